@@ -1,0 +1,156 @@
+#include "LibObject/object/wzid.h"
+
+#include <QLine>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+
+const WZId WZId::C_Empty(-1, -1, -1);
+
+namespace {
+
+// A part of the text form: empty gives 0, otherwise what strtol reads from its start.
+int part_to_int(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+} // namespace
+
+WZId::WZId(int id, int seq, int group)
+    : m_id(id), m_seq(seq), m_group(group)
+{
+}
+
+WZId::WZId(const WZId& other)
+    : m_id(other.m_id), m_seq(other.m_seq), m_group(other.m_group)
+{
+}
+
+WZId::~WZId() = default;
+
+WZId& WZId::operator=(const WZId& other)
+{
+    if (this != &other) {
+        m_id = other.m_id;
+        m_seq = other.m_seq;
+        m_group = other.m_group;
+    }
+    return *this;
+}
+
+void WZId::set_defaults(bool)
+{
+    m_id = -1;
+    m_seq = -1;
+    m_group = -1;
+}
+
+bool WZId::operator==(const WZId& other) const
+{
+    return m_id == other.m_id && m_seq == other.m_seq && m_group == other.m_group;
+}
+
+bool WZId::operator!=(const WZId& other) const
+{
+    return !(*this == other);
+}
+
+bool WZId::operator==(int id) const
+{
+    return m_id == id;
+}
+
+bool WZId::compare(const WZId& other) const
+{
+    if (m_id != other.m_id)
+        return false;
+    if (m_seq != other.m_seq && m_seq >= 0 && other.m_seq >= 0)
+        return false;
+    if (m_group != other.m_group && m_group >= 0 && other.m_group >= 0)
+        return false;
+    return true;
+}
+
+std::string WZId::to_string() const
+{
+    std::string text;
+    text.reserve(24);
+    text += std::to_string(m_id);
+    text += C_Sep;
+    text += std::to_string(m_seq);
+    text += C_Sep;
+    text += std::to_string(m_group);
+    text += C_Sep;
+    return text;
+}
+
+WZId WZId::from_string(const std::string& text)
+{
+    // Fields split at every '/', leading and inner empty fields kept, one
+    // trailing empty field dropped; a part without a field stays -1.
+    WZId result;
+    int* parts[3] = {&result.m_id, &result.m_seq, &result.m_group};
+    size_t start = 0;
+    for (int part = 0; part < 3 && start < text.size(); ++part) {
+        size_t sep = text.find(C_Sep, start);
+        if (sep == std::string::npos)
+            sep = text.size();
+        *parts[part] = part_to_int(text.substr(start, sep - start));
+        start = sep + 1;
+    }
+    return result;
+}
+
+QLine WZId::to_qline() const
+{
+    return QLine(m_id, m_seq, m_group, 0);
+}
+
+WZId WZId::from_qline(const QLine& line)
+{
+    return WZId(line.x1(), line.y1(), line.x2());
+}
+
+void WZId::dump(std::ostream& out, int indent) const
+{
+    const std::string pad(static_cast<size_t>(indent < 0 ? 0 : indent) * 4, ' ');
+    out << pad << "WZIdSeq\n"
+        << pad << "    id    : " << m_id << "\n"
+        << pad << "    seq   : " << m_seq << "\n"
+        << pad << "    group : " << m_group << "\n";
+}
+
+std::ostream& operator<<(std::ostream& out, const WZId& id)
+{
+    return out << id.m_id << WZId::C_Sep << id.m_seq << WZId::C_Sep << id.m_group << WZId::C_Sep;
+}
+
+std::istream& operator>>(std::istream& in, WZId& id)
+{
+    std::string parts[3];
+    int part = 0;
+    while (in.good()) {
+        const int c = in.get();
+        if (c == std::char_traits<char>::eof())
+            break;
+        if (c == '\n')
+            break;
+        if (c == WZId::C_Sep) {
+            if (++part > 2)
+                break;
+            continue;
+        }
+        parts[part] += static_cast<char>(c);
+    }
+    if (parts[0].empty() && parts[1].empty() && parts[2].empty()) {
+        id.set_defaults(true);
+    } else {
+        id.m_id = part_to_int(parts[0]);
+        id.m_seq = part_to_int(parts[1]);
+        id.m_group = part_to_int(parts[2]);
+    }
+    return in;
+}
