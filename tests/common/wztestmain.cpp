@@ -1,0 +1,44 @@
+// Shared main of the test executables: every process gets its own HOME and
+// XDG folders below a private temp folder, UTC and the C locale, and the
+// offscreen Qt platform, so tests never touch the user's files or screen.
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+
+int main(int argc, char* argv[])
+{
+    const std::string& root = wztest::root_dir();
+    const struct { const char* name; std::string value; } env[] = {
+        {"HOME", root + "/home"},
+        {"XDG_CONFIG_HOME", root + "/config"},
+        {"XDG_CACHE_HOME", root + "/cache"},
+        {"XDG_DATA_HOME", root + "/data"},
+        {"XDG_RUNTIME_DIR", root + "/runtime"},
+        {"TZ", "UTC"},
+        {"LC_ALL", "C"},
+        {"LANG", "C"},
+        {"QT_QPA_PLATFORM", "offscreen"},
+    };
+    for (const auto& var : env) {
+        setenv(var.name, var.value.c_str(), 1);
+        if (var.value.front() == '/')
+            QDir().mkpath(QString::fromStdString(var.value));
+    }
+    QFile::setPermissions(QString::fromStdString(root + "/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    tzset();
+    setlocale(LC_ALL, "C");
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    QDir(QString::fromStdString(root)).removeRecursively();
+    return result;
+}
