@@ -7,6 +7,18 @@ set(WZ_PCH_HEADERS
   <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile>
   <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>)
 
+# Compiles Qt resource files into sources. The generated files are large data
+# arrays that gain nothing from the precompiled header, and a target made only
+# of them would have no source to build the header with.
+function(wz_resource_sources out)
+  set(generated "")
+  if(ARGN)
+    qt5_add_resources(generated ${ARGN})
+    set_source_files_properties(${generated} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+  set(${out} ${generated} PARENT_SCOPE)
+endfunction()
+
 function(wz_use_pch target)
   if(WZ_USE_PCH)
     target_precompile_headers(${target} PRIVATE ${WZ_PCH_HEADERS})
@@ -20,8 +32,10 @@ function(wz_library name)
   if(NOT ARG_DIR)
     set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h" "${ARG_DIR}/*.qrc")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
+  file(GLOB_RECURSE resources CONFIGURE_DEPENDS "${ARG_DIR}/*.qrc")
+  wz_resource_sources(resource_sources ${resources})
+  list(APPEND sources ${resource_sources})
   if(NOT sources)
     # An empty library still needs one translation unit.
     set(sources "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
