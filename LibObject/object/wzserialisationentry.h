@@ -1,0 +1,61 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+class WZObject;
+
+// One item of an object's block as read: a field line, a member object's
+// block or a raw line. Also the writer of those line forms.
+class WZSerialisationEntry
+{
+public:
+    enum E_ReadMode { E_TaggedField = 0, E_TaggedClass = 1, E_RawData = 2 };
+
+    static const char C_ClassStart = '{';
+    static const char C_ClassEnd = '}';
+    static const char C_MarkTagValue = '!';
+    static const char C_MarkIncludedClass = '@';
+    static const char C_Escape = '\\';
+    static const char C_TagSeparator = '=';
+
+    WZSerialisationEntry();
+    WZSerialisationEntry(const WZSerialisationEntry& other);
+    virtual ~WZSerialisationEntry();
+    WZSerialisationEntry& operator=(const WZSerialisationEntry& other);
+    bool operator==(const WZSerialisationEntry& other) const;
+    bool operator!=(const WZSerialisationEntry& other) const { return !(*this == other); }
+    void set_defaults(bool base = true);
+
+    E_ReadMode get_entrytype() const { return m_entryType; }
+    void set_entrytype(E_ReadMode type) { m_entryType = type; }
+    const std::string& get_tag() const { return m_tag; }
+    void set_tag(const std::string& tag) { m_tag = tag; }
+    const std::string& get_value() const { return m_value; }
+    void set_value(const std::string& value) { m_value = value; }
+
+    // Reads the next entry of a block; WZErrC_okEndOfRecord at the end line or the end of the input.
+    int read_entry(std::istream& in);
+    // The same with a caller-supplied line buffer, reused across entries.
+    int read_entry(std::istream& in, std::string& line);
+
+    static int write_tagged_field(const std::string& tag, const std::string& value, std::ostream& out);
+    static int write_tagged_field(const std::string& tag, std::ostream& out, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+    static int write_tagged_class(const std::string& tag, const WZObject& object, std::ostream& out, int flags);
+    static int write_raw_data(const std::string& text, std::ostream& out);
+    int write_entry(std::ostream& out) const;
+
+    virtual void dump(std::ostream& out, int indent) const;
+
+    // Reads one line up to LF (a last line without LF counts), cut at a NUL,
+    // with every CR and LF removed. False when nothing could be read.
+    static bool read_line(std::istream& in, std::string& line);
+
+private:
+    E_ReadMode m_entryType;
+    std::string m_tag;
+    std::string m_value;
+};
+
+std::ostream& operator<<(std::ostream& out, const WZSerialisationEntry& entry);
