@@ -1,0 +1,90 @@
+#ifndef WZAPPLICATION_H
+#define WZAPPLICATION_H
+
+#include "LibCore/ptrarray/wzsingleton.h"
+
+#include <string>
+
+// The process-wide application object: the program's identity texts, its
+// command-line arguments and the desktop's standard folders. The program
+// creates one; wzapplication() creates an empty one when none exists.
+class WZApplication : public WZSingleton<WZApplication>
+{
+public:
+    WZApplication();
+    WZApplication(int argc, char** argv, const std::string& application, const std::string& title,
+                  const std::string& extension, const std::string& release, const std::string& tag,
+                  const std::string& date, const std::string& description, const std::string& company,
+                  const std::string& domain, const std::string& copyright, const std::string& authors,
+                  const std::string& logo, const std::string& email, const std::string& web,
+                  const std::string& website);
+    ~WZApplication() override;
+    WZApplication(const WZApplication&) = delete;
+    WZApplication& operator=(const WZApplication&) = delete;
+
+    void set_defaults(bool withBase = true);
+
+    int get_argc() const { return m_argc; }
+    char** get_argv() const { return m_argv; }
+    const std::string& get_executable() const { return m_executable; }
+    const std::string& get_application() const { return m_application; }
+    const std::string& get_title() const { return m_title; }
+    const std::string& get_extension() const { return m_extension; }
+    const std::string& get_release() const { return m_release; }
+    const std::string& get_tag() const { return m_tag; }
+    const std::string& get_date() const { return m_date; }
+    const std::string& get_description() const { return m_description; }
+    const std::string& get_company() const { return m_company; }
+    const std::string& get_domain() const { return m_domain; }
+    const std::string& get_copyright() const { return m_copyright; }
+    const std::string& get_authors() const { return m_authors; }
+    const std::string& get_logo() const { return m_logo; }
+    const std::string& get_email() const { return m_email; }
+    const std::string& get_web() const { return m_web; }
+    const std::string& get_website() const { return m_website; }
+
+    // Identity setters for the program entry.
+    void set_application(const std::string& application);
+    void set_title(const std::string& title) { m_title = title; }
+    void set_release(const std::string& release) { m_release = release; }
+    void set_tag(const std::string& tag) { m_tag = tag; }
+    void set_date(const std::string& date) { m_date = date; }
+    void set_description(const std::string& description) { m_description = description; }
+
+    // The first standard location of each kind, without a trailing
+    // separator.
+    std::string get_config_dir() const;
+    std::string get_data_dir() const;
+    std::string get_cache_dir() const;
+    // The cache folder, "/", the application identifier and "_error.log".
+    std::string get_error_log() const;
+
+private:
+    int m_argc;
+    char** m_argv;
+    std::string m_executable;
+    std::string m_application;
+    std::string m_title;
+    std::string m_extension;
+    std::string m_release;
+    std::string m_tag;
+    std::string m_date;
+    std::string m_description;
+    std::string m_company;
+    std::string m_domain;
+    std::string m_copyright;
+    std::string m_authors;
+    std::string m_logo;
+    std::string m_email;
+    std::string m_web;
+    std::string m_website;
+};
+
+// The registered application; creates an empty one (registered, not owned
+// by its slot) when none is registered.
+WZApplication* wzapplication();
+
+// True when the application object is the widget application.
+bool has_wzapplicationqt();
+
+#endif

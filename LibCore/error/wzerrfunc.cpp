@@ -1,0 +1,174 @@
+#include "LibCore/error/wzerrfunc.h"
+
+#include "LibCore/error/wzerror.h"
+#include "LibCore/ptrarray/wzscopeguard.h"
+#include "LibCore/textstr/wzformat.h"
+#include "LibGui/qt/wzerrorqt.h"
+
+#include <cstdarg>
+#include <cstring>
+
+std::string wzlocation(const char* file, int line)
+{
+    const char* base = file != nullptr ? file : "";
+    for (const char* p = base; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    }
+    return wz_sprintf("%s:%d", base, line);
+}
+
+int wzsysreport(int code, WZErrSeverity severity, const std::string& location, const std::string& text)
+{
+    WZError* registry = get_wzerror();
+    WZErrDetails record;
+    registry->populate_error(record, code, severity, text, WZErrAspectSystem, WZDate::C_Blank, location);
+    return registry->report(record);
+}
+
+namespace {
+// The formatted text of fmt and the arguments; empty for a null format.
+std::string format_args(const char* fmt, va_list args)
+{
+    return fmt == nullptr ? std::string() : wz_sprintf(fmt, args);
+}
+}
+
+#define WZ_FORMAT_VARARGS(text, fmt)                                                                                   \
+    std::string text;                                                                                                  \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, fmt);                                                                                           \
+        text = format_args(fmt, args);                                                                                 \
+        va_end(args);                                                                                                  \
+    }
+
+int wzerror(int code, const std::string& location, const char* fmt, ...)
+{
+    WZ_FORMAT_VARARGS(text, fmt)
+    return wzsysreport(code, WZErrSeverityError, location, text);
+}
+
+int wzwarning(int code, const std::string& location, const char* fmt, ...)
+{
+    WZ_FORMAT_VARARGS(text, fmt)
+    return wzsysreport(code, WZErrSeverityWarning, location, text);
+}
+
+int wzfatal(int code, const std::string& location, const char* fmt, ...)
+{
+    WZ_FORMAT_VARARGS(text, fmt)
+    return wzsysreport(code, WZErrSeverityFatal, location, text);
+}
+
+int wzwarnuser(int code, const std::string& location, const char* fmt, ...)
+{
+    WZ_FORMAT_VARARGS(text, fmt)
+    WZError* registry = get_wzerror();
+    WZErrDetails record;
+    registry->populate_error(record, code, WZErrSeverityWarnUser, text, WZErrAspectSystem, WZDate::C_Blank, location);
+    record.set_details(text, WZErrAspectUser);
+    return registry->report(record);
+}
+
+int wzerror_and_handle(int code, const std::string& location, const char* fmt, ...)
+{
+    WZ_FORMAT_VARARGS(text, fmt)
+    wzsysreport(code, WZErrSeverityError, location, text);
+    return get_wzerror()->handle_error(true, true);
+}
+
+int wzlog(const std::string& location, const char* fmt, ...)
+{
+    WZ_FORMAT_VARARGS(text, fmt)
+    WZError* registry = get_wzerror();
+    WZErrDetails record;
+    registry->populate_error(record, WZErrC_ok, WZErrSeverityLog, text, WZErrAspectSystem, WZDate::C_Blank, location);
+    return registry->write_log(record);
+}
+
+int wzsysinfo_append(const std::string& location, const char* fmt, ...)
+{
+    WZ_FORMAT_VARARGS(text, fmt)
+    if (!text.empty())
+        text.insert(0, "\n");
+    WZError* registry = get_wzerror();
+    if (registry->is_error())
+        registry->append_details(text, WZErrAspectSystem, location);
+    return wzerrorvalue();
+}
+
+bool iswzwarn(int value)
+{
+    if (value >= 0)
+        return WZErrDetails::compute_severity(value) > WZErrSeverityLog;
+    WZError* registry = get_wzerror();
+    return registry->is_error() && registry->get_severity() > WZErrSeverityLog;
+}
+
+bool iswzerr(int value)
+{
+    if (value >= 0)
+        return WZErrDetails::compute_severity(value) > WZErrSeverityWarning;
+    WZError* registry = get_wzerror();
+    return registry->is_error() && registry->get_severity() > WZErrSeverityWarning;
+}
+
+int wzerrorvalue()
+{
+    return get_wzerror()->get_value();
+}
+
+int wzuserinfo_set(const char* fmt, ...)
+{
+    WZ_FORMAT_VARARGS(text, fmt)
+    WZError* registry = get_wzerror();
+    registry->set_details(text, WZErrAspectUser);
+    return registry->get_value();
+}
+
+const std::string& wzuserinfo_get()
+{
+    return get_wzerror()->get_details(WZErrAspectUser);
+}
+
+const std::string& wzsysinfo_get()
+{
+    return get_wzerror()->get_details(WZErrAspectSystem);
+}
+
+const std::string& wzerrorlocation_get()
+{
+    return get_wzerror()->get_location();
+}
+
+int wzhandle_error(int value, WZErrSeverity severity)
+{
+    const int valueSeverity = WZErrDetails::compute_severity(value);
+    if (valueSeverity == 0)
+        return 0;
+    WZError* registry = get_wzerror();
+    if (!registry->is_error())
+        return 0;
+    // A delayed handler that takes the record deletes it: the dialog is then
+    // not shown, as there is no record left to show.
+    const bool taken = registry->handle_error(false, true) == WZErrC_okHandled;
+    if (!taken && registry->get_errorui() && registry->is_error()) {
+        const WZErrDetails record(*registry->error_details());
+        WZErrorQt::start(record, severity, nullptr);
+    }
+    registry->clear_all();
+    return valueSeverity;
+}
+
+int wzusererror_handle(bool delayed)
+{
+    static bool isHandling = false;
+    if (isHandling)
+        return WZErrC_okHandled;
+    WZScopeGuard guard(isHandling);
+    WZError* registry = get_wzerror();
+    if (!registry->is_error())
+        return WZErrC_ok;
+    return delayed ? registry->handle_error(false, true) : registry->handle_error(true, false);
+}

@@ -1,0 +1,74 @@
+#ifndef WZERRFUNC_H
+#define WZERRFUNC_H
+
+// Raising, propagating and ending errors. Functions that take a format and
+// arguments format the text printf-style; a null format gives the empty
+// text.
+//
+// The propagation idiom at every fallible call that is not the end of a
+// chain:
+//     try {
+//         int ret = operation();
+//         if (iswzwarn(ret)) {
+//             wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+//             return wzerrorvalue();
+//         }
+//     } catch (WZErrDetails&) {
+//         wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+//         throw WZErrDetails(*get_wzerror()->error_details());
+//     }
+
+#include "LibCore/error/wzerrortypes.h"
+
+#include <string>
+
+class WZDate;
+
+#if defined(__GNUC__)
+#define WZ_PRINTF_FORMAT(fmt, first) __attribute__((format(printf, fmt, first)))
+#else
+#define WZ_PRINTF_FORMAT(fmt, first)
+#endif
+
+// The base name of file (after its last '/' or '\'), a colon and the line.
+std::string wzlocation(const char* file, int line);
+
+// Raise: each returns the value that the registry's report returns; at
+// error severity with default actions the call throws a WZErrDetails, at
+// fatal severity the process ends.
+int wzsysreport(int code, WZErrSeverity severity, const std::string& location, const std::string& text);
+int wzerror(int code, const std::string& location, const char* fmt, ...) WZ_PRINTF_FORMAT(3, 4);
+int wzwarning(int code, const std::string& location, const char* fmt, ...) WZ_PRINTF_FORMAT(3, 4);
+int wzfatal(int code, const std::string& location, const char* fmt, ...) WZ_PRINTF_FORMAT(3, 4);
+// Warn-user: the formatted text becomes both the system and the user text.
+int wzwarnuser(int code, const std::string& location, const char* fmt, ...) WZ_PRINTF_FORMAT(3, 4);
+int wzerror_and_handle(int code, const std::string& location, const char* fmt, ...) WZ_PRINTF_FORMAT(3, 4);
+// A severity-0 record handed to every handler's log; nothing is pushed.
+int wzlog(const std::string& location, const char* fmt, ...) WZ_PRINTF_FORMAT(2, 3);
+
+// Propagate: appends a newline and the formatted text (when not empty) and
+// the location to the newest pending record; returns wzerrorvalue(). Not
+// format-checked so that the idiom's empty format "" compiles silently.
+int wzsysinfo_append(const std::string& location, const char* fmt, ...);
+// Severity above 0 (iswzwarn) or above 2 (iswzerr); a negative value asks
+// about the newest pending record.
+bool iswzwarn(int value);
+bool iswzerr(int value);
+// The newest pending record's value, 0 when none.
+int wzerrorvalue();
+
+// The texts of the newest record.
+int wzuserinfo_set(const char* fmt, ...) WZ_PRINTF_FORMAT(1, 2);
+const std::string& wzuserinfo_get();
+const std::string& wzsysinfo_get();
+const std::string& wzerrorlocation_get();
+
+// End a chain in the user interface: offers the newest record to the
+// delayed handlers, shows the error dialog, clears every pending record and
+// returns the severity of value.
+int wzhandle_error(int value, WZErrSeverity severity);
+// A delayed (or immediate) handler pass over the newest record; a call
+// nested inside such a pass returns WZErrC_okHandled at once.
+int wzusererror_handle(bool delayed);
+
+#endif

@@ -1,0 +1,91 @@
+#include "LibCore/error/wzerrhandlerlogfile.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+
+#include <fstream>
+#include <vector>
+
+const char* const WZErrHandlerLogfile::C_Separator = "==================";
+
+WZErrHandlerLogfile::WZErrHandlerLogfile(const std::string& logName, bool immediate, bool intermediate,
+                                         bool delayed, bool manageDeletion)
+    : WZErrHandler(immediate, intermediate, delayed, manageDeletion), m_logName(logName), m_firstWrite(true)
+{
+}
+
+WZErrHandlerLogfile::WZErrHandlerLogfile(const WZErrHandlerLogfile& other)
+    : WZErrHandler(other), m_firstWrite(true)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZErrHandlerLogfile::~WZErrHandlerLogfile() = default;
+
+WZErrHandlerLogfile& WZErrHandlerLogfile::operator=(const WZErrHandlerLogfile& other)
+{
+    WZErrHandler::operator=(other);
+    m_logName = other.m_logName;
+    return *this;
+}
+
+bool WZErrHandlerLogfile::operator==(const WZErrHandlerLogfile& other) const
+{
+    return WZErrHandler::operator==(other) && m_logName == other.m_logName;
+}
+
+void WZErrHandlerLogfile::set_defaults(bool withBase)
+{
+    if (withBase)
+        WZErrHandler::set_defaults(true);
+    m_logName.clear();
+}
+
+std::ostream& WZErrHandlerLogfile::dump(std::ostream& os, int indent) const
+{
+    WZDump dump("WZErrHandlerLogfile", os, indent);
+    dump.add_entry("m_logName", m_logName, -1);
+    dump.write();
+    WZErrHandler::dump(dump.get_stream(), dump.get_indent() + 1);
+    return os;
+}
+
+int WZErrHandlerLogfile::handle(WZErrDetails& record)
+{
+    if (m_firstWrite) {
+        // Once per run: keep only the last C_KeepLines lines of the log.
+        std::ifstream in(m_logName);
+        if (in.is_open()) {
+            std::vector<std::string> lines;
+            std::string line;
+            while (std::getline(in, line))
+                lines.push_back(line);
+            in.close();
+            if (lines.size() > static_cast<size_t>(C_KeepLines)) {
+                lines.erase(lines.begin(), lines.end() - C_KeepLines);
+                std::ofstream out(m_logName, std::ios::out | std::ios::trunc);
+                if (out.is_open()) {
+                    for (const std::string& kept : lines)
+                        out << kept << '\n';
+                }
+            }
+        }
+    }
+    if (record.get_severity() != WZErrSeverityWarnUser) {
+        std::ofstream out(m_logName, std::ios::out | std::ios::app);
+        if (!out.is_open())
+            return record.get_value();
+        if (m_firstWrite)
+            out << C_Separator << '\n' << std::flush;
+        out << record;
+    }
+    m_firstWrite = false;
+    return record.get_value();
+}
+
+int WZErrHandlerLogfile::log(WZErrDetails& record)
+{
+    handle(record);
+    return WZErrC_okHandled;
+}

@@ -1,0 +1,33 @@
+#ifndef WZFORMAT_H
+#define WZFORMAT_H
+
+#include <cstdarg>
+#include <istream>
+#include <string>
+#include <vector>
+
+// printf-style formatting into a std::string of any length. A null format
+// gives the empty text.
+std::string wz_sprintf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+std::string wz_sprintf(const char* format, va_list args)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 0)))
+#endif
+    ;
+
+// One always-quoted CSV field: the text with every double quote doubled.
+std::string wz_csv_out(const std::string& text);
+// Appends ", " when list is not empty, then the entry unchanged.
+std::string& wz_add_csv_entry(std::string& list, const std::string& entry);
+// A copy with every byte passed through tolower.
+std::string wz_tolower(const std::string& text);
+// Breaks text in place at spaces so that lines stay within width bytes.
+void wz_line_wrap(std::string& text, int width, int indent, bool add_leading);
+// Reads one CSV record (which may span lines) from the stream.
+std::vector<std::string> wz_read_csv(std::istream& stream);
+
+#endif

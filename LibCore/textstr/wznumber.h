@@ -1,0 +1,32 @@
+#ifndef WZNUMBER_H
+#define WZNUMBER_H
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <vector>
+
+// Number and flag conversions. The format of the *_to_string functions must
+// hold exactly one conversion for a value of the function's type; a format
+// that does not is replaced by the default ("%d", "%ld", "%f"). A double
+// equal to blank prints as the empty text (the NaN default never matches).
+std::string wz_int_to_string(int value, const std::string& format = "");
+std::string wz_long_to_string(long value, const std::string& format = "");
+std::string wz_double_to_string(double value, const std::string& format = "",
+                                double blank = std::numeric_limits<double>::quiet_NaN());
+int wz_string_to_int(const std::string& text, int default_value = 0);
+long wz_string_to_long(const std::string& text, long default_value = 0);
+double wz_string_to_double(const std::string& text, double default_value = 0.0);
+std::string wz_bool_to_string(bool value);
+bool wz_string_to_bool(const std::string& text, bool default_value = false);
+
+// Equality of the two texts after upper-casing both (not an ordering).
+bool wz_compare_nocase(const std::string& a, const std::string& b);
+// Position of needle in haystack, both upper-cased; npos when absent.
+size_t wz_find_nocase(const std::string& needle, const std::string& haystack);
+// Index of the one entry of list that matches text (equal, or beginning with
+// it when prefix is set); -1 when none or several match.
+int wz_find_in_vector(const std::string& text, const std::vector<std::string>& list,
+                      bool prefix, bool nocase);
+
+#endif

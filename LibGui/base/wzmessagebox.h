@@ -1,0 +1,40 @@
+#ifndef WZMESSAGEBOX_H
+#define WZMESSAGEBOX_H
+
+#include <ostream>
+#include <string>
+
+// Base of the message boxes. Buttons are described by keys: a label, then
+// "#"-separated tokens ("Default", "Escape", "Tooltip:text",
+// "Shortcut:key"); a box answers with the whole key of the pressed button.
+class WZMessageBox
+{
+public:
+    WZMessageBox();
+    WZMessageBox(const WZMessageBox& other);
+    virtual ~WZMessageBox();
+    WZMessageBox& operator=(const WZMessageBox& other);
+    bool operator==(const WZMessageBox& other) const;
+
+    void set_defaults(bool withBase = true);
+    virtual std::ostream& dump(std::ostream& os, int indent) const;
+
+    static const std::string C_Ok;
+    static const std::string C_Cancel;
+    static const std::string C_Yes;
+    static const std::string C_No;
+    static const std::string C_One;
+    static const std::string C_All;
+    static const std::string C_Delete;
+    static const std::string C_Save;
+    static const std::string C_Quit;
+    static const std::string C_Details;
+    static const std::string C_KeyDefault;
+    static const std::string C_KeyEscape;
+    static const std::string C_KeyTooltip;
+    static const std::string C_KeyShortcut;
+};
+
+std::ostream& operator<<(std::ostream& os, const WZMessageBox& box);
+
+#endif
