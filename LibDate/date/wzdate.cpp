@@ -1,0 +1,559 @@
+#include "LibDate/date/wzdate.h"
+
+#include "LibDate/date/wzdatedetails.h"
+#include "LibDate/date/wzdateexp.h"
+#include "LibDate/date/wzdateparser.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzlocale.h"
+#include "LibObject/object/wzid.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+
+const WZDate WZDate::C_Blank(WZDate::E_Blank);
+const WZDate WZDate::C_Invalid(WZDate::E_Invalid);
+
+namespace {
+
+const long C_EpochDays = 719528; // days from 1 January of year 0 to 1970-01-01
+
+long floor_div(long a, long b)
+{
+    long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+long absolute_day(const WZDate& date)
+{
+    return WZDateUtils::days_before_year(date.get_year()) + date.get_day_of_year();
+}
+
+std::string format_int(const char* format, long value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), format, value);
+    return buffer;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+WZDate::WZDate()
+{
+    set_defaults();
+}
+
+WZDate::WZDate(E_DateInit init)
+{
+    switch (init) {
+    case E_Zero:
+        set_zero();
+        break;
+    case E_Blank:
+        set_blank();
+        break;
+    default:
+        set_invalid();
+        break;
+    }
+}
+
+WZDate::WZDate(int year, int dayOfYear, int secondOfDay, int micro, int zone)
+    : m_year(year), m_dayOfYear(dayOfYear), m_secondOfDay(secondOfDay), m_micro(micro), m_timeZone(C_GMT)
+{
+    set_timezone(zone);
+}
+
+WZDate::WZDate(int year, int month, int day, int hour, int minute, int second, int micro, int zone)
+{
+    set_defaults();
+    // A new date has no zone of its own to keep: "keep" means the default zone.
+    set_date(year, month, day, hour, minute, second, micro, zone == C_OriginalTime ? C_DefaultTime : zone);
+}
+
+WZDate::WZDate(const std::string& text, const WZRepeatConfig* config, const WZDate* base)
+{
+    set_defaults();
+    from_string(text, config, base);
+}
+
+WZDate::WZDate(const WZDate& other) = default;
+
+WZDate::~WZDate() = default;
+
+WZDate& WZDate::operator=(const WZDate& other) = default;
+
+void WZDate::set_defaults()
+{
+    set_invalid();
+}
+
+void WZDate::set_invalid()
+{
+    m_year = C_InvalidDateYear;
+    m_dayOfYear = m_secondOfDay = m_micro = 0;
+    set_timezone(C_GMT);
+}
+
+void WZDate::set_blank()
+{
+    m_year = C_BlankDateYear;
+    m_dayOfYear = m_secondOfDay = m_micro = 0;
+    set_timezone(C_GMT);
+}
+
+void WZDate::set_zero()
+{
+    m_year = 0;
+    m_dayOfYear = m_secondOfDay = m_micro = 0;
+    set_timezone(C_GMT);
+}
+
+bool WZDate::is_zero() const
+{
+    return m_year == 0 && m_dayOfYear == 0 && m_secondOfDay == 0 && m_micro == 0;
+}
+
+bool WZDate::is_blank() const
+{
+    return m_year == C_BlankDateYear && m_dayOfYear == 0 && m_secondOfDay == 0 && m_micro == 0;
+}
+
+bool WZDate::is_invalid() const
+{
+    return m_year == C_InvalidDateYear && m_dayOfYear == 0 && m_secondOfDay == 0 && m_micro == 0;
+}
+
+bool WZDate::is_ok() const
+{
+    return !(is_blank() || is_invalid());
+}
+
+void WZDate::set_timezone(int code)
+{
+    m_timeZone = WZDateUtils::expand_timezone(code, *this);
+}
+
+// ---------------------------------------------------------------- calendar
+
+void WZDate::set_date(int year, int month, int day, int hour, int minute, int second, int micro, int zone)
+{
+    long secondOfDay = hour * 3600L + minute * 60L + second;
+    int outYear = 0;
+    int outDay = 0;
+    WZDateUtils::calc_yearday(year, month, day, outYear, outDay);
+    m_year = outYear;
+    m_dayOfYear = outDay;
+    m_micro = micro;
+    // Resolved against the given calendar day (the seconds are not yet set).
+    m_secondOfDay = 0;
+    set_timezone(zone);
+    secondOfDay -= WZDateUtils::zone_to_seconds(m_timeZone, true);
+    // Carry whole days before storing so that the int member cannot overflow.
+    m_dayOfYear += static_cast<int>(floor_div(secondOfDay, C_DaySecs));
+    m_secondOfDay = static_cast<int>(secondOfDay - floor_div(secondOfDay, C_DaySecs) * C_DaySecs);
+    recalculate();
+}
+
+void WZDate::set_time_t(long seconds, int zone)
+{
+    const long day = C_EpochDays + floor_div(seconds, C_DaySecs);
+    const long year = floor_div(day, 146097) * 400;
+    // Years beyond the range of an int cannot be held.
+    if (year > INT_MAX - 400 || year < INT_MIN + 400) {
+        set_invalid();
+        return;
+    }
+    m_year = static_cast<int>(year);
+    m_dayOfYear = static_cast<int>(day - WZDateUtils::days_before_year(year));
+    m_secondOfDay = static_cast<int>(seconds - floor_div(seconds, C_DaySecs) * C_DaySecs);
+    m_micro = 0;
+    recalculate();
+    set_timezone(zone);
+}
+
+long WZDate::get_time_t() const
+{
+    return (absolute_day(*this) - C_EpochDays) * C_DaySecs + m_secondOfDay;
+}
+
+WZDuration WZDate::get_duration() const
+{
+    return *this - WZDate(E_Zero);
+}
+
+void WZDate::recalculate()
+{
+    long micro = m_micro;
+    long seconds = m_secondOfDay + floor_div(micro, C_MicroSecs);
+    micro -= floor_div(micro, C_MicroSecs) * C_MicroSecs;
+    long day = m_dayOfYear + floor_div(seconds, C_DaySecs);
+    seconds -= floor_div(seconds, C_DaySecs) * C_DaySecs;
+    m_micro = static_cast<int>(micro);
+    m_secondOfDay = static_cast<int>(seconds);
+    if (day < 0 || day >= WZDateUtils::days_in_year(m_year)) {
+        const long absolute = WZDateUtils::days_before_year(m_year) + day;
+        long year = floor_div(absolute, 146097) * 400;
+        long rest = absolute - WZDateUtils::days_before_year(year);
+        while (rest >= WZDateUtils::days_in_year(static_cast<int>(year))) {
+            rest -= WZDateUtils::days_in_year(static_cast<int>(year));
+            ++year;
+        }
+        m_year = static_cast<int>(year);
+        day = rest;
+    }
+    m_dayOfYear = static_cast<int>(day);
+}
+
+// ---------------------------------------------------------------- order
+
+bool WZDate::operator==(const WZDate& other) const
+{
+    return m_year == other.m_year && m_dayOfYear == other.m_dayOfYear && m_secondOfDay == other.m_secondOfDay
+           && m_micro == other.m_micro && m_timeZone == other.m_timeZone;
+}
+
+bool WZDate::operator!=(const WZDate& other) const
+{
+    return !(*this == other);
+}
+
+namespace {
+
+// -1, 0 or 1 by the four universal-time members.
+int compare_fields(const WZDate& a, const WZDate& b)
+{
+    const int left[4] = {a.get_year(), a.get_day_of_year(), a.get_second_of_day(), a.get_microsecond()};
+    const int right[4] = {b.get_year(), b.get_day_of_year(), b.get_second_of_day(), b.get_microsecond()};
+    for (int i = 0; i < 4; ++i) {
+        if (left[i] != right[i])
+            return left[i] < right[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool WZDate::operator<(const WZDate& other) const
+{
+    if (!is_ok())
+        return false;
+    if (!other.is_ok())
+        return true;
+    return compare_fields(*this, other) < 0;
+}
+
+bool WZDate::operator<=(const WZDate& other) const
+{
+    if (!is_ok())
+        return false;
+    if (!other.is_ok())
+        return true;
+    return compare_fields(*this, other) <= 0;
+}
+
+bool WZDate::operator>(const WZDate& other) const
+{
+    if (!is_ok())
+        return true;
+    if (!other.is_ok())
+        return false;
+    return compare_fields(*this, other) > 0;
+}
+
+bool WZDate::operator>=(const WZDate& other) const
+{
+    if (!is_ok())
+        return true;
+    if (!other.is_ok())
+        return false;
+    return compare_fields(*this, other) >= 0;
+}
+
+bool compare_wzdates(const WZDate& a, const WZDate& b)
+{
+    return a < b;
+}
+
+// ---------------------------------------------------------------- arithmetic
+
+WZDate& WZDate::operator+=(const WZDuration& duration)
+{
+    const long seconds = m_secondOfDay + duration.get_seconds();
+    const long days = m_dayOfYear + duration.get_days() + floor_div(seconds, C_DaySecs);
+    m_secondOfDay = static_cast<int>(seconds - floor_div(seconds, C_DaySecs) * C_DaySecs);
+    m_micro += duration.get_micro();
+    if (days < INT_MIN / 2 || days > INT_MAX / 2) {
+        // Move whole 400-year cycles into the year first.
+        const long cycles = floor_div(days, 146097);
+        m_year += static_cast<int>(cycles * 400);
+        m_dayOfYear = static_cast<int>(days - cycles * 146097);
+    } else {
+        m_dayOfYear = static_cast<int>(days);
+    }
+    recalculate();
+    return *this;
+}
+
+WZDate& WZDate::operator-=(const WZDuration& duration)
+{
+    return *this += WZDuration(-duration.get_days(), -duration.get_seconds(), -duration.get_micro());
+}
+
+WZDate WZDate::operator+(const WZDuration& duration) const
+{
+    WZDate result(*this);
+    result += duration;
+    return result;
+}
+
+WZDate WZDate::operator-(const WZDuration& duration) const
+{
+    WZDate result(*this);
+    result -= duration;
+    return result;
+}
+
+WZDuration WZDate::operator-(const WZDate& other) const
+{
+    return WZDuration(absolute_day(*this) - absolute_day(other), static_cast<long>(m_secondOfDay) - other.m_secondOfDay,
+                      m_micro - other.m_micro);
+}
+
+void WZDate::set_latest(const WZDate& other)
+{
+    if (!is_ok()) {
+        *this = other;
+        return;
+    }
+    if (!other.is_ok())
+        return;
+    if (*this < other)
+        *this = other;
+}
+
+void WZDate::set_earliest(const WZDate& other)
+{
+    if (!is_ok()) {
+        *this = other;
+        return;
+    }
+    if (!other.is_ok())
+        return;
+    if (*this > other)
+        *this = other;
+}
+
+// ---------------------------------------------------------------- identifiers and text
+
+WZId WZDate::to_id() const
+{
+    return WZId(m_year, m_dayOfYear, m_secondOfDay);
+}
+
+WZDate WZDate::from_id(const WZId& id)
+{
+    return WZDate(id.m_id, id.m_seq, id.m_group, 0, C_DefaultTime);
+}
+
+bool WZDate::from_string(const std::string& text, const WZRepeatConfig* config, const WZDate* base)
+{
+    const WZDateExp exp = WZDateParser::parse_date(text);
+    *this = exp.apply(base != nullptr ? *base : C_Blank, config);
+    return !is_invalid();
+}
+
+void repl_string(std::string& text, const std::string& pattern, const std::string& replacement)
+{
+    if (pattern.empty())
+        return;
+    size_t pos = 0;
+    while ((pos = text.find(pattern, pos)) != std::string::npos) {
+        text.replace(pos, pattern.size(), replacement);
+        pos += replacement.size();
+    }
+}
+
+std::string WZDate::to_string(const std::string& format) const
+{
+    if (is_blank() || is_invalid())
+        return std::string();
+    const WZLocale* locale = wzlocale();
+    WZDateDetails d(*this, C_OriginalTime);
+    WZDateDetails n(WZDateUtils::now(), C_OriginalTime);
+
+    std::string text = format.empty() ? locale->date_format() : format;
+    repl_string(text, "%D", locale->day_format(false));
+    repl_string(text, "%E", locale->day_format(false));
+    repl_string(text, "%T", locale->time_format(false));
+
+    std::string F;
+    std::string c;
+    if (d.m_year != n.m_year || d.m_weekYear == 51 || d.m_weekYear == 0) {
+        F = "%a " + locale->day_format(false);
+        c = locale->day_format(false);
+    } else if (d.m_weekYear != n.m_weekYear) {
+        F = "%a " + locale->day_format(true);
+        c = locale->day_format(true);
+    } else if (d.m_dayYear != n.m_dayYear) {
+        F = "%a ";
+        c = "%a";
+    }
+    const std::string t = locale->time_format(d.m_second == 0);
+    std::string C = F + " " + t;
+    if (F.empty()) {
+        F = "%a";
+        C = t;
+    }
+    if (c.empty())
+        c = "%a";
+
+    const int hour12 = d.m_hour % 12 == 0 ? 12 : d.m_hour % 12;
+    char seconds[32];
+    std::snprintf(seconds, sizeof(seconds), "%02d.%06d", d.m_second, d.m_micro);
+    const std::pair<const char*, std::string> replacements[] = {
+        {"%F", F},
+        {"%C", C},
+        {"%t", t},
+        {"%i", locale->time_format(true)},
+        {"%c", c},
+        {"%a", locale->weekday_name(d.m_dayWeek, true)},
+        {"%A", locale->weekday_name(d.m_dayWeek, false)},
+        {"%b", locale->month_name(d.m_month, true)},
+        {"%B", locale->month_name(d.m_month, false)},
+        {"%d", format_int("%02ld", d.m_dayMonth + 1)},
+        {"%e", format_int("%2ld", d.m_dayMonth + 1)},
+        {"%H", format_int("%02ld", d.m_hour)},
+        {"%I", format_int("%02ld", hour12)},
+        {"%j", format_int("%03ld", d.m_dayYear + 1)},
+        {"%k", format_int("%02ld", d.m_hour)},
+        {"%l", format_int("%2ld", hour12)},
+        {"%m", format_int("%02ld", d.m_month + 1)},
+        {"%M", format_int("%02ld", d.m_minute)},
+        {"%n", "\n"},
+        {"%p", d.m_hour > 11 ? "PM" : "AM"},
+        {"%P", d.m_hour > 11 ? "pm" : "am"},
+        {"%s", format_int("%ld", get_time_t())},
+        {"%S", format_int("%02ld", d.m_second)},
+        {"%u", format_int("%ld", d.m_dayWeek == 0 ? 7 : d.m_dayWeek)},
+        {"%U", seconds},
+        {"%w", format_int("%ld", d.m_dayWeek)},
+        {"%W", format_int("%03ld", d.m_weekYear)},
+        {"%y", format_int("%02ld", ((d.m_year % 100) + 100) % 100)},
+        {"%Y", format_int("%04ld", d.m_year)},
+    };
+    for (const auto& entry : replacements)
+        repl_string(text, entry.first, entry.second);
+
+    const std::string zone = WZDateUtils::zone_to_string(m_timeZone, C_OriginalTime);
+    if (WZDateUtils::zones_equivalent(m_timeZone, locale->get_local_timezone())) {
+        repl_string(text, " %z", "");
+        repl_string(text, "%z", "");
+    } else {
+        repl_string(text, "%z", zone);
+    }
+    repl_string(text, "%Z", zone);
+    return text;
+}
+
+void WZDate::dump(std::ostream& out, int indent) const
+{
+    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
+    out << pad << "WZDate\n"
+        << pad << "    date     " << to_string("") << "\n"
+        << pad << "    timeZone " << m_timeZone << "\n";
+}
+
+// ---------------------------------------------------------------- stored form
+
+std::ostream& operator<<(std::ostream& out, const WZDate& date)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    WZDateUtils::breakdown_yearday(date.get_day_of_year(), date.get_year(), year, month, day);
+    const int secondOfDay = date.get_second_of_day();
+    char buffer[96];
+    if (date.get_microsecond() == 0)
+        std::snprintf(buffer, sizeof(buffer), "%02d%02d%02d%02d%02d%05d%06d", secondOfDay % 60,
+                      (secondOfDay % 3600) / 60, secondOfDay / 3600, day, month, year, date.get_timezone());
+    else
+        std::snprintf(buffer, sizeof(buffer), "%06d%02d%02d%02d%02d%02d%05d%06d", date.get_microsecond(),
+                      secondOfDay % 60, (secondOfDay % 3600) / 60, secondOfDay / 3600, day, month, year,
+                      date.get_timezone());
+    return out << buffer;
+}
+
+int get_substr_int(std::string& text, int count)
+{
+    const size_t n = std::min(text.size(), static_cast<size_t>(std::max(count, 0)));
+    std::string kept;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '-')
+            kept += text[i];
+    }
+    text.erase(0, n);
+    return static_cast<int>(std::strtol(kept.c_str(), nullptr, 10));
+}
+
+std::istream& operator>>(std::istream& in, WZDate& date)
+{
+    std::string digits;
+    std::string quoted;
+    bool isQuoted = false;
+    bool reachedEnd = false;
+    while (in.good()) {
+        const int c = in.get();
+        if (c == std::char_traits<char>::eof()) {
+            reachedEnd = true;
+            break;
+        }
+        if (c == '"') {
+            isQuoted = true;
+            int q;
+            while ((q = in.get()) != std::char_traits<char>::eof() && q != '"')
+                quoted += static_cast<char>(q);
+            reachedEnd = q == std::char_traits<char>::eof();
+            break;
+        }
+        if (std::isdigit(c) || c == '-') {
+            digits += static_cast<char>(c);
+        } else {
+            in.unget();
+            break;
+        }
+    }
+    // The reader never reports a failure; reaching the end is not one.
+    if (reachedEnd)
+        in.clear(std::ios::eofbit);
+
+    if (isQuoted && !quoted.empty()) {
+        date.from_string(quoted, nullptr, nullptr);
+    } else if (digits.size() <= 11) {
+        date.set_time_t(std::strtol(digits.c_str(), nullptr, 10), WZDate::C_DefaultTime);
+        date.set_timezone(WZDate::C_DefaultTime);
+        WZDateDetails details(date, WZDate::C_OriginalTime);
+        const bool dst = WZDateUtils::date_is_dst(details.m_dayMonth, details.m_month, details.m_year);
+        date.set_timezone(WZDateUtils::set_dst_flag(date.get_timezone(), dst));
+    } else {
+        const int micro = digits.size() > 26 ? get_substr_int(digits, 6) : 0;
+        const int second = get_substr_int(digits, 2);
+        const int minute = get_substr_int(digits, 2);
+        const int hour = get_substr_int(digits, 2);
+        const int day = get_substr_int(digits, 2);
+        const int month = get_substr_int(digits, 2);
+        const int year = get_substr_int(digits, 5);
+        const int zone = get_substr_int(digits, 6);
+        date.set_date(year, month, day, hour, minute, second, micro, WZDate::C_GMT);
+        date.set_timezone(zone);
+    }
+    return in;
+}

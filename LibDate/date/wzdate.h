@@ -1,0 +1,139 @@
+#pragma once
+
+#include "LibDate/date/wzduration.h"
+
+#include <iosfwd>
+#include <string>
+
+class WZId;
+class WZRepeatConfig;
+
+// A date-time to the microsecond. The year, day of year, second of day and
+// microsecond always hold universal time; the zone code (see WZDateUtils)
+// only says in which zone the date is shown and broken down.
+//
+// Special values: the invalid date (the default, year 9998), the blank date
+// (a date left empty, year 9999) and the zero date (year 0); the first two
+// are not ok and sort after every ok date.
+//
+// Stored form (operator<< / operator>>): fixed-width digits of universal
+// time, "%02d%02d%02d%02d%02d%05d%06d" of second, minute, hour, day of month
+// (0-based), month (0-based), year and zone code, preceded by "%06d" of the
+// microsecond when it is not 0. The blank date is "000000000009999000000".
+class WZDate
+{
+public:
+    enum E_DateInit { E_Invalid = 0, E_Zero = 1, E_Blank = 2 };
+
+    static constexpr int C_LocalTime = 90000;    // the machine's zone, DST by date
+    static constexpr int C_OriginalTime = 90001; // keep the date's own zone
+    static constexpr int C_DefaultTime = 90002;  // the application's default zone
+    static constexpr int C_GMT = 0;
+    static constexpr int C_ZoneMin = -86400;
+    static constexpr int C_ZoneMax = 86400;
+    static constexpr int C_MicroSecs = 1000000;
+    static constexpr int C_MinSecs = 60;
+    static constexpr int C_HourMins = 60;
+    static constexpr int C_DayHours = 24;
+    static constexpr int C_WeekDays = 7;
+    static constexpr int C_YearMonths = 12;
+    static constexpr int C_HourSecs = 3600;
+    static constexpr int C_DaySecs = 86400;
+    static constexpr int C_WeekSecs = 604800;
+    static constexpr int C_InvalidDateYear = 9998;
+    static constexpr int C_BlankDateYear = 9999;
+    static constexpr int C_InvalidYear = -99999;
+    static constexpr int C_DaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int C_DaysInMonthL[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+    static const WZDate C_Blank;
+    static const WZDate C_Invalid;
+
+    WZDate();
+    explicit WZDate(E_DateInit init);
+    WZDate(int year, int dayOfYear, int secondOfDay, int micro, int zone);
+    WZDate(int year, int month, int day, int hour, int minute, int second, int micro, int zone);
+    WZDate(const std::string& text, const WZRepeatConfig* config, const WZDate* base);
+    WZDate(const WZDate& other);
+    virtual ~WZDate();
+
+    WZDate& operator=(const WZDate& other);
+
+    void set_defaults();
+    void set_invalid();
+    void set_blank();
+    void set_zero();
+    bool is_zero() const;
+    bool is_blank() const;
+    bool is_invalid() const;
+    bool is_ok() const;
+
+    int get_year() const { return m_year; }
+    int get_day_of_year() const { return m_dayOfYear; }
+    int get_second_of_day() const { return m_secondOfDay; }
+    int get_microsecond() const { return m_micro; }
+    void set_micro(int micro) { m_micro = micro; }
+    int get_timezone() const { return m_timeZone; }
+    // Stores the resolved zone code (special codes are expanded).
+    void set_timezone(int code);
+
+    // Wall-clock fields in the given zone; month and day are 0-based and any
+    // field may lie outside its range (it is carried).
+    void set_date(int year, int month, int day, int hour, int minute, int second, int micro, int zone);
+    void set_time_t(long seconds, int zone);
+    // Seconds since 1970-01-01 00:00:00 UTC (negative before), microseconds
+    // dropped; valid over the whole range of years.
+    long get_time_t() const;
+    WZDuration get_duration() const;
+    void recalculate();
+
+    bool operator==(const WZDate& other) const;
+    bool operator!=(const WZDate& other) const;
+    bool operator<(const WZDate& other) const;
+    bool operator<=(const WZDate& other) const;
+    bool operator>(const WZDate& other) const;
+    bool operator>=(const WZDate& other) const;
+
+    WZDate& operator+=(const WZDuration& duration);
+    WZDate& operator-=(const WZDuration& duration);
+    WZDate operator+(const WZDuration& duration) const;
+    WZDate operator-(const WZDuration& duration) const;
+    // The duration from the other date to this one.
+    WZDuration operator-(const WZDate& other) const;
+
+    void set_latest(const WZDate& other);
+    void set_earliest(const WZDate& other);
+
+    WZId to_id() const;
+    static WZDate from_id(const WZId& id);
+
+    // Free text or a date expression, evaluated on the base (the blank date
+    // when none is given). False when the result is the invalid date.
+    bool from_string(const std::string& text, const WZRepeatConfig* config, const WZDate* base);
+    // Formats with the date's own directives (%a %A %b %B %d %e %H %I %j %k
+    // %l %m %M %n %p %P %s %S %u %U %w %W %y %Y %z %Z and the locale
+    // composites %D %E %T %F %C %t %i %c); the empty format is the locale's
+    // date format; the blank and the invalid date give "".
+    std::string to_string(const std::string& format) const;
+
+    virtual void dump(std::ostream& out, int indent) const;
+
+private:
+    int m_year;
+    int m_dayOfYear;
+    int m_secondOfDay;
+    int m_micro;
+    int m_timeZone;
+};
+
+std::ostream& operator<<(std::ostream& out, const WZDate& date);
+std::istream& operator>>(std::istream& in, WZDate& date);
+
+// Sort predicate: a < b.
+bool compare_wzdates(const WZDate& a, const WZDate& b);
+
+// Removes the first count characters of text and reads the digits and '-'
+// among them as a decimal number (0 when there are none).
+int get_substr_int(std::string& text, int count);
+// Replaces every occurrence of pattern in text.
+void repl_string(std::string& text, const std::string& pattern, const std::string& replacement);

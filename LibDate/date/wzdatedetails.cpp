@@ -1,0 +1,217 @@
+#include "LibDate/date/wzdatedetails.h"
+
+#include "LibDate/date/wzdate.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzlocale.h"
+
+#include <ostream>
+
+namespace {
+
+// Carries a value outside 0..base-1 into the next larger unit.
+void carry(int& value, int& next, int base)
+{
+    if (value < 0) {
+        next += (value + 1) / base - 1;
+        value = (value % base + base) % base;
+    } else if (value >= base) {
+        next += value / base;
+        value %= base;
+    }
+}
+
+} // namespace
+
+WZDateDetails::WZDateDetails()
+{
+    set_defaults();
+}
+
+WZDateDetails::WZDateDetails(const WZDate& date, int zone)
+{
+    set_defaults();
+    set_date(date, zone);
+}
+
+WZDateDetails::WZDateDetails(const WZDateDetails& other) = default;
+
+WZDateDetails::~WZDateDetails() = default;
+
+WZDateDetails& WZDateDetails::operator=(const WZDateDetails& other) = default;
+
+bool WZDateDetails::operator==(const WZDateDetails& other) const
+{
+    return m_year == other.m_year && m_weekYear == other.m_weekYear && m_dayYear == other.m_dayYear
+           && m_month == other.m_month && m_weekMonth == other.m_weekMonth && m_dayMonth == other.m_dayMonth
+           && m_dayWeek == other.m_dayWeek && m_hour == other.m_hour && m_minute == other.m_minute
+           && m_second == other.m_second && m_micro == other.m_micro && m_timeZone == other.m_timeZone
+           && m_isDST == other.m_isDST;
+}
+
+void WZDateDetails::set_defaults()
+{
+    m_year = m_weekYear = m_dayYear = m_month = m_weekMonth = m_dayMonth = m_dayWeek = 0;
+    m_hour = m_minute = m_second = m_micro = 0;
+    m_timeZone = wzlocale()->get_timezone();
+    m_isDST = false;
+}
+
+void WZDateDetails::set_date(const WZDate& date, int zone)
+{
+    WZDateUtils::breakdown_yearday(date.get_day_of_year(), date.get_year(), m_year, m_month, m_dayMonth);
+    const int secondOfDay = date.get_second_of_day();
+    m_hour = secondOfDay / 3600;
+    m_minute = (secondOfDay % 3600) / 60;
+    m_second = secondOfDay % 60;
+    m_micro = date.get_microsecond();
+    m_timeZone = WZDateUtils::expand_timezone(zone, date);
+    m_second += WZDateUtils::zone_to_seconds(m_timeZone, true);
+    recalculate();
+}
+
+WZDate WZDateDetails::get_date(int zone)
+{
+    recalculate();
+    const WZLocale* locale = wzlocale();
+    auto local_code = [&]() {
+        return WZDateUtils::set_dst_flag(locale->get_local_timezone(),
+                                         WZDateUtils::date_is_dst(m_dayMonth, m_month, m_year));
+    };
+    int label = zone;
+    if (zone == WZDate::C_LocalTime) {
+        label = local_code();
+    } else if (zone == WZDate::C_OriginalTime) {
+        if (m_timeZone == WZDate::C_LocalTime)
+            label = local_code();
+        else if (m_timeZone == WZDate::C_DefaultTime)
+            label = locale->get_timezone();
+        else
+            label = m_timeZone;
+    } else if (zone == WZDate::C_DefaultTime) {
+        label = locale->get_timezone();
+    } else if (zone < WZDate::C_ZoneMin || zone > WZDate::C_ZoneMax) {
+        label = m_timeZone;
+    }
+    WZDate date(m_year, m_month, m_dayMonth, m_hour, m_minute, m_second, m_micro, m_timeZone);
+    date.set_timezone(label);
+    return date;
+}
+
+void WZDateDetails::recalculate()
+{
+    if (m_micro < 0) {
+        m_second += (m_micro + 1) / 1000000 - 1;
+        m_micro = (m_micro % 1000000 + 1000000) % 1000000;
+    } else if (m_micro >= 1000000) {
+        m_second += m_micro / 1000000;
+        m_micro %= 1000000;
+    }
+    carry(m_second, m_minute, 60);
+    carry(m_minute, m_hour, 60);
+    carry(m_hour, m_dayMonth, 24);
+    carry(m_month, m_year, 12);
+
+    // Day of month into months and years (whole days at once).
+    if (m_dayMonth < 0 || m_dayMonth >= WZDateUtils::days_in_month(m_month, m_year)) {
+        int dayOfYear = 0;
+        WZDateUtils::calc_yearday(m_year, m_month, m_dayMonth, m_year, dayOfYear);
+        WZDateUtils::breakdown_yearday(dayOfYear, m_year, m_year, m_month, m_dayMonth);
+    }
+    m_dayYear = m_dayMonth;
+    for (int month = 0; month < m_month; ++month)
+        m_dayYear += WZDateUtils::days_in_month(month, m_year);
+
+    // Weekday from 1 January 1970, a Thursday.
+    const long days = WZDateUtils::days_before_year(m_year) + m_dayYear - WZDateUtils::days_before_year(1970);
+    m_dayWeek = static_cast<int>(((days + 4) % 7 + 7) % 7);
+
+    const int first = wzlocale()->get_firstday();
+    const int k = ((6 - m_dayWeek + first) % 7 + 7) % 7;
+    m_weekYear = (m_dayYear + k) / 7;
+    m_weekMonth = (m_dayMonth + k) / 7;
+
+    const int local = wzlocale()->get_local_timezone();
+    if (m_timeZone >= WZDate::C_ZoneMin && m_timeZone <= WZDate::C_ZoneMax
+        && WZDateUtils::zones_equivalent(m_timeZone, local))
+        m_timeZone = WZDateUtils::set_dst_flag(local, WZDateUtils::date_is_dst(m_dayMonth, m_month, m_year));
+}
+
+void WZDateDetails::set_weekdayno(int weekday, int n, int month, int year)
+{
+    m_month = month;
+    m_year = year;
+    m_dayMonth = 0;
+    recalculate();
+    const int a = (weekday - m_dayWeek + 7) % 7;
+    if (n == 5)
+        m_dayMonth = a + 28 < WZDateUtils::days_in_month(m_month, m_year) ? a + 28 : a + 21;
+    else
+        m_dayMonth = a + 7 * n;
+    recalculate();
+}
+
+void WZDateDetails::set_weekday(int weekday, int day, int month, int year)
+{
+    WZDateDetails probe;
+    probe.m_dayMonth = day;
+    probe.m_month = month;
+    probe.m_year = year;
+    probe.recalculate();
+    const int first = wzlocale()->get_firstday();
+    const int p = ((probe.m_dayWeek - first) % 7 + 7) % 7;
+    const int q = ((weekday - first) % 7 + 7) % 7;
+    m_month = month;
+    m_year = year;
+    m_dayMonth = day - p + q;
+    recalculate();
+}
+
+void WZDateDetails::set_dayyear(int dayOfYear)
+{
+    int total = 0;
+    int month = 0;
+    for (int steps = 0; steps < 100; ++steps) {
+        const int length = WZDateUtils::days_in_month(month, m_year);
+        if (total + length > dayOfYear) {
+            m_month = month;
+            m_dayMonth = dayOfYear - total;
+            return;
+        }
+        total += length;
+        if (++month == 12) {
+            month = 0;
+            ++m_year;
+        }
+    }
+}
+
+void WZDateDetails::add_seconds(int seconds)
+{
+    m_second += seconds;
+    recalculate();
+}
+
+bool WZDateDetails::is_workday(const WZDateDetails& details)
+{
+    return details.m_dayWeek != 0 && details.m_dayWeek != 6;
+}
+
+void WZDateDetails::dump(std::ostream& out, int indent) const
+{
+    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
+    out << pad << "WZDateDetails\n";
+    const std::pair<const char*, int> entries[] = {
+        {"year", m_year},     {"weekYear", m_weekYear}, {"dayYear", m_dayYear},   {"month", m_month},
+        {"weekMonth", m_weekMonth}, {"dayMonth", m_dayMonth}, {"dayWeek", m_dayWeek}, {"hour", m_hour},
+        {"minute", m_minute}, {"second", m_second},     {"micro", m_micro},       {"timeZone", m_timeZone},
+        {"isDST", m_isDST ? 1 : 0},
+    };
+    for (const auto& entry : entries)
+        out << pad << "    " << entry.first << " " << entry.second << "\n";
+}
+
+std::ostream& operator<<(std::ostream& out, const WZDateDetails& details)
+{
+    details.dump(out, 0);
+    return out;
+}

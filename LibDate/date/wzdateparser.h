@@ -1,0 +1,32 @@
+#pragma once
+
+#include "LibDate/date/wzdateexp.h"
+
+#include <string>
+#include <vector>
+
+class WZTokenSet;
+
+// Reads typed date and time text ("tomorrow 9am", "15/3/2024 14:30",
+// "next fri", "+2 days", "(9:00 | 17:00)") into a date expression. The
+// grammar is English and case-insensitive; numeric dates follow the locale's
+// date style. It never fails: unreadable text gives one Invalid term.
+class WZDateParser
+{
+public:
+    static WZDateExp parse_date(const std::string& text);
+    // Date tokens: digit runs, upper-cased letter runs, one " " per
+    // whitespace run, any other character alone.
+    static void split_tokens(WZTokenSet& tokens, const std::string& text);
+    // Duration tokens: runs of digits and '.', upper-cased letter runs, and
+    // each of "#()+-/:|" alone; other characters separate.
+    static void split_tokens(std::vector<std::string>& tokens, const std::string& text);
+    static bool compare_token(const std::string* token, char first, char last);
+    static bool compare_token(const std::string* token, const char* text);
+};
+
+bool handle_am_pm(WZTokenSet& tokens, int hour, int minute, int second, int micro, bool forced,
+                  bool hourOnly, WZDateExp& exp);
+bool date_separator(WZTokenSet& tokens);
+bool time_separator(WZTokenSet& tokens);
+int adjusted_year(int year, int digits);

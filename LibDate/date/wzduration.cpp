@@ -1,0 +1,368 @@
+#include "LibDate/date/wzduration.h"
+
+#include "LibDate/date/wzdate.h"
+#include "LibDate/date/wzdateparser.h"
+#include "LibDate/date/wzlocale.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <vector>
+
+const WZDuration WZDuration::C_Zero;
+
+namespace {
+
+const long C_DayLen = 86400;
+const long C_Million = 1000000;
+
+std::string format_hms(long hours, long minutes, long secs, int micro, bool withSeconds)
+{
+    char buffer[96];
+    if (micro != 0)
+        std::snprintf(buffer, sizeof(buffer), "%02ld:%02ld:%02ld.%06d", hours, minutes, secs, micro);
+    else if (withSeconds || secs != 0)
+        std::snprintf(buffer, sizeof(buffer), "%02ld:%02ld:%02ld", hours, minutes, secs);
+    else
+        std::snprintf(buffer, sizeof(buffer), "%02ld:%02ld", hours, minutes);
+    return buffer;
+}
+
+} // namespace
+
+WZDuration::WZDuration(long seconds)
+{
+    set_duration(0, seconds, 0);
+}
+
+WZDuration::WZDuration(long days, long seconds, int micro)
+{
+    set_duration(days, seconds, micro);
+}
+
+WZDuration::WZDuration(const WZDuration& other)
+    : m_days(other.m_days), m_seconds(other.m_seconds), m_micro(other.m_micro)
+{
+}
+
+WZDuration::~WZDuration() = default;
+
+WZDuration& WZDuration::operator=(const WZDuration& other)
+{
+    m_days = other.m_days;
+    m_seconds = other.m_seconds;
+    m_micro = other.m_micro;
+    return *this;
+}
+
+void WZDuration::set_defaults(bool)
+{
+    m_days = 0;
+    m_seconds = 0;
+    m_micro = 0;
+}
+
+void WZDuration::set_duration(long days, long seconds, int micro)
+{
+    m_days = days;
+    m_seconds = seconds;
+    m_micro = micro;
+    if (m_micro >= C_Million || m_micro <= -C_Million) {
+        m_seconds += m_micro / C_Million;
+        m_micro %= C_Million;
+    }
+    if (m_seconds >= C_DayLen || m_seconds <= -C_DayLen) {
+        m_days += m_seconds / C_DayLen;
+        m_seconds %= C_DayLen;
+    }
+    // Align the signs; each loop runs at most once after the carries above.
+    if (m_seconds > 0) {
+        while (m_micro < 0) {
+            --m_seconds;
+            m_micro += C_Million;
+        }
+    } else if (m_seconds < 0) {
+        while (m_micro > 0) {
+            ++m_seconds;
+            m_micro -= C_Million;
+        }
+    }
+    if (m_days > 0) {
+        while (m_seconds < 0) {
+            --m_days;
+            m_seconds += C_DayLen;
+        }
+    } else if (m_days < 0) {
+        while (m_seconds > 0) {
+            ++m_days;
+            m_seconds -= C_DayLen;
+        }
+    }
+}
+
+bool WZDuration::operator==(const WZDuration& other) const
+{
+    return m_days == other.m_days && m_seconds == other.m_seconds && m_micro == other.m_micro;
+}
+
+bool WZDuration::operator!=(const WZDuration& other) const
+{
+    return !(*this == other);
+}
+
+bool WZDuration::operator<(const WZDuration& other) const
+{
+    if (m_days != other.m_days)
+        return m_days < other.m_days;
+    if (m_seconds != other.m_seconds)
+        return m_seconds < other.m_seconds;
+    return m_micro < other.m_micro;
+}
+
+bool WZDuration::operator<=(const WZDuration& other) const
+{
+    return !(other < *this);
+}
+
+bool WZDuration::operator>(const WZDuration& other) const
+{
+    return other < *this;
+}
+
+bool WZDuration::operator>=(const WZDuration& other) const
+{
+    return !(*this < other);
+}
+
+bool WZDuration::operator==(long seconds) const
+{
+    return *this == WZDuration(seconds);
+}
+
+bool WZDuration::operator<(long seconds) const
+{
+    return *this < WZDuration(seconds);
+}
+
+bool WZDuration::operator>(long seconds) const
+{
+    return *this > WZDuration(seconds);
+}
+
+WZDuration WZDuration::operator+(const WZDuration& other) const
+{
+    return WZDuration(m_days + other.m_days, m_seconds + other.m_seconds, m_micro + other.m_micro);
+}
+
+WZDuration WZDuration::operator-(const WZDuration& other) const
+{
+    return WZDuration(m_days - other.m_days, m_seconds - other.m_seconds, m_micro - other.m_micro);
+}
+
+WZDuration& WZDuration::operator+=(const WZDuration& other)
+{
+    *this = *this + other;
+    return *this;
+}
+
+WZDuration& WZDuration::operator-=(const WZDuration& other)
+{
+    *this = *this - other;
+    return *this;
+}
+
+WZDuration WZDuration::operator*(double factor) const
+{
+    const double x = m_days * factor;
+    const double wholeDays = std::trunc(x);
+    const long seconds = static_cast<long>(std::trunc(m_seconds * factor + 0.5))
+                         + static_cast<long>(std::trunc(0.5 + (x - wholeDays) * C_DayLen));
+    return WZDuration(static_cast<long>(wholeDays), seconds,
+                      static_cast<int>(std::trunc(m_micro * factor + 0.5)));
+}
+
+double WZDuration::operator/(const WZDuration& other) const
+{
+    const double divisor = other.get_as_days();
+    if (divisor == 0.0)
+        return 0.0;
+    return get_as_days() / divisor;
+}
+
+double WZDuration::get_as_days() const
+{
+    return m_days + m_seconds / 86400.0 + m_micro / 86400000000.0;
+}
+
+long WZDuration::get_as_hours() const
+{
+    return m_days * 24 + (m_seconds + 1800) / 3600;
+}
+
+long WZDuration::get_as_seconds() const
+{
+    return m_days * C_DayLen + m_seconds;
+}
+
+double WZDuration::get_as_dseconds() const
+{
+    return static_cast<double>(m_days) * C_DayLen + m_seconds + m_micro / 1000000.0;
+}
+
+void WZDuration::get_breakdown(int& days, int& hours, int& minutes, int& seconds, int& micro) const
+{
+    days = static_cast<int>(m_days);
+    hours = static_cast<int>(m_seconds / 3600);
+    minutes = static_cast<int>((m_seconds % 3600) / 60);
+    seconds = static_cast<int>(m_seconds % 60);
+    micro = m_micro;
+}
+
+std::string WZDuration::to_string(bool withSeconds) const
+{
+    return format_hms(m_days * 24 + m_seconds / 3600, (m_seconds % 3600) / 60, m_seconds % 60, m_micro,
+                      withSeconds);
+}
+
+std::string WZDuration::to_string_day(bool withSeconds) const
+{
+    std::string text;
+    if (m_days == 1)
+        text = "1 day ";
+    else if (m_days > 1)
+        text = std::to_string(m_days) + " days ";
+    return text + format_hms(m_seconds / 3600, (m_seconds % 3600) / 60, m_seconds % 60, m_micro, withSeconds);
+}
+
+void set_2_part(double value, int& whole, int& part, int factor)
+{
+    const double truncated = std::trunc(value);
+    whole = static_cast<int>(truncated);
+    const int fraction = static_cast<int>((value - truncated) * factor + 0.5);
+    if (fraction > 0)
+        part = fraction;
+}
+
+bool WZDuration::from_string(const std::string& text, long defaultSeconds)
+{
+    std::vector<std::string> tokens;
+    WZDateParser::split_tokens(tokens, text);
+
+    // The slots in the order bare numbers fill them; -1 while unset (number
+    // tokens hold no sign, so every value written is 0 or more).
+    enum { Hours, Minutes, Seconds, Micro, Days, SlotCount };
+    int slot[SlotCount] = {-1, -1, -1, -1, -1};
+    const double workSeconds = wzlocale()->get_workhours() * 3600.0;
+    const int workFactor = static_cast<int>(workSeconds);
+
+    size_t i = 0;
+    while (i < tokens.size()) {
+        const std::string& token = tokens[i++];
+        if (token.empty() || !(std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '.'))
+            continue;
+        const double x = std::strtod(token.c_str(), nullptr);
+        const bool wordFollows = i < tokens.size() && std::isalpha(static_cast<unsigned char>(tokens[i][0]));
+        int target = -1;
+        if (wordFollows) {
+            switch (tokens[i][0]) {
+            case 'D': target = Days; break;
+            case 'H': target = Hours; break;
+            case 'M': target = Minutes; break;
+            case 'S': target = Seconds; break;
+            case 'U': target = Micro; break;
+            default: break;
+            }
+        } else {
+            for (target = 0; target < SlotCount && slot[target] >= 0; ++target) {
+            }
+        }
+        switch (target) {
+        case Hours:
+            set_2_part(x, slot[Hours], slot[Minutes], 60);
+            break;
+        case Minutes:
+            set_2_part(x, slot[Minutes], slot[Seconds], 60);
+            break;
+        case Seconds:
+            slot[Seconds] = static_cast<int>(std::trunc(x));
+            if (!wordFollows)
+                slot[Micro] = static_cast<int>((x - std::floor(x)) * 1000000.0);
+            break;
+        case Micro:
+            slot[Micro] = static_cast<int>(std::trunc(x));
+            break;
+        case Days:
+            set_2_part(x, slot[Days], slot[Seconds], workFactor);
+            break;
+        default: // an unknown unit, or every slot already set
+            break;
+        }
+    }
+
+    if (slot[Hours] < 0 && slot[Minutes] < 0 && slot[Seconds] < 0 && slot[Days] < 0) {
+        set_duration(0, defaultSeconds, 0);
+        return true;
+    }
+    for (int& value : slot)
+        value = std::max(value, 0);
+    const long seconds = static_cast<long>(std::trunc(workSeconds * slot[Days])) + slot[Seconds]
+                         + slot[Minutes] * 60L + slot[Hours] * 3600L;
+    set_duration(0, seconds, slot[Micro]);
+    return true;
+}
+
+void WZDuration::dump(std::ostream& out, int indent) const
+{
+    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
+    out << pad << "WZDuration\n"
+        << pad << "    days    " << m_days << "\n"
+        << pad << "    seconds " << m_seconds << "\n"
+        << pad << "    micro   " << m_micro << "\n";
+}
+
+std::ostream& operator<<(std::ostream& out, const WZDuration& duration)
+{
+    char buffer[64];
+    if (duration.get_micro() == 0)
+        std::snprintf(buffer, sizeof(buffer), "%08ld%08ld@", duration.get_days(), duration.get_seconds());
+    else
+        std::snprintf(buffer, sizeof(buffer), "%08ld%08ld%06d@", duration.get_days(), duration.get_seconds(),
+                      duration.get_micro());
+    return out << buffer;
+}
+
+std::string read_stored_run(std::istream& in, const char* extra)
+{
+    std::string text;
+    while (in.good()) {
+        const int c = in.get();
+        if (c == std::char_traits<char>::eof()) {
+            // The end of the input ends the value; it is no failure here.
+            in.clear(std::ios::eofbit);
+            break;
+        }
+        if (std::isdigit(c) || (c != 0 && std::strchr(extra, c) != nullptr)) {
+            text += static_cast<char>(c);
+        } else {
+            if (c != '@')
+                in.unget();
+            break;
+        }
+    }
+    return text;
+}
+
+std::istream& operator>>(std::istream& in, WZDuration& duration)
+{
+    std::string text = read_stored_run(in, "-");
+    const int days = get_substr_int(text, 8);
+    const int seconds = get_substr_int(text, 8);
+    const int micro = text.size() >= 6 ? get_substr_int(text, 6) : 0;
+    duration.set_duration(days, seconds, micro);
+    return in;
+}

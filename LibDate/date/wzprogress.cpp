@@ -1,0 +1,118 @@
+#include "LibDate/date/wzprogress.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+
+const WZProgress WZProgress::C_Zero;
+
+WZProgress::WZProgress()
+{
+    set_defaults();
+}
+
+WZProgress::WZProgress(const WZProgress& other)
+{
+    set_defaults();
+    *this = other;
+}
+
+WZProgress::~WZProgress() = default;
+
+WZProgress& WZProgress::operator=(const WZProgress& other)
+{
+    if (this != &other) {
+        m_duration = other.m_duration;
+        m_completed = other.m_completed;
+        m_completion = other.m_completion;
+        m_addCount = other.m_addCount;
+    }
+    return *this;
+}
+
+bool WZProgress::operator==(const WZProgress& other) const
+{
+    return m_duration == other.m_duration && m_completion == other.m_completion && m_addCount == other.m_addCount;
+}
+
+bool WZProgress::operator!=(const WZProgress& other) const
+{
+    return !(*this == other);
+}
+
+void WZProgress::set_defaults()
+{
+    clear();
+}
+
+void WZProgress::clear()
+{
+    m_duration = WZDuration::C_Zero;
+    m_completed = WZDuration::C_Zero;
+    m_completion = 0.0;
+    m_addCount = 0;
+}
+
+void WZProgress::set_completion(double percent)
+{
+    m_completion = percent;
+    m_completed = m_duration * (percent / 100.0);
+    if (m_duration > WZDuration::C_Zero)
+        m_completion = (m_completed / m_duration) * 100.0;
+    m_addCount = 0;
+}
+
+void WZProgress::set_duration(const WZDuration& duration)
+{
+    m_duration = duration;
+    m_completed = duration * (m_completion / 100.0);
+    if (duration > WZDuration::C_Zero)
+        m_completion = (m_completed / duration) * 100.0;
+    m_addCount = 0;
+}
+
+void WZProgress::add_component(const WZProgress& other)
+{
+    m_duration += other.m_duration;
+    m_completed += other.m_completed;
+    const int before = m_addCount;
+    const int count = other.m_addCount;
+    m_addCount = count != 0 ? before + count : before + 1;
+    if (!(m_duration > WZDuration::C_Zero)) {
+        const double added = count != 0 ? count * other.m_completion : other.m_completion;
+        m_completion = (before * m_completion + added) / m_addCount;
+    } else {
+        m_completion = (m_completed / m_duration) * 100.0;
+        if (m_duration * (100.0 - m_completion) == WZDuration::C_Zero)
+            m_completion = 100.0;
+    }
+}
+
+void WZProgress::dump(std::ostream& out, int indent) const
+{
+    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
+    out << pad << "WZProgress\n"
+        << pad << "    duration   " << m_duration << "\n"
+        << pad << "    completed  " << m_completed << "\n"
+        << pad << "    completion " << m_completion << "\n"
+        << pad << "    addCount   " << m_addCount << "\n";
+}
+
+std::ostream& operator<<(std::ostream& out, const WZProgress& progress)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof(buffer), "%.12f@", progress.get_completion());
+    return out << progress.get_duration() << buffer;
+}
+
+std::istream& operator>>(std::istream& in, WZProgress& progress)
+{
+    progress.clear();
+    WZDuration duration;
+    in >> duration;
+    const std::string text = read_stored_run(in, "-.");
+    progress.set_duration(duration);
+    progress.set_completion(text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr));
+    return in;
+}
