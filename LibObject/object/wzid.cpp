@@ -1,5 +1,7 @@
 #include "LibObject/object/wzid.h"
 
+#include "LibCore/diagnostics/wzdump.h"
+
 #include <QLine>
 #include <cstdlib>
 #include <istream>
@@ -116,11 +118,10 @@ WZId WZId::from_qline(const QLine& line)
 
 void WZId::dump(std::ostream& out, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent < 0 ? 0 : indent) * 4, ' ');
-    out << pad << "WZIdSeq\n"
-        << pad << "    id    : " << m_id << "\n"
-        << pad << "    seq   : " << m_seq << "\n"
-        << pad << "    group : " << m_group << "\n";
+    WZDump dump("WZIdSeq", out, indent);
+    dump.add_entry("m_id", std::to_string(m_id));
+    dump.add_entry("m_seq", std::to_string(m_seq));
+    dump.add_entry("m_group", std::to_string(m_group));
 }
 
 std::ostream& operator<<(std::ostream& out, const WZId& id)
