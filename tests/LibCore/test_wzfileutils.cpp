@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "LibCore/fileutils/wzfileutils.h"
+#include "tests/LibCore/test_text_raised.h"
+#include "tests/common/wztest.h"
+
+namespace {
+
+using wztest::read_file;
+using wztest::write_file;
+
+// A pending warning's value, code and system text; the warning is cleared.
+struct Warned {
+    int value;
+    int code;
+    std::string text;
+};
+
+Warned take_warning(int value)
+{
+    WZErrDetails* details = get_wzerror()->error_details();
+    Warned result{value, details ? details->get_code() : 0,
+                  details ? details->get_details(WZErrAspectSystem) : std::string("<nothing pending>")};
+    get_wzerror()->clear_all();
+    return result;
+}
+
+void expect_warning(int value, int code, const std::string& text)
+{
+    EXPECT_TRUE(iswzwarn(value));
+    EXPECT_FALSE(iswzerr(value));
+    const Warned warned = take_warning(value);
+    EXPECT_EQ(warned.code, code);
+    EXPECT_EQ(warned.text, text);
+}
+
+TEST(WZFileUtils, PathTextParts)
+{
+    struct Case {
+        std::string path, filename, basename, extension, dirname;
+    };
+    const Case cases[] = {
+        {"a/b/", "", "a/b/", "", "a/b/"},
+        {"name", "name", "name", "", "./"},
+        {"dir\\file.txt", "file.txt", "dir\\file", ".txt", "dir\\"},
+        {"dir.d/file", "file", "dir.d/file", "", "dir.d/"},
+        {"archive.tar.gz", "archive.tar.gz", "archive.tar", ".gz", "./"},
+        {".cfg", ".cfg", "", ".cfg", "./"},
+        {"dir/.cfg", ".cfg", "dir/", ".cfg", "dir/"},
+        {"name.", "name.", "name", ".", "./"},
+        {"..", "..", ".", ".", "../"},
+        {".", ".", "", ".", "./"},
+        {"", "", "", "", "./"},
+        {"/a/b", "b", "/a/b", "", "/a/"},
+        {"/", "", "/", "", "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(wz_filename(c.path), c.filename);
+        EXPECT_EQ(wz_basename(c.path), c.basename);
+        EXPECT_EQ(wz_extension(c.path), c.extension);
+        EXPECT_EQ(wz_dirname(c.path), c.dirname);
+    }
+}
+
+TEST(WZFileUtils, AbsolutePaths)
+{
+    struct Case {
+        std::string path;
+        bool absolute;
+    };
+    const Case cases[] = {
+        {"/x", true}, {"\\x", true}, {"C:name", true}, {"c:", true}, {"1:x", false},
+        {"C", false}, {"", false},   {"rel/x", false}, {"\xC3\xA9:x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(wz_is_absolute_path(c.path), c.absolute);
+    }
+}
+
+TEST(WZFileUtils, CleanPathname)
+{
+    struct Case {
+        std::string path;
+        bool forward;
+        std::string cleaned;
+    };
+    const Case cases[] = {
+        {"a\\\\b", true, "a/b"},
+        {"a\\\\b", false, "a\\b"},
+        {"/a/./b/../c/", true, "/a/c"},
+        {"a//b///c", true, "a/b/c"},
+        {"\\\\server\\share", true, "//server/share"},
+        {"x\\\\\\y", false, "x\\y"},
+        {"", true, ""},
+        {"caf\xC3\xA9/./x", true, "caf\xC3\xA9/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(wz_clean_pathname(c.path, c.forward), c.cleaned);
+    }
+}
+
+TEST(WZFileUtils, SplitPath)
+{
+    struct Case {
+        std::string path;
+        std::vector<std::string> folders;
+        std::string filename;
+    };
+    const Case cases[] = {
+        {"/a//b/c.txt", {"a", "b"}, "c.txt"},
+        {"c.txt", {"."}, "c.txt"},
+        {"a\\b/", {"a", "b"}, ""},
+        {"..", {".."}, ".."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> folders = {"stale"};
+        std::string filename = "stale";
+        wz_split_path(c.path, folders, filename);
+        EXPECT_EQ(folders, c.folders);
+        EXPECT_EQ(filename, c.filename);
+    }
+}
+
+TEST(WZFileUtils, ExistenceAndModificationTime)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string file = dir + "/f.txt";
+    EXPECT_FALSE(wz_file_exists(file));
+    EXPECT_FALSE(wz_file_exists(static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(wz_file_modified(file).is_ok());
+    EXPECT_TRUE(wz_file_modified(file).is_blank());
+    write_file(file, "x\n");
+    EXPECT_TRUE(wz_file_exists(file));
+    EXPECT_TRUE(wz_file_exists(file.c_str()));
+    EXPECT_FALSE(wz_dir_exists(file));
+    EXPECT_TRUE(wz_dir_exists(dir));
+    EXPECT_FALSE(wz_dir_exists(dir + "/missing"));
+    EXPECT_FALSE(wz_dir_exists(""));
+    const WZDate modified = wz_file_modified(file);
+    ASSERT_TRUE(modified.is_ok());
+    EXPECT_LE(std::labs(modified.get_time_t() - static_cast<long>(std::time(nullptr))), 5L);
+}
+
+TEST(WZFileUtils, DirWritableLeavesItsTestFile)
+{
+    const std::string dir = wztest::temp_dir();
+    EXPECT_FALSE(wz_dir_writable(dir + "/missing"));
+    EXPECT_TRUE(wz_dir_writable(dir));
+    EXPECT_EQ(read_file(dir + "/ABCDEFFFED-test.txt"), "\n");
+}
+
+TEST(WZFileUtils, CreateDir)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string nested = dir + "/a/b/c";
+    EXPECT_EQ(wz_create_dir(nested, false), WZErrC_ok);
+    EXPECT_TRUE(wz_dir_exists(nested));
+    EXPECT_EQ(wz_create_dir(nested, true), WZErrC_ok);
+    expect_warning(wz_create_dir(nested, false), WZErrC_FileExists, nested + " already exists");
+
+    write_file(dir + "/plain", "");
+    const RaisedError raised = raised_by([&] { wz_create_dir(dir + "/plain/sub", true); });
+    EXPECT_EQ(raised.code, WZErrC_FileCreate);
+    EXPECT_EQ(raised.text, "Could not create " + dir + "/plain/sub");
+}
+
+TEST(WZFileUtils, DeleteFile)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string file = dir + "/gone.txt";
+    EXPECT_EQ(wz_delete_file(file, false), WZErrC_ok);
+    RaisedError raised = raised_by([&] { wz_delete_file(file, true); });
+    EXPECT_EQ(raised.code, WZErrC_FileNotExist);
+    EXPECT_EQ(raised.text, "The file " + file + " does not exist.");
+
+    write_file(file, "data");
+    EXPECT_EQ(wz_delete_file(file, true), WZErrC_ok);
+    EXPECT_FALSE(wz_file_exists(file));
+
+    // A folder opens for reading but cannot be unlinked: the system's reason is given.
+    const std::string folder = dir + "/folder";
+    ASSERT_EQ(wz_create_dir(folder, false), WZErrC_ok);
+    raised = raised_by([&] { wz_delete_file(folder, true); });
+    EXPECT_EQ(raised.code, WZErrC_FileDelete);
+    EXPECT_EQ(raised.text, "Could not delete " + folder + " (error 21 - Is a directory)");
+}
+
+TEST(WZFileUtils, RenameMovesAndReplaces)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string from = dir + "/from.txt";
+    const std::string to = dir + "/to.txt";
+
+    write_file(from, "new");
+    EXPECT_EQ(wz_rename_file(from, to, false, false), WZErrC_ok);
+    EXPECT_FALSE(wz_file_exists(from));
+    EXPECT_EQ(read_file(to), "new");
+
+    // An existing target is refused without replace, and both files stay.
+    write_file(from, "newer");
+    RaisedError raised = raised_by([&] { wz_rename_file(from, to, false, false); });
+    EXPECT_EQ(raised.code, WZErrC_FileExists);
+    EXPECT_EQ(raised.text, "The file " + to + " already exists.");
+    EXPECT_EQ(read_file(from), "newer");
+    EXPECT_EQ(read_file(to), "new");
+
+    EXPECT_EQ(wz_rename_file(from, to, true, false), WZErrC_ok);
+    EXPECT_FALSE(wz_file_exists(from));
+    EXPECT_EQ(read_file(to), "newer");
+
+    raised = raised_by([&] { wz_rename_file(from, to, true, false); });
+    EXPECT_EQ(raised.code, WZErrC_FileNotExist);
+    EXPECT_EQ(raised.text, "The file " + from + " does not exist.");
+}
+
+TEST(WZFileUtils, RenameIntoMissingFolder)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string from = dir + "/from.txt";
+    write_file(from, "x");
+    expect_warning(wz_rename_file(from, dir + "/new/sub/to.txt", false, false), WZErrC_FileNotExist,
+                   "The directory " + dir + "/new/sub/ does not exist.");
+    EXPECT_TRUE(wz_file_exists(from));
+    EXPECT_EQ(wz_rename_file(from, dir + "/new/sub/to.txt", false, true), WZErrC_ok);
+    EXPECT_EQ(read_file(dir + "/new/sub/to.txt"), "x");
+
+    // A folder that cannot be created is passed on as the creation's error.
+    write_file(from, "y");
+    write_file(dir + "/plain", "");
+    const RaisedError raised = raised_by([&] { wz_rename_file(from, dir + "/plain/sub/to.txt", false, true); });
+    EXPECT_EQ(raised.code, WZErrC_FileCreate);
+    EXPECT_EQ(read_file(from), "y");
+}
+
+TEST(WZFileUtils, FailedReplaceKeepsTheOldTarget)
+{
+    // A folder cannot replace a file: rename and copy fail after their checks,
+    // and the target that was to be replaced must still be there, unchanged.
+    const std::string dir = wztest::temp_dir();
+    const std::string from = dir + "/folder";
+    const std::string to = dir + "/kept.zavozar";
+    ASSERT_EQ(wz_create_dir(from, false), WZErrC_ok);
+    write_file(to, "precious");
+    const RaisedError raised = raised_by([&] { wz_rename_file(from, to, true, false); });
+    EXPECT_EQ(raised.code, WZErrC_FileRename);
+    EXPECT_EQ(raised.text, "Could not rename " + from + " to " + to);
+    EXPECT_EQ(read_file(to), "precious");
+    expect_warning(wz_copy_file(from, to, true, false), WZErrC_FileDelete, "Could not copy " + from + " to " + to);
+    EXPECT_EQ(read_file(to), "precious");
+    EXPECT_TRUE(wz_dir_exists(from));
+}
+
+TEST(WZFileUtils, RenameAcrossFileSystems)
+{
+    // /dev/shm is a separate file system on most Linux machines; rename(2)
+    // cannot cross it, so the move goes through a copy.
+    const std::string dir = wztest::temp_dir();
+    struct stat shm {}, tmp {};
+    if (stat("/dev/shm", &shm) != 0 || stat(dir.c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second file system to move from";
+    const std::string from = "/dev/shm/wz-rename-test-" + std::to_string(::getpid());
+    write_file(from, "across");
+    write_file(dir + "/to.txt", "old");
+    EXPECT_EQ(wz_rename_file(from, dir + "/to.txt", true, false), WZErrC_ok);
+    EXPECT_FALSE(wz_file_exists(from));
+    EXPECT_EQ(read_file(dir + "/to.txt"), "across");
+    std::remove(from.c_str());
+}
+
+TEST(WZFileUtils, CopyReportsWarnings)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string from = dir + "/from.txt";
+    const std::string to = dir + "/to.txt";
+
+    expect_warning(wz_copy_file(from, to, false, false), WZErrC_FileNotExist,
+                   "The file " + from + " does not exist.");
+
+    write_file(from, std::string("line\n\0binary\xFF", 13));
+    ASSERT_EQ(chmod(from.c_str(), 0640), 0);
+    EXPECT_EQ(wz_copy_file(from, to, false, false), WZErrC_ok);
+    EXPECT_EQ(read_file(to), read_file(from));
+    EXPECT_TRUE(wz_file_exists(from));
+    struct stat copied {};
+    ASSERT_EQ(stat(to.c_str(), &copied), 0);
+    EXPECT_EQ(copied.st_mode & 0777, 0640u);
+
+    write_file(from, "second");
+    expect_warning(wz_copy_file(from, to, false, false), WZErrC_FileExists, "The file " + to + " already exists.");
+    EXPECT_EQ(read_file(to).size(), 13u);
+    EXPECT_EQ(wz_copy_file(from, to, true, false), WZErrC_ok);
+    EXPECT_EQ(read_file(to), "second");
+
+    expect_warning(wz_copy_file(from, dir + "/d/to.txt", false, false), WZErrC_FileNotExist,
+                   "The directory " + dir + "/d/ does not exist.");
+    EXPECT_EQ(wz_copy_file(from, dir + "/d/to.txt", false, true), WZErrC_ok);
+    EXPECT_EQ(read_file(dir + "/d/to.txt"), "second");
+}
+
+TEST(WZFileUtils, CompareFiles)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string longLine(20000, 'x');
+    struct Case {
+        const char* name;
+        std::string first, second;
+        int expected;
+    };
+    const Case cases[] = {
+        {"identical", "a\nb\n", "a\nb\n", 0},
+        {"both empty", "", "", 0},
+        {"extra line in second", "a\n", "a\nb\n", 1},
+        {"extra line in first", "a\nb\n", "a\n", 1},
+        {"one byte differs", "a\nb\n", "a\nc\n", 1},
+        {"long identical lines", longLine + "\n", longLine + "\n", 0},
+        {"long lines differ at the end", longLine + "a\n", longLine + "b\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir + "/one", c.first);
+        write_file(dir + "/two", c.second);
+        EXPECT_EQ(wz_file_compare(dir + "/one", dir + "/two"), c.expected);
+        EXPECT_EQ(wz_file_compare((dir + "/one").c_str(), (dir + "/two").c_str()), c.expected);
+    }
+    const int missingFirst = wz_file_compare(dir + "/none", dir + "/two");
+    EXPECT_EQ(missingFirst, 10);
+    expect_warning(get_wzerror()->get_value(), WZErrC_FileOpen,
+                   "wz_file_compare: Could not open " + dir + "/none for reading.");
+    EXPECT_EQ(wz_file_compare(dir + "/one", dir + "/none"), 11);
+    expect_warning(get_wzerror()->get_value(), WZErrC_FileOpen,
+                   "wz_file_compare: Could not open " + dir + "/none for reading.");
+}
+
+TEST(WZFileUtils, SecurityBookmarksDoNothing)
+{
+    EXPECT_EQ(store_security_bookmark("Pictures", "/nowhere"), WZErrC_ok);
+    EXPECT_EQ(access_security_bookmark("Pictures"), WZErrC_ok);
+}
+
+} // namespace
