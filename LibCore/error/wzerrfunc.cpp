@@ -28,7 +28,7 @@ int wzsysreport(int code, WZErrSeverity severity, const std::string& location, c
 
 namespace {
 // The formatted text of fmt and the arguments; empty for a null format.
-std::string format_args(const char* fmt, va_list args)
+std::string format_args(const char* fmt, va_list& args)
 {
     return fmt == nullptr ? std::string() : wz_sprintf(fmt, args);
 }

@@ -11,7 +11,7 @@ const size_t C_MaxFormatBuffer = 64u * 1024u * 1024u;
 const size_t C_FirstFormatBuffer = 8192;
 }
 
-std::string wz_sprintf(const char* format, va_list args)
+std::string wz_sprintf(const char* format, va_list& args)
 {
     if (format == nullptr)
         return std::string();

@@ -13,7 +13,10 @@ std::string wz_sprintf(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
-std::string wz_sprintf(const char* format, va_list args)
+// The same from an argument list. Taken by reference so that a literal 0
+// argument of the variadic form (wz_sprintf("%d", 0)) can never be taken
+// for a null argument list.
+std::string wz_sprintf(const char* format, va_list& args)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 0)))
 #endif

@@ -1,0 +1,115 @@
+#include "LibCore/textstr/wznumber.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+TEST(WZNumber, IntAndLongToString)
+{
+    struct Case {
+        int value;
+        const char* format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {7, "", "7"},
+        {7, "%03d", "007"},
+        {255, "%x", "ff"},
+        {-12, "[%5d]", "[  -12]"},
+        {65, "%c", "A"},
+        {5, "100%% %d", "100% 5"},
+        // Formats that do not take exactly one int fall back to "%d".
+        {9, "%s", "9"},
+        {9, "%d %d", "9"},
+        {9, "%n", "9"},
+        {9, "%*d", "9"},
+        {9, "%1$d", "9"},
+        {9, "%ld", "9"},
+        {9, "plain", "9"},
+        {9, "%", "9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wz_int_to_string(c.value, c.format), c.expected) << c.format;
+
+    EXPECT_EQ(wz_long_to_string(-5, ""), "-5");
+    EXPECT_EQ(wz_long_to_string(1234567890123L, ""), "1234567890123");
+    EXPECT_EQ(wz_long_to_string(42, "%08lx"), "0000002a");
+    EXPECT_EQ(wz_long_to_string(42, "%d"), "42");  // an int format falls back to "%ld"
+}
+
+TEST(WZNumber, DoubleToString)
+{
+    EXPECT_EQ(wz_double_to_string(1.5, "", 0.0), "1.500000");
+    EXPECT_EQ(wz_double_to_string(0.0, "%.2f", 0.0), "");
+    EXPECT_EQ(wz_double_to_string(2.25, "%g", 0.0), "2.25");
+    EXPECT_EQ(wz_double_to_string(2.5, "%d", 0.0), "2.500000");
+    EXPECT_EQ(wz_double_to_string(NAN, "%f", NAN), "nan");  // NaN is never blank
+}
+
+TEST(WZNumber, LongNumberTextsAreNotCut)
+{
+    // Well over 100 bytes: must neither overflow nor lose digits.
+    const std::string text = wz_double_to_string(1e120, "", 0.0);
+    char expected[200];
+    snprintf(expected, sizeof expected, "%f", 1e120);
+    EXPECT_EQ(text, expected);
+    EXPECT_GT(text.size(), 120u);
+    EXPECT_EQ(wz_int_to_string(3, "%0150d").size(), 150u);
+}
+
+TEST(WZNumber, StringToNumbers)
+{
+    struct Case {
+        const char* text;
+        int asInt;
+        bool asBool;
+    };
+    const Case cases[] = {
+        {" 12abc", 12, true}, {"abc", 0, false}, {"0", 0, false}, {"1", 1, true},
+        {"2", 2, true},       {"true", 0, false}, {"-7", -7, true},
+        {"4294967301", 5, true},  // 2^32 + 5: the low 32 bits
+        {"4294967296", 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wz_string_to_int(c.text, 9), c.asInt) << c.text;
+        EXPECT_EQ(wz_string_to_bool(c.text, true), c.asBool) << c.text;
+    }
+    EXPECT_EQ(wz_string_to_int("", 9), 9);
+    EXPECT_TRUE(wz_string_to_bool("", true));
+    EXPECT_FALSE(wz_string_to_bool("", false));
+    EXPECT_EQ(wz_string_to_long("4294967301", 1), 4294967301L);
+    EXPECT_EQ(wz_string_to_long("", 3), 3);
+    EXPECT_DOUBLE_EQ(wz_string_to_double("2.5e1x", 1.0), 25.0);
+    EXPECT_DOUBLE_EQ(wz_string_to_double("", 1.5), 1.5);
+    EXPECT_DOUBLE_EQ(wz_string_to_double("x", 1.5), 0.0);
+    EXPECT_EQ(wz_bool_to_string(true), "1");
+    EXPECT_EQ(wz_bool_to_string(false), "0");
+}
+
+TEST(WZNumber, CaseInsensitiveCompareAndFind)
+{
+    EXPECT_TRUE(wz_compare_nocase("Mon", "MON"));
+    EXPECT_FALSE(wz_compare_nocase("Mon", "Monday"));
+    EXPECT_TRUE(wz_compare_nocase("", ""));
+    EXPECT_EQ(wz_find_nocase("LO", "hello"), 3u);
+    EXPECT_EQ(wz_find_nocase("he", "HELLO"), 0u);
+    EXPECT_EQ(wz_find_nocase("z", "abc"), std::string::npos);
+    EXPECT_EQ(wz_find_nocase("", "abc"), 0u);
+}
+
+TEST(WZNumber, FindInVector)
+{
+    const std::vector<std::string> months = {"January", "February", "March",     "April",   "May",      "June",
+                                             "July",    "August",   "September", "October", "November", "December"};
+    EXPECT_EQ(wz_find_in_vector("mar", months, true, true), 2);
+    EXPECT_EQ(wz_find_in_vector("ma", months, true, true), -1);  // March and May
+    EXPECT_EQ(wz_find_in_vector("march", months, false, true), 2);
+    EXPECT_EQ(wz_find_in_vector("march", months, false, false), -1);
+    EXPECT_EQ(wz_find_in_vector("Dec", months, true, false), 11);
+    EXPECT_EQ(wz_find_in_vector("", months, true, true), -1);  // matches every entry
+    EXPECT_EQ(wz_find_in_vector("x", {}, true, true), -1);
+    // An exact entry that is also a prefix of another is ambiguous.
+    EXPECT_EQ(wz_find_in_vector("ab", {"ab", "abc"}, true, false), -1);
+    EXPECT_EQ(wz_find_in_vector("ab", {"ab", "abc"}, false, false), 0);
+}
