@@ -127,42 +127,57 @@ std::string wz_clean_unicode(const std::string& text)
     return result;
 }
 
+// Both escape functions sit under every stored text value, so they copy the
+// runs between special bytes in one piece and return plain text unchanged.
 std::string wz_stream_out(const std::string& text)
 {
+    static const std::string specials("\0\r\n\\", 4);
+    std::string::size_type special = text.find_first_of(specials);
+    if (special == std::string::npos)
+        return text;
     std::string result;
-    result.reserve(text.size() + text.size() / 8);
-    for (char ch : text) {
-        switch (ch) {
-        case '\0':
-        case '\r':
-            break;
+    result.reserve(text.size() + 16);
+    std::string::size_type start = 0;
+    while (special != std::string::npos) {
+        result.append(text, start, special - start);
+        switch (text[special]) {
         case '\n':
             result += "\\n";
             break;
         case '\\':
             result += "\\\\";
             break;
-        default:
-            result += ch;
+        default: // NUL and CR are dropped
+            break;
         }
+        start = special + 1;
+        special = text.find_first_of(specials, start);
     }
+    result.append(text, start, std::string::npos);
     return result;
 }
 
 std::string wz_stream_in(const std::string& text)
 {
+    std::string::size_type backslash = text.find('\\');
+    if (backslash == std::string::npos)
+        return text;
     std::string result;
     result.reserve(text.size());
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char ch = text[i];
-        if (ch != '\\' || i + 1 == size) {
-            result += ch;
-            continue;
+    std::string::size_type start = 0;
+    while (backslash != std::string::npos) {
+        result.append(text, start, backslash - start);
+        if (backslash + 1 == text.size()) { // a backslash at the very end stays
+            result += '\\';
+            start = text.size();
+            break;
         }
-        const char next = text[++i];
+        const char next = text[backslash + 1];
         result += next == 'n' ? '\n' : next;
+        start = backslash + 2;
+        backslash = text.find('\\', start);
     }
+    result.append(text, start, std::string::npos);
     return result;
 }
 
