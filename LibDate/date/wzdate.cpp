@@ -1,5 +1,6 @@
 #include "LibDate/date/wzdate.h"
 
+#include "LibCore/diagnostics/wzdump.h"
 #include "LibDate/date/wzdatedetails.h"
 #include "LibDate/date/wzdateexp.h"
 #include "LibDate/date/wzdateparser.h"
@@ -466,10 +467,9 @@ std::string WZDate::to_string(const std::string& format) const
 
 void WZDate::dump(std::ostream& out, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
-    out << pad << "WZDate\n"
-        << pad << "    date     " << to_string("") << "\n"
-        << pad << "    timeZone " << m_timeZone << "\n";
+    WZDump dump("WZDate", out, indent);
+    dump.add_entry("m_date", to_string(""));
+    dump.add_entry("m_timeZone", std::to_string(m_timeZone));
 }
 
 // ---------------------------------------------------------------- stored form

@@ -1,5 +1,6 @@
 #include "LibDate/date/wzdatedetails.h"
 
+#include "LibCore/diagnostics/wzdump.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzlocale.h"
@@ -198,16 +199,16 @@ bool WZDateDetails::is_workday(const WZDateDetails& details)
 
 void WZDateDetails::dump(std::ostream& out, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
-    out << pad << "WZDateDetails\n";
+    WZDump dump("WZDateDetails", out, indent);
     const std::pair<const char*, int> entries[] = {
-        {"year", m_year},     {"weekYear", m_weekYear}, {"dayYear", m_dayYear},   {"month", m_month},
-        {"weekMonth", m_weekMonth}, {"dayMonth", m_dayMonth}, {"dayWeek", m_dayWeek}, {"hour", m_hour},
-        {"minute", m_minute}, {"second", m_second},     {"micro", m_micro},       {"timeZone", m_timeZone},
-        {"isDST", m_isDST ? 1 : 0},
+        {"m_year", m_year},         {"m_weekYear", m_weekYear}, {"m_dayYear", m_dayYear},
+        {"m_month", m_month},       {"m_weekMonth", m_weekMonth}, {"m_dayMonth", m_dayMonth},
+        {"m_dayWeek", m_dayWeek},   {"m_hour", m_hour},         {"m_minute", m_minute},
+        {"m_second", m_second},     {"m_micro", m_micro},       {"m_timeZone", m_timeZone},
+        {"m_isDST", m_isDST ? 1 : 0},
     };
     for (const auto& entry : entries)
-        out << pad << "    " << entry.first << " " << entry.second << "\n";
+        dump.add_entry(entry.first, std::to_string(entry.second));
 }
 
 std::ostream& operator<<(std::ostream& out, const WZDateDetails& details)

@@ -1,5 +1,8 @@
 #include "LibDate/date/wzdateexp.h"
 
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrfunc.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdatedetails.h"
 #include "LibDate/date/wzdateutils.h"
@@ -10,18 +13,7 @@ namespace {
 
 const int C_MaxPasses = 1000;
 
-// Severity of an error value: value / 100000.
-bool is_warning_or_worse(int value)
-{
-    return value / 100000 >= 1;
-}
-
 } // namespace
-
-int wzdateexp_not_finished()
-{
-    return 1;
-}
 
 WZDateExp::WZDateExp() = default;
 
@@ -117,9 +109,9 @@ WZDate WZDateExp::evaluate(const WZDateDetails& details, const WZRepeatConfig* c
             continue;
         }
         const int result = term.apply(d, config);
-        if (is_warning_or_worse(result))
+        if (iswzwarn(result))
             return WZDate::C_Blank;
-        if (result == wzdateexp_not_finished()) {
+        if (result == WZErrC_okNotFinished) {
             const WZDate reached = d.get_date(WZDate::C_OriginalTime);
             if (reference < reached && --passes > 0) {
                 i = from;
@@ -146,11 +138,11 @@ std::string WZDateExp::to_string() const
 
 void WZDateExp::dump(std::ostream& out, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
-    out << pad << "WZDateExp\n" << pad << "    relative " << m_relative << "\n";
+    WZDump dump("WZDateExp", out, indent);
+    dump.add_entry("m_relative", m_relative);
     for (size_t i = 0; i < m_term.size(); ++i) {
-        out << pad << "    term[" << i << "]\n";
-        m_term[i].dump(out, indent + 2);
+        dump.write_heading("m_term", static_cast<int>(i));
+        m_term[i].dump(dump.get_stream(), dump.get_indent() + 1);
     }
 }
 

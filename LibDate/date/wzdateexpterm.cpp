@@ -1,5 +1,7 @@
 #include "LibDate/date/wzdateexpterm.h"
 
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerrcodes.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdatedetails.h"
 #include "LibDate/date/wzdateutils.h"
@@ -12,7 +14,6 @@
 
 namespace {
 
-const int C_Ok = 0;
 const int C_MaxWorkdaySteps = 10000;
 
 bool is_workday(const WZDateDetails& details, const WZRepeatConfig* config, const std::string& tag)
@@ -42,10 +43,6 @@ std::string add_text(int value, const char* unit)
 }
 
 } // namespace
-
-// Returned by a Fixed term on a day that is not a work day. It matches the
-// core table's "not finished" success code, which carries severity 0.
-int wzdateexp_not_finished();
 
 WZDateExpTerm::WZDateExpTerm(E_Type type, int value, const std::string& tag)
     : m_type(type), m_value(value), m_tag(tag)
@@ -157,7 +154,7 @@ int WZDateExpTerm::apply(WZDateDetails& d, const WZRepeatConfig* config) const
         break;
     case Fixed:
         d.recalculate();
-        return is_workday(d, config, m_tag) ? C_Ok : wzdateexp_not_finished();
+        return is_workday(d, config, m_tag) ? WZErrC_ok : WZErrC_okNotFinished;
     case AddWeek:
         d.m_dayMonth += 7 * m_value;
         d.recalculate();
@@ -215,7 +212,7 @@ int WZDateExpTerm::apply(WZDateDetails& d, const WZRepeatConfig* config) const
     default:
         break;
     }
-    return C_Ok;
+    return WZErrC_ok;
 }
 
 std::string WZDateExpTerm::to_string(E_Type previous, E_Type next) const
@@ -323,12 +320,11 @@ std::string WZDateExpTerm::to_string(E_Type previous, E_Type next) const
 
 void WZDateExpTerm::dump(std::ostream& out, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
-    out << pad << "WZDateExpTerm\n"
-        << pad << "    type  " << static_cast<int>(m_type) << "\n"
-        << pad << "    value " << m_value << "\n"
-        << pad << "    str   " << to_string(E_TypeCount, m_type) << "\n"
-        << pad << "    tag   " << m_tag << "\n";
+    WZDump dump("WZDateExpTerm", out, indent);
+    dump.add_entry("m_type", std::to_string(static_cast<int>(m_type)));
+    dump.add_entry("m_value", std::to_string(m_value));
+    dump.add_entry("str", to_string(E_TypeCount, m_type));
+    dump.add_entry("m_tag", m_tag);
 }
 
 std::ostream& operator<<(std::ostream& out, const WZDateExpTerm& term)

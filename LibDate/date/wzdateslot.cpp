@@ -1,5 +1,6 @@
 #include "LibDate/date/wzdateslot.h"
 
+#include "LibCore/diagnostics/wzdump.h"
 #include "LibDate/date/wzdatedetails.h"
 #include "LibDate/date/wzdateutils.h"
 
@@ -311,10 +312,9 @@ bool WZDateSlot::from_compact_string(const std::string& text)
 
 void WZDateSlot::dump(std::ostream& out, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
-    out << pad << "WZDateSlot\n"
-        << pad << "    start " << m_start.to_string("") << "\n"
-        << pad << "    end   " << m_end.to_string("") << "\n";
+    WZDump dump("WZDateSlot", out, indent);
+    dump.add_entry("m_start", m_start.to_string(""));
+    dump.add_entry("m_end", m_end.to_string(""));
 }
 
 std::ostream& operator<<(std::ostream& out, const WZDateSlot& slot)

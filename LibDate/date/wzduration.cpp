@@ -1,5 +1,6 @@
 #include "LibDate/date/wzduration.h"
 
+#include "LibCore/diagnostics/wzdump.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateparser.h"
 #include "LibDate/date/wzlocale.h"
@@ -318,11 +319,10 @@ bool WZDuration::from_string(const std::string& text, long defaultSeconds)
 
 void WZDuration::dump(std::ostream& out, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
-    out << pad << "WZDuration\n"
-        << pad << "    days    " << m_days << "\n"
-        << pad << "    seconds " << m_seconds << "\n"
-        << pad << "    micro   " << m_micro << "\n";
+    WZDump dump("WZDuration", out, indent);
+    dump.add_entry("m_days", std::to_string(m_days));
+    dump.add_entry("m_seconds", std::to_string(m_seconds));
+    dump.add_entry("m_micro", std::to_string(m_micro));
 }
 
 std::ostream& operator<<(std::ostream& out, const WZDuration& duration)

@@ -1,9 +1,12 @@
 #include "LibDate/date/wzprogress.h"
 
+#include "LibCore/diagnostics/wzdump.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 const WZProgress WZProgress::C_Zero;
 
@@ -91,12 +94,15 @@ void WZProgress::add_component(const WZProgress& other)
 
 void WZProgress::dump(std::ostream& out, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
-    out << pad << "WZProgress\n"
-        << pad << "    duration   " << m_duration << "\n"
-        << pad << "    completed  " << m_completed << "\n"
-        << pad << "    completion " << m_completion << "\n"
-        << pad << "    addCount   " << m_addCount << "\n";
+    std::ostringstream duration;
+    std::ostringstream completed;
+    duration << m_duration;
+    completed << m_completed;
+    WZDump dump("WZProgress", out, indent);
+    dump.add_entry("m_duration", duration.str());
+    dump.add_entry("m_completed", completed.str());
+    dump.add_entry("m_completion", std::to_string(m_completion));
+    dump.add_entry("m_addCount", std::to_string(m_addCount));
 }
 
 std::ostream& operator<<(std::ostream& out, const WZProgress& progress)

@@ -1,0 +1,54 @@
+// A fixture that pins everything date code reads from its surroundings: the
+// locale's settings (English names, day-first "dd/mm/yy", 24-hour clock,
+// Sunday first, UTC as local and default zone) and the clock (a fixed
+// "now"). Both are restored after each test.
+#pragma once
+
+#include "LibDate/date/wzdate.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzlocale.h"
+
+#include <gtest/gtest.h>
+
+class DateFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = *wzlocale();
+        WZLocale* locale = wzlocale();
+        locale->set_defaults();
+        locale->set_defaultlocale(true);
+        locale->set_day_format(0);
+        locale->set_24hour_clock(true);
+        locale->set_firstday(0);
+        locale->set_local_timezone(0);
+        locale->set_timezone(WZDate::C_LocalTime);
+        locale->set_workhours(24.0);
+        locale->set_currency("$");
+        locale->set_groupsep(",");
+        locale->set_decimal(".");
+        // Friday 15 March 2024, 10:30:05 UTC.
+        set_now(2024, 2, 14, 10, 30, 5);
+    }
+
+    void TearDown() override
+    {
+        WZDateUtils::clear_test_now();
+        *wzlocale() = m_saved;
+    }
+
+    // Fields as wall-clock time in UTC; month and day 0-based.
+    static void set_now(int year, int month, int day, int hour, int minute, int second, int micro = 0)
+    {
+        WZDateUtils::set_test_now(WZDate(year, month, day, hour, minute, second, micro, WZDate::C_GMT));
+    }
+
+    static WZDate utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int micro = 0)
+    {
+        return WZDate(year, month, day, hour, minute, second, micro, WZDate::C_GMT);
+    }
+
+private:
+    WZLocale m_saved;
+};
