@@ -311,12 +311,13 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
         return checked;
     // rename(2) replaces an existing target atomically: should it fail, the
     // old target is still in place. Between file systems it cannot work, so
-    // the file is copied over the target first and the source removed after.
+    // the file is copied over the target first and the source removed after
+    // (a source that stays is reported by the check below).
     if (std::rename(from.c_str(), to.c_str()) != 0) {
-        const bool moved = errno == EXDEV && copy_then_rename(from, to) && ::unlink(from.c_str()) == 0;
-        if (!moved)
+        if (errno != EXDEV || !copy_then_rename(from, to))
             return wzerror(WZErrC_FileRename, wzlocation(__FILE__, __LINE__), "Could not rename %s to %s",
                            from.c_str(), to.c_str());
+        ::unlink(from.c_str());
     }
     const bool targetThere = wz_file_exists(to);
     if (targetThere && !wz_file_exists(from))
