@@ -36,7 +36,11 @@ int main(int argc, char* argv[])
     tzset();
     setlocale(LC_ALL, "C");
 
-    QApplication app(argc, argv);
+    // Kept alive to the end on purpose: the offscreen platform frees its
+    // screens only partly when the application object is destroyed, which
+    // the leak checker would report at every exit.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     QDir(QString::fromStdString(root)).removeRecursively();
