@@ -195,16 +195,20 @@ int wz_tag_value(const std::string& text, char separator, std::string& tag, std:
 
 std::string wz_replace_substr(const std::string& text, const std::string& from, const std::string& to, bool first_only)
 {
-    std::string result(text);
     if (from.empty() || from == to)
-        return result;
-    std::string::size_type pos = 0;
-    while ((pos = result.find(from, pos)) != std::string::npos) {
-        result.replace(pos, from.size(), to);
-        pos += to.size();
+        return text;
+    // Built by appending the pieces, so many replacements stay linear.
+    std::string result;
+    std::string::size_type start = 0;
+    std::string::size_type found;
+    while ((found = text.find(from, start)) != std::string::npos) {
+        result.append(text, start, found - start);
+        result += to;
+        start = found + from.size();
         if (first_only)
             break;
     }
+    result.append(text, start, std::string::npos);
     return result;
 }
 
