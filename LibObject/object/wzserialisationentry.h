@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -51,6 +52,11 @@ public:
     // Reads one line up to LF (a last line without LF counts), cut at a NUL,
     // with every CR and LF removed. False when nothing could be read.
     static bool read_line(std::istream& in, std::string& line);
+    // Reads the lines of a member block after its "@" line, handing each to
+    // take, up to the line at which at least one "{" line was read and the
+    // "{" and "}" lines balance. False when the input ends first.
+    static bool read_block_lines(std::istream& in, std::string& line,
+                                 const std::function<void(const std::string&)>& take);
 
 private:
     E_ReadMode m_entryType;

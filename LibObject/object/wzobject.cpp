@@ -1,0 +1,839 @@
+#include "LibObject/object/wzobject.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/ptrarray/wzptrarrayindex.h"
+#include "LibCore/textstr/wzextract.h"
+#include "LibCore/textstr/wzwhitespace.h"
+#include "LibObject/object/wzconnectiondata.h"
+#include "LibObject/object/wzobjectindex.h"
+#include "LibObject/object/wzserialisationentry.h"
+#include "LibObject/object/wzsrl.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+int WZObject::WZErrC_ObjectFuncNotRegistered = get_wzerror()->allocate_code(
+    "WZErrC_ObjectFuncNotRegistered", "The object creator function has not been registered.");
+int WZObject::WZErrC_ObjectUnknown =
+    get_wzerror()->allocate_code("WZErrC_ObjectUnknown", "Could not find a reference to the supplied object name.");
+int WZObject::WZErrC_ObjectNotRegistered = get_wzerror()->allocate_code(
+    "WZErrC_ObjectNotRegistered", "That object has not been registered in the object database.");
+
+const std::string WZObject::C_EmptyString;
+bool WZObject::G_PurgeUnhandled = false;
+
+#define WZ_LOC wzlocation(__FILE__, __LINE__)
+
+namespace {
+
+// Member blocks are read recursively (an object array element is itself a
+// block); input from outside must not be able to exhaust the stack.
+const int C_MaxBlockDepth = 100;
+thread_local int t_blockDepth = 0;
+
+struct BlockDepth
+{
+    BlockDepth() { ++t_blockDepth; }
+    ~BlockDepth() { --t_blockDepth; }
+};
+
+// Passes on a warning or worse with this location added.
+inline int pass_on(int result, const std::string& location)
+{
+    if (iswzwarn(result))
+        return wzsysinfo_append(location, "");
+    return WZErrC_ok;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+WZObject::WZObject()
+    : m_readEntries(new WZPtrArray<WZSerialisationEntry>(true)), m_connectionData(nullptr), m_classId(-1)
+{
+    WZObject::set_defaults(false);
+}
+
+WZObject::WZObject(const WZObject& other)
+    : m_readEntries(new WZPtrArray<WZSerialisationEntry>(true)), m_connectionData(nullptr), m_classId(-1)
+{
+    WZObject::set_defaults(false);
+    *this = other;
+}
+
+WZObject::~WZObject()
+{
+    delete m_readEntries;
+    delete m_connectionData;
+}
+
+WZObject& WZObject::operator=(const WZObject& other)
+{
+    if (this == &other)
+        return *this;
+    m_classId = other.m_classId;
+    *m_readEntries = *other.m_readEntries;
+    delete m_connectionData;
+    m_connectionData = nullptr;
+    if (other.m_connectionData != nullptr)
+        m_connectionData = new WZConnectionData(*this, *other.m_connectionData);
+    return *this;
+}
+
+bool WZObject::operator==(const WZObject& other) const
+{
+    return m_classId == other.m_classId && *m_readEntries == *other.m_readEntries
+           && m_connectionData == other.m_connectionData;
+}
+
+void WZObject::set_defaults(bool)
+{
+    m_readEntries->clear();
+}
+
+void WZObject::dump(std::ostream& out, int indent) const
+{
+    WZDump dump("WZObject", out, indent);
+    dump.write_heading("Read Entries");
+    for (const WZSerialisationEntry* entry : *m_readEntries)
+        if (entry != nullptr)
+            entry->dump(out, indent + 1);
+    dump.write_heading("Connections");
+    if (m_connectionData != nullptr)
+        m_connectionData->dump(out, indent + 1);
+}
+
+int WZObject::serialise(std::istream*, std::ostream*, const std::string&, int)
+{
+    return WZErrC_ok;
+}
+
+void WZObject::register_wzobject()
+{
+}
+
+std::ostream& operator<<(std::ostream& out, const WZObject&)
+{
+    return out;
+}
+
+// ---------------------------------------------------------------- registry
+
+WZObjectPreReg::WZObjectPreReg(const std::string& className, WZCreateFn createFn)
+{
+    int classId = -1;
+    wzclassindex()->append(className, createFn, classId);
+}
+
+void WZObject::register_objectname(const std::string& className, WZCreateFn createFn)
+{
+    int classId = -1;
+    wzclassindex()->append(className, createFn, classId);
+    m_classId = classId;
+}
+
+int WZObject::get_id_from_name(const std::string& className)
+{
+    const WZObjectIndexEntry* entry = wzclassindex()->find_name(className);
+    return entry != nullptr ? entry->get_id() : -1;
+}
+
+int WZObject::get_class_index_entry(const std::string& className, WZObjectIndexEntry*& entry) const
+{
+    if (m_classId < 0)
+        return wzerror(WZErrC_ObjectNotRegistered, WZ_LOC, "Object has invalid id %d", m_classId);
+    if (!className.empty()) {
+        entry = wzclassindex()->find_name(className);
+        if (entry == nullptr)
+            return wzerror(WZErrC_ObjectNotRegistered, WZ_LOC, "Object %s not in class index", className.c_str());
+    } else {
+        entry = wzclassindex()->find_id(m_classId);
+        if (entry == nullptr)
+            return wzerror(WZErrC_ObjectNotRegistered, WZ_LOC, "Object %d not in class index", m_classId);
+    }
+    return WZErrC_ok;
+}
+
+std::string WZObject::get_class_name() const
+{
+    WZObjectIndexEntry* entry = nullptr;
+    if (iswzwarn(get_class_index_entry(C_EmptyString, entry)) || entry == nullptr)
+        return std::string();
+    return entry->get_name();
+}
+
+WZObject* WZObject::clone_class() const
+{
+    if (m_classId < 0) {
+        wzerror(WZErrC_ObjectNotRegistered, WZ_LOC, "Object has invalid id %d", m_classId);
+        return nullptr;
+    }
+    const WZObjectIndexEntry* entry = wzclassindex()->find_id(m_classId);
+    if (entry == nullptr) {
+        wzerror(WZErrC_ObjectNotRegistered, WZ_LOC, "Object %d not in class index", m_classId);
+        return nullptr;
+    }
+    if (entry->get_create_fn() == nullptr) {
+        wzerror(WZErrC_ObjectFuncNotRegistered, WZ_LOC, "Object %d has no cloner.", m_classId);
+        return nullptr;
+    }
+    WZObject* clone = nullptr;
+    bool failed = false;
+    try {
+        failed = iswzwarn(entry->get_create_fn()(clone, this));
+    } catch (WZErrDetails&) {
+        failed = true;
+    }
+    if (failed || clone == nullptr) {
+        delete clone;
+        wzerror(WZErrC_ObjectFuncNotRegistered, WZ_LOC, "Create function failed for %d", m_classId);
+        return nullptr;
+    }
+    return clone;
+}
+
+// ---------------------------------------------------------------- signals
+
+WZConnectionData& WZObject::connection_data()
+{
+    if (m_connectionData == nullptr)
+        m_connectionData = new WZConnectionData(*this);
+    return *m_connectionData;
+}
+
+namespace {
+
+// Connects sender's signal to receiver's slot: the connection goes to the
+// sender, the sender is noted at the receiver.
+template <class Signal, class Slot>
+int connect_to(WZObject* receiver, WZConnectionData& receiverData, WZObject* sender, const Signal& signal, Slot slot)
+{
+    if (sender == nullptr)
+        return WZErrC_ok;
+    if (sender->get_connection_data() == nullptr)
+        sender->block_signals(false); // makes the sender's connection data, not blocked
+    sender->get_connection_data()->add_connection(new WZConnection(receiver, signal, slot));
+    receiverData.add_sender(sender);
+    return WZErrC_ok;
+}
+
+} // namespace
+
+int WZObject::connect_signal(WZObject* sender, const WZSignalVoid& signal, VoidSlot slot)
+{
+    return sender ? connect_to(this, connection_data(), sender, signal, slot) : WZErrC_ok;
+}
+
+int WZObject::connect_signal(WZObject* sender, const WZSignalInt& signal, IntSlot slot)
+{
+    return sender ? connect_to(this, connection_data(), sender, signal, slot) : WZErrC_ok;
+}
+
+int WZObject::connect_signal(WZObject* sender, const WZSignalObject& signal, ObjectSlot slot)
+{
+    return sender ? connect_to(this, connection_data(), sender, signal, slot) : WZErrC_ok;
+}
+
+int WZObject::emit_signal(const WZSignalVoid& signal)
+{
+    return m_connectionData != nullptr ? m_connectionData->emit_signal(signal) : WZErrC_ok;
+}
+
+int WZObject::emit_signal(const WZSignalInt& signal, int value)
+{
+    return m_connectionData != nullptr ? m_connectionData->emit_signal(signal, value) : WZErrC_ok;
+}
+
+int WZObject::emit_signal(const WZSignalObject& signal, WZObject* object)
+{
+    return m_connectionData != nullptr ? m_connectionData->emit_signal(signal, object) : WZErrC_ok;
+}
+
+int WZObject::remove_connections(WZObject* other)
+{
+    if (m_connectionData == nullptr)
+        return WZErrC_ok;
+    const int result = m_connectionData->remove_connections(other);
+    // The other side drops its links to this object as well: a connection
+    // left at a sender that this object no longer lists would point to this
+    // object after its deletion.
+    if (other != nullptr && other != this && other->m_connectionData != nullptr)
+        other->m_connectionData->remove_connections(this);
+    return result;
+}
+
+void WZObject::block_signals(bool block)
+{
+    connection_data().block_signals(block);
+}
+
+// ---------------------------------------------------------------- blocks
+
+int WZObject::write_class(std::ostream& out, int flags) const
+{
+    WZObjectIndexEntry* entry = nullptr;
+    int result = get_class_index_entry(C_EmptyString, entry);
+    if (iswzwarn(result) || entry == nullptr)
+        return pass_on(result, WZ_LOC);
+    out.put(WZSerialisationEntry::C_ClassStart);
+    out.write(entry->get_name().data(), static_cast<std::streamsize>(entry->get_name().size()));
+    out.put('\n');
+    result = const_cast<WZObject*>(this)->serialise(nullptr, &out, C_EmptyString, flags);
+    if (iswzwarn(result))
+        return pass_on(result, WZ_LOC);
+    if (!G_PurgeUnhandled) {
+        result = write_unhandled_data(m_classId, out);
+        if (iswzwarn(result))
+            return pass_on(result, WZ_LOC);
+    }
+    out.put(WZSerialisationEntry::C_ClassEnd);
+    out.put('\n');
+    // Lines are not flushed one by one; one flush per block still finds a
+    // failed file before the caller moves on.
+    out.flush();
+    if (out.fail())
+        return wzerror(WZErrC_FileWrite, WZ_LOC, "Write operation failed.");
+    return WZErrC_ok;
+}
+
+int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, int flags)
+{
+    if (created == nullptr && into == nullptr)
+        return wzerror(WZErrC_NullPointer, WZ_LOC, "Both inClass and outClass were nullptr.");
+    if (created != nullptr && into != nullptr)
+        return wzerror(WZErrC_NullPointer, WZ_LOC, "Both inClass and outClass were supplied.");
+
+    std::string line;
+    bool found = false;
+    while (WZSerialisationEntry::read_line(in, line)) {
+        if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassStart) {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return WZErrC_okEndOfFile;
+
+    const std::string className = line.substr(1);
+    const WZObjectIndexEntry* entry = wzclassindex()->find_name(className);
+    if (entry == nullptr)
+        return wzerror(WZErrC_ObjectUnknown, WZ_LOC, "Could not identify object %s", className.c_str());
+    if (entry->get_create_fn() == nullptr)
+        return wzerror(WZErrC_ObjectFuncNotRegistered, WZ_LOC, "No create function for %s", className.c_str());
+
+    if (t_blockDepth >= C_MaxBlockDepth)
+        return wzerror(WZErrC_FileInvalid, WZ_LOC, "Member objects are nested deeper than %d levels.",
+                       C_MaxBlockDepth);
+    BlockDepth depth;
+
+    WZObject* target = into;
+    if (created != nullptr) {
+        WZObject* made = nullptr;
+        const int result = entry->get_create_fn()(made, nullptr);
+        *created = made;
+        if (iswzwarn(result))
+            return pass_on(result, WZ_LOC);
+        target = made;
+    }
+    if (target == nullptr) {
+        if (get_wzerror()->get_value() != 0)
+            wzsysinfo_append(WZ_LOC, "Create function failed for %s", className.c_str());
+        return wzerrorvalue();
+    }
+
+    target->clear_unhandled_data();
+    int result = target->read_class_entries(in);
+    if (iswzwarn(result))
+        return pass_on(result, WZ_LOC);
+    result = target->serialise(&in, nullptr, C_EmptyString, flags);
+    if (iswzwarn(result))
+        return pass_on(result, WZ_LOC);
+    return WZErrC_ok;
+}
+
+int WZObject::read_class(std::istream& in, WZObject*& created, int flags)
+{
+    return read_class(in, &created, nullptr, flags);
+}
+
+int WZObject::read_class(std::istream& in, int flags)
+{
+    return read_class(in, nullptr, this, flags);
+}
+
+int WZObject::read_class_entries(std::istream& in)
+{
+    m_readEntries->clear();
+    std::string line;
+    for (;;) {
+        std::unique_ptr<WZSerialisationEntry> entry(new WZSerialisationEntry());
+        const int result = entry->read_entry(in, line);
+        if (iswzwarn(result))
+            return pass_on(result, WZ_LOC);
+        if (result == WZErrC_okEndOfRecord)
+            break;
+        m_readEntries->push_back(entry.release());
+    }
+    return WZErrC_ok;
+}
+
+int WZObject::object_to_string(std::string& text, int flags) const
+{
+    std::ostringstream out;
+    write_class(out, flags);
+    text = out.str();
+    return WZErrC_ok;
+}
+
+int WZObject::object_from_string(const std::string& text, WZObject*& created, int flags)
+{
+    std::istringstream in(text.substr(0, text.find('\0')));
+    return read_class(in, created, flags);
+}
+
+int WZObject::object_from_string(const std::string& text, int flags)
+{
+    std::istringstream in(text.substr(0, text.find('\0')));
+    return read_class(in, flags);
+}
+
+int WZObject::derived_assign(const WZObject& other, int flags)
+{
+    std::stringstream text;
+    int result = other.write_class(text, flags);
+    if (iswzwarn(result))
+        return pass_on(result, WZ_LOC);
+    result = read_class(text, flags);
+    if (iswzwarn(result))
+        return pass_on(result, WZ_LOC);
+    return WZErrC_ok;
+}
+
+bool WZObject::derived_compare(const WZObject& other, int flags) const
+{
+    std::ostringstream mine;
+    std::ostringstream theirs;
+    write_class(mine, flags);
+    other.write_class(theirs, flags);
+    return mine.str() == theirs.str();
+}
+
+int WZObject::selftest_serialisation(bool compare, int flags, std::ostream* log, WZObject* into)
+{
+    WZObjectIndexEntry* entry = m_classId >= 0 && m_classId < wzclassindex()->size()
+                                    ? wzclassindex()->find_id(m_classId)
+                                    : nullptr;
+    if (entry == nullptr) {
+        if (log != nullptr)
+            *log << "Object not registered in class index.\n";
+        return 0;
+    }
+    const std::string fileName = "wzclassST.txt";
+    const std::string& name = entry->get_name();
+    auto report = [](const WZErrDetails* details) {
+        if (details != nullptr)
+            details->dump(std::cerr, 0);
+    };
+
+    try {
+        std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+        write_class(file, flags);
+    } catch (WZErrDetails&) {
+        report(get_wzerror()->error_details());
+        std::remove(fileName.c_str());
+        return 0;
+    }
+
+    WZObject* made = nullptr;
+    WZObject* read = into;
+    try {
+        std::ifstream file(fileName, std::ios::binary);
+        if (into != nullptr)
+            into->read_class(file, flags);
+        else
+            read_class(file, made, flags);
+        if (into == nullptr)
+            read = made;
+    } catch (WZErrDetails&) {
+        report(get_wzerror()->error_details());
+        delete made;
+        std::remove(fileName.c_str());
+        return 0;
+    }
+    std::remove(fileName.c_str());
+
+    WZObject* clone = clone_class();
+    std::string original;
+    object_to_string(original, flags);
+    if (log != nullptr) {
+        *log << "Original Object " << name << "\n" << original;
+        if (read != nullptr) {
+            std::string text;
+            read->object_to_string(text, flags);
+            *log << "Read Object " << name << "\n" << text;
+        }
+        if (clone != nullptr) {
+            std::string text;
+            clone->object_to_string(text, flags);
+            *log << "Cloned Object " << name << "\n" << text;
+        }
+    }
+
+    int ok = 1;
+    if (compare) {
+        auto check = [&](const WZObject* other, const char* what) {
+            std::string text;
+            if (other != nullptr)
+                other->object_to_string(text, flags);
+            if (other == nullptr || text != original || !(*other == *this)) {
+                ok = 0;
+                if (log != nullptr)
+                    *log << what << name << " failed equality test.\n";
+            }
+        };
+        check(read, "Read object ");
+        check(clone, "Cloned object ");
+    }
+    delete clone;
+    delete made;
+    return ok;
+}
+
+void WZObject::make_ctag(const std::string& prefix, const std::string& tag, std::string& ctag)
+{
+    if (prefix.empty()) {
+        ctag = tag;
+        return;
+    }
+    ctag.clear();
+    ctag.reserve(prefix.size() + tag.size() + 1);
+    ctag += prefix;
+    ctag += C_PrefixSep;
+    ctag += tag;
+}
+
+std::string WZObject::strip_prefix(const std::string& tag)
+{
+    const size_t sep = tag.rfind(C_PrefixSep);
+    return sep == std::string::npos ? tag : tag.substr(sep + 1);
+}
+
+void WZObject::set_purge_unhandled(bool purge)
+{
+    G_PurgeUnhandled = purge;
+}
+
+// ---------------------------------------------------------------- members
+
+int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::string& prefix,
+                               const std::string& tag, std::string& value, bool skipEmpty)
+{
+    std::string ctag;
+    make_ctag(prefix, tag, ctag);
+    if (in != nullptr) {
+        if (skipEmpty)
+            value.clear();
+        for (int i = 0; i < m_readEntries->size(); ++i) {
+            WZSerialisationEntry* entry = (*m_readEntries)[i];
+            if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedField && entry->get_tag() == ctag) {
+                value = entry->get_value();
+                m_readEntries->remove(i);
+                break;
+            }
+        }
+        return WZErrC_okEndOfFile;
+    }
+    if (out != nullptr) {
+        if (skipEmpty && value.empty())
+            return WZErrC_ok;
+        return pass_on(WZSerialisationEntry::write_tagged_field(ctag, value, *out), WZ_LOC);
+    }
+    return WZErrC_ok;
+}
+
+int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::string& prefix,
+                              const std::string& tag, WZSrl& adaptor, bool bareTagFallback)
+{
+    std::string ctag;
+    make_ctag(prefix, tag, ctag);
+    if (in != nullptr) {
+        int result = adaptor.start_read();
+        if (iswzwarn(result))
+            return pass_on(result, WZ_LOC);
+        adaptor.set_to_default();
+        const bool multiple = adaptor.handle_multiple();
+        int count = 0;
+        for (int i = 0; i < m_readEntries->size();) {
+            WZSerialisationEntry* entry = (*m_readEntries)[i];
+            if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedField || entry->get_tag() != ctag) {
+                ++i;
+                continue;
+            }
+            ++count;
+            result = adaptor.read_text(entry->get_value());
+            if (iswzwarn(result))
+                return pass_on(result, WZ_LOC);
+            m_readEntries->remove(i);
+            if (!multiple)
+                break;
+        }
+        if (count == 0 && !multiple) {
+            if (!bareTagFallback)
+                return WZErrC_okEndOfFile;
+            for (int i = 0; i < m_readEntries->size(); ++i) {
+                WZSerialisationEntry* entry = (*m_readEntries)[i];
+                if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedField
+                    && strip_prefix(entry->get_tag()) == tag) {
+                    result = adaptor.read_text(entry->get_value());
+                    if (iswzwarn(result))
+                        return pass_on(result, WZ_LOC);
+                    m_readEntries->remove(i);
+                    break;
+                }
+            }
+        }
+        return WZErrC_ok;
+    }
+    if (out != nullptr) {
+        std::string text;
+        for (int index = 0; index < adaptor.get_nentries(); ++index) {
+            if (adaptor.is_default())
+                continue;
+            int result = adaptor.write_text(text, index);
+            if (iswzwarn(result))
+                return pass_on(result, WZ_LOC);
+            result = WZSerialisationEntry::write_tagged_field(ctag, wz_stream_out(text), *out);
+            if (iswzwarn(result))
+                return pass_on(result, WZ_LOC);
+        }
+    }
+    return WZErrC_ok;
+}
+
+int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::string& prefix,
+                               const std::string& tag, WZSrl& adaptor)
+{
+    std::string ctag;
+    make_ctag(prefix, tag, ctag);
+    if (in != nullptr) {
+        int result = adaptor.start_read();
+        if (iswzwarn(result))
+            return pass_on(result, WZ_LOC);
+        const bool multiple = adaptor.handle_multiple();
+        int count = 0;
+        for (int i = 0; i < m_readEntries->size();) {
+            WZSerialisationEntry* entry = (*m_readEntries)[i];
+            if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedClass || entry->get_tag() != ctag) {
+                ++i;
+                continue;
+            }
+            ++count;
+            std::istringstream block(entry->get_value());
+            result = adaptor.read(block);
+            if (iswzwarn(result))
+                return pass_on(result, WZ_LOC);
+            m_readEntries->remove(i);
+            if (!multiple)
+                break;
+        }
+        return (count == 0 && !multiple) ? WZErrC_okEndOfFile : WZErrC_ok;
+    }
+    if (out != nullptr) {
+        if (adaptor.is_default())
+            return WZErrC_ok;
+        const std::string escapedTag = wz_stream_out(ctag);
+        for (int index = 0; index < adaptor.get_nentries(); ++index) {
+            out->put(WZSerialisationEntry::C_MarkIncludedClass);
+            out->write(escapedTag.data(), static_cast<std::streamsize>(escapedTag.size()));
+            out->put('\n');
+            const int result = adaptor.write(*out, index);
+            if (iswzwarn(result))
+                return pass_on(result, WZ_LOC);
+        }
+    }
+    return WZErrC_ok;
+}
+
+namespace {
+
+// Takes every entry whose tag is ctag, whatever its kind, in list order.
+template <class Append>
+void take_tagged(WZPtrArray<WZSerialisationEntry>& entries, const std::string& ctag, Append append)
+{
+    for (int i = 0; i < entries.size();) {
+        WZSerialisationEntry* entry = entries[i];
+        if (entry->get_tag() != ctag) {
+            ++i;
+            continue;
+        }
+        append(entry->get_value());
+        entries.remove(i);
+    }
+}
+
+} // namespace
+
+int WZObject::serialise_string_vector(std::istream* in, std::ostream* out, const std::string& prefix,
+                                      const std::string& tag, std::vector<std::string>& values)
+{
+    std::string ctag;
+    make_ctag(prefix, tag, ctag);
+    if (in != nullptr) {
+        values.clear();
+        take_tagged(*m_readEntries, ctag, [&](const std::string& value) { values.push_back(value); });
+        return WZErrC_ok;
+    }
+    if (out != nullptr) {
+        for (const std::string& value : values) {
+            const int result = WZSerialisationEntry::write_tagged_field(ctag, value, *out);
+            if (iswzwarn(result))
+                return pass_on(result, WZ_LOC);
+        }
+    }
+    return WZErrC_ok;
+}
+
+int WZObject::serialise_string_array(std::istream* in, std::ostream* out, const std::string& prefix,
+                                     const std::string& tag, WZPtrArray<std::string>& values)
+{
+    std::string ctag;
+    make_ctag(prefix, tag, ctag);
+    if (in != nullptr) {
+        values.clear();
+        take_tagged(*m_readEntries, ctag, [&](const std::string& value) { values.push_back(new std::string(value)); });
+        return WZErrC_ok;
+    }
+    if (out != nullptr) {
+        for (const std::string* value : values) {
+            const int result = WZSerialisationEntry::write_tagged_field(ctag, value ? *value : C_EmptyString, *out);
+            if (iswzwarn(result))
+                return pass_on(result, WZ_LOC);
+        }
+    }
+    return WZErrC_ok;
+}
+
+int WZObject::serialise_data(std::istream* in, std::ostream* out, WZPtrArray<std::string>& lines)
+{
+    if (in != nullptr) {
+        lines.clear();
+        for (int i = 0; i < m_readEntries->size();) {
+            WZSerialisationEntry* entry = (*m_readEntries)[i];
+            if (entry->get_entrytype() != WZSerialisationEntry::E_RawData) {
+                ++i;
+                continue;
+            }
+            lines.push_back(new std::string(entry->get_value()));
+            m_readEntries->remove(i);
+        }
+        return WZErrC_ok;
+    }
+    if (out != nullptr) {
+        for (const std::string* line : lines) {
+            const int result = WZSerialisationEntry::write_raw_data(line ? *line : C_EmptyString, *out);
+            if (iswzwarn(result))
+                return pass_on(result, WZ_LOC);
+        }
+    }
+    return WZErrC_ok;
+}
+
+int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, const std::string& prefix,
+                                        const std::string& tag, WZPtrArrayIndex<std::string, std::string>& map,
+                                        bool replace)
+{
+    std::string ctag;
+    make_ctag(prefix, tag, ctag);
+    if (in != nullptr) {
+        map.clear();
+        for (int i = 0; i < m_readEntries->size();) {
+            WZSerialisationEntry* entry = (*m_readEntries)[i];
+            if (entry->get_tag() != ctag) {
+                ++i;
+                continue;
+            }
+            const std::string& value = entry->get_value();
+            std::string key;
+            const int sep = wz_read_to(value, key, WZSerialisationEntry::C_TagSeparator, 0);
+            std::string text;
+            // A value without '=' is refused by reading past its end.
+            wz_read_to(value, text, '\0', sep + 1);
+            if (sep >= static_cast<int>(value.size()))
+                return wzerrorvalue();
+            if (replace && map.contains(key))
+                map.remove_value(key);
+            map.add(new std::string(text), key);
+            m_readEntries->remove(i);
+        }
+        return WZErrC_ok;
+    }
+    if (out != nullptr) {
+        for (int index = 0; index < map.size(); ++index) {
+            const std::string* value = map[index];
+            std::string line = map.tag(index);
+            line += WZSerialisationEntry::C_TagSeparator;
+            if (value != nullptr)
+                line += *value;
+            const int result = WZSerialisationEntry::write_tagged_field(ctag, line, *out);
+            if (iswzwarn(result))
+                return pass_on(result, WZ_LOC);
+        }
+    }
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- kept entries
+
+int WZObject::get_nserentries() const
+{
+    return m_readEntries->size();
+}
+
+WZSerialisationEntry* WZObject::get_serentry(int index) const
+{
+    if (index < 0 || index >= m_readEntries->size())
+        return nullptr;
+    return (*m_readEntries)[index];
+}
+
+void WZObject::remove_serentry(int index)
+{
+    m_readEntries->remove(index);
+}
+
+void WZObject::clear_unhandled_data()
+{
+    m_readEntries->clear();
+}
+
+int WZObject::write_unhandled_data(int, std::ostream& out) const
+{
+    for (const WZSerialisationEntry* entry : *m_readEntries) {
+        if (entry == nullptr)
+            continue;
+        const int result = entry->write_entry(out);
+        if (iswzwarn(result))
+            return pass_on(result, WZ_LOC);
+    }
+    return WZErrC_ok;
+}
+
+int WZObject::save_unhandled_line(const std::string& line, std::istream& in)
+{
+    auto append_raw = [this](const std::string& text) {
+        WZSerialisationEntry* entry = new WZSerialisationEntry();
+        entry->set_value(text);
+        m_readEntries->push_back(entry);
+    };
+    append_raw(line);
+    if (line.empty() || line[0] != WZSerialisationEntry::C_MarkIncludedClass)
+        return WZErrC_ok;
+    std::string next;
+    WZSerialisationEntry::read_block_lines(in, next, append_raw);
+    return WZErrC_ok;
+}

@@ -1,0 +1,176 @@
+#include "LibObject/object/wzsrl.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Reused string streams, one per nesting level, each reset to the state of a
+// fresh stream before use (a fresh stream per value costs more than the value).
+class StreamPool
+{
+public:
+    template <class S> static S& lease(std::vector<std::unique_ptr<S>>& pool, int depth)
+    {
+        while (static_cast<int>(pool.size()) <= depth)
+            pool.emplace_back(new S());
+        S& stream = *pool[static_cast<size_t>(depth)];
+        stream.clear();
+        stream.flags(std::ios_base::skipws | std::ios_base::dec);
+        stream.precision(6);
+        stream.width(0);
+        stream.fill(' ');
+        return stream;
+    }
+};
+
+thread_local std::vector<std::unique_ptr<std::istringstream>> t_inStreams;
+thread_local std::vector<std::unique_ptr<std::ostringstream>> t_outStreams;
+thread_local int t_inDepth = 0;
+thread_local int t_outDepth = 0;
+
+struct DepthGuard
+{
+    explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthGuard() { --m_depth; }
+    int& m_depth;
+};
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+void WZSrl::dump(std::ostream& out, int indent) const
+{
+    WZDump dump("WZSrl", out, indent);
+}
+
+int WZSrl::start_read()
+{
+    return WZErrC_ok;
+}
+
+int WZSrl::read(std::istream&)
+{
+    return WZErrC_ok;
+}
+
+int WZSrl::write(std::ostream&, int) const
+{
+    return WZErrC_ok;
+}
+
+int WZSrl::read_text(const std::string& text)
+{
+    const int depth = t_inDepth;
+    DepthGuard guard(t_inDepth);
+    std::istringstream& in = StreamPool::lease(t_inStreams, depth);
+    in.str(text);
+    return read(in);
+}
+
+int WZSrl::write_text(std::string& text, int index) const
+{
+    const int depth = t_outDepth;
+    DepthGuard guard(t_outDepth);
+    std::ostringstream& out = StreamPool::lease(t_outStreams, depth);
+    out.str(std::string());
+    const int result = write(out, index);
+    text = out.str();
+    return result;
+}
+
+namespace wzsrl_detail {
+
+// Only an optional '-' and one to nine digits: the stream gives the same and
+// cannot overflow.
+bool fast_read(int& value, const std::string& text)
+{
+    const size_t size = text.size();
+    size_t start = (size > 0 && text[0] == '-') ? 1 : 0;
+    if (size == start || size - start > 9)
+        return false;
+    int result = 0;
+    for (size_t i = start; i < size; ++i) {
+        if (!is_digit(text[i]))
+            return false;
+        result = result * 10 + (text[i] - '0');
+    }
+    value = start ? -result : result;
+    return true;
+}
+
+bool fast_read(bool& value, const std::string& text)
+{
+    if (text.size() != 1 || (text[0] != '0' && text[0] != '1'))
+        return false;
+    value = text[0] == '1';
+    return true;
+}
+
+// Plain decimal or exponent notation that strtod takes whole and in range:
+// the stream collects the same characters and converts them with strtod.
+bool fast_read(double& value, const std::string& text)
+{
+    if (text.empty() || text.size() > 64)
+        return false;
+    bool digit = false;
+    for (char c : text) {
+        if (is_digit(c))
+            digit = true;
+        else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-')
+            return false;
+    }
+    if (!digit)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double result = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(result))
+        return false;
+    value = result;
+    return true;
+}
+
+bool fast_write(const int& value, int, std::string& text)
+{
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    text.assign(buffer, result.ptr);
+    return true;
+}
+
+bool fast_write(const bool& value, int, std::string& text)
+{
+    text.assign(1, value ? '1' : '0');
+    return true;
+}
+
+// Stream output of a double is printf's %g with six significant digits, or
+// %f with the precision when fixed notation is set.
+bool fast_write(const double& value, int precision, std::string& text)
+{
+    if (precision > 60)
+        return false;
+    char buffer[96];
+    const int length = precision > 0 ? std::snprintf(buffer, sizeof(buffer), "%.*f", precision, value)
+                                     : std::snprintf(buffer, sizeof(buffer), "%.*g", 6, value);
+    if (length < 0 || length >= static_cast<int>(sizeof(buffer)))
+        return false;
+    text.assign(buffer, static_cast<size_t>(length));
+    return true;
+}
+
+} // namespace wzsrl_detail

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/ptrarray/wzptrarray.h"
+#include "LibObject/object/wzobject.h"
+#include "LibObject/object/wzsrl.h"
+
+// An owning WZPtrArray<T> of stored objects (T derives from WZObject): one
+// member block per element, each made by the class named in its block.
+template <class T>
+class WZSrlObjectArray : public WZSrl
+{
+public:
+    WZSrlObjectArray(WZPtrArray<T>& bound, int flags) : m_array(bound), m_flags(flags) {}
+
+    bool handle_multiple() const override { return true; }
+    int get_nentries() const override { return m_array.size(); }
+
+    int start_read() override
+    {
+        m_array.clear();
+        return WZErrC_ok;
+    }
+
+    int read(std::istream& in) override
+    {
+        WZObject* object = nullptr;
+        int result = WZErrC_ok;
+        try {
+            result = WZObject::read_class(in, object, m_flags);
+        } catch (...) {
+            delete object;
+            throw;
+        }
+        if (iswzerr(result)) {
+            delete object;
+            return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        }
+        if (iswzwarn(result))
+            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        if (object == nullptr)
+            return wzerror(WZErrC_NullPointer, wzlocation(__FILE__, __LINE__), "Object read failed.");
+        T* element = dynamic_cast<T*>(object);
+        if (element == nullptr) {
+            // Not of the array's class: it is not kept.
+            delete object;
+            return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "Object read failed.");
+        }
+        m_array.push_back(element);
+        return WZErrC_ok;
+    }
+
+    int write(std::ostream& out, int index) const override
+    {
+        if (index < 0 || index >= get_nentries())
+            return wzerror(WZErrC_ArrayBounds, wzlocation(__FILE__, __LINE__), "Array index %d out of bounds %d",
+                           index, get_nentries());
+        const T* element = m_array[index];
+        if (element == nullptr)
+            return WZErrC_ok;
+        const int result = element->write_class(out, m_flags);
+        if (iswzerr(result))
+            return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        if (iswzwarn(result))
+            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        return WZErrC_ok;
+    }
+
+    void dump(std::ostream& out, int indent) const override
+    {
+        WZDump dump("WZSrlObjectArray", out, indent);
+        dump.write_heading("Base Class");
+        WZSrl::dump(out, indent + 1);
+    }
+
+private:
+    WZPtrArray<T>& m_array;
+    int m_flags;
+};

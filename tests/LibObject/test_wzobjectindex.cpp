@@ -1,0 +1,141 @@
+// The class registry and the object base: ids, lookups, cloning, equality, dump.
+#include "LibObject/object/wzobjectindex.h"
+#include "tests/LibObject/objtestclasses.h"
+
+#include <cstdio>
+
+static WZObjectPreReg s_regItem("TstItem", TstItem::create_wzobject);
+static WZObjectPreReg s_regOther("TstOther", TstOther::create_wzobject);
+
+namespace {
+
+int other_create(WZObject*& out, const WZObject*)
+{
+    out = nullptr;
+    return WZErrC_ok;
+}
+
+std::string print_to_string(const WZObjectIndex& index, int indent)
+{
+    FILE* file = std::tmpfile();
+    index.print(file, indent);
+    std::rewind(file);
+    std::string text;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+} // namespace
+
+using RegistryTest = ObjTest;
+
+TEST_F(RegistryTest, NewNamesTakeTheNextIdAndKnownNamesKeepTheirFirstRegistration)
+{
+    WZObjectIndex index;
+    int id = -5;
+    index.append("Alpha", TstItem::create_wzobject, id);
+    EXPECT_EQ(0, id);
+    index.append("Beta", nullptr, id);
+    EXPECT_EQ(1, id);
+    index.append("Alpha", other_create, id);
+    EXPECT_EQ(0, id);
+    EXPECT_EQ(TstItem::create_wzobject, index.find_name("Alpha")->get_create_fn());
+    EXPECT_EQ(2, index.size());
+    EXPECT_EQ("Beta", index.find_id(1)->get_name());
+    EXPECT_EQ(nullptr, index.find_id(-1));
+    EXPECT_EQ(nullptr, index.find_name("Gamma"));
+    EXPECT_EQ("Element 2 out of bounds (2 items)", thrown_message([&] { index.find_id(2); }));
+
+    EXPECT_EQ("WZObjectIndex Object:\n"
+              "    WZObjectIndexEntry Object:\n"
+              "     ID   = 0\n"
+              "     Name = Alpha\n"
+              "    WZObjectIndexEntry Object:\n"
+              "     ID   = 1\n"
+              "     Name = Beta\n",
+              print_to_string(index, 0));
+}
+
+TEST_F(RegistryTest, StoredClassesRegisterAtStartAndObjectsCarryTheirClassId)
+{
+    const int itemId = WZObject::get_id_from_name("TstItem");
+    ASSERT_GE(itemId, 0);
+    EXPECT_EQ(-1, WZObject::get_id_from_name("NoSuchClass"));
+    TstItem item;
+    EXPECT_EQ(itemId, item.get_class_id());
+    EXPECT_EQ("TstItem", item.get_class_name());
+    WZObjectIndexEntry* entry = nullptr;
+    EXPECT_EQ(WZErrC_ok, item.get_class_index_entry("TstOther", entry));
+    EXPECT_EQ("TstOther", entry->get_name());
+    EXPECT_EQ("Object Nope not in class index", thrown_message([&] { item.get_class_index_entry("Nope", entry); }));
+}
+
+TEST_F(RegistryTest, AnUnregisteredObjectCanBeNeitherClonedNorWritten)
+{
+    WZObject root;
+    EXPECT_EQ(-1, root.get_class_id());
+    EXPECT_EQ("Object has invalid id -1", thrown_message([&] { root.clone_class(); }));
+    std::ostringstream out;
+    EXPECT_EQ("Object has invalid id -1", thrown_message([&] { root.write_class(out, 0); }));
+    EXPECT_EQ("", out.str());
+}
+
+TEST_F(RegistryTest, CloneKeepsClassMembersAndKeptEntries)
+{
+    TstItem* item = read_text<TstItem>("{TstItem\n!N!7\n!Unknown!x\n}\n");
+    ASSERT_NE(nullptr, item);
+    item->m_name = "copied";
+    WZObject* clone = item->clone_class();
+    ASSERT_NE(nullptr, clone);
+    TstItem* typed = dynamic_cast<TstItem*>(clone);
+    ASSERT_NE(nullptr, typed);
+    EXPECT_EQ(*item, *typed);
+    EXPECT_EQ(1, typed->get_nserentries());
+    EXPECT_NE(item->get_serentry(0), typed->get_serentry(0));
+    EXPECT_EQ(write_text(*item), write_text(*typed));
+    delete clone;
+    delete item;
+}
+
+TEST_F(RegistryTest, CreateFunctionRefusesASourceOfAnotherClass)
+{
+    TstOther other;
+    WZObject* out = nullptr;
+    EXPECT_EQ("Dynamic cast to TstItem failed.", thrown_message([&] { TstItem::create_wzobject(out, &other); }));
+    EXPECT_EQ(nullptr, out);
+}
+
+TEST_F(RegistryTest, EqualityAssignmentAndDump)
+{
+    TstItem a;
+    TstItem b;
+    EXPECT_TRUE(a.WZObject::operator==(b));
+    TstOther other;
+    EXPECT_FALSE(a.WZObject::operator==(other));
+
+    // Assigning the base part of another class takes its class id.
+    WZObject& base = a;
+    base = other;
+    EXPECT_EQ(other.get_class_id(), a.get_class_id());
+
+    // Objects each holding their own connection data differ.
+    TstItem c;
+    TstItem d;
+    c.block_signals(false);
+    d.block_signals(false);
+    EXPECT_FALSE(c.WZObject::operator==(d));
+
+    WZObject plain;
+    std::ostringstream dump;
+    plain.dump(dump, 0);
+    EXPECT_NE(std::string::npos, dump.str().find("WZObject"));
+    EXPECT_NE(std::string::npos, dump.str().find("Read Entries"));
+    EXPECT_NE(std::string::npos, dump.str().find("Connections"));
+    std::ostringstream nothing;
+    nothing << plain;
+    EXPECT_EQ("", nothing.str());
+}
