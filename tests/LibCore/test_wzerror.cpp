@@ -1,0 +1,805 @@
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzerrhandler.h"
+#include "LibCore/error/wzerrhandlerptr.h"
+#include "LibCore/error/wzerrorbase.h"
+#include "LibDate/date/wzdateutils.h"
+#include "tests/LibCore/test_wzerror_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Pins the clock so that record times are known.
+class PinnedClock
+{
+public:
+    PinnedClock() { WZDateUtils::set_test_now(WZDate(2026, 11, 11, 13, 45, 7, 123, 0)); }
+    ~PinnedClock() { WZDateUtils::clear_test_now(); }
+};
+
+// A handler that records what it saw and answers a preset value.
+class Recorder : public WZErrHandler
+{
+public:
+    Recorder(std::vector<std::string>* log, const std::string& name, bool immediate, bool intermediate, bool delayed,
+             int answer = -1, bool managed = false)
+        : WZErrHandler(immediate, intermediate, delayed, managed), m_log(log), m_name(name), m_answer(answer)
+    {
+    }
+    int handle(WZErrDetails& record) override
+    {
+        m_log->push_back(m_name + ":" + record.get_details(WZErrAspectSystem) + "@" + record.get_location());
+        return m_answer >= 0 ? m_answer : record.get_value();
+    }
+    int log(WZErrDetails& record) override
+    {
+        m_log->push_back(m_name + " log:" + record.get_details(WZErrAspectSystem));
+        return WZErrC_ok;
+    }
+
+private:
+    std::vector<std::string>* m_log;
+    std::string m_name;
+    int m_answer;
+};
+
+class Counted : public WZErrHandler
+{
+public:
+    static int alive;
+    explicit Counted(bool managed) : WZErrHandler(false, false, true, managed) { ++alive; }
+    ~Counted() override { --alive; }
+};
+int Counted::alive = 0;
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+WZErrDetails make_record(WZError& registry, int code, WZErrSeverity severity, const std::string& text,
+                         const std::string& location)
+{
+    WZErrDetails record;
+    registry.populate_error(record, code, severity, text, WZErrAspectSystem, WZDate::C_Blank, location);
+    return record;
+}
+
+bool ends_with(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ values
+
+TEST(WZErrDetails, ValueArithmetic)
+{
+    struct Case {
+        int value;
+        int severity;
+        int code;
+    };
+    const Case cases[] = {
+        {0, 0, 0}, {300012, 3, 12}, {499999, 4, 99999}, {100000, 1, 0}, {500000, 0, -1}, {-1, 0, -1}, {-300012, 0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WZErrDetails::compute_severity(c.value), c.severity) << c.value;
+        EXPECT_EQ(WZErrDetails::compute_code(c.value), c.code) << c.value;
+    }
+    EXPECT_EQ(WZErrDetails::compute_combination(17, 2), 200017);
+    WZErrDetails record;
+    record.set_code(42);
+    record.set_severity(WZErrSeverityWarning);
+    EXPECT_EQ(record.get_value(), 200042);
+}
+
+TEST(WZErrDetails, TextsLocationsAndExtras)
+{
+    WZErrDetails record;
+    record.set_details("sys", WZErrAspectSystem);
+    record.set_details("usr", WZErrAspectUser);
+    record.append_details("+", WZErrAspectBoth);
+    EXPECT_EQ(record.get_details(WZErrAspectSystem), "sys+");
+    EXPECT_EQ(record.get_details(WZErrAspectUser), "usr+");
+    EXPECT_EQ(record.get_details(WZErrAspectBoth), "");
+    record.set_details("both", WZErrAspectBoth);
+    EXPECT_EQ(record.get_details(WZErrAspectSystem), "both");
+    EXPECT_EQ(record.get_details(WZErrAspectUser), "both");
+    record.set_details("ignored", static_cast<WZErrAspect>(7));
+    record.append_details("ignored", static_cast<WZErrAspect>(-1));
+    EXPECT_EQ(record.get_details(WZErrAspectSystem), "both");
+    EXPECT_EQ(record.get_details(static_cast<WZErrAspect>(9)), "");
+
+    record.append_location("a.cpp:1");
+    EXPECT_EQ(record.get_location(), ", a.cpp:1");
+    record.set_location("b.cpp:2");
+    record.append_location("c.cpp:3");
+    EXPECT_EQ(record.get_location(), "b.cpp:2, c.cpp:3");
+
+    record.append_extra("A", "1");
+    record.append_extra("B", "2");
+    EXPECT_EQ(record.get_extra(), "A: 1, B: 2");
+
+    WZErrDetails other;
+    other.set_details("S", WZErrAspectSystem);
+    other.set_details("U", WZErrAspectUser);
+    record += other;
+    EXPECT_EQ(record.get_details(WZErrAspectSystem), "bothS");
+    EXPECT_EQ(record.get_details(WZErrAspectUser), "bothU");
+}
+
+TEST(WZErrDetails, CopiesAreEqualAndTimesDiffer)
+{
+    PinnedClock clock;
+    WZErrDetails first;
+    first.set_details("x", WZErrAspectSystem);
+    const WZErrDetails copy(first);
+    EXPECT_TRUE(copy == first);
+    WZDateUtils::advance_test_now(WZDuration(1));
+    const WZErrDetails later;
+    WZErrDetails earlier;
+    earlier.set_time(first.get_time());
+    EXPECT_FALSE(later == earlier);
+    earlier.set_time(later.get_time());
+    EXPECT_TRUE(later == earlier);
+}
+
+TEST(WZErrDetails, TextFormOfAnError)
+{
+    PinnedClock clock;
+    WZErrDetails record;
+    record.set_code(WZErrC_FileOpen);
+    record.set_severity(WZErrSeverityError);
+    record.set_details("Could not open x\nwhile loading", WZErrAspectSystem);
+    record.set_details("Please check", WZErrAspectUser);
+    record.set_location("a.cpp:10, b.cpp:20");
+    record.append_extra("Active Window", "main");
+    std::ostringstream os;
+    os << record;
+    const std::vector<std::string> lines = lines_of(os.str());
+    ASSERT_EQ(lines.size(), 7u) << os.str();
+    EXPECT_EQ(lines[0].rfind(" WZError Code (WZErrC_FileOpen) at ", 0), 0u) << lines[0];
+    EXPECT_TRUE(ends_with(lines[0], " 13:45:07.000123")) << lines[0];
+    EXPECT_EQ(lines[1], "  \"Could not open the requested file.\"");
+    EXPECT_EQ(lines[2], "  Aspect 0: Could not open x");
+    EXPECT_EQ(lines[3], "while loading");
+    EXPECT_EQ(lines[4], "  Aspect 1: Please check");
+    EXPECT_EQ(lines[5], "  Location: a.cpp:10, b.cpp:20");
+    EXPECT_EQ(lines[6], "  Extra: Active Window: main");
+}
+
+TEST(WZErrDetails, TextFormSkipsEmptyAspectsAndNamesMissingCodes)
+{
+    WZErrDetails record;
+    record.set_code(99998);
+    record.set_severity(WZErrSeverityWarning);
+    record.set_details("only the user", WZErrAspectUser);
+    std::ostringstream os;
+    os << record;
+    const std::vector<std::string> lines = lines_of(os.str());
+    ASSERT_EQ(lines.size(), 5u) << os.str();
+    EXPECT_EQ(lines[0].rfind(" WZError Code (MissingCode) at ", 0), 0u);
+    EXPECT_EQ(lines[1], "  \"Missing error code.\"");
+    EXPECT_EQ(lines[2], "  Aspect 1: only the user");
+    EXPECT_EQ(lines[3], "  Location: ");
+    EXPECT_EQ(lines[4], "  Extra: ");
+
+    WZErrDetails empty;
+    empty.set_severity(WZErrSeverityWarning);
+    std::ostringstream none;
+    none << empty;
+    EXPECT_EQ(none.str().find("Aspect"), std::string::npos);
+}
+
+TEST(WZErrDetails, TextFormOfALogRecord)
+{
+    PinnedClock clock;
+    WZErrDetails record;
+    record.set_details("the text", WZErrAspectSystem);
+    record.set_details("not shown", WZErrAspectUser);
+    record.set_location("f.cpp:3");
+    std::ostringstream os;
+    os << record;
+    const std::string text = os.str();
+    EXPECT_EQ(text.rfind("Log: ", 0), 0u);
+    EXPECT_TRUE(ends_with(text, " 13:45:07.000123:f.cpp:3:the text\n")) << text;
+    EXPECT_EQ(text.find("not shown"), std::string::npos);
+    EXPECT_EQ(lines_of(text).size(), 1u);
+}
+
+TEST(WZErrDetails, Dump)
+{
+    WZErrDetails record;
+    record.set_code(3);
+    record.set_severity(WZErrSeverityWarning);
+    record.set_details("s", WZErrAspectSystem);
+    record.set_location("l");
+    std::ostringstream os;
+    record.dump(os, 0);
+    EXPECT_EQ(os.str(), "WZErrDetails\n"
+                        " code:       3\n"
+                        " severity:   2\n"
+                        " details[0]: s\n"
+                        " details[1]: \n"
+                        " location:   l\n"
+                        " extra:      \n");
+}
+
+TEST(WZErrCode, PrintWritesFourIndentedLines)
+{
+    const WZErrCode code(5, "WZErrC_X", "An x.");
+    FILE* file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    code.print(file, 1);
+    rewind(file);
+    char buffer[512] = {0};
+    const size_t n = fread(buffer, 1, sizeof buffer - 1, file);
+    fclose(file);
+    EXPECT_EQ(std::string(buffer, n), "    WZErrCode Object:\n"
+                                      "     code = 5\n"
+                                      "     name = WZErrC_X\n"
+                                      "     description = An x.\n");
+    EXPECT_EQ(WZErrCode().get_code(), -1);
+}
+
+// ------------------------------------------------------------ registry
+
+TEST(WZError, FreshRegistryCodeTableAndEmptyStack)
+{
+    WZError registry;
+    EXPECT_EQ(registry.get_num_codes(), 1);
+    EXPECT_EQ(registry.get_code(0).get_name(), "WZErrC_ok");
+    EXPECT_EQ(registry.get_code(0).get_description(), "Success.");
+    EXPECT_EQ(registry.allocate_code("A", "a"), 1);
+    EXPECT_EQ(registry.allocate_code("B", "b"), 2);
+    EXPECT_EQ(registry.allocate_code("C", "c"), 3);
+    EXPECT_EQ(registry.get_code(2).get_name(), "B");
+    for (int bad : {-1, 4, 100000}) {
+        EXPECT_EQ(registry.get_code(bad).get_name(), "MissingCode");
+        EXPECT_EQ(registry.get_code(bad).get_description(), "Missing error code.");
+        EXPECT_EQ(registry.get_code(bad).get_code(), -1);
+    }
+    EXPECT_FALSE(registry.is_error());
+    EXPECT_EQ(registry.error_details(), nullptr);
+    EXPECT_EQ(registry.get_value(), 0);
+    EXPECT_EQ(registry.get_severity(), 0);
+    EXPECT_EQ(registry.get_code(), WZErrC_ok);
+    EXPECT_EQ(registry.get_details(WZErrAspectUser), "Internal program error.");
+    EXPECT_EQ(registry.get_details(WZErrAspectSystem), "Error: No details supplied.");
+    EXPECT_EQ(registry.get_location(), "");
+    EXPECT_EQ(registry.handle_error(true, true), WZErrC_ok);
+    EXPECT_EQ(registry.activate(), 0);
+    EXPECT_EQ(registry.perform_action(), 0);
+}
+
+TEST(WZError, CoreCodesAreRegisteredByName)
+{
+    const WZError* registry = get_wzerror();
+    struct Case {
+        int code;
+        const char* name;
+        const char* description;
+    };
+    const Case cases[] = {
+        {WZErrC_okEndOfFile, "WZErrC_okEndOfFile", "Reached the end of the file."},
+        {WZErrC_okCancel, "WZErrC_okCancel", "The used pressed the Cancel button."},
+        {WZErrC_okHandled, "WZErrC_okHandled", "The error was handled by one of the error handlers."},
+        {WZErrC_ArrayBounds, "WZErrC_ArrayBounds", "The supplied array index is out of bounds."},
+        {WZErrC_FileNotExist, "WZErrC_FileNotExist", "The requested files does not exist."},
+        {WZErrC_EnvVar, "WZErrC_EnvVar", "An environment variable has not been set."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_GT(c.code, 0) << c.name;
+        EXPECT_EQ(registry->get_code(c.code).get_name(), c.name);
+        EXPECT_EQ(registry->get_code(c.code).get_description(), c.description);
+    }
+    EXPECT_EQ(WZErrC_ok, 0);
+    // The core block is registered in one run of consecutive numbers.
+    EXPECT_EQ(WZErrC_EnvVar - WZErrC_okEndOfFile, 57);
+}
+
+TEST(WZError, ReportedWarningIsPrintedReturnedAndKeptPending)
+{
+    std::ostringstream out;
+    WZError registry("P", "2", "V");
+    registry.set_stream(&out, WZErrSeverityAll);
+    const WZErrDetails first = make_record(registry, 7, WZErrSeverityWarning, "first", "x.cpp:1");
+    EXPECT_EQ(registry.report(first), 200007);
+    EXPECT_TRUE(registry.is_error());
+    const std::vector<std::string> lines = lines_of(out.str());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "P (2) - V");
+    EXPECT_EQ(lines[1].rfind(" WZError Code (", 0), 0u);
+    EXPECT_EQ(registry.get_details(WZErrAspectUser), "Internal program error.");
+    EXPECT_EQ(registry.get_details(WZErrAspectSystem), "first");
+
+    const WZErrDetails second = make_record(registry, 8, WZErrSeverityWarnUser, "second", "x.cpp:2");
+    EXPECT_EQ(registry.report(second), 100008);
+    EXPECT_EQ(registry.get_num_pending(), 2);
+    EXPECT_EQ(registry.error_details()->get_details(WZErrAspectSystem), "second");
+    registry.clear_last_error();
+    EXPECT_EQ(registry.get_value(), 200007);
+}
+
+TEST(WZError, ReportedErrorThrowsACopyThatStaysPending)
+{
+    std::ostringstream out;
+    WZError registry;
+    registry.set_stream(&out, WZErrSeverityAll);
+    const WZErrDetails record = make_record(registry, 9, WZErrSeverityError, "boom", "y.cpp:5");
+    try {
+        registry.report(record);
+        FAIL() << "no exception";
+    } catch (WZErrDetails& caught) {
+        EXPECT_TRUE(registry.is_error());
+        EXPECT_NE(registry.error_details(), &caught);
+        EXPECT_TRUE(*registry.error_details() == caught);
+        EXPECT_EQ(caught.get_value(), 300009);
+    }
+}
+
+TEST(WZError, LogSeverityIsSilentByDefault)
+{
+    WZError registry;
+    std::ostringstream out;
+    registry.set_stream(&out, WZErrSeverityError);
+    const WZErrDetails record = make_record(registry, 0, WZErrSeverityLog, "note", "");
+    EXPECT_EQ(registry.report(record), 0);
+    EXPECT_TRUE(registry.is_error());
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(WZError, StreamsPerSeverity)
+{
+    WZError registry;
+    registry.set_action(WZErrActionReturn, WZErrSeverityAll);
+    std::ostringstream all, other;
+    registry.set_stream(&all, WZErrSeverityAll);
+    registry.set_stream(&other, static_cast<WZErrSeverity>(7));  // changes nothing
+    for (int severity = 0; severity <= 4; ++severity) {
+        all.str("");
+        registry.report(make_record(registry, 1, static_cast<WZErrSeverity>(severity), "t", ""));
+        EXPECT_NE(all.str(), "") << severity;
+    }
+    EXPECT_EQ(other.str(), "");
+    registry.set_stream(nullptr, WZErrSeverityWarning);
+    all.str("");
+    registry.report(make_record(registry, 1, WZErrSeverityWarning, "t", ""));
+    EXPECT_EQ(all.str(), "");
+}
+
+TEST(WZError, IdentityLine)
+{
+    struct Case {
+        const char* program;
+        const char* release;
+        const char* vendor;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"P", "", "V", "P - V\n"},
+        {"P", "2", "", "P (2)\n"},
+        {"", "2", "V", ""},
+    };
+    for (const Case& c : cases) {
+        WZError registry(c.program, c.release, c.vendor);
+        std::ostringstream os;
+        os << registry;
+        EXPECT_EQ(os.str(), c.line);
+    }
+}
+
+TEST(WZError, HandlersAreOfferedFromTheLastAddedAndTheFirstTakerStops)
+{
+    std::vector<std::string> seen;
+    std::ostringstream out;
+    WZError registry;
+    registry.set_stream(&out, WZErrSeverityAll);
+    registry.report(make_record(registry, 4, WZErrSeverityWarning, "below", ""));
+    out.str("");
+    registry.add_handler(new Recorder(&seen, "first", true, false, false, -1, true));
+    registry.add_handler(new Recorder(&seen, "taker", true, false, false, WZErrC_okHandled, true));
+    registry.add_handler(new Recorder(&seen, "last", true, false, false, -1, true));
+    registry.add_handler(new Recorder(&seen, "delayed", false, false, true, -1, true));
+
+    // Taken by an immediate handler: nothing printed, no action, the value
+    // of the record below is returned.
+    EXPECT_EQ(registry.report(make_record(registry, 5, WZErrSeverityError, "taken", "")), 200004);
+    EXPECT_EQ(seen, (std::vector<std::string>{"last:taken@", "taker:taken@"}));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(registry.get_num_pending(), 1);
+    // With nothing below, the answer is 0.
+    registry.clear_all();
+    EXPECT_EQ(registry.report(make_record(registry, 6, WZErrSeverityError, "alone", "")), 0);
+}
+
+TEST(WZError, PropagationStepGrowsTheTrailAndReachesIntermediateHandlers)
+{
+    std::vector<std::string> seen;
+    std::ostringstream out;
+    WZError registry;
+    registry.set_stream(&out, WZErrSeverityAll);
+    registry.add_handler(new Recorder(&seen, "mid", false, true, false, -1, true));
+    registry.add_handler(new Recorder(&seen, "late", false, false, true, -1, true));
+    registry.report(make_record(registry, 4, WZErrSeverityWarning, "w", "a.cpp:1"));
+    out.str("");
+    registry.append_details("\nmore", WZErrAspectSystem, "b.cpp:2");
+    EXPECT_EQ(registry.get_location(), "a.cpp:1, b.cpp:2");
+    EXPECT_EQ(registry.get_details(WZErrAspectSystem), "w\nmore");
+    EXPECT_EQ(seen, (std::vector<std::string>{"mid:w@a.cpp:1", "mid:w\nmore@a.cpp:1, b.cpp:2"}));
+    EXPECT_NE(out.str().find("Location: a.cpp:1, b.cpp:2"), std::string::npos);
+}
+
+TEST(WZError, HandlerThatTakesARecordDuringAPropagationStep)
+{
+    std::vector<std::string> seen;
+    std::ostringstream out;
+    WZError registry;
+    registry.set_stream(&out, WZErrSeverityAll);
+    registry.report(make_record(registry, 4, WZErrSeverityWarning, "w", "a.cpp:1"));
+    registry.add_handler(new Recorder(&seen, "taker", false, true, false, WZErrC_okHandled, true));
+    out.str("");
+    EXPECT_EQ(registry.append_details("", WZErrAspectSystem, "b.cpp:2"), WZErrC_ok);
+    EXPECT_FALSE(registry.is_error());
+    EXPECT_EQ(out.str(), "");  // nothing left to print
+}
+
+TEST(WZError, RemovingHandlersDeletesOnlyManagedOnes)
+{
+    Counted::alive = 0;
+    WZError registry;
+    Counted* managed = new Counted(true);
+    Counted unmanaged(false);
+    Counted stranger(false);
+    registry.add_handler(managed);
+    registry.add_handler(&unmanaged);
+    EXPECT_EQ(registry.remove_handler(&stranger), WZErrC_ok);
+    EXPECT_EQ(registry.get_num_handlers(), 2);
+    EXPECT_EQ(registry.remove_handler(&unmanaged), WZErrC_ok);
+    EXPECT_EQ(Counted::alive, 3);
+    EXPECT_EQ(registry.remove_handler(managed), WZErrC_ok);
+    EXPECT_EQ(Counted::alive, 2);
+    EXPECT_EQ(registry.get_num_handlers(), 0);
+}
+
+TEST(WZError, DestructorRemovesRemainingHandlers)
+{
+    Counted::alive = 0;
+    {
+        WZError registry;
+        registry.add_handler(new Counted(true));
+        registry.add_handler(new Counted(true));
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(WZError, NullHandlerIsRefused)
+{
+    CapturedErrors errors;
+    WZError registry;
+    const Raised raised = raised_by([&] { registry.add_handler(nullptr); });
+    EXPECT_EQ(raised.code, WZErrC_Assert);
+    EXPECT_EQ(registry.get_num_handlers(), 0);
+}
+
+TEST(WZError, HandlerPtrScopesTheRegistration)
+{
+    CapturedErrors errors;
+    Counted::alive = 0;
+    const int before = get_wzerror()->get_num_handlers();
+    Counted unmanaged(false);
+    {
+        WZErrHandlerPtr managed(new Counted(true));
+        WZErrHandlerPtr kept(&unmanaged);
+        EXPECT_EQ(get_wzerror()->get_num_handlers(), before + 2);
+        EXPECT_EQ(Counted::alive, 2);
+    }
+    EXPECT_EQ(get_wzerror()->get_num_handlers(), before);
+    EXPECT_EQ(Counted::alive, 1);
+}
+
+TEST(WZError, DefaultTimeAndGivenTimeReplaceTheRecordTime)
+{
+    PinnedClock clock;
+    WZError registry;
+    const WZDate given(2020, 0, 0, 1, 2, 3, 0, 0);
+    const WZDate deftime(2021, 0, 0, 1, 2, 3, 0, 0);
+    WZErrDetails record;
+    registry.populate_error(record, 1, WZErrSeverityWarning, "t", WZErrAspectUser, given, "l");
+    EXPECT_TRUE(record.get_time() == given);
+    EXPECT_EQ(record.get_details(WZErrAspectUser), "t");
+    EXPECT_EQ(record.get_details(WZErrAspectSystem), "Error: No details supplied.");
+    registry.set_deftime(deftime);
+    WZErrDetails second;
+    registry.populate_error(second, 1, WZErrSeverityWarning, "t", WZErrAspectSystem, WZDate::C_Blank, "l");
+    EXPECT_TRUE(second.get_time() == deftime);
+}
+
+TEST(WZError, DumpListsPendingRecordsAndSettings)
+{
+    WZError registry("Prog", "1", "Ven");
+    std::ostringstream os;
+    registry.dump(os, 0);
+    const std::string text = os.str();
+    EXPECT_EQ(text.rfind("WZError\n", 0), 0u);
+    for (const char* part : {" program:           Prog\n", " defaultMessage[1]: Internal program error.\n",
+                             " action[4]:         0\n"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}
+
+TEST(WZError, ConcurrentRaisesKeepEveryRecord)
+{
+    CapturedErrors errors;
+    get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
+    std::vector<std::string> seen;
+    const int kThreads = 8;
+    const int kEach = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i) {
+                wzwarning(WZErrC_Error, wzlocation(__FILE__, __LINE__), "thread %d item %d", t, i);
+                wzsysinfo_append(wzlocation(__FILE__, __LINE__), "step");
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(get_wzerror()->get_num_pending(), kThreads * kEach);
+}
+
+// ------------------------------------------------------------ free functions
+
+TEST(WZErrFunc, Location)
+{
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"LibCore/error/deep/wzthing.cpp", "wzthing.cpp:120"},
+        {"LibCore\\error\\wzthing.cpp", "wzthing.cpp:120"},
+        {"bare.cpp", "bare.cpp:120"},
+        {"/abs/dir/", ":120"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wzlocation(c.file, 120), c.expected);
+}
+
+TEST(WZErrFunc, WarningsStayPendingAndErrorsThrow)
+{
+    CapturedErrors errors;
+    EXPECT_FALSE(iswzwarn(-1));
+    EXPECT_EQ(wzerrorvalue(), 0);
+    const int value = wzwarning(WZErrC_FileRead, "w.cpp:1", "%s %d", "read", 3);
+    EXPECT_EQ(WZErrDetails::compute_severity(value), WZErrSeverityWarning);
+    EXPECT_EQ(WZErrDetails::compute_code(value), WZErrC_FileRead);
+    EXPECT_TRUE(iswzwarn(value));
+    EXPECT_FALSE(iswzerr(value));
+    EXPECT_TRUE(iswzwarn(-1));
+    EXPECT_FALSE(iswzerr(-1));
+    EXPECT_EQ(wzsysinfo_get(), "read 3");
+    EXPECT_EQ(wzerrorvalue(), value);
+    EXPECT_NE(errors.text().find("WZErrC_FileRead"), std::string::npos);
+
+    const Raised raised = raised_by([] { wzerror(WZErrC_FileOpen, "e.cpp:2", "open %s", "f"); });
+    EXPECT_TRUE(raised.thrown);
+    EXPECT_EQ(raised.code, WZErrC_FileOpen);
+    EXPECT_EQ(raised.text, "open f");
+    EXPECT_EQ(wzuserinfo_get(), "Internal program error.");
+    EXPECT_TRUE(iswzerr(-1));
+    EXPECT_FALSE(iswzwarn(WZErrC_okCancel));  // ok codes are outcomes, not warnings
+}
+
+TEST(WZErrFunc, WarnUserSetsBothTexts)
+{
+    CapturedErrors errors;
+    wzwarnuser(WZErrC_InvalidValue, "u.cpp:1", "Value %s is not allowed", "x");
+    EXPECT_EQ(wzsysinfo_get(), "Value x is not allowed");
+    EXPECT_EQ(wzuserinfo_get(), "Value x is not allowed");
+    EXPECT_EQ(get_wzerror()->get_severity(), WZErrSeverityWarnUser);
+    EXPECT_EQ(wzuserinfo_set("Try %d", 2), get_wzerror()->get_value());
+    EXPECT_EQ(wzuserinfo_get(), "Try 2");
+    EXPECT_EQ(wzerrorlocation_get(), "u.cpp:1");
+}
+
+namespace {
+int level0()
+{
+    return wzwarning(WZErrC_Error, wzlocation("raise.cpp", 10), "inner");
+}
+int level1()
+{
+    const int ret = level0();
+    if (iswzwarn(ret)) {
+        wzsysinfo_append(wzlocation("mid.cpp", 20), "");
+        return wzerrorvalue();
+    }
+    return ret;
+}
+int level2()
+{
+    const int ret = level1();
+    if (iswzwarn(ret)) {
+        wzsysinfo_append(wzlocation("top.cpp", 30), "while %s", "loading");
+        return wzerrorvalue();
+    }
+    return ret;
+}
+void throwing1()
+{
+    try {
+        wzerror(WZErrC_Error, wzlocation("raise.cpp", 11), "thrown");
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(wzlocation("mid.cpp", 21), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+}
+}
+
+TEST(WZErrFunc, ChainsCollectEveryLocation)
+{
+    CapturedErrors errors;
+    const int value = level2();
+    EXPECT_TRUE(iswzwarn(value));
+    EXPECT_EQ(wzerrorlocation_get(), "raise.cpp:10, mid.cpp:20, top.cpp:30");
+    EXPECT_EQ(wzsysinfo_get(), "inner\nwhile loading");
+    get_wzerror()->clear_all();
+
+    const Raised raised = raised_by([] {
+        try {
+            throwing1();
+        } catch (WZErrDetails&) {
+            wzsysinfo_append(wzlocation("top.cpp", 31), "");
+            throw WZErrDetails(*get_wzerror()->error_details());
+        }
+    });
+    EXPECT_EQ(raised.location, "raise.cpp:11, mid.cpp:21, top.cpp:31");
+    EXPECT_EQ(get_wzerror()->get_num_pending(), 1);
+}
+
+TEST(WZErrFunc, SysinfoAppendWithNothingPending)
+{
+    CapturedErrors errors;
+    EXPECT_EQ(wzsysinfo_append("x.cpp:1", "ignored"), 0);
+    EXPECT_FALSE(get_wzerror()->is_error());
+}
+
+TEST(WZErrFunc, HandleErrorEndsTheChain)
+{
+    CapturedErrors errors;
+    get_wzerror()->set_errorui(false);
+    const int value = wzwarning(WZErrC_Error, "h.cpp:1", "w");
+    EXPECT_EQ(wzhandle_error(0, WZErrSeverityError), 0);
+    EXPECT_EQ(wzhandle_error(WZErrC_okCancel, WZErrSeverityError), 0);
+    EXPECT_TRUE(get_wzerror()->is_error());  // left in place
+    wzwarning(WZErrC_Error, "h.cpp:2", "second");
+    EXPECT_EQ(wzhandle_error(value, WZErrSeverityError), WZErrSeverityWarning);
+    EXPECT_FALSE(get_wzerror()->is_error());  // all records cleared
+    EXPECT_EQ(wzhandle_error(value, WZErrSeverityError), 0);  // nothing pending
+    get_wzerror()->set_errorui(true);
+}
+
+TEST(WZErrFunc, HandleErrorShowsNoDialogForATakenRecord)
+{
+    CapturedErrors errors;
+    std::vector<std::string> seen;
+    WZErrHandlerPtr taker(new Recorder(&seen, "taker", false, false, true, WZErrC_okHandled, true));
+    static bool dialogShown;
+    dialogShown = false;
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            modal->close();
+        }
+    });
+    const int value = wzwarning(WZErrC_Error, "d.cpp:1", "w");
+    EXPECT_EQ(wzhandle_error(value, WZErrSeverityError), WZErrSeverityWarning);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(seen, (std::vector<std::string>{"taker:w@d.cpp:1"}));
+    EXPECT_FALSE(get_wzerror()->is_error());
+}
+
+TEST(WZErrFunc, UserErrorHandleRefusesNesting)
+{
+    CapturedErrors errors;
+    struct Nested : public WZErrHandler
+    {
+        int inner = -1;
+        Nested() : WZErrHandler(false, false, true, false) {}
+        int handle(WZErrDetails& record) override
+        {
+            inner = wzusererror_handle(true);
+            return record.get_value();
+        }
+    } nested;
+    WZErrHandlerPtr registration(&nested);
+    EXPECT_EQ(wzusererror_handle(true), WZErrC_ok);  // nothing pending
+    const int value = wzwarning(WZErrC_Error, "n.cpp:1", "w");
+    EXPECT_EQ(wzusererror_handle(true), value);
+    EXPECT_EQ(nested.inner, WZErrC_okHandled);
+    EXPECT_TRUE(get_wzerror()->is_error());  // not cleared
+    nested.inner = -1;
+    EXPECT_EQ(wzusererror_handle(false), value);  // immediate pass: not a delayed handler
+    EXPECT_EQ(nested.inner, -1);
+}
+
+TEST(WZErrFunc, ErrorAndHandleWithReturnAction)
+{
+    CapturedErrors errors;
+    std::vector<std::string> seen;
+    WZErrHandlerPtr recorder(new Recorder(&seen, "r", false, false, true, -1, true));
+    get_wzerror()->set_action(WZErrActionReturn, WZErrSeverityError);
+    const int value = wzerror_and_handle(WZErrC_Error, "eh.cpp:1", "x");
+    get_wzerror()->set_action(WZErrActionThrow, WZErrSeverityError);
+    EXPECT_EQ(WZErrDetails::compute_severity(value), WZErrSeverityError);
+    EXPECT_EQ(seen, (std::vector<std::string>{"r:x@eh.cpp:1"}));
+}
+
+TEST(WZErrFunc, LogReachesEveryHandlerWithoutPushing)
+{
+    CapturedErrors errors;
+    std::vector<std::string> seen;
+    WZErrHandlerPtr a(new Recorder(&seen, "a", false, false, true, -1, true));
+    WZErrHandlerPtr b(new Recorder(&seen, "b", false, false, true, -1, true));
+    wzlog("l.cpp:1", "note %d", 5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"b log:note 5", "a log:note 5"}));
+    EXPECT_FALSE(get_wzerror()->is_error());
+}
+
+TEST(WZErrFunc, NullFormatGivesEmptyText)
+{
+    CapturedErrors errors;
+    wzwarning(WZErrC_Error, "z.cpp:1", nullptr);
+    EXPECT_EQ(wzsysinfo_get(), "");
+}
+
+TEST(WZErrorBase, OnErrorReturnsTheValue)
+{
+    CapturedErrors errors;
+    WZErrorBase base;
+    EXPECT_EQ(base.on_error(5), 5);
+    const int value = wzwarning(WZErrC_Error, "b.cpp:1", "w");
+    EXPECT_EQ(base.on_error(-1), value);
+    std::ostringstream os;
+    os << base;
+    EXPECT_EQ(os.str(), "WZErrorBase\n");
+}
+
+// ------------------------------------------------------------ fatal paths
+
+TEST(WZErrorDeath, FatalErrorEndsTheProcessAfterTheHandlers)
+{
+    EXPECT_DEATH(
+        {
+            get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
+            wzfatal(WZErrC_Error, "f.cpp:1", "fatal");
+        },
+        "Assertion `0' failed");
+}
+
+TEST(WZErrorDeath, SettingTextsWithNothingPendingEndsTheProcess)
+{
+    get_wzerror()->clear_all();
+    EXPECT_DEATH(wzuserinfo_set("x"), "impl->m_error.size\\(\\) > 0");
+    WZError registry;
+    EXPECT_DEATH(registry.set_details("x", WZErrAspectUser), "impl->m_error.size\\(\\) > 0");
+}
