@@ -1,0 +1,248 @@
+// Configuration files: reading lines into the parameter sets, deciding when
+// to write, and rewriting through the owner-only ".tmp" copy.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/param/wzparam.h"
+#include "LibCore/param/wzparamfile.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ConfigFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_path = wztest::temp_dir() + "/WazeloMaths.cfg"; }
+    void TearDown() override { get_wzerror()->clear_all(); }
+
+    // The user configuration file of the program: the settings option and
+    // the database value "maths"; the main set also knows "Editor".
+    WZParamFile make_file() const
+    {
+        WZParamFile file(m_path, true);
+        WZParamValueGroup form("", "Specify the maths DB to load", "");
+        form.add_option_group(WZParamOptionGroup("DB", "Options for standard database mode."));
+        form.add_value(WZParamValue("maths", "Name of the maths DB file.", false, false));
+        file.add_value_group(form);
+        return file;
+    }
+
+    void prepare(WZParamFile& file, WZParamSet& target) const
+    {
+        file.get_all_options(target);
+        target.add_parameter(WZParamBase("Editor", "", false, false));
+    }
+
+    static std::vector<std::string> values_of(const WZParamSet& set, const std::string& name)
+    {
+        std::vector<std::string> values;
+        if (const WZParamBase* param = set.get_param_by_name(name)) {
+            for (int i = 0; i < param->get_nvalues(); ++i)
+                values.push_back(param->get_value(i));
+        }
+        return values;
+    }
+
+    static std::string pending_message()
+    {
+        return get_wzerror()->is_error() ? get_wzerror()->get_details(WZErrAspectUser) : std::string();
+    }
+
+    static mode_t mode_of(const std::string& path)
+    {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0)
+            return 0;
+        return info.st_mode & 07777;
+    }
+
+    std::string m_path;
+};
+
+TEST_F(ConfigFileTest, ReadingLinesIntoTheSets)
+{
+    using Values = std::vector<std::string>;
+    const struct {
+        const char* title;
+        const char* text;
+        Values system;
+        Values maths;
+        Values editor;
+    } cases[] = {
+        {"comments, a blank line and two system values",
+         "#comment\n\nSystem=LastFile=/home/u/a.zavozar\nSystem=NumLastFiles=5\n",
+         {"LastFile=/home/u/a.zavozar", "NumLastFiles=5"}, {}, {}},
+        {"an empty stored value is kept, an empty line value sets nothing",
+         "System=LastFile=\nSystem=\n", {"LastFile="}, {}, {}},
+        {"a blank before '=' makes another name", "maths = /x\n", {}, {}, {}},
+        {"the line is trimmed before it is split", "  maths=/x  \n", {}, {"/x"}, {}},
+        {"lines not starting with a letter are comments", "3D=yes\n-v\n;x=1\n_a=b\n", {}, {}, {}},
+        {"a single value keeps its last line", "maths=/a\nmaths=/b\n", {}, {"/b"}, {}},
+        {"a last line without a line feed is read", "maths=/c", {}, {"/c"}, {}},
+        {"tabs and carriage returns are normalised", "System=A=1\t\r\nmaths=/d\r\n", {"A=1"}, {"/d"}, {}},
+        {"a system value also feeds the parameter of its key", "System=Editor=vi\n", {"Editor=vi"}, {}, {"vi"}},
+    };
+    for (const auto& c : cases) {
+        wztest::write_file(m_path, c.text);
+        WZParamFile file = make_file();
+        WZParamSet target;
+        prepare(file, target);
+        EXPECT_EQ(file.read_file(target), WZErrC_ok) << c.title << ": " << pending_message();
+        EXPECT_EQ(values_of(target, "System"), c.system) << c.title;
+        EXPECT_EQ(values_of(target, "maths"), c.maths) << c.title;
+        EXPECT_EQ(values_of(target, "Editor"), c.editor) << c.title;
+        EXPECT_FALSE(get_wzerror()->is_error()) << c.title;
+        EXPECT_FALSE(file.needs_write()) << c.title << ": a complete read leaves nothing to write";
+    }
+}
+
+TEST_F(ConfigFileTest, FileValuesReplaceOtherSourcesThenAccumulate)
+{
+    wztest::write_file(m_path, "System=A=1\nSystem=B=2\n");
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    target.set_value("System", "Old=0", "/elsewhere.cfg");
+    ASSERT_EQ(file.read_file(target), WZErrC_ok);
+    EXPECT_EQ(values_of(target, "System"), (std::vector<std::string>{"A=1", "B=2"}));
+}
+
+TEST_F(ConfigFileTest, InvalidLineIsReportedAndTheRestIsStillRead)
+{
+    wztest::write_file(m_path, "System=A=1\nFoo\nSystem=B=2\n");
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    const int result = file.read_file(target);
+    EXPECT_EQ(WZErrDetails::compute_severity(result), WZErrSeverityWarnUser);
+    EXPECT_EQ(get_wzerror()->get_code(), WZParam::WZErrC_ParamInvalid);
+    EXPECT_EQ(pending_message(), "Invalid line Foo in " + m_path + ":2");
+    EXPECT_EQ(values_of(target, "System"), (std::vector<std::string>{"A=1", "B=2"}));
+}
+
+TEST_F(ConfigFileTest, MissingFileClearsTheOwnValuesAndIsNotAnError)
+{
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    EXPECT_EQ(file.read_file(target), WZErrC_okEndOfFile);
+    EXPECT_FALSE(get_wzerror()->is_error());
+    EXPECT_TRUE(file.needs_write()) << "an incomplete read makes every store write";
+}
+
+TEST_F(ConfigFileTest, FileLeftInTheDataFolderIsMovedIn)
+{
+    const std::string dataDir = wzapplication()->get_data_dir();
+    QDir().mkpath(QString::fromStdString(dataDir));
+    const std::string old = dataDir + "/WazeloMaths.cfg";
+    wztest::write_file(old, "System=Moved=yes\n");
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    ASSERT_EQ(file.read_file(target), WZErrC_ok);
+    EXPECT_EQ(values_of(target, "System"), std::vector<std::string>{"Moved=yes"});
+    EXPECT_EQ(wztest::read_file(m_path), "System=Moved=yes\n");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(old)));
+}
+
+TEST_F(ConfigFileTest, RewriteKeepsCommentsUnknownAndUnreadableLinesInOrder)
+{
+    wztest::write_file(m_path, "# first comment\r\n"
+                               "; second comment\n"
+                               "\n"
+                               "System=LastFile=/a\n"
+                               "Unknown=1\n"
+                               "Broken line\n"
+                               "maths = /x\n"
+                               "System=NumLastFiles=5\n"
+                               "maths=/db.zavozar");
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    file.read_file(target);
+    get_wzerror()->clear_all();
+    ASSERT_EQ(file.set_tag_value("System", "NumLastFiles", "6"), WZErrC_ok);
+    EXPECT_TRUE(file.needs_write());
+    ASSERT_EQ(file.rewrite_file(), WZErrC_ok) << pending_message();
+    EXPECT_EQ(wztest::read_file(m_path), "# first comment\r\n"
+                                         "; second comment\n"
+                                         "\n"
+                                         "Unknown=1\n"
+                                         "Broken line\n"
+                                         "System=LastFile=/a\n"
+                                         "System=NumLastFiles=6\n"
+                                         "maths=/db.zavozar\n");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(m_path + ".tmp")));
+    EXPECT_EQ(mode_of(m_path), static_cast<mode_t>(0600));
+}
+
+TEST_F(ConfigFileTest, RewriteOfAMissingFileCreatesItOwnerOnly)
+{
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    file.read_file(target);
+    ASSERT_EQ(file.set_tag_value("System", "GoogleAuthToken", "t0ken"), WZErrC_ok);
+    ASSERT_EQ(file.rewrite_file(), WZErrC_ok);
+    EXPECT_EQ(wztest::read_file(m_path), "System=GoogleAuthToken=t0ken\n");
+    EXPECT_EQ(mode_of(m_path), static_cast<mode_t>(0600));
+}
+
+TEST_F(ConfigFileTest, LeftoverWideTmpCopyIsNarrowedBeforeUse)
+{
+    wztest::write_file(m_path + ".tmp", "stale\n");
+    ::chmod((m_path + ".tmp").c_str(), 0644);
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    file.read_file(target);
+    file.set_tag_value("System", "A", "1");
+    ASSERT_EQ(file.rewrite_file(), WZErrC_ok);
+    EXPECT_EQ(mode_of(m_path), static_cast<mode_t>(0600));
+    EXPECT_EQ(wztest::read_file(m_path), "System=A=1\n");
+}
+
+TEST_F(ConfigFileTest, TmpCopyThatCannotBeCreatedLeavesTheFileAlone)
+{
+    wztest::write_file(m_path, "System=A=1\n");
+    QDir().mkpath(QString::fromStdString(m_path + ".tmp"));
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    file.read_file(target);
+    file.set_tag_value("System", "A", "2");
+    const int result = file.rewrite_file();
+    EXPECT_EQ(WZErrDetails::compute_severity(result), WZErrSeverityWarning);
+    EXPECT_EQ(get_wzerror()->get_code(), WZErrC_FileCreate);
+    EXPECT_EQ(get_wzerror()->get_details(WZErrAspectSystem), "Could not create the file " + m_path + ".tmp");
+    EXPECT_EQ(wztest::read_file(m_path), "System=A=1\n");
+}
+
+TEST_F(ConfigFileTest, CopiesAssignmentAndDump)
+{
+    WZParamFile file = make_file();
+    WZParamFile copy(file);
+    EXPECT_TRUE(copy == file);
+    EXPECT_EQ(copy.get_name(), m_path);
+    EXPECT_TRUE(copy.is_user_config());
+
+    WZParamFile other("/elsewhere.cfg", false);
+    other = file;
+    EXPECT_EQ(other.get_name(), m_path);
+    EXPECT_FALSE(other == file) << "assignment leaves the grammar behind";
+
+    std::ostringstream out;
+    out << file;
+    EXPECT_EQ(out.str().rfind("WZParamFile\n fileName:   " + m_path + "\n userConfig: 1\n Base Class\n", 0), 0u)
+        << out.str();
+}
+
+} // namespace
