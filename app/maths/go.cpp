@@ -1,0 +1,204 @@
+#include "app/maths/go.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzsrl.h"
+#include "app/maths/mathsstep.h"
+
+#include <ostream>
+#include <sstream>
+
+namespace {
+const std::string C_ClassName = "Go";
+WZObjectPreReg s_register(C_ClassName, Go::create_wzobject);
+} // namespace
+
+Go::Go() : m_question(true)
+{
+    set_defaults(false);
+}
+
+Go::Go(const Go& other) : WZDBObject(other), m_question(true)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+Go::~Go() = default;
+
+void Go::set_defaults(bool base)
+{
+    if (base)
+        WZDBObject::set_defaults(true);
+    register_wzobject();
+    m_exercise = -1;
+    m_time.set_blank();
+    m_complete = false;
+    m_active = false;
+    m_question.clear();
+}
+
+Go& Go::operator=(const Go& other)
+{
+    if (this == &other)
+        return *this;
+    WZDBObject::operator=(other);
+    m_exercise = other.m_exercise;
+    m_time.set_start(other.m_time.get_start());
+    m_time.set_end(other.m_time.get_end());
+    m_complete = other.m_complete;
+    m_active = other.m_active;
+    m_question = other.m_question; // owning: new copies, null entries stay null
+    return *this;
+}
+
+bool Go::operator==(const Go& other) const
+{
+    return WZDBObject::operator==(other) && m_exercise == other.m_exercise && m_time == other.m_time &&
+           m_complete == other.m_complete && m_active == other.m_active && m_question == other.m_question;
+}
+
+int Go::create_wzobject(WZObject*& out, const WZObject* source)
+{
+    return maths_create<Go>(out, source, C_ClassName.c_str());
+}
+
+void Go::register_wzobject()
+{
+    register_objectname(C_ClassName, create_wzobject);
+}
+
+void Go::remap_id(int oldId, int newId)
+{
+    WZDBObject::remap_id(oldId, newId);
+    if (m_exercise == oldId)
+        m_exercise = newId;
+}
+
+int Go::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
+{
+    MATHS_STEP(serialise_value(in, out, prefix, "exercise", WZSrlValue<int>(m_exercise)));
+    MATHS_STEP(serialise_value(in, out, prefix, "time", WZSrlValue<WZDateSlot>(m_time)));
+    MATHS_STEP(serialise_value(in, out, prefix, "complete", WZSrlValue<bool>(m_complete)));
+    MATHS_STEP(WZDBObject::serialise(in, out, "WZDBObject", flags));
+    return WZErrC_ok;
+}
+
+void Go::set_exercise(int id)
+{
+    if (id == m_exercise)
+        return;
+    m_exercise = id;
+    mark_changed(wzlocation(__FILE__, __LINE__), true);
+}
+
+void Go::set_time(const WZDateSlot& time)
+{
+    if (time.get_start() == m_time.get_start() && time.get_end() == m_time.get_end())
+        return;
+    m_time.set_start(time.get_start());
+    m_time.set_end(time.get_end());
+    mark_changed(wzlocation(__FILE__, __LINE__), true);
+}
+
+const Question* Go::get_question_no(int index) const
+{
+    if (index < 0 || index >= m_question.size())
+        return nullptr;
+    return m_question[index];
+}
+
+Question* Go::get_question_no(int index)
+{
+    if (index < 0 || index >= m_question.size())
+        return nullptr;
+    return m_question[index];
+}
+
+int Go::add_question(Question* question)
+{
+    if (question == nullptr)
+        return wzerror(WZErrC_Assert, wzlocation(__FILE__, __LINE__), "Assertion Failed: nentry != nullptr");
+    m_question.push_back(question);
+    return WZErrC_ok;
+}
+
+int Go::update(bool stamp)
+{
+    if (m_question.size() == 0)
+        return WZErrC_ok;
+    if (!m_complete) {
+        bool all = true;
+        for (int i = 0; i < m_question.size(); ++i) {
+            const Question* q = m_question[i];
+            if (q == nullptr || !q->get_complete()) {
+                all = false;
+                break;
+            }
+        }
+        m_complete = all;
+    }
+    if (m_complete)
+        m_active = false;
+    if (stamp) {
+        if (m_time.get_start().is_ok()) {
+            const WZDate now = WZDateUtils::unow();
+            const WZDate start = m_time.get_start();
+            if (now < start) {
+                m_time.set_start(now);
+                m_time.set_end(start);
+            } else {
+                m_time.set_end(now);
+            }
+        } else {
+            const WZDate first = WZDateUtils::unow();
+            const WZDate second = WZDateUtils::unow();
+            m_time.set_start(second < first ? second : first);
+            m_time.set_end(second < first ? first : second);
+        }
+        mark_changed(wzlocation(__FILE__, __LINE__), true);
+    }
+    return WZErrC_ok;
+}
+
+int Go::restart()
+{
+    m_time.set_blank();
+    m_active = true;
+    m_complete = false;
+    return WZErrC_ok;
+}
+
+int Go::clear()
+{
+    m_time.set_blank();
+    m_active = false;
+    m_complete = false;
+    m_question.clear();
+    return WZErrC_ok;
+}
+
+void Go::dump(std::ostream& out, int indent) const
+{
+    WZDump d("Go", out, indent);
+    std::ostringstream time;
+    time << m_time;
+    d.add_entry("m_exercise", wz_int_to_string(m_exercise));
+    d.add_entry("m_time", time.str());
+    d.add_entry("m_complete", wz_bool_to_string(m_complete));
+    d.add_entry("m_active", wz_bool_to_string(m_active));
+    for (int i = 0; i < m_question.size(); ++i) {
+        d.write_heading("m_question", i);
+        if (m_question[i] != nullptr)
+            m_question[i]->dump(d.get_stream(), indent + 1);
+    }
+    d.write_heading("Base Class");
+    WZDBObject::dump(d.get_stream(), indent + 1);
+}
+
+std::ostream& operator<<(std::ostream& out, const Go& go)
+{
+    go.dump(out, 0);
+    return out;
+}

@@ -1,0 +1,668 @@
+#include "app/maths/mathsdb.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/fileutils/wzdirectory.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzsrl.h"
+#include "LibObject/object/wzsrlvaluevector.h"
+#include "app/maths/mathsstep.h"
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+const std::string MathsDB::C_DataType = "ZAVozar";
+const std::string MathsDB::C_FileExtension = ".zavozar";
+const std::string MathsDB::C_ExerciseTag = "E";
+const std::string MathsDB::C_GoTag = "G";
+const std::string MathsDB::C_SessionTag = "S";
+const std::string MathsDB::C_ImageBookmark = "ImageBookmark";
+
+namespace {
+const std::string C_ClassName = "MathsDB";
+const std::string C_PictureFilter = "*.jpg,*.png";
+WZObjectPreReg s_register(C_ClassName, MathsDB::create_wzobject);
+} // namespace
+
+const std::vector<std::string>& MathsDB::resource_images()
+{
+    static const std::vector<std::string> images = {
+        ":/WazeloMathsImages/images/original/giraffe.jpg", ":/WazeloMathsImages/images/original/meerkat.jpg",
+        ":/WazeloMathsImages/images/original/ostrich.jpg", ":/WazeloMathsImages/images/original/penguin.jpg",
+        ":/WazeloMathsImages/images/original/seal.jpg",    ":/WazeloMathsImages/images/original/dolphin.jpg",
+        ":/WazeloMathsImages/images/original/duck.jpg",    ":/WazeloMathsImages/images/original/hedgehog.jpg",
+        ":/WazeloMathsImages/images/original/monkey.jpg",  ":/WazeloMathsImages/images/original/sheep.jpg"};
+    return images;
+}
+
+MathsDBContainers::MathsDBContainers()
+    : m_exercises(MathsDB::C_ExerciseTag), m_gos(MathsDB::C_GoTag), m_sessions(MathsDB::C_SessionTag)
+{
+}
+
+struct MathsDBImpl
+{
+    MathsDBImpl() : incorrect(true) {}
+
+    std::vector<WZDuration> reminder;
+    WZPtrArray<Question> incorrect;
+    std::string imageDir;
+    std::string currentImage;
+    std::vector<std::string> viewed;
+};
+
+// ------------------------------------------------------------------ skeleton
+
+MathsDB::MathsDB() : WZDBObject(), MathsDBContainers(), WZDatabase(C_DataType), WZDBFactory<MathsDB>(), impl(new MathsDBImpl)
+{
+    set_defaults(false);
+}
+
+MathsDB::MathsDB(const MathsDB& other)
+    : WZDBObject(other), MathsDBContainers(), WZDatabase(other), WZDBFactory<MathsDB>(), impl(new MathsDBImpl)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+MathsDB::~MathsDB()
+{
+    delete impl;
+    impl = nullptr;
+}
+
+void MathsDB::set_defaults(bool base)
+{
+    if (base)
+        WZDatabase::set_defaults(true);
+    impl->reminder.clear();
+    impl->incorrect.clear();
+    impl->imageDir.clear();
+    impl->currentImage.clear();
+    impl->viewed.clear();
+    register_wzobject();
+    add_container(m_exercises);
+    add_container(m_gos);
+    add_container(m_sessions);
+    access_security_bookmark(C_ImageBookmark);
+}
+
+MathsDB& MathsDB::operator=(const MathsDB& other)
+{
+    if (this == &other)
+        return *this;
+    impl->reminder = other.impl->reminder;
+    impl->incorrect = other.impl->incorrect; // owning: copies of the questions
+    impl->imageDir = other.impl->imageDir;
+    impl->currentImage = other.impl->currentImage;
+    impl->viewed = other.impl->viewed;
+    WZDatabase::operator=(other);
+    return *this;
+}
+
+bool MathsDB::operator==(const MathsDB& other) const
+{
+    return impl->reminder == other.impl->reminder && impl->incorrect == other.impl->incorrect &&
+           impl->imageDir == other.impl->imageDir && impl->currentImage == other.impl->currentImage &&
+           impl->viewed == other.impl->viewed && WZDatabase::operator==(other);
+}
+
+int MathsDB::create_wzobject(WZObject*& out, const WZObject* source)
+{
+    return maths_create<MathsDB>(out, source, C_ClassName.c_str());
+}
+
+void MathsDB::register_wzobject()
+{
+    register_objectname(C_ClassName, create_wzobject);
+}
+
+WZDatabase* MathsDB::create_verification_db(const std::string&) const
+{
+    return new MathsDB();
+}
+
+int MathsDB::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
+{
+    MATHS_STEP(serialise_value(in, out, prefix, "reminder", WZSrlValueVector<WZDuration>(impl->reminder)));
+    MATHS_STEP(serialise_string(in, out, prefix, "imageDir", impl->imageDir, false));
+    MATHS_STEP(serialise_string(in, out, prefix, "recentImage", impl->currentImage, false));
+    MATHS_STEP(serialise_string_vector(in, out, prefix, "viewed", impl->viewed));
+    MATHS_STEP(WZDatabase::serialise(in, out, "D", flags));
+    return WZErrC_ok;
+}
+
+void MathsDB::dump(std::ostream& out, int indent) const
+{
+    WZDump d("MathsDB", out, indent);
+    for (size_t i = 0; i < impl->reminder.size(); ++i) {
+        std::ostringstream time;
+        time << impl->reminder[i];
+        d.add_entry("m_reminder", time.str(), static_cast<int>(i));
+    }
+    for (size_t i = 0; i < impl->viewed.size(); ++i)
+        d.add_entry("m_viewed", impl->viewed[i], static_cast<int>(i));
+    d.add_entry("m_imageDir", impl->imageDir);
+    d.add_entry("m_currentImage", impl->currentImage);
+    d.write_heading("Base Class");
+    WZDatabase::dump(d.get_stream(), indent + 1);
+}
+
+std::ostream& operator<<(std::ostream& out, const MathsDB& database)
+{
+    database.dump(out, 0);
+    return out;
+}
+
+bool MathsDB::has_user_data() const
+{
+    if (!m_exercises.m_object.empty())
+        return true;
+    return !m_sessions.m_object.empty() && m_sessions.m_object[0]->get_ngos() > 0;
+}
+
+void MathsDB::changed(int line)
+{
+    mark_changed(wzlocation(__FILE__, line), true);
+}
+
+// ----------------------------------------------------------------- exercises
+
+int MathsDB::get_nexercises() const
+{
+    return m_exercises.m_object.size();
+}
+
+Exercise* MathsDB::get_exercise_no(int index) const
+{
+    return m_exercises.m_object.get(index);
+}
+
+namespace {
+// The living object of class T with the id: a deleted record kept in the
+// object index does not count.
+template <class T>
+T* living(WZDBObject* object)
+{
+    T* found = dynamic_cast<T*>(object);
+    return found != nullptr && found->get_obj_state() != WZDBObject::E_Deleted ? found : nullptr;
+}
+} // namespace
+
+Exercise* MathsDB::get_exercise_id(int id)
+{
+    return living<Exercise>(get_object_by_id(id));
+}
+
+const Exercise* MathsDB::get_exercise_id(int id) const
+{
+    return const_cast<MathsDB*>(this)->get_exercise_id(id);
+}
+
+int MathsDB::add_exercise(Exercise* exercise)
+{
+    MATHS_STEP(add_object(exercise, this, C_ExerciseTag, std::string(), -1, std::string(), -1));
+    return WZErrC_ok;
+}
+
+int MathsDB::create_exercise(Exercise*& exercise)
+{
+    exercise = new Exercise();
+    return add_exercise(exercise);
+}
+
+bool MathsDB::exercise_referenced(int exerciseId) const
+{
+    for (const Go* go : m_gos.m_object)
+        if (go->get_exercise() == exerciseId)
+            return true;
+    return false;
+}
+
+int MathsDB::delete_exercise(int exerciseId)
+{
+    static const std::string operation = "Remove Exercise";
+    if (exercise_referenced(exerciseId)) {
+        Exercise* exercise = get_exercise_id(exerciseId);
+        if (exercise != nullptr) {
+            exercise->set_active(false);
+            // The mark of the exercise is what matters; a database that is
+            // not loaded has no operation to complete.
+            try {
+                complete_operation(operation);
+            } catch (const WZErrDetails&) {
+                get_wzerror()->clear_last_error();
+            }
+        }
+        return WZErrC_ok;
+    }
+    MATHS_STEP(delete_object(exerciseId, operation));
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------------- runs
+
+Go* MathsDB::get_go_id(int id)
+{
+    return living<Go>(get_object_by_id(id));
+}
+
+const Go* MathsDB::get_go_id(int id) const
+{
+    return const_cast<MathsDB*>(this)->get_go_id(id);
+}
+
+int MathsDB::add_go(int exerciseId, int& goId)
+{
+    Session* session = current_session();
+    if (session == nullptr)
+        return wzwarning(WZErrC_InvalidState, wzlocation(__FILE__, __LINE__),
+                         "There is no current session to add the run to.");
+    Go* go = new Go();
+    go->set_exercise(exerciseId);
+    MATHS_STEP(add_object(go, this, C_GoTag, std::string(), -1, std::string(), -1));
+    session->add_go(go->get_id());
+    session->set_complete(false);
+    goId = go->get_id();
+    return WZErrC_ok;
+}
+
+int MathsDB::fill_questions(Go& go)
+{
+    const Exercise* exercise = get_exercise_id(go.get_exercise());
+    if (exercise == nullptr)
+        return WZErrC_ok;
+    MATHS_STEP(exercise->generate_questions(go, impl->incorrect));
+    return WZErrC_ok;
+}
+
+namespace {
+// The length of a run's time slot.
+WZDuration run_length(const Go& go)
+{
+    return go.get_time().get_end() - go.get_time().get_start();
+}
+} // namespace
+
+WZDuration MathsDB::get_best_time(int exerciseId, int skipGoId) const
+{
+    WZDuration best(0L);
+    bool found = false;
+    for (const Go* go : m_gos.m_object) {
+        if (go->get_exercise() != exerciseId || (skipGoId >= 0 && go->get_id() == skipGoId))
+            continue;
+        const WZDuration length = run_length(*go);
+        if (!(length > 0L))
+            continue;
+        if (!found || length < best) {
+            best = length;
+            found = true;
+        }
+    }
+    return best;
+}
+
+std::vector<double> MathsDB::get_times(const Go& run) const
+{
+    std::vector<double> times;
+    for (const Go* go : m_gos.m_object) {
+        if (go->get_exercise() != run.get_exercise())
+            continue;
+        const WZDuration length = run_length(*go);
+        if (length > 0L)
+            times.push_back(length.get_as_dseconds());
+    }
+    return times;
+}
+
+int MathsDB::get_remaining_exercises() const
+{
+    const Session* session = current_session();
+    if (session == nullptr)
+        return 0;
+    int remaining = session->get_ngos();
+    for (int i = 0; i < session->get_ngos(); ++i) {
+        const Go* go = get_go_id(session->get_go_no(i));
+        if (go != nullptr && go->is_complete())
+            --remaining;
+    }
+    return remaining;
+}
+
+// ------------------------------------------------------------------ planning
+
+Session* MathsDB::current_session()
+{
+    WZDate latest(1970, 0, 0, 0, 0, 0, 0, WZDate::C_GMT);
+    Session* candidate = nullptr;
+    for (Session* session : m_sessions.m_object) {
+        if (latest < session->get_start()) {
+            candidate = session;
+            latest = session->get_start();
+        }
+        if (!session->get_complete())
+            return session;
+    }
+    return candidate;
+}
+
+const Session* MathsDB::current_session() const
+{
+    return const_cast<MathsDB*>(this)->current_session();
+}
+
+int MathsDB::discard_go(int goId)
+{
+    for (Session* session : m_sessions.m_object)
+        session->remove_go(goId);
+    MATHS_STEP(delete_object(goId, std::string()));
+    return WZErrC_ok;
+}
+
+int MathsDB::cleanup_incomplete(bool closeCurrent)
+{
+    // Ids first: deleting objects changes the containers being walked.
+    std::vector<int> goIds;
+    for (const Go* go : m_gos.m_object)
+        if (!go->is_complete() && go->is_started() && !go->is_active())
+            goIds.push_back(go->get_id());
+    for (size_t i = goIds.size(); i-- > 0;)
+        MATHS_STEP(discard_go(goIds[i]));
+
+    const Session* current = current_session();
+    std::vector<Session*> sessions(m_sessions.m_object.begin(), m_sessions.m_object.end());
+    for (size_t i = sessions.size(); i-- > 0;) {
+        Session* session = sessions[i];
+        if (session == current && !closeCurrent)
+            continue;
+        session->set_complete(true);
+        if (session->get_ngos() == 0)
+            MATHS_STEP(delete_object(session->get_id(), std::string()));
+    }
+    return WZErrC_ok;
+}
+
+int MathsDB::add_session_now(Session*& session)
+{
+    session = new Session();
+    session->set_start(WZDateUtils::now());
+    MATHS_STEP(add_object(session, this, C_SessionTag, std::string(), -1, std::string(), -1));
+    return WZErrC_ok;
+}
+
+int MathsDB::start()
+{
+    if (!is_loaded())
+        return WZErrC_ok;
+    MATHS_STEP(cleanup_incomplete(true));
+    Session* session = nullptr;
+    MATHS_STEP(add_session_now(session));
+    MATHS_STEP(update_session(*session));
+    return WZErrC_ok;
+}
+
+int MathsDB::update()
+{
+    Session* session = current_session();
+    if (session == nullptr)
+        return WZErrC_ok;
+    MATHS_STEP(update_session(*session));
+    return WZErrC_ok;
+}
+
+int MathsDB::recalculate(E_RecalcLevel)
+{
+    MATHS_STEP(cleanup_incomplete(false));
+    Session* session = current_session();
+    if (session == nullptr)
+        MATHS_STEP(add_session_now(session));
+    MATHS_STEP(update_session(*session));
+    return WZErrC_ok;
+}
+
+int MathsDB::update_session(Session& session)
+{
+    // 1. The start follows the clock until one of the session's runs starts.
+    bool started = false;
+    for (int i = 0; i < session.get_ngos() && !started; ++i) {
+        const Go* go = get_go_id(session.get_go_no(i));
+        started = go != nullptr && go->is_started();
+    }
+    if (!started)
+        session.set_start(WZDateUtils::now());
+
+    // 2. A waiting repeat run that holds fewer questions than it would now
+    //    ask is emptied, to be filled again from the longer list. A run that
+    //    is open, under way or finished keeps its questions and its time.
+    const int listSize = impl->incorrect.size();
+    for (int i = 0; i < session.get_ngos(); ++i) {
+        Go* go = get_go_id(session.get_go_no(i));
+        if (go == nullptr || go->is_active() || go->is_started() || go->is_complete())
+            continue;
+        const Exercise* exercise = get_exercise_id(go->get_exercise());
+        if (exercise == nullptr || exercise->get_type() != Exercise::E_RepeatIncorrect)
+            continue;
+        if (go->get_nquestions() < std::min(listSize, exercise->get_number()))
+            go->clear();
+    }
+
+    // 3. The exercises done in this session.
+    std::unordered_set<int> done;
+    for (int i = 0; i < session.get_ngos(); ++i) {
+        const Go* go = get_go_id(session.get_go_no(i));
+        if (go != nullptr && go->is_complete())
+            done.insert(go->get_exercise());
+    }
+
+    // 4. Pruning, over every run, last to first.
+    std::vector<int> discard;
+    for (const Go* go : m_gos.m_object) {
+        const Exercise* exercise = get_exercise_id(go->get_exercise());
+        if (exercise == nullptr)
+            discard.push_back(go->get_id());
+        else if (!go->is_complete() && !go->is_active() &&
+                 (!exercise->get_active() || done.count(exercise->get_id()) > 0))
+            discard.push_back(go->get_id());
+    }
+    for (size_t i = discard.size(); i-- > 0;)
+        MATHS_STEP(discard_go(discard[i]));
+
+    // 5. New runs for the active exercises that nothing covers. A run of the
+    //    session covers its exercise while unfinished or, once finished,
+    //    within the schedule's period; for the daily and weekly schedules a
+    //    finished run of any session within the period covers it as well.
+    std::unordered_set<int> covered;
+    for (int i = 0; i < session.get_ngos(); ++i) {
+        const Go* go = get_go_id(session.get_go_no(i));
+        if (go == nullptr)
+            continue;
+        const Exercise* exercise = get_exercise_id(go->get_exercise());
+        if (exercise != nullptr && exercise->go_time_expired(*go, session.get_start()))
+            covered.insert(exercise->get_id());
+    }
+    std::unordered_map<int, WZDate> latestFinished;
+    for (const Go* go : m_gos.m_object) {
+        if (!go->is_complete())
+            continue;
+        auto found = latestFinished.find(go->get_exercise());
+        if (found == latestFinished.end())
+            latestFinished.emplace(go->get_exercise(), go->get_time().get_start());
+        else if (found->second < go->get_time().get_start())
+            found->second = go->get_time().get_start();
+    }
+    std::vector<Exercise*> exercises(m_exercises.m_object.begin(), m_exercises.m_object.end());
+    for (const Exercise* exercise : exercises) {
+        if (!exercise->get_active())
+            continue;
+        if (exercise->get_type() == Exercise::E_RepeatIncorrect && listSize == 0)
+            continue;
+        if (covered.count(exercise->get_id()) > 0)
+            continue;
+        const int schedule = exercise->get_schedule();
+        if (schedule == Exercise::E_Daily || schedule == Exercise::E_Weekly) {
+            auto found = latestFinished.find(exercise->get_id());
+            if (found != latestFinished.end() && found->second >= exercise->period_start(session.get_start()))
+                continue;
+        }
+        Go* go = new Go();
+        go->set_exercise(exercise->get_id());
+        MATHS_STEP(add_object(go, this, C_GoTag, std::string(), -1, std::string(), -1));
+        session.add_go(go->get_id());
+    }
+    return WZErrC_ok;
+}
+
+int MathsDB::collate_incorrect(const Go& go)
+{
+    for (int i = 0; i < go.get_nquestions(); ++i) {
+        const Question* question = go.get_question_no(i);
+        if (question == nullptr || question->get_wrongcount() <= 0)
+            continue;
+        bool listed = false;
+        for (int j = 0; j < impl->incorrect.size() && !listed; ++j)
+            listed = impl->incorrect[j] != nullptr && impl->incorrect[j]->get_text() == question->get_text();
+        if (listed)
+            continue;
+        Question* entry = new Question();
+        entry->set_text(question->get_text());
+        entry->set_solution(question->get_solution());
+        impl->incorrect.push_back(entry);
+    }
+    return WZErrC_ok;
+}
+
+const WZPtrArray<Question>& MathsDB::get_incorrect() const
+{
+    return impl->incorrect;
+}
+
+// ------------------------------------------------------------------ pictures
+
+const std::string& MathsDB::get_imagedir() const
+{
+    return impl->imageDir;
+}
+
+void MathsDB::set_imagedir(const std::string& path)
+{
+    if (path == impl->imageDir)
+        return;
+    store_security_bookmark(C_ImageBookmark, path);
+    impl->viewed.clear();
+    impl->imageDir = path;
+    changed(__LINE__);
+}
+
+void MathsDB::set_current_image(const std::string& path)
+{
+    impl->currentImage = path;
+    changed(__LINE__);
+}
+
+const std::vector<std::string>& MathsDB::get_viewed() const
+{
+    return impl->viewed;
+}
+
+int MathsDB::list_pictures(std::vector<std::string>& pictures) const
+{
+    pictures.clear();
+    WZDirectory folder(impl->imageDir);
+    MATHS_STEP(folder.load(C_PictureFilter, true));
+    for (int i = 0; i < folder.get_nfiles(); ++i) {
+        const WZFile* file = folder.get_file_by_index(i);
+        // A folder whose name happens to match a pattern is not a picture.
+        if (file != nullptr && !file->is_directory())
+            pictures.push_back(file->get_pathname());
+    }
+    return WZErrC_ok;
+}
+
+int MathsDB::get_current_image(std::string& path)
+{
+    std::string& dir = impl->imageDir;
+    std::string& current = impl->currentImage;
+    if (!dir.empty() && !wz_dir_exists(dir) && !wz_file_exists(dir)) {
+        dir.clear();
+        current.clear();
+        impl->viewed.clear();
+        changed(__LINE__);
+    }
+    if (dir.empty()) {
+        if (current.empty()) {
+            current = resource_images().front();
+            changed(__LINE__);
+        }
+    } else if (wz_dir_exists(dir)) {
+        if (!current.empty() && !wz_file_exists(current))
+            current.clear();
+        if (current.empty()) {
+            std::vector<std::string> pictures;
+            MATHS_STEP(list_pictures(pictures));
+            if (pictures.empty()) {
+                dir.clear();
+                current = resource_images().front();
+            } else {
+                current = pictures.front();
+                changed(__LINE__);
+            }
+        }
+    } else if (current != dir) {
+        current = dir;
+        changed(__LINE__);
+    }
+    path = current;
+    return WZErrC_ok;
+}
+
+int MathsDB::next_image(std::string& path)
+{
+    path.clear();
+    std::string& dir = impl->imageDir;
+    if (!dir.empty() && !wz_dir_exists(dir) && wz_file_exists(dir)) {
+        path = dir;
+        return WZErrC_ok;
+    }
+    std::vector<std::string> pictures;
+    if (!dir.empty())
+        MATHS_STEP(list_pictures(pictures));
+    if (pictures.empty()) {
+        dir.clear();
+        pictures = resource_images();
+    }
+    std::vector<std::string>& viewed = impl->viewed;
+    viewed.push_back(wz_filename(impl->currentImage));
+    std::vector<std::string> unseen = viewed;
+    impl->currentImage.clear();
+    for (const std::string& picture : pictures) {
+        auto shown = std::find(unseen.begin(), unseen.end(), wz_filename(picture));
+        if (shown == unseen.end()) {
+            impl->currentImage = picture;
+            break;
+        }
+        unseen.erase(shown);
+    }
+    if (impl->currentImage.empty()) {
+        viewed.clear();
+        impl->currentImage = pictures.front();
+    }
+    path = impl->currentImage;
+    return WZErrC_ok;
+}
+
+// ----------------------------------------------------------------- reminders
+
+const std::vector<WZDuration>& MathsDB::get_reminders() const
+{
+    return impl->reminder;
+}
+
+std::vector<WZDuration>& MathsDB::edit_reminders()
+{
+    changed(__LINE__);
+    return impl->reminder;
+}

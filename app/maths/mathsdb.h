@@ -1,0 +1,121 @@
+#pragma once
+
+#include "LibCore/ptrarray/wzptrarray.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfactory.h"
+#include "LibDate/date/wzduration.h"
+#include "app/maths/exercise.h"
+#include "app/maths/go.h"
+#include "app/maths/question.h"
+#include "app/maths/session.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct MathsDBImpl;
+
+// The exercise, run and session containers. They sit in a base of their own,
+// constructed before the database part and destroyed after it, because the
+// database part's destructor still empties every container registered with it.
+struct MathsDBContainers
+{
+    MathsDBContainers();
+    WZDBContainer<Exercise> m_exercises;
+    WZDBContainer<Go> m_gos;
+    WZDBContainer<Session> m_sessions;
+};
+
+// The maths application's document: the exercises ("E"), their practice
+// runs ("G") and the sessions ("S"), with the stored reminder times and
+// reward-picture rotation, and a memory-only list of the questions answered
+// wrongly, from which the repeat-incorrect exercise takes its questions.
+//
+// Session planning: every start discards abandoned runs, closes earlier
+// sessions and opens a new session with one run for each active exercise
+// that its schedule makes due; re-planning keeps the runs that still matter.
+class MathsDB : private MathsDBContainers, public WZDatabase, public WZDBFactory<MathsDB>
+{
+public:
+    static const std::string C_DataType;      // "ZAVozar"
+    static const std::string C_FileExtension; // ".zavozar"
+    static const std::string C_ExerciseTag;   // "E"
+    static const std::string C_GoTag;         // "G"
+    static const std::string C_SessionTag;    // "S"
+    static const std::string C_ImageBookmark; // "ImageBookmark"
+    static const int C_NotifySession = 800;
+    // The built-in reward pictures, in rotation order.
+    static const std::vector<std::string>& resource_images();
+
+    MathsDB();
+    MathsDB(const MathsDB& other);
+    ~MathsDB() override;
+
+    MathsDB& operator=(const MathsDB& other);
+    bool operator==(const MathsDB& other) const;
+    bool operator!=(const MathsDB& other) const { return !(*this == other); }
+    void set_defaults(bool base);
+    static int create_wzobject(WZObject*& out, const WZObject* source);
+
+    void dump(std::ostream& out, int indent) const override;
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
+    void register_wzobject() override;
+    bool has_user_data() const override;
+    bool uses_spec() const override { return true; }
+    int recalculate(E_RecalcLevel level) override;
+    WZDatabase* create_verification_db(const std::string& appType) const override;
+    bool allow_children() const override { return false; }
+
+    // Exercises.
+    int get_nexercises() const;
+    Exercise* get_exercise_no(int index) const;
+    Exercise* get_exercise_id(int id);
+    const Exercise* get_exercise_id(int id) const;
+    int add_exercise(Exercise* exercise);
+    int create_exercise(Exercise*& exercise);
+    bool exercise_referenced(int exerciseId) const;
+    int delete_exercise(int exerciseId);
+
+    // Runs.
+    Go* get_go_id(int id);
+    const Go* get_go_id(int id) const;
+    int add_go(int exerciseId, int& goId);
+    int fill_questions(Go& go);
+    // The shortest positive run time of the exercise, skipping one run; zero when none.
+    WZDuration get_best_time(int exerciseId, int skipGoId) const;
+    // The positive run times in seconds of the runs of the run's exercise.
+    std::vector<double> get_times(const Go& go) const;
+    int get_remaining_exercises() const;
+
+    // Session planning.
+    Session* current_session();
+    const Session* current_session() const;
+    int cleanup_incomplete(bool closeCurrent);
+    int start();
+    int update_session(Session& session);
+    int update();
+    int collate_incorrect(const Go& go);
+    const WZPtrArray<Question>& get_incorrect() const;
+
+    // Reward pictures.
+    const std::string& get_imagedir() const;
+    void set_imagedir(const std::string& path);
+    void set_current_image(const std::string& path);
+    int get_current_image(std::string& path);
+    int next_image(std::string& path);
+    const std::vector<std::string>& get_viewed() const;
+
+    // Reminder times of day, as offsets from midnight.
+    const std::vector<WZDuration>& get_reminders() const;
+    std::vector<WZDuration>& edit_reminders();
+
+private:
+    int add_session_now(Session*& session);
+    int discard_go(int goId);
+    int list_pictures(std::vector<std::string>& pictures) const;
+    void changed(int line);
+
+    MathsDBImpl* impl;
+};
+
+std::ostream& operator<<(std::ostream& out, const MathsDB& database);

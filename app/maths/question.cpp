@@ -1,0 +1,109 @@
+#include "app/maths/question.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/textstr/wzformat.h"
+#include "LibCore/textstr/wznumber.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+namespace {
+const std::string C_WZEmptyString;
+}
+
+Question::Question()
+{
+    set_defaults(false);
+}
+
+Question::Question(const Question& other) : WZObject(other)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+Question::~Question() = default;
+
+void Question::set_defaults(bool base)
+{
+    if (base)
+        WZObject::set_defaults(true);
+    m_text.clear();
+    m_solution = 0;
+    m_answer = 0;
+    m_complete = false;
+    m_correct = false;
+    m_wrongCount = 0;
+    register_wzobject();
+}
+
+Question& Question::operator=(const Question& other)
+{
+    if (this == &other)
+        return *this;
+    WZObject::operator=(other);
+    m_text = other.m_text;
+    m_solution = other.m_solution;
+    m_answer = other.m_answer;
+    m_complete = other.m_complete;
+    m_correct = other.m_correct;
+    m_wrongCount = other.m_wrongCount;
+    return *this;
+}
+
+bool Question::operator==(const Question& other) const
+{
+    return WZObject::operator==(other) && m_text == other.m_text && m_solution == other.m_solution &&
+           m_answer == other.m_answer && m_complete == other.m_complete && m_correct == other.m_correct &&
+           m_wrongCount == other.m_wrongCount;
+}
+
+void Question::set_answer(double answer)
+{
+    m_answer = answer;
+    m_complete = m_correct = std::fabs(answer - m_solution) < 1e-7;
+}
+
+int Question::set_answer(const std::string& text, bool force)
+{
+    // DBL_MAX as the blank value: no solution equals it, so the text is never empty.
+    const std::string solution = wz_double_to_string(m_solution, "%g", DBL_MAX);
+    if (text.size() < solution.size() && !force)
+        return WZErrC_okNotFinished;
+    set_answer(std::strtod(text.c_str(), nullptr));
+    if (text == solution)
+        return WZErrC_okFinished;
+    ++m_wrongCount;
+    return WZErrC_okFailed;
+}
+
+std::string Question::wrong_text() const
+{
+    if (m_wrongCount <= 0)
+        return C_WZEmptyString;
+    if (m_correct)
+        return wz_sprintf("%d wrong", m_wrongCount);
+    return wz_sprintf("Not %g", m_answer);
+}
+
+void Question::dump(std::ostream& out, int indent) const
+{
+    WZDump d("Question", out, indent);
+    d.add_entry("m_text", m_text);
+    d.add_entry("m_solution", wz_double_to_string(m_solution, "%g"));
+    d.add_entry("m_answer", wz_double_to_string(m_answer, "%g"));
+    d.add_entry("m_complete", wz_bool_to_string(m_complete));
+    d.add_entry("m_correct", wz_bool_to_string(m_correct));
+    d.add_entry("m_wrongCount", wz_int_to_string(m_wrongCount));
+    d.write_heading("Base Class");
+    WZObject::dump(d.get_stream(), indent + 1);
+}
+
+std::ostream& operator<<(std::ostream& out, const Question& question)
+{
+    question.dump(out, 0);
+    return out;
+}
