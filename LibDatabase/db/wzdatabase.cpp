@@ -1,0 +1,1413 @@
+#include "LibDatabase/db/wzdatabase.h"
+
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/log/wzlog.h"
+#include "LibCore/param/wzparam.h"
+#include "LibCore/ptrarray/wzptrarrayindex.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibDatabase/db/wzdbrecord.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzserialisationentry.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSysInfo>
+
+#include <cerrno>
+#include <fstream>
+#include <climits>
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
+
+// ---------------------------------------------------------------- codes
+
+// The engine's codes, registered in this order after the core library's;
+// the edit-lock codes follow the database's.
+int WZDatabase::WZErrC_NotADatabase =
+    get_wzerror()->allocate_code("WZErrC_NotADatabase", "The specified file is not a WZDatabase file.");
+int WZDatabase::WZErrC_InvalidDatabaseVersion =
+    get_wzerror()->allocate_code("WZErrC_InvalidDatabaseVersion", "The database file version is not recognised.");
+int WZDatabase::WZErrC_NewerAppVersion = get_wzerror()->allocate_code(
+    "WZErrC_NewerAppVersion", "The database file was written with a newer version of the app.");
+int WZDatabase::WZErrC_ObjectIdNotFound = get_wzerror()->allocate_code(
+    "WZErrC_ObjectIdNotFound", "Could not find the specified object ID in the database.");
+int WZDatabase::WZErrC_CorruptDatabase =
+    get_wzerror()->allocate_code("WZErrC_CorruptDatabase", "Corrupt database file.");
+int WZDatabase::WZErrC_CorruptPartial =
+    get_wzerror()->allocate_code("WZErrC_CorruptPartial", "Corrupt database session file.");
+int WZDatabase::WZErrC_Intermediate =
+    get_wzerror()->allocate_code("WZErrC_Intermediate", "Some files still remain from last session.");
+int WZDatabase::WZErrC_DatabaseNotLoaded =
+    get_wzerror()->allocate_code("WZErrC_DatabaseNotLoaded", "No database file loaded.");
+int WZDatabase::WZErrC_DatabaseReadOnly =
+    get_wzerror()->allocate_code("WZErrC_DatabaseReadOnly", "Database opened read-only.");
+int WZDatabase::WZErrC_DatabaseAlreadyLoaded =
+    get_wzerror()->allocate_code("WZErrC_DatabaseAlreadyLoaded", "Database file already loaded.");
+int WZDatabase::WZErrC_WrongAppType =
+    get_wzerror()->allocate_code("WZErrC_WrongAppType", "Database file for different application type.");
+int WZDatabase::WZErrC_InvalidObjectSpec = get_wzerror()->allocate_code(
+    "WZErrC_InvalidObjectSpec", "Cannot use that object spec with this type of object.");
+int WZDatabase::WZErrC_UnfilledVariables =
+    get_wzerror()->allocate_code("WZErrC_UnfilledVariables", "Not all variables have been filled in.");
+int WZDatabase::WZErrC_ExtraVariables =
+    get_wzerror()->allocate_code("WZErrC_ExtraVariables", "This object has extra un-needed variables.");
+int WZDatabase::WZErrC_InvalidChild =
+    get_wzerror()->allocate_code("WZErrC_InvalidChild", "This object type cannot have a child of that type.");
+int WZLockable::WZErrC_ObjectNotLocked =
+    get_wzerror()->allocate_code("WZErrC_ObjectNotLocked", "Attempting to edit a record that is not locked.");
+int WZLockable::WZErrC_ObjectLocked =
+    get_wzerror()->allocate_code("WZErrC_ObjectLocked", "The specified record is locked elsewhere.");
+
+// ---------------------------------------------------------------- constants
+
+namespace {
+const std::string C_WZEmptyString;
+}
+
+const std::string WZDatabase::C_DlmtDBIdentifier = "WZDatabase:7685";
+const std::string WZDatabase::C_DlmtVersion = "Version";
+const std::string WZDatabase::C_DlmtTransaction = "Transaction";
+const std::string WZDatabase::C_ObjectStart = "O:";
+const std::string WZDatabase::C_IdMgr = "IM";
+const std::string WZDatabase::C_DatabaseService = "Database";
+const std::string WZDatabase::C_DatabasePartDirParam = "PartDir";
+const std::string WZDatabase::C_DatabasePartDirLabel = "Temporary File Location";
+const std::string WZDatabase::C_DatabaseTag = "DB";
+const std::string WZDatabase::C_DatabaseAllTag = "DB:";
+
+namespace {
+const std::string C_PartialExtension = ".bpu";
+const std::string C_BaseExtension = ".wzdbbase";
+const std::string C_IndexExtension = ".wzdbindex";
+const std::string C_NewExtension = ".new";
+const std::string C_OldExtension = ".old";
+} // namespace
+
+const std::string WZDatabase::C_SpecTag = "OS";
+const std::string WZDatabase::C_DefaultSpecName = "Default";
+const std::string WZDatabase::C_TopLevelSpecName = "TopLevel";
+const std::string WZDatabase::C_DefaultChildName = "Object";
+const std::string WZDatabase::C_QueryTag = "QU";
+const std::string WZDatabase::C_NoteTag = "NO";
+const std::string WZDatabase::C_SystemReference = "SYSTEM";
+const std::string WZDatabase::C_LastKnownGood = ".lkg";
+
+namespace {
+const std::string C_CloudLog = "cloud";
+
+// The system-value keys of the database settings (shared with the database
+// manager, which names them C_AutoSave and C_Backups).
+const std::string C_AutoSaveKey = "AutoSave";
+const std::string C_BackupsKey = "Backups";
+
+// Records which document the scratch files of a file name belong to.
+const std::string C_OwnerExtension = ".owner";
+// Where scratch files of another document of the same file name are put.
+const std::string C_AsideFolder = "aside";
+
+const long C_BackupInterval = 7200;
+const long C_TombstoneKeep = 7L * 86400L;
+// The identifier line is short; a longer first line is not a database.
+const size_t C_MaxIdentifierLine = 256;
+
+std::string loc(int line)
+{
+    return wzlocation(__FILE__, line);
+}
+
+// A warning or worse from a step: append this location and pass it on.
+#define WZDB_PASS(expr)                                                                                              \
+    do {                                                                                                             \
+        const int wzdbRet_ = (expr);                                                                                 \
+        if (iswzwarn(wzdbRet_)) {                                                                                    \
+            wzsysinfo_append(loc(__LINE__), "");                                                                     \
+            return wzerrorvalue();                                                                                   \
+        }                                                                                                            \
+    } while (0)
+
+// Runs a step, turning a thrown error record into its value.
+template <class F>
+int catch_value(F step)
+{
+    try {
+        return step();
+    } catch (WZErrDetails&) {
+        return wzerrorvalue();
+    }
+}
+
+std::string absolute_path(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+}
+
+// Flushes a folder's entries (a rename into it) to the disk.
+bool sync_dir(const std::string& dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+static WZObjectPreReg s_preRegWZDatabase("WZDatabase", &WZDatabase::create_wzobject);
+
+// ---------------------------------------------------------------- data
+
+struct WZDatabase::Impl
+{
+    WZPtrArrayIndex<WZDBObject, int> m_object{true};
+    // Typed as specs, queries and notes once those classes exist.
+    WZDBContainer<WZDBObject> m_objectSpec{WZDatabase::C_SpecTag};
+    WZDBContainer<WZDBObject> m_query{WZDatabase::C_QueryTag};
+    WZDBContainer<WZDBObject> m_note{WZDatabase::C_NoteTag};
+    int m_uniqueId = 1;
+    long m_lastFullWrite = 0;
+    long m_lastPartialWrite = 0;
+    bool m_firstPartialWrite = true;
+    long m_lastStructureChange = 0;
+    std::string m_completeFile;
+    std::string m_partialFile;
+    std::string m_baseFile;
+    std::string m_indexFile;
+    bool m_readOnly = false;
+    bool m_isLoaded = false;
+    bool m_isResolved = false;
+    int m_backupCount = 5;
+    WZDate m_lastBackup = WZDate(WZDate::E_Zero);
+    bool m_autosave = true;
+    std::string m_appType;
+    int m_loadID = 0;
+    int m_databaseFileVersion = 0;
+    std::string m_comment;
+    int m_appFileVersion = 0;
+    int m_featureCount = 0;
+    std::string m_appRelease;
+    WZDBIndex m_dbIndex;
+    // The checker and the external copies arrive with their own Parts; an
+    // "External" block in a record stays with the database as a kept entry.
+    WZDate m_writeTime = WZDate(WZDate::E_Blank);
+    std::string m_writeHost;
+    WZDate m_latestWrite;
+    int m_syncState = 0;
+    std::string m_noteURL;
+    bool m_pauseBackground = false;
+};
+
+// ---------------------------------------------------------------- life cycle
+
+WZDatabase::WZDatabase(const std::string& appType) : WZDBObject(), impl(new Impl)
+{
+    set_defaults(true);
+    set_filename("");
+    impl->m_appType = appType;
+}
+
+WZDatabase::WZDatabase(const WZDatabase& other) : WZDBObject(other), impl(new Impl)
+{
+    set_defaults(true);
+    *this = other;
+}
+
+WZDatabase::~WZDatabase()
+{
+    impl->m_objectSpec.clear();
+    impl->m_query.clear();
+    impl->m_note.clear();
+    clear_containers();
+    impl->m_object.clear();
+    delete impl;
+}
+
+void WZDatabase::register_containers()
+{
+    add_container(impl->m_objectSpec);
+    add_container(impl->m_query);
+    add_container(impl->m_note);
+}
+
+void WZDatabase::set_defaults(bool all)
+{
+    if (all)
+        WZDBObject::set_defaults(true);
+    impl->m_objectSpec.clear();
+    impl->m_query.clear();
+    impl->m_note.clear();
+    impl->m_object.clear();
+    impl->m_uniqueId = 0;
+    impl->m_lastFullWrite = 0;
+    impl->m_lastPartialWrite = 0;
+    impl->m_firstPartialWrite = true;
+    impl->m_lastStructureChange = 0;
+    impl->m_completeFile.clear();
+    impl->m_partialFile.clear();
+    impl->m_baseFile.clear();
+    impl->m_indexFile.clear();
+    impl->m_readOnly = false;
+    impl->m_isLoaded = false;
+    impl->m_isResolved = false;
+    impl->m_lastBackup.set_zero();
+    impl->m_appType.clear();
+    impl->m_loadID = 0;
+    impl->m_databaseFileVersion = 0;
+    impl->m_comment.clear();
+    impl->m_appFileVersion = 0;
+    impl->m_featureCount = 0;
+    impl->m_appRelease = wzapplication()->get_release();
+    impl->m_dbIndex.set_defaults(true);
+    impl->m_writeTime.set_blank();
+    impl->m_writeHost.clear();
+    impl->m_syncState = 0;
+    impl->m_noteURL.clear();
+    impl->m_pauseBackground = false;
+    if (get_ncontainers() == 0)
+        register_containers();
+    set_id(allocate_id(), WZDateUtils::now(), true);
+    impl->m_autosave = wz_string_to_bool(wzparam()->get_system_value(C_AutoSaveKey), true);
+    impl->m_backupCount = wz_string_to_int(wzparam()->get_system_value(C_BackupsKey), 5);
+}
+
+WZDatabase& WZDatabase::operator=(const WZDatabase& other)
+{
+    if (&other == this)
+        return *this;
+    WZDBObject::operator=(other);
+    impl->m_uniqueId = other.impl->m_uniqueId;
+    impl->m_completeFile = other.impl->m_completeFile;
+    impl->m_partialFile = other.impl->m_partialFile;
+    impl->m_baseFile = other.impl->m_baseFile;
+    impl->m_indexFile = other.impl->m_indexFile;
+    impl->m_readOnly = other.impl->m_readOnly;
+    impl->m_backupCount = other.impl->m_backupCount;
+    impl->m_appType = other.impl->m_appType;
+    impl->m_loadID = other.impl->m_loadID;
+    impl->m_databaseFileVersion = other.impl->m_databaseFileVersion;
+    impl->m_dbIndex = other.impl->m_dbIndex;
+    impl->m_writeTime = other.impl->m_writeTime;
+    impl->m_writeHost = other.impl->m_writeHost;
+    impl->m_appFileVersion = other.impl->m_appFileVersion;
+    impl->m_featureCount = other.impl->m_featureCount;
+    impl->m_appRelease = other.impl->m_appRelease;
+    impl->m_noteURL = other.impl->m_noteURL;
+    impl->m_comment = other.impl->m_comment;
+    return *this;
+}
+
+bool WZDatabase::operator==(const WZDatabase& other) const
+{
+    if (!WZDBObject::operator==(other) || impl->m_object.size() != other.impl->m_object.size())
+        return false;
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        if (!(*impl->m_object[i] == *other.impl->m_object[i]))
+            return false;
+    return impl->m_objectSpec == other.impl->m_objectSpec && impl->m_query == other.impl->m_query
+        && impl->m_note == other.impl->m_note && impl->m_completeFile == other.impl->m_completeFile
+        && impl->m_partialFile == other.impl->m_partialFile && impl->m_baseFile == other.impl->m_baseFile
+        && impl->m_indexFile == other.impl->m_indexFile && impl->m_readOnly == other.impl->m_readOnly
+        && impl->m_backupCount == other.impl->m_backupCount && impl->m_appType == other.impl->m_appType
+        && impl->m_loadID == other.impl->m_loadID && impl->m_comment == other.impl->m_comment
+        && impl->m_appFileVersion == other.impl->m_appFileVersion
+        && impl->m_featureCount == other.impl->m_featureCount && impl->m_appRelease == other.impl->m_appRelease
+        && impl->m_noteURL == other.impl->m_noteURL && impl->m_dbIndex == other.impl->m_dbIndex
+        && impl->m_writeTime == other.impl->m_writeTime && impl->m_writeHost == other.impl->m_writeHost;
+}
+
+int WZDatabase::create_wzobject(WZObject*& out, const WZObject* source)
+{
+    if (source == nullptr) {
+        out = new WZDatabase();
+        return WZErrC_ok;
+    }
+    const WZDatabase* database = dynamic_cast<const WZDatabase*>(source);
+    if (database == nullptr)
+        return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Dynamic cast to WZDatabase failed.");
+    out = new WZDatabase(*database);
+    return WZErrC_ok;
+}
+
+void WZDatabase::register_wzobject()
+{
+    register_objectname("WZDatabase", &WZDatabase::create_wzobject);
+}
+
+WZDatabase* WZDatabase::create_verification_db(const std::string& appType) const
+{
+    return new WZDatabase(appType);
+}
+
+int WZDatabase::create_object(WZDBObject*, const std::string&, int, WZDBObject** created)
+{
+    if (created)
+        *created = nullptr;
+    return WZErrC_ok;
+}
+
+int WZDatabase::recalculate(E_RecalcLevel)
+{
+    return WZErrC_ok;
+}
+
+const std::string& WZDatabase::get_container_tag() const
+{
+    return C_DatabaseTag;
+}
+
+void WZDatabase::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZDatabase", os, indent);
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        d.add_entry("impl->m_object", std::to_string(impl->m_object[i]->get_id()), i);
+    d.add_entry("impl->m_uniqueId", std::to_string(impl->m_uniqueId));
+    d.add_entry("impl->m_lastFullWrite", std::to_string(impl->m_lastFullWrite));
+    d.add_entry("impl->m_lastPartialWrite", std::to_string(impl->m_lastPartialWrite));
+    d.add_entry("impl->m_firstPartialWrite", impl->m_firstPartialWrite ? "1" : "0");
+    d.add_entry("impl->m_lastStructureChange", std::to_string(impl->m_lastStructureChange));
+    d.add_entry("impl->m_completeFile", impl->m_completeFile);
+    d.add_entry("impl->m_partialFile", impl->m_partialFile);
+    d.add_entry("impl->m_baseFile", impl->m_baseFile);
+    d.add_entry("impl->m_indexFile", impl->m_indexFile);
+    d.add_entry("impl->m_readOnly", impl->m_readOnly ? "1" : "0");
+    d.add_entry("impl->m_isLoaded", impl->m_isLoaded ? "1" : "0");
+    d.add_entry("impl->m_isResolved", impl->m_isResolved ? "1" : "0");
+    d.add_entry("impl->m_backupCount", std::to_string(impl->m_backupCount));
+    d.add_entry("impl->m_lastBackup", wzdb_date_text(impl->m_lastBackup));
+    d.add_entry("impl->m_appType", impl->m_appType);
+    d.add_entry("impl->m_loadID", std::to_string(impl->m_loadID));
+    d.add_entry("impl->m_databaseFileVersion", std::to_string(impl->m_databaseFileVersion));
+    d.add_entry("impl->m_comment", impl->m_comment);
+    d.add_entry("impl->m_appFileVersion", std::to_string(impl->m_appFileVersion));
+    d.add_entry("impl->m_featureCount", std::to_string(impl->m_featureCount));
+    d.add_entry("impl->m_appRelease", impl->m_appRelease);
+    d.add_entry("impl->m_writeTime", wzdb_date_text(impl->m_writeTime));
+    d.add_entry("impl->m_writeHost", impl->m_writeHost);
+    d.add_entry("impl->m_noteURL", impl->m_noteURL);
+    d.write_heading("impl->m_dbIndex");
+    impl->m_dbIndex.dump(d.get_stream(), d.get_indent() + 1);
+    d.write_heading("Base Class");
+    WZDBObject::dump(d.get_stream(), d.get_indent() + 1);
+}
+
+// ---------------------------------------------------------------- objects
+
+bool WZDatabase::is_loaded() const { return impl->m_isLoaded; }
+bool WZDatabase::is_readonly() const { return impl->m_readOnly; }
+int WZDatabase::get_nobjects() const { return impl->m_object.size() + 1; }
+
+WZDBObject* WZDatabase::get_object_by_index(int index) const
+{
+    if (index == 0)
+        return const_cast<WZDatabase*>(this);
+    if (index < 0 || index > impl->m_object.size())
+        return nullptr;
+    return impl->m_object[index - 1];
+}
+
+WZDBObject* WZDatabase::get_object_by_id(int id) const
+{
+    if (id == get_id())
+        return const_cast<WZDatabase*>(this);
+    return impl->m_object.find_value(id);
+}
+
+WZDBObject* WZDatabase::get_object_parent(int id) const
+{
+    const WZDBObject* object = get_object_by_id(id);
+    return object ? get_object_by_id(object->get_parent_id()) : nullptr;
+}
+
+int WZDatabase::allocate_id()
+{
+    if (impl->m_uniqueId == INT_MAX)
+        return wzerror(WZErrC_ArrayFull, loc(__LINE__), "No object id left to allocate.");
+    const int id = impl->m_uniqueId++;
+    mark_changed(loc(__LINE__), true);
+    return id;
+}
+
+int WZDatabase::get_unique_id() const { return impl->m_uniqueId; }
+
+// The least form of adding an object (id, parent, container, index); specs,
+// notes and trigger scripts join it with the object operations.
+int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::string& containerTag,
+                           const std::string& memberTag, int specId, const std::string& operation, int id)
+{
+    (void)specId;
+    if (object == nullptr)
+        return wzerror(WZErrC_NullPointer, loc(__LINE__), "The supplied object was nullptr.");
+    if (parent && containerTag.empty())
+        return wzerror(WZErrC_InvalidValue, loc(__LINE__), "The container tag must be set if a parent is assigned.");
+    if (parent && parent->get_id() < 0)
+        return wzerror(WZErrC_InvalidValue, loc(__LINE__), "The parent object of %d does not have a valid ID set (%d).",
+                       object->get_id(), parent->get_id());
+    WZDBContainerBase* container = parent ? parent->get_container(containerTag) : nullptr;
+    if (parent && container == nullptr)
+        return wzerror(WZErrC_InvalidValue, loc(__LINE__), "The parent container tag %s could not be located.",
+                       containerTag.c_str());
+    if (id < 0)
+        id = allocate_id();
+    object->set_id(id, WZDateUtils::now(), true);
+    if (parent) {
+        object->set_parent(parent, containerTag, memberTag, this);
+        WZDB_PASS(container->add_object(object));
+    } else {
+        object->set_parent_ptr(nullptr, this);
+    }
+    impl->m_object.add(object, id);
+    WZDB_PASS(object->on_add());
+    while (WZDBObject* child = object->extract_managed_child()) {
+        const int ret = add_object(child, object, child->get_container_tag().empty() ? containerTag
+                                                                                     : child->get_container_tag(),
+                                   child->get_member_tag(), child->get_specid(), "", -1);
+        if (iswzwarn(ret)) {
+            delete child;
+            wzsysinfo_append(loc(__LINE__), "");
+            return wzerrorvalue();
+        }
+    }
+    if (!operation.empty())
+        WZDB_PASS(complete_operation(operation));
+    return WZErrC_ok;
+}
+
+// The least form of deleting: the object and its living descendants stay
+// in the index as deleted records and leave every container.
+int WZDatabase::delete_object(int id, const std::string& operation)
+{
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+                       impl->m_completeFile.c_str());
+    WZDBObject* object = impl->m_object.find_value(id);
+    if (object == nullptr)
+        return wzerror(WZErrC_ObjectIdNotFound, loc(__LINE__), "Could not delete - Object ID %d not found.", id);
+    std::vector<int> doomed{id};
+    for (size_t k = 0; k < doomed.size(); ++k)
+        for (int i = 0; i < impl->m_object.size(); ++i) {
+            WZDBObject* candidate = impl->m_object[i];
+            if (candidate->get_parent_id() == doomed[k] && candidate->get_obj_state() != E_Deleted)
+                doomed.push_back(candidate->get_id());
+        }
+    if (WZDBObject* parent = object->get_parent())
+        parent->mark_changed(loc(__LINE__), true);
+    for (int doomedId : doomed) {
+        WZDBObject* victim = impl->m_object.find_value(doomedId);
+        WZDB_PASS(victim->on_remove());
+        victim->set_state(E_Deleted);
+    }
+    WZDB_PASS(resolve_containers());
+    if (!operation.empty())
+        WZDB_PASS(complete_operation(operation));
+    return WZErrC_ok;
+}
+
+// Closes one undoable operation; the journal write comes with the journal.
+int WZDatabase::complete_operation(const std::string&)
+{
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+                       impl->m_completeFile.c_str());
+    return WZErrC_ok;
+}
+
+// The object that an edit, commit or revert names, in a loaded database.
+int WZDatabase::find_for_edit(int id, WZDBObject*& object) const
+{
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+                       impl->m_completeFile.c_str());
+    object = get_object_by_id(id);
+    if (object == nullptr)
+        return wzerror(WZErrC_ObjectIdNotFound, loc(__LINE__), "Could not edit - Object ID %d not found.", id);
+    return WZErrC_ok;
+}
+
+int WZDatabase::edit_object(int id, bool created, int lockId)
+{
+    WZDBObject* object = nullptr;
+    WZDB_PASS(find_for_edit(id, object));
+    return object->edit(lockId, created);
+}
+
+int WZDatabase::commit_object(int id, const std::string& operation)
+{
+    WZDBObject* object = nullptr;
+    WZDB_PASS(find_for_edit(id, object));
+    WZDB_PASS(object->commit());
+    if (!operation.empty())
+        WZDB_PASS(complete_operation(operation));
+    return WZErrC_ok;
+}
+
+int WZDatabase::revert_object(int id)
+{
+    WZDBObject* object = nullptr;
+    WZDB_PASS(find_for_edit(id, object));
+    WZDB_PASS(object->revert());
+    if (object->get_created())
+        WZDB_PASS(delete_object(id, "Cancel object creation"));
+    return WZErrC_ok;
+}
+
+bool WZDatabase::object_edited() const
+{
+    for (int i = 0; i < get_nobjects(); ++i)
+        if (get_object_by_index(i)->is_edited())
+            return true;
+    return false;
+}
+
+int WZDatabase::resolve_containers()
+{
+    WZDB_PASS(clear_containers());
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        WZDB_PASS(impl->m_object[i]->clear_containers());
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        WZDBObject* object = impl->m_object[i];
+        if (object->get_parent_id() < 0 || object->get_obj_state() == E_Deleted)
+            continue;
+        WZDBObject* parent = get_object_by_id(object->get_parent_id());
+        if (parent == nullptr) {
+            // An orphan turns into a deleted record under the database.
+            object->set_parent(this, "", "", this);
+            object->set_state(E_Deleted);
+            continue;
+        }
+        const std::string& tag = object->get_container_tag();
+        if (WZDBContainerBase* container = parent->get_container(tag))
+            WZDB_PASS(container->add_object(object));
+        if (WZDBContainerBase* container = get_container(C_DatabaseAllTag + tag))
+            WZDB_PASS(container->add_object(object));
+        if (WZDBContainerBase* container = parent->get_container(""))
+            WZDB_PASS(container->add_object(object));
+        object->set_parent_ptr(parent, this);
+    }
+    WZDB_PASS(containers_resolved());
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- header
+
+int WZDatabase::get_file_version() const { return impl->m_databaseFileVersion; }
+int WZDatabase::get_appfileversion() const { return impl->m_appFileVersion; }
+const std::string& WZDatabase::get_app_release() const { return impl->m_appRelease; }
+const std::string& WZDatabase::get_comment() const { return impl->m_comment; }
+void WZDatabase::set_comment(const std::string& comment) { impl->m_comment = comment; }
+const std::string& WZDatabase::get_app_type() const { return impl->m_appType; }
+int WZDatabase::get_loadid() const { return impl->m_loadID; }
+void WZDatabase::set_loadid(int loadId) { impl->m_loadID = loadId; }
+int WZDatabase::get_backup_count() const { return impl->m_backupCount; }
+
+int WZDatabase::set_backup_count(int count)
+{
+    impl->m_backupCount = count;
+    return wzparam()->set_system_value(C_BackupsKey, std::to_string(count));
+}
+
+bool WZDatabase::get_autosave() const { return impl->m_autosave; }
+
+int WZDatabase::set_autosave(bool autosave)
+{
+    impl->m_autosave = autosave;
+    return wzparam()->set_system_value(C_AutoSaveKey, autosave ? "1" : "0");
+}
+
+const WZDate& WZDatabase::get_last_write() const { return impl->m_writeTime; }
+const std::string& WZDatabase::get_write_host() const { return impl->m_writeHost; }
+const WZDate& WZDatabase::get_latest_write() const { return impl->m_latestWrite; }
+const WZDate& WZDatabase::get_last_backup() const { return impl->m_lastBackup; }
+const WZDBIndex& WZDatabase::get_dbindex() const { return impl->m_dbIndex; }
+
+bool WZDatabase::db_has_changed_since(long counter) const
+{
+    if (has_changed_since(counter))
+        return true;
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        if (impl->m_object[i]->has_changed_since(counter))
+            return true;
+    return false;
+}
+
+bool WZDatabase::needs_save() const
+{
+    return db_has_changed_since(impl->m_lastFullWrite);
+}
+
+long WZDatabase::get_last_db_update() const
+{
+    long latest = get_last_update();
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        latest = std::max(latest, impl->m_object[i]->get_last_update());
+    return latest;
+}
+
+void WZDatabase::mark_db_structure_change(const WZDBObject& object)
+{
+    impl->m_lastStructureChange = object.get_last_update();
+}
+
+long WZDatabase::get_last_structure_change() const { return impl->m_lastStructureChange; }
+
+// ---------------------------------------------------------------- record
+
+int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
+{
+    std::string ctag;
+    auto tag = [&](const char* key) -> const std::string& {
+        make_ctag(prefix, key, ctag);
+        return ctag;
+    };
+    if (in) {
+        std::string text;
+        if (wzdb_take_field(*this, tag("UnID"), text))
+            impl->m_uniqueId = wz_string_to_int(text, impl->m_uniqueId);
+        wzdb_take_field(*this, tag("AppType"), impl->m_appType);
+        wzdb_take_field(*this, tag("Comment"), impl->m_comment);
+        impl->m_appFileVersion = 0;
+        if (wzdb_take_field_fallback(*this, tag("AFV"), "AFV", text))
+            impl->m_appFileVersion = wz_string_to_int(text, 0);
+        impl->m_featureCount = 0;
+        if (wzdb_take_field_fallback(*this, tag("FC"), "FC", text))
+            impl->m_featureCount = wz_string_to_int(text, 0);
+        if (wzdb_take_field(*this, tag("BackupCount"), text))
+            impl->m_backupCount = wz_string_to_int(text, 0);
+        if (wzdb_find_field(*this, tag("WriteTime")) >= 0)
+            wzdb_read_date(*this, ctag, impl->m_writeTime);
+        wzdb_take_field(*this, tag("WriteHost"), impl->m_writeHost);
+        wzdb_take_field(*this, tag("AppType"), impl->m_appType);
+        wzdb_take_field(*this, tag("AppRelease"), impl->m_appRelease);
+        wzdb_take_field(*this, tag("NoteURL"), impl->m_noteURL);
+    } else if (out) {
+        try {
+            int ret = wzdb_write_value(*out, tag("UnID"), std::to_string(impl->m_uniqueId));
+            ret = wzdb_write_text(*out, tag("AppType"), impl->m_appType);
+            ret = wzdb_write_text(*out, tag("Comment"), impl->m_comment);
+            if (impl->m_appFileVersion != 0)
+                ret = wzdb_write_value(*out, tag("AFV"), std::to_string(impl->m_appFileVersion));
+            if (impl->m_featureCount != 0)
+                ret = wzdb_write_value(*out, tag("FC"), std::to_string(impl->m_featureCount));
+            ret = wzdb_write_value(*out, tag("WriteTime"), wzdb_date_text(impl->m_writeTime));
+            ret = wzdb_write_text(*out, tag("WriteHost"), impl->m_writeHost);
+            ret = wzdb_write_text(*out, tag("AppType"), impl->m_appType);
+            ret = wzdb_write_text(*out, tag("AppRelease"), impl->m_appRelease);
+            ret = wzdb_write_text(*out, tag("NoteURL"), impl->m_noteURL);
+            (void)ret;
+        } catch (WZErrDetails&) {
+            wzsysinfo_append(loc(__LINE__), "");
+            throw WZErrDetails(*get_wzerror()->error_details());
+        }
+    } else {
+        return WZErrC_ok;
+    }
+    try {
+        WZDB_PASS(WZDBObject::serialise(in, out, prefix, flags));
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    if (current_appfileversion() < impl->m_appFileVersion)
+        return wzerror(WZErrC_NewerAppVersion, loc(__LINE__),
+                       "This file was written by a newer version of %s - Cannot load.",
+                       wzapplication()->get_title().c_str());
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- text
+
+int WZDatabase::write(std::ostream& os, long since, bool header, const std::string& operation,
+                      int fileVersion) const
+{
+    (void)operation; // the transaction line of a journal append comes with the journal
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+    try {
+        if (since == 0 || header) {
+            if (fileVersion != -1 && fileVersion != impl->m_databaseFileVersion)
+                return wzerror(WZErrC_InvalidDatabaseVersion, loc(__LINE__),
+                               "You must use a since value of 0 if you are going to change the database file "
+                               "version.");
+            os << C_DlmtDBIdentifier << '\n';
+            os.flush();
+            WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, os, "%d",
+                                                               impl->m_databaseFileVersion));
+        }
+        const int flags = impl->m_appFileVersion;
+        if (since == 0 || has_changed_since(since))
+            WZDB_PASS(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *this, os, flags));
+        const WZDate cutoff = WZDateUtils::now() - WZDuration(C_TombstoneKeep);
+        for (int i = 0; i < impl->m_object.size(); ++i) {
+            const WZDBObject* object = impl->m_object[i];
+            if (since == 0) {
+                if (object->get_obj_state() == E_Deleted && object->get_modify_time() < cutoff)
+                    continue;
+            } else if (since > 0 && !object->has_changed_since(since)) {
+                continue;
+            }
+            WZDB_PASS(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
+        }
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
+{
+    // The identifier line, read with a bound: a long first line is no database.
+    std::string first;
+    bool gotLine = false;
+    char c = 0;
+    while (is.get(c)) {
+        gotLine = true;
+        if (c == '\n')
+            break;
+        if (first.size() > C_MaxIdentifierLine) {
+            first.clear();
+            break;
+        }
+        if (c != '\r')
+            first += c;
+    }
+    while (!first.empty() && (first.back() == ' ' || first.back() == '\t' || first.back() == '\r'))
+        first.pop_back();
+    if (!gotLine || first != C_DlmtDBIdentifier) {
+        if (isPartial)
+            return WZErrC_okDelete;
+        return wzerror(WZErrC_NotADatabase, loc(__LINE__), "The file you are opening is not a database file.");
+    }
+
+    clear_unhandled_data();
+    bool skip = isPartial && skipSaved && impl->m_dbIndex.get_last_save() > 0;
+    int nextId = impl->m_uniqueId;
+    std::string savedDbText;
+    bool haveDbText = false;
+    const int flags = impl->m_appFileVersion;
+    const std::string versionTag = C_DlmtVersion;
+
+    // The entries are handled one at a time as they are read, so a large
+    // file is never held as a whole list of entries.
+    WZSerialisationEntry entry;
+    std::string line;
+    try {
+        for (;;) {
+            entry.set_defaults();
+            const int ret = entry.read_entry(is, line);
+            if (ret == WZErrC_okEndOfRecord)
+                break;
+            WZDB_PASS(ret);
+            if (entry.get_entrytype() == WZSerialisationEntry::E_TaggedField) {
+                if (entry.get_tag() == versionTag) {
+                    impl->m_databaseFileVersion = wz_string_to_int(entry.get_value(), 0);
+                    if (impl->m_databaseFileVersion != 0)
+                        return wzerror(WZErrC_InvalidDatabaseVersion, loc(__LINE__),
+                                       "Does not handle database version %d (max version handled is %d)",
+                                       impl->m_databaseFileVersion, 0);
+                } else if (entry.get_tag() == C_DlmtTransaction && isPartial) {
+                    const std::string& value = entry.get_value();
+                    int number = 0;
+                    for (size_t k = 0; k < value.size() && value[k] >= '0' && value[k] <= '9' && number < 100000000;
+                         ++k)
+                        number = number * 10 + (value[k] - '0');
+                    if (impl->m_dbIndex.get_status(number) != 0)
+                        skip = true;
+                    else
+                        skip = skipSaved && number < impl->m_dbIndex.get_last_save();
+                }
+                continue;
+            }
+            if (entry.get_entrytype() != WZSerialisationEntry::E_TaggedClass
+                || entry.get_tag().compare(0, C_ObjectStart.size(), C_ObjectStart) != 0 || skip)
+                continue;
+
+            WZObject* created = nullptr;
+            int made = WZErrC_ok;
+            try {
+                made = WZObject::object_from_string(entry.get_value(), created, flags);
+            } catch (WZErrDetails&) {
+                delete created;
+                throw;
+            }
+            if (iswzwarn(made)) {
+                delete created;
+                wzsysinfo_append(loc(__LINE__), "");
+                return wzerrorvalue();
+            }
+            WZDBObject* object = dynamic_cast<WZDBObject*>(created);
+            if (object == nullptr) {
+                delete created;
+                return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not cast to a WZDBObject.");
+            }
+            const int id = object->get_id();
+            if (id == get_id()) {
+                if (const WZDatabase* other = dynamic_cast<const WZDatabase*>(object))
+                    impl->m_appFileVersion = other->impl->m_appFileVersion;
+                savedDbText = entry.get_value();
+                haveDbText = true;
+                delete object;
+            } else if (WZDBObject* existing = impl->m_object.find_value(id)) {
+                delete object;
+                WZDB_PASS(existing->object_from_string(entry.get_value(), flags));
+            } else {
+                impl->m_object.add(object, id);
+            }
+            if (id >= nextId)
+                nextId = id == INT_MAX ? INT_MAX : id + 1;
+        }
+        if (haveDbText) {
+            WZDB_PASS(object_from_string(savedDbText, impl->m_appFileVersion));
+        } else if (!isPartial) {
+            return wzerror(WZErrC_NotADatabase, loc(__LINE__), "Could not locate database information in DB file.");
+        }
+        if (impl->m_uniqueId < nextId)
+            impl->m_uniqueId = nextId;
+        WZDB_PASS(resolve_containers());
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDatabase& database)
+{
+    database.write(os, 0, true, "", -1);
+    return os;
+}
+
+std::istream& operator>>(std::istream& is, WZDatabase& database)
+{
+    database.read(is, false, true);
+    return is;
+}
+
+int WZDatabase::upgrade_appfileversion()
+{
+    const int current = current_appfileversion();
+    if (impl->m_appFileVersion >= current)
+        return WZErrC_ok;
+    const std::string copy =
+        get_cache_name(impl->m_completeFile + ".Ver" + std::to_string(impl->m_appFileVersion), false);
+    WZDB_PASS(wz_copy_file(impl->m_completeFile, copy, true, true));
+    impl->m_appFileVersion = current;
+    WZDB_PASS(resolve_containers());
+    WZObject::set_purge_unhandled(true);
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- names
+
+std::string WZDatabase::get_scratch_name(const std::string& name)
+{
+    return wzapplication()->get_data_dir() + "/scratch/" + wz_filename(name);
+}
+
+std::string WZDatabase::partial_name(const std::string& name)
+{
+    return get_scratch_name(name) + C_PartialExtension;
+}
+
+std::string WZDatabase::get_cache_name(const std::string& name, bool forceCache)
+{
+    if (!forceCache)
+        return name;
+    std::string key;
+    for (size_t i = 0; i + 1 < name.size(); ++i)
+        if (name[i] == '/' || name[i] == '\\')
+            key += name[i + 1];
+    std::string result = wzapplication()->get_cache_dir() + "/";
+    if (!key.empty())
+        result += key + "/";
+    return result + wz_filename(name);
+}
+
+void WZDatabase::set_filename(const std::string& name)
+{
+    if (name.empty()) {
+        impl->m_completeFile.clear();
+        impl->m_partialFile.clear();
+        return;
+    }
+    impl->m_completeFile = name;
+    impl->m_partialFile = partial_name(name);
+    impl->m_indexFile = get_cache_name(name, true) + C_IndexExtension;
+    impl->m_dbIndex.initialise(impl->m_indexFile);
+}
+
+const std::string& WZDatabase::get_filename() const { return impl->m_completeFile; }
+const std::string& WZDatabase::get_partial_file() const { return impl->m_partialFile; }
+const std::string& WZDatabase::get_base_file() const { return impl->m_baseFile; }
+const std::string& WZDatabase::get_index_file() const { return impl->m_indexFile; }
+
+// ---------------------------------------------------------------- scratch owner
+
+bool WZDatabase::scratch_files_owned() const
+{
+    if (impl->m_completeFile.empty())
+        return true;
+    QFile owner(QString::fromStdString(get_scratch_name(impl->m_completeFile) + C_OwnerExtension));
+    if (!owner.open(QIODevice::ReadOnly))
+        return true; // files from before owners were recorded count as this document's
+    const std::string recorded = owner.read(65536).trimmed().toStdString();
+    return recorded == absolute_path(impl->m_completeFile);
+}
+
+// Makes the scratch files of this file name this document's: files written
+// for another document of the same file name (in another folder) are moved
+// to the "aside" folder with a warning, never used as this document's.
+int WZDatabase::claim_scratch_files()
+{
+    if (impl->m_completeFile.empty())
+        return WZErrC_ok;
+    const std::string scratch = get_scratch_name(impl->m_completeFile);
+    const std::string ownerFile = scratch + C_OwnerExtension;
+    const std::string me = absolute_path(impl->m_completeFile);
+    if (!scratch_files_owned()) {
+        const QFileInfo info(QString::fromStdString(scratch));
+        QDir dir = info.dir();
+        const std::string asideDir = dir.absolutePath().toStdString() + "/" + C_AsideFolder;
+        const QStringList names = dir.entryList({info.fileName() + ".*"}, QDir::Files);
+        for (const QString& fileName : names) {
+            if (fileName == info.fileName() + QString::fromStdString(C_OwnerExtension))
+                continue;
+            const std::string from = dir.absoluteFilePath(fileName).toStdString();
+            catch_value([&] { return wz_rename_file(from, asideDir + "/" + fileName.toStdString(), true, true); });
+        }
+        wzwarning(WZErrC_FileExists, loc(__LINE__),
+                  "The scratch files of %s belonged to another document and were moved to %s.", me.c_str(),
+                  asideDir.c_str());
+    }
+    return write_text_file(ownerFile, me + "\n");
+}
+
+// Writes a small file through a temporary copy renamed into place.
+int WZDatabase::write_text_file(const std::string& path, const std::string& text) const
+{
+    WZDB_PASS(wz_create_dir(wz_dirname(path), true));
+    const std::string temp = path + ".tmp";
+    QFile file(QString::fromStdString(temp));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return wzwarning(WZErrC_FileCreate, loc(__LINE__), "Could not create the file %s", temp.c_str());
+    const bool written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    file.close();
+    if (!written)
+        return wzwarning(WZErrC_FileWrite, loc(__LINE__), "Failed write of %s", temp.c_str());
+    if (std::rename(temp.c_str(), path.c_str()) != 0)
+        return wzwarning(WZErrC_FileRename, loc(__LINE__), "Could not rename %s to %s", temp.c_str(), path.c_str());
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- saving
+
+namespace {
+
+// Writes the whole text, flushes it to the disk and closes the file; false
+// when any of the three fails (a full disk shows at one of them).
+bool write_durably(const std::string& path, const std::string& text, bool& opened)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    opened = fd >= 0;
+    if (!opened)
+        return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    return ok && closed;
+}
+
+} // namespace
+
+int WZDatabase::save(bool push, bool includeManual, bool validate)
+{
+    (void)includeManual; // chooses the external copies to push, which arrive with the cloud Part
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+    const std::string& doc = impl->m_completeFile;
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.", doc.c_str());
+    if (doc.empty())
+        return WZErrC_ok;
+    const std::string newFile = get_cache_name(doc + C_NewExtension, false);
+    const std::string oldFile = get_cache_name(doc + C_OldExtension, false);
+    impl->m_appFileVersion = current_appfileversion();
+    try {
+        WZDB_PASS(wz_create_dir(wz_dirname(doc), true));
+        WZDB_PASS(wz_create_dir(wz_dirname(newFile), true));
+        if (push) {
+            impl->m_writeTime = WZDateUtils::now();
+            impl->m_latestWrite.set_latest(impl->m_writeTime);
+            impl->m_writeHost = QSysInfo::machineHostName().toStdString();
+        }
+
+        // The whole text is made in memory first: a failure while making it
+        // leaves the document untouched.
+        std::string text;
+        {
+            std::ostringstream os;
+            WZDB_PASS(write(os, 0, false, "", -1));
+            text = os.str();
+        }
+        bool opened = false;
+        if (!write_durably(newFile, text, opened)) {
+            if (!opened)
+                return wzwarnuser(WZErrC_FileCreate, loc(__LINE__), "Could not create the file %s", newFile.c_str());
+            return wzerror(WZErrC_FileWrite, loc(__LINE__), "Failed write of %s", newFile.c_str());
+        }
+        std::string().swap(text);
+
+        // The previous document is kept as Old while the document itself
+        // stays in place, so that at every moment the document's name holds
+        // either the previous or the new text.
+        const bool hadPrevious = wz_file_exists(doc);
+        if (hadPrevious) {
+            if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
+                return wzerror(WZErrC_FileDelete, loc(__LINE__), "Could not delete %s", oldFile.c_str());
+            if (::link(doc.c_str(), oldFile.c_str()) != 0)
+                WZDB_PASS(wz_copy_file(doc, oldFile, true, true));
+        }
+
+        if (impl->m_baseFile.empty()) {
+            impl->m_baseFile = get_cache_name(doc, true) + C_BaseExtension;
+            WZDB_PASS(wz_create_dir(wz_dirname(impl->m_baseFile), true));
+            if (impl->m_dbIndex.size() == 0)
+                WZDB_PASS(wz_copy_file(newFile, impl->m_baseFile, true, true));
+            else if (hadPrevious)
+                WZDB_PASS(wz_copy_file(oldFile, impl->m_baseFile, true, true));
+        }
+
+        WZDB_PASS(wz_rename_file(newFile, doc, true, true));
+        sync_dir(wz_dirname(doc));
+
+        if (use_save_validation() || validate) {
+            const int verified = catch_value([&] { return verify(doc, impl->m_appType); });
+            if (iswzerr(verified)) {
+                wzlog()->log(C_CloudLog, "!Failed Validate");
+                if (hadPrevious) {
+                    wz_rename_file(oldFile, doc, true, true);
+                    sync_dir(wz_dirname(doc));
+                }
+                wzsysinfo_append(loc(__LINE__), "Moved %s back to %s", oldFile.c_str(), doc.c_str());
+                return wzerrorvalue();
+            }
+        }
+
+        const WZDate now = WZDateUtils::now();
+        if (impl->m_backupCount > 0 && (now - impl->m_lastBackup) > C_BackupInterval) {
+            catch_value([&] { return claim_scratch_files(); });
+            const std::string scratch = get_scratch_name(doc);
+            for (int s = impl->m_backupCount - 1; s >= 0; --s) {
+                const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
+                if (wz_file_exists(source))
+                    WZDB_PASS(wz_rename_file(source, scratch + ".bk" + std::to_string(s), true, true));
+            }
+            impl->m_lastBackup = now;
+        } else {
+            WZDB_PASS(wz_delete_file(oldFile, false));
+        }
+
+        WZDB_PASS(impl->m_dbIndex.mark_save());
+        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+        impl->m_lastFullWrite = impl->m_lastPartialWrite;
+        // Pushing to the external copies joins here with the cloud Part.
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::verify(const std::string& path, const std::string& appType) const
+{
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+                       impl->m_completeFile.c_str());
+    if (impl->m_completeFile.empty())
+        return WZErrC_ok;
+    WZDatabase* scratch = create_verification_db(appType);
+    const int loaded = catch_value([&] { return scratch->load(path, false, false, "", true, false, false, true); });
+    delete scratch;
+    if (iswzwarn(loaded)) {
+        wzlog()->log(C_CloudLog, "@verify Failed");
+        return wzerror(WZErrC_CorruptDatabase, loc(__LINE__), "Unable to load database %s.", path.c_str());
+    }
+    WZDatabase* self = const_cast<WZDatabase*>(this);
+    catch_value([&] { return self->claim_scratch_files(); });
+    WZDB_PASS(wz_copy_file(path, get_scratch_name(impl->m_completeFile) + C_LastKnownGood, true, true));
+    return WZErrC_ok;
+}
+
+int WZDatabase::save_snapshot(bool includeManual)
+{
+    const int kept = impl->m_backupCount;
+    if (kept == 0)
+        impl->m_backupCount = 10;
+    impl->m_lastBackup.set_zero();
+    int ret = WZErrC_ok;
+    try {
+        ret = save(true, includeManual, true);
+    } catch (WZErrDetails&) {
+        impl->m_backupCount = kept;
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    impl->m_backupCount = kept;
+    WZDB_PASS(ret);
+    impl->m_lastBackup.set_zero();
+    return WZErrC_ok;
+}
+
+int WZDatabase::save_as(const std::string& name, bool includeManual)
+{
+    const std::string oldDoc = impl->m_completeFile;
+    const std::string oldIndex = impl->m_indexFile;
+    const std::string oldBase = impl->m_baseFile;
+    const std::string oldPartial = impl->m_partialFile;
+    if (absolute_path(name) == absolute_path(oldDoc))
+        return save(true, includeManual, true);
+    try {
+        set_filename(name);
+        if (!oldBase.empty())
+            impl->m_baseFile = get_cache_name(name, true) + C_BaseExtension;
+        WZDB_PASS(wz_create_dir(wz_dirname(impl->m_baseFile), true));
+        if (wz_file_exists(oldIndex) && oldIndex != impl->m_indexFile)
+            WZDB_PASS(wz_rename_file(oldIndex, impl->m_indexFile, true, true));
+        if (!oldBase.empty() && wz_file_exists(oldBase) && oldBase != impl->m_baseFile)
+            WZDB_PASS(wz_rename_file(oldBase, impl->m_baseFile, true, true));
+        if (wz_file_exists(oldPartial) && oldPartial != impl->m_partialFile)
+            WZDB_PASS(wz_rename_file(oldPartial, impl->m_partialFile, true, true));
+        if (wz_file_exists(oldDoc))
+            WZDB_PASS(wz_copy_file(oldDoc, impl->m_completeFile, true, true));
+        WZDB_PASS(save(true, includeManual, true));
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
+{
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+    const std::string& doc = impl->m_completeFile;
+    if (doc.empty())
+        return WZErrC_ok;
+    const std::string newFile = doc + C_NewExtension;
+    const std::string oldFile = doc + C_OldExtension;
+    if (clean) {
+        try {
+            WZDB_PASS(wz_delete_file(newFile, false));
+            WZDB_PASS(wz_delete_file(oldFile, false));
+            if (!keepPartial) {
+                if (!impl->m_partialFile.empty())
+                    WZDB_PASS(wz_delete_file(impl->m_partialFile, false));
+                impl->m_firstPartialWrite = true;
+            }
+            if (!impl->m_baseFile.empty()) {
+                WZDB_PASS(wz_delete_file(impl->m_baseFile, false));
+                impl->m_baseFile.clear();
+            }
+            if (!impl->m_indexFile.empty())
+                WZDB_PASS(wz_delete_file(impl->m_indexFile, false));
+            impl->m_dbIndex.reset();
+        } catch (WZErrDetails&) {
+            wzsysinfo_append(loc(__LINE__), "");
+            throw WZErrDetails(*get_wzerror()->error_details());
+        }
+        return WZErrC_ok;
+    }
+    std::vector<std::string> checked{newFile, oldFile};
+    if (!keepPartial) {
+        checked.push_back(impl->m_partialFile);
+        checked.push_back(impl->m_indexFile);
+    }
+    for (const std::string& file : checked)
+        if (!file.empty() && wz_file_exists(file))
+            return wzerror(WZErrC_Intermediate, loc(__LINE__), "File %s exists with main database.", file.c_str());
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- loading
+
+bool WZDatabase::has_partial(const std::string& name) const
+{
+    const std::string journal = name.empty() ? impl->m_partialFile : partial_name(name);
+    return !journal.empty() && wz_file_exists(journal);
+}
+
+int WZDatabase::load_partial(bool skipSaved)
+{
+    (void)skipSaved;
+    return WZErrC_ok;
+}
+
+int WZDatabase::load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
+                     bool keepPartial, bool replayPartial, bool clean, bool skipClean)
+{
+    const std::string expectedType = impl->m_appType;
+    if (impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseAlreadyLoaded, loc(__LINE__), "Database file %s already loaded.",
+                       impl->m_completeFile.c_str());
+    set_filename(name);
+    impl->m_readOnly = readOnly;
+    const std::string& doc = impl->m_completeFile;
+    if (doc.empty()) {
+        impl->m_isLoaded = true;
+        WZDB_PASS(initialise(true));
+        return WZErrC_ok;
+    }
+    try {
+        bool fromTemplate = false;
+        if (!wz_file_exists(doc)) {
+            if (create && !templateName.empty()) {
+                WZDB_PASS(wz_copy_file(templateName, doc, false, true));
+                fromTemplate = true;
+            } else if (create) {
+                return this->create(doc, false);
+            } else {
+                return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "The file %s does not exist.", doc.c_str());
+            }
+        }
+        if (!skipClean && !readOnly)
+            WZDB_PASS(clean_intermediate(keepPartial, clean));
+
+        std::ifstream file(doc, std::ios::in | std::ios::binary);
+        if (!file.is_open())
+            return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "Could not open the file %s", doc.c_str());
+        const int readRet = catch_value([&] { return read(file, false, true); });
+        if (iswzwarn(readRet)) {
+            wzuserinfo_set("%s contains invalid data.", doc.c_str());
+            return get_wzerror()->perform_action();
+        }
+        file.close();
+        impl->m_isLoaded = true;
+        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+        impl->m_lastFullWrite = impl->m_lastPartialWrite;
+
+        if (replayPartial && has_partial("")) {
+            if (!scratch_files_owned()) {
+                // Never replay another document's journal over this one.
+                catch_value([&] { return claim_scratch_files(); });
+            } else {
+                const int replayed = catch_value([&] { return load_partial(true); });
+                if (iswzwarn(replayed)) {
+                    wz_delete_file(impl->m_partialFile, false);
+                    impl->m_firstPartialWrite = true;
+                }
+            }
+        }
+
+        if (!expectedType.empty() && expectedType != impl->m_appType)
+            return wzwarnuser(WZErrC_WrongAppType, loc(__LINE__), "%s is not a %s data file (it is a %s data file).",
+                              doc.c_str(), expectedType.c_str(), impl->m_appType.c_str());
+        WZDB_PASS(upgrade_appfileversion());
+        WZDB_PASS(initialise(true));
+        if (fromTemplate)
+            WZDB_PASS(save(true, true, false));
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::load(const std::string& name, bool create, const std::string& templateName, bool keepPartial,
+                     bool replayPartial, bool clean)
+{
+    return load(name, false, create, templateName, keepPartial, replayPartial, clean, false);
+}
+
+int WZDatabase::read(const std::string& name, bool keepPartial, bool replayPartial)
+{
+    return load(name, true, false, "", keepPartial, replayPartial, false, false);
+}
+
+int WZDatabase::create(const std::string& name, bool overwrite)
+{
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+    if (impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseAlreadyLoaded, loc(__LINE__), "Database file %s already loaded.",
+                       impl->m_completeFile.c_str());
+    set_filename(name);
+    const std::string& doc = impl->m_completeFile;
+    if (!doc.empty() && wz_file_exists(doc) && !overwrite)
+        return wzwarnuser(WZErrC_FileExists, loc(__LINE__), "The file %s already exists", doc.c_str());
+    catch_value([&] { return clean_intermediate(false, true); });
+    impl->m_isLoaded = true;
+    try {
+        WZDB_PASS(initialise(true));
+        WZDB_PASS(save(true, true, false));
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::initialise(bool flag)
+{
+    (void)flag; // chooses how spec and query parsing treat warnings
+    WZDB_PASS(resolve_containers());
+    // Specs, queries and the "startup" trigger scripts join here with their Parts.
+    const int feature = update_feature(impl->m_featureCount);
+    if (feature != impl->m_featureCount) {
+        impl->m_featureCount = feature;
+        mark_changed(loc(__LINE__), true);
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::unload()
+{
+    if (!impl->m_readOnly)
+        WZDB_PASS(clean_intermediate(false, true));
+    WZDB_PASS(clear_containers());
+    impl->m_object.clear();
+    impl->m_isLoaded = false;
+    impl->m_isResolved = false;
+    impl->m_completeFile.clear();
+    impl->m_partialFile.clear();
+    impl->m_baseFile.clear();
+    impl->m_indexFile.clear();
+    return WZErrC_ok;
+}
+
+int WZDatabase::replace_file(const std::string& text)
+{
+    const std::string doc = impl->m_completeFile;
+    WZDB_PASS(unload());
+    std::istringstream is(text);
+    const int readRet = catch_value([&] { return read(is, false, false); });
+    if (iswzwarn(readRet)) {
+        catch_value([&] { return unload(); });
+        get_wzerror()->clear_last_error();
+        WZDB_PASS(load(doc, false, false, "", false, false, true, false));
+        // The document holds the file's data again, but the replacement did
+        // not happen: the caller must see a failure.
+        return wzwarning(WZErrC_DatabaseNotLoaded, loc(__LINE__),
+                         "The replacement text is not a database; %s was loaded again.", doc.c_str());
+    }
+    set_filename(doc);
+    impl->m_isLoaded = true;
+    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+    impl->m_firstPartialWrite = true;
+    impl->m_lastFullWrite = impl->m_lastPartialWrite;
+    WZDB_PASS(initialise(true));
+    return WZErrC_ok;
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "LibDatabase/db/wzdbcontainer.h"
+#include "LibDatabase/db/wzdbindex.h"
+#include "LibDatabase/db/wzdbobject.h"
+#include "LibDate/date/wzdate.h"
+
+#include <iosfwd>
+#include <string>
+
+// One document's database: owns every object of the document in an id
+// index (the database object itself has id 0 and is not in the index),
+// keeps the containers of specs, queries and notes, the header record, the
+// file names of the file set and the undo index.
+//
+// The file set: the document D; beside it D.new and D.old during a save; in
+// the scratch folder (application-data folder + "/scratch") the journal
+// ".bpu", the last-known-good copy ".lkg" and the backups ".bk0".. named by
+// D's file name; in the cache folder under a key folder of D's initials the
+// undo base ".wzdbbase", the undo index ".wzdbindex" and the lock ".dblock".
+class WZDatabase : public virtual WZDBObject
+{
+public:
+    enum E_RecalcLevel { E_RecalcPartial = 0, E_RecalcFull = 1 };
+
+    static int WZErrC_NotADatabase;
+    static int WZErrC_InvalidDatabaseVersion;
+    static int WZErrC_NewerAppVersion;
+    static int WZErrC_ObjectIdNotFound;
+    static int WZErrC_CorruptDatabase;
+    static int WZErrC_CorruptPartial;
+    static int WZErrC_Intermediate;
+    static int WZErrC_DatabaseNotLoaded;
+    static int WZErrC_DatabaseReadOnly;
+    static int WZErrC_DatabaseAlreadyLoaded;
+    static int WZErrC_WrongAppType;
+    static int WZErrC_InvalidObjectSpec;
+    static int WZErrC_UnfilledVariables;
+    static int WZErrC_ExtraVariables;
+    static int WZErrC_InvalidChild;
+
+    static const std::string C_DlmtDBIdentifier;
+    static const std::string C_DlmtVersion;
+    static const std::string C_DlmtTransaction;
+    static const std::string C_ObjectStart;
+    static const std::string C_IdMgr;
+    static const std::string C_DatabaseService;
+    static const std::string C_DatabasePartDirParam;
+    static const std::string C_DatabasePartDirLabel;
+    static const std::string C_DatabaseTag;
+    static const std::string C_DatabaseAllTag;
+    static const std::string C_SpecTag;
+    static const std::string C_DefaultSpecName;
+    static const std::string C_TopLevelSpecName;
+    static const std::string C_DefaultChildName;
+    static const std::string C_QueryTag;
+    static const std::string C_NoteTag;
+    static const std::string C_SystemReference;
+    static const std::string C_LastKnownGood;
+
+    explicit WZDatabase(const std::string& appType = std::string());
+    WZDatabase(const WZDatabase& other);
+    ~WZDatabase() override;
+
+    WZDatabase& operator=(const WZDatabase& other);
+    bool operator==(const WZDatabase& other) const;
+    bool operator!=(const WZDatabase& other) const { return !(*this == other); }
+    void set_defaults(bool all);
+    static int create_wzobject(WZObject*& out, const WZObject* source);
+
+    // Virtual operations.
+    void dump(std::ostream& os, int indent) const override;
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
+    void register_wzobject() override;
+    virtual int create_object(WZDBObject* parent, const std::string& memberTag, int specId, WZDBObject** created);
+    virtual int current_appfileversion() const { return 0; }
+    virtual int upgrade_appfileversion();
+    virtual int update_feature(int count) { return count; }
+    virtual int initialise(bool flag);
+    virtual bool has_user_data() const { return true; }
+    virtual bool use_save_validation() const { return false; }
+    bool uses_spec() const override { return true; }
+    const std::string& get_container_tag() const override;
+    virtual int recalculate(E_RecalcLevel level);
+    virtual int containers_resolved() { return 0; }
+    virtual WZDatabase* create_verification_db(const std::string& appType) const;
+
+    // Objects.
+    bool is_loaded() const;
+    bool is_readonly() const;
+    int get_nobjects() const;
+    WZDBObject* get_object_by_index(int index) const;
+    WZDBObject* get_object_by_id(int id) const;
+    WZDBObject* get_object_parent(int id) const;
+    int allocate_id();
+    int get_unique_id() const;
+    int add_object(WZDBObject* object, WZDBObject* parent, const std::string& containerTag,
+                   const std::string& memberTag, int specId, const std::string& operation, int id);
+    int delete_object(int id, const std::string& operation);
+    int complete_operation(const std::string& operation);
+    int resolve_containers();
+    int edit_object(int id, bool created, int lockId);
+    int commit_object(int id, const std::string& operation);
+    int revert_object(int id);
+    bool object_edited() const;
+
+    // Header fields.
+    int get_file_version() const;
+    int get_appfileversion() const;
+    const std::string& get_app_release() const;
+    const std::string& get_comment() const;
+    void set_comment(const std::string& comment);
+    const std::string& get_app_type() const;
+    int get_loadid() const;
+    void set_loadid(int loadId);
+    int get_backup_count() const;
+    int set_backup_count(int count);
+    bool get_autosave() const;
+    int set_autosave(bool autosave);
+    const WZDate& get_last_write() const;
+    const std::string& get_write_host() const;
+    const WZDate& get_latest_write() const;
+    const WZDate& get_last_backup() const;
+    const WZDBIndex& get_dbindex() const;
+
+    // Change tracking.
+    bool db_has_changed_since(long counter) const;
+    bool needs_save() const;
+    long get_last_db_update() const;
+    void mark_db_structure_change(const WZDBObject& object);
+    long get_last_structure_change() const;
+
+    // Database text.
+    int write(std::ostream& os, long since, bool header, const std::string& operation, int fileVersion) const;
+    int read(std::istream& is, bool isPartial, bool skipSaved);
+
+    // The file set: names.
+    static std::string get_scratch_name(const std::string& name);
+    static std::string partial_name(const std::string& name);
+    static std::string get_cache_name(const std::string& name, bool forceCache);
+    void set_filename(const std::string& name);
+    const std::string& get_filename() const;
+    const std::string& get_partial_file() const;
+    const std::string& get_base_file() const;
+    const std::string& get_index_file() const;
+
+    // The file set: saving.
+    int save(bool push, bool includeManual, bool validate);
+    int verify(const std::string& path, const std::string& appType) const;
+    int save_snapshot(bool includeManual);
+    int save_as(const std::string& name, bool includeManual);
+    int clean_intermediate(bool keepPartial, bool clean);
+    // True when the scratch files named after this document's file name
+    // (journal, last-known-good copy, backups) were written for this
+    // document and not for another document of the same file name.
+    bool scratch_files_owned() const;
+
+    // The file set: loading and closing.
+    int load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
+             bool keepPartial, bool replayPartial, bool clean, bool skipClean);
+    int load(const std::string& name, bool create, const std::string& templateName, bool keepPartial,
+             bool replayPartial, bool clean);
+    int read(const std::string& name, bool keepPartial, bool replayPartial);
+    int create(const std::string& name, bool overwrite);
+    int unload();
+    int replace_file(const std::string& text);
+    bool has_partial(const std::string& name) const;
+    // Replays the journal over the objects in memory; the journal arrives
+    // with its own Part, until then there is never one to replay.
+    int load_partial(bool skipSaved);
+
+private:
+    int find_for_edit(int id, WZDBObject*& object) const;
+    int claim_scratch_files();
+    int write_text_file(const std::string& path, const std::string& text) const;
+    void register_containers();
+
+    struct Impl;
+    Impl* impl;
+};
+
+std::ostream& operator<<(std::ostream& os, const WZDatabase& database);
+std::istream& operator>>(std::istream& is, WZDatabase& database);

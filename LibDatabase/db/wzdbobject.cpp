@@ -1,0 +1,753 @@
+#include "LibDatabase/db/wzdbobject.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/ptrarray/wzptrarray.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzwhitespace.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbcontainerbase.h"
+#include "LibDatabase/db/wzdbrecord.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzserialisationentry.h"
+
+#include <map>
+#include <sstream>
+
+namespace {
+
+const std::string C_WZEmptyString;
+
+// Managed children nest inside their parent's record; a hostile file could
+// nest them without end and exhaust the stack while reading.
+const int C_MaxChildDepth = 64;
+thread_local int t_childDepth = 0;
+
+std::string loc(int line)
+{
+    return wzlocation(__FILE__, line);
+}
+
+template <class T>
+std::string to_text(const T& value)
+{
+    std::ostringstream os;
+    os << value;
+    return os.str();
+}
+
+} // namespace
+
+const std::string WZDBObject::C_Trigger = "on_";
+const std::string WZDBObject::C_CreateTrigger = "create";
+const std::string WZDBObject::C_EditTrigger = "edit";
+const std::string WZDBObject::C_RecalculateTrigger = "recalculate";
+const std::string WZDBObject::C_StartupTrigger = "startup";
+
+static WZObjectPreReg s_preRegWZDBObject("WZDBObject", &WZDBObject::create_wzobject);
+
+struct WZDBObject::Impl
+{
+    int m_id = -1;
+    WZDBObject* m_backup = nullptr;
+    char m_state = E_Normal;
+    std::vector<WZDBContainerBase*> m_containers;
+    std::map<std::string, WZDBContainerBase*> m_containerIndex;
+    int m_parentId = -1;
+    WZDBObject* m_parent = nullptr;
+    std::string m_containerTag;
+    std::string m_memberTag;
+    WZDatabase* m_ownerDatabase = nullptr;
+    std::vector<WZDBObjectLink> m_link;
+    int m_specId = -1;
+    // Variables (m_variable) arrive with the object-variables Part; until
+    // then their "V" lines stay with the object as kept entries.
+    bool m_objectSerialised = false;
+    bool m_triggerUpdateVars = false;
+    bool m_created = false;
+    WZDate m_createTime = WZDate(WZDate::E_Blank);
+    int m_createID = -1;
+    WZDate m_modifyTime = WZDate(WZDate::E_Blank);
+    std::string m_modifyLoc;
+    // Notification items (m_notify) arrive with the notification engine.
+    int m_alertState = 0;
+    std::vector<WZDBObject*> m_child;
+    // Scripts (m_script) arrive with the scripts Part; their "SC" blocks stay
+    // with the object as kept entries until then.
+
+    void delete_children()
+    {
+        for (WZDBObject* child : m_child)
+            delete child;
+        m_child.clear();
+    }
+};
+
+WZDBObject::WZDBObject() : WZObject(), WZUpdateCounter(), WZLockable(), impl(new Impl)
+{
+    set_defaults(false);
+}
+
+WZDBObject::WZDBObject(const WZDBObject& other) : WZObject(other), WZUpdateCounter(), WZLockable(), impl(new Impl)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZDBObject::~WZDBObject()
+{
+    delete impl->m_backup;
+    impl->delete_children();
+    delete impl;
+}
+
+void WZDBObject::set_defaults(bool)
+{
+    impl->m_id = -1;
+    delete impl->m_backup;
+    impl->m_backup = nullptr;
+    impl->m_state = E_Normal;
+    impl->m_parentId = -1;
+    impl->m_parent = nullptr;
+    impl->m_containerTag.clear();
+    impl->m_memberTag.clear();
+    impl->m_ownerDatabase = nullptr;
+    impl->m_link.clear();
+    impl->m_specId = -1;
+    impl->m_objectSerialised = false;
+    impl->m_triggerUpdateVars = false;
+    impl->m_createTime.set_blank();
+    impl->m_createID = -1;
+    impl->m_modifyTime.set_blank();
+    impl->m_alertState = 0;
+    impl->delete_children();
+    register_wzobject();
+}
+
+WZDBObject& WZDBObject::operator=(const WZDBObject& other)
+{
+    if (&other != this) {
+        WZObject::operator=(other);
+        impl->m_id = other.impl->m_id;
+        impl->m_state = other.impl->m_state;
+        impl->m_parentId = other.impl->m_parentId;
+        impl->m_parent = other.impl->m_parent;
+        impl->m_ownerDatabase = other.impl->m_ownerDatabase;
+        impl->m_containerTag = other.impl->m_containerTag;
+        impl->m_memberTag = other.impl->m_memberTag;
+        impl->m_link = other.impl->m_link;
+        impl->m_specId = other.impl->m_specId;
+        impl->m_objectSerialised = other.impl->m_objectSerialised;
+        impl->m_createTime = other.impl->m_createTime;
+        impl->m_createID = other.impl->m_createID;
+        impl->m_modifyTime = other.impl->m_modifyTime;
+        impl->m_alertState = other.impl->m_alertState;
+        impl->delete_children();
+        for (const WZDBObject* child : other.impl->m_child) {
+            WZObject* copy = child ? child->clone_class() : nullptr;
+            WZDBObject* dbCopy = dynamic_cast<WZDBObject*>(copy);
+            if (dbCopy)
+                impl->m_child.push_back(dbCopy);
+            else
+                delete copy;
+        }
+    }
+    mark_update();
+    trigger_update_vars();
+    return *this;
+}
+
+bool WZDBObject::operator==(const WZDBObject& other) const
+{
+    if (impl->m_state != other.impl->m_state || impl->m_containerTag != other.impl->m_containerTag
+        || impl->m_memberTag != other.impl->m_memberTag || impl->m_link != other.impl->m_link
+        || impl->m_child.size() != other.impl->m_child.size())
+        return false;
+    for (size_t i = 0; i < impl->m_child.size(); ++i) {
+        const WZDBObject* a = impl->m_child[i];
+        const WZDBObject* b = other.impl->m_child[i];
+        if ((a == nullptr) != (b == nullptr))
+            return false;
+        if (a && !(*a == *b))
+            return false;
+    }
+    return true;
+}
+
+int WZDBObject::create_wzobject(WZObject*& out, const WZObject* source)
+{
+    if (source == nullptr) {
+        out = new WZDBObject();
+        return WZErrC_ok;
+    }
+    const WZDBObject* object = dynamic_cast<const WZDBObject*>(source);
+    if (object == nullptr)
+        return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Dynamic cast to WZDBObject failed.");
+    out = new WZDBObject(*object);
+    return WZErrC_ok;
+}
+
+void WZDBObject::register_wzobject()
+{
+    register_objectname("WZDBObject", &WZDBObject::create_wzobject);
+}
+
+// ---------------------------------------------------------------- dump
+
+void WZDBObject::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZDBObject", os, indent);
+    d.add_entry("impl->m_id", std::to_string(impl->m_id));
+    if (impl->m_backup) {
+        d.write_heading("impl->m_backup");
+        impl->m_backup->dump(d.get_stream(), d.get_indent() + 1);
+    } else {
+        d.add_entry("impl->m_backup", "NULL");
+    }
+    d.add_entry("impl->m_state", std::string(1, impl->m_state));
+    for (size_t i = 0; i < impl->m_containers.size(); ++i)
+        d.add_entry("impl->m_containers", impl->m_containers[i]->get_tag(), static_cast<int>(i));
+    d.add_entry("impl->m_parentId", std::to_string(impl->m_parentId));
+    d.add_entry("impl->m_containerTag", impl->m_containerTag);
+    d.add_entry("impl->m_memberTag", impl->m_memberTag);
+    for (size_t i = 0; i < impl->m_link.size(); ++i)
+        d.add_entry("impl->m_link", to_text(impl->m_link[i]), static_cast<int>(i));
+    d.add_entry("impl->m_specId", std::to_string(impl->m_specId));
+    d.add_entry("impl->m_objectSerialised", impl->m_objectSerialised ? "1" : "0");
+    d.add_entry("impl->m_triggerUpdateVars", impl->m_triggerUpdateVars ? "1" : "0");
+    d.add_entry("impl->m_createTime", to_text(impl->m_createTime));
+    d.add_entry("impl->m_createID", std::to_string(impl->m_createID));
+    d.add_entry("impl->m_modifyTime", to_text(impl->m_modifyTime));
+    d.add_entry("impl->m_modifyLoc", impl->m_modifyLoc);
+    d.add_entry("impl->m_alertState", std::to_string(impl->m_alertState));
+    for (size_t i = 0; i < impl->m_child.size(); ++i) {
+        d.write_heading("impl->m_child", static_cast<int>(i));
+        impl->m_child[i]->dump(d.get_stream(), d.get_indent() + 1);
+    }
+    d.write_heading("Base Class");
+    WZObject::dump(d.get_stream(), d.get_indent() + 1);
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDBObject& object)
+{
+    object.dump(os, 0);
+    return os;
+}
+
+// ---------------------------------------------------------------- identity
+
+int WZDBObject::get_id() const { return impl->m_id; }
+
+int WZDBObject::get_create_id() const
+{
+    return impl->m_createID == -1 ? impl->m_id : impl->m_createID;
+}
+
+const WZDate& WZDBObject::get_create_time() const { return impl->m_createTime; }
+const WZDate& WZDBObject::get_modify_time() const { return impl->m_modifyTime; }
+const std::string& WZDBObject::get_modify_loc() const { return impl->m_modifyLoc; }
+
+WZId WZDBObject::get_ids(int sequence) const
+{
+    return WZId(impl->m_id, sequence, impl->m_ownerDatabase ? impl->m_ownerDatabase->get_loadid() : -1);
+}
+
+void WZDBObject::set_id(int id, const WZDate& createTime, bool fresh)
+{
+    if (fresh) {
+        impl->m_createID = -1;
+        if (id == impl->m_id)
+            return;
+    } else {
+        if (id == impl->m_id)
+            return;
+        if (impl->m_createID == -1 && impl->m_id >= 0)
+            impl->m_createID = impl->m_id;
+    }
+    impl->m_id = id;
+    impl->m_createTime = createTime;
+    mark_changed(loc(__LINE__), true);
+}
+
+WZDBObject::E_ObjectState WZDBObject::get_obj_state() const
+{
+    switch (impl->m_state) {
+    case E_Deleted:
+    case E_Edited:
+    case E_Locked:
+        return static_cast<E_ObjectState>(impl->m_state);
+    default:
+        return E_Normal;
+    }
+}
+
+void WZDBObject::set_state(E_ObjectState state)
+{
+    if (impl->m_state == static_cast<char>(state))
+        return;
+    impl->m_state = static_cast<char>(state);
+    mark_changed(loc(__LINE__), true);
+}
+
+int WZDBObject::get_specid() const { return impl->m_specId; }
+const std::string& WZDBObject::get_member_tag() const { return impl->m_memberTag; }
+bool WZDBObject::get_serialised() const { return impl->m_objectSerialised; }
+bool WZDBObject::get_trigger_update_vars() const { return impl->m_triggerUpdateVars; }
+
+const std::string& WZDBObject::get_container_tag() const { return impl->m_containerTag; }
+
+// ---------------------------------------------------------------- tree
+
+int WZDBObject::get_parent_id() const { return impl->m_parentId; }
+WZDBObject* WZDBObject::get_parent() const { return impl->m_parent; }
+WZDatabase* WZDBObject::get_database() const { return impl->m_ownerDatabase; }
+
+void WZDBObject::set_parent(WZDBObject* parent, const std::string& containerTag, const std::string& memberTag,
+                            WZDatabase* database)
+{
+    bool changed = false;
+    const std::string* member = &memberTag;
+    if (parent) {
+        if (impl->m_parentId != parent->get_id()) {
+            impl->m_parentId = parent->get_id();
+            changed = true;
+        }
+        impl->m_parent = parent;
+        if (impl->m_containerTag != containerTag) {
+            impl->m_containerTag = containerTag;
+            changed = true;
+        }
+    } else {
+        if (impl->m_parentId != -1) {
+            impl->m_parentId = -1;
+            changed = true;
+        }
+        impl->m_parent = nullptr;
+        if (!impl->m_containerTag.empty()) {
+            impl->m_containerTag.clear();
+            changed = true;
+        }
+        member = &C_WZEmptyString;
+    }
+    if (impl->m_memberTag != *member) {
+        impl->m_memberTag = *member;
+        changed = true;
+    }
+    impl->m_ownerDatabase = database;
+    if (changed) {
+        mark_structure_change();
+        mark_changed(loc(__LINE__), true);
+    }
+}
+
+void WZDBObject::set_parent_ptr(WZDBObject* parent, WZDatabase* database)
+{
+    impl->m_ownerDatabase = database;
+    if (parent) {
+        impl->m_parent = impl->m_parentId >= 0 ? parent : nullptr;
+    } else {
+        impl->m_parentId = -1;
+        impl->m_parent = nullptr;
+    }
+}
+
+WZDBContainerBase& WZDBObject::add_container(WZDBContainerBase& container)
+{
+    impl->m_containers.push_back(&container);
+    impl->m_containerIndex[container.get_tag()] = &container;
+    return container;
+}
+
+WZDBContainerBase* WZDBObject::get_container(const std::string& containerTag) const
+{
+    auto it = impl->m_containerIndex.find(containerTag);
+    return it == impl->m_containerIndex.end() ? nullptr : it->second;
+}
+
+int WZDBObject::get_ncontainers() const { return static_cast<int>(impl->m_containers.size()); }
+
+WZDBContainerBase* WZDBObject::get_container_no(int index) const
+{
+    if (index < 0 || index >= get_ncontainers())
+        return nullptr;
+    return impl->m_containers[static_cast<size_t>(index)];
+}
+
+int WZDBObject::remap_container(const std::string& oldTag, const std::string& newTag)
+{
+    if (impl->m_containerTag == oldTag)
+        impl->m_containerTag = newTag;
+    return WZErrC_ok;
+}
+
+int WZDBObject::clear_containers()
+{
+    for (WZDBContainerBase* container : impl->m_containers) {
+        try {
+            const int ret = container->clear();
+            if (iswzwarn(ret)) {
+                wzsysinfo_append(loc(__LINE__), "");
+                return wzerrorvalue();
+            }
+        } catch (WZErrDetails&) {
+            wzsysinfo_append(loc(__LINE__), "");
+            throw WZErrDetails(*get_wzerror()->error_details());
+        }
+    }
+    return WZErrC_ok;
+}
+
+WZDBObject* WZDBObject::get_child_by_mtag(const std::string& memberTag) const
+{
+    for (WZDBContainerBase* container : impl->m_containers) {
+        WZDBObject* found = container->find_member_tag(memberTag);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+int WZDBObject::get_num_member_tag(const std::string& memberTag) const
+{
+    int count = 0;
+    for (WZDBContainerBase* container : impl->m_containers)
+        count += container->get_num_member_tag(memberTag);
+    return count;
+}
+
+int WZDBObject::get_children_by_mtag(const std::string& memberTag, WZPtrArray<WZDBObject>& children) const
+{
+    if (children.size() > 0)
+        return wzerror(WZErrC_ArrayFull, loc(__LINE__), "The array already contains values.");
+    children.set_managed(false);
+    for (WZDBContainerBase* container : impl->m_containers)
+        container->find_all_member_tag(memberTag, children);
+    return WZErrC_ok;
+}
+
+int WZDBObject::add_managed_child(WZDBObject* child)
+{
+    if (child == nullptr)
+        return wzerror(WZErrC_Assert, loc(__LINE__), "Assertion Failed: nentry != nullptr");
+    impl->m_child.insert(impl->m_child.begin(), child);
+    return WZErrC_ok;
+}
+
+WZDBObject* WZDBObject::extract_managed_child()
+{
+    if (impl->m_child.empty())
+        return nullptr;
+    WZDBObject* child = impl->m_child.front();
+    impl->m_child.erase(impl->m_child.begin());
+    return child;
+}
+
+int WZDBObject::get_nmanaged_children() const { return static_cast<int>(impl->m_child.size()); }
+
+// ---------------------------------------------------------------- changes
+
+void WZDBObject::mark_changed(const std::string& location, bool useNow)
+{
+    if (useNow)
+        impl->m_modifyTime = WZDateUtils::now();
+    else
+        impl->m_modifyTime += WZDuration(1);
+    impl->m_modifyLoc = location;
+    mark_update();
+}
+
+void WZDBObject::remap_id(int oldId, int newId)
+{
+    bool changed = false;
+    if (impl->m_parentId == oldId) {
+        impl->m_parentId = newId;
+        changed = true;
+    }
+    if (impl->m_specId == oldId) {
+        impl->m_specId = newId;
+        changed = true;
+    }
+    for (WZDBObjectLink& link : impl->m_link) {
+        if (link.get_id() == oldId) {
+            link.set_id(newId);
+            changed = true;
+        }
+    }
+    if (changed)
+        mark_changed(loc(__LINE__), true);
+}
+
+int WZDBObject::on_remove() { return WZErrC_ok; }
+int WZDBObject::on_add() { return WZErrC_ok; }
+bool WZDBObject::sysval_is_calculated(const std::string&) const { return false; }
+void WZDBObject::trigger_update_vars() { impl->m_triggerUpdateVars = true; }
+bool WZDBObject::apply_note(const WZDBNote&) { return false; }
+
+void WZDBObject::mark_structure_change()
+{
+    if (impl->m_ownerDatabase)
+        impl->m_ownerDatabase->mark_db_structure_change(*this);
+}
+
+int WZDBObject::get_alert_state() const { return impl->m_alertState; }
+
+void WZDBObject::set_alert_state(int level, bool raiseOnly)
+{
+    if (!raiseOnly || level > impl->m_alertState)
+        impl->m_alertState = level;
+}
+
+// ---------------------------------------------------------------- links
+
+void WZDBObject::add_link(int id, const std::string& tag)
+{
+    const WZDBObjectLink link(id, tag);
+    for (const WZDBObjectLink& existing : impl->m_link)
+        if (existing == link)
+            return;
+    impl->m_link.push_back(link);
+}
+
+std::vector<WZDBObjectLink> WZDBObject::get_links(const std::string& tag) const
+{
+    std::vector<WZDBObjectLink> result;
+    for (const WZDBObjectLink& link : impl->m_link)
+        if (link.get_tag() == tag)
+            result.push_back(link);
+    return result;
+}
+
+const std::vector<WZDBObjectLink>& WZDBObject::get_all_links() const { return impl->m_link; }
+
+int WZDBObject::remove_link(int id, const std::string& tag, bool warn)
+{
+    const WZDBObjectLink link(id, tag);
+    for (auto it = impl->m_link.begin(); it != impl->m_link.end(); ++it) {
+        if (*it == link) {
+            impl->m_link.erase(it);
+            return WZErrC_ok;
+        }
+    }
+    if (warn)
+        return wzwarning(WZErrC_InvalidValue, loc(__LINE__), "Could not find ID %d", id);
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- record
+
+int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
+{
+    std::string ctag;
+    auto tag = [&](const char* key) -> const std::string& {
+        make_ctag(prefix, key, ctag);
+        return ctag;
+    };
+
+    if (in) {
+        std::string text;
+        impl->m_id = -1;
+        if (wzdb_take_field_fallback(*this, tag("I"), "I", text))
+            impl->m_id = wz_string_to_int(text, -1);
+        impl->m_state = E_Normal;
+        if (wzdb_take_field(*this, tag("S"), text) && !text.empty())
+            impl->m_state = text[0];
+        wzdb_take_field(*this, tag("E"), text); // an old flag, read and dropped
+        wzdb_read_int(*this, tag("P"), -1, impl->m_parentId);
+        impl->m_containerTag.clear();
+        wzdb_take_field(*this, tag("C"), impl->m_containerTag);
+        impl->m_memberTag.clear();
+        wzdb_take_field(*this, tag("M"), impl->m_memberTag);
+        impl->m_link.clear();
+        tag("L");
+        for (int i = wzdb_find_field(*this, ctag); i >= 0; i = wzdb_find_field(*this, ctag)) {
+            std::istringstream is(get_serentry(i)->get_value());
+            WZDBObjectLink link;
+            is >> link;
+            impl->m_link.push_back(link);
+            remove_serentry(i);
+        }
+        wzdb_read_int(*this, tag("O"), -1, impl->m_specId);
+        wzdb_read_date(*this, tag("CT"), impl->m_createTime);
+        wzdb_read_int(*this, tag("CI"), -1, impl->m_createID);
+        wzdb_read_date(*this, tag("MT"), impl->m_modifyTime);
+
+        impl->delete_children();
+        tag("MC");
+        if (t_childDepth >= C_MaxChildDepth)
+            return wzerror(WZErrC_FileInvalid, loc(__LINE__), "Managed children nested deeper than %d levels.",
+                           C_MaxChildDepth);
+        for (int i = 0; i < get_nserentries();) {
+            const WZSerialisationEntry* entry = get_serentry(i);
+            if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedClass || entry->get_tag() != ctag) {
+                ++i;
+                continue;
+            }
+            const std::string block = entry->get_value();
+            remove_serentry(i);
+            WZObject* created = nullptr;
+            ++t_childDepth;
+            try {
+                const int ret = object_from_string(block, created, flags);
+                --t_childDepth;
+                if (iswzwarn(ret)) {
+                    delete created;
+                    wzsysinfo_append(loc(__LINE__), "");
+                    return wzerrorvalue();
+                }
+            } catch (WZErrDetails&) {
+                --t_childDepth;
+                delete created;
+                wzsysinfo_append(loc(__LINE__), "");
+                throw WZErrDetails(*get_wzerror()->error_details());
+            }
+            WZDBObject* child = dynamic_cast<WZDBObject*>(created);
+            if (child == nullptr) {
+                delete created;
+                return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Dynamic cast to WZDBObject failed.");
+            }
+            impl->m_child.push_back(child);
+        }
+
+        if (impl->m_id == impl->m_parentId)
+            impl->m_parentId = -1;
+        impl->m_objectSerialised = true;
+        trigger_update_vars();
+    } else if (out) {
+        try {
+            int ret = WZErrC_ok;
+            if (impl->m_id != -1)
+                ret = wzdb_write_value(*out, tag("I"), std::to_string(impl->m_id));
+            if (impl->m_state != E_Normal)
+                ret = wzdb_write_value(*out, tag("S"), std::string(1, impl->m_state));
+            if (impl->m_parentId != -1)
+                ret = wzdb_write_value(*out, tag("P"), std::to_string(impl->m_parentId));
+            if (!impl->m_containerTag.empty())
+                ret = WZSerialisationEntry::write_tagged_field(tag("C"), impl->m_containerTag, *out);
+            if (!impl->m_memberTag.empty())
+                ret = WZSerialisationEntry::write_tagged_field(tag("M"), impl->m_memberTag, *out);
+            tag("L");
+            for (const WZDBObjectLink& link : impl->m_link)
+                ret = wzdb_write_value(*out, ctag, to_text(link));
+            if (impl->m_specId != -1)
+                ret = wzdb_write_value(*out, tag("O"), std::to_string(impl->m_specId));
+            if (!impl->m_createTime.is_blank())
+                ret = wzdb_write_value(*out, tag("CT"), to_text(impl->m_createTime));
+            if (impl->m_createID != -1)
+                ret = wzdb_write_value(*out, tag("CI"), std::to_string(impl->m_createID));
+            if (!impl->m_modifyTime.is_blank() && impl->m_modifyTime != impl->m_createTime)
+                ret = wzdb_write_value(*out, tag("MT"), to_text(impl->m_modifyTime));
+            tag("MC");
+            for (const WZDBObject* child : impl->m_child) {
+                ret = WZSerialisationEntry::write_tagged_class(ctag, *child, *out, flags);
+                if (iswzwarn(ret))
+                    break;
+            }
+            if (iswzwarn(ret)) {
+                wzsysinfo_append(loc(__LINE__), "");
+                return wzerrorvalue();
+            }
+        } catch (WZErrDetails&) {
+            wzsysinfo_append(loc(__LINE__), "");
+            throw WZErrDetails(*get_wzerror()->error_details());
+        }
+    } else {
+        return WZErrC_ok;
+    }
+
+    // Closing rules, after reading and after writing.
+    if (!impl->m_modifyLoc.empty()) {
+        const WZDuration age = WZDateUtils::now() - impl->m_modifyTime;
+        if (age > static_cast<long>(WZDate::C_DaySecs))
+            impl->m_modifyLoc.clear();
+    }
+    if (!impl->m_modifyTime.is_ok())
+        impl->m_modifyTime = impl->m_createTime;
+    return WZObject::serialise(in, out, "WZObject", flags);
+}
+
+// ---------------------------------------------------------------- editing
+
+int WZDBObject::edit(int lockId, bool created)
+{
+    try {
+        lock(lockId);
+    } catch (WZErrDetails&) {
+        // The edit already running keeps its own created flag.
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    impl->m_created = created;
+    delete impl->m_backup;
+    impl->m_backup = nullptr;
+    WZObject* copy = clone_class();
+    impl->m_backup = dynamic_cast<WZDBObject*>(copy);
+    if (impl->m_backup == nullptr) {
+        delete copy;
+        unlock();
+        return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not duplicate this object.");
+    }
+    return WZErrC_ok;
+}
+
+// Commit and revert need an edit in progress: the lock and the backup.
+int WZDBObject::check_edit_state() const
+{
+    if (!is_locked())
+        return wzerror(WZLockable::WZErrC_ObjectNotLocked, loc(__LINE__), "The object %d was not locked.",
+                       impl->m_id);
+    if (impl->m_backup == nullptr)
+        return wzerror(WZErrC_NullPointer, loc(__LINE__), "The object %d was not backed up.", impl->m_id);
+    return WZErrC_ok;
+}
+
+int WZDBObject::commit()
+{
+    const int state = check_edit_state();
+    if (iswzwarn(state))
+        return state;
+    delete impl->m_backup;
+    impl->m_backup = nullptr;
+    // Prompt variables are marked initialised here once variables exist.
+    try {
+        unlock();
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    mark_changed(loc(__LINE__), true);
+    impl->m_created = false;
+    return WZErrC_ok;
+}
+
+int WZDBObject::revert()
+{
+    const int state = check_edit_state();
+    if (iswzwarn(state))
+        return state;
+    const int id = impl->m_id;
+    const int flags = impl->m_ownerDatabase ? impl->m_ownerDatabase->get_appfileversion() : 0;
+    try {
+        const int ret = derived_assign(*impl->m_backup, flags);
+        if (iswzwarn(ret)) {
+            wzsysinfo_append(loc(__LINE__), "");
+            return wzerrorvalue();
+        }
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    impl->m_id = id;
+    delete impl->m_backup;
+    impl->m_backup = nullptr;
+    try {
+        unlock();
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+bool WZDBObject::is_edited() const { return is_locked(); }
+bool WZDBObject::get_created() const { return impl->m_created; }
+const WZDBObject* WZDBObject::get_backup() const { return impl->m_backup; }

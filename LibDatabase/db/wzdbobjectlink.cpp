@@ -1,0 +1,80 @@
+#include "LibDatabase/db/wzdbobjectlink.h"
+
+#include <cstdlib>
+
+WZDBObjectLink::WZDBObjectLink()
+{
+    set_defaults();
+}
+
+WZDBObjectLink::WZDBObjectLink(int id, const std::string& tag) : m_id(id), m_tag(tag) {}
+
+WZDBObjectLink::WZDBObjectLink(const WZDBObjectLink& other) : m_id(other.m_id), m_tag(other.m_tag) {}
+
+WZDBObjectLink::~WZDBObjectLink() = default;
+
+WZDBObjectLink& WZDBObjectLink::operator=(const WZDBObjectLink& other)
+{
+    m_id = other.m_id;
+    m_tag = other.m_tag;
+    return *this;
+}
+
+bool WZDBObjectLink::operator==(const WZDBObjectLink& other) const
+{
+    return m_id == other.m_id && m_tag == other.m_tag;
+}
+
+void WZDBObjectLink::set_defaults()
+{
+    m_id = -1;
+    m_tag.clear();
+}
+
+void WZDBObjectLink::dump(std::ostream& os, int indent) const
+{
+    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
+    os << pad << "WZDBObjectLink\n"
+       << pad << "    id:  " << m_id << "\n"
+       << pad << "    tag: " << m_tag << "\n";
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDBObjectLink& link)
+{
+    os << link.get_tag() << ':' << link.get_id() << ':';
+    return os;
+}
+
+std::istream& operator>>(std::istream& is, WZDBObjectLink& link)
+{
+    // The tag runs to the first ':'; the id text to the second ':', a line
+    // feed or the end of the input.
+    std::string tag;
+    std::string idText;
+    bool inId = false;
+    char c = 0;
+    while (is.get(c)) {
+        if (!inId) {
+            if (c == ':') {
+                inId = true;
+                continue;
+            }
+            if (c == '\n')
+                break;
+            tag += c;
+        } else {
+            if (c == ':' || c == '\n')
+                break;
+            idText += c;
+        }
+    }
+    int id = -1;
+    if (!idText.empty())
+        id = static_cast<int>(std::strtol(idText.c_str(), nullptr, 10));
+    link.set_tag(tag);
+    link.set_id(id);
+    // Reaching the end of the input is a normal end of a link, not a failure.
+    if (is.eof())
+        is.clear(std::ios::eofbit);
+    return is;
+}

@@ -1,0 +1,84 @@
+#include "LibDatabase/db/wzdbrecord.h"
+
+#include "LibCore/error/wzerror.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzwhitespace.h"
+#include "LibDate/date/wzdate.h"
+#include "LibObject/object/wzobject.h"
+#include "LibObject/object/wzserialisationentry.h"
+
+#include <sstream>
+
+int wzdb_find_field(const WZObject& object, const std::string& tag)
+{
+    const int n = object.get_nserentries();
+    for (int i = 0; i < n; ++i) {
+        const WZSerialisationEntry* entry = object.get_serentry(i);
+        if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedField && entry->get_tag() == tag)
+            return i;
+    }
+    return -1;
+}
+
+bool wzdb_take_field(WZObject& object, const std::string& tag, std::string& value)
+{
+    const int i = wzdb_find_field(object, tag);
+    if (i < 0)
+        return false;
+    value = object.get_serentry(i)->get_value();
+    object.remove_serentry(i);
+    return true;
+}
+
+bool wzdb_take_field_fallback(WZObject& object, const std::string& tag, const std::string& bare,
+                              std::string& value)
+{
+    if (wzdb_take_field(object, tag, value))
+        return true;
+    const int n = object.get_nserentries();
+    for (int i = 0; i < n; ++i) {
+        const WZSerialisationEntry* entry = object.get_serentry(i);
+        if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedField
+            && WZObject::strip_prefix(entry->get_tag()) == bare) {
+            value = entry->get_value();
+            object.remove_serentry(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void wzdb_read_int(WZObject& object, const std::string& tag, int defaultValue, int& member)
+{
+    std::string text;
+    member = defaultValue;
+    if (wzdb_take_field(object, tag, text))
+        member = wz_string_to_int(text, defaultValue);
+}
+
+void wzdb_read_date(WZObject& object, const std::string& tag, WZDate& member)
+{
+    std::string text;
+    member.set_blank();
+    if (wzdb_take_field(object, tag, text)) {
+        std::istringstream is(text);
+        is >> member;
+    }
+}
+
+int wzdb_write_value(std::ostream& out, const std::string& tag, const std::string& text)
+{
+    return WZSerialisationEntry::write_tagged_field(tag, wz_stream_out(text), out);
+}
+
+int wzdb_write_text(std::ostream& out, const std::string& tag, const std::string& text)
+{
+    return WZSerialisationEntry::write_tagged_field(tag, text, out);
+}
+
+std::string wzdb_date_text(const WZDate& date)
+{
+    std::ostringstream os;
+    os << date;
+    return os.str();
+}

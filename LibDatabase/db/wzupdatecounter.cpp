@@ -1,0 +1,66 @@
+#include "LibDatabase/db/wzupdatecounter.h"
+
+long WZUpdateCounter::m_mainCounter = 0;
+time_t WZUpdateCounter::m_lastTime = std::time(nullptr);
+
+WZUpdateCounter::WZUpdateCounter()
+{
+    set_defaults(false);
+}
+
+WZUpdateCounter::WZUpdateCounter(const WZUpdateCounter& other)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZUpdateCounter::~WZUpdateCounter() = default;
+
+WZUpdateCounter& WZUpdateCounter::operator=(const WZUpdateCounter& other)
+{
+    m_lastUpdate = other.m_lastUpdate;
+    return *this;
+}
+
+bool WZUpdateCounter::operator==(const WZUpdateCounter& other) const
+{
+    return m_lastUpdate == other.m_lastUpdate;
+}
+
+void WZUpdateCounter::set_defaults(bool)
+{
+    m_lastUpdate = -1;
+}
+
+long WZUpdateCounter::get_counter(bool increment)
+{
+    if (increment) {
+        ++m_mainCounter;
+        m_lastTime = std::time(nullptr);
+    }
+    return m_mainCounter;
+}
+
+void WZUpdateCounter::mark_update()
+{
+    m_lastUpdate = get_counter(true);
+}
+
+void WZUpdateCounter::restore_update(long stamp)
+{
+    m_lastUpdate = stamp;
+}
+
+long WZUpdateCounter::time_since_update() const
+{
+    return static_cast<long>(std::time(nullptr) - m_lastTime);
+}
+
+void WZUpdateCounter::dump(std::ostream& os, int indent) const
+{
+    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
+    os << pad << "WZUpdateCounter\n"
+       << pad << "    mainCounter: " << m_mainCounter << "\n"
+       << pad << "    lastTime:    " << static_cast<long long>(m_lastTime) << "\n"
+       << pad << "    lastUpdate:  " << m_lastUpdate << "\n";
+}

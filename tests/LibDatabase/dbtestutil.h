@@ -1,0 +1,29 @@
+// Helpers shared by the database tests.
+#pragma once
+
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDate/date/wzdateutils.h"
+
+#include <string>
+
+namespace dbtest {
+
+// Pins the clock for the life of the guard.
+struct FixedClock
+{
+    explicit FixedClock(const WZDate& at = WZDate(2026, 11, 12, 10, 0, 0, 0, 0)) { WZDateUtils::set_test_now(at); }
+    ~FixedClock() { WZDateUtils::clear_test_now(); }
+    void advance(long seconds) { WZDateUtils::advance_test_now(WZDuration(seconds)); }
+};
+
+// Adds count plain objects under the database object in a container "X"
+// that the database registers for the test.
+void add_objects(WZDatabase& db, int count);
+
+// The complete text the database writes.
+std::string text_of(const WZDatabase& db);
+
+// The system text of the newest pending error, cleared afterwards.
+std::string take_error_text();
+
+} // namespace dbtest

@@ -1,0 +1,169 @@
+// The base keys of an object's record and the text form of links.
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdbobject.h"
+#include "LibDate/date/wzdateutils.h"
+#include "tests/LibDatabase/dbtestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::string block_of(const WZDBObject& object)
+{
+    std::string text;
+    object.object_to_string(text, 0);
+    return text;
+}
+
+std::string date_text(const WZDate& date)
+{
+    std::ostringstream os;
+    os << date;
+    return os.str();
+}
+
+} // namespace
+
+TEST(WZDBObjectRecord, FreshObjectWritesNoKey)
+{
+    WZDBObject object;
+    EXPECT_EQ("{WZDBObject\n}\n", block_of(object));
+}
+
+TEST(WZDBObjectRecord, KeysAreWrittenInOrderAndReadBack)
+{
+    dbtest::FixedClock clock;
+    WZDBObject parent;
+    parent.set_id(2, WZDateUtils::now(), true);
+    WZDBObject object;
+    object.set_id(7, WZDateUtils::now(), true);
+    object.set_id(8, WZDateUtils::now(), false);
+    object.set_parent(&parent, "C", "M", nullptr);
+    object.set_state(WZDBObject::E_Deleted);
+    object.add_link(3, "next");
+    object.add_link(4, "next");
+    WZDBObject* child = new WZDBObject();
+    child->set_id(11, WZDateUtils::now(), true);
+    object.add_managed_child(child);
+    clock.advance(5);
+    object.mark_changed("here", true);
+
+    const std::string created = date_text(object.get_create_time());
+    const std::string modified = date_text(object.get_modify_time());
+    const std::string expected = "{WZDBObject\n!I!8\n!S!D\n!P!2\n!C!C\n!M!M\n!L!next:3:\n!L!next:4:\n!CT!" + created
+        + "\n!CI!7\n!MT!" + modified + "\n@MC\n{WZDBObject\n!I!11\n!CT!" + created + "\n}\n}\n";
+    EXPECT_EQ(expected, block_of(object));
+
+    WZDBObject back;
+    ASSERT_EQ(WZErrC_ok, back.object_from_string(expected, 0));
+    EXPECT_EQ(8, back.get_id());
+    EXPECT_EQ(7, back.get_create_id());
+    EXPECT_EQ(2, back.get_parent_id());
+    EXPECT_EQ(WZDBObject::E_Deleted, back.get_obj_state());
+    EXPECT_EQ(object.get_modify_time(), back.get_modify_time());
+    EXPECT_TRUE(back.get_serialised());
+    EXPECT_TRUE(back == object);
+    EXPECT_EQ(expected, block_of(back));
+    EXPECT_EQ(0, back.get_nserentries());
+}
+
+TEST(WZDBObjectRecord, ReadingCases)
+{
+    struct Case { const char* name; std::string record; int id; int parent; char state; int kept; };
+    const Case cases[] = {
+        {"empty record resets to defaults", "{WZDBObject\n}\n", -1, -1, 'N', 0},
+        {"bare id found under a prefix", "{WZDBObject\n!I!5\n}\n", 5, -1, 'N', 0},
+        {"own parent id is dropped", "{WZDBObject\n!WZDBObject+I!5\n!WZDBObject+P!5\n}\n", 5, -1, 'N', 0},
+        {"unknown state reads as normal", "{WZDBObject\n!WZDBObject+S!X\n}\n", -1, -1, 'N', 0},
+        {"old flag E is consumed", "{WZDBObject\n!WZDBObject+E!1\n}\n", -1, -1, 'N', 0},
+        {"states E and L are kept", "{WZDBObject\n!WZDBObject+S!L\n}\n", -1, -1, 'L', 0},
+        {"unknown keys stay with the object", "{WZDBObject\n!Other!1\n!WZDBObject+V!a=b\n}\n", -1, -1, 'N', 2},
+    };
+    // A holder class that passes the usual base prefix.
+    struct Prefixed : WZDBObject
+    {
+        int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
+        {
+            return WZDBObject::serialise(in, out, "WZDBObject", flags);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prefixed object;
+        object.set_id(99, WZDate(), true);
+        ASSERT_EQ(WZErrC_ok, object.object_from_string(c.record, 0));
+        EXPECT_EQ(c.id, object.get_id());
+        EXPECT_EQ(c.parent, object.get_parent_id());
+        EXPECT_EQ(c.state, object.get_obj_state());
+        EXPECT_EQ(c.kept, object.get_nserentries());
+        EXPECT_EQ(object.get_create_time(), object.get_modify_time());
+        EXPECT_TRUE(object.get_trigger_update_vars());
+    }
+}
+
+TEST(WZDBObjectRecord, ModifyLocationIsForgottenAfterADay)
+{
+    dbtest::FixedClock clock;
+    WZDBObject object;
+    object.mark_changed("there", true);
+    std::string text = block_of(object);
+    EXPECT_EQ("there", object.get_modify_loc());
+    clock.advance(86401);
+    text = block_of(object);
+    EXPECT_EQ("", object.get_modify_loc());
+}
+
+TEST(WZDBObjectRecord, LinkTextForms)
+{
+    struct Case { std::string text; std::string tag; int id; };
+    const Case cases[] = {
+        {"next:12:", "next", 12}, {"next:", "next", -1},   {"next:12", "next", 12},
+        {"plain", "plain", -1},   {"next:x:", "next", 0},  {":5:", "", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream is(c.text);
+        WZDBObjectLink link;
+        is >> link;
+        EXPECT_EQ(c.tag, link.get_tag());
+        EXPECT_EQ(c.id, link.get_id());
+    }
+    std::ostringstream os;
+    os << WZDBObjectLink(12, "next");
+    EXPECT_EQ("next:12:", os.str());
+}
+
+TEST(WZDBObjectRecord, LinkOperations)
+{
+    WZDBObject object;
+    object.add_link(1, "a");
+    object.add_link(1, "a");
+    object.add_link(2, "a");
+    object.add_link(1, "b");
+    EXPECT_EQ(3u, object.get_all_links().size());
+    EXPECT_EQ(2u, object.get_links("a").size());
+    EXPECT_TRUE(object.get_links("zz").empty());
+    EXPECT_EQ(WZErrC_ok, object.remove_link(1, "a", true));
+    EXPECT_EQ(2u, object.get_all_links().size());
+    EXPECT_EQ(WZErrC_ok, object.remove_link(1, "a", false));
+    const int warned = object.remove_link(1, "a", true);
+    EXPECT_TRUE(iswzwarn(warned));
+    EXPECT_FALSE(iswzerr(warned));
+    EXPECT_EQ("Could not find ID 1", dbtest::take_error_text());
+}
+
+TEST(WZDBObjectRecord, DeeplyNestedManagedChildrenAreRefused)
+{
+    std::string text;
+    const int depth = 200;
+    for (int i = 0; i < depth; ++i)
+        text += "{WZDBObject\n@MC\n";
+    text += "{WZDBObject\n}\n";
+    for (int i = 0; i < depth; ++i)
+        text += "}\n";
+    WZDBObject object;
+    EXPECT_THROW(object.object_from_string(text, 0), WZErrDetails);
+    get_wzerror()->clear_all();
+}
