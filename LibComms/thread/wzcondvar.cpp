@@ -1,0 +1,55 @@
+#include "LibComms/thread/wzcondvar.h"
+
+#include <QDeadlineTimer>
+
+#include <ostream>
+#include <string>
+
+WZCondVar::WZCondVar() = default;
+
+WZCondVar::WZCondVar(const WZCondVar&)
+{
+}
+
+WZCondVar::~WZCondVar() = default;
+
+WZCondVar& WZCondVar::operator=(const WZCondVar&)
+{
+    return *this;
+}
+
+bool WZCondVar::operator==(const WZCondVar&) const
+{
+    return true;
+}
+
+void WZCondVar::set_defaults(bool)
+{
+}
+
+bool WZCondVar::wait_signal(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    if (ms < 0)
+        return m_condition.wait(&m_mutex, QDeadlineTimer(QDeadlineTimer::Forever));
+    return m_condition.wait(&m_mutex, QDeadlineTimer(ms));
+}
+
+void WZCondVar::send_signal()
+{
+    m_condition.wakeAll();
+}
+
+std::ostream& WZCondVar::dump(std::ostream& os, int indent) const
+{
+    // Only the title line, 4 spaces per level.
+    if (indent > 0)
+        os << std::string(static_cast<size_t>(indent) * 4, ' ');
+    os << "WZCondVar" << std::endl;
+    return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const WZCondVar& condvar)
+{
+    return condvar.dump(os, 0);
+}

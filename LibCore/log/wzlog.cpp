@@ -1,0 +1,132 @@
+#include "LibCore/log/wzlog.h"
+
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzduration.h"
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+
+const std::string WZLog::C_LogDir = "logs";
+const std::string WZLog::C_LogSuffix = ".log";
+
+namespace {
+
+std::vector<std::string> read_lines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+int open_failure(const std::string& path, const char* file, int line)
+{
+    return wzwarnuser(WZErrC_FileCreate, wzlocation(file, line), "Could not open the log file %s", path.c_str());
+}
+
+} // namespace
+
+WZLog::WZLog()
+{
+    set_defaults();
+}
+
+WZLog::WZLog(const WZLog&)
+    : WZSingleton<WZLog>()
+{
+    set_defaults();
+}
+
+WZLog::~WZLog() = default;
+
+WZLog& WZLog::operator=(const WZLog&)
+{
+    return *this;
+}
+
+bool WZLog::operator==(const WZLog&) const
+{
+    return true;
+}
+
+void WZLog::set_defaults(bool)
+{
+    wz_create_dir(wzapplication()->get_cache_dir() + "/" + C_LogDir, true);
+    m_rotatedLogs.clear();
+    m_rotateStart = WZDateUtils::now();
+}
+
+std::string WZLog::get_log_path(const std::string& name)
+{
+    return wzapplication()->get_cache_dir() + "/" + C_LogDir + "/" + name + C_LogSuffix;
+}
+
+int WZLog::log(const std::string& name, const std::string& text)
+{
+    const WZDate now = WZDateUtils::now();
+    if (m_rotateStart + WZDuration(C_RotatePeriod) < now) {
+        m_rotateStart = now;
+        m_rotatedLogs.clear();
+    }
+    if (std::find(m_rotatedLogs.begin(), m_rotatedLogs.end(), name) == m_rotatedLogs.end()) {
+        const int value = rotate(name);
+        if (iswzwarn(value))
+            return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        m_rotatedLogs.push_back(name);
+    }
+    const std::string path = get_log_path(name);
+    std::ofstream out(path, std::ios::out | std::ios::app);
+    if (!out.is_open())
+        return open_failure(path, __FILE__, __LINE__);
+    out << now.to_string("%D %T") << ": " << text << "\n";
+    out.flush();
+    return WZErrC_ok;
+}
+
+int WZLog::rotate(const std::string& name)
+{
+    const std::string path = get_log_path(name);
+    std::vector<std::string> lines = read_lines(path);
+    if (lines.size() > static_cast<size_t>(C_KeepLines))
+        lines.erase(lines.begin(), lines.end() - C_KeepLines);
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out.is_open())
+        return open_failure(path, __FILE__, __LINE__);
+    for (const std::string& line : lines)
+        out << line << "\n";
+    return WZErrC_ok;
+}
+
+std::string WZLog::read(const std::string& name) const
+{
+    const std::vector<std::string> lines = read_lines(get_log_path(name));
+    std::string text;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        text += *it + "\n";
+    return text;
+}
+
+std::ostream& WZLog::dump(std::ostream& os, int indent) const
+{
+    WZDump dumper("WZLog", os, indent);
+    return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const WZLog& log)
+{
+    return log.dump(os, 0);
+}
+
+WZLog* wzlog()
+{
+    if (!WZSingleton<WZLog>::get_instance())
+        WZSingleton<WZLog>::register_instance(new WZLog(), true);
+    return WZSingleton<WZLog>::get_instance();
+}

@@ -1,0 +1,333 @@
+#include "LibComms/thread/wzcondvar.h"
+#include "LibComms/thread/wzmutex.h"
+#include "LibComms/thread/wzmutexlocker.h"
+#include "LibComms/thread/wzthread.h"
+#include "LibCore/diagnostics/wzdebug.h"
+#include "LibCore/error/wzerror.h"
+
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// A thread whose work is a test-supplied function of the thread itself.
+class TestThread : public WZThread
+{
+public:
+    std::function<int(TestThread&)> work;
+    bool wakeOnStop = false;
+    WZCondVar wake;
+    std::atomic<bool> leftLoop{false};
+    std::atomic<int> seenId{-1};
+
+    ~TestThread() override { stop_thread(); }
+
+    // The standard background loop: wait for a wake-up with a time-out,
+    // check the stop flag after every wake.
+    int wait_loop(int waitMs)
+    {
+        seenId = thread_id();
+        while (!is_stopping())
+            wake.wait_signal(waitMs);
+        leftLoop = true;
+        return WZErrC_ok;
+    }
+
+protected:
+    int func() override { return work ? work(*this) : WZErrC_ok; }
+    void wake_thread() override
+    {
+        if (wakeOnStop)
+            wake.send_signal();
+    }
+};
+
+// Stops a looping thread the way owners do.
+void stop_loop(TestThread& thread)
+{
+    thread.mark_stop();
+    thread.wake.send_signal();
+    thread.wait_thread();
+}
+
+// Keeps the expected error records off the standard error stream and
+// leaves no record pending.
+struct QuietErrors {
+    QuietErrors() { get_wzerror()->set_stream(nullptr, WZErrSeverityAll); }
+    ~QuietErrors()
+    {
+        get_wzerror()->set_stream(&std::cerr, WZErrSeverityAll);
+        get_wzerror()->set_stream(nullptr, WZErrSeverityLog);
+        get_wzerror()->clear_all();
+    }
+};
+
+} // namespace
+
+TEST(WZThread, NumbersThreadObjectsAndTellsThreadsApart)
+{
+    TestThread a;
+    TestThread b;
+    EXPECT_EQ(b.get_thread_id(), a.get_thread_id() + 1);
+    WZThread copy(a);
+    EXPECT_EQ(copy.get_thread_id(), b.get_thread_id() + 1); // a copy is a new thread object
+    EXPECT_EQ(WZThread::thread_id(), 0);
+
+    a.work = [](TestThread& self) { return self.wait_loop(1000); };
+    a.start_thread();
+    while (a.seenId == -1)
+        QThread::msleep(1);
+    EXPECT_EQ(a.seenId, a.get_thread_id());
+    EXPECT_TRUE(a.is_running());
+    stop_loop(a);
+    EXPECT_FALSE(a.is_running());
+    EXPECT_TRUE(a.leftLoop);
+
+    std::ostringstream os;
+    os << a;
+    EXPECT_EQ(os.str(), "WZThread\n threadId: " + std::to_string(a.get_thread_id()) + "\n");
+}
+
+TEST(WZThread, StartsAtTheChosenPriority)
+{
+    const struct {
+        int priority;
+        QThread::Priority expected;
+    } cases[] = {
+        {WZThread::PriorityInherit, QThread::InheritPriority},
+        {WZThread::PriorityTimeCritical, QThread::TimeCriticalPriority},
+        {WZThread::PriorityLowest, QThread::LowestPriority},
+        {WZThread::PriorityIdle, QThread::IdlePriority},
+        {7, QThread::InheritPriority},
+        {-2, QThread::InheritPriority},
+    };
+    for (const auto& c : cases) {
+        TestThread thread;
+        thread.work = [](TestThread& self) { return self.wait_loop(1000); };
+        EXPECT_EQ(thread.start_thread(c.priority), WZErrC_ok);
+        EXPECT_EQ(thread.priority(), c.expected) << c.priority;
+        stop_loop(thread);
+    }
+}
+
+TEST(WZThread, KeepsTheResultOfItsWorkAsStatus)
+{
+    QuietErrors quiet;
+    const struct {
+        std::function<int(TestThread&)> work;
+        int code;
+        int severity;
+        const char* why;
+    } cases[] = {
+        {[](TestThread&) { return WZErrC_ok; }, WZErrC_ok, 0, "success"},
+        {[](TestThread&) { return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__), "warned"); },
+         WZErrC_InvalidValue, 2, "warning"},
+        {[](TestThread&) { return wzerror(WZErrC_InvalidState, wzlocation(__FILE__, __LINE__), "thrown"); },
+         WZErrC_InvalidState, 3, "error record"},
+        {[](TestThread&) -> int { throw std::runtime_error("boom"); }, WZErrC_Error, 3, "other exception"},
+        {[](TestThread&) -> int { throw 42; }, WZErrC_Error, 3, "non-standard exception"},
+    };
+    for (const auto& c : cases) {
+        TestThread thread;
+        thread.work = c.work;
+        thread.start_thread();
+        thread.wait_thread();
+        EXPECT_EQ(WZErrDetails::compute_code(thread.get_status()), c.code) << c.why;
+        EXPECT_EQ(WZErrDetails::compute_severity(thread.get_status()), c.severity) << c.why;
+        EXPECT_FALSE(thread.is_stopping()) << c.why;
+        if (c.severity > 0) {
+            // The pending record carries the location of the thread's run.
+            ASSERT_NE(get_wzerror()->error_details(), nullptr) << c.why;
+            EXPECT_NE(get_wzerror()->get_location().find("wzthread.cpp"), std::string::npos) << c.why;
+        }
+        get_wzerror()->clear_all();
+    }
+
+    TestThread thread;
+    thread.work = [](TestThread&) -> int { throw std::runtime_error("boom"); };
+    thread.start_thread();
+    thread.wait_thread();
+    EXPECT_NE(get_wzerror()->get_details(WZErrAspectSystem).find("boom"), std::string::npos);
+}
+
+TEST(WZThread, RunsAFunctionOnAnObject)
+{
+    static std::atomic<int> calls{0};
+    static WZObject* seen = nullptr;
+    WZObject* marker = reinterpret_cast<WZObject*>(&calls);
+    WZThread thread;
+    EXPECT_EQ(thread.run_function(marker, [](WZObject* object) {
+        seen = object;
+        ++calls;
+        return WZErrC_ok;
+    }), WZErrC_ok);
+    thread.wait_thread();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, marker);
+    EXPECT_EQ(thread.get_status(), WZErrC_ok);
+}
+
+TEST(WZThread, WaitingAndStoppingThreads)
+{
+    TestThread idle;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(idle.wait_thread(), WZErrC_ok); // never started: returns at once
+    EXPECT_EQ(idle.stop_thread(), WZErrC_ok);
+    EXPECT_LT(timer.elapsed(), 100);
+
+    // A loop that waits 10 s at a time ends at once when stop_thread wakes it.
+    TestThread waking;
+    waking.wakeOnStop = true;
+    waking.work = [](TestThread& self) { return self.wait_loop(10000); };
+    waking.start_thread();
+    while (waking.seenId == -1)
+        QThread::msleep(1);
+    timer.restart();
+    EXPECT_EQ(waking.stop_thread(), WZErrC_ok);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_FALSE(waking.is_running());
+    EXPECT_TRUE(waking.leftLoop); // ended by itself, not killed
+    EXPECT_FALSE(waking.is_stopping());
+
+    // A thread that never looks at the stop flag is terminated after the wait.
+    TestThread stubborn;
+    std::atomic<bool> release{false};
+    stubborn.work = [&release](TestThread&) {
+        while (!release)
+            QThread::msleep(2);
+        return WZErrC_ok;
+    };
+    stubborn.start_thread();
+    timer.restart();
+    EXPECT_EQ(stubborn.stop_thread(100), WZErrC_ok);
+    EXPECT_GE(timer.elapsed(), 90);
+    EXPECT_FALSE(stubborn.is_running());
+    release = true;
+}
+
+TEST(WZThread, StartingAThreadRegistersTheThreadIdWithTheTracer)
+{
+    wzdebug()->set_logfile(wztest::temp_dir() + "/trace.log");
+    wzdebug()->enter_function("main side", true, false);
+    TestThread thread;
+    std::string insideCurrent;
+    thread.work = [&insideCurrent](TestThread&) {
+        wzdebug()->enter_function("thread side", true, false);
+        insideCurrent = wzdebug()->get_current();
+        wzdebug()->leave_function();
+        return WZErrC_ok;
+    };
+    thread.start_thread();
+    thread.wait_thread();
+    EXPECT_EQ(insideCurrent, "thread side");
+    EXPECT_EQ(wzdebug()->get_current(), "main side");
+    wzdebug()->leave_function();
+}
+
+TEST(WZMutex, TimedLocksHonourTheirTimeOut)
+{
+    WZMutex mutex;
+    ASSERT_EQ(mutex.lock(), WZErrC_ok);
+    bool triedLocked = true;
+    bool plainTry = true;
+    qint64 waited = 0;
+    std::thread other([&]() {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            WZMutexLocker locker(&mutex, 50);
+            triedLocked = locker.is_locked();
+        } // must not unlock a lock it does not hold
+        waited = timer.elapsed();
+        plainTry = mutex.try_lock(0);
+    });
+    other.join();
+    EXPECT_FALSE(triedLocked);
+    EXPECT_GE(waited, 45);
+    EXPECT_FALSE(plainTry); // still held by this thread
+    EXPECT_EQ(mutex.unlock(), WZErrC_ok);
+
+    {
+        WZMutexLocker locker(&mutex, 50);
+        EXPECT_TRUE(locker.is_locked());
+        bool freeInside = true;
+        std::thread probe([&]() { freeInside = mutex.try_lock(0); });
+        probe.join();
+        EXPECT_FALSE(freeInside);
+    }
+    EXPECT_TRUE(mutex.try_lock(0)); // released by the locker
+    mutex.unlock();
+}
+
+TEST(WZMutexLocker, SetMutexHandsALockOver)
+{
+    WZMutex first;
+    WZMutex second;
+    {
+        WZMutexLocker locker;
+        EXPECT_FALSE(locker.is_locked());
+        locker.set_mutex(&first);
+        EXPECT_TRUE(locker.is_locked());
+        locker.set_mutex(&second); // already has a mutex: nothing happens
+        bool firstFree = true;
+        bool secondFree = false;
+        std::thread probe([&]() {
+            firstFree = first.try_lock(0);
+            secondFree = second.try_lock(0);
+            if (secondFree)
+                second.unlock();
+        });
+        probe.join();
+        EXPECT_FALSE(firstFree);
+        EXPECT_TRUE(secondFree);
+    }
+    EXPECT_TRUE(first.try_lock(0));
+    first.unlock();
+
+    {
+        WZMutexLocker blocking(&first);
+        EXPECT_TRUE(blocking.is_locked());
+    }
+    EXPECT_TRUE(first.try_lock(0));
+    first.unlock();
+}
+
+TEST(WZCondVar, WaitsHonourTheirTimeOutAndWakeOnASignal)
+{
+    WZCondVar condvar;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(condvar.wait_signal(100));
+    EXPECT_GE(timer.elapsed(), 95);
+
+    // A signal sent before anyone waits is lost.
+    condvar.send_signal();
+    EXPECT_FALSE(condvar.wait_signal(20));
+
+    std::atomic<bool> done{false};
+    std::thread sender([&]() {
+        while (!done) {
+            condvar.send_signal();
+            QThread::msleep(2);
+        }
+    });
+    timer.restart();
+    EXPECT_TRUE(condvar.wait_signal(5000));
+    EXPECT_LT(timer.elapsed(), 2000);
+    done = true;
+    sender.join();
+
+    std::ostringstream os;
+    condvar.dump(os, 2);
+    EXPECT_EQ(os.str(), "        WZCondVar\n");
+}

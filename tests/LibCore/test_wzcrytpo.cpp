@@ -1,0 +1,41 @@
+#include "LibCore/values/wzcrytpo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(WZCrytpo, Md5MatchesTheStandardTestVectors)
+{
+    const struct {
+        std::string text;
+        const char* digest;
+    } cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WZCrytpo::md5hash(c.text), c.digest) << '"' << c.text << '"';
+}
+
+TEST(WZCrytpo, Md5HashesTheLatin1FormOfTheTextUpToItsFirstNul)
+{
+    const struct {
+        std::string text;
+        const char* digest;
+        const char* why;
+    } cases[] = {
+        // "café" in UTF-8 hashes as the Latin-1 bytes 63 61 66 E9.
+        {"caf\xc3\xa9", "961f50f6282239d09e48f812c1ca7276", "Latin-1 character"},
+        // The euro sign has no Latin-1 form and hashes as "?": "x?y".
+        {"x\xe2\x82\xacy", "fe04b5cfb4bc0265ca6e9a57fb5c0fd9", "character outside Latin-1"},
+        {std::string("ab\0cd", 5), "187ef4436122d1cc2f40dc2b92f0eba0", "text after a NUL"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WZCrytpo::md5hash(c.text), c.digest) << c.why;
+}

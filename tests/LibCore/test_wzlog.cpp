@@ -1,0 +1,147 @@
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/log/wzlog.h"
+#include "LibDate/date/wzdate.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzduration.h"
+
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> file_lines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(wztest::read_file(path));
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+void write_numbered_lines(const std::string& path, int count)
+{
+    std::ofstream out(path, std::ios::trunc);
+    for (int i = 1; i <= count; ++i)
+        out << "old " << i << "\n";
+}
+
+// Runs each test on the settable clock; every test starts a day later than
+// the one before so that it begins a fresh 30-minute period.
+class WZLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int day = 0;
+        WZDateUtils::clear_test_now();
+        WZDateUtils::set_test_now(WZDateUtils::now() + WZDuration(86400L * ++day));
+        wzlog(); // creates the logs folder
+    }
+    void TearDown() override
+    {
+        WZDateUtils::clear_test_now();
+        get_wzerror()->clear_all();
+    }
+};
+
+} // namespace
+
+TEST_F(WZLogTest, PathIsTheNameInTheLogsFolderOfTheCache)
+{
+    EXPECT_EQ(WZLog::get_log_path("cloud"), wzapplication()->get_cache_dir() + "/logs/cloud.log");
+    EXPECT_TRUE(QDir(QString::fromStdString(wzapplication()->get_cache_dir() + "/logs")).exists());
+}
+
+TEST_F(WZLogTest, WritesStampedEntriesAndReadsThemBackNewestFirst)
+{
+    const std::string name = "order";
+    EXPECT_EQ(wzlog()->read(name), "");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(WZLog::get_log_path(name))));
+
+    const std::string stamp = WZDateUtils::now().to_string("%D %T");
+    ASSERT_FALSE(stamp.empty());
+    for (const char* text : {"A", "B", "C"})
+        EXPECT_EQ(wzlog()->log(name, text), WZErrC_ok);
+    EXPECT_EQ(wztest::read_file(WZLog::get_log_path(name)), stamp + ": A\n" + stamp + ": B\n" + stamp + ": C\n");
+    EXPECT_EQ(wzlog()->read(name), stamp + ": C\n" + stamp + ": B\n" + stamp + ": A\n");
+
+    // A text with a newline spreads over two lines; only the first is stamped.
+    wzlog()->log(name, "first\nsecond");
+    const std::string newest = "second\n" + stamp + ": first\n" + stamp + ": C\n";
+    EXPECT_EQ(wzlog()->read(name).substr(0, newest.size()), newest);
+}
+
+TEST_F(WZLogTest, TrimsToTheLast1000LinesOncePerPeriod)
+{
+    const std::string name = "trim";
+    const std::string path = WZLog::get_log_path(name);
+    write_numbered_lines(path, 1500);
+
+    ASSERT_EQ(wzlog()->log(name, "new 1"), WZErrC_ok);
+    std::vector<std::string> lines = file_lines(path);
+    ASSERT_EQ(lines.size(), 1001u);
+    EXPECT_EQ(lines.front(), "old 501");
+    EXPECT_NE(lines.back().find(": new 1"), std::string::npos);
+
+    // Within the period the log is not trimmed again.
+    {
+        std::ofstream out(path, std::ios::app);
+        for (int i = 0; i < 200; ++i)
+            out << "more\n";
+    }
+    WZDateUtils::advance_test_now(WZDuration(1790));
+    wzlog()->log(name, "new 2");
+    EXPECT_EQ(file_lines(path).size(), 1202u);
+
+    // The first write after 30 minutes from the start of the period trims.
+    WZDateUtils::advance_test_now(WZDuration(11));
+    wzlog()->log(name, "new 3");
+    lines = file_lines(path);
+    ASSERT_EQ(lines.size(), 1001u);
+    EXPECT_NE(lines.back().find(": new 3"), std::string::npos);
+    EXPECT_NE(lines[999].find(": new 2"), std::string::npos);
+}
+
+TEST_F(WZLogTest, RotateKeepsAShortLogAndCreatesAMissingOne)
+{
+    const std::string path = WZLog::get_log_path("short");
+    wztest::write_file(path, "one\ntwo"); // a last line without a newline counts
+    EXPECT_EQ(wzlog()->rotate("short"), WZErrC_ok);
+    EXPECT_EQ(wztest::read_file(path), "one\ntwo\n");
+
+    EXPECT_EQ(wzlog()->rotate("created"), WZErrC_ok);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(WZLog::get_log_path("created"))));
+    EXPECT_EQ(wztest::read_file(WZLog::get_log_path("created")), "");
+}
+
+TEST_F(WZLogTest, ALogThatCannotBeOpenedReturnsAWarnUserErrorAndIsRotatedLater)
+{
+    const std::string name = "blocked";
+    const std::string path = WZLog::get_log_path(name);
+    // A folder in the place of the log file: it cannot be opened for writing.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+
+    const int value = wzlog()->log(name, "lost");
+    EXPECT_EQ(WZErrDetails::compute_severity(value), 1);
+    EXPECT_EQ(WZErrDetails::compute_code(value), WZErrC_FileCreate);
+    ASSERT_NE(get_wzerror()->error_details(), nullptr);
+    EXPECT_EQ(get_wzerror()->get_details(WZErrAspectUser), "Could not open the log file " + path);
+    get_wzerror()->clear_all();
+
+    // The failed rotation was not recorded: the next write trims the log.
+    ASSERT_TRUE(QDir(QString::fromStdString(path)).removeRecursively());
+    write_numbered_lines(path, 1200);
+    EXPECT_EQ(wzlog()->log(name, "kept"), WZErrC_ok);
+    EXPECT_EQ(file_lines(path).size(), 1001u);
+}
