@@ -143,7 +143,7 @@ std::ostream& WZParam::dump(std::ostream& os, int indent) const
     WZDump d("WZParam", os, indent);
     d.add_entry("impl->m_argc", std::to_string(impl->m_argc));
     for (int i = 0; i < impl->m_argc && impl->m_argv; ++i)
-        d.add_entry("impl->m_argv", impl->m_argv[i] ? impl->m_argv[i] : "", i);
+        d.add_entry("impl->m_argv", WZParamBase::displayable_value(impl->m_argv[i] ? impl->m_argv[i] : ""), i);
     d.add_entry("impl->m_exePath", impl->m_exePath);
     d.add_entry("impl->m_programName", impl->m_programName);
     d.add_entry("impl->m_programVersion", impl->m_programVersion);

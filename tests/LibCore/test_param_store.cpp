@@ -3,6 +3,7 @@
 // last tests run the real program for its built-in pages.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
+#include "LibCore/param/wzparamerrhandler.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,27 @@ TEST_F(ParamStoreTest, BadArgumentPrintsErrorAndUsageAndStartUpGoesOn)
     EXPECT_EQ(silent->parse(nullptr), WZErrC_ok) << "without a stream nothing is printed";
 }
 
+TEST_F(ParamStoreTest, ErrorHandlerLeavesEveryOtherErrorToTheNextHandler)
+{
+    std::ostringstream out;
+    WZParamErrHandler handler("USAGE", &out, true, false, true, false);
+    const struct {
+        int code;
+        WZErrSeverity severity;
+    } others[] = {
+        {WZParam::WZErrC_ParamInvalid, WZErrSeverityWarning},
+        {WZParam::WZErrC_ParamMissing, WZErrSeverityWarnUser},
+        {WZErrC_FileCreate, WZErrSeverityWarnUser},
+    };
+    for (const auto& other : others) {
+        WZErrDetails record;
+        record.set_code(other.code);
+        record.set_severity(other.severity);
+        EXPECT_EQ(handler.handle(record), record.get_value());
+    }
+    EXPECT_EQ(out.str(), "");
+}
+
 TEST_F(ParamStoreTest, BadConfigurationLineIsPrintedAndTheRestIsRead)
 {
     wztest::write_file(m_path, "Foo\nSystem=LastFile=/a\n");
@@ -300,7 +322,9 @@ TEST_F(ParamStoreTest, StoringWithoutAUsableConfigurationFileIsAWarning)
 
 TEST_F(ParamStoreTest, DumpNeverShowsTheCloudTokens)
 {
-    auto store = parsed_store(nullptr);
+    Arguments args({"WazeloMaths", "--System", "GoogleRefreshToken=argument-secret"});
+    auto store = make_store(args);
+    ASSERT_EQ(store->parse(nullptr), WZErrC_ok);
     ASSERT_EQ(store->set_system_value("GoogleAuthToken", "ya29.secret"), WZErrC_ok);
     ASSERT_EQ(store->set_system_value("GoogleRefreshToken", "1//refresh-secret"), WZErrC_ok);
     ASSERT_EQ(store->set_system_value("GoogleAuthExpires", "3600"), WZErrC_ok);
