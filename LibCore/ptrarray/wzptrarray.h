@@ -16,8 +16,10 @@ public:
     explicit WZPtrArray(bool managed = true) : m_managed(managed) {}
     ~WZPtrArray() { clear(); }
 
-    // Arrays are copied by assignment into an array built with its own flag.
-    WZPtrArray(const WZPtrArray& other) = delete;
+    // A copy takes the source's flag: an owning array is copied element by
+    // element, a non-owning one shares the pointers. (Arrays of arrays copy
+    // their inner arrays this way.)
+    WZPtrArray(const WZPtrArray& other) : m_managed(other.m_managed) { *this = other; }
 
     WZPtrArray& operator=(const WZPtrArray& other)
     {

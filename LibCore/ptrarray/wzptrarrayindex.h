@@ -17,7 +17,8 @@ class WZPtrArrayIndex : public WZPtrArray<T>
 public:
     explicit WZPtrArrayIndex(bool managed = true) : Base(managed) { set_defaults(); }
 
-    WZPtrArrayIndex(const WZPtrArrayIndex& other) = delete;
+    // A copy takes the source's flag, like the base's copy.
+    WZPtrArrayIndex(const WZPtrArrayIndex& other) : Base(other.is_managed()) { *this = other; }
 
     void set_defaults()
     {

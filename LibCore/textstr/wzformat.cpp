@@ -5,8 +5,8 @@
 #include <memory>
 
 namespace {
-// Formatting gives up (with an empty text) rather than double the buffer
-// beyond this size when vsnprintf keeps failing.
+// When vsnprintf keeps failing (a negative result), the buffer is doubled up
+// to this size at most; then the result is the empty text.
 const size_t C_MaxFormatBuffer = 64u * 1024u * 1024u;
 const size_t C_FirstFormatBuffer = 8192;
 }
@@ -16,7 +16,7 @@ std::string wz_sprintf(const char* format, va_list& args)
     if (format == nullptr)
         return std::string();
     size_t size = C_FirstFormatBuffer;
-    while (size <= C_MaxFormatBuffer) {
+    while (true) {
         std::unique_ptr<char[]> buffer(new char[size]);
         va_list copy;
         va_copy(copy, args);
@@ -24,9 +24,15 @@ std::string wz_sprintf(const char* format, va_list& args)
         va_end(copy);
         if (written >= 0 && static_cast<size_t>(written) < size)
             return std::string(buffer.get());   // up to the first NUL
-        size = written >= 0 ? static_cast<size_t>(written) + 1 : size * 2;
+        if (written >= 0) {
+            size = static_cast<size_t>(written) + 1;
+        } else {
+            // The formatter failed without saying how much room it needs.
+            if (size * 2 > C_MaxFormatBuffer)
+                return std::string();
+            size *= 2;
+        }
     }
-    return std::string();
 }
 
 std::string wz_sprintf(const char* format, ...)

@@ -772,13 +772,20 @@ TEST(WZErrFunc, NullFormatGivesEmptyText)
     EXPECT_EQ(wzsysinfo_get(), "");
 }
 
-TEST(WZErrorBase, OnErrorReturnsTheValue)
+TEST(WZErrorBase, OnErrorEndsTheEventLoopWithTheValue)
 {
     CapturedErrors errors;
     WZErrorBase base;
-    EXPECT_EQ(base.on_error(5), 5);
+    int returned = 0;
+    QTimer::singleShot(0, [&] { returned = base.on_error(5); });
+    EXPECT_EQ(QApplication::exec(), 5);
+    EXPECT_EQ(returned, 5);
+
     const int value = wzwarning(WZErrC_Error, "b.cpp:1", "w");
-    EXPECT_EQ(base.on_error(-1), value);
+    QTimer::singleShot(0, [&] { returned = base.on_error(-1); });
+    EXPECT_EQ(QApplication::exec(), value);
+    EXPECT_EQ(returned, value);
+
     std::ostringstream os;
     os << base;
     EXPECT_EQ(os.str(), "WZErrorBase\n");

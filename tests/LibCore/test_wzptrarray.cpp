@@ -282,3 +282,36 @@ TEST_F(WZPtrArrayTest, EqualityComparesElementsNotFlags)
     WZPtrArray<Item> e1(true), e2(false);
     EXPECT_TRUE(e1 == e2);
 }
+
+TEST_F(WZPtrArrayTest, CopiesAndArraysOfArrays)
+{
+    WZPtrArray<Item> owning(true);
+    owning.push_back(new Item(1));
+    const WZPtrArray<Item> deep(owning);
+    EXPECT_TRUE(deep.is_managed());
+    EXPECT_NE(deep[0], owning[0]);
+    WZPtrArray<Item> sharing(false);
+    sharing.push_back(owning[0]);
+    const WZPtrArray<Item> shallow(sharing);
+    EXPECT_FALSE(shallow.is_managed());
+    EXPECT_EQ(shallow[0], owning[0]);
+
+    // Rows of cells: copying the outer array copies every inner one.
+    WZPtrArray<WZPtrArray<Item>> rows(true);
+    rows.push_back(new WZPtrArray<Item>(true));
+    rows[0]->push_back(new Item(5));
+    rows.push_back(new WZPtrArray<Item>(true));
+    rows.replace(1, nullptr);  // null entries are stored by replace only
+    WZPtrArray<WZPtrArray<Item>> copy(true);
+    copy = rows;
+    ASSERT_EQ(copy.size(), 2);
+    EXPECT_EQ(copy[1], nullptr);
+    EXPECT_NE(copy[0]->get(0), rows[0]->get(0));
+    EXPECT_EQ(copy[0]->get(0)->key, 5);
+    EXPECT_EQ(Item::alive, 4);
+
+    // A read-only, non-owning list.
+    WZPtrArray<const Item> readOnly(false);
+    readOnly.push_back(owning[0]);
+    EXPECT_EQ(readOnly.find(owning[0], 0), 0);
+}
