@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,6 +177,24 @@ TEST_F(ParamBaseTest, AssignValuesFillsTheBoundVariablesOnlyWhenThereAreValues)
     shared.assign_values();
     ASSERT_EQ(borrowed.size(), 1);
     EXPECT_EQ(*borrowed[0], "z");
+}
+
+TEST_F(ParamBaseTest, EnvironmentVariableAddsAValueOnlyWhenSet)
+{
+    WZParamBase single("Editor", "", false, false);
+    single.set_value("vi", "");
+    ::unsetenv("WZTEST_PARAM_UNSET");
+    single.set_environment_variable("WZTEST_PARAM_UNSET");
+    EXPECT_EQ(values_of(single), std::vector<std::string>{"vi"});
+    EXPECT_EQ(single.get_latest_source(), "");
+
+    ::setenv("WZTEST_PARAM_EDITOR", "emacs", 1);
+    const long before = WZParamBase::get_update_count();
+    single.set_environment_variable("WZTEST_PARAM_EDITOR");
+    EXPECT_EQ(values_of(single), (std::vector<std::string>{"vi", "emacs"})) << "appended whatever the flags say";
+    EXPECT_EQ(single.get_latest_source(), "Environment");
+    EXPECT_TRUE(single.modified_since(before));
+    ::unsetenv("WZTEST_PARAM_EDITOR");
 }
 
 TEST_F(ParamBaseTest, WriteValuesWritesOneLinePerValue)
