@@ -43,7 +43,7 @@ public:
     static const std::string C_GoTag;         // "G"
     static const std::string C_SessionTag;    // "S"
     static const std::string C_ImageBookmark; // "ImageBookmark"
-    static const int C_NotifySession = 800;
+    static constexpr int C_NotifySession = 800;
     // The built-in reward pictures, in rotation order.
     static const std::vector<std::string>& resource_images();
 

@@ -1,0 +1,344 @@
+#include "tests/app/mathsdbfixture.h"
+
+#include "tests/common/wztest.h"
+
+using mathstest::at;
+
+using MathsDatabase = MathsDBFixture;
+
+namespace {
+
+// A finished run of the exercise whose time slot lasts `seconds`.
+Go* timed_go(MathsDB& db, int exerciseId, double seconds)
+{
+    Go* go = new Go();
+    go->set_exercise(exerciseId);
+    const WZDate start = at(2026, 12, 1, 10, 0, 0);
+    go->set_time(WZDateSlot(start, start + WZDuration(0, long(seconds), int((seconds - long(seconds)) * 1e6 + 0.5)),
+                            true));
+    EXPECT_EQ(WZErrC_ok, db.add_object(go, &db, MathsDB::C_GoTag, "", -1, "", -1));
+    return go;
+}
+
+} // namespace
+
+TEST_F(MathsDatabase, NewDatabaseIsEmpty)
+{
+    MathsDB fresh;
+    EXPECT_FALSE(fresh.has_user_data());
+    EXPECT_EQ(0, fresh.get_nexercises());
+    EXPECT_EQ(0, fresh.get_remaining_exercises());
+    EXPECT_TRUE(fresh.get_best_time(1, -1) == WZDuration(0L));
+    EXPECT_TRUE(fresh.uses_spec());
+    EXPECT_FALSE(fresh.allow_children());
+    EXPECT_EQ("MathsDB", fresh.get_class_name());
+    EXPECT_EQ(MathsDB::C_DataType, fresh.get_app_type());
+    EXPECT_EQ(".zavozar", MathsDB::C_FileExtension);
+    EXPECT_EQ(800, MathsDB::C_NotifySession);
+    std::unique_ptr<WZDatabase> verifier(fresh.create_verification_db("anything"));
+    EXPECT_NE(nullptr, dynamic_cast<MathsDB*>(verifier.get()));
+}
+
+TEST_F(MathsDatabase, UserDataMeansExercisesOrRunsInTheFirstSession)
+{
+    add_session(at(2026, 12, 1, 9, 0, 0), true);
+    Session* later = add_session(at(2026, 12, 2, 9, 0, 0), true);
+    later->add_go(77);
+    EXPECT_FALSE(db.has_user_data());
+    sessions().front()->add_go(76);
+    EXPECT_TRUE(db.has_user_data());
+
+    MathsDBFixture::TearDown();
+    MathsDB other;
+    ASSERT_EQ(WZErrC_ok, other.load("", false, false, "", false, false, false, false));
+    Exercise* e = nullptr;
+    ASSERT_EQ(WZErrC_ok, other.create_exercise(e));
+    ASSERT_NE(nullptr, e);
+    EXPECT_TRUE(other.has_user_data());
+    EXPECT_EQ(e, other.get_exercise_no(0));
+}
+
+TEST_F(MathsDatabase, LookupsGiveNullForWrongIndexesIdsAndClasses)
+{
+    const int tables = add_exercise(Exercise::E_TimesTables);
+    ASSERT_EQ(WZErrC_ok, db.start());
+    const int goId = db.current_session()->get_go_no(0);
+    EXPECT_EQ(nullptr, db.get_exercise_no(-1));
+    EXPECT_EQ(nullptr, db.get_exercise_no(1));
+    EXPECT_NE(nullptr, db.get_exercise_no(0));
+    EXPECT_EQ(nullptr, db.get_exercise_id(goId));
+    EXPECT_EQ(nullptr, db.get_exercise_id(db.get_id()));
+    EXPECT_EQ(nullptr, db.get_go_id(tables));
+    EXPECT_EQ(nullptr, db.get_go_id(12345));
+    EXPECT_NE(nullptr, db.get_go_id(goId));
+    const MathsDB& constDb = db;
+    EXPECT_EQ(db.get_exercise_id(tables), constDb.get_exercise_id(tables));
+}
+
+// Best times, the run history, and the record decision of a finished run.
+TEST_F(MathsDatabase, BestTimeIsTheShortestPositiveRun)
+{
+    const int tables = add_exercise(Exercise::E_TimesTables);
+    const int other = add_exercise(Exercise::E_Addition);
+    timed_go(db, tables, 12.5);
+    timed_go(db, tables, 0);
+    Go* fast = timed_go(db, tables, 9.8);
+    timed_go(db, other, 3);
+    Go* unstamped = new Go();
+    unstamped->set_exercise(tables);
+    db.add_object(unstamped, &db, MathsDB::C_GoTag, "", -1, "", -1);
+
+    EXPECT_DOUBLE_EQ(9.8, db.get_best_time(tables, -1).get_as_dseconds());
+    EXPECT_DOUBLE_EQ(12.5, db.get_best_time(tables, fast->get_id()).get_as_dseconds());
+    EXPECT_DOUBLE_EQ(3, db.get_best_time(other, -1).get_as_dseconds());
+    EXPECT_TRUE(db.get_best_time(999, -1) == WZDuration(0L));
+    const std::vector<double> times = db.get_times(*fast);
+    ASSERT_EQ(2u, times.size());
+    EXPECT_DOUBLE_EQ(12.5, times[0]);
+    EXPECT_DOUBLE_EQ(9.8, times[1]);
+
+    // "Record Time!!": the finished run beats the best of the other runs.
+    struct Case {
+        double seconds;
+        bool record;
+    };
+    for (const Case& c : {Case{9.7, true}, Case{10, false}, Case{9.8, false}}) {
+        Go* finished = timed_go(db, tables, c.seconds);
+        const WZDuration own = finished->get_time().get_end() - finished->get_time().get_start();
+        const WZDuration best = db.get_best_time(tables, finished->get_id());
+        EXPECT_EQ(c.record, best == WZDuration(0L) || own < best) << c.seconds;
+        ASSERT_EQ(WZErrC_ok, db.delete_object(finished->get_id(), ""));
+    }
+    // The first run of an exercise is always a record.
+    const int fresh = add_exercise(Exercise::E_Subtraction);
+    Go* first = timed_go(db, fresh, 30);
+    EXPECT_TRUE(db.get_best_time(fresh, first->get_id()) == WZDuration(0L));
+}
+
+TEST_F(MathsDatabase, DeletingAnExerciseWithRunsOnlyDeactivatesIt)
+{
+    const int used = add_exercise(Exercise::E_TimesTables);
+    const int unused = add_exercise(Exercise::E_Addition);
+    timed_go(db, used, 5);
+    EXPECT_TRUE(db.exercise_referenced(used));
+    EXPECT_FALSE(db.exercise_referenced(unused));
+
+    ASSERT_EQ(WZErrC_ok, db.delete_exercise(used));
+    ASSERT_NE(nullptr, db.get_exercise_id(used));
+    EXPECT_FALSE(db.get_exercise_id(used)->get_active());
+    ASSERT_EQ(WZErrC_ok, db.delete_exercise(unused));
+    EXPECT_EQ(nullptr, db.get_exercise_id(unused));
+    EXPECT_EQ(1, db.get_nexercises());
+}
+
+TEST_F(MathsDatabase, RemainingCountsMissingRunsAsRemaining)
+{
+    const int tables = add_exercise(Exercise::E_TimesTables);
+    const int adding = add_exercise(Exercise::E_Addition);
+    ASSERT_EQ(WZErrC_ok, db.start());
+    EXPECT_EQ(2, db.get_remaining_exercises());
+    run_to_completion(*planned_go(tables));
+    EXPECT_EQ(1, db.get_remaining_exercises());
+    const int addingGo = planned_go(adding)->get_id();
+    ASSERT_EQ(WZErrC_ok, db.delete_object(addingGo, ""));
+    db.current_session()->add_go(addingGo); // an id whose run is gone
+    EXPECT_EQ(2, db.get_remaining_exercises());
+}
+
+TEST_F(MathsDatabase, FillsQuestionsFromTheRunsExercise)
+{
+    const int tables = add_exercise(Exercise::E_TimesTables, {6});
+    Go orphan;
+    orphan.set_exercise(4242);
+    ASSERT_EQ(WZErrC_ok, db.fill_questions(orphan));
+    EXPECT_EQ(0, orphan.get_nquestions());
+
+    Go go;
+    go.set_exercise(tables);
+    ASSERT_EQ(WZErrC_ok, db.fill_questions(go));
+    ASSERT_EQ(12, go.get_nquestions());
+    EXPECT_EQ("6 x 12", go.get_question_no(11)->get_text());
+
+    // The repeat drill takes the collected wrong answers.
+    go.get_question_no(4)->set_answer("31", false);
+    db.collate_incorrect(go);
+    const int repeat = add_exercise(Exercise::E_RepeatIncorrect);
+    Go drill;
+    drill.set_exercise(repeat);
+    ASSERT_EQ(WZErrC_ok, db.fill_questions(drill));
+    ASSERT_EQ(3, drill.get_nquestions());
+    EXPECT_EQ("6 x 5", drill.get_question_no(2)->get_text());
+}
+
+TEST_F(MathsDatabase, AddingARunNeedsACurrentSession)
+{
+    const int tables = add_exercise(Exercise::E_TimesTables);
+    int goId = -1;
+    EXPECT_TRUE(iswzwarn(db.add_go(tables, goId)));
+    EXPECT_EQ(-1, goId);
+    get_wzerror()->clear_all();
+}
+
+TEST_F(MathsDatabase, CopiesOwnTheirIncorrectAnswers)
+{
+    auto source = std::make_unique<MathsDB>();
+    Go go;
+    Question* q = new Question();
+    q->set_text("7 x 7");
+    q->set_solution(49);
+    q->set_answer("48", false);
+    go.add_question(q);
+    source->collate_incorrect(go);
+    source->edit_reminders().push_back(WZDuration(3600L));
+    source->set_imagedir("/nowhere");
+
+    MathsDB target;
+    target = *source;
+    EXPECT_TRUE(target == *source);
+    source.reset();
+    ASSERT_EQ(1, target.get_incorrect().size());
+    EXPECT_EQ("7 x 7", target.get_incorrect()[0]->get_text());
+    EXPECT_EQ("/nowhere", target.get_imagedir());
+    EXPECT_EQ(1u, target.get_reminders().size());
+
+    WZObject* out = nullptr;
+    ASSERT_EQ(WZErrC_ok, MathsDB::create_wzobject(out, &target));
+    std::unique_ptr<WZObject> owner(out);
+    ASSERT_NE(nullptr, dynamic_cast<MathsDB*>(out));
+    EXPECT_EQ(1, dynamic_cast<MathsDB*>(out)->get_incorrect().size());
+    mathstest::expect_create_refuses(MathsDB::create_wzobject, go, "Dynamic cast to MathsDB failed.");
+}
+
+TEST_F(MathsDatabase, RecordWritesEveryOwnField)
+{
+    std::string text;
+    ASSERT_EQ(WZErrC_ok, db.object_to_string(text, 0));
+    EXPECT_NE(std::string::npos, text.find("!imageDir!\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("!recentImage!\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("!reminder!"));
+    EXPECT_NE(std::string::npos, text.find("!D+")) << text;
+
+    db.edit_reminders().push_back(WZDuration(8L * 3600));
+    db.edit_reminders().push_back(WZDuration(20L * 3600));
+    std::string picture;
+    db.get_current_image(picture);
+    db.next_image(picture);
+    ASSERT_EQ(WZErrC_ok, db.object_to_string(text, 0));
+    EXPECT_LT(text.find("!reminder!"), text.find("!imageDir!"));
+    EXPECT_NE(std::string::npos, text.find("!viewed!giraffe.jpg")) << text;
+    EXPECT_NE(std::string::npos, text.find("!recentImage!:/WazeloMathsImages/images/original/meerkat.jpg"));
+}
+
+// The whole document: created, filled, saved, closed and loaded back equal.
+TEST(MathsDatabaseFile, SavesAndLoadsBackEqual)
+{
+    mathstest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    const std::string path = wztest::temp_dir() + "/maths" + MathsDB::C_FileExtension;
+    const std::string pictures = wztest::temp_dir();
+    wztest::write_file(pictures + "/one.jpg", "x");
+    wztest::write_file(pictures + "/two.png", "x");
+
+    auto db = std::make_unique<MathsDB>();
+    ASSERT_EQ(WZErrC_ok, db->load(path, false, true, "", false, false, false, false));
+    ASSERT_TRUE(db->is_loaded());
+    for (int type : {Exercise::E_TimesTables, Exercise::E_Division, Exercise::E_Addition, Exercise::E_RepeatIncorrect}) {
+        Exercise* e = nullptr;
+        ASSERT_EQ(WZErrC_ok, db->create_exercise(e));
+        e->set_type(type);
+        e->set_value(7, true);
+        e->set_value(3, true);
+        e->set_number(e->standard_number());
+        e->set_schedule(type == Exercise::E_Division ? Exercise::E_Weekly : Exercise::E_EachSession);
+        e->set_timelimit(WZDuration(90L));
+        e->set_name(e->generate_name());
+    }
+    ASSERT_EQ(WZErrC_ok, db->start());
+    const Session* session = db->current_session();
+    ASSERT_EQ(3, session->get_ngos());
+    Go* done = db->get_go_id(session->get_go_no(0));
+    db->fill_questions(*done);
+    done->restart();
+    done->update(true);
+    clock.advance(42, 250000);
+    for (int i = 0; i < done->get_nquestions(); ++i)
+        done->get_question_no(i)->set_answer(done->get_question_no(i)->get_solution());
+    done->update(true);
+    ASSERT_TRUE(done->is_complete());
+    // A run under way when the program ends.
+    Go* underway = db->get_go_id(session->get_go_no(1));
+    db->fill_questions(*underway);
+    ASSERT_EQ(24, underway->get_nquestions());
+    underway->restart();
+    underway->update(true);
+    const int underwayId = underway->get_id();
+    db->edit_reminders().push_back(WZDuration(7L * 3600 + 15 * 60));
+    db->edit_reminders().push_back(WZDuration(19L * 3600));
+    db->set_imagedir(pictures);
+    std::string picture;
+    db->get_current_image(picture);
+    db->next_image(picture);
+    ASSERT_EQ(WZErrC_ok, db->save(false, true, true));
+
+    const std::string text = wztest::read_file(path);
+    EXPECT_EQ(0u, text.find("WZDatabase:7685\n")) << text.substr(0, 200);
+    EXPECT_NE(std::string::npos, text.find("{MathsDB")) << text;
+    EXPECT_NE(std::string::npos, text.find("{Exercise"));
+    EXPECT_NE(std::string::npos, text.find("{Go"));
+    EXPECT_NE(std::string::npos, text.find("{Session"));
+
+    auto loaded = std::make_unique<MathsDB>();
+    ASSERT_EQ(WZErrC_ok, loaded->load(path, false, false, "", true, false, false, false));
+    ASSERT_EQ(db->get_nexercises(), loaded->get_nexercises());
+    for (int i = 0; i < db->get_nexercises(); ++i) {
+        SCOPED_TRACE(i);
+        const Exercise* a = db->get_exercise_no(i);
+        const Exercise* b = loaded->get_exercise_no(i);
+        EXPECT_EQ(a->get_id(), b->get_id());
+        EXPECT_TRUE(a->equivalent(*b));
+        EXPECT_EQ(a->get_name(), b->get_name());
+        EXPECT_EQ(a->get_sequence(), b->get_sequence());
+        EXPECT_EQ(a->get_schedule(), b->get_schedule());
+        EXPECT_TRUE(a->get_timelimit() == b->get_timelimit());
+        EXPECT_EQ(a->get_active(), b->get_active());
+    }
+    const Session* readSession = loaded->current_session();
+    ASSERT_NE(nullptr, readSession);
+    EXPECT_EQ(session->get_id(), readSession->get_id());
+    EXPECT_TRUE(session->get_start() == readSession->get_start());
+    ASSERT_EQ(session->get_ngos(), readSession->get_ngos());
+    for (int i = 0; i < session->get_ngos(); ++i) {
+        const Go* a = db->get_go_id(session->get_go_no(i));
+        const Go* b = loaded->get_go_id(readSession->get_go_no(i));
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(a->get_exercise(), b->get_exercise());
+        EXPECT_TRUE(a->get_time() == b->get_time());
+        EXPECT_EQ(a->is_complete(), b->is_complete());
+        EXPECT_FALSE(b->is_active());
+        EXPECT_EQ(0, b->get_nquestions());
+    }
+    EXPECT_DOUBLE_EQ(42.25, loaded->get_best_time(done->get_exercise(), -1).get_as_dseconds());
+    EXPECT_TRUE(db->get_reminders() == loaded->get_reminders());
+    EXPECT_EQ(pictures, loaded->get_imagedir());
+    EXPECT_EQ(db->get_viewed(), loaded->get_viewed());
+    std::string shown;
+    loaded->get_current_image(shown);
+    EXPECT_EQ(pictures + "/two.png", shown);
+    EXPECT_EQ(0, loaded->get_incorrect().size());
+
+    // The next start discards the run left under way and plans its exercise again.
+    ASSERT_EQ(WZErrC_ok, loaded->start());
+    EXPECT_EQ(nullptr, loaded->get_go_id(underwayId));
+    EXPECT_TRUE(loaded->get_go_id(done->get_id())->is_complete());
+    // Each-session exercises come again, the unfinished weekly one too; the repeat drill has no list.
+    const Session* next = loaded->current_session();
+    ASSERT_EQ(3, next->get_ngos());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loaded->get_exercise_no(i)->get_id(), loaded->get_go_id(next->get_go_no(i))->get_exercise());
+    // The rotation goes on where it stopped.
+    loaded->next_image(shown);
+    EXPECT_EQ(pictures + "/one.jpg", shown);
+    EXPECT_TRUE(loaded->get_viewed().empty());
+
+    EXPECT_EQ(WZErrC_ok, loaded->unload());
+    EXPECT_EQ(WZErrC_ok, db->unload());
+}
