@@ -1,5 +1,15 @@
 #include "LibDate/date/wzlocale.h"
 
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrfunc.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/param/wzparam.h"
+#include "LibCore/textstr/wzextract.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibCore/values/wzidstring.h"
+#include "LibObject/object/wzid.h"
+
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
 
@@ -10,8 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <atomic>
 #include <mutex>
 #include <ostream>
+
+int WZLocale::WZErrC_BadTimezone =
+    get_wzerror()->allocate_code("WZErrC_BadTimezone", "The stored time zone is not valid.");
 
 const std::string WZLocale::C_SysFirstDay = "DateFirstDay";
 const std::string WZLocale::C_SysDayFormat = "DateDayFormat";
@@ -37,33 +51,15 @@ std::string upper(const std::string& text)
     return result;
 }
 
-std::string replace_all(std::string text, const std::string& pattern, const std::string& replacement)
+std::string replace_all(const std::string& text, const std::string& pattern, const std::string& replacement)
 {
-    if (pattern.empty() || pattern == replacement)
-        return text;
-    size_t pos = 0;
-    while ((pos = text.find(pattern, pos)) != std::string::npos) {
-        text.replace(pos, pattern.size(), replacement);
-        pos += replacement.size();
-    }
-    return text;
+    return wz_replace_substr(text, pattern, replacement, false);
 }
 
 // The index of the only entry that starts with the text (case ignored), or -1.
 int find_prefix(const std::string& text, const std::vector<std::string>& list)
 {
-    if (text.empty())
-        return -1;
-    const std::string key = upper(text);
-    int found = -1;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (upper(list[i]).compare(0, key.size(), key) == 0) {
-            if (found >= 0)
-                return -1;
-            found = static_cast<int>(i);
-        }
-    }
-    return found;
+    return wz_find_in_vector(text, list, true, true);
 }
 
 std::string utf8(const QString& text)
@@ -109,35 +105,7 @@ void WZLocale::set_defaults()
     const QLocale system = QLocale::system();
     m_firstDay = static_cast<int>(system.firstDayOfWeek()) % 7;
 
-    // Translate the Qt short date pattern into our directives ("%D" is a
-    // temporary so that the single-"d" step leaves "%d" alone).
-    std::string format = utf8(system.dateFormat(QLocale::ShortFormat));
-    const std::pair<const char*, const char*> patterns[] = {
-        {"yyyy", "%Y"}, {"MMMM", "%B"}, {"dddd", "%A"}, {"MMM", "%b"}, {"ddd", "%a"}, {"yy", "%y"},
-        {"MM", "%m"},   {"dd", "%D"},   {"M", "%m"},    {"d", "%D"},   {"%D", "%d"},
-    };
-    for (const auto& pattern : patterns)
-        format = replace_all(format, pattern.first, pattern.second);
-    const bool longYear = format.find("%Y") != std::string::npos;
-    auto position = [&](const char* first, const char* second, long none) {
-        size_t pos = format.find(first);
-        if (pos == std::string::npos && second != nullptr)
-            pos = format.find(second);
-        return pos == std::string::npos ? none : static_cast<long>(pos);
-    };
-    const long yearPos = position("%y", "%Y", 0);
-    const long monthPos = position("%b", "%m", 0);
-    const long dayPos = position("%d", nullptr, -1);
-    const bool slash = format.find('/') != std::string::npos;
-    int row = 0;
-    if (yearPos <= monthPos)
-        row = slash ? 9 : 7;
-    else if (monthPos < dayPos)
-        row = longYear ? 6 : (slash ? 4 : 5);
-    else if (longYear)
-        row = slash ? 1 : 3;
-    else
-        row = slash ? 0 : 2;
+    const int row = day_format_row(utf8(system.dateFormat(QLocale::ShortFormat)));
 
     const std::string timeFormat = utf8(system.timeFormat(QLocale::ShortFormat));
     m_24hourClock = timeFormat.find_first_of("Aa") == std::string::npos;
@@ -162,6 +130,37 @@ void WZLocale::set_defaults()
 }
 
 // ---------------------------------------------------------------- formats
+
+int WZLocale::day_format_row(const std::string& qtPattern)
+{
+    // Translate the Qt pattern into our directives ("%D" is a temporary so
+    // that the single-"d" step leaves the "d" of "%d" alone).
+    std::string format = qtPattern;
+    const std::pair<const char*, const char*> patterns[] = {
+        {"yyyy", "%Y"}, {"MMMM", "%B"}, {"dddd", "%A"}, {"MMM", "%b"}, {"ddd", "%a"}, {"yy", "%y"},
+        {"MM", "%m"},   {"dd", "%D"},   {"M", "%m"},    {"d", "%D"},   {"%D", "%d"},
+    };
+    for (const auto& pattern : patterns)
+        format = replace_all(format, pattern.first, pattern.second);
+    auto position = [&format](const char* first, const char* second, long none) {
+        size_t pos = format.find(first);
+        if (pos == std::string::npos && second != nullptr)
+            pos = format.find(second);
+        return pos == std::string::npos ? none : static_cast<long>(pos);
+    };
+    const bool longYear = format.find("%Y") != std::string::npos;
+    const long yearPos = position("%y", "%Y", 0);
+    const long monthPos = position("%b", "%m", 0);
+    const long dayPos = position("%d", nullptr, -1);
+    const bool slash = format.find('/') != std::string::npos;
+    if (yearPos <= monthPos)
+        return slash ? 9 : 7;
+    if (monthPos < dayPos)
+        return longYear ? 6 : (slash ? 4 : 5);
+    if (longYear)
+        return slash ? 1 : 3;
+    return slash ? 0 : 2;
+}
 
 void WZLocale::set_day_format(int row)
 {
@@ -344,9 +343,7 @@ std::string WZLocale::group_digits(std::string text, int lastDigit) const
 
 std::string WZLocale::to_string(long value, const std::string& format) const
 {
-    char buffer[128];
-    std::snprintf(buffer, sizeof(buffer), format.empty() ? "%ld" : format.c_str(), value);
-    const std::string text = buffer;
+    const std::string text = wz_long_to_string(value, format);
     const size_t last = text.find_last_of("0123456789");
     if (last == std::string::npos)
         return text;
@@ -357,22 +354,18 @@ std::string WZLocale::to_string(double value, const std::string& format) const
 {
     if (format.find(C_Currency) != std::string::npos)
         return to_currency(value, replace_all(format, C_Currency, ""), "");
-    if (value == DBL_MAX)
-        return std::string();
-    char buffer[512];
-    std::snprintf(buffer, sizeof(buffer), format.empty() ? "%f" : format.c_str(), value);
-    std::string text = buffer;
+    std::string text = wz_double_to_string(value, format, DBL_MAX);
     const size_t point = text.find('.');
     const size_t limit = point == std::string::npos ? text.size() : point;
     int last = -1;
-    for (size_t i = 0; i < limit && i < text.size(); ++i) {
+    for (size_t i = 0; i < limit; ++i) {
         if (std::isdigit(static_cast<unsigned char>(text[i])))
             last = static_cast<int>(i);
     }
-    // Grouping positions are counted before the decimal separator is put in.
-    if (last >= 0)
-        text = group_digits(text, last);
-    return replace_all(text, ".", m_decimal);
+    // The separator goes in first; the integer part before it keeps its
+    // positions, so the group separator may itself be a point.
+    text = replace_all(text, ".", m_decimal);
+    return last >= 0 ? group_digits(text, last) : text;
 }
 
 std::string WZLocale::to_currency(double value, const std::string& format, const std::string& symbol) const
@@ -390,40 +383,129 @@ std::string WZLocale::clean_number(const std::string& text) const
 
 double WZLocale::to_double(const std::string& text) const
 {
-    const std::string clean = clean_number(text);
-    return clean.empty() ? 0.0 : std::strtod(clean.c_str(), nullptr);
+    return wz_string_to_double(clean_number(text), 0.0);
 }
 
 long WZLocale::to_long(const std::string& text) const
 {
-    const std::string clean = clean_number(text);
-    return clean.empty() ? 0 : std::strtol(clean.c_str(), nullptr, 10);
+    return wz_string_to_long(clean_number(text), 0);
 }
 
 int WZLocale::to_int(const std::string& text) const
 {
-    return static_cast<int>(to_long(text));
+    return wz_string_to_int(clean_number(text), 0);
 }
 
 // ---------------------------------------------------------------- stored settings
 
 int WZLocale::read_config()
 {
-    return 0;
+    WZParam* param = wzparam();
+    auto read = [param](const std::string& key) { return param->get_system_value(key); };
+
+    std::string value = read(C_SysFirstDay);
+    if (!value.empty())
+        m_firstDay = wz_string_to_int(value, 0);
+    value = read(C_SysDayFormat);
+    if (!value.empty())
+        m_dayFormat = value;
+    set_day_format(get_format_number());
+    value = read(C_SysIs24Hours);
+    set_24hour_clock(value.empty() ? m_24hourClock : wz_string_to_bool(value, false));
+    value = read(C_SysDefaultLocale);
+    if (!value.empty())
+        m_defaultLocale = wz_string_to_bool(value, false);
+    value = read(C_SysTimezone);
+    if (!value.empty()) {
+        // A hand-edited value outside the accepted codes would break the
+        // resolution of zone codes: it goes through the same check as a
+        // choice made in the program, and an unknown one gives the default.
+        const int zone = wz_string_to_int(value, 0);
+        if (!set_timezone(zone)) {
+            m_timeZone = WZDate::C_LocalTime;
+            wzwarning(WZErrC_BadTimezone, wzlocation(__FILE__, __LINE__),
+                      "The stored time zone \"%s\" is not valid; the local time zone is used.", value.c_str());
+        }
+    }
+    value = read(C_SysCurrency);
+    if (!value.empty())
+        set_currency(value);
+    value = fromConfig(read(C_SysGroupSep));
+    if (!value.empty())
+        set_groupsep(value);
+    value = fromConfig(read(C_SysDecimal));
+    if (!value.empty())
+        set_decimal(value);
+    if (m_groupSep == m_decimal) {
+        m_groupSep = ",";
+        m_decimal = ".";
+    }
+    value = read(C_SysLatLonFormat);
+    if (!value.empty())
+        m_latLonFormat = wz_string_to_int(value, 0);
+    value = read(C_SysAltUnits);
+    if (!value.empty())
+        m_altUnits = wz_string_to_int(value, 0);
+    return WZErrC_ok;
 }
 
 int WZLocale::write_config() const
 {
-    return 0;
+    WZParam* param = wzparam();
+    const std::pair<const std::string*, std::string> values[] = {
+        {&C_SysFirstDay, std::to_string(m_firstDay)},
+        {&C_SysDayFormat, m_dayFormat},
+        {&C_SysIs24Hours, wz_bool_to_string(m_24hourClock)},
+        {&C_SysDefaultLocale, wz_bool_to_string(m_defaultLocale)},
+        {&C_SysTimezone, std::to_string(m_timeZone)},
+        {&C_SysCurrency, m_currency},
+        {&C_SysGroupSep, toConfig(m_groupSep)},
+        {&C_SysDecimal, toConfig(m_decimal)},
+        {&C_SysLatLonFormat, std::to_string(m_latLonFormat)},
+        {&C_SysAltUnits, std::to_string(m_altUnits)},
+    };
+    for (const auto& entry : values)
+        param->set_system_value(*entry.first, entry.second);
+    return WZErrC_ok;
+}
+
+WZIdString WZLocale::get_timezones() const
+{
+    WZIdString zones;
+    zones.add(WZId(WZDate::C_LocalTime, -1, -1), C_LocalName);
+    for (int offset = 12 * 3600; offset >= -12 * 3600; offset -= 1800) {
+        for (const bool dst : {false, true}) {
+            // The name straight from the code: the two DST entries at twelve
+            // hours lie outside the accepted codes, and a date would
+            // relabel them with the default zone.
+            const int code = WZDateUtils::seconds_to_zone(offset, dst, false);
+            zones.add(WZId(code, -1, -1), WZDateUtils::zone_to_string(code, WZDate::C_OriginalTime));
+        }
+    }
+    return zones;
 }
 
 void WZLocale::dump(std::ostream& out, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
-    out << pad << "WZLocale\n"
-        << pad << "    dateStyle " << m_dateStyle << "\n"
-        << pad << "    dateFormat " << m_dateFormat << "\n"
-        << pad << "    timeZone " << m_timeZone << "\n";
+    WZDump dump("WZLocale", out, indent);
+    dump.add_entry("m_dateStyle", std::to_string(m_dateStyle));
+    dump.add_entry("m_firstDay", std::to_string(m_firstDay));
+    dump.add_entry("m_24hourClock", wz_bool_to_string(m_24hourClock));
+    dump.add_entry("m_dateFormat", m_dateFormat);
+    dump.add_entry("m_dayFormat", m_dayFormat);
+    dump.add_entry("m_timeFormat", m_timeFormat);
+    dump.add_entry("m_timeZone", std::to_string(m_timeZone));
+    dump.add_entry("m_localTimeZone", std::to_string(m_localTimeZone));
+    dump.add_entry("m_defaultLocale", wz_bool_to_string(m_defaultLocale));
+    for (size_t i = 0; i < m_weekdayDShort.size(); ++i)
+        dump.add_entry("m_weekdayDShort", m_weekdayDShort[i], static_cast<int>(i));
+    for (size_t i = 0; i < m_weekdayDLong.size(); ++i)
+        dump.add_entry("m_weekdayDLong", m_weekdayDLong[i], static_cast<int>(i));
+    dump.add_entry("m_currency", m_currency);
+    dump.add_entry("m_groupSep", m_groupSep);
+    dump.add_entry("m_decimal", m_decimal);
+    dump.add_entry("m_latLonFormat", std::to_string(m_latLonFormat));
+    dump.add_entry("m_altUnits", std::to_string(m_altUnits));
 }
 
 std::ostream& operator<<(std::ostream& out, const WZLocale& locale)
@@ -444,6 +526,9 @@ std::string fromConfig(const std::string& text)
 
 WZLocale* wzlocale()
 {
+    // The polling thread of a cloud service may ask for the time (and so for
+    // the locale) first: creation is locked. The lock is recursive because
+    // reading the settings may raise errors whose records ask for the time.
     static std::atomic<WZLocale*> instance{nullptr};
     static std::recursive_mutex creation;
     WZLocale* locale = instance.load();
@@ -453,6 +538,7 @@ WZLocale* wzlocale()
     locale = instance.load();
     if (locale == nullptr) {
         locale = new WZLocale();
+        WZLocale::register_instance(locale, true);
         instance.store(locale);
         locale->read_config();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LibCore/ptrarray/wzsingleton.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -11,8 +13,9 @@ class WZIdString;
 // default and local zone codes, day and month names (English and system
 // language), currency and separators, work hours, and two geographic display
 // codes. Built from the system QLocale on first use, then the stored choices
-// are read from the settings store (WZParam system values).
-class WZLocale
+// are read from the settings store (WZParam system values). Reads may come
+// from any thread; changes are made in the GUI thread.
+class WZLocale : public WZSingleton<WZLocale>
 {
 public:
     struct WZDateFormatOption
@@ -22,6 +25,9 @@ public:
         std::string m_shortFormat;
         int m_style;
     };
+
+    // A stored default zone that is no accepted zone code (read_config).
+    static int WZErrC_BadTimezone;
 
     static const std::string C_SysFirstDay;
     static const std::string C_SysDayFormat;
@@ -49,6 +55,8 @@ public:
     const std::string& date_format() const { return m_dateFormat; }
     const std::string& day_format(bool shortForm) const { return shortForm ? m_dayFormatShort : m_dayFormat; }
     const std::string& time_format(bool shortForm) const { return shortForm ? m_timeFormatShort : m_timeFormat; }
+    // The format row that matches a Qt short date pattern (set_defaults).
+    static int day_format_row(const std::string& qtPattern);
     void set_day_format(int row);
     int get_format_number() const;
     void set_24hour_clock(bool on);
