@@ -32,7 +32,8 @@ bool WZCondVar::wait_signal(int ms)
     QMutexLocker lock(&m_mutex);
     if (ms < 0)
         return m_condition.wait(&m_mutex, QDeadlineTimer(QDeadlineTimer::Forever));
-    return m_condition.wait(&m_mutex, QDeadlineTimer(ms));
+    // A precise deadline: a coarse one may end the wait a few percent early.
+    return m_condition.wait(&m_mutex, QDeadlineTimer(ms, Qt::PreciseTimer));
 }
 
 void WZCondVar::send_signal()

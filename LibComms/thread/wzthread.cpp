@@ -4,6 +4,8 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 
+#include <QDeadlineTimer>
+
 #include <cxxabi.h>
 
 #include <exception>
@@ -133,7 +135,7 @@ int WZThread::stop_thread(int wait_ms)
         mark_stop();
         wake_thread();
         const QDeadlineTimer deadline = wait_ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                                    : QDeadlineTimer(wait_ms);
+                                                    : QDeadlineTimer(wait_ms, Qt::PreciseTimer);
         if (!wait(deadline)) {
             terminate();
             wait();

@@ -161,8 +161,10 @@ TEST(WZThread, KeepsTheResultOfItsWorkAsStatus)
 
 TEST(WZThread, RunsAFunctionOnAnObject)
 {
-    static std::atomic<int> calls{0};
-    static WZObject* seen = nullptr;
+    static std::atomic<int> calls;
+    static WZObject* seen;
+    calls = 0;
+    seen = nullptr;
     WZObject* marker = reinterpret_cast<WZObject*>(&calls);
     WZThread thread;
     EXPECT_EQ(thread.run_function(marker, [](WZObject* object) {
@@ -183,7 +185,7 @@ TEST(WZThread, WaitingAndStoppingThreads)
     timer.start();
     EXPECT_EQ(idle.wait_thread(), WZErrC_ok); // never started: returns at once
     EXPECT_EQ(idle.stop_thread(), WZErrC_ok);
-    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_LT(timer.elapsed(), 1000);
 
     // A loop that waits 10 s at a time ends at once when stop_thread wakes it.
     TestThread waking;

@@ -36,6 +36,13 @@ void write_numbered_lines(const std::string& path, int count)
         out << "old " << i << "\n";
 }
 
+// A log name not used before in this process.
+std::string fresh_name(const std::string& base)
+{
+    static int count = 0;
+    return base + std::to_string(++count);
+}
+
 // Runs each test on the settable clock; every test starts a day later than
 // the one before so that it begins a fresh 30-minute period.
 class WZLogTest : public ::testing::Test
@@ -46,7 +53,10 @@ protected:
         static int day = 0;
         WZDateUtils::clear_test_now();
         WZDateUtils::set_test_now(WZDateUtils::now() + WZDuration(86400L * ++day));
-        wzlog(); // creates the logs folder
+        wzlog();
+        // The registry makes its folder once; other tests may since have
+        // changed the application (and so the cache folder).
+        QDir().mkpath(QString::fromStdString(wzapplication()->get_cache_dir() + "/" + WZLog::C_LogDir));
     }
     void TearDown() override
     {
@@ -60,12 +70,17 @@ protected:
 TEST_F(WZLogTest, PathIsTheNameInTheLogsFolderOfTheCache)
 {
     EXPECT_EQ(WZLog::get_log_path("cloud"), wzapplication()->get_cache_dir() + "/logs/cloud.log");
-    EXPECT_TRUE(QDir(QString::fromStdString(wzapplication()->get_cache_dir() + "/logs")).exists());
+
+    // Construction makes the logs folder.
+    const QString folder = QString::fromStdString(wzapplication()->get_cache_dir() + "/logs");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    WZLog registry;
+    EXPECT_TRUE(QDir(folder).exists());
 }
 
 TEST_F(WZLogTest, WritesStampedEntriesAndReadsThemBackNewestFirst)
 {
-    const std::string name = "order";
+    const std::string name = fresh_name("order");
     EXPECT_EQ(wzlog()->read(name), "");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(WZLog::get_log_path(name))));
 
@@ -84,7 +99,7 @@ TEST_F(WZLogTest, WritesStampedEntriesAndReadsThemBackNewestFirst)
 
 TEST_F(WZLogTest, TrimsToTheLast1000LinesOncePerPeriod)
 {
-    const std::string name = "trim";
+    const std::string name = fresh_name("trim");
     const std::string path = WZLog::get_log_path(name);
     write_numbered_lines(path, 1500);
 
@@ -115,19 +130,23 @@ TEST_F(WZLogTest, TrimsToTheLast1000LinesOncePerPeriod)
 
 TEST_F(WZLogTest, RotateKeepsAShortLogAndCreatesAMissingOne)
 {
-    const std::string path = WZLog::get_log_path("short");
+    const std::string name = fresh_name("short");
+    const std::string path = WZLog::get_log_path(name);
     wztest::write_file(path, "one\ntwo"); // a last line without a newline counts
-    EXPECT_EQ(wzlog()->rotate("short"), WZErrC_ok);
+    EXPECT_EQ(wzlog()->rotate(name), WZErrC_ok);
     EXPECT_EQ(wztest::read_file(path), "one\ntwo\n");
 
-    EXPECT_EQ(wzlog()->rotate("created"), WZErrC_ok);
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(WZLog::get_log_path("created"))));
-    EXPECT_EQ(wztest::read_file(WZLog::get_log_path("created")), "");
+    const std::string missing = fresh_name("created");
+    const std::string created = WZLog::get_log_path(missing);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(created)));
+    EXPECT_EQ(wzlog()->rotate(missing), WZErrC_ok);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(created)));
+    EXPECT_EQ(wztest::read_file(created), "");
 }
 
 TEST_F(WZLogTest, ALogThatCannotBeOpenedReturnsAWarnUserErrorAndIsRotatedLater)
 {
-    const std::string name = "blocked";
+    const std::string name = fresh_name("blocked");
     const std::string path = WZLog::get_log_path(name);
     // A folder in the place of the log file: it cannot be opened for writing.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
