@@ -1,0 +1,198 @@
+// Reading database text: what is refused, and how records are applied.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "tests/LibDatabase/dbtestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+// A stored class that is not a database object.
+class PlainRecord : public WZObject
+{
+public:
+    PlainRecord() { register_wzobject(); }
+    static int create_wzobject(WZObject*& out, const WZObject*)
+    {
+        out = new PlainRecord();
+        return WZErrC_ok;
+    }
+    void register_wzobject() override { register_objectname("DbTestPlainRecord", &PlainRecord::create_wzobject); }
+};
+WZObjectPreReg s_plainRecord("DbTestPlainRecord", &PlainRecord::create_wzobject);
+
+const std::string C_Head = "WZDatabase:7685\n!Version!0\n";
+
+std::string db_record(int uniqueId, const std::string& extra = "")
+{
+    return "@O:\n{WZDatabase\n!UnID!" + std::to_string(uniqueId) + "\n!AppType!T\n" + extra + "!I!0\n}\n";
+}
+
+std::string object_record(int id, const std::string& extra = "")
+{
+    return "@O:\n{WZDBObject\n!I!" + std::to_string(id) + "\n" + extra + "}\n";
+}
+
+// Reads text into a fresh database; the system text of the failure, "" on success.
+std::string read_failure(WZDatabase& db, const std::string& text, bool partial = false)
+{
+    std::istringstream is(text);
+    try {
+        const int ret = db.read(is, partial, true);
+        if (iswzwarn(ret))
+            return dbtest::take_error_text();
+        return std::string();
+    } catch (WZErrDetails&) {
+        return dbtest::take_error_text();
+    }
+}
+
+} // namespace
+
+TEST(WZDatabaseRead, RefusedTexts)
+{
+    struct Case { const char* name; std::string text; std::string message; };
+    const Case cases[] = {
+        {"empty input", "", "The file you are opening is not a database file."},
+        {"other first line", "hello\n" + db_record(1), "The file you are opening is not a database file."},
+        {"identifier after a blank", " WZDatabase:7685\n" + db_record(1), "The file you are opening is not a database file."},
+        {"a huge first line", std::string(100000, 'W') + "\n", "The file you are opening is not a database file."},
+        {"version 1", "WZDatabase:7685\n!Version!1\n" + db_record(1),
+         "Does not handle database version 1 (max version handled is 0)"},
+        {"no database record", C_Head + object_record(3), "Could not locate database information in DB file."},
+        {"unknown class", C_Head + db_record(1) + "@O:\n{NoSuchClass\n}\n", "Could not identify object NoSuchClass"},
+        {"record that is no database object", C_Head + "@O:\n{DbTestPlainRecord\n}\n" + db_record(1),
+         "Could not cast to a WZDBObject."},
+        {"newer application file version", C_Head + "@O:\n{WZDatabase\n!AFV!1\n!I!0\n}\n",
+         "This file was written by a newer version of " + wzapplication()->get_title() + " - Cannot load."},
+        {"truncated member block", C_Head + db_record(1) + "@O:\n{WZDBObject\n!I!4\n",
+         "Could not find the end of the class marker."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDatabase db("T");
+        const std::string failure = read_failure(db, c.text);
+        EXPECT_NE(std::string::npos, failure.find(c.message)) << failure;
+    }
+}
+
+TEST(WZDatabaseRead, AcceptedIdentifierLines)
+{
+    for (const std::string first : {"WZDatabase:7685", "WZDatabase:7685   ", "WZDatabase:7685\r", "WZDatabase:7685\t"}) {
+        WZDatabase db("T");
+        EXPECT_EQ("", read_failure(db, first + "\n!Version!0\n" + db_record(1)));
+    }
+}
+
+TEST(WZDatabaseRead, JournalWithoutIdentifierAsksForDeletion)
+{
+    WZDatabase db("T");
+    std::istringstream is("\n" + object_record(3));
+    EXPECT_EQ(WZErrC_okDelete, db.read(is, true, true));
+    EXPECT_EQ(1, db.get_nobjects());
+}
+
+TEST(WZDatabaseRead, NextIdRisesAboveEveryIdRead)
+{
+    struct Case { int storedUnique; int want; };
+    for (const Case c : {Case{5, 10}, Case{12, 12}}) {
+        WZDatabase db("T");
+        ASSERT_EQ("", read_failure(db, C_Head + db_record(c.storedUnique) + object_record(3) + object_record(9)
+                                           + object_record(4)));
+        EXPECT_EQ(c.want, db.get_unique_id());
+        EXPECT_EQ(4, db.get_nobjects());
+    }
+}
+
+TEST(WZDatabaseRead, RepeatedIdsReadIntoOneObjectAndTheLastDatabaseRecordWins)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1, "!Comment!first\n") + object_record(3, "!WZDBObject+S!D\n")
+                                       + object_record(3) + db_record(1, "!Comment!second\n")));
+    EXPECT_EQ(2, db.get_nobjects());
+    EXPECT_EQ("second", db.get_comment());
+    EXPECT_EQ(WZDBObject::E_Normal, db.get_object_by_id(3)->get_obj_state());
+}
+
+TEST(WZDatabaseRead, OrphansBecomeDeletedRecordsUnderTheDatabase)
+{
+    dbtest::FixedClock clock;
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1) + object_record(3, "!P!77\n!C!X\n")));
+    WZDBObject* orphan = db.get_object_by_id(3);
+    EXPECT_EQ(WZDBObject::E_Deleted, orphan->get_obj_state());
+    EXPECT_EQ(0, orphan->get_parent_id());
+    EXPECT_EQ("", orphan->get_container_tag());
+}
+
+TEST(WZDatabaseRead, OldBackupCountIsReadButNotWritten)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1, "!BackupCount!3\n")));
+    EXPECT_EQ(3, db.get_backup_count());
+    EXPECT_EQ(std::string::npos, dbtest::text_of(db).find("BackupCount"));
+}
+
+TEST(WZDatabaseRead, UnknownHeaderEntriesSurviveAWrite)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1, "!External!x\n!Future!1\n")));
+    const std::string text = dbtest::text_of(db);
+    EXPECT_NE(std::string::npos, text.find("!Future!1\n"));
+}
+
+TEST(WZDatabaseWrite, DeletedRecordsAreDroppedAWeekAfterTheirChange)
+{
+    dbtest::FixedClock clock;
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));
+    dbtest::add_objects(db, 2);
+    WZDBObject* old = db.get_object_by_index(1);
+    WZDBObject* recent = db.get_object_by_index(2);
+    old->set_state(WZDBObject::E_Deleted);
+    clock.advance(6 * 86400);
+    recent->set_state(WZDBObject::E_Deleted);
+    const long mark = WZUpdateCounter::get_counter(false);
+    clock.advance(2 * 86400);
+    std::ostringstream full;
+    ASSERT_EQ(WZErrC_ok, db.write(full, 0, true, "", -1));
+    EXPECT_EQ(std::string::npos, full.str().find("!I!" + std::to_string(old->get_id()) + "\n"));
+    EXPECT_NE(std::string::npos, full.str().find("!I!" + std::to_string(recent->get_id()) + "\n"));
+    old->mark_changed("x", false);
+    std::ostringstream partial;
+    ASSERT_EQ(WZErrC_ok, db.write(partial, mark, false, "", -1));
+    EXPECT_EQ(0u, partial.str().find("@O:\n{WZDBObject\n!I!" + std::to_string(old->get_id()) + "\n"));
+    EXPECT_THROW(db.write(full, 0, true, "", 3), WZErrDetails);
+    EXPECT_NE(std::string::npos, dbtest::take_error_text().find("You must use a since value of 0"));
+}
+
+TEST(WZDatabaseRead, RandomDamageGivesErrorsNotCrashes)
+{
+    WZDatabase source("T");
+    ASSERT_EQ(WZErrC_ok, source.load("", false, "", false, false, false));
+    dbtest::add_objects(source, 20);
+    source.get_object_by_index(3)->add_link(5, "l");
+    const std::string good = dbtest::text_of(source);
+    std::mt19937 random(12345);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = good;
+        switch (round % 3) {
+        case 0:
+            text.resize(random() % text.size());
+            break;
+        case 1:
+            for (int k = 0; k < 5; ++k)
+                text[random() % text.size()] = static_cast<char>(random() % 256);
+            break;
+        default:
+            text.insert(random() % text.size(), std::string(1 + random() % 4, "{}@!\n"[random() % 5]));
+        }
+        WZDatabase db("T");
+        read_failure(db, text);
+        get_wzerror()->clear_all();
+    }
+}

@@ -1,0 +1,223 @@
+// Saving a document: the file set, verification, backups and failures.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// A database whose verification copy expects another application type, so
+// that every verifying load fails.
+class FailingVerification : public WZDatabase
+{
+public:
+    FailingVerification() : WZDatabase("T") {}
+    WZDatabase* create_verification_db(const std::string&) const override { return new WZDatabase("Other"); }
+};
+
+struct SavedDoc
+{
+    dbtest::FixedClock clock;
+    std::string dir = wztest::temp_dir();
+    std::string path = dir + "/doc.zavozar";
+    std::string scratch = WZDatabase::get_scratch_name(path);
+};
+
+} // namespace
+
+TEST(WZDatabaseSave, FileSetAfterSavesAndBackupRotation)
+{
+    SavedDoc doc;
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+    EXPECT_FALSE(exists(doc.path + ".new"));
+    EXPECT_FALSE(exists(doc.path + ".old"));
+    EXPECT_FALSE(exists(doc.scratch + ".bk0"));
+    EXPECT_TRUE(exists(db.get_base_file()));
+    const std::string first = wztest::read_file(doc.path);
+
+    dbtest::add_objects(db, 1);
+    doc.clock.advance(10);
+    ASSERT_EQ(WZErrC_ok, db.save(true, false, false));
+    EXPECT_FALSE(exists(doc.path + ".old"));
+    EXPECT_FALSE(exists(doc.scratch + ".bk0"));
+    const std::string second = wztest::read_file(doc.path);
+    EXPECT_NE(first, second);
+
+    dbtest::add_objects(db, 1);
+    doc.clock.advance(7201);
+    ASSERT_EQ(WZErrC_ok, db.save(true, false, true));
+    EXPECT_EQ(second, wztest::read_file(doc.scratch + ".bk0"));
+    EXPECT_EQ(wztest::read_file(doc.path), wztest::read_file(doc.scratch + ".lkg"));
+    EXPECT_FALSE(exists(doc.path + ".new"));
+    EXPECT_FALSE(exists(doc.path + ".old"));
+    EXPECT_FALSE(db.needs_save());
+
+    const std::string third = wztest::read_file(doc.path);
+    dbtest::add_objects(db, 1);
+    doc.clock.advance(7201);
+    ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    EXPECT_EQ(third, wztest::read_file(doc.scratch + ".bk0"));
+    EXPECT_EQ(second, wztest::read_file(doc.scratch + ".bk1"));
+}
+
+TEST(WZDatabaseSave, FailedVerificationPutsThePreviousDocumentBack)
+{
+    SavedDoc doc;
+    FailingVerification db;
+    ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+    const std::string before = wztest::read_file(doc.path);
+    dbtest::add_objects(db, 2);
+    const int ret = db.save(true, false, true);
+    EXPECT_TRUE(iswzerr(ret));
+    EXPECT_EQ(WZDatabase::WZErrC_CorruptDatabase, get_wzerror()->get_code());
+    const std::string text = dbtest::take_error_text();
+    EXPECT_NE(std::string::npos, text.find("Unable to load database " + doc.path + "."));
+    EXPECT_NE(std::string::npos, text.find("Moved " + doc.path + ".old back to " + doc.path));
+    EXPECT_EQ(before, wztest::read_file(doc.path));
+    EXPECT_FALSE(exists(doc.path + ".new"));
+    EXPECT_TRUE(db.needs_save());
+    get_wzerror()->clear_all();
+}
+
+TEST(WZDatabaseSave, FailedWriteLeavesTheDocumentUntouched)
+{
+    SavedDoc doc;
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+    const std::string before = wztest::read_file(doc.path);
+    dbtest::add_objects(db, 50);
+    // Every write to /dev/full fails as a full disk does.
+    ASSERT_EQ(0, ::symlink("/dev/full", (doc.path + ".new").c_str()));
+    EXPECT_THROW(db.save(true, false, true), WZErrDetails);
+    EXPECT_EQ(WZErrC_FileWrite, get_wzerror()->get_code());
+    EXPECT_EQ("Failed write of " + doc.path + ".new", dbtest::take_error_text());
+    EXPECT_EQ(before, wztest::read_file(doc.path));
+    EXPECT_FALSE(exists(doc.path + ".old"));
+    EXPECT_TRUE(db.needs_save());
+}
+
+TEST(WZDatabaseSave, BackupCountLimitsTheSeries)
+{
+    SavedDoc doc;
+    WZDatabase db("T");
+    db.set_backup_count(2);
+    ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+    for (int i = 0; i < 4; ++i) {
+        dbtest::add_objects(db, 1);
+        doc.clock.advance(7201);
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    }
+    EXPECT_TRUE(exists(doc.scratch + ".bk0"));
+    EXPECT_TRUE(exists(doc.scratch + ".bk1"));
+    EXPECT_FALSE(exists(doc.scratch + ".bk2"));
+    db.set_backup_count(5);
+}
+
+TEST(WZDatabaseSave, SnapshotRotatesEvenWithoutBackups)
+{
+    SavedDoc doc;
+    WZDatabase db("T");
+    db.set_backup_count(0);
+    ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+    const std::string before = wztest::read_file(doc.path);
+    dbtest::add_objects(db, 1);
+    ASSERT_EQ(WZErrC_ok, db.save_snapshot(false));
+    EXPECT_EQ(before, wztest::read_file(doc.scratch + ".bk0"));
+    EXPECT_EQ(0, db.get_backup_count());
+    EXPECT_TRUE(db.get_last_backup().is_zero());
+    db.set_backup_count(5);
+}
+
+TEST(WZDatabaseSave, InMemoryDatabaseTouchesNoFile)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));
+    EXPECT_TRUE(db.is_loaded());
+    EXPECT_EQ(WZErrC_ok, db.save(true, true, true));
+    EXPECT_EQ(WZErrC_ok, db.verify("", "T"));
+    EXPECT_EQ(WZErrC_ok, db.clean_intermediate(false, false));
+}
+
+TEST(WZDatabaseSave, SaveNeedsALoadedWritableDatabase)
+{
+    SavedDoc doc;
+    WZDatabase db("T");
+    EXPECT_THROW(db.save(true, false, false), WZErrDetails);
+    EXPECT_EQ("Database file  not loaded.", dbtest::take_error_text());
+    ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+    ASSERT_EQ(WZErrC_ok, db.unload());
+    ASSERT_EQ(WZErrC_ok, db.read(doc.path, false, false));
+    EXPECT_TRUE(db.is_readonly());
+    EXPECT_THROW(db.save(true, false, false), WZErrDetails);
+    EXPECT_EQ("This database was opened read-only.", dbtest::take_error_text());
+}
+
+TEST(WZDatabaseSave, CacheNames)
+{
+    const std::string cache = wzapplication()->get_cache_dir();
+    struct Case { std::string path; std::string want; };
+    const Case cases[] = {
+        {"/home/user/maths.zavozar", cache + "/hum/maths.zavozar"},
+        {"maths.zavozar", cache + "/maths.zavozar"},
+        {"dir/", cache + "/"},
+        {"a\\b/c.x", cache + "/bc/c.x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.want, WZDatabase::get_cache_name(c.path, true));
+        EXPECT_EQ(c.path, WZDatabase::get_cache_name(c.path, false));
+    }
+    EXPECT_EQ(wzapplication()->get_data_dir() + "/scratch/maths.zavozar.bpu",
+              WZDatabase::partial_name("/x/y/maths.zavozar"));
+}
+
+TEST(WZDatabaseSave, SameFileNameInAnotherFolderDoesNotShareScratchFiles)
+{
+    SavedDoc one;
+    const std::string otherPath = wztest::temp_dir() + "/doc.zavozar";
+    WZDatabase first("T");
+    ASSERT_EQ(WZErrC_ok, first.create(one.path, false));
+    ASSERT_EQ(WZErrC_ok, first.save(true, false, true));
+    EXPECT_TRUE(first.scratch_files_owned());
+    const std::string firstGood = wztest::read_file(one.scratch + ".lkg");
+
+    WZDatabase second("T");
+    ASSERT_EQ(WZErrC_ok, second.create(otherPath, false));
+    dbtest::add_objects(second, 3);
+    ASSERT_EQ(WZErrC_ok, second.save(true, false, true));
+    EXPECT_TRUE(second.scratch_files_owned());
+    EXPECT_FALSE(first.scratch_files_owned());
+    EXPECT_EQ(wztest::read_file(otherPath), wztest::read_file(one.scratch + ".lkg"));
+    const std::string aside = wz_dirname(one.scratch) + "aside/doc.zavozar.lkg";
+    EXPECT_EQ(firstGood, wztest::read_file(aside));
+    get_wzerror()->clear_all();
+}
+
+TEST(WZDatabaseSave, AnotherDocumentsJournalIsSetAsideNotReplayed)
+{
+    SavedDoc doc;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+    }
+    wztest::write_file(doc.scratch + ".owner", "/somewhere/else/doc.zavozar\n");
+    wztest::write_file(doc.scratch + ".bpu", "WZDatabase:7685\n!Version!0\n");
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load(doc.path, false, "", true, true, false));
+    EXPECT_FALSE(exists(doc.scratch + ".bpu"));
+    EXPECT_TRUE(exists(wz_dirname(doc.scratch) + "aside/doc.zavozar.bpu"));
+    EXPECT_TRUE(db.scratch_files_owned());
+    get_wzerror()->clear_all();
+}
