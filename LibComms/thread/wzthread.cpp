@@ -169,7 +169,7 @@ void WZThread::run()
     try {
         result = func();
         if (iswzwarn(result))
-            result = wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
     } catch (WZErrDetails&) {
         result = get_wzerror()->get_value();
         wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");

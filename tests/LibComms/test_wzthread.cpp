@@ -126,15 +126,18 @@ TEST(WZThread, KeepsTheResultOfItsWorkAsStatus)
         std::function<int(TestThread&)> work;
         int code;
         int severity;
+        bool raised;
         const char* why;
     } cases[] = {
-        {[](TestThread&) { return WZErrC_ok; }, WZErrC_ok, 0, "success"},
+        {[](TestThread&) { return WZErrC_ok; }, WZErrC_ok, 0, false, "success"},
         {[](TestThread&) { return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__), "warned"); },
-         WZErrC_InvalidValue, 2, "warning"},
+         WZErrC_InvalidValue, 2, true, "warning"},
+        {[](TestThread&) { return WZErrDetails::compute_combination(WZErrC_InvalidValue, 2); }, WZErrC_InvalidValue,
+         2, false, "warning value without a record"},
         {[](TestThread&) { return wzerror(WZErrC_InvalidState, wzlocation(__FILE__, __LINE__), "thrown"); },
-         WZErrC_InvalidState, 3, "error record"},
-        {[](TestThread&) -> int { throw std::runtime_error("boom"); }, WZErrC_Error, 3, "other exception"},
-        {[](TestThread&) -> int { throw 42; }, WZErrC_Error, 3, "non-standard exception"},
+         WZErrC_InvalidState, 3, true, "error record"},
+        {[](TestThread&) -> int { throw std::runtime_error("boom"); }, WZErrC_Error, 3, true, "other exception"},
+        {[](TestThread&) -> int { throw 42; }, WZErrC_Error, 3, true, "non-standard exception"},
     };
     for (const auto& c : cases) {
         TestThread thread;
@@ -144,7 +147,7 @@ TEST(WZThread, KeepsTheResultOfItsWorkAsStatus)
         EXPECT_EQ(WZErrDetails::compute_code(thread.get_status()), c.code) << c.why;
         EXPECT_EQ(WZErrDetails::compute_severity(thread.get_status()), c.severity) << c.why;
         EXPECT_FALSE(thread.is_stopping()) << c.why;
-        if (c.severity > 0) {
+        if (c.raised) {
             // The pending record carries the location of the thread's run.
             ASSERT_NE(get_wzerror()->error_details(), nullptr) << c.why;
             EXPECT_NE(get_wzerror()->get_location().find("wzthread.cpp"), std::string::npos) << c.why;
