@@ -458,15 +458,30 @@ int MathsDB::update_session(Session& session)
             done.insert(go->get_exercise());
     }
 
-    // 4. Pruning, over every run, last to first.
+    // 4. Pruning, over every run, last to first. The exercises are looked up
+    //    in a small map of their own rather than in the whole object index.
+    std::unordered_map<int, const Exercise*> exerciseById;
+    for (const Exercise* exercise : m_exercises.m_object)
+        exerciseById.emplace(exercise->get_id(), exercise);
+    //    The same pass notes the latest start of each exercise's finished
+    //    runs (finished runs are never discarded here) for step 5.
     std::vector<int> discard;
+    std::unordered_map<int, WZDate> latestFinished;
     for (const Go* go : m_gos.m_object) {
-        const Exercise* exercise = get_exercise_id(go->get_exercise());
-        if (exercise == nullptr)
+        const auto found = exerciseById.find(go->get_exercise());
+        const Exercise* exercise = found == exerciseById.end() ? nullptr : found->second;
+        if (exercise == nullptr) {
             discard.push_back(go->get_id());
-        else if (!go->is_complete() && !go->is_active() &&
-                 (!exercise->get_active() || done.count(exercise->get_id()) > 0))
+        } else if (go->is_complete()) {
+            const WZDate& start = go->get_time().get_start();
+            auto latest = latestFinished.find(exercise->get_id());
+            if (latest == latestFinished.end())
+                latestFinished.emplace(exercise->get_id(), start);
+            else if (latest->second < start)
+                latest->second = start;
+        } else if (!go->is_active() && (!exercise->get_active() || done.count(exercise->get_id()) > 0)) {
             discard.push_back(go->get_id());
+        }
     }
     for (size_t i = discard.size(); i-- > 0;)
         MATHS_STEP(discard_go(discard[i]));
@@ -483,16 +498,6 @@ int MathsDB::update_session(Session& session)
         const Exercise* exercise = get_exercise_id(go->get_exercise());
         if (exercise != nullptr && exercise->go_time_expired(*go, session.get_start()))
             covered.insert(exercise->get_id());
-    }
-    std::unordered_map<int, WZDate> latestFinished;
-    for (const Go* go : m_gos.m_object) {
-        if (!go->is_complete())
-            continue;
-        auto found = latestFinished.find(go->get_exercise());
-        if (found == latestFinished.end())
-            latestFinished.emplace(go->get_exercise(), go->get_time().get_start());
-        else if (found->second < go->get_time().get_start())
-            found->second = go->get_time().get_start();
     }
     std::vector<Exercise*> exercises(m_exercises.m_object.begin(), m_exercises.m_object.end());
     for (const Exercise* exercise : exercises) {

@@ -1,0 +1,104 @@
+// Costs of the maths model: judging one typed character, generating the
+// questions of a large times-tables run, and planning a session in a maths
+// database that holds many earlier runs (expected to grow linearly with the
+// number of runs).
+#include "LibDate/date/wzdateutils.h"
+#include "app/maths/mathsdb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+// Solution 56: "5" is not finished yet, "56" finishes, "57" fails.
+void BM_JudgeTypedCharacter(benchmark::State& state)
+{
+    const char* const typed[] = {"5", "56", "57"};
+    const char* text = typed[state.range(0)];
+    Question q;
+    q.set_text("7 x 8");
+    q.set_solution(56);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(q.set_answer(text, false));
+    state.SetLabel(text);
+}
+BENCHMARK(BM_JudgeTypedCharacter)->DenseRange(0, 2);
+
+// Twenty tables over 1 to 12: 240 questions, in order or shuffled.
+void BM_GenerateTimesTables(benchmark::State& state)
+{
+    Exercise exercise;
+    for (int v = 1; v <= 20; ++v)
+        exercise.set_value(v, true);
+    exercise.set_number(exercise.standard_number());
+    exercise.set_sequence(static_cast<int>(state.range(0)));
+    const WZPtrArray<Question> incorrect(true);
+    for (auto _ : state) {
+        Go go;
+        exercise.generate_questions(go, incorrect);
+        benchmark::DoNotOptimize(go.get_nquestions());
+    }
+    state.SetLabel(state.range(0) == Exercise::E_InOrder ? "in order" : "random");
+    state.SetItemsProcessed(state.iterations() * 240);
+}
+BENCHMARK(BM_GenerateTimesTables)->Arg(Exercise::E_InOrder)->Arg(Exercise::E_Random)->Unit(benchmark::kMicrosecond);
+
+// A database of 10 exercises and `runs` finished runs, ten to a closed
+// session, and an open session; each iteration re-plans it.
+void BM_PlanSession(benchmark::State& state)
+{
+    const int runs = static_cast<int>(state.range(0));
+    MathsDB db;
+    db.load("", false, false, "", false, false, false, false);
+    std::vector<int> exercises;
+    for (int i = 0; i < 10; ++i) {
+        Exercise* e = new Exercise();
+        e->set_type(i % 3 == 2 ? Exercise::E_Addition : Exercise::E_TimesTables);
+        e->set_value(i + 2, true);
+        e->set_schedule(1 + i % 3);
+        e->set_name(e->generate_name());
+        db.add_exercise(e);
+        exercises.push_back(e->get_id());
+    }
+    const WZDate base = WZDateUtils::now() - WZDuration(400, 0, 0);
+    for (int s = 0; s < runs / 10; ++s) {
+        Session* session = new Session();
+        session->set_start(base + WZDuration(s * 600L));
+        session->set_complete(true);
+        db.add_object(session, &db, MathsDB::C_SessionTag, "", -1, "", -1);
+        for (int r = 0; r < 10; ++r) {
+            Go* go = new Go();
+            go->set_exercise(exercises[static_cast<size_t>(r)]);
+            const WZDate start = session->get_start() + WZDuration(r * 30L);
+            go->set_time(WZDateSlot(start, start + WZDuration(25L), true));
+            Question* q = new Question();
+            q->set_answer(0.0);
+            go->add_question(q);
+            go->update(false);
+            go->clear(); // complete, without questions, as read from a file
+            db.add_object(go, &db, MathsDB::C_GoTag, "", -1, "", -1);
+            session->add_go(go->get_id());
+        }
+    }
+    db.start();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.recalculate(WZDatabase::E_RecalcFull));
+    state.SetComplexityN(runs);
+    state.counters["runs"] = runs;
+    state.counters["per_run_ns"] =
+        benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlanSession)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
