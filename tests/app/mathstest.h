@@ -3,6 +3,7 @@
 
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzlocale.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibObject/object/wzobject.h"
@@ -30,6 +31,21 @@ public:
 
     void set(const WZDate& instant) { WZDateUtils::set_test_now(instant); }
     void advance(long seconds, int micro = 0) { WZDateUtils::advance_test_now(WZDuration(0, seconds, micro)); }
+};
+
+// Sets the locale's first day of the week (0 Sunday, 1 Monday) for one test.
+class FirstDayOfWeek
+{
+public:
+    explicit FirstDayOfWeek(int day) : m_saved(wzlocale()->get_firstday()) { wzlocale()->set_firstday(day); }
+    ~FirstDayOfWeek() { wzlocale()->set_firstday(m_saved); }
+    FirstDayOfWeek(const FirstDayOfWeek&) = delete;
+    FirstDayOfWeek& operator=(const FirstDayOfWeek&) = delete;
+
+    void set(int day) { wzlocale()->set_firstday(day); }
+
+private:
+    int m_saved;
 };
 
 // The change counter now: an object changed after this has a later stamp.

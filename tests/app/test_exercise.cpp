@@ -3,7 +3,6 @@
 #include "app/maths/session.h"
 
 #include "LibCore/error/wzerror.h"
-#include "LibDate/date/wzlocale.h"
 #include "tests/app/mathstest.h"
 
 #include <gtest/gtest.h>
@@ -275,8 +274,7 @@ TEST(Exercise, ChoiceListsInTheirOrder)
 // and across a week boundary.
 TEST(Exercise, RunCoversItsExerciseWithinTheSchedulePeriod)
 {
-    const int firstDay = wzlocale()->get_firstday();
-    wzlocale()->set_firstday(1); // weeks begin on Monday
+    mathstest::FirstDayOfWeek firstDay(1); // weeks begin on Monday
     // Thursday 2026-12-10 08:00 to 08:05.
     Go finished;
     finished.restart();
@@ -318,7 +316,7 @@ TEST(Exercise, RunCoversItsExerciseWithinTheSchedulePeriod)
     }
 
     // Weeks that begin on Sunday: Sunday 13 December starts a new week.
-    wzlocale()->set_firstday(0);
+    firstDay.set(0);
     {
         Exercise e;
         e.set_schedule(Exercise::E_Weekly);
@@ -327,7 +325,6 @@ TEST(Exercise, RunCoversItsExerciseWithinTheSchedulePeriod)
         clock.set(at(2026, 12, 13, 0, 0, 0));
         EXPECT_FALSE(e.go_time_expired(finished, morning));
     }
-    wzlocale()->set_firstday(firstDay);
 }
 
 TEST(Exercise, WritesEveryTagAndReadsMissingOnesAsDefaults)

@@ -342,3 +342,33 @@ TEST(MathsDatabaseFile, SavesAndLoadsBackEqual)
     EXPECT_EQ(WZErrC_ok, loaded->unload());
     EXPECT_EQ(WZErrC_ok, db->unload());
 }
+
+TEST_F(MathsDatabase, DumpsNameEveryRecordAndItsBase)
+{
+    const int tables = add_exercise(Exercise::E_TimesTables, {4});
+    ASSERT_EQ(WZErrC_ok, db.start());
+    Go* go = planned_go(tables);
+    db.fill_questions(*go);
+    db.edit_reminders().push_back(WZDuration(3600L));
+    struct Case {
+        std::string text;
+        std::vector<const char*> parts;
+    };
+    auto dumped = [](const auto& object) {
+        std::ostringstream out;
+        out << object;
+        return out.str();
+    };
+    const Case cases[] = {
+        {dumped(*db.get_exercise_id(tables)), {"Exercise", "name", "4 times tables", "value[0]", "schedule"}},
+        {dumped(*go), {"Go", "exercise", "complete", "question[11]", "Question", "4 x 12"}},
+        {dumped(*db.current_session()), {"Session", "go[0]", "start", "complete"}},
+        {dumped(db), {"MathsDB", "reminder[0]", "imageDir", "currentImage"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(0u, c.text.find(c.parts.front())) << c.text.substr(0, 80);
+        EXPECT_NE(std::string::npos, c.text.find("Base Class"));
+        for (const char* part : c.parts)
+            EXPECT_NE(std::string::npos, c.text.find(part)) << part;
+    }
+}

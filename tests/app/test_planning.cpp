@@ -1,6 +1,5 @@
 #include "tests/app/mathsdbfixture.h"
 
-#include "LibDate/date/wzlocale.h"
 
 using mathstest::at;
 
@@ -320,8 +319,7 @@ TEST_F(Planning, CollatesEachWronglyAnsweredTextOnce)
 // the period covers them; each-session exercises are planned in every session.
 TEST_F(Planning, SchedulesAcrossMidnightAndWeekBoundaries)
 {
-    const int firstDay = wzlocale()->get_firstday();
-    wzlocale()->set_firstday(1); // weeks begin on Monday
+    mathstest::FirstDayOfWeek firstDay(1); // weeks begin on Monday
     clock.set(at(2026, 12, 10, 9, 0, 0)); // Thursday
     const int each = add_exercise(Exercise::E_TimesTables, {2}, Exercise::E_EachSession);
     const int daily = add_exercise(Exercise::E_TimesTables, {3}, Exercise::E_Daily);
@@ -356,11 +354,10 @@ TEST_F(Planning, SchedulesAcrossMidnightAndWeekBoundaries)
     }
 
     // Weeks beginning on Sunday: Sunday 13 December already starts a new week.
-    wzlocale()->set_firstday(0);
+    firstDay.set(0);
     clock.set(at(2026, 12, 13, 8, 0, 0));
     ASSERT_EQ(WZErrC_ok, db.start());
     EXPECT_EQ((std::vector<int>{each, daily, weekly}), planned_exercises());
-    wzlocale()->set_firstday(firstDay);
 }
 
 // A daily exercise finished in one session is not planned again in the next
