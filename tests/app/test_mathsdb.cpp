@@ -300,11 +300,13 @@ TEST(MathsDatabaseFile, SavesAndLoadsBackEqual)
         EXPECT_EQ(a->get_schedule(), b->get_schedule());
         EXPECT_TRUE(a->get_timelimit() == b->get_timelimit());
         EXPECT_EQ(a->get_active(), b->get_active());
+        EXPECT_TRUE(*a == *b);
     }
     const Session* readSession = loaded->current_session();
     ASSERT_NE(nullptr, readSession);
     EXPECT_EQ(session->get_id(), readSession->get_id());
     EXPECT_TRUE(session->get_start() == readSession->get_start());
+    EXPECT_TRUE(*session == *readSession);
     ASSERT_EQ(session->get_ngos(), readSession->get_ngos());
     for (int i = 0; i < session->get_ngos(); ++i) {
         const Go* a = db->get_go_id(session->get_go_no(i));
