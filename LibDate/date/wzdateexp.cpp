@@ -12,6 +12,7 @@
 namespace {
 
 const int C_MaxPasses = 1000;
+const int C_MaxGroupDepth = 64;
 
 } // namespace
 
@@ -64,6 +65,16 @@ WZDate WZDateExp::apply(const WZDate& base, const WZRepeatConfig* config) const
 
 WZDate WZDateExp::evaluate(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to) const
 {
+    return evaluate_at(details, config, from, to, 0);
+}
+
+WZDate WZDateExp::evaluate_at(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to,
+                              int depth) const
+{
+    // Groups nest by recursion; a nesting no one writes by hand (only a
+    // hostile or broken text) would exhaust the stack.
+    if (depth > C_MaxGroupDepth)
+        return WZDate::C_Invalid;
     WZDateDetails d(details);
     const WZDate reference = d.get_date(WZDate::C_OriginalTime);
     int passes = C_MaxPasses;
@@ -75,19 +86,19 @@ WZDate WZDateExp::evaluate(const WZDateDetails& details, const WZRepeatConfig* c
             std::vector<std::pair<int, int>> alternatives;
             int start = i + 1;
             int j = i + 1;
-            int depth = 0;
+            int nesting = 0;
             bool closed = false;
             for (; j < to; ++j) {
                 const WZDateExpTerm::E_Type type = m_term[static_cast<size_t>(j)].get_type();
                 if (type == WZDateExpTerm::GroupStart) {
-                    ++depth;
+                    ++nesting;
                 } else if (type == WZDateExpTerm::GroupEnd) {
-                    if (depth == 0) {
+                    if (nesting == 0) {
                         closed = true;
                         break;
                     }
-                    --depth;
-                } else if (type == WZDateExpTerm::GroupOr && depth == 0) {
+                    --nesting;
+                } else if (type == WZDateExpTerm::GroupOr && nesting == 0) {
                     if (j > start)
                         alternatives.emplace_back(start, j);
                     start = j + 1;
@@ -97,7 +108,7 @@ WZDate WZDateExp::evaluate(const WZDateDetails& details, const WZRepeatConfig* c
                 alternatives.emplace_back(start, j);
             const WZDate current = d.get_date(WZDate::C_OriginalTime);
             for (const auto& alternative : alternatives) {
-                const WZDate result = evaluate(d, config, alternative.first, alternative.second);
+                const WZDate result = evaluate_at(d, config, alternative.first, alternative.second, depth + 1);
                 if (result > current) {
                     d.set_date(result, WZDate::C_OriginalTime);
                     break;

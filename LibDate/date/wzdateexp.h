@@ -32,7 +32,8 @@ public:
     const std::string& get_relative() const { return m_relative; }
 
     // Evaluates on the base (its own zone), or on now in the default zone
-    // when the base is not ok.
+    // when the base is not ok. Groups nested more than 64 deep give the
+    // invalid date.
     WZDate apply(const WZDate& base, const WZRepeatConfig* config) const;
     WZDate evaluate(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to) const;
     std::string to_string() const;
@@ -40,6 +41,9 @@ public:
     virtual void dump(std::ostream& out, int indent) const;
 
 private:
+    WZDate evaluate_at(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to,
+                       int depth) const;
+
     std::vector<WZDateExpTerm> m_term;
     std::string m_relative;
 };
