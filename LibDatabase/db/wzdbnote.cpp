@@ -1,0 +1,105 @@
+#include "LibDatabase/db/wzdbnote.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdbcreate.h"
+
+namespace {
+const std::string C_ClassName = "WZDBNote";
+WZObjectPreReg s_register(C_ClassName, &WZDBNote::create_wzobject);
+} // namespace
+
+WZDBNote::WZDBNote()
+{
+    set_defaults(false);
+}
+
+WZDBNote::WZDBNote(const WZDBNote& other) : WZDBObject(other)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZDBNote::~WZDBNote() = default;
+
+WZDBNote& WZDBNote::operator=(const WZDBNote& other)
+{
+    if (this == &other)
+        return *this;
+    WZDBObject::operator=(other);
+    m_text = other.m_text;
+    m_active = other.m_active;
+    m_type = other.m_type;
+    return *this;
+}
+
+bool WZDBNote::operator==(const WZDBNote& other) const
+{
+    return WZDBObject::operator==(other) && m_text == other.m_text && m_active == other.m_active
+        && m_type == other.m_type;
+}
+
+void WZDBNote::set_defaults(bool all)
+{
+    if (all)
+        WZDBObject::set_defaults(true);
+    m_text.clear();
+    m_active = A_Inactive;
+    m_type = -1;
+    register_wzobject();
+}
+
+int WZDBNote::create_wzobject(WZObject*& out, const WZObject* source)
+{
+    return wzdb_create<WZDBNote>(out, source, "WZDBNote");
+}
+
+void WZDBNote::register_wzobject()
+{
+    register_objectname(C_ClassName, &WZDBNote::create_wzobject);
+}
+
+int WZDBNote::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
+{
+    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
+        const int ret = serialise_string(in, out, prefix, "t", m_text, false);
+        return iswzwarn(ret) ? ret : WZDBObject::serialise(in, out, "WZDBObject", flags);
+    });
+}
+
+void WZDBNote::set_text(const std::string& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    mark_changed(wzlocation(__FILE__, __LINE__), true);
+}
+
+std::string WZDBNote::get_note_line() const
+{
+    return m_text.substr(0, m_text.find('\n'));
+}
+
+void WZDBNote::set_type(int type)
+{
+    if (type == m_type)
+        return;
+    m_type = type;
+    mark_changed(wzlocation(__FILE__, __LINE__), true);
+}
+
+void WZDBNote::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZDBNote", os, indent);
+    d.add_entry("m_text", m_text);
+    d.add_entry("m_active", std::to_string(static_cast<int>(m_active)));
+    d.add_entry("m_type", std::to_string(m_type));
+    d.write_heading("Base Class");
+    WZDBObject::dump(d.get_stream(), d.get_indent() + 1);
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDBNote& note)
+{
+    note.dump(os, 0);
+    return os;
+}

@@ -1,0 +1,116 @@
+#include "LibDatabase/db/wzdbtransaction.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdbcreate.h"
+#include "LibObject/object/wzsrl.h"
+
+#include <climits>
+
+namespace {
+const std::string C_ClassName = "WZDBTransaction";
+WZObjectPreReg s_register(C_ClassName, &WZDBTransaction::create_wzobject);
+} // namespace
+
+WZDBTransaction::WZDBTransaction()
+{
+    set_defaults(false);
+}
+
+WZDBTransaction::WZDBTransaction(int id, const std::string& operation)
+{
+    set_defaults(false);
+    m_id = id;
+    m_operation = operation;
+}
+
+WZDBTransaction::WZDBTransaction(const WZDBTransaction& other) : WZObject(other)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZDBTransaction::~WZDBTransaction() = default;
+
+WZDBTransaction& WZDBTransaction::operator=(const WZDBTransaction& other)
+{
+    if (this == &other)
+        return *this;
+    WZObject::operator=(other);
+    m_id = other.m_id;
+    m_status = other.m_status;
+    m_operation = other.m_operation;
+    return *this;
+}
+
+bool WZDBTransaction::operator==(const WZDBTransaction& other) const
+{
+    return WZObject::operator==(other) && m_id == other.m_id && m_status == other.m_status
+        && m_operation == other.m_operation;
+}
+
+void WZDBTransaction::set_defaults(bool all)
+{
+    if (all)
+        WZObject::set_defaults(true);
+    m_id = -1;
+    m_status = E_Done;
+    m_operation.clear();
+    register_wzobject();
+}
+
+int WZDBTransaction::create_wzobject(WZObject*& out, const WZObject* source)
+{
+    return wzdb_create<WZDBTransaction>(out, source, "WZDBTransaction");
+}
+
+void WZDBTransaction::register_wzobject()
+{
+    register_objectname(C_ClassName, &WZDBTransaction::create_wzobject);
+}
+
+int WZDBTransaction::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
+{
+    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
+        int ret = serialise_value(in, out, prefix, "id", WZSrlValue<int>(m_id));
+        if (!iswzwarn(ret))
+            ret = serialise_value(in, out, prefix, "st", WZSrlValue<int>(m_status));
+        if (!iswzwarn(ret))
+            ret = serialise_string(in, out, prefix, "op", m_operation, false);
+        return iswzwarn(ret) ? ret : WZObject::serialise(in, out, "WZObject", flags);
+    });
+}
+
+std::string WZDBTransaction::write_tag() const
+{
+    return std::to_string(m_id) + ":" + m_operation;
+}
+
+int WZDBTransaction::read_transaction_tag(const std::string& tag)
+{
+    // Bounded so that a damaged tag cannot overflow; the undo index refuses
+    // ids this large anyway.
+    long value = 0;
+    for (size_t i = 0; i < tag.size() && tag[i] >= '0' && tag[i] <= '9'; ++i) {
+        value = value * 10 + (tag[i] - '0');
+        if (value > INT_MAX)
+            return INT_MAX;
+    }
+    return static_cast<int>(value);
+}
+
+void WZDBTransaction::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZDBTransaction", os, indent);
+    d.add_entry("m_id", std::to_string(m_id));
+    d.add_entry("m_status", std::to_string(m_status));
+    d.add_entry("m_operation", m_operation);
+    d.write_heading("Base Class");
+    WZObject::dump(d.get_stream(), d.get_indent() + 1);
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDBTransaction& transaction)
+{
+    transaction.dump(os, 0);
+    return os;
+}

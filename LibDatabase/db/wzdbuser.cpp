@@ -1,0 +1,54 @@
+#include "LibDatabase/db/wzdbuser.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdbcreate.h"
+#include "LibDatabase/db/wzdbobject.h"
+
+WZDBUser::WZDBUser()
+{
+    set_defaults(false);
+}
+
+WZDBUser::WZDBUser(const WZDBUser& other)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZDBUser::~WZDBUser() = default;
+
+WZDBUser& WZDBUser::operator=(const WZDBUser& other)
+{
+    if (this != &other)
+        m_name = other.m_name;
+    return *this;
+}
+
+bool WZDBUser::operator==(const WZDBUser& other) const
+{
+    return m_name == other.m_name;
+}
+
+void WZDBUser::set_defaults(bool)
+{
+    m_name.clear();
+}
+
+int WZDBUser::serialise_data(WZDBObject& host, std::istream* in, std::ostream* out, const std::string& prefix, int)
+{
+    return wzdb_serialise_steps(__FILE__, __LINE__,
+                                [&] { return host.serialise_string(in, out, prefix, "Name", m_name, false); });
+}
+
+void WZDBUser::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZDBUser", os, indent);
+    d.add_entry("m_name", m_name);
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDBUser& user)
+{
+    user.dump(os, 0);
+    return os;
+}

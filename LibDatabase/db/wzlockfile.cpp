@@ -1,0 +1,95 @@
+#include "LibDatabase/db/wzlockfile.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabase.h"
+
+#include <QtCore/QLockFile>
+
+namespace {
+const std::string C_LockExtension = ".dblock";
+}
+
+WZLockFile::WZLockFile()
+{
+    set_defaults();
+}
+
+WZLockFile::WZLockFile(const WZLockFile& other)
+{
+    set_defaults();
+    *this = other;
+}
+
+WZLockFile::~WZLockFile() = default;
+
+WZLockFile& WZLockFile::operator=(const WZLockFile& other)
+{
+    if (this == &other)
+        return *this;
+    m_fileName = other.m_fileName;
+    m_lockFileName = other.m_lockFileName;
+    return *this;
+}
+
+bool WZLockFile::operator==(const WZLockFile& other) const
+{
+    return m_fileName == other.m_fileName && m_lockFileName == other.m_lockFileName;
+}
+
+void WZLockFile::set_defaults()
+{
+    m_fileName.clear();
+    m_lockFileName.clear();
+    m_lock.reset();
+}
+
+int WZLockFile::lock(const std::string& fileName, bool force)
+{
+    m_lock.reset();
+    m_fileName = fileName;
+    m_lockFileName = WZDatabase::get_cache_name(fileName, true) + C_LockExtension;
+    try {
+        const int made = wz_create_dir(wz_dirname(m_lockFileName), true);
+        if (iswzwarn(made)) {
+            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+            return wzerrorvalue();
+        }
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    m_lock.reset(new QLockFile(QString::fromStdString(m_lockFileName)));
+    // A lock file is never taken as stale because of its age.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return WZErrC_ok;
+    if (!force)
+        return WZErrC_FileOpen;
+    m_lock->removeStaleLockFile();
+    if (m_lock->tryLock(0))
+        return WZErrC_ok;
+    return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__), "Could not lock %s", m_lockFileName.c_str());
+}
+
+int WZLockFile::unlock()
+{
+    if (m_lock)
+        m_lock->unlock();
+    set_defaults();
+    return WZErrC_ok;
+}
+
+void WZLockFile::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZLockFile", os, indent);
+    d.add_entry("m_fileName", m_fileName);
+    d.add_entry("m_lockFileName", m_lockFileName);
+}
+
+std::ostream& operator<<(std::ostream& os, const WZLockFile& lockFile)
+{
+    lockFile.dump(os, 0);
+    return os;
+}

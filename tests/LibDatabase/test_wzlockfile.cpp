@@ -1,0 +1,95 @@
+// The lock file that keeps a second writer away from a database file.
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzlockfile.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string document()
+{
+    return wztest::temp_dir() + "/sub/doc.zavozar";
+}
+
+} // namespace
+
+TEST(WZLockFile, NamedFromTheCacheNameWithItsFolderCreated)
+{
+    const std::string doc = document();
+    const std::string expected = WZDatabase::get_cache_name(doc, true) + ".dblock";
+    ASSERT_NE(::access(wz_dirname(expected).c_str(), F_OK), 0);
+    WZLockFile lock;
+    ASSERT_EQ(lock.lock(doc, false), WZErrC_ok);
+    EXPECT_EQ(lock.get_filename(), doc);
+    EXPECT_EQ(lock.get_lock_filename(), expected);
+    EXPECT_EQ(::access(expected.c_str(), F_OK), 0);
+    EXPECT_EQ(lock.unlock(), WZErrC_ok);
+    EXPECT_TRUE(lock.get_lock_filename().empty());
+    EXPECT_NE(::access(expected.c_str(), F_OK), 0);
+}
+
+TEST(WZLockFile, SameObjectRelocksAndUnlockWithoutLockIsOk)
+{
+    const std::string doc = document();
+    WZLockFile lock;
+    EXPECT_EQ(lock.unlock(), WZErrC_ok);
+    EXPECT_EQ(lock.lock(doc, false), WZErrC_ok);
+    EXPECT_EQ(lock.lock(doc, false), WZErrC_ok);
+}
+
+TEST(WZLockFile, SecondHolderIsRefused)
+{
+    const std::string doc = document();
+    WZLockFile first;
+    ASSERT_EQ(first.lock(doc, false), WZErrC_ok);
+
+    WZLockFile second;
+    // Without force: the bare code, nothing raised.
+    EXPECT_EQ(second.lock(doc, false), WZErrC_FileOpen);
+    EXPECT_FALSE(get_wzerror()->is_error());
+    EXPECT_EQ(second.get_filename(), doc);
+
+    // With force while the first holder still runs: the warning.
+    const int forced = second.lock(doc, true);
+    EXPECT_TRUE(iswzwarn(forced));
+    EXPECT_EQ(forced % 100000, WZErrC_FileOpen);
+    EXPECT_EQ(dbtest::take_error_text(), "Could not lock " + second.get_lock_filename());
+
+    // Once the first lets go the second gets it.
+    first.unlock();
+    EXPECT_EQ(second.lock(doc, false), WZErrC_ok);
+    WZLockFile copy(second);
+    EXPECT_TRUE(copy == second);
+}
+
+TEST(WZLockFile, SecondProcessCannotTakeTheLock)
+{
+    const std::string doc = document();
+    WZLockFile lock;
+    ASSERT_EQ(lock.lock(doc, false), WZErrC_ok);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WZLockFile other;
+        const int plain = other.lock(doc, false);
+        int forced = 0;
+        try {
+            forced = other.lock(doc, true);
+        } catch (...) {
+            forced = -1;
+        }
+        ::_exit(plain == WZErrC_FileOpen && iswzwarn(forced) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    get_wzerror()->clear_all();
+}
