@@ -145,8 +145,8 @@ bool wz_file_exists(const std::string& path)
 
 bool wz_dir_exists(const std::string& path)
 {
-    // An empty path names no folder (QDir would take it for the current one).
-    return !path.empty() && QDir(to_qt(path)).exists();
+    // As for Qt, an empty path names the current folder.
+    return QDir(to_qt(path)).exists();
 }
 
 bool wz_dir_writable(const std::string& path)

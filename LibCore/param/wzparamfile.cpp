@@ -127,8 +127,12 @@ int WZParamFile::read_file(WZParamSet& target)
         // A file left in the data folder by an older release moves to the
         // configuration path.
         const std::string moved = wzapplication()->get_data_dir() + "/" + wz_filename(m_fileName);
-        if (wz_file_exists(moved))
+        if (wz_file_exists(moved)) {
             wz_rename_file(moved, m_fileName, false, true);
+            // It may hold the cloud tokens: readable by its owner only, as
+            // every rewrite leaves it.
+            ::chmod(m_fileName.c_str(), S_IRUSR | S_IWUSR);
+        }
     }
 
     WZParamSet& own = own_params();

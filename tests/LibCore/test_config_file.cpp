@@ -4,11 +4,13 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/param/wzparamfile.h"
+#include "tests/LibCore/test_text_raised.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -144,12 +146,14 @@ TEST_F(ConfigFileTest, FileLeftInTheDataFolderIsMovedIn)
     QDir().mkpath(QString::fromStdString(dataDir));
     const std::string old = dataDir + "/WazeloMaths.cfg";
     wztest::write_file(old, "System=Moved=yes\n");
+    ::chmod(old.c_str(), 0644);
     WZParamFile file = make_file();
     WZParamSet target;
     prepare(file, target);
     ASSERT_EQ(file.read_file(target), WZErrC_ok);
     EXPECT_EQ(values_of(target, "System"), std::vector<std::string>{"Moved=yes"});
     EXPECT_EQ(wztest::read_file(m_path), "System=Moved=yes\n");
+    EXPECT_EQ(mode_of(m_path), static_cast<mode_t>(0600)) << "the moved file may hold the cloud tokens";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(old)));
 }
 
@@ -224,6 +228,26 @@ TEST_F(ConfigFileTest, TmpCopyThatCannotBeCreatedLeavesTheFileAlone)
     EXPECT_EQ(get_wzerror()->get_code(), WZErrC_FileCreate);
     EXPECT_EQ(get_wzerror()->get_details(WZErrAspectSystem), "Could not create the file " + m_path + ".tmp");
     EXPECT_EQ(wztest::read_file(m_path), "System=A=1\n");
+}
+
+TEST_F(ConfigFileTest, TmpCopyThatCannotReplaceTheFileIsThrownAndLeftInPlace)
+{
+    // A folder in the file's place: the copy is written but cannot be renamed
+    // over it. The failure is an error (thrown) and the copy stays for the user.
+    QDir().mkpath(QString::fromStdString(m_path));
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    file.read_file(target);
+    get_wzerror()->clear_all();
+    ASSERT_EQ(file.set_tag_value("System", "A", "1"), WZErrC_ok);
+    const RaisedError raised = raised_by([&] { file.rewrite_file(); });
+    EXPECT_TRUE(raised.raised);
+    EXPECT_EQ(raised.code, WZErrC_FileRename);
+    EXPECT_EQ(raised.text, "Could not rename " + m_path + ".tmp to " + m_path);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(m_path)).isDir());
+    EXPECT_EQ(wztest::read_file(m_path + ".tmp"), "System=A=1\n");
+    EXPECT_EQ(mode_of(m_path + ".tmp"), static_cast<mode_t>(0600));
 }
 
 TEST_F(ConfigFileTest, CopiesAssignmentAndDump)

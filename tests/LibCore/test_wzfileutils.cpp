@@ -148,7 +148,7 @@ TEST(WZFileUtils, ExistenceAndModificationTime)
     EXPECT_FALSE(wz_dir_exists(file));
     EXPECT_TRUE(wz_dir_exists(dir));
     EXPECT_FALSE(wz_dir_exists(dir + "/missing"));
-    EXPECT_FALSE(wz_dir_exists(""));
+    EXPECT_TRUE(wz_dir_exists("")) << "an empty path is the current folder";
     const WZDate modified = wz_file_modified(file);
     ASSERT_TRUE(modified.is_ok());
     EXPECT_LE(std::labs(modified.get_time_t() - static_cast<long>(std::time(nullptr))), 5L);
@@ -170,6 +170,7 @@ TEST(WZFileUtils, CreateDir)
     EXPECT_TRUE(wz_dir_exists(nested));
     EXPECT_EQ(wz_create_dir(nested, true), WZErrC_ok);
     expect_warning(wz_create_dir(nested, false), WZErrC_FileExists, nested + " already exists");
+    EXPECT_EQ(wz_create_dir("", true), WZErrC_ok) << "the current folder exists";
 
     write_file(dir + "/plain", "");
     const RaisedError raised = raised_by([&] { wz_create_dir(dir + "/plain/sub", true); });

@@ -182,4 +182,15 @@ TEST(WZCopy, CopyStringAllocatesAndReleases)
     delete[] loose;
 }
 
+TEST(WZCopy, CopyStringMayTakeItsSourceFromTheSlotItReleases)
+{
+    // Refreshing a held copy from itself: the old array must still be readable
+    // while it is copied (the sanitizer build reports a read after release).
+    char* slot = wz_copy_string("keep me", nullptr, 0);
+    char* fresh = wz_copy_string(slot, &slot, 1);
+    EXPECT_EQ(fresh, slot);
+    EXPECT_STREQ(slot, "keep me");
+    delete[] slot;
+}
+
 } // namespace
