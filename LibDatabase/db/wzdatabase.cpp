@@ -6,8 +6,8 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
-#include "LibCore/ptrarray/wzptrarrayindex.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzserialisationentry.h"
@@ -18,10 +18,12 @@
 
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <climits>
 #include <fcntl.h>
 #include <sstream>
 #include <unistd.h>
+#include <unordered_map>
 
 // ---------------------------------------------------------------- codes
 
@@ -155,15 +157,109 @@ bool sync_dir(const std::string& dir)
     return ::close(fd) == 0 && ok;
 }
 
+// True when the record just read ended at its closing line, not at the end
+// of the input: a read that ended at the end is accepted only when the last
+// line of the input is that closing line.
+bool block_was_closed(std::istream& is)
+{
+    if (!is.eof())
+        return true;
+    is.clear();
+    is.seekg(0, std::ios::end);
+    const std::streamoff size = is.tellg();
+    if (size <= 0)
+        return false;
+    const std::streamoff back = std::min<std::streamoff>(size, 4);
+    is.seekg(size - back);
+    std::string tail(static_cast<size_t>(back), '\0');
+    is.read(&tail[0], back);
+    while (!tail.empty() && (tail.back() == '\r' || tail.back() == '\n'))
+        tail.pop_back();
+    is.setstate(std::ios::eofbit);
+    const size_t lineStart = tail.find_last_of('\n');
+    return !tail.empty() && tail[lineStart == std::string::npos ? 0 : lineStart + 1] == '}'
+        && (lineStart != std::string::npos || size <= back);
+}
+
+// Passes over a member block that is not read: the lines up to the one that
+// closes it, as a member block's extent is counted.
+int skip_block(std::istream& is)
+{
+    std::string line;
+    int opened = 0;
+    int balance = 0;
+    while (WZSerialisationEntry::read_line(is, line)) {
+        if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassStart) {
+            ++opened;
+            ++balance;
+        } else if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassEnd) {
+            --balance;
+        }
+        if (opened > 0 && balance == 0)
+            return WZErrC_ok;
+    }
+    return wzerror(WZErrC_FileTooShort, loc(__LINE__), "Could not find the end of the class marker.");
+}
+
 } // namespace
 
 static WZObjectPreReg s_preRegWZDatabase("WZDatabase", &WZDatabase::create_wzobject);
 
 // ---------------------------------------------------------------- data
 
+namespace {
+
+// The owning object index: the list in index order and the map from id.
+// Adding under an id already present replaces (and deletes) that object in
+// its place.
+class WZDBObjectIndex
+{
+public:
+    ~WZDBObjectIndex() { clear(); }
+    int size() const { return static_cast<int>(m_list.size()); }
+    WZDBObject* operator[](int index) const { return m_list[static_cast<size_t>(index)]; }
+    WZDBObject* find_value(int id) const
+    {
+        auto it = m_map.find(id);
+        return it == m_map.end() ? nullptr : it->second;
+    }
+    void add(WZDBObject* object, int id)
+    {
+        auto it = m_map.find(id);
+        if (it == m_map.end()) {
+            m_list.push_back(object);
+            m_map.emplace(id, object);
+            return;
+        }
+        if (it->second == object)
+            return;
+        for (WZDBObject*& slot : m_list)
+            if (slot == it->second) {
+                delete slot;
+                slot = object;
+            }
+        it->second = object;
+    }
+    void clear()
+    {
+        m_map.clear();
+        for (WZDBObject* object : m_list)
+            delete object;
+        m_list.clear();
+    }
+
+private:
+    std::vector<WZDBObject*> m_list;
+    std::unordered_map<int, WZDBObject*> m_map;
+};
+
+} // namespace
+
 struct WZDatabase::Impl
 {
-    WZPtrArrayIndex<WZDBObject, int> m_object{true};
+    // Every object but the database object, in index order, owned, with the
+    // map from id to object.
+    WZDBObjectIndex m_object;
     // Typed as specs, queries and notes once those classes exist.
     WZDBContainer<WZDBObject> m_objectSpec{WZDatabase::C_SpecTag};
     WZDBContainer<WZDBObject> m_query{WZDatabase::C_QueryTag};
@@ -181,6 +277,8 @@ struct WZDatabase::Impl
     bool m_isLoaded = false;
     bool m_isResolved = false;
     int m_backupCount = 5;
+    // Set when a record of an older layout carried the backup count.
+    bool m_backupCountRead = false;
     WZDate m_lastBackup = WZDate(WZDate::E_Zero);
     bool m_autosave = true;
     std::string m_appType;
@@ -427,7 +525,7 @@ int WZDatabase::allocate_id()
     if (impl->m_uniqueId == INT_MAX)
         return wzerror(WZErrC_ArrayFull, loc(__LINE__), "No object id left to allocate.");
     const int id = impl->m_uniqueId++;
-    mark_changed(loc(__LINE__), true);
+    mark_changed(WZDB_HERE, true);
     return id;
 }
 
@@ -494,7 +592,7 @@ int WZDatabase::delete_object(int id, const std::string& operation)
                 doomed.push_back(candidate->get_id());
         }
     if (WZDBObject* parent = object->get_parent())
-        parent->mark_changed(loc(__LINE__), true);
+        parent->mark_changed(WZDB_HERE, true);
     for (int doomedId : doomed) {
         WZDBObject* victim = impl->m_object.find_value(doomedId);
         WZDB_PASS(victim->on_remove());
@@ -674,8 +772,10 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
         impl->m_featureCount = 0;
         if (wzdb_take_field_fallback(*this, tag("FC"), "FC", text))
             impl->m_featureCount = wz_string_to_int(text, 0);
-        if (wzdb_take_field(*this, tag("BackupCount"), text))
+        if (wzdb_take_field(*this, tag("BackupCount"), text)) {
             impl->m_backupCount = wz_string_to_int(text, 0);
+            impl->m_backupCountRead = true;
+        }
         if (wzdb_find_field(*this, tag("WriteTime")) >= 0)
             wzdb_read_date(*this, ctag, impl->m_writeTime);
         wzdb_take_field(*this, tag("WriteHost"), impl->m_writeHost);
@@ -785,31 +885,29 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
     clear_unhandled_data();
     bool skip = isPartial && skipSaved && impl->m_dbIndex.get_last_save() > 0;
     int nextId = impl->m_uniqueId;
-    std::string savedDbText;
-    bool haveDbText = false;
     const int flags = impl->m_appFileVersion;
     const std::string versionTag = C_DlmtVersion;
 
-    // The entries are handled one at a time as they are read, so a large
-    // file is never held as a whole list of entries.
-    WZSerialisationEntry entry;
+    // The lines are handled as they are read and each record is parsed once,
+    // straight from the stream, so a large file is never held as a whole.
+    std::unique_ptr<WZDBObject> savedDb;
     std::string line;
     try {
-        for (;;) {
-            entry.set_defaults();
-            const int ret = entry.read_entry(is, line);
-            if (ret == WZErrC_okEndOfRecord)
+        while (WZSerialisationEntry::read_line(is, line)) {
+            if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassEnd)
                 break;
-            WZDB_PASS(ret);
-            if (entry.get_entrytype() == WZSerialisationEntry::E_TaggedField) {
-                if (entry.get_tag() == versionTag) {
-                    impl->m_databaseFileVersion = wz_string_to_int(entry.get_value(), 0);
+            if (line.size() >= 2 && line[0] == WZSerialisationEntry::C_MarkTagValue) {
+                const std::string text = wz_stream_in(line);
+                const size_t stop = text.find(WZSerialisationEntry::C_MarkTagValue, 1);
+                const std::string tag = text.substr(1, stop == std::string::npos ? std::string::npos : stop - 1);
+                const std::string value = stop == std::string::npos ? std::string() : text.substr(stop + 1);
+                if (tag == versionTag) {
+                    impl->m_databaseFileVersion = wz_string_to_int(value, 0);
                     if (impl->m_databaseFileVersion != 0)
                         return wzerror(WZErrC_InvalidDatabaseVersion, loc(__LINE__),
                                        "Does not handle database version %d (max version handled is %d)",
                                        impl->m_databaseFileVersion, 0);
-                } else if (entry.get_tag() == C_DlmtTransaction && isPartial) {
-                    const std::string& value = entry.get_value();
+                } else if (tag == C_DlmtTransaction && isPartial) {
                     int number = 0;
                     for (size_t k = 0; k < value.size() && value[k] >= '0' && value[k] <= '9' && number < 100000000;
                          ++k)
@@ -821,17 +919,24 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                 }
                 continue;
             }
-            if (entry.get_entrytype() != WZSerialisationEntry::E_TaggedClass
-                || entry.get_tag().compare(0, C_ObjectStart.size(), C_ObjectStart) != 0 || skip)
+            if (line.size() < 2 || line[0] != WZSerialisationEntry::C_MarkIncludedClass)
+                continue; // a raw line
+            if (skip || line.compare(1, C_ObjectStart.size(), C_ObjectStart) != 0) {
+                WZDB_PASS(skip_block(is));
                 continue;
+            }
 
             WZObject* created = nullptr;
             int made = WZErrC_ok;
             try {
-                made = WZObject::object_from_string(entry.get_value(), created, flags);
+                made = WZObject::read_class(is, created, flags);
             } catch (WZErrDetails&) {
                 delete created;
                 throw;
+            }
+            if (made == WZErrC_okEndOfFile || (!iswzwarn(made) && !block_was_closed(is))) {
+                delete created;
+                return wzerror(WZErrC_FileTooShort, loc(__LINE__), "Could not find the end of the class marker.");
             }
             if (iswzwarn(made)) {
                 delete created;
@@ -845,22 +950,24 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
             }
             const int id = object->get_id();
             if (id == get_id()) {
+                // Applied last, so that a later database record replaces an earlier one.
                 if (const WZDatabase* other = dynamic_cast<const WZDatabase*>(object))
                     impl->m_appFileVersion = other->impl->m_appFileVersion;
-                savedDbText = entry.get_value();
-                haveDbText = true;
-                delete object;
+                savedDb.reset(object);
             } else if (WZDBObject* existing = impl->m_object.find_value(id)) {
-                delete object;
-                WZDB_PASS(existing->object_from_string(entry.get_value(), flags));
+                std::unique_ptr<WZDBObject> discard(object);
+                WZDB_PASS(existing->derived_assign(*object, flags));
             } else {
                 impl->m_object.add(object, id);
             }
             if (id >= nextId)
                 nextId = id == INT_MAX ? INT_MAX : id + 1;
         }
-        if (haveDbText) {
-            WZDB_PASS(object_from_string(savedDbText, impl->m_appFileVersion));
+        if (savedDb) {
+            WZDB_PASS(derived_assign(*savedDb, impl->m_appFileVersion));
+            if (const WZDatabase* record = dynamic_cast<const WZDatabase*>(savedDb.get()))
+                if (record->impl->m_backupCountRead)
+                    impl->m_backupCount = record->impl->m_backupCount;
         } else if (!isPartial) {
             return wzerror(WZErrC_NotADatabase, loc(__LINE__), "Could not locate database information in DB file.");
         }
@@ -1368,7 +1475,7 @@ int WZDatabase::initialise(bool flag)
     const int feature = update_feature(impl->m_featureCount);
     if (feature != impl->m_featureCount) {
         impl->m_featureCount = feature;
-        mark_changed(loc(__LINE__), true);
+        mark_changed(WZDB_HERE, true);
     }
     return WZErrC_ok;
 }

@@ -11,7 +11,8 @@
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzserialisationentry.h"
 
-#include <map>
+#include <mutex>
+#include <unordered_set>
 #include <sstream>
 
 namespace {
@@ -28,12 +29,15 @@ std::string loc(int line)
     return wzlocation(__FILE__, line);
 }
 
-template <class T>
-std::string to_text(const T& value)
+// The shared copy of a location text.
+const std::string* intern_location(const std::string& location)
 {
-    std::ostringstream os;
-    os << value;
-    return os.str();
+    if (location.empty())
+        return nullptr;
+    static std::mutex mutex;
+    static std::unordered_set<std::string> known;
+    std::lock_guard<std::mutex> guard(mutex);
+    return &*known.insert(location).first;
 }
 
 } // namespace
@@ -52,7 +56,6 @@ struct WZDBObject::Impl
     WZDBObject* m_backup = nullptr;
     char m_state = E_Normal;
     std::vector<WZDBContainerBase*> m_containers;
-    std::map<std::string, WZDBContainerBase*> m_containerIndex;
     int m_parentId = -1;
     WZDBObject* m_parent = nullptr;
     std::string m_containerTag;
@@ -68,7 +71,9 @@ struct WZDBObject::Impl
     WZDate m_createTime = WZDate(WZDate::E_Blank);
     int m_createID = -1;
     WZDate m_modifyTime = WZDate(WZDate::E_Blank);
-    std::string m_modifyLoc;
+    // The location text, kept once per distinct text (there are few: one
+    // per source line that marks changes); null for none.
+    const std::string* m_modifyLoc = nullptr;
     // Notification items (m_notify) arrive with the notification engine.
     int m_alertState = 0;
     std::vector<WZDBObject*> m_child;
@@ -211,14 +216,14 @@ void WZDBObject::dump(std::ostream& os, int indent) const
     d.add_entry("impl->m_containerTag", impl->m_containerTag);
     d.add_entry("impl->m_memberTag", impl->m_memberTag);
     for (size_t i = 0; i < impl->m_link.size(); ++i)
-        d.add_entry("impl->m_link", to_text(impl->m_link[i]), static_cast<int>(i));
+        d.add_entry("impl->m_link", wzdb_link_text(impl->m_link[i]), static_cast<int>(i));
     d.add_entry("impl->m_specId", std::to_string(impl->m_specId));
     d.add_entry("impl->m_objectSerialised", impl->m_objectSerialised ? "1" : "0");
     d.add_entry("impl->m_triggerUpdateVars", impl->m_triggerUpdateVars ? "1" : "0");
-    d.add_entry("impl->m_createTime", to_text(impl->m_createTime));
+    d.add_entry("impl->m_createTime", wzdb_date_text(impl->m_createTime));
     d.add_entry("impl->m_createID", std::to_string(impl->m_createID));
-    d.add_entry("impl->m_modifyTime", to_text(impl->m_modifyTime));
-    d.add_entry("impl->m_modifyLoc", impl->m_modifyLoc);
+    d.add_entry("impl->m_modifyTime", wzdb_date_text(impl->m_modifyTime));
+    d.add_entry("impl->m_modifyLoc", get_modify_loc());
     d.add_entry("impl->m_alertState", std::to_string(impl->m_alertState));
     for (size_t i = 0; i < impl->m_child.size(); ++i) {
         d.write_heading("impl->m_child", static_cast<int>(i));
@@ -245,7 +250,10 @@ int WZDBObject::get_create_id() const
 
 const WZDate& WZDBObject::get_create_time() const { return impl->m_createTime; }
 const WZDate& WZDBObject::get_modify_time() const { return impl->m_modifyTime; }
-const std::string& WZDBObject::get_modify_loc() const { return impl->m_modifyLoc; }
+const std::string& WZDBObject::get_modify_loc() const
+{
+    return impl->m_modifyLoc ? *impl->m_modifyLoc : C_WZEmptyString;
+}
 
 WZId WZDBObject::get_ids(int sequence) const
 {
@@ -266,7 +274,7 @@ void WZDBObject::set_id(int id, const WZDate& createTime, bool fresh)
     }
     impl->m_id = id;
     impl->m_createTime = createTime;
-    mark_changed(loc(__LINE__), true);
+    mark_changed(WZDB_HERE, true);
 }
 
 WZDBObject::E_ObjectState WZDBObject::get_obj_state() const
@@ -286,7 +294,7 @@ void WZDBObject::set_state(E_ObjectState state)
     if (impl->m_state == static_cast<char>(state))
         return;
     impl->m_state = static_cast<char>(state);
-    mark_changed(loc(__LINE__), true);
+    mark_changed(WZDB_HERE, true);
 }
 
 int WZDBObject::get_specid() const { return impl->m_specId; }
@@ -336,7 +344,7 @@ void WZDBObject::set_parent(WZDBObject* parent, const std::string& containerTag,
     impl->m_ownerDatabase = database;
     if (changed) {
         mark_structure_change();
-        mark_changed(loc(__LINE__), true);
+        mark_changed(WZDB_HERE, true);
     }
 }
 
@@ -354,14 +362,16 @@ void WZDBObject::set_parent_ptr(WZDBObject* parent, WZDatabase* database)
 WZDBContainerBase& WZDBObject::add_container(WZDBContainerBase& container)
 {
     impl->m_containers.push_back(&container);
-    impl->m_containerIndex[container.get_tag()] = &container;
     return container;
 }
 
 WZDBContainerBase* WZDBObject::get_container(const std::string& containerTag) const
 {
-    auto it = impl->m_containerIndex.find(containerTag);
-    return it == impl->m_containerIndex.end() ? nullptr : it->second;
+    // The latest registration under a tag wins; objects have few containers.
+    for (auto it = impl->m_containers.rbegin(); it != impl->m_containers.rend(); ++it)
+        if ((*it)->get_tag() == containerTag)
+            return *it;
+    return nullptr;
 }
 
 int WZDBObject::get_ncontainers() const { return static_cast<int>(impl->m_containers.size()); }
@@ -452,7 +462,7 @@ void WZDBObject::mark_changed(const std::string& location, bool useNow)
         impl->m_modifyTime = WZDateUtils::now();
     else
         impl->m_modifyTime += WZDuration(1);
-    impl->m_modifyLoc = location;
+    impl->m_modifyLoc = intern_location(location);
     mark_update();
 }
 
@@ -474,7 +484,7 @@ void WZDBObject::remap_id(int oldId, int newId)
         }
     }
     if (changed)
-        mark_changed(loc(__LINE__), true);
+        mark_changed(WZDB_HERE, true);
 }
 
 int WZDBObject::on_remove() { return WZErrC_ok; }
@@ -560,9 +570,8 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         impl->m_link.clear();
         tag("L");
         for (int i = wzdb_find_field(*this, ctag); i >= 0; i = wzdb_find_field(*this, ctag)) {
-            std::istringstream is(get_serentry(i)->get_value());
             WZDBObjectLink link;
-            is >> link;
+            wzdb_parse(get_serentry(i)->get_value(), link);
             impl->m_link.push_back(link);
             remove_serentry(i);
         }
@@ -627,15 +636,15 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
                 ret = WZSerialisationEntry::write_tagged_field(tag("M"), impl->m_memberTag, *out);
             tag("L");
             for (const WZDBObjectLink& link : impl->m_link)
-                ret = wzdb_write_value(*out, ctag, to_text(link));
+                ret = wzdb_write_value(*out, ctag, wzdb_link_text(link));
             if (impl->m_specId != -1)
                 ret = wzdb_write_value(*out, tag("O"), std::to_string(impl->m_specId));
             if (!impl->m_createTime.is_blank())
-                ret = wzdb_write_value(*out, tag("CT"), to_text(impl->m_createTime));
+                ret = wzdb_write_value(*out, tag("CT"), wzdb_date_text(impl->m_createTime));
             if (impl->m_createID != -1)
                 ret = wzdb_write_value(*out, tag("CI"), std::to_string(impl->m_createID));
             if (!impl->m_modifyTime.is_blank() && impl->m_modifyTime != impl->m_createTime)
-                ret = wzdb_write_value(*out, tag("MT"), to_text(impl->m_modifyTime));
+                ret = wzdb_write_value(*out, tag("MT"), wzdb_date_text(impl->m_modifyTime));
             tag("MC");
             for (const WZDBObject* child : impl->m_child) {
                 ret = WZSerialisationEntry::write_tagged_class(ctag, *child, *out, flags);
@@ -655,10 +664,10 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
     }
 
     // Closing rules, after reading and after writing.
-    if (!impl->m_modifyLoc.empty()) {
+    if (impl->m_modifyLoc) {
         const WZDuration age = WZDateUtils::now() - impl->m_modifyTime;
         if (age > static_cast<long>(WZDate::C_DaySecs))
-            impl->m_modifyLoc.clear();
+            impl->m_modifyLoc = nullptr;
     }
     if (!impl->m_modifyTime.is_ok())
         impl->m_modifyTime = impl->m_createTime;
@@ -714,7 +723,7 @@ int WZDBObject::commit()
         wzsysinfo_append(loc(__LINE__), "");
         throw WZErrDetails(*get_wzerror()->error_details());
     }
-    mark_changed(loc(__LINE__), true);
+    mark_changed(WZDB_HERE, true);
     impl->m_created = false;
     return WZErrC_ok;
 }

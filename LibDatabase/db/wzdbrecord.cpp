@@ -3,6 +3,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
+#include "LibDatabase/db/wzdbobjectlink.h"
 #include "LibDate/date/wzdate.h"
 #include "LibObject/object/wzobject.h"
 #include "LibObject/object/wzserialisationentry.h"
@@ -60,10 +61,8 @@ void wzdb_read_date(WZObject& object, const std::string& tag, WZDate& member)
 {
     std::string text;
     member.set_blank();
-    if (wzdb_take_field(object, tag, text)) {
-        std::istringstream is(text);
-        is >> member;
-    }
+    if (wzdb_take_field(object, tag, text))
+        wzdb_parse(text, member);
 }
 
 int wzdb_write_value(std::ostream& out, const std::string& tag, const std::string& text)
@@ -76,9 +75,28 @@ int wzdb_write_text(std::ostream& out, const std::string& tag, const std::string
     return WZSerialisationEntry::write_tagged_field(tag, text, out);
 }
 
-std::string wzdb_date_text(const WZDate& date)
+// Building a string stream costs more than using one, so each thread keeps
+// one for reading and one for writing values.
+template <class T>
+void wzdb_parse_value(const std::string& text, T& value)
 {
-    std::ostringstream os;
-    os << date;
+    thread_local std::istringstream is;
+    is.clear();
+    is.str(text);
+    is >> value;
+}
+
+template <class T>
+std::string wzdb_value_text(const T& value)
+{
+    thread_local std::ostringstream os;
+    os.clear();
+    os.str(std::string());
+    os << value;
     return os.str();
 }
+
+void wzdb_parse(const std::string& text, WZDate& value) { wzdb_parse_value(text, value); }
+void wzdb_parse(const std::string& text, WZDBObjectLink& value) { wzdb_parse_value(text, value); }
+std::string wzdb_date_text(const WZDate& date) { return wzdb_value_text(date); }
+std::string wzdb_link_text(const WZDBObjectLink& link) { return wzdb_value_text(link); }

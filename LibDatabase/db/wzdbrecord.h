@@ -5,10 +5,21 @@
 // once more before it goes into the field line, as every adaptor-bound value
 // of the text form is; texts written through wzdb_write_text are not.
 
+#include "LibCore/error/wzerrfunc.h"
+
 #include <string>
+
+// The location text of this source line, made once: change marks record it
+// on every change, so it must cost nothing after the first time.
+#define WZDB_HERE                                                                                                    \
+    ([]() -> const std::string& {                                                                                    \
+        static const std::string location = wzlocation(__FILE__, __LINE__);                                          \
+        return location;                                                                                             \
+    }())
 
 class WZObject;
 class WZDate;
+class WZDBObjectLink;
 
 // Index of the first kept field entry with the tag, -1 when none.
 int wzdb_find_field(const WZObject& object, const std::string& tag);
@@ -26,3 +37,7 @@ void wzdb_read_date(WZObject& object, const std::string& tag, WZDate& member);
 int wzdb_write_value(std::ostream& out, const std::string& tag, const std::string& text);
 int wzdb_write_text(std::ostream& out, const std::string& tag, const std::string& text);
 std::string wzdb_date_text(const WZDate& date);
+std::string wzdb_link_text(const WZDBObjectLink& link);
+// Reads a value's stored form.
+void wzdb_parse(const std::string& text, WZDate& value);
+void wzdb_parse(const std::string& text, WZDBObjectLink& value);
