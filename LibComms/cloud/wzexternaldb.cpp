@@ -1,0 +1,294 @@
+#include "LibComms/cloud/wzexternaldb.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrfunc.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzsrl.h"
+#include "LibObject/object/wzsrlobjectarray.h"
+
+#include <ostream>
+#include <sstream>
+
+namespace {
+
+const std::string C_ClassName = "WZExternalDB";
+const std::string C_NoMergeData = "No new data to merge.";
+const std::string C_NoTarget = "???";
+WZObjectPreReg s_register(C_ClassName, WZExternalDB::create_wzobject);
+
+std::string stored(const WZDate& date)
+{
+    std::ostringstream text;
+    text << date;
+    return text.str();
+}
+
+} // namespace
+
+WZExternalDB::WZExternalDB()
+{
+    set_defaults(false);
+}
+
+WZExternalDB::WZExternalDB(int typeCode, const std::string& fileName)
+{
+    set_defaults(false);
+    m_dbType = valid_type(typeCode);
+    m_fileName = fileName;
+}
+
+WZExternalDB::WZExternalDB(const WZExternalDB& other) : WZObject(other)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZExternalDB::~WZExternalDB() = default;
+
+WZExternalDB& WZExternalDB::operator=(const WZExternalDB& other)
+{
+    if (this != &other) {
+        WZObject::operator=(other);
+        m_dbType = other.m_dbType;
+        m_manual = other.m_manual;
+        m_fileName = other.m_fileName;
+        m_merge = other.m_merge; // owning: deep copies
+        m_lastSyncTime = other.m_lastSyncTime;
+        m_repTime = other.m_repTime;
+        m_details = other.m_details;
+        m_dbWarning = other.m_dbWarning;
+    }
+    return *this;
+}
+
+bool WZExternalDB::operator==(const WZExternalDB& other) const
+{
+    if (m_merge.size() != other.m_merge.size())
+        return false;
+    for (int i = 0; i < m_merge.size(); ++i) {
+        if (!(*m_merge[i] == *other.m_merge[i]))
+            return false;
+    }
+    return m_dbType == other.m_dbType && m_manual == other.m_manual && m_fileName == other.m_fileName
+           && m_lastSyncTime == other.m_lastSyncTime && m_repTime == other.m_repTime;
+}
+
+void WZExternalDB::set_defaults(bool base)
+{
+    if (base)
+        WZObject::set_defaults(true);
+    m_dbType = C_None;
+    m_manual = false;
+    m_fileName.clear();
+    m_merge.clear();
+    m_lastSyncTime.set_invalid();
+    m_repTime.set_invalid();
+    m_details = C_NoMergeData;
+    m_dbWarning = false;
+    register_wzobject();
+}
+
+int WZExternalDB::valid_type(int typeCode)
+{
+    switch (typeCode) {
+    case C_WebDrive:
+    case C_ICloud:
+    case C_SharedFolder:
+        return typeCode;
+    default:
+        return C_None;
+    }
+}
+
+int WZExternalDB::create_wzobject(WZObject*& out, const WZObject* source)
+{
+    if (source == nullptr) {
+        out = new WZExternalDB();
+        return WZErrC_ok;
+    }
+    const WZExternalDB* typed = dynamic_cast<const WZExternalDB*>(source);
+    if (typed == nullptr)
+        return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "Dynamic cast to %s failed.",
+                       C_ClassName.c_str());
+    out = new WZExternalDB(*typed);
+    return WZErrC_ok;
+}
+
+void WZExternalDB::register_wzobject()
+{
+    register_objectname(C_ClassName, create_wzobject);
+}
+
+int WZExternalDB::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
+{
+    int ret = serialise_value(in, out, prefix, "dbType", WZSrlValue<int>(m_dbType));
+    if (!iswzwarn(ret))
+        ret = serialise_value(in, out, prefix, "manual", WZSrlValue<bool>(m_manual));
+    if (!iswzwarn(ret))
+        ret = serialise_string(in, out, prefix, "fileName", m_fileName, false);
+    if (!iswzwarn(ret))
+        ret = serialise_object(in, out, prefix, "merge", WZSrlObjectArray<WZExternalDBMerge>(m_merge, flags));
+    if (!iswzwarn(ret))
+        ret = serialise_value(in, out, prefix, "lastSyncTime", WZSrlValue<WZDate>(m_lastSyncTime));
+    if (!iswzwarn(ret))
+        ret = serialise_value(in, out, prefix, "repTime", WZSrlValue<WZDate>(m_repTime));
+    if (in != nullptr)
+        m_dbType = valid_type(m_dbType);
+    if (iswzwarn(ret))
+        return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+    return WZErrC_ok;
+}
+
+void WZExternalDB::set_dbname(const std::string& name)
+{
+    if (m_dbType != C_None)
+        m_fileName = name;
+}
+
+bool WZExternalDB::is_available() const
+{
+    return false; // no cloud file handle in this build
+}
+
+int WZExternalDB::get_state() const
+{
+    return E_Unavailable;
+}
+
+bool WZExternalDB::download_in_progress() const
+{
+    return false;
+}
+
+bool WZExternalDB::upload_in_progress() const
+{
+    return false;
+}
+
+bool WZExternalDB::has_data() const
+{
+    return false; // no target reports new data
+}
+
+bool WZExternalDB::can_push() const
+{
+    return is_available() && !download_in_progress() && get_state() != E_Initialising && !m_dbWarning
+           && !m_fileName.empty();
+}
+
+std::string WZExternalDB::read() const
+{
+    return std::string();
+}
+
+int WZExternalDB::write(const std::string&)
+{
+    return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not write %s to %s.",
+                     m_fileName.c_str(), target_name().c_str());
+}
+
+void WZExternalDB::mark_push(const WZDate& time)
+{
+    m_lastSyncTime = time;
+}
+
+void WZExternalDB::mark_replace()
+{
+    m_repTime = WZDateUtils::now();
+}
+
+WZExternalDBMerge* WZExternalDB::find_merge(const std::string& host) const
+{
+    for (int i = 0; i < m_merge.size(); ++i) {
+        if (m_merge[i] != nullptr && m_merge[i]->get_host() == host)
+            return m_merge[i];
+    }
+    return nullptr;
+}
+
+WZDate WZExternalDB::get_pulltime(const std::string& host) const
+{
+    const WZExternalDBMerge* merge = find_merge(host);
+    return merge != nullptr ? merge->get_write() : WZDateUtils::blank_date();
+}
+
+void WZExternalDB::set_pulltime(const WZDate& time, const std::string& host)
+{
+    WZExternalDBMerge* merge = find_merge(host);
+    if (merge != nullptr)
+        merge->set_write(time);
+    else
+        m_merge.push_back(new WZExternalDBMerge(host, time));
+}
+
+bool WZExternalDB::should_pull(const WZDate& remoteWrite, const WZDate& lastPush, const std::string& host) const
+{
+    if (remoteWrite == lastPush || !remoteWrite.is_ok())
+        return false;
+    const WZExternalDBMerge* merge = find_merge(host);
+    if (merge == nullptr || !merge->get_write().is_ok())
+        return true;
+    return remoteWrite > merge->get_write();
+}
+
+bool WZExternalDB::should_push(const WZDate& time) const
+{
+    return time.is_ok() && m_repTime.is_ok() && m_lastSyncTime.is_ok() && time > m_repTime && time > m_lastSyncTime;
+}
+
+std::string WZExternalDB::target_name() const
+{
+    return C_NoTarget; // the cloud file's name, once there is one
+}
+
+std::string WZExternalDB::get_details() const
+{
+    return target_name() + "\n\n" + m_details;
+}
+
+void WZExternalDB::set_details(const std::string& text)
+{
+    if (!text.empty())
+        m_details = text;
+}
+
+std::string WZExternalDB::debug_info() const
+{
+    const std::string target = target_name();
+    std::string text;
+    if (m_repTime.is_ok())
+        text += "Complete reload from " + target + ": " + m_repTime.to_string("%C") + ".\n";
+    else
+        text += "No complete reload from " + target + " yet.\n";
+    for (int i = 0; i < m_merge.size(); ++i)
+        text += "Last merge from " + m_merge[i]->get_host() + ": " + m_merge[i]->get_write().to_string("%C") + ".\n";
+    if (m_lastSyncTime.is_ok())
+        text += "Last write to " + target + ": " + m_lastSyncTime.to_string("%C") + ".\n";
+    else
+        text += "No write to " + target + " yet.\n";
+    return text + "\n"; // the target's own report (none without a target) and a line feed
+}
+
+void WZExternalDB::dump(std::ostream& out, int indent) const
+{
+    WZDump dump("WZExternalDB", out, indent);
+    dump.add_entry("m_dbType", wz_int_to_string(m_dbType));
+    dump.add_entry("m_manual", wz_bool_to_string(m_manual));
+    dump.add_entry("m_fileName", m_fileName);
+    dump.add_entry("m_lastSyncTime", stored(m_lastSyncTime));
+    dump.add_entry("m_repTime", stored(m_repTime));
+    dump.add_entry("m_details", m_details);
+    dump.add_entry("m_dbWarning", wz_bool_to_string(m_dbWarning));
+    for (int i = 0; i < m_merge.size(); ++i) {
+        dump.write_heading("m_merge", i);
+        m_merge[i]->dump(dump.get_stream(), indent + 1);
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, const WZExternalDB& copy)
+{
+    copy.dump(out, 0);
+    return out;
+}

@@ -1,0 +1,96 @@
+#include "LibComms/cloud/wzexternaldbmerge.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrfunc.h"
+#include "LibObject/object/wzsrl.h"
+
+#include <ostream>
+#include <sstream>
+
+namespace {
+const std::string C_ClassName = "WZExternalDBMerge";
+WZObjectPreReg s_register(C_ClassName, WZExternalDBMerge::create_wzobject);
+} // namespace
+
+WZExternalDBMerge::WZExternalDBMerge()
+{
+    set_defaults(false);
+}
+
+WZExternalDBMerge::WZExternalDBMerge(const std::string& host, const WZDate& write)
+{
+    set_defaults(false);
+    m_host = host;
+    m_write = write;
+}
+
+WZExternalDBMerge::WZExternalDBMerge(const WZExternalDBMerge& other) : WZObject(other)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZExternalDBMerge::~WZExternalDBMerge() = default;
+
+WZExternalDBMerge& WZExternalDBMerge::operator=(const WZExternalDBMerge& other)
+{
+    if (this != &other) {
+        WZObject::operator=(other);
+        m_host = other.m_host;
+        m_write = other.m_write;
+    }
+    return *this;
+}
+
+bool WZExternalDBMerge::operator==(const WZExternalDBMerge& other) const
+{
+    return m_host == other.m_host && m_write == other.m_write;
+}
+
+void WZExternalDBMerge::set_defaults(bool base)
+{
+    if (base)
+        WZObject::set_defaults(true);
+    m_host.clear();
+    m_write.set_blank();
+    register_wzobject();
+}
+
+int WZExternalDBMerge::create_wzobject(WZObject*& out, const WZObject* source)
+{
+    if (source == nullptr) {
+        out = new WZExternalDBMerge();
+        return WZErrC_ok;
+    }
+    const WZExternalDBMerge* typed = dynamic_cast<const WZExternalDBMerge*>(source);
+    if (typed == nullptr)
+        return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "Dynamic cast to %s failed.",
+                       C_ClassName.c_str());
+    out = new WZExternalDBMerge(*typed);
+    return WZErrC_ok;
+}
+
+void WZExternalDBMerge::register_wzobject()
+{
+    register_objectname(C_ClassName, create_wzobject);
+}
+
+int WZExternalDBMerge::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int)
+{
+    int ret = serialise_string(in, out, prefix, "host", m_host, false);
+    if (!iswzwarn(ret))
+        ret = serialise_value(in, out, prefix, "write", WZSrlValue<WZDate>(m_write));
+    if (iswzwarn(ret))
+        return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+    return WZErrC_ok;
+}
+
+void WZExternalDBMerge::dump(std::ostream& out, int indent) const
+{
+    std::ostringstream write;
+    write << m_write;
+    WZDump dump("WZExternalDBMerge", out, indent);
+    dump.add_entry("m_host", m_host);
+    dump.add_entry("m_write", write.str());
+}

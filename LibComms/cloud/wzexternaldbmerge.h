@@ -1,0 +1,36 @@
+#pragma once
+
+#include "LibDate/date/wzdate.h"
+#include "LibObject/object/wzobject.h"
+
+#include <iosfwd>
+#include <string>
+
+// The record of one host's writes merged into this database from an
+// external copy: the host name and the write time last merged.
+class WZExternalDBMerge : public WZObject
+{
+public:
+    WZExternalDBMerge();
+    WZExternalDBMerge(const std::string& host, const WZDate& write);
+    WZExternalDBMerge(const WZExternalDBMerge& other);
+    ~WZExternalDBMerge() override;
+
+    WZExternalDBMerge& operator=(const WZExternalDBMerge& other);
+    bool operator==(const WZExternalDBMerge& other) const;
+    bool operator!=(const WZExternalDBMerge& other) const { return !(*this == other); }
+    void set_defaults(bool base);
+
+    void dump(std::ostream& out, int indent) const override;
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
+    void register_wzobject() override;
+    static int create_wzobject(WZObject*& out, const WZObject* source);
+
+    const std::string& get_host() const { return m_host; }
+    const WZDate& get_write() const { return m_write; }
+    void set_write(const WZDate& write) { m_write = write; }
+
+private:
+    std::string m_host;
+    WZDate m_write;
+};

@@ -1,0 +1,151 @@
+#include "LibComms/cloud/wzexternaldb.h"
+
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzerrfunc.h"
+#include "LibDate/date/wzdateutils.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+WZDate at(int day, int hour)
+{
+    return WZDate(2024, 2, day, hour, 0, 0, 0, WZDate::C_GMT);
+}
+
+class WZExternalDBTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { WZDateUtils::set_test_now(at(14, 10)); }
+    void TearDown() override
+    {
+        WZDateUtils::clear_test_now();
+        get_wzerror()->clear_all();
+    }
+};
+
+} // namespace
+
+TEST_F(WZExternalDBTest, NewCopyAndTypeCodes)
+{
+    const struct
+    {
+        int given;
+        int kept;
+    } types[] = {{'g', 103}, {'i', 105}, {'l', 108}, {'n', 110}, {'x', 110}, {0, 110}};
+    for (const auto& t : types)
+        EXPECT_EQ(WZExternalDB(t.given, "a.zavozar").get_dbtype(), t.kept);
+
+    const WZExternalDB copy('l', "maths.zavozar");
+    EXPECT_EQ(copy.get_name(), "maths.zavozar");
+    EXPECT_FALSE(copy.get_manual());
+    EXPECT_FALSE(copy.get_dbwarning());
+    EXPECT_TRUE(copy.get_lastpushtime().is_invalid());
+    EXPECT_TRUE(copy.get_lastreptime().is_invalid());
+    EXPECT_EQ(copy.get_details(), "???\n\nNo new data to merge.");
+    // No cloud target in this build: nothing to read, nothing written.
+    EXPECT_FALSE(copy.is_available());
+    EXPECT_FALSE(copy.can_push());
+    EXPECT_FALSE(copy.has_data());
+    EXPECT_EQ(copy.get_state(), WZExternalDB::E_Unavailable);
+    EXPECT_EQ(copy.read(), "");
+    WZExternalDB writable('l', "maths.zavozar");
+    const int result = writable.write("text");
+    EXPECT_TRUE(iswzwarn(result));
+    EXPECT_FALSE(iswzerr(result));
+}
+
+TEST_F(WZExternalDBTest, StoredFormRoundTrips)
+{
+    WZExternalDB copy('g', "maths.zavozar");
+    copy.mark_push(at(10, 9));
+    copy.mark_replace();
+    copy.set_pulltime(at(11, 8), "laptop");
+    copy.set_pulltime(at(12, 7), "phone");
+    copy.set_details("Merged 3 objects.");
+    std::string text;
+    copy.object_to_string(text, 0);
+    for (const char* tag : {"dbType", "manual", "fileName", "merge", "lastSyncTime", "repTime", "laptop"})
+        EXPECT_NE(text.find(tag), std::string::npos) << tag;
+    EXPECT_EQ(text.find("Merged"), std::string::npos); // details are not stored
+
+    WZObject* created = nullptr;
+    ASSERT_FALSE(iswzwarn(WZObject::object_from_string(text, created, 0)));
+    std::unique_ptr<WZObject> owner(created);
+    const WZExternalDB* back = dynamic_cast<const WZExternalDB*>(created);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(*back, copy);
+    EXPECT_EQ(back->get_pulltime("phone"), at(12, 7));
+    EXPECT_EQ(back->get_lastreptime(), at(14, 10));
+
+    // An unknown type code read from a file becomes "none".
+    std::string odd = text;
+    const size_t pos = odd.find("103");
+    ASSERT_NE(pos, std::string::npos);
+    odd.replace(pos, 3, "999");
+    WZExternalDB other;
+    other.object_from_string(odd, 0);
+    EXPECT_EQ(other.get_dbtype(), 110);
+}
+
+TEST_F(WZExternalDBTest, MergeRecordsAndCopies)
+{
+    WZExternalDB copy('l', "maths.zavozar");
+    EXPECT_TRUE(copy.get_pulltime("laptop").is_blank());
+    copy.set_pulltime(at(1, 1), "laptop");
+    copy.set_pulltime(at(2, 2), "laptop");
+    EXPECT_EQ(copy.get_nmerges(), 1);
+    EXPECT_EQ(copy.get_pulltime("laptop"), at(2, 2));
+
+    WZExternalDB independent(copy);
+    independent.set_pulltime(at(3, 3), "laptop");
+    EXPECT_EQ(copy.get_pulltime("laptop"), at(2, 2));
+    EXPECT_NE(independent, copy);
+
+    copy.set_dbname("other.zavozar");
+    EXPECT_EQ(copy.get_name(), "other.zavozar");
+    WZExternalDB none('n', "");
+    none.set_dbname("x");
+    EXPECT_EQ(none.get_name(), "");
+}
+
+TEST_F(WZExternalDBTest, PullAndPushDecisions)
+{
+    WZExternalDB copy('l', "maths.zavozar");
+    const WZDate push = at(5, 12);
+    // Pull: not our own write, an ok time, newer than what was merged from that host.
+    EXPECT_FALSE(copy.should_pull(push, push, "laptop"));
+    EXPECT_FALSE(copy.should_pull(WZDate::C_Blank, push, "laptop"));
+    EXPECT_TRUE(copy.should_pull(at(6, 1), push, "laptop"));
+    copy.set_pulltime(at(6, 1), "laptop");
+    EXPECT_FALSE(copy.should_pull(at(6, 1), push, "laptop"));
+    EXPECT_FALSE(copy.should_pull(at(5, 1), push, "laptop"));
+    EXPECT_TRUE(copy.should_pull(at(7, 1), push, "laptop"));
+    copy.set_pulltime(WZDate::C_Blank, "phone");
+    EXPECT_TRUE(copy.should_pull(at(1, 1), push, "phone"));
+
+    // Push: only after both a replacement and a push, and later than both.
+    EXPECT_FALSE(copy.should_push(at(20, 1)));
+    copy.mark_replace(); // now: 15 March 10:00
+    EXPECT_FALSE(copy.should_push(at(20, 1)));
+    copy.mark_push(at(16, 0));
+    EXPECT_TRUE(copy.should_push(at(20, 1)));
+    EXPECT_FALSE(copy.should_push(at(16, 0)));
+    EXPECT_FALSE(copy.should_push(at(14, 11)));
+    EXPECT_FALSE(copy.should_push(WZDate::C_Invalid));
+}
+
+TEST_F(WZExternalDBTest, DebugReport)
+{
+    WZExternalDB copy('l', "maths.zavozar");
+    EXPECT_EQ(copy.debug_info(), "No complete reload from ??? yet.\nNo write to ??? yet.\n\n");
+    copy.mark_replace();
+    copy.set_pulltime(at(14, 9), "laptop");
+    copy.mark_push(at(14, 8));
+    const std::string report = copy.debug_info();
+    EXPECT_NE(report.find("Complete reload from ???: "), std::string::npos);
+    EXPECT_NE(report.find("Last merge from laptop: 09:00."), std::string::npos);
+    EXPECT_NE(report.find("Last write to ???: 08:00."), std::string::npos);
+}
