@@ -1278,6 +1278,40 @@ int WZDatabase::save_snapshot(bool includeManual)
     return WZErrC_ok;
 }
 
+int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptName)
+{
+    if (!wz_file_exists(snapshot))
+        return wzwarning(WZErrC_FileOpen, loc(__LINE__), "Could not open %s.", snapshot.c_str());
+    const std::string doc = impl->m_completeFile;
+    keptName = get_scratch_name(doc) + ".bkc";
+    if (keptName == snapshot)
+        keptName += "1";
+    try {
+        // The current data, as the complete database text, goes aside first.
+        {
+            std::ostringstream os;
+            WZDB_PASS(write(os, 0, true, "", -1));
+            WZDB_PASS(write_text_file(keptName, os.str()));
+        }
+        WZDB_PASS(wz_copy_file(snapshot, doc, true, false));
+        WZDB_PASS(unload());
+        const int loaded = catch_value([&] { return load(doc, false, false, "", false, false, true, true); });
+        if (iswzwarn(loaded)) {
+            catch_value([&] { return unload(); });
+            WZDB_PASS(wz_rename_file(keptName, doc, true, false));
+            WZDB_PASS(load(doc, false, false, "", false, false, true, true));
+            return wzwarning(WZErrC_FileOpen, loc(__LINE__), "Could not restore snapshot %s", snapshot.c_str());
+        }
+        mark_structure_change();
+        WZDB_PASS(save(false, false, false));
+        // Pushing to the external copies joins here with the cloud Part.
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
 int WZDatabase::save_as(const std::string& name, bool includeManual)
 {
     const std::string oldDoc = impl->m_completeFile;

@@ -148,6 +148,7 @@ public:
     int save(bool push, bool includeManual, bool validate);
     int verify(const std::string& path, const std::string& appType) const;
     int save_snapshot(bool includeManual);
+    int restore_snapshot(const std::string& snapshot, std::string& keptName);
     int save_as(const std::string& name, bool includeManual);
     int clean_intermediate(bool keepPartial, bool clean);
     // True when the scratch files named after this document's file name

@@ -81,8 +81,9 @@ TEST(WZDatabaseLoad, RefusedOpens)
         const Outcome result = outcome_of([&] { return db.load(c.path, false, "", true, false, false); });
         EXPECT_TRUE(iswzwarn(result.value));
         EXPECT_NE(std::string::npos, result.system.find(c.system)) << result.system;
-        if (!c.user.empty())
+        if (!c.user.empty()) {
             EXPECT_EQ(c.user, result.user);
+        }
         EXPECT_EQ(c.loaded, db.is_loaded());
     }
 }

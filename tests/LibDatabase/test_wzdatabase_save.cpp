@@ -221,3 +221,33 @@ TEST(WZDatabaseSave, AnotherDocumentsJournalIsSetAsideNotReplayed)
     EXPECT_TRUE(db.scratch_files_owned());
     get_wzerror()->clear_all();
 }
+
+TEST(WZDatabaseSave, RestoringASnapshotKeepsTheCurrentDataAside)
+{
+    SavedDoc doc;
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+    dbtest::add_objects(db, 2);
+    ASSERT_EQ(WZErrC_ok, db.save_snapshot(false));
+    dbtest::add_objects(db, 3);
+    ASSERT_EQ(WZErrC_ok, db.save(true, false, false));
+    // The snapshot leaves the last-backup time at zero, so the next save
+    // rotates too: backup 0 holds the state with two objects.
+    const std::string snapshot = doc.scratch + ".bk0";
+    std::string kept;
+    ASSERT_EQ(WZErrC_ok, db.restore_snapshot(snapshot, kept));
+    EXPECT_EQ(doc.scratch + ".bkc", kept);
+    EXPECT_EQ(3, db.get_nobjects());
+    WZDatabase aside("T");
+    ASSERT_EQ(WZErrC_ok, aside.read(kept, false, false));
+    EXPECT_EQ(6, aside.get_nobjects());
+
+    std::string keptAgain;
+    ASSERT_EQ(WZErrC_ok, db.restore_snapshot(kept, keptAgain));
+    EXPECT_EQ(doc.scratch + ".bkc1", keptAgain);
+    EXPECT_EQ(6, db.get_nobjects());
+
+    const int missing = db.restore_snapshot(doc.dir + "/nothing", kept);
+    EXPECT_TRUE(iswzwarn(missing));
+    EXPECT_EQ("Could not open " + doc.dir + "/nothing.", dbtest::take_error_text());
+}
