@@ -44,10 +44,16 @@ public:
 
 protected:
     int func() override { return work ? work(*this) : WZErrC_ok; }
+    // A signal sent just before the loop reaches its wait is lost, so keep
+    // signalling (for a bounded time) until the loop has seen the request.
     void wake_thread() override
     {
-        if (wakeOnStop)
+        if (!wakeOnStop)
+            return;
+        for (int i = 0; i < 3000 && !leftLoop; ++i) {
             wake.send_signal();
+            QThread::msleep(1);
+        }
     }
 };
 
@@ -190,19 +196,31 @@ TEST(WZThread, WaitingAndStoppingThreads)
     EXPECT_EQ(idle.stop_thread(), WZErrC_ok);
     EXPECT_LT(timer.elapsed(), 1000);
 
-    // A loop that waits 10 s at a time ends at once when stop_thread wakes it.
-    TestThread waking;
-    waking.wakeOnStop = true;
-    waking.work = [](TestThread& self) { return self.wait_loop(10000); };
-    waking.start_thread();
-    while (waking.seenId == -1)
-        QThread::msleep(1);
-    timer.restart();
-    EXPECT_EQ(waking.stop_thread(), WZErrC_ok);
-    EXPECT_LT(timer.elapsed(), 2000);
-    EXPECT_FALSE(waking.is_running());
-    EXPECT_TRUE(waking.leftLoop); // ended by itself, not killed
-    EXPECT_FALSE(waking.is_stopping());
+    // stop_thread lets a waiting loop end by itself: at once when the thread
+    // wakes it, else at the end of its current wait.
+    const struct {
+        bool wakeOnStop;
+        int waitMs;
+        const char* why;
+    } cooperative[] = {
+        {true, 10000, "woken by the stop"},
+        {false, 300, "sees the stop after its wait"},
+    };
+    for (const auto& c : cooperative) {
+        TestThread thread;
+        thread.wakeOnStop = c.wakeOnStop;
+        const int waitMs = c.waitMs;
+        thread.work = [waitMs](TestThread& self) { return self.wait_loop(waitMs); };
+        thread.start_thread();
+        while (thread.seenId == -1)
+            QThread::msleep(1);
+        timer.restart();
+        EXPECT_EQ(thread.stop_thread(), WZErrC_ok) << c.why;
+        EXPECT_LT(timer.elapsed(), 5000) << c.why;
+        EXPECT_FALSE(thread.is_running()) << c.why;
+        EXPECT_TRUE(thread.leftLoop) << c.why; // ended by itself, not killed
+        EXPECT_FALSE(thread.is_stopping()) << c.why;
+    }
 
     // A thread that never looks at the stop flag is terminated after the wait.
     TestThread stubborn;

@@ -5,14 +5,39 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Loads the fonts the way the first box shown in a process does. The font
+// library keeps what it loads then for the life of the process and never
+// frees it, which the leak checker would report; allocations made here are
+// not counted as leaks.
+void load_fonts()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    QFontMetrics(QApplication::font()).height();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+}
 
 // Harnesses run without the differ step and without messages unless a test
 // says otherwise.
@@ -74,6 +99,52 @@ int never_run(WZSelftest& harness)
     harness.record_result("never_run", true);
     return 0;
 }
+
+// Writes a differ that appends its two arguments to `argsFile` and exits
+// with `status`; returns its path.
+std::string write_differ(const std::string& dir, const std::string& argsFile, int status)
+{
+    const std::string script = dir + "/differ.sh";
+    wztest::write_file(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$2\" >> '" + argsFile + "'\nexit "
+                                   + std::to_string(status) + "\n");
+    QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+// Answers the next modal question box by pressing the button with the given
+// label, keeping the box's title and text.
+class QuestionAnswerer
+{
+public:
+    explicit QuestionAnswerer(const QString& label)
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, label]() {
+            QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            m_timer.stop();
+            ++asked;
+            title = box->windowTitle().toStdString();
+            text = box->text().toStdString();
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == label) {
+                    button->click();
+                    return;
+                }
+            }
+            box->reject();
+        });
+        m_timer.start();
+    }
+
+    int asked = 0;
+    std::string title;
+    std::string text;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -165,13 +236,134 @@ TEST_F(WZSelftestTest, AThrownErrorEndsTheRunWithItsValue)
     EXPECT_EQ(os.str(), "Passed 0 tests out of 0\n\n");
 }
 
-TEST_F(WZSelftestTest, OpeningInAMissingFolderIsAWarning)
+TEST_F(WZSelftestTest, FilesThatCannotBeOpenedAreWarnings)
 {
+    // A folder in the place of the result stream: the check file opens, the
+    // stream does not.
+    const std::string blocked = wztest::temp_dir();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(blocked + "/test.str")));
+    const struct {
+        std::string dir;
+        std::string unopened;
+        bool checkFileOpen;
+    } cases[] = {
+        {m_dir + "/missing", m_dir + "/missing/test.fhn", false},
+        {blocked, blocked + "/test.str", true},
+    };
+    for (const auto& c : cases) {
+        WZSelftest harness(c.dir, true);
+        harness.register_function("first", passing_test);
+        const int value = harness.run(false);
+        EXPECT_EQ(WZErrDetails::compute_code(value), WZErrC_FileCreate) << c.unopened;
+        EXPECT_EQ(WZErrDetails::compute_severity(value), 2) << c.unopened;
+        EXPECT_EQ(wzsysinfo_get(), "Could not open " + c.unopened + " for writing.");
+        EXPECT_EQ(harness.get_fhandle() != nullptr, c.checkFileOpen) << c.unopened;
+        harness.closefiles();
+        EXPECT_EQ(harness.get_fhandle(), nullptr);
+        EXPECT_EQ(harness.get_stream(), nullptr);
+        get_wzerror()->clear_all();
+    }
+
+    // Asking for a check line needs the check file.
     WZSelftest harness(m_dir + "/missing", true);
+    try {
+        harness.check_function("section", "name");
+        ADD_FAILURE() << "no error raised";
+    } catch (WZErrDetails&) {
+        EXPECT_EQ(WZErrDetails::compute_code(get_wzerror()->get_value()), WZErrC_FileOpen);
+        EXPECT_EQ(wzsysinfo_get(), "Could not open " + m_dir + "/missing/test.fhn for reading.");
+    }
+}
+
+TEST_F(WZSelftestTest, CompareReportsADifferenceUnlessSilent)
+{
+    wztest::write_file(file("a"), "one\ntwo\n");
+    wztest::write_file(file("b"), "one\ntwo\n");
+    wztest::write_file(file("c"), "one\n");
+    const struct {
+        bool silent;
+        std::string expected;
+        int result;
+        std::string message;
+    } cases[] = {
+        {false, file("b"), 0, ""},
+        {false, file("c"), WZErrC_FileInvalid, file("a") + " and " + file("c") + " differ.\n"},
+        {true, file("c"), WZErrC_FileInvalid, ""},
+    };
+    for (const auto& c : cases) {
+        WZSelftest harness(m_dir, c.silent);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(harness.compare(file("a"), c.expected), c.result) << c.expected;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    }
+}
+
+TEST_F(WZSelftestTest, RunOffersEachDifferenceToTheDifferAndThenPasses)
+{
+    unsetenv("WZENV_SILENT_TEST");
+    const std::string argsFile = m_dir + "/args.txt";
+    setenv("DIFFER", write_differ(m_dir, argsFile, 0).c_str(), 1);
+    wztest::write_file(file("gold.str"), "old listing\n");
+    wztest::write_file(file("gold.fhn"), "old checks\n");
+
+    WZSelftest harness(m_dir, true);
     harness.register_function("first", passing_test);
-    const int value = harness.run(false);
-    EXPECT_EQ(WZErrDetails::compute_code(value), WZErrC_FileCreate);
-    EXPECT_EQ(WZErrDetails::compute_severity(value), 2);
+    EXPECT_EQ(harness.run(true), 0); // the flag skips the differ
+    EXPECT_EQ(wztest::read_file(argsFile), "");
+    EXPECT_EQ(harness.run(false), 0); // the differ took both results
+    EXPECT_EQ(wztest::read_file(argsFile),
+              file("test.str") + "|" + file("gold.str") + "\n" + file("test.fhn") + "|" + file("gold.fhn") + "\n");
+    EXPECT_EQ(wztest::read_file(file("gold.fhn")), ">first::alpha\n>first::beta\n<first::alpha\n");
+    EXPECT_EQ(wztest::read_file(file("gold.str")), wztest::read_file(file("test.str")));
+}
+
+TEST_F(WZSelftestTest, RunWithoutADifferSettingThrowsAfterClosingItsFiles)
+{
+    unsetenv("WZENV_SILENT_TEST");
+    WZSelftest harness(m_dir, true);
+    harness.register_function("first", passing_test);
+    try {
+        harness.run(false);
+        ADD_FAILURE() << "no error raised";
+    } catch (WZErrDetails&) {
+        EXPECT_EQ(WZErrDetails::compute_code(get_wzerror()->get_value()), WZErrC_StringNull);
+        EXPECT_EQ(wzsysinfo_get(), "The DIFFER environment variable is not set.");
+    }
+    EXPECT_EQ(harness.get_stream(), nullptr);
+    EXPECT_NE(wztest::read_file(file("test.str")).find("Passed 1 tests out of 1"), std::string::npos);
+}
+
+TEST_F(WZSelftestTest, AMissingExpectedFileIsCopiedOnlyWhenTheUserAgrees)
+{
+    load_fonts();
+    const std::string argsFile = m_dir + "/args.txt";
+    setenv("DIFFER", write_differ(m_dir, argsFile, 0).c_str(), 1);
+    wztest::write_file(file("test.str"), "result\n");
+    wztest::write_file(file("test.fhn"), "new checks\n");
+
+    const struct {
+        const char* label;
+        bool copied;
+        std::string differArgs; // the later pair reaches the differ only after a copy
+    } cases[] = {
+        {"No", false, ""},
+        {"Yes", true, file("test.fhn") + "|" + file("gold.fhn") + "\n"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(QString::fromStdString(file("gold.str")));
+        QFile::remove(QString::fromStdString(argsFile));
+        wztest::write_file(file("gold.fhn"), "old checks\n");
+        WZSelftest harness(m_dir, true);
+        QuestionAnswerer answerer(c.label);
+        EXPECT_EQ(harness.diff(), 0) << c.label;
+        EXPECT_EQ(answerer.asked, 1) << c.label;
+        EXPECT_EQ(answerer.title, "Missing File");
+        EXPECT_EQ(answerer.text, file("gold.str") + " is missing.   Copy?");
+        EXPECT_EQ(QFile::exists(QString::fromStdString(file("gold.str"))), c.copied) << c.label;
+        EXPECT_EQ(wztest::read_file(argsFile), c.differArgs) << c.label;
+    }
+    EXPECT_EQ(wztest::read_file(file("gold.str")), "result\n");
+    EXPECT_EQ(wztest::read_file(file("gold.fhn")), "new checks\n");
 }
 
 TEST_F(WZSelftestTest, DifferRunsWithoutAShellAndTakesTheResult)
@@ -180,10 +372,8 @@ TEST_F(WZSelftestTest, DifferRunsWithoutAShellAndTakesTheResult)
     // paths exactly as they are.
     const std::string dir = m_dir + "/a dir; $(touch pwned) 'q'";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
-    const std::string script = m_dir + "/differ.sh";
     const std::string argsFile = m_dir + "/args.txt";
-    wztest::write_file(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$2\" >> '" + argsFile + "'\nexit 0\n");
-    QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string script = write_differ(m_dir, argsFile, 0);
 
     WZSelftest harness(dir, true);
     wztest::write_file(dir + "/test.str", "new result\n");
@@ -207,6 +397,7 @@ TEST_F(WZSelftestTest, DifferFailuresAndAMissingDifferSetting)
     wztest::write_file(file("gold.fhn"), "");
 
     EXPECT_THROW(harness.diff(), WZErrDetails);
+    EXPECT_EQ(wzsysinfo_get(), "The DIFFER environment variable is not set.");
     get_wzerror()->clear_all();
 
     const struct {
@@ -221,6 +412,7 @@ TEST_F(WZSelftestTest, DifferFailuresAndAMissingDifferSetting)
         const int value = harness.diff();
         EXPECT_EQ(WZErrDetails::compute_code(value), WZErrC_EnvVar) << f.why;
         EXPECT_EQ(WZErrDetails::compute_severity(value), 2) << f.why;
+        EXPECT_EQ(wzsysinfo_get(), "Could not run the differ") << f.why;
         EXPECT_EQ(wztest::read_file(file("gold.str")), "old\n") << f.why;
         get_wzerror()->clear_all();
     }
