@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,29 @@ TEST_F(ConfigFileTest, FileLeftInTheDataFolderIsMovedIn)
     EXPECT_EQ(wztest::read_file(m_path), "System=Moved=yes\n");
     EXPECT_EQ(mode_of(m_path), static_cast<mode_t>(0600)) << "the moved file may hold the cloud tokens";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(old)));
+}
+
+TEST_F(ConfigFileTest, FileInTheDataFolderThatCannotBeMovedEndsTheRead)
+{
+    // The configuration folder cannot be created (a plain file stands in its
+    // place): the move's error is thrown and the old file stays where it was.
+    const std::string dataDir = wzapplication()->get_data_dir();
+    QDir().mkpath(QString::fromStdString(dataDir));
+    const std::string old = dataDir + "/WazeloMaths.cfg";
+    wztest::write_file(old, "System=Moved=no\n");
+    const std::string blocked = wztest::temp_dir() + "/plain";
+    wztest::write_file(blocked, "");
+    m_path = blocked + "/WazeloMaths.cfg";
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    const RaisedError raised = raised_by([&] { file.read_file(target); });
+    EXPECT_TRUE(raised.raised);
+    EXPECT_EQ(raised.code, WZErrC_FileCreate);
+    EXPECT_EQ(raised.text, "Could not create " + blocked + "/");
+    EXPECT_EQ(wztest::read_file(old), "System=Moved=no\n");
+    EXPECT_TRUE(values_of(target, "System").empty());
+    std::remove(old.c_str());
 }
 
 TEST_F(ConfigFileTest, RewriteKeepsCommentsUnknownAndUnreadableLinesInOrder)
