@@ -76,7 +76,8 @@ WZDate rebuild(const WZDate& date, void (*change)(WZDateDetails&))
 
 int days_into_week(const WZDateDetails& details)
 {
-    return (details.m_dayWeek - wzlocale()->get_firstday() + 7) % 7;
+    // The stored first day is not range-checked: keep the result in 0..6.
+    return ((details.m_dayWeek - wzlocale()->get_firstday()) % 7 + 7) % 7;
 }
 
 } // namespace

@@ -219,7 +219,12 @@ TEST_F(WZDateUtilsTest, StartAndEndOfPeriodsKeepZoneAndMicroseconds)
     EXPECT_EQ(WZDateUtils::end_month(utc(2024, 1, 10, 5)), utc(2024, 1, 28, 23, 59, 59));
     EXPECT_EQ(WZDateUtils::end_month(utc(2023, 1, 10, 5)), utc(2023, 1, 27, 23, 59, 59));
     EXPECT_EQ(WZDateUtils::end_month(utc(2024, 11, 30, 5)), utc(2024, 11, 30, 23, 59, 59));
-    // Monday first: the week of Sunday 14 January starts on the 8th.
+    // Monday first: the week of Sunday 14 January starts on the 8th. A
+    // hand-edited first day out of range counts modulo 7.
+    wzlocale()->set_firstday(8);
+    EXPECT_EQ(WZDateUtils::start_week(utc(2024, 0, 13, 9)), utc(2024, 0, 7));
+    wzlocale()->set_firstday(-6);
+    EXPECT_EQ(WZDateUtils::end_week(utc(2024, 0, 13, 9)), utc(2024, 0, 13, 23, 59, 59));
     wzlocale()->set_firstday(1);
     EXPECT_EQ(WZDateUtils::start_week(utc(2024, 0, 13, 9)), utc(2024, 0, 7));
     const WZDateSlot week = WZDateUtils::week_slot(utc(2024, 0, 13, 9));
