@@ -129,15 +129,19 @@ std::ostream& operator<<(std::ostream& out, const WZId& id)
     return out << id.m_id << WZId::C_Sep << id.m_seq << WZId::C_Sep << id.m_group << WZId::C_Sep;
 }
 
-std::istream& operator>>(std::istream& in, WZId& id)
+namespace {
+
+// The stream form: up to three parts separated by '/', ended by the '/'
+// after the third part, a newline or the end of the input (the ending
+// character is consumed). next() gives the next character or -1.
+template <class Next>
+void read_parts(WZId& id, Next next)
 {
     std::string parts[3];
     int part = 0;
-    while (in.good()) {
-        const int c = in.get();
-        if (c == std::char_traits<char>::eof())
-            break;
-        if (c == '\n')
+    for (;;) {
+        const int c = next();
+        if (c < 0 || c == '\n')
             break;
         if (c == WZId::C_Sep) {
             if (++part > 2)
@@ -153,5 +157,25 @@ std::istream& operator>>(std::istream& in, WZId& id)
         id.m_seq = part_to_int(parts[1]);
         id.m_group = part_to_int(parts[2]);
     }
+}
+
+} // namespace
+
+WZId WZId::from_stream_form(const std::string& text)
+{
+    WZId id;
+    size_t at = 0;
+    read_parts(id, [&]() { return at < text.size() ? static_cast<unsigned char>(text[at++]) : -1; });
+    return id;
+}
+
+std::istream& operator>>(std::istream& in, WZId& id)
+{
+    read_parts(id, [&]() {
+        if (!in.good())
+            return -1;
+        const int c = in.get();
+        return c == std::char_traits<char>::eof() ? -1 : c;
+    });
     return in;
 }

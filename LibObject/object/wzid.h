@@ -31,6 +31,8 @@ public:
 
     std::string to_string() const;
     static WZId from_string(const std::string& text);
+    // What operator>> reads from a stream holding the text.
+    static WZId from_stream_form(const std::string& text);
 
     QLine to_qline() const;
     static WZId from_qline(const QLine& line);

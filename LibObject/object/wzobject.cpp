@@ -41,11 +41,11 @@ struct BlockDepth
     ~BlockDepth() { --t_blockDepth; }
 };
 
-// Passes on a warning or worse with this location added.
-inline int pass_on(int result, const std::string& location)
+// Passes on a warning or worse with the location added (built only then).
+inline int pass_on(int result, const char* file, int line)
 {
     if (iswzwarn(result))
-        return wzsysinfo_append(location, "");
+        return wzsysinfo_append(wzlocation(file, line), "");
     return WZErrC_ok;
 }
 
@@ -279,17 +279,17 @@ int WZObject::write_class(std::ostream& out, int flags) const
     WZObjectIndexEntry* entry = nullptr;
     int result = get_class_index_entry(C_EmptyString, entry);
     if (iswzwarn(result) || entry == nullptr)
-        return pass_on(result, WZ_LOC);
+        return pass_on(result, __FILE__, __LINE__);
     out.put(WZSerialisationEntry::C_ClassStart);
     out.write(entry->get_name().data(), static_cast<std::streamsize>(entry->get_name().size()));
     out.put('\n');
     result = const_cast<WZObject*>(this)->serialise(nullptr, &out, C_EmptyString, flags);
     if (iswzwarn(result))
-        return pass_on(result, WZ_LOC);
+        return pass_on(result, __FILE__, __LINE__);
     if (!G_PurgeUnhandled) {
         result = write_unhandled_data(m_classId, out);
         if (iswzwarn(result))
-            return pass_on(result, WZ_LOC);
+            return pass_on(result, __FILE__, __LINE__);
     }
     out.put(WZSerialisationEntry::C_ClassEnd);
     out.put('\n');
@@ -337,7 +337,7 @@ int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, i
         const int result = entry->get_create_fn()(made, nullptr);
         *created = made;
         if (iswzwarn(result))
-            return pass_on(result, WZ_LOC);
+            return pass_on(result, __FILE__, __LINE__);
         target = made;
     }
     if (target == nullptr) {
@@ -349,10 +349,10 @@ int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, i
     target->clear_unhandled_data();
     int result = target->read_class_entries(in);
     if (iswzwarn(result))
-        return pass_on(result, WZ_LOC);
+        return pass_on(result, __FILE__, __LINE__);
     result = target->serialise(&in, nullptr, C_EmptyString, flags);
     if (iswzwarn(result))
-        return pass_on(result, WZ_LOC);
+        return pass_on(result, __FILE__, __LINE__);
     return WZErrC_ok;
 }
 
@@ -374,7 +374,7 @@ int WZObject::read_class_entries(std::istream& in)
         std::unique_ptr<WZSerialisationEntry> entry(new WZSerialisationEntry());
         const int result = entry->read_entry(in, line);
         if (iswzwarn(result))
-            return pass_on(result, WZ_LOC);
+            return pass_on(result, __FILE__, __LINE__);
         if (result == WZErrC_okEndOfRecord)
             break;
         m_readEntries->push_back(entry.release());
@@ -407,10 +407,10 @@ int WZObject::derived_assign(const WZObject& other, int flags)
     std::stringstream text;
     int result = other.write_class(text, flags);
     if (iswzwarn(result))
-        return pass_on(result, WZ_LOC);
+        return pass_on(result, __FILE__, __LINE__);
     result = read_class(text, flags);
     if (iswzwarn(result))
-        return pass_on(result, WZ_LOC);
+        return pass_on(result, __FILE__, __LINE__);
     return WZErrC_ok;
 }
 
@@ -541,7 +541,7 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
         for (int i = 0; i < m_readEntries->size(); ++i) {
             WZSerialisationEntry* entry = (*m_readEntries)[i];
             if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedField && entry->get_tag() == ctag) {
-                value = entry->get_value();
+                value.swap(entry->m_value); // the entry is deleted next
                 m_readEntries->remove(i);
                 break;
             }
@@ -551,7 +551,7 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
     if (out != nullptr) {
         if (skipEmpty && value.empty())
             return WZErrC_ok;
-        return pass_on(WZSerialisationEntry::write_tagged_field(ctag, value, *out), WZ_LOC);
+        return pass_on(WZSerialisationEntry::write_tagged_field(ctag, value, *out), __FILE__, __LINE__);
     }
     return WZErrC_ok;
 }
@@ -564,7 +564,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
     if (in != nullptr) {
         int result = adaptor.start_read();
         if (iswzwarn(result))
-            return pass_on(result, WZ_LOC);
+            return pass_on(result, __FILE__, __LINE__);
         adaptor.set_to_default();
         const bool multiple = adaptor.handle_multiple();
         int count = 0;
@@ -577,7 +577,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
             ++count;
             result = adaptor.read_text(entry->get_value());
             if (iswzwarn(result))
-                return pass_on(result, WZ_LOC);
+                return pass_on(result, __FILE__, __LINE__);
             m_readEntries->remove(i);
             if (!multiple)
                 break;
@@ -591,7 +591,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
                     && strip_prefix(entry->get_tag()) == tag) {
                     result = adaptor.read_text(entry->get_value());
                     if (iswzwarn(result))
-                        return pass_on(result, WZ_LOC);
+                        return pass_on(result, __FILE__, __LINE__);
                     m_readEntries->remove(i);
                     break;
                 }
@@ -601,15 +601,18 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
     }
     if (out != nullptr) {
         std::string text;
+        std::string escaped;
         for (int index = 0; index < adaptor.get_nentries(); ++index) {
             if (adaptor.is_default())
                 continue;
             int result = adaptor.write_text(text, index);
             if (iswzwarn(result))
-                return pass_on(result, WZ_LOC);
-            result = WZSerialisationEntry::write_tagged_field(ctag, wz_stream_out(text), *out);
+                return pass_on(result, __FILE__, __LINE__);
+            escaped.clear();
+            WZSerialisationEntry::append_escaped(escaped, text.data(), text.size());
+            result = WZSerialisationEntry::write_tagged_field(ctag, escaped, *out);
             if (iswzwarn(result))
-                return pass_on(result, WZ_LOC);
+                return pass_on(result, __FILE__, __LINE__);
         }
     }
     return WZErrC_ok;
@@ -623,7 +626,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
     if (in != nullptr) {
         int result = adaptor.start_read();
         if (iswzwarn(result))
-            return pass_on(result, WZ_LOC);
+            return pass_on(result, __FILE__, __LINE__);
         const bool multiple = adaptor.handle_multiple();
         int count = 0;
         for (int i = 0; i < m_readEntries->size();) {
@@ -636,7 +639,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
             std::istringstream block(entry->get_value());
             result = adaptor.read(block);
             if (iswzwarn(result))
-                return pass_on(result, WZ_LOC);
+                return pass_on(result, __FILE__, __LINE__);
             m_readEntries->remove(i);
             if (!multiple)
                 break;
@@ -653,7 +656,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
             out->put('\n');
             const int result = adaptor.write(*out, index);
             if (iswzwarn(result))
-                return pass_on(result, WZ_LOC);
+                return pass_on(result, __FILE__, __LINE__);
         }
     }
     return WZErrC_ok;
@@ -692,7 +695,7 @@ int WZObject::serialise_string_vector(std::istream* in, std::ostream* out, const
         for (const std::string& value : values) {
             const int result = WZSerialisationEntry::write_tagged_field(ctag, value, *out);
             if (iswzwarn(result))
-                return pass_on(result, WZ_LOC);
+                return pass_on(result, __FILE__, __LINE__);
         }
     }
     return WZErrC_ok;
@@ -712,7 +715,7 @@ int WZObject::serialise_string_array(std::istream* in, std::ostream* out, const 
         for (const std::string* value : values) {
             const int result = WZSerialisationEntry::write_tagged_field(ctag, value ? *value : C_EmptyString, *out);
             if (iswzwarn(result))
-                return pass_on(result, WZ_LOC);
+                return pass_on(result, __FILE__, __LINE__);
         }
     }
     return WZErrC_ok;
@@ -737,7 +740,7 @@ int WZObject::serialise_data(std::istream* in, std::ostream* out, WZPtrArray<std
         for (const std::string* line : lines) {
             const int result = WZSerialisationEntry::write_raw_data(line ? *line : C_EmptyString, *out);
             if (iswzwarn(result))
-                return pass_on(result, WZ_LOC);
+                return pass_on(result, __FILE__, __LINE__);
         }
     }
     return WZErrC_ok;
@@ -781,7 +784,7 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
                 line += *value;
             const int result = WZSerialisationEntry::write_tagged_field(ctag, line, *out);
             if (iswzwarn(result))
-                return pass_on(result, WZ_LOC);
+                return pass_on(result, __FILE__, __LINE__);
         }
     }
     return WZErrC_ok;
@@ -818,7 +821,7 @@ int WZObject::write_unhandled_data(int, std::ostream& out) const
             continue;
         const int result = entry->write_entry(out);
         if (iswzwarn(result))
-            return pass_on(result, WZ_LOC);
+            return pass_on(result, __FILE__, __LINE__);
     }
     return WZErrC_ok;
 }

@@ -28,6 +28,49 @@ void put_line(std::ostream& out, const std::string& text)
 
 } // namespace
 
+void WZSerialisationEntry::append_escaped(std::string& out, const char* text, size_t size)
+{
+    // Bytes that escaping changes: backslash, LF, CR and NUL.
+    static const struct Table
+    {
+        bool special[256] = {};
+        Table() { special['\\'] = special['\n'] = special['\r'] = special[0] = true; }
+    } table;
+    const char* end = text + size;
+    while (text < end) {
+        const char* stop = text;
+        while (stop < end && !table.special[static_cast<unsigned char>(*stop)])
+            ++stop;
+        out.append(text, static_cast<size_t>(stop - text));
+        if (stop == end)
+            break;
+        if (*stop == '\\')
+            out.append("\\\\", 2);
+        else if (*stop == '\n')
+            out.append("\\n", 2);
+        text = stop + 1; // CR and NUL are dropped
+    }
+}
+
+void WZSerialisationEntry::append_unescaped(std::string& out, const char* text, size_t size)
+{
+    const char* end = text + size;
+    while (text < end) {
+        const char* slash = static_cast<const char*>(std::memchr(text, '\\', static_cast<size_t>(end - text)));
+        if (slash == nullptr) {
+            out.append(text, static_cast<size_t>(end - text));
+            break;
+        }
+        out.append(text, static_cast<size_t>(slash - text));
+        if (slash + 1 == end) {
+            out += '\\';
+            break;
+        }
+        out += slash[1] == 'n' ? '\n' : slash[1];
+        text = slash + 2;
+    }
+}
+
 WZSerialisationEntry::WZSerialisationEntry()
     : m_entryType(E_RawData)
 {
@@ -116,14 +159,36 @@ int WZSerialisationEntry::read_entry(std::istream& in, std::string& line)
 
     const char first = line[0];
     if (first == C_MarkTagValue && line.size() >= 2) {
+        // The tag is the unescaped text from the second character up to the
+        // first "!" of the unescaped line (an escaped "\!" counts), the value
+        // the unescaped rest; unescaped as it is scanned, without a copy.
         m_entryType = E_TaggedField;
-        const std::string text = wz_stream_in(line);
-        const size_t stop = text.find(C_MarkTagValue, 1);
-        if (stop == std::string::npos) {
-            m_tag.assign(text, 1, std::string::npos);
-        } else {
-            m_tag.assign(text, 1, stop - 1);
-            m_value.assign(text, stop + 1, std::string::npos);
+        m_tag.clear();
+        const size_t size = line.size();
+        size_t at = 1;
+        bool split = false;
+        while (at < size) {
+            char c = line[at];
+            if (c == C_Escape) {
+                if (at + 1 == size) {
+                    m_tag += c;
+                    at = size;
+                    break;
+                }
+                c = line[at + 1] == 'n' ? '\n' : line[at + 1];
+                at += 2;
+            } else {
+                ++at;
+            }
+            if (c == C_MarkTagValue) {
+                split = true;
+                break;
+            }
+            m_tag += c;
+        }
+        if (split) {
+            m_value.clear();
+            append_unescaped(m_value, line.data() + at, size - at);
         }
         return WZErrC_ok;
     }
@@ -144,22 +209,23 @@ int WZSerialisationEntry::read_entry(std::istream& in, std::string& line)
         return WZErrC_okEndOfRecord;
 
     m_entryType = E_RawData;
-    if (first == C_Escape)
-        m_value = wz_stream_in(line.substr(1));
-    else
-        m_value = wz_stream_in(line);
+    m_value.clear();
+    const size_t skip = first == C_Escape ? 1 : 0;
+    append_unescaped(m_value, line.data() + skip, line.size() - skip);
     return WZErrC_ok;
 }
 
 int WZSerialisationEntry::write_tagged_field(const std::string& tag, const std::string& value, std::ostream& out)
 {
-    std::string line;
-    line.reserve(tag.size() + value.size() + 2);
+    // The line "!", tag, "!", value escaped as a whole ("!" needs no escape).
+    thread_local std::string line;
+    line.clear();
     line += C_MarkTagValue;
-    line += tag;
+    append_escaped(line, tag.data(), tag.size());
     line += C_MarkTagValue;
-    line += value;
-    put_line(out, wz_stream_out(line));
+    append_escaped(line, value.data(), value.size());
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
     if (out.fail())
         return write_failed(__FILE__, __LINE__);
     return WZErrC_ok;
@@ -189,7 +255,9 @@ int WZSerialisationEntry::write_tagged_class(const std::string& tag, const WZObj
 
 int WZSerialisationEntry::write_raw_data(const std::string& text, std::ostream& out)
 {
-    const std::string escaped = wz_stream_out(text);
+    thread_local std::string escaped;
+    escaped.clear();
+    append_escaped(escaped, text.data(), text.size());
     if (!escaped.empty()) {
         const char first = escaped[0];
         if (first == C_ClassStart || first == C_ClassEnd || first == C_MarkTagValue

@@ -58,7 +58,14 @@ public:
     static bool read_block_lines(std::istream& in, std::string& line,
                                  const std::function<void(const std::string&)>& take);
 
+    // Append the text escaped (as wz_stream_out) or unescaped (as
+    // wz_stream_in) to out, without a temporary string.
+    static void append_escaped(std::string& out, const char* text, size_t size);
+    static void append_unescaped(std::string& out, const char* text, size_t size);
+
 private:
+    friend class WZObject; // takes consumed values over instead of copying them
+
     E_ReadMode m_entryType;
     std::string m_tag;
     std::string m_value;

@@ -120,11 +120,11 @@ bool fast_read(bool& value, const std::string& text)
     return true;
 }
 
-// Plain decimal or exponent notation that strtod takes whole and in range:
-// the stream collects the same characters and converts them with strtod.
+// Plain decimal or exponent notation read whole and in range: the stream
+// collects the same characters and converts them, correctly rounded.
 bool fast_read(double& value, const std::string& text)
 {
-    if (text.empty() || text.size() > 64)
+    if (text.empty() || text.size() > 64 || text[0] == '+')
         return false;
     bool digit = false;
     for (char c : text) {
@@ -135,12 +135,18 @@ bool fast_read(double& value, const std::string& text)
     }
     if (!digit)
         return false;
-    errno = 0;
-    char* end = nullptr;
-    const double result = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(result))
+    double result = 0;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, result, std::chars_format::general);
+    if (parsed.ec != std::errc() || parsed.ptr != end || !std::isfinite(result))
         return false;
     value = result;
+    return true;
+}
+
+bool fast_read(WZId& value, const std::string& text)
+{
+    value = WZId::from_stream_form(text);
     return true;
 }
 
@@ -162,14 +168,27 @@ bool fast_write(const bool& value, int, std::string& text)
 // %f with the precision when fixed notation is set.
 bool fast_write(const double& value, int precision, std::string& text)
 {
-    if (precision > 60)
+    if (precision > 60 || !std::isfinite(value))
         return false;
     char buffer[96];
-    const int length = precision > 0 ? std::snprintf(buffer, sizeof(buffer), "%.*f", precision, value)
-                                     : std::snprintf(buffer, sizeof(buffer), "%.*g", 6, value);
+    if (precision <= 0) {
+        // to_chars in general format is printf's %g, without its cost.
+        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 6);
+        if (result.ec != std::errc())
+            return false;
+        text.assign(buffer, result.ptr);
+        return true;
+    }
+    const int length = std::snprintf(buffer, sizeof(buffer), "%.*f", precision, value);
     if (length < 0 || length >= static_cast<int>(sizeof(buffer)))
         return false;
     text.assign(buffer, static_cast<size_t>(length));
+    return true;
+}
+
+bool fast_write(const WZId& value, int, std::string& text)
+{
+    text = value.to_string();
     return true;
 }
 

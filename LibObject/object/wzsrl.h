@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LibObject/object/wzid.h"
+
 #include <iosfwd>
 #include <istream>
 #include <ostream>
@@ -42,9 +44,11 @@ template <class T> inline bool fast_write(const T&, int, std::string&) { return 
 bool fast_read(int& value, const std::string& text);
 bool fast_read(bool& value, const std::string& text);
 bool fast_read(double& value, const std::string& text);
+bool fast_read(WZId& value, const std::string& text);
 bool fast_write(const int& value, int precision, std::string& text);
 bool fast_write(const bool& value, int precision, std::string& text);
 bool fast_write(const double& value, int precision, std::string& text);
+bool fast_write(const WZId& value, int precision, std::string& text);
 
 } // namespace wzsrl_detail
 

@@ -39,6 +39,7 @@ TEST_F(IdTest, TextFormsPrintAndParse)
         if (std::string(c.text).find('\n') == std::string::npos) {
             EXPECT_EQ(c.parsed, WZId::from_string(c.text));
         }
+        EXPECT_EQ(c.streamed, WZId::from_stream_form(c.text));
         std::istringstream in(c.text);
         WZId id(9, 9, 9);
         in >> id;

@@ -26,6 +26,8 @@ TEST_F(EntryTest, EachLineFormReadsAsItsKind)
         {"!t!a\\nb\\\\c\\!d\n", 0, F, "t", "a\nb\\c!d", ""},
         {"!t\\!x!v\n", 0, F, "t", "x!v", ""}, // the escaped "!" splits after unescaping
         {"!t!v\r\n", 0, F, "t", "v", ""},
+        {"!ab\\\n", 0, F, "ab\\", "", ""},
+        {"!a\\nb!v\\\n", 0, F, "a\nb", "v\\", ""},
         {std::string("!t!ab\0cd\nz", 10), 0, F, "t", "ab", "z"},
         {"!t!last line without LF", 0, F, "t", "last line without LF", ""},
         {"!\n", 0, R, "", "!", ""},

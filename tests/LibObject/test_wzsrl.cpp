@@ -1,7 +1,13 @@
 // Serialiser adaptors: defaults, value forms, containers and their failures.
 #include "tests/LibObject/objtestclasses.h"
 
+#include "LibCore/textstr/wzwhitespace.h"
+#include "LibObject/object/wzserialisationentry.h"
+
 #include <climits>
+#include <cmath>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -246,4 +252,41 @@ TEST_F(SrlTest, StringMembersHonourSkipEmpty)
     back.read_class(in, 0);
     EXPECT_EQ("", back.m_note);
     EXPECT_EQ("kept", back.m_name);
+}
+
+TEST_F(SrlTest, ShortcutsGiveExactlyWhatStreamsAndTextUtilitiesGive)
+{
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-320, 308);
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.1, 1e-5, 123456.0, 999999.5, 1e300, 5e-324, 1.0 / 3.0,
+                                  std::numeric_limits<double>::infinity(), std::nan("")};
+    for (int i = 0; i < 5000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    for (double value : values) {
+        std::ostringstream stream;
+        stream << value;
+        std::string text;
+        WZSrlValue<double>(value).write_text(text, 0);
+        ASSERT_EQ(stream.str(), text) << value;
+        double back = 0;
+        WZSrlValue<double>(back).read_text(text);
+        double streamed = 0;
+        std::istringstream(text) >> streamed;
+        if (!std::isnan(streamed)) {
+            ASSERT_EQ(streamed, back) << text;
+        }
+    }
+
+    for (int i = 0; i < 2000; ++i) {
+        std::string text(random() % 40, '\0');
+        for (char& c : text)
+            c = "ab\\n\r\n\0!{}"[random() % 10];
+        std::string escaped;
+        WZSerialisationEntry::append_escaped(escaped, text.data(), text.size());
+        ASSERT_EQ(wz_stream_out(text), escaped);
+        std::string unescaped;
+        WZSerialisationEntry::append_unescaped(unescaped, text.data(), text.size());
+        ASSERT_EQ(wz_stream_in(text), unescaped);
+    }
 }
