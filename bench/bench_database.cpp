@@ -103,7 +103,7 @@ public:
 
 struct Figures
 {
-    double addMs = 0, saveMs = 0, loadMs = 0, closeMs = 0, plainMs = 0;
+    double addMs = 0, saveMs = 0, saveUnverifiedMs = 0, loadMs = 0, closeMs = 0, plainMs = 0;
     double sqliteSaveMs = 0, sqliteLoadMs = 0;
     long bytes = 0, sqliteBytes = 0;
     double peakKbPerObject = 0;
@@ -131,6 +131,11 @@ Figures run_ours(const std::string& dir, int count)
         db.save(true, false, true);
         f.saveMs = ms_since(start);
         f.bytes = file_size(path);
+        // For comparison: the same save without the verifying load.
+        WZDateUtils::advance_test_now(WZDuration(7201));
+        start = Clock::now();
+        db.save(true, false, false);
+        f.saveUnverifiedMs = ms_since(start);
         db.unload();
     }
     {
@@ -220,10 +225,11 @@ void BM_DatabaseDocument(benchmark::State& state)
     state.counters["load_vs_sqlite"] = f.loadMs / f.sqliteLoadMs;
     state.counters["plain_write_fsync_ms"] = f.plainMs;
     state.counters["save_vs_plain"] = f.saveMs / f.plainMs;
+    state.counters["save_unverified_ms"] = f.saveUnverifiedMs;
     std::printf("%7d objects: add %.1f ms, save %.1f ms (SQLite %.1f, x%.2f; plain write+fsync %.1f, x%.2f), "
-                "load %.1f ms (SQLite %.1f, x%.2f), close %.1f ms, file %.2f MB (SQLite %.2f MB), peak %.2f KB/object\n",
+                "unverified save %.1f ms (x%.2f SQLite), load %.1f ms (SQLite %.1f, x%.2f), close %.1f ms, file %.2f MB (SQLite %.2f MB), peak %.2f KB/object\n",
                 count, f.addMs, f.saveMs, f.sqliteSaveMs, f.saveMs / f.sqliteSaveMs, f.plainMs, f.saveMs / f.plainMs,
-                f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.closeMs, f.bytes / 1e6, f.sqliteBytes / 1e6,
+                f.saveUnverifiedMs, f.saveUnverifiedMs / f.sqliteSaveMs, f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.closeMs, f.bytes / 1e6, f.sqliteBytes / 1e6,
                 f.peakKbPerObject);
 }
 

@@ -50,35 +50,36 @@ const std::string WZDBObject::C_StartupTrigger = "startup";
 
 static WZObjectPreReg s_preRegWZDBObject("WZDBObject", &WZDBObject::create_wzobject);
 
+// The members, laid out largest first so that the many objects of a large
+// document pack tightly (dumps list them in their documented order).
 struct WZDBObject::Impl
 {
-    int m_id = -1;
-    WZDBObject* m_backup = nullptr;
-    char m_state = E_Normal;
-    std::vector<WZDBContainerBase*> m_containers;
-    int m_parentId = -1;
-    WZDBObject* m_parent = nullptr;
+    WZDate m_createTime = WZDate(WZDate::E_Blank);
+    WZDate m_modifyTime = WZDate(WZDate::E_Blank);
     std::string m_containerTag;
     std::string m_memberTag;
-    WZDatabase* m_ownerDatabase = nullptr;
+    std::vector<WZDBContainerBase*> m_containers;
     std::vector<WZDBObjectLink> m_link;
-    int m_specId = -1;
-    // Variables (m_variable) arrive with the object-variables Part; until
-    // then their "V" lines stay with the object as kept entries.
-    bool m_objectSerialised = false;
-    bool m_triggerUpdateVars = false;
-    bool m_created = false;
-    WZDate m_createTime = WZDate(WZDate::E_Blank);
-    int m_createID = -1;
-    WZDate m_modifyTime = WZDate(WZDate::E_Blank);
+    std::vector<WZDBObject*> m_child;
+    WZDBObject* m_backup = nullptr;
+    WZDBObject* m_parent = nullptr;
+    WZDatabase* m_ownerDatabase = nullptr;
     // The location text, kept once per distinct text (there are few: one
     // per source line that marks changes); null for none.
     const std::string* m_modifyLoc = nullptr;
-    // Notification items (m_notify) arrive with the notification engine.
+    int m_id = -1;
+    int m_parentId = -1;
+    int m_specId = -1;
+    int m_createID = -1;
     int m_alertState = 0;
-    std::vector<WZDBObject*> m_child;
-    // Scripts (m_script) arrive with the scripts Part; their "SC" blocks stay
-    // with the object as kept entries until then.
+    char m_state = E_Normal;
+    bool m_objectSerialised = false;
+    bool m_triggerUpdateVars = false;
+    bool m_created = false;
+    // Still to come with their Parts: variables (m_variable; their "V" lines
+    // stay with the object as kept entries until then), notification items
+    // (m_notify) and scripts (m_script; their "SC" blocks stay as kept
+    // entries).
 
     void delete_children()
     {

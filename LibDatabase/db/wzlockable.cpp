@@ -2,73 +2,58 @@
 
 #include "LibCore/error/wzerror.h"
 
-#include <mutex>
 #include <string>
 
-struct WZLockable::Impl
-{
-    int id = -1;
-    int state = 1; // 1 unlocked, 0 locked
-    std::mutex mutex;
-};
-
-WZLockable::WZLockable() : impl(new Impl)
+WZLockable::WZLockable() : m_state(1), m_id(-1)
 {
     set_defaults(false);
 }
 
-WZLockable::~WZLockable()
-{
-    delete impl;
-}
+WZLockable::~WZLockable() = default;
 
 void WZLockable::set_defaults(bool)
 {
-    std::lock_guard<std::mutex> guard(impl->mutex);
-    impl->id = -1;
-    impl->state = 1;
+    m_id = -1;
+    m_state.store(1);
 }
 
 int WZLockable::lock(int id)
 {
-    {
-        std::lock_guard<std::mutex> guard(impl->mutex);
-        if (impl->state == 1) {
-            impl->state = 0;
-            impl->id = id;
-            return WZErrC_ok;
-        }
+    int unlocked = 1;
+    if (m_state.compare_exchange_strong(unlocked, 0)) {
+        m_id = id;
+        return WZErrC_ok;
     }
     return wzerror(WZErrC_ObjectLocked, wzlocation(__FILE__, __LINE__), "Could not lock for ID %d", id);
 }
 
 int WZLockable::unlock()
 {
-    {
-        std::lock_guard<std::mutex> guard(impl->mutex);
-        if (impl->state == 0) {
-            impl->state = 1;
-            impl->id = -1;
+    int locked = 0;
+    if (m_state.load() == 0) {
+        const int holder = m_id;
+        m_id = -1;
+        if (m_state.compare_exchange_strong(locked, 1))
             return WZErrC_ok;
-        }
+        m_id = holder;
     }
     return wzerror(WZErrC_ObjectNotLocked, wzlocation(__FILE__, __LINE__), "Object already unlocked.");
 }
 
 bool WZLockable::is_locked() const
 {
-    return impl->state == 0;
+    return m_state.load() == 0;
 }
 
 int WZLockable::get_lock_id() const
 {
-    return impl->id;
+    return m_id;
 }
 
 void WZLockable::dump(std::ostream& os, int indent) const
 {
     const std::string pad(static_cast<size_t>(indent) * 4, ' ');
     os << pad << "WZLockable\n"
-       << pad << " id:    " << impl->id << "\n"
-       << pad << " state: " << impl->state << "\n";
+       << pad << " id:    " << m_id.load() << "\n"
+       << pad << " state: " << m_state.load() << "\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <ostream>
 
 // The edit lock of a database object: lock() is refused while the object is
@@ -25,6 +26,8 @@ private:
     WZLockable(const WZLockable&) = delete;
     WZLockable& operator=(const WZLockable&) = delete;
 
-    struct Impl;
-    Impl* impl;
+    // The state changes by one atomic test-and-set, so two threads can never
+    // both take the lock; kept inline because every database object has one.
+    std::atomic<int> m_state; // 1 unlocked, 0 locked
+    std::atomic<int> m_id;
 };
