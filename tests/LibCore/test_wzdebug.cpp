@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -144,6 +145,78 @@ TEST(WZDebug, ProfileCountsCallsCallersAndCallees)
         "| " + std::string(44, ' ') + "inner |   2 | T |         |",
     };
     EXPECT_EQ(lines, expected);
+}
+
+namespace {
+
+// The cells of one profile row, trimmed: name, count, total, self.
+std::vector<std::string> cells_of(const std::string& row)
+{
+    std::vector<std::string> cells;
+    std::istringstream in(row);
+    std::string cell;
+    std::getline(in, cell, '|'); // before the first bar
+    while (std::getline(in, cell, '|')) {
+        const size_t first = cell.find_first_not_of(' ');
+        cells.push_back(first == std::string::npos ? "" : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+    }
+    return cells;
+}
+
+// Spends about `ms` milliseconds of processor time.
+void burn_cpu(int ms)
+{
+    const clock_t start = clock();
+    while (clock() - start < static_cast<clock_t>(ms) * (CLOCKS_PER_SEC / 1000)) {
+    }
+}
+
+} // namespace
+
+TEST(WZDebug, ProfileRowsDivideTheTotalsByTheNumberOfCalls)
+{
+    const std::string path = trace_file();
+    {
+        WZDebug tracer(path, 0, default_thread_id);
+        for (int outer = 0; outer < 2; ++outer) {
+            tracer.enter_function("outer", true, false);
+            burn_cpu(5);
+            for (int inner = 0; inner < 3; ++inner) {
+                tracer.enter_function("inner", true, false);
+                burn_cpu(5);
+                tracer.leave_function();
+            }
+            tracer.leave_function();
+        }
+    }
+    const std::vector<std::string> lines = lines_of(wztest::read_file(path));
+    ASSERT_EQ(lines.size(), 8u);
+    const double tolerance = 2e-5; // two values printed to 5 decimals
+    const auto value = [&lines](int line, int cell) { return std::stod(cells_of(lines[line]).at(cell)); };
+
+    // inner: 6 calls, no callees, so its self time is its total.
+    EXPECT_EQ(cells_of(lines[1]).at(0), "inner");
+    EXPECT_EQ(cells_of(lines[1]).at(1), "6");
+    const double innerTotal = value(1, 2);
+    EXPECT_GE(innerTotal, 0.029);
+    EXPECT_NEAR(value(1, 3), innerTotal, tolerance);
+    EXPECT_EQ(cells_of(lines[2]).at(1), "1");
+    EXPECT_NEAR(value(2, 2), innerTotal / 6, tolerance);
+    EXPECT_NEAR(value(2, 3), innerTotal / 6, tolerance);
+    EXPECT_EQ(cells_of(lines[3]), (std::vector<std::string>{"outer", "6", "", ""}));
+
+    // outer: 2 calls; its self time leaves out the time spent in inner.
+    EXPECT_EQ(cells_of(lines[5]).at(1), "2");
+    const double outerTotal = value(5, 2);
+    const double outerSelf = value(5, 3);
+    EXPECT_GE(outerTotal, innerTotal + 0.009);
+    EXPECT_NEAR(outerSelf, outerTotal - innerTotal, 2 * tolerance);
+    EXPECT_NEAR(value(6, 2), outerTotal / 2, tolerance);
+    EXPECT_NEAR(value(6, 3), outerSelf / 2, tolerance);
+    // The callee row: calls and time per call of outer.
+    EXPECT_EQ(cells_of(lines[7]).at(0), "inner");
+    EXPECT_EQ(cells_of(lines[7]).at(1), "3");
+    EXPECT_NEAR(value(7, 2), innerTotal / 2, tolerance);
 }
 
 TEST(WZDebug, ScopeEntersWhenEnabledAndAlwaysLeaves)

@@ -76,6 +76,15 @@ TEST_F(WZLogTest, PathIsTheNameInTheLogsFolderOfTheCache)
     ASSERT_TRUE(QDir(folder).removeRecursively());
     WZLog registry;
     EXPECT_TRUE(QDir(folder).exists());
+
+    // A file in the place of the folder: construction raises the failure.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    wztest::write_file(folder.toStdString(), "not a folder");
+    EXPECT_THROW(WZLog blocked, WZErrDetails);
+    EXPECT_EQ(WZErrDetails::compute_code(get_wzerror()->get_value()), WZErrC_FileCreate);
+    get_wzerror()->clear_all();
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
 }
 
 TEST_F(WZLogTest, WritesStampedEntriesAndReadsThemBackNewestFirst)
