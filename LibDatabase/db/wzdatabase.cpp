@@ -993,6 +993,25 @@ std::istream& operator>>(std::istream& is, WZDatabase& database)
     return is;
 }
 
+std::string WZDatabase::first_object(const std::string& fileName) const
+{
+    std::ifstream file(fileName, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return std::string();
+    std::string line;
+    if (!std::getline(file, line))
+        return std::string();
+    wz_elim_whitespace(line, false, true, false, true);
+    if (line != C_DlmtDBIdentifier)
+        return std::string();
+    while (std::getline(file, line)) {
+        const std::string cleaned = wz_clean_string(line, true, true, true, true);
+        if (!cleaned.empty() && cleaned[0] == WZSerialisationEntry::C_ClassStart)
+            return cleaned.substr(1);
+    }
+    return std::string();
+}
+
 int WZDatabase::upgrade_appfileversion()
 {
     const int current = current_appfileversion();

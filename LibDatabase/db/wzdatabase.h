@@ -133,6 +133,9 @@ public:
     // Database text.
     int write(std::ostream& os, long since, bool header, const std::string& operation, int fileVersion) const;
     int read(std::istream& is, bool isPartial, bool skipSaved);
+    // The class name of the first object block of a database file (its
+    // database record), without loading it; empty when there is none.
+    std::string first_object(const std::string& fileName) const;
 
     // The file set: names.
     static std::string get_scratch_name(const std::string& name);

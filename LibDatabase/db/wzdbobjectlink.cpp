@@ -1,5 +1,7 @@
 #include "LibDatabase/db/wzdbobjectlink.h"
 
+#include "LibCore/diagnostics/wzdump.h"
+
 #include <cstdlib>
 
 WZDBObjectLink::WZDBObjectLink()
@@ -33,10 +35,9 @@ void WZDBObjectLink::set_defaults()
 
 void WZDBObjectLink::dump(std::ostream& os, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
-    os << pad << "WZDBObjectLink\n"
-       << pad << "    id:  " << m_id << "\n"
-       << pad << "    tag: " << m_tag << "\n";
+    WZDump d("WZDBObjectLink", os, indent);
+    d.add_entry("m_id", std::to_string(m_id));
+    d.add_entry("m_tag", m_tag);
 }
 
 std::ostream& operator<<(std::ostream& os, const WZDBObjectLink& link)

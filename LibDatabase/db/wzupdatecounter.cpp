@@ -1,5 +1,9 @@
 #include "LibDatabase/db/wzupdatecounter.h"
 
+#include "LibCore/diagnostics/wzdump.h"
+
+#include <string>
+
 long WZUpdateCounter::m_mainCounter = 0;
 time_t WZUpdateCounter::m_lastTime = std::time(nullptr);
 
@@ -58,9 +62,8 @@ long WZUpdateCounter::time_since_update() const
 
 void WZUpdateCounter::dump(std::ostream& os, int indent) const
 {
-    const std::string pad(static_cast<size_t>(indent) * 4, ' ');
-    os << pad << "WZUpdateCounter\n"
-       << pad << "    mainCounter: " << m_mainCounter << "\n"
-       << pad << "    lastTime:    " << static_cast<long long>(m_lastTime) << "\n"
-       << pad << "    lastUpdate:  " << m_lastUpdate << "\n";
+    WZDump d("WZUpdateCounter", os, indent);
+    d.add_entry("m_mainCounter", std::to_string(m_mainCounter));
+    d.add_entry("m_lastTime", std::to_string(static_cast<long long>(m_lastTime)));
+    d.add_entry("m_lastUpdate", std::to_string(m_lastUpdate));
 }

@@ -74,3 +74,19 @@ TEST(WZDatabaseFile, CreateSaveAndLoadRoundTrip)
     EXPECT_EQ(4, loaded.get_unique_id());
     EXPECT_FALSE(loaded.needs_save());
 }
+
+TEST(WZDatabaseFile, FirstObjectNamesTheDatabaseRecordsClass)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string path = dir + "/doc.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    dbtest::add_objects(db, 2);
+    ASSERT_EQ(WZErrC_ok, db.save(true, false, false));
+    EXPECT_EQ("WZDatabase", db.first_object(path));
+    EXPECT_EQ("", db.first_object(dir + "/missing"));
+    wztest::write_file(dir + "/other", "something else\n{WZDatabase\n");
+    EXPECT_EQ("", db.first_object(dir + "/other"));
+    wztest::write_file(dir + "/spaced", "WZDatabase:7685 \r\n!Version!0\n\t {MathsDB \r\n");
+    EXPECT_EQ("MathsDB", db.first_object(dir + "/spaced"));
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 // An object that keeps two child containers, as a class with children does.
@@ -208,4 +210,18 @@ TEST(WZDBObject, CreateFunctionRefusesAnotherClass)
     EXPECT_THROW(WZDBObject::create_wzobject(out, &other), WZErrDetails);
     EXPECT_EQ("Dynamic cast to WZDBObject failed.", dbtest::take_error_text());
     EXPECT_EQ(nullptr, out);
+}
+
+TEST(WZDBObject, DumpListsMembersThenTheBase)
+{
+    WZDBObject object;
+    object.set_id(4, WZDate(), true);
+    std::ostringstream os;
+    object.dump(os, 0);
+    const std::string text = os.str();
+    EXPECT_EQ(0u, text.find("WZDBObject"));
+    // The dump writer shows member names without "impl->" and "m_".
+    for (const char* part : {"backup", "NULL", "state", "parentId", "Base Class", "WZObject"})
+        EXPECT_NE(std::string::npos, text.find(part)) << part;
+    EXPECT_LT(text.find("parentId"), text.find("Base Class"));
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 TEST(WZLockable, SecondLockIsRefusedEvenWithTheSameId)
 {
     WZLockable lock;
@@ -38,4 +40,14 @@ TEST(WZLockable, CodesAreRegisteredInOrderWithTheirMessages)
               get_wzerror()->get_code(WZLockable::WZErrC_ObjectNotLocked).get_description());
     EXPECT_EQ("The specified record is locked elsewhere.",
               get_wzerror()->get_code(WZLockable::WZErrC_ObjectLocked).get_description());
+}
+
+TEST(WZLockable, DumpShowsIdAndState)
+{
+    WZLockable lock;
+    ASSERT_EQ(WZErrC_ok, lock.lock(3));
+    std::ostringstream os;
+    lock.dump(os, 0);
+    EXPECT_EQ("WZLockable\n id:    3\n state: 0\n", os.str());
+    ASSERT_EQ(WZErrC_ok, lock.unlock());
 }
