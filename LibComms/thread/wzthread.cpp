@@ -170,8 +170,12 @@ void WZThread::run()
         result = func();
         if (iswzwarn(result))
             wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-    } catch (WZErrDetails&) {
+    } catch (WZErrDetails& record) {
         result = get_wzerror()->get_value();
+        // A record no longer pending (cleared by another thread meanwhile,
+        // or thrown without being raised) must not end as success.
+        if (!iswzwarn(result))
+            result = record.get_value();
         wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
     } catch (abi::__forced_unwind&) {
         // The unwinding of a terminated thread must go on.

@@ -183,8 +183,11 @@ int WZSelftest::run(bool no_compare)
             result = step();
             if (iswzwarn(result))
                 wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        } catch (WZErrDetails&) {
+        } catch (WZErrDetails& record) {
             result = get_wzerror()->get_value();
+            // A record thrown without being pending must not pass as success.
+            if (!iswzwarn(result))
+                result = record.get_value();
             wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
         }
         return result == 0;

@@ -142,6 +142,13 @@ TEST(WZThread, KeepsTheResultOfItsWorkAsStatus)
          2, false, "warning value without a record"},
         {[](TestThread&) { return wzerror(WZErrC_InvalidState, wzlocation(__FILE__, __LINE__), "thrown"); },
          WZErrC_InvalidState, 3, true, "error record"},
+        {[](TestThread&) -> int {
+             WZErrDetails record;
+             record.set_code(WZErrC_InvalidState);
+             record.set_severity(WZErrSeverityError);
+             throw record;
+         },
+         WZErrC_InvalidState, 3, false, "error record not pending"},
         {[](TestThread&) -> int { throw std::runtime_error("boom"); }, WZErrC_Error, 3, true, "other exception"},
         {[](TestThread&) -> int { throw 42; }, WZErrC_Error, 3, true, "non-standard exception"},
     };

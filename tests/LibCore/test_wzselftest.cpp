@@ -94,6 +94,15 @@ int throwing_test(WZSelftest&)
     return wzerror(WZErrC_InvalidState, wzlocation(__FILE__, __LINE__), "broken");
 }
 
+// Throws a record that was never raised, so none is pending.
+int throwing_unraised(WZSelftest&)
+{
+    WZErrDetails record;
+    record.set_code(WZErrC_InvalidState);
+    record.set_severity(WZErrSeverityError);
+    throw record;
+}
+
 int never_run(WZSelftest& harness)
 {
     harness.record_result("never_run", true);
@@ -224,16 +233,19 @@ TEST_F(WZSelftestTest, FailedTestsAndTheNoCompareFlag)
 
 TEST_F(WZSelftestTest, AThrownErrorEndsTheRunWithItsValue)
 {
-    WZSelftest harness(m_dir, true);
-    harness.register_function("throws", throwing_test);
-    harness.register_function("later", never_run);
-    const int value = harness.run(true);
-    EXPECT_EQ(WZErrDetails::compute_code(value), WZErrC_InvalidState);
-    EXPECT_EQ(WZErrDetails::compute_severity(value), 3);
-    harness.closefiles();
-    std::ostringstream os;
-    EXPECT_TRUE(harness.display_results(os, true, true, true)); // "later" never ran
-    EXPECT_EQ(os.str(), "Passed 0 tests out of 0\n\n");
+    for (WZSelftest::TestFunction thrower : {throwing_test, throwing_unraised}) {
+        WZSelftest harness(m_dir, true);
+        harness.register_function("throws", thrower);
+        harness.register_function("later", never_run);
+        const int value = harness.run(true);
+        EXPECT_EQ(WZErrDetails::compute_code(value), WZErrC_InvalidState);
+        EXPECT_EQ(WZErrDetails::compute_severity(value), 3);
+        harness.closefiles();
+        std::ostringstream os;
+        EXPECT_TRUE(harness.display_results(os, true, true, true)); // "later" never ran
+        EXPECT_EQ(os.str(), "Passed 0 tests out of 0\n\n");
+        get_wzerror()->clear_all();
+    }
 }
 
 TEST_F(WZSelftestTest, FilesThatCannotBeOpenedAreWarnings)
