@@ -51,8 +51,10 @@ void WZProgress::set_defaults()
 
 void WZProgress::clear()
 {
-    m_duration = WZDuration::C_Zero;
-    m_completed = WZDuration::C_Zero;
+    // Not WZDuration::C_Zero: this runs while C_Zero of this file is built,
+    // and the other file's constant may not exist yet.
+    m_duration = WZDuration(0);
+    m_completed = WZDuration(0);
     m_completion = 0.0;
     m_addCount = 0;
 }
