@@ -155,6 +155,15 @@ TEST_F(WZGeoPointTest, AltitudeFollowsTheLocaleUnit)
     EXPECT_EQ(WZGeoPoint(51.5075, -0.1278, 35).to_string(), "51.5075, -0.1278, 35 m");
     EXPECT_EQ(WZGeoPoint(51.5075, -0.1278, -12).to_string(), "51.5075, -0.1278, -12 m");
 
+    // A decimal comma in the altitude is not taken for a separator of parts.
+    wzlocale()->set_decimal(",");
+    wzlocale()->set_groupsep(".");
+    const WZGeoPoint high(51.5075, -0.1278, 1234.5);
+    EXPECT_EQ(high.to_string(), "51.5075, -0.1278, 1.234,5 m");
+    expect_position(WZGeoPoint(high.to_string()), 51.5075, -0.1278, 1234.5, false, "decimal comma");
+    wzlocale()->set_decimal(".");
+    wzlocale()->set_groupsep(",");
+
     // Two parts keep the altitude the position had.
     WZGeoPoint p(1, 2, 77);
     p.from_string("3, 4");

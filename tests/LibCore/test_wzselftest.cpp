@@ -129,7 +129,11 @@ public:
     {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this, label]() {
-            QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QMessageBox* box = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->isVisible() && qobject_cast<QMessageBox*>(widget))
+                    box = qobject_cast<QMessageBox*>(widget);
+            }
             if (!box)
                 return;
             m_timer.stop();
