@@ -24,6 +24,7 @@
 #include <sstream>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 // ---------------------------------------------------------------- codes
 
@@ -584,11 +585,15 @@ int WZDatabase::delete_object(int id, const std::string& operation)
     WZDBObject* object = impl->m_object.find_value(id);
     if (object == nullptr)
         return wzerror(WZErrC_ObjectIdNotFound, loc(__LINE__), "Could not delete - Object ID %d not found.", id);
+    // The object and its living descendants, each once (a file may hold a
+    // cycle of parents).
     std::vector<int> doomed{id};
+    std::unordered_set<int> seen{id};
     for (size_t k = 0; k < doomed.size(); ++k)
         for (int i = 0; i < impl->m_object.size(); ++i) {
             WZDBObject* candidate = impl->m_object[i];
-            if (candidate->get_parent_id() == doomed[k] && candidate->get_obj_state() != E_Deleted)
+            if (candidate->get_parent_id() == doomed[k] && candidate->get_obj_state() != E_Deleted
+                && seen.insert(candidate->get_id()).second)
                 doomed.push_back(candidate->get_id());
         }
     if (WZDBObject* parent = object->get_parent())

@@ -196,3 +196,13 @@ TEST(WZDatabaseRead, RandomDamageGivesErrorsNotCrashes)
         get_wzerror()->clear_all();
     }
 }
+
+TEST(WZDatabaseRead, ACycleOfParentsLoadsAndDeletes)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1) + object_record(3, "!P!4\n") + object_record(4, "!P!3\n")));
+    ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));
+    ASSERT_EQ(WZErrC_ok, db.delete_object(3, ""));
+    EXPECT_EQ(WZDBObject::E_Deleted, db.get_object_by_id(3)->get_obj_state());
+    EXPECT_EQ(WZDBObject::E_Deleted, db.get_object_by_id(4)->get_obj_state());
+}
