@@ -47,14 +47,16 @@ int pass_on(int value, int line)
 }
 
 // The error log and the standard-error handler; warn-user records are not
-// printed by the registry itself.
+// printed by the registry itself. The cache folder holding the log is made
+// first, or the first run's records would find no folder to go to.
 int setup_error(WZApplication& app)
 {
+    const int value = pass_on(wz_create_dir(app.get_cache_dir(), true), __LINE__);
     WZError* error = get_wzerror();
     error->add_handler(new WZErrHandlerLogfile(app.get_error_log(), true, true, true, true));
     error->add_handler(new WZErrHandlerStream(std::cerr, false, true, true, true));
     error->set_stream(nullptr, WZErrSeverityWarnUser);
-    return pass_on(wz_create_dir(app.get_config_dir(), true), __LINE__);
+    return value;
 }
 
 // The application's own form: an optional database file name, on the
