@@ -86,6 +86,30 @@ TEST(WZUnits, ConvertsBetweenAUnitAndItsBase)
     EXPECT_DOUBLE_EQ(WZUnits::to_unit(100, 501), 360);
 }
 
+// The conversions are evaluated left to right as the unit table writes them;
+// another order changes the last bits for some of these values, which a
+// stored or compared value would show.
+TEST(WZUnits, ConversionsKeepTheirOrderOfOperations)
+{
+    const struct {
+        int code;
+        double (*toUnit)(double);
+        double (*fromUnit)(double);
+    } cases[] = {
+        {105, [](double x) { return x / 453.592 * 16; }, [](double x) { return x * 453.592 * 0.0625; }},
+        {203, [](double x) { return x * 1.759753 * 0.5; }, [](double x) { return (x / 1.759753) * 2; }},
+        {310, [](double x) { return x / 0.0254 / 12; }, [](double x) { return x * 0.0254 * 12; }},
+        {501, [](double x) { return x * 3600 / 1000; }, [](double x) { return x / 3600 * 1000; }},
+        {502, [](double x) { return x / 1609.344 * 3600; }, [](double x) { return x * 1609.344 / 3600; }},
+    };
+    for (const auto& c : cases) {
+        for (double x : {0.1, 3.3, 7.77, 12.34, 100.01}) {
+            EXPECT_EQ(WZUnits::to_unit(x, c.code), c.toUnit(x)) << c.code << " " << x;
+            EXPECT_EQ(WZUnits::from_unit(x, c.code), c.fromUnit(x)) << c.code << " " << x;
+        }
+    }
+}
+
 TEST(WZUnits, ReadsANumberWithAnOptionalUnit)
 {
     const struct {
