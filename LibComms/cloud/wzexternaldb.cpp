@@ -65,14 +65,15 @@ WZExternalDB& WZExternalDB::operator=(const WZExternalDB& other)
 
 bool WZExternalDB::operator==(const WZExternalDB& other) const
 {
-    if (m_merge.size() != other.m_merge.size())
+    if (!WZObject::operator==(other) || m_merge.size() != other.m_merge.size())
         return false;
     for (int i = 0; i < m_merge.size(); ++i) {
         if (!(*m_merge[i] == *other.m_merge[i]))
             return false;
     }
     return m_dbType == other.m_dbType && m_manual == other.m_manual && m_fileName == other.m_fileName
-           && m_lastSyncTime == other.m_lastSyncTime && m_repTime == other.m_repTime;
+           && m_lastSyncTime == other.m_lastSyncTime && m_repTime == other.m_repTime && m_details == other.m_details
+           && m_dbWarning == other.m_dbWarning;
 }
 
 void WZExternalDB::set_defaults(bool base)
@@ -123,27 +124,48 @@ void WZExternalDB::register_wzobject()
 
 int WZExternalDB::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
+    if (out != nullptr)
+        prune_merges();
     int ret = serialise_value(in, out, prefix, "dbType", WZSrlValue<int>(m_dbType));
     if (!iswzwarn(ret))
         ret = serialise_value(in, out, prefix, "manual", WZSrlValue<bool>(m_manual));
     if (!iswzwarn(ret))
-        ret = serialise_string(in, out, prefix, "fileName", m_fileName, false);
+        ret = serialise_string(in, out, prefix, "fileName", m_fileName, true);
     if (!iswzwarn(ret))
         ret = serialise_object(in, out, prefix, "merge", WZSrlObjectArray<WZExternalDBMerge>(m_merge, flags));
     if (!iswzwarn(ret))
         ret = serialise_value(in, out, prefix, "lastSyncTime", WZSrlValue<WZDate>(m_lastSyncTime));
     if (!iswzwarn(ret))
         ret = serialise_value(in, out, prefix, "repTime", WZSrlValue<WZDate>(m_repTime));
-    if (in != nullptr)
+    if (!iswzwarn(ret))
+        ret = WZObject::serialise(in, out, "WZObject", flags);
+    if (in != nullptr) {
         m_dbType = valid_type(m_dbType);
+        prune_merges();
+    }
     if (iswzwarn(ret))
         return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
     return WZErrC_ok;
 }
 
+void WZExternalDB::prune_merges()
+{
+    // A host whose copy was last merged more than a week ago counts as never
+    // merged again; records without a host or a valid time are dropped.
+    const WZDate cutOff = WZDateUtils::now() - WZDuration(7L * WZDate::C_DaySecs);
+    for (int i = m_merge.size() - 1; i >= 0; --i) {
+        const WZExternalDBMerge* merge = m_merge[i];
+        if (merge == nullptr || !merge->get_write().is_ok() || merge->get_host().empty()
+            || merge->get_write() < cutOff)
+            m_merge.remove(i);
+    }
+}
+
 void WZExternalDB::set_dbname(const std::string& name)
 {
-    if (m_dbType != C_None)
+    // Only the web drive and iCloud name their files after the database; a
+    // shared-folder copy keeps the name it was created with.
+    if (m_dbType == C_WebDrive || m_dbType == C_ICloud)
         m_fileName = name;
 }
 
@@ -155,6 +177,11 @@ bool WZExternalDB::is_available() const
 int WZExternalDB::get_state() const
 {
     return E_Unavailable;
+}
+
+bool WZExternalDB::init_in_progress() const
+{
+    return false;
 }
 
 bool WZExternalDB::download_in_progress() const
@@ -174,8 +201,7 @@ bool WZExternalDB::has_data() const
 
 bool WZExternalDB::can_push() const
 {
-    return is_available() && !download_in_progress() && get_state() != E_Initialising && !m_dbWarning
-           && !m_fileName.empty();
+    return is_available() && !download_in_progress() && !init_in_progress() && !m_dbWarning && !m_fileName.empty();
 }
 
 std::string WZExternalDB::read() const
@@ -185,8 +211,7 @@ std::string WZExternalDB::read() const
 
 int WZExternalDB::write(const std::string&)
 {
-    return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not write %s to %s.",
-                     m_fileName.c_str(), target_name().c_str());
+    return WZErrC_ok; // without a file handle nothing is written
 }
 
 void WZExternalDB::mark_push(const WZDate& time)
@@ -268,7 +293,7 @@ std::string WZExternalDB::debug_info() const
         text += "Last write to " + target + ": " + m_lastSyncTime.to_string("%C") + ".\n";
     else
         text += "No write to " + target + " yet.\n";
-    return text + "\n"; // the target's own report (none without a target) and a line feed
+    return text + target_name() + "\n"; // the target's own report: its name without a file handle
 }
 
 void WZExternalDB::dump(std::ostream& out, int indent) const

@@ -13,9 +13,9 @@
 // hosts' writes.
 //
 // This build has no cloud targets yet: a copy has no cloud file handle, so
-// its target is never available, reads give no text and writes fail with a
-// warning. The stored bookkeeping and its decisions (should_pull,
-// should_push) are complete.
+// its target is never available, it never has data, reads give no text and
+// writes write nothing. The stored bookkeeping (with the pruning of merge
+// records older than a week) and its decisions are complete.
 class WZExternalDB : public WZObject
 {
 public:
@@ -44,12 +44,14 @@ public:
 
     int get_dbtype() const { return m_dbType; }
     bool get_manual() const { return m_manual; }
+    void set_manual(bool manual) { m_manual = manual; }
     const std::string& get_name() const { return m_fileName; }
     void set_dbname(const std::string& name);
 
     bool is_available() const;
     int get_state() const;
     bool download_in_progress() const;
+    bool init_in_progress() const;
     bool upload_in_progress() const;
     bool has_data() const;
     bool can_push() const;
@@ -76,6 +78,7 @@ private:
     static int valid_type(int typeCode);
     std::string target_name() const;
     WZExternalDBMerge* find_merge(const std::string& host) const;
+    void prune_merges();
 
     int m_dbType;
     bool m_manual;

@@ -16,6 +16,7 @@ WZObjectPreReg s_register(C_ClassName, WZExternalDBMerge::create_wzobject);
 WZExternalDBMerge::WZExternalDBMerge()
 {
     set_defaults(false);
+    m_write.set_invalid();
 }
 
 WZExternalDBMerge::WZExternalDBMerge(const std::string& host, const WZDate& write)
@@ -45,15 +46,14 @@ WZExternalDBMerge& WZExternalDBMerge::operator=(const WZExternalDBMerge& other)
 
 bool WZExternalDBMerge::operator==(const WZExternalDBMerge& other) const
 {
-    return m_host == other.m_host && m_write == other.m_write;
+    return WZObject::operator==(other) && m_host == other.m_host && m_write == other.m_write;
 }
 
+// Host and time stay as they are: only the base is reset.
 void WZExternalDBMerge::set_defaults(bool base)
 {
     if (base)
         WZObject::set_defaults(true);
-    m_host.clear();
-    m_write.set_blank();
     register_wzobject();
 }
 
@@ -76,11 +76,13 @@ void WZExternalDBMerge::register_wzobject()
     register_objectname(C_ClassName, create_wzobject);
 }
 
-int WZExternalDBMerge::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int)
+int WZExternalDBMerge::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    int ret = serialise_string(in, out, prefix, "host", m_host, false);
+    int ret = serialise_string(in, out, prefix, "host", m_host, true);
     if (!iswzwarn(ret))
         ret = serialise_value(in, out, prefix, "write", WZSrlValue<WZDate>(m_write));
+    if (!iswzwarn(ret))
+        ret = WZObject::serialise(in, out, "WZObject", flags);
     if (iswzwarn(ret))
         return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
     return WZErrC_ok;

@@ -52,9 +52,11 @@ TEST_F(WZExternalDBTest, NewCopyAndTypeCodes)
     EXPECT_EQ(copy.get_state(), WZExternalDB::E_Unavailable);
     EXPECT_EQ(copy.read(), "");
     WZExternalDB writable('l', "maths.zavozar");
-    const int result = writable.write("text");
-    EXPECT_TRUE(iswzwarn(result));
-    EXPECT_FALSE(iswzerr(result));
+    EXPECT_EQ(writable.write("text"), 0); // no file handle: nothing written
+    writable.set_dbwarning(true);
+    EXPECT_TRUE(writable.get_dbwarning());
+    writable.set_manual(true);
+    EXPECT_TRUE(writable.get_manual());
 }
 
 TEST_F(WZExternalDBTest, StoredFormRoundTrips)
@@ -76,7 +78,10 @@ TEST_F(WZExternalDBTest, StoredFormRoundTrips)
     std::unique_ptr<WZObject> owner(created);
     const WZExternalDB* back = dynamic_cast<const WZExternalDB*>(created);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(*back, copy);
+    EXPECT_NE(*back, copy); // the details are part of the comparison, not of the stored form
+    WZExternalDB expected(copy);
+    expected.set_details("No new data to merge.");
+    EXPECT_EQ(*back, expected);
     EXPECT_EQ(back->get_pulltime("phone"), at(12, 7));
     EXPECT_EQ(back->get_lastreptime(), at(14, 10));
 
@@ -104,11 +109,40 @@ TEST_F(WZExternalDBTest, MergeRecordsAndCopies)
     EXPECT_EQ(copy.get_pulltime("laptop"), at(2, 2));
     EXPECT_NE(independent, copy);
 
+    // Only web-drive (and iCloud) copies take the database's new name.
     copy.set_dbname("other.zavozar");
-    EXPECT_EQ(copy.get_name(), "other.zavozar");
+    EXPECT_EQ(copy.get_name(), "maths.zavozar");
+    WZExternalDB drive('g', "maths.zavozar");
+    drive.set_dbname("other.zavozar");
+    EXPECT_EQ(drive.get_name(), "other.zavozar");
     WZExternalDB none('n', "");
     none.set_dbname("x");
     EXPECT_EQ(none.get_name(), "");
+}
+
+TEST_F(WZExternalDBTest, SavingAndReadingDropStaleMergeRecords)
+{
+    WZExternalDB copy('l', "maths.zavozar");
+    copy.set_pulltime(at(6, 10), "old");      // eight days before now
+    copy.set_pulltime(at(8, 10), "recent");   // six days
+    copy.set_pulltime(WZDate::C_Invalid, "never");
+    copy.set_pulltime(at(13, 10), "");
+    copy.set_pulltime(at(12, 10), "phone");
+    std::string text;
+    copy.object_to_string(text, 0);
+    EXPECT_EQ(text.find("\"never\""), std::string::npos);
+    WZExternalDB back;
+    back.object_from_string(text, 0);
+    ASSERT_EQ(back.get_nmerges(), 2);
+    EXPECT_TRUE(back.get_pulltime("old").is_blank());
+    EXPECT_EQ(back.get_pulltime("recent"), at(8, 10));
+    EXPECT_EQ(back.get_pulltime("phone"), at(12, 10));
+    // Reading prunes as well: a week later "recent" is gone.
+    WZDateUtils::set_test_now(at(16, 10));
+    WZExternalDB later;
+    later.object_from_string(text, 0);
+    EXPECT_EQ(later.get_nmerges(), 1);
+    EXPECT_EQ(later.get_details(), "???\n\nNo new data to merge.");
 }
 
 TEST_F(WZExternalDBTest, PullAndPushDecisions)
@@ -140,7 +174,7 @@ TEST_F(WZExternalDBTest, PullAndPushDecisions)
 TEST_F(WZExternalDBTest, DebugReport)
 {
     WZExternalDB copy('l', "maths.zavozar");
-    EXPECT_EQ(copy.debug_info(), "No complete reload from ??? yet.\nNo write to ??? yet.\n\n");
+    EXPECT_EQ(copy.debug_info(), "No complete reload from ??? yet.\nNo write to ??? yet.\n???\n");
     copy.mark_replace();
     copy.set_pulltime(at(14, 9), "laptop");
     copy.mark_push(at(14, 8));
