@@ -1,5 +1,7 @@
 #include "LibDate/dateset/wzrepeatconfig.h"
 
+#include "LibCore/diagnostics/wzdump.h"
+
 #include <ostream>
 
 WZRepeatConfig::WZRepeatConfig() = default;
@@ -13,5 +15,5 @@ bool WZRepeatConfig::is_workday(const WZDateDetails&, const std::string&) const
 
 void WZRepeatConfig::dump(std::ostream& out, int indent) const
 {
-    out << std::string(static_cast<size_t>(indent) * 4, ' ') << "WZRepeatConfig\n";
+    WZDump dump("WZWorkDayList", out, indent);
 }
