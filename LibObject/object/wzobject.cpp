@@ -10,6 +10,7 @@
 #include "LibObject/object/wzserialisationentry.h"
 #include "LibObject/object/wzsrl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -530,6 +531,69 @@ void WZObject::set_purge_unhandled(bool purge)
 
 // ---------------------------------------------------------------- members
 
+namespace {
+
+// Hands the entries that match, in list order, to take() and deletes each
+// one taken; the others keep their order. With several, the list is rebuilt
+// in one pass, so a block with many lines for one tag reads in linear time.
+// A warning or worse from take() leaves that entry, and those after it, in
+// the list; so does an exception. count is the number of entries handed over.
+template <class Match, class Take>
+int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match match, Take take, int& count)
+{
+    count = 0;
+    int first = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (match(*entries[i])) {
+            first = i;
+            break;
+        }
+    }
+    if (first < 0)
+        return WZErrC_ok;
+    if (!multiple) {
+        count = 1;
+        const int result = take(*entries[first]);
+        if (iswzwarn(result))
+            return result;
+        entries.remove(first);
+        return WZErrC_ok;
+    }
+
+    std::vector<WZSerialisationEntry*> rest;
+    rest.reserve(static_cast<size_t>(entries.size() - first));
+    while (entries.size() > first)
+        rest.push_back(entries.extract(entries.size() - 1));
+    std::reverse(rest.begin(), rest.end());
+    size_t next = 0;
+    struct PutBack
+    {
+        WZPtrArray<WZSerialisationEntry>& entries;
+        std::vector<WZSerialisationEntry*>& rest;
+        size_t& next;
+        ~PutBack()
+        {
+            for (; next < rest.size(); ++next)
+                entries.push_back(rest[next]);
+        }
+    } putBack{entries, rest, next};
+    for (; next < rest.size(); ++next) {
+        WZSerialisationEntry* entry = rest[next];
+        if (!match(*entry)) {
+            entries.push_back(entry);
+            continue;
+        }
+        ++count;
+        const int result = take(*entry);
+        if (iswzwarn(result))
+            return result;
+        delete entry;
+    }
+    return WZErrC_ok;
+}
+
+} // namespace
+
 int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::string& prefix,
                                const std::string& tag, std::string& value, bool skipEmpty)
 {
@@ -538,14 +602,17 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
     if (in != nullptr) {
         if (skipEmpty)
             value.clear();
-        for (int i = 0; i < m_readEntries->size(); ++i) {
-            WZSerialisationEntry* entry = (*m_readEntries)[i];
-            if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedField && entry->get_tag() == ctag) {
-                value.swap(entry->m_value); // the entry is deleted next
-                m_readEntries->remove(i);
-                break;
-            }
-        }
+        int count = 0;
+        take_entries(
+            *m_readEntries, false,
+            [&](const WZSerialisationEntry& e) {
+                return e.m_entryType == WZSerialisationEntry::E_TaggedField && e.m_tag == ctag;
+            },
+            [&](WZSerialisationEntry& e) {
+                value.swap(e.m_value); // the entry is deleted next
+                return WZErrC_ok;
+            },
+            count);
         return WZErrC_okEndOfFile;
     }
     if (out != nullptr) {
@@ -567,35 +634,27 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
             return pass_on(result, __FILE__, __LINE__);
         adaptor.set_to_default();
         const bool multiple = adaptor.handle_multiple();
+        auto read = [&](WZSerialisationEntry& e) { return adaptor.read_text(e.m_value); };
         int count = 0;
-        for (int i = 0; i < m_readEntries->size();) {
-            WZSerialisationEntry* entry = (*m_readEntries)[i];
-            if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedField || entry->get_tag() != ctag) {
-                ++i;
-                continue;
-            }
-            ++count;
-            result = adaptor.read_text(entry->get_value());
-            if (iswzwarn(result))
-                return pass_on(result, __FILE__, __LINE__);
-            m_readEntries->remove(i);
-            if (!multiple)
-                break;
-        }
+        result = take_entries(
+            *m_readEntries, multiple,
+            [&](const WZSerialisationEntry& e) {
+                return e.m_entryType == WZSerialisationEntry::E_TaggedField && e.m_tag == ctag;
+            },
+            read, count);
+        if (iswzwarn(result))
+            return pass_on(result, __FILE__, __LINE__);
         if (count == 0 && !multiple) {
             if (!bareTagFallback)
                 return WZErrC_okEndOfFile;
-            for (int i = 0; i < m_readEntries->size(); ++i) {
-                WZSerialisationEntry* entry = (*m_readEntries)[i];
-                if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedField
-                    && strip_prefix(entry->get_tag()) == tag) {
-                    result = adaptor.read_text(entry->get_value());
-                    if (iswzwarn(result))
-                        return pass_on(result, __FILE__, __LINE__);
-                    m_readEntries->remove(i);
-                    break;
-                }
-            }
+            result = take_entries(
+                *m_readEntries, false,
+                [&](const WZSerialisationEntry& e) {
+                    return e.m_entryType == WZSerialisationEntry::E_TaggedField && strip_prefix(e.m_tag) == tag;
+                },
+                read, count);
+            if (iswzwarn(result))
+                return pass_on(result, __FILE__, __LINE__);
         }
         return WZErrC_ok;
     }
@@ -629,21 +688,18 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
             return pass_on(result, __FILE__, __LINE__);
         const bool multiple = adaptor.handle_multiple();
         int count = 0;
-        for (int i = 0; i < m_readEntries->size();) {
-            WZSerialisationEntry* entry = (*m_readEntries)[i];
-            if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedClass || entry->get_tag() != ctag) {
-                ++i;
-                continue;
-            }
-            ++count;
-            std::istringstream block(entry->get_value());
-            result = adaptor.read(block);
-            if (iswzwarn(result))
-                return pass_on(result, __FILE__, __LINE__);
-            m_readEntries->remove(i);
-            if (!multiple)
-                break;
-        }
+        result = take_entries(
+            *m_readEntries, multiple,
+            [&](const WZSerialisationEntry& e) {
+                return e.m_entryType == WZSerialisationEntry::E_TaggedClass && e.m_tag == ctag;
+            },
+            [&](WZSerialisationEntry& e) {
+                std::istringstream block(e.m_value);
+                return adaptor.read(block);
+            },
+            count);
+        if (iswzwarn(result))
+            return pass_on(result, __FILE__, __LINE__);
         return (count == 0 && !multiple) ? WZErrC_okEndOfFile : WZErrC_ok;
     }
     if (out != nullptr) {
@@ -662,24 +718,8 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
     return WZErrC_ok;
 }
 
-namespace {
-
-// Takes every entry whose tag is ctag, whatever its kind, in list order.
-template <class Append>
-void take_tagged(WZPtrArray<WZSerialisationEntry>& entries, const std::string& ctag, Append append)
-{
-    for (int i = 0; i < entries.size();) {
-        WZSerialisationEntry* entry = entries[i];
-        if (entry->get_tag() != ctag) {
-            ++i;
-            continue;
-        }
-        append(entry->get_value());
-        entries.remove(i);
-    }
-}
-
-} // namespace
+// Every entry with the compound tag, whatever its kind, in list order.
+#define WZ_TAGGED_ANY [&](const WZSerialisationEntry& e) { return e.m_tag == ctag; }
 
 int WZObject::serialise_string_vector(std::istream* in, std::ostream* out, const std::string& prefix,
                                       const std::string& tag, std::vector<std::string>& values)
@@ -688,7 +728,13 @@ int WZObject::serialise_string_vector(std::istream* in, std::ostream* out, const
     make_ctag(prefix, tag, ctag);
     if (in != nullptr) {
         values.clear();
-        take_tagged(*m_readEntries, ctag, [&](const std::string& value) { values.push_back(value); });
+        int count = 0;
+        take_entries(*m_readEntries, true, WZ_TAGGED_ANY,
+                     [&](WZSerialisationEntry& e) {
+                         values.push_back(std::move(e.m_value));
+                         return WZErrC_ok;
+                     },
+                     count);
         return WZErrC_ok;
     }
     if (out != nullptr) {
@@ -708,7 +754,13 @@ int WZObject::serialise_string_array(std::istream* in, std::ostream* out, const 
     make_ctag(prefix, tag, ctag);
     if (in != nullptr) {
         values.clear();
-        take_tagged(*m_readEntries, ctag, [&](const std::string& value) { values.push_back(new std::string(value)); });
+        int count = 0;
+        take_entries(*m_readEntries, true, WZ_TAGGED_ANY,
+                     [&](WZSerialisationEntry& e) {
+                         values.push_back(new std::string(std::move(e.m_value)));
+                         return WZErrC_ok;
+                     },
+                     count);
         return WZErrC_ok;
     }
     if (out != nullptr) {
@@ -725,15 +777,15 @@ int WZObject::serialise_data(std::istream* in, std::ostream* out, WZPtrArray<std
 {
     if (in != nullptr) {
         lines.clear();
-        for (int i = 0; i < m_readEntries->size();) {
-            WZSerialisationEntry* entry = (*m_readEntries)[i];
-            if (entry->get_entrytype() != WZSerialisationEntry::E_RawData) {
-                ++i;
-                continue;
-            }
-            lines.push_back(new std::string(entry->get_value()));
-            m_readEntries->remove(i);
-        }
+        int count = 0;
+        take_entries(
+            *m_readEntries, true,
+            [](const WZSerialisationEntry& e) { return e.m_entryType == WZSerialisationEntry::E_RawData; },
+            [&](WZSerialisationEntry& e) {
+                lines.push_back(new std::string(std::move(e.m_value)));
+                return WZErrC_ok;
+            },
+            count);
         return WZErrC_ok;
     }
     if (out != nullptr) {
@@ -754,26 +806,25 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
     make_ctag(prefix, tag, ctag);
     if (in != nullptr) {
         map.clear();
-        for (int i = 0; i < m_readEntries->size();) {
-            WZSerialisationEntry* entry = (*m_readEntries)[i];
-            if (entry->get_tag() != ctag) {
-                ++i;
-                continue;
-            }
-            const std::string& value = entry->get_value();
-            std::string key;
-            const int sep = wz_read_to(value, key, WZSerialisationEntry::C_TagSeparator, 0);
-            std::string text;
-            // A value without '=' is refused by reading past its end.
-            wz_read_to(value, text, '\0', sep + 1);
-            if (sep >= static_cast<int>(value.size()))
-                return wzerrorvalue();
-            if (replace && map.contains(key))
-                map.remove_value(key);
-            map.add(new std::string(text), key);
-            m_readEntries->remove(i);
-        }
-        return WZErrC_ok;
+        int count = 0;
+        const int result = take_entries(*m_readEntries, true, WZ_TAGGED_ANY,
+                                        [&](WZSerialisationEntry& e) {
+                                            const std::string& value = e.m_value;
+                                            std::string key;
+                                            const int sep =
+                                                wz_read_to(value, key, WZSerialisationEntry::C_TagSeparator, 0);
+                                            // A value without '=' is refused by reading past its end.
+                                            std::string text;
+                                            wz_read_to(value, text, '\0', sep + 1);
+                                            if (sep >= static_cast<int>(value.size()))
+                                                return wzerrorvalue();
+                                            if (replace && map.contains(key))
+                                                map.remove_value(key);
+                                            map.add(new std::string(text), key);
+                                            return WZErrC_ok;
+                                        },
+                                        count);
+        return pass_on(result, __FILE__, __LINE__);
     }
     if (out != nullptr) {
         for (int index = 0; index < map.size(); ++index) {
@@ -789,6 +840,8 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
     }
     return WZErrC_ok;
 }
+
+#undef WZ_TAGGED_ANY
 
 // ---------------------------------------------------------------- kept entries
 

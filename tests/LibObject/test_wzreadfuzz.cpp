@@ -2,7 +2,9 @@
 // values or thrown error records, never a crash, a hang or a wrong read.
 #include "tests/LibObject/objtestclasses.h"
 
+#include <chrono>
 #include <iostream>
+#include <memory>
 #include <random>
 
 namespace {
@@ -194,4 +196,25 @@ TEST_F(ReadFuzzTest, RandomBytesAndHostileNesting)
         open += "@C\n";
     std::istringstream in2(open);
     EXPECT_EQ("Could not find the end of the class marker.", thrown_message([&] { item.read_class(in2, 0); }));
+}
+
+TEST_F(ReadFuzzTest, ManyLinesForOneTagDoNotMakeReadingQuadratic)
+{
+    // 200000 lines for one vector and as many kept lines around them; each
+    // taken line used to shift the rest of the list.
+    std::string text = "{TstItem\n";
+    for (int i = 0; i < 200000; ++i) {
+        text += "!Num!";
+        text += std::to_string(i);
+        text += "\n!Other!x\n";
+    }
+    text += "}\n";
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<TstItem> item(read_text<TstItem>(text));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(nullptr, item);
+    ASSERT_EQ(200000u, item->m_numbers.size());
+    EXPECT_EQ(199999, item->m_numbers.back());
+    EXPECT_EQ(200000, item->get_nserentries());
+    EXPECT_LT(seconds, 30.0); // generous: linear reading takes well under a second
 }
