@@ -25,18 +25,19 @@ const std::string MathsDB::C_ImageBookmark = "ImageBookmark";
 namespace {
 const std::string C_ClassName = "MathsDB";
 const std::string C_PictureFilter = "*.jpg,*.png";
+// The built-in reward pictures, in rotation order.
+const std::vector<std::string> C_ResourceImages = {
+    ":/WazeloMathsImages/images/original/giraffe.jpg", ":/WazeloMathsImages/images/original/meerkat.jpg",
+    ":/WazeloMathsImages/images/original/ostrich.jpg", ":/WazeloMathsImages/images/original/penguin.jpg",
+    ":/WazeloMathsImages/images/original/seal.jpg",    ":/WazeloMathsImages/images/original/dolphin.jpg",
+    ":/WazeloMathsImages/images/original/duck.jpg",    ":/WazeloMathsImages/images/original/hedgehog.jpg",
+    ":/WazeloMathsImages/images/original/monkey.jpg",  ":/WazeloMathsImages/images/original/sheep.jpg"};
 WZObjectPreReg s_register(C_ClassName, MathsDB::create_wzobject);
 } // namespace
 
 const std::vector<std::string>& MathsDB::resource_images()
 {
-    static const std::vector<std::string> images = {
-        ":/WazeloMathsImages/images/original/giraffe.jpg", ":/WazeloMathsImages/images/original/meerkat.jpg",
-        ":/WazeloMathsImages/images/original/ostrich.jpg", ":/WazeloMathsImages/images/original/penguin.jpg",
-        ":/WazeloMathsImages/images/original/seal.jpg",    ":/WazeloMathsImages/images/original/dolphin.jpg",
-        ":/WazeloMathsImages/images/original/duck.jpg",    ":/WazeloMathsImages/images/original/hedgehog.jpg",
-        ":/WazeloMathsImages/images/original/monkey.jpg",  ":/WazeloMathsImages/images/original/sheep.jpg"};
-    return images;
+    return C_ResourceImages;
 }
 
 MathsDBContainers::MathsDBContainers()
@@ -46,13 +47,13 @@ MathsDBContainers::MathsDBContainers()
 
 struct MathsDBImpl
 {
-    MathsDBImpl() : incorrect(true) {}
+    MathsDBImpl() : m_incorrect(true) {}
 
-    std::vector<WZDuration> reminder;
-    WZPtrArray<Question> incorrect;
-    std::string imageDir;
-    std::string currentImage;
-    std::vector<std::string> viewed;
+    std::vector<WZDuration> m_reminder;
+    WZPtrArray<Question> m_incorrect;
+    std::string m_imageDir;
+    std::string m_currentImage;
+    std::vector<std::string> m_viewed;
 };
 
 // ------------------------------------------------------------------ skeleton
@@ -79,11 +80,11 @@ void MathsDB::set_defaults(bool base)
 {
     if (base)
         WZDatabase::set_defaults(true);
-    impl->reminder.clear();
-    impl->incorrect.clear();
-    impl->imageDir.clear();
-    impl->currentImage.clear();
-    impl->viewed.clear();
+    impl->m_reminder.clear();
+    impl->m_incorrect.clear();
+    impl->m_imageDir.clear();
+    impl->m_currentImage.clear();
+    impl->m_viewed.clear();
     register_wzobject();
     add_container(m_exercises);
     add_container(m_gos);
@@ -95,20 +96,20 @@ MathsDB& MathsDB::operator=(const MathsDB& other)
 {
     if (this == &other)
         return *this;
-    impl->reminder = other.impl->reminder;
-    impl->incorrect = other.impl->incorrect; // owning: copies of the questions
-    impl->imageDir = other.impl->imageDir;
-    impl->currentImage = other.impl->currentImage;
-    impl->viewed = other.impl->viewed;
+    impl->m_reminder = other.impl->m_reminder;
+    impl->m_incorrect = other.impl->m_incorrect; // owning: copies of the questions
+    impl->m_imageDir = other.impl->m_imageDir;
+    impl->m_currentImage = other.impl->m_currentImage;
+    impl->m_viewed = other.impl->m_viewed;
     WZDatabase::operator=(other);
     return *this;
 }
 
 bool MathsDB::operator==(const MathsDB& other) const
 {
-    return impl->reminder == other.impl->reminder && impl->incorrect == other.impl->incorrect &&
-           impl->imageDir == other.impl->imageDir && impl->currentImage == other.impl->currentImage &&
-           impl->viewed == other.impl->viewed && WZDatabase::operator==(other);
+    return impl->m_reminder == other.impl->m_reminder && impl->m_incorrect == other.impl->m_incorrect &&
+           impl->m_imageDir == other.impl->m_imageDir && impl->m_currentImage == other.impl->m_currentImage &&
+           impl->m_viewed == other.impl->m_viewed && WZDatabase::operator==(other);
 }
 
 int MathsDB::create_wzobject(WZObject*& out, const WZObject* source)
@@ -128,10 +129,10 @@ WZDatabase* MathsDB::create_verification_db(const std::string&) const
 
 int MathsDB::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    MATHS_STEP(serialise_value(in, out, prefix, "reminder", WZSrlValueVector<WZDuration>(impl->reminder)));
-    MATHS_STEP(serialise_string(in, out, prefix, "imageDir", impl->imageDir, false));
-    MATHS_STEP(serialise_string(in, out, prefix, "recentImage", impl->currentImage, false));
-    MATHS_STEP(serialise_string_vector(in, out, prefix, "viewed", impl->viewed));
+    MATHS_STEP(serialise_value(in, out, prefix, "reminder", WZSrlValueVector<WZDuration>(impl->m_reminder)));
+    MATHS_STEP(serialise_string(in, out, prefix, "imageDir", impl->m_imageDir, false));
+    MATHS_STEP(serialise_string(in, out, prefix, "recentImage", impl->m_currentImage, false));
+    MATHS_STEP(serialise_string_vector(in, out, prefix, "viewed", impl->m_viewed));
     MATHS_STEP(WZDatabase::serialise(in, out, "D", flags));
     return WZErrC_ok;
 }
@@ -139,15 +140,15 @@ int MathsDB::serialise(std::istream* in, std::ostream* out, const std::string& p
 void MathsDB::dump(std::ostream& out, int indent) const
 {
     WZDump d("MathsDB", out, indent);
-    for (size_t i = 0; i < impl->reminder.size(); ++i) {
+    for (size_t i = 0; i < impl->m_reminder.size(); ++i) {
         std::ostringstream time;
-        time << impl->reminder[i];
+        time << impl->m_reminder[i];
         d.add_entry("m_reminder", time.str(), static_cast<int>(i));
     }
-    for (size_t i = 0; i < impl->viewed.size(); ++i)
-        d.add_entry("m_viewed", impl->viewed[i], static_cast<int>(i));
-    d.add_entry("m_imageDir", impl->imageDir);
-    d.add_entry("m_currentImage", impl->currentImage);
+    for (size_t i = 0; i < impl->m_viewed.size(); ++i)
+        d.add_entry("m_viewed", impl->m_viewed[i], static_cast<int>(i));
+    d.add_entry("m_imageDir", impl->m_imageDir);
+    d.add_entry("m_currentImage", impl->m_currentImage);
     d.write_heading("Base Class");
     WZDatabase::dump(d.get_stream(), indent + 1);
 }
@@ -276,7 +277,7 @@ int MathsDB::fill_questions(Go& go)
     const Exercise* exercise = get_exercise_id(go.get_exercise());
     if (exercise == nullptr)
         return WZErrC_ok;
-    MATHS_STEP(exercise->generate_questions(go, impl->incorrect));
+    MATHS_STEP(exercise->generate_questions(go, impl->m_incorrect));
     return WZErrC_ok;
 }
 
@@ -438,7 +439,7 @@ int MathsDB::update_session(Session& session)
     // 2. A waiting repeat run that holds fewer questions than it would now
     //    ask is emptied, to be filled again from the longer list. A run that
     //    is open, under way or finished keeps its questions and its time.
-    const int listSize = impl->incorrect.size();
+    const int listSize = impl->m_incorrect.size();
     for (int i = 0; i < session.get_ngos(); ++i) {
         Go* go = get_go_id(session.get_go_no(i));
         if (go == nullptr || go->is_active() || go->is_started() || go->is_complete())
@@ -528,55 +529,55 @@ int MathsDB::collate_incorrect(const Go& go)
         if (question == nullptr || question->get_wrongcount() <= 0)
             continue;
         bool listed = false;
-        for (int j = 0; j < impl->incorrect.size() && !listed; ++j)
-            listed = impl->incorrect[j] != nullptr && impl->incorrect[j]->get_text() == question->get_text();
+        for (int j = 0; j < impl->m_incorrect.size() && !listed; ++j)
+            listed = impl->m_incorrect[j] != nullptr && impl->m_incorrect[j]->get_text() == question->get_text();
         if (listed)
             continue;
         Question* entry = new Question();
         entry->set_text(question->get_text());
         entry->set_solution(question->get_solution());
-        impl->incorrect.push_back(entry);
+        impl->m_incorrect.push_back(entry);
     }
     return WZErrC_ok;
 }
 
 const WZPtrArray<Question>& MathsDB::get_incorrect() const
 {
-    return impl->incorrect;
+    return impl->m_incorrect;
 }
 
 // ------------------------------------------------------------------ pictures
 
 const std::string& MathsDB::get_imagedir() const
 {
-    return impl->imageDir;
+    return impl->m_imageDir;
 }
 
 void MathsDB::set_imagedir(const std::string& path)
 {
-    if (path == impl->imageDir)
+    if (path == impl->m_imageDir)
         return;
     store_security_bookmark(C_ImageBookmark, path);
-    impl->viewed.clear();
-    impl->imageDir = path;
+    impl->m_viewed.clear();
+    impl->m_imageDir = path;
     changed(__LINE__);
 }
 
 void MathsDB::set_current_image(const std::string& path)
 {
-    impl->currentImage = path;
+    impl->m_currentImage = path;
     changed(__LINE__);
 }
 
 const std::vector<std::string>& MathsDB::get_viewed() const
 {
-    return impl->viewed;
+    return impl->m_viewed;
 }
 
 int MathsDB::list_pictures(std::vector<std::string>& pictures) const
 {
     pictures.clear();
-    WZDirectory folder(impl->imageDir);
+    WZDirectory folder(impl->m_imageDir);
     MATHS_STEP(folder.load(C_PictureFilter, true));
     for (int i = 0; i < folder.get_nfiles(); ++i) {
         const WZFile* file = folder.get_file_by_index(i);
@@ -589,17 +590,17 @@ int MathsDB::list_pictures(std::vector<std::string>& pictures) const
 
 int MathsDB::get_current_image(std::string& path)
 {
-    std::string& dir = impl->imageDir;
-    std::string& current = impl->currentImage;
+    std::string& dir = impl->m_imageDir;
+    std::string& current = impl->m_currentImage;
     if (!dir.empty() && !wz_dir_exists(dir) && !wz_file_exists(dir)) {
         dir.clear();
         current.clear();
-        impl->viewed.clear();
+        impl->m_viewed.clear();
         changed(__LINE__);
     }
     if (dir.empty()) {
         if (current.empty()) {
-            current = resource_images().front();
+            current = C_ResourceImages.front();
             changed(__LINE__);
         }
     } else if (wz_dir_exists(dir)) {
@@ -610,7 +611,7 @@ int MathsDB::get_current_image(std::string& path)
             MATHS_STEP(list_pictures(pictures));
             if (pictures.empty()) {
                 dir.clear();
-                current = resource_images().front();
+                current = C_ResourceImages.front();
             } else {
                 current = pictures.front();
                 changed(__LINE__);
@@ -627,7 +628,7 @@ int MathsDB::get_current_image(std::string& path)
 int MathsDB::next_image(std::string& path)
 {
     path.clear();
-    std::string& dir = impl->imageDir;
+    std::string& dir = impl->m_imageDir;
     if (!dir.empty() && !wz_dir_exists(dir) && wz_file_exists(dir)) {
         path = dir;
         return WZErrC_ok;
@@ -637,25 +638,25 @@ int MathsDB::next_image(std::string& path)
         MATHS_STEP(list_pictures(pictures));
     if (pictures.empty()) {
         dir.clear();
-        pictures = resource_images();
+        pictures = C_ResourceImages;
     }
-    std::vector<std::string>& viewed = impl->viewed;
-    viewed.push_back(wz_filename(impl->currentImage));
+    std::vector<std::string>& viewed = impl->m_viewed;
+    viewed.push_back(wz_filename(impl->m_currentImage));
     std::vector<std::string> unseen = viewed;
-    impl->currentImage.clear();
+    impl->m_currentImage.clear();
     for (const std::string& picture : pictures) {
         auto shown = std::find(unseen.begin(), unseen.end(), wz_filename(picture));
         if (shown == unseen.end()) {
-            impl->currentImage = picture;
+            impl->m_currentImage = picture;
             break;
         }
         unseen.erase(shown);
     }
-    if (impl->currentImage.empty()) {
+    if (impl->m_currentImage.empty()) {
         viewed.clear();
-        impl->currentImage = pictures.front();
+        impl->m_currentImage = pictures.front();
     }
-    path = impl->currentImage;
+    path = impl->m_currentImage;
     return WZErrC_ok;
 }
 
@@ -663,11 +664,11 @@ int MathsDB::next_image(std::string& path)
 
 const std::vector<WZDuration>& MathsDB::get_reminders() const
 {
-    return impl->reminder;
+    return impl->m_reminder;
 }
 
 std::vector<WZDuration>& MathsDB::edit_reminders()
 {
     changed(__LINE__);
-    return impl->reminder;
+    return impl->m_reminder;
 }

@@ -327,8 +327,45 @@ TEST(Exercise, RunCoversItsExerciseWithinTheSchedulePeriod)
     }
 }
 
+// With weeks beginning on Monday, the periods are exactly the instants the
+// date parser gives for "12:00AM" (00:00 today) and "Mon 12:00AM".
+TEST(Exercise, PeriodsStartAtTheParsersMidnightAndMonday)
+{
+    mathstest::FirstDayOfWeek firstDay(1);
+    const WZDate instants[] = {
+        at(2026, 12, 7, 0, 0, 0),    // Monday, the first second of the week
+        at(2026, 12, 9, 13, 45, 10), // Wednesday
+        at(2026, 12, 12, 23, 59, 59),
+        at(2026, 12, 13, 0, 0, 0),   // Sunday, the last day of the week
+        at(2026, 12, 13, 18, 30, 0),
+        at(2027, 1, 1, 7, 0, 0),     // a week across the year's end
+    };
+    auto same_instant = [](const WZDate& a, const WZDate& b) { return a.is_ok() && b.is_ok() && !(a < b) && !(b < a); };
+    for (const WZDate& now : instants) {
+        SCOPED_TRACE(now.to_string("%Y-%m-%d %H:%M:%S"));
+        TestClock clock(now);
+        Exercise daily;
+        daily.set_schedule(Exercise::E_Daily);
+        Exercise weekly;
+        weekly.set_schedule(Exercise::E_Weekly);
+        const WZDate midnight = WZDateUtils::read_date("12:00AM", nullptr, nullptr);
+        const WZDate monday = WZDateUtils::read_date("Mon 12:00AM", nullptr, nullptr);
+        EXPECT_TRUE(same_instant(midnight, daily.period_start(WZDate())))
+            << midnight.to_string("%Y-%m-%d %H:%M:%S") << " / "
+            << daily.period_start(WZDate()).to_string("%Y-%m-%d %H:%M:%S");
+        EXPECT_TRUE(same_instant(monday, weekly.period_start(WZDate())))
+            << monday.to_string("%Y-%m-%d %H:%M:%S") << " / "
+            << weekly.period_start(WZDate()).to_string("%Y-%m-%d %H:%M:%S");
+    }
+}
+
 TEST(Exercise, WritesEveryTagAndReadsMissingOnesAsDefaults)
 {
+    // An empty name is written too.
+    std::string blank;
+    ASSERT_EQ(WZErrC_ok, Exercise().object_to_string(blank, 0));
+    EXPECT_NE(std::string::npos, blank.find("!name!\n")) << blank;
+
     Exercise e = make_exercise(Exercise::E_Division, {3, 7});
     e.set_name("Divide");
     e.set_number(e.standard_number());

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,15 @@ TEST(QuestionGeneration, RandomRunsAskShuffledQuestionsOfTheBlock)
         EXPECT_DOUBLE_EQ(std::stoi(s.text.substr(0, plus)) + std::stoi(s.text.substr(plus + 3)), s.solution);
     }
 
+    // Repeated blocks are shuffled together: a question may come up more than once.
+    Exercise table7 = make_exercise(0, {7}, 1, 12, 30, 0);
+    Go repeated;
+    ASSERT_EQ(WZErrC_ok, table7.generate_questions(repeated, noIncorrect));
+    ASSERT_EQ(30, repeated.get_nquestions());
+    const std::vector<std::string> repeatedTexts = texts_of(questions_of(repeated));
+    for (const Sum& s : table_sums("%d x %d", {7}, 1, 12, false))
+        EXPECT_GE(3, std::count(repeatedTexts.begin(), repeatedTexts.end(), s.text)) << s.text;
+
     // A whole block at random is a permutation of it.
     Exercise tables = make_exercise(0, {7}, 1, 12, 12, 0);
     Go shuffled;
@@ -223,6 +234,48 @@ TEST(QuestionGeneration, ShuffleKeepsTheElements)
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(before, after);
+}
+
+// The shuffle restarts the C generator from the clock's second and moves the
+// element at rand() % (elements not yet moved) to the end, n times; two equal
+// pools shuffled within one second come out in the same order.
+TEST(QuestionGeneration, ShuffleFollowsTheClockSeededDraws)
+{
+    std::vector<Sum> sums;
+    for (int i = 0; i < 20; ++i)
+        sums.push_back({std::to_string(i), double(i)});
+    auto order_of = [](const WZPtrArray<Question>& pool) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < pool.size(); ++i)
+            texts.push_back(pool[i]->get_text());
+        return texts;
+    };
+    bool checked = false;
+    for (int attempt = 0; attempt < 5 && !checked; ++attempt) {
+        WZPtrArray<Question> first(true);
+        WZPtrArray<Question> second(true);
+        fill_list(first, sums);
+        fill_list(second, sums);
+        const std::time_t before = std::time(nullptr);
+        Exercise::shuffle(first);
+        Exercise::shuffle(second);
+        if (std::time(nullptr) != before)
+            continue; // a second boundary fell in between: try again
+        checked = true;
+        EXPECT_EQ(order_of(first), order_of(second));
+
+        std::vector<std::string> expected = texts_of(sums);
+        std::srand(static_cast<unsigned>(before));
+        const int n = static_cast<int>(expected.size());
+        for (int i = 0; i < n; ++i) {
+            const int k = std::rand() % (n - i);
+            const std::string picked = expected[static_cast<size_t>(k)];
+            expected.erase(expected.begin() + k);
+            expected.push_back(picked);
+        }
+        EXPECT_EQ(expected, order_of(first));
+    }
+    EXPECT_TRUE(checked);
 }
 
 TEST(QuestionGeneration, AppendsToARunThatHasQuestions)

@@ -37,6 +37,14 @@ TEST_F(MathsDatabase, NewDatabaseIsEmpty)
     EXPECT_EQ(800, MathsDB::C_NotifySession);
     std::unique_ptr<WZDatabase> verifier(fresh.create_verification_db("anything"));
     EXPECT_NE(nullptr, dynamic_cast<MathsDB*>(verifier.get()));
+
+    // The program's instance comes from the factory, which keeps it to the end.
+    MathsDB* instance = WZDBFactory<MathsDB>::create_instance();
+    ASSERT_NE(nullptr, instance);
+    const WZPtrArray<MathsDB>& kept = WZDBFactory<MathsDB>::m_database;
+    EXPECT_EQ(instance, kept[kept.size() - 1]);
+    EXPECT_EQ(0, instance->get_nexercises());
+    EXPECT_EQ(MathsDB::C_DataType, instance->get_app_type());
 }
 
 TEST_F(MathsDatabase, UserDataMeansExercisesOrRunsInTheFirstSession)

@@ -3,6 +3,7 @@
 #include "tests/common/wztest.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 using Pictures = MathsDBFixture;
@@ -121,6 +122,42 @@ TEST_F(Pictures, RemovedFolderEmptiesThePictureSettings)
     EXPECT_EQ("", db.get_imagedir());
     EXPECT_TRUE(db.get_viewed().empty());
     EXPECT_TRUE(db.has_changed_since(mark));
+}
+
+// A removed folder met first by next_image: the built-in pictures take over,
+// continuing past the names already viewed.
+TEST_F(Pictures, NextImageOnARemovedFolderMovesToTheBuiltInPictures)
+{
+    const std::string dir = folder_with({"giraffe.jpg", "zebra.jpg"});
+    db.set_imagedir(dir);
+    std::string path;
+    db.get_current_image(path);
+    ASSERT_EQ(dir + "/giraffe.jpg", path);
+    QDir(QString::fromStdString(dir)).removeRecursively();
+
+    ASSERT_EQ(WZErrC_ok, db.next_image(path));
+    EXPECT_EQ("", db.get_imagedir());
+    EXPECT_EQ(std::vector<std::string>{"giraffe.jpg"}, db.get_viewed());
+    EXPECT_EQ(builtin("meerkat"), path);
+    db.get_current_image(path);
+    EXPECT_EQ(builtin("meerkat"), path);
+}
+
+// A current picture that has gone from a folder that is still there: the
+// folder's first picture is shown instead.
+TEST_F(Pictures, VanishedCurrentPictureIsReplacedByTheFoldersFirst)
+{
+    const std::string dir = folder_with({"a.jpg", "b.jpg"});
+    db.set_imagedir(dir);
+    std::string path;
+    db.get_current_image(path);
+    db.next_image(path);
+    ASSERT_EQ(dir + "/b.jpg", path);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(dir + "/b.jpg")));
+
+    ASSERT_EQ(WZErrC_ok, db.get_current_image(path));
+    EXPECT_EQ(dir + "/a.jpg", path);
+    EXPECT_EQ(dir, db.get_imagedir());
 }
 
 TEST_F(Pictures, SinglePictureIsShownAfterEveryRun)

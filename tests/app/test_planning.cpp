@@ -7,7 +7,22 @@ using Planning = MathsDBFixture;
 
 namespace {
 const std::vector<int> none;
+
+// Answers "<table> x <first>" to "<table> x <last>" wrongly and collects them
+// into the database's incorrect-answer list.
+void collect_wrong_answers(MathsDB& db, int table, int first, int last)
+{
+    Go wrong;
+    for (int i = first; i <= last; ++i) {
+        Question* q = new Question();
+        q->set_text(std::to_string(table) + " x " + std::to_string(i));
+        q->set_solution(table * i);
+        q->set_answer("0", true);
+        wrong.add_question(q);
+    }
+    ASSERT_EQ(WZErrC_ok, db.collate_incorrect(wrong));
 }
+} // namespace
 
 TEST_F(Planning, WithoutSessionsOnlyRecalculateOpensOne)
 {
@@ -222,15 +237,7 @@ TEST_F(Planning, FinishedRepeatRunStaysFinishedWhenTheListGrows)
     run_to_completion(*tablesGo);
 
     // The list grows past the run's size and past the exercise's number.
-    Go extra;
-    for (int i = 0; i < 3; ++i) {
-        Question* q = new Question();
-        q->set_text("9 x " + std::to_string(i + 1));
-        q->set_solution(9 * (i + 1));
-        q->set_answer("0", true);
-        extra.add_question(q);
-    }
-    ASSERT_EQ(WZErrC_ok, db.collate_incorrect(extra));
+    collect_wrong_answers(db, 9, 1, 3);
     ASSERT_EQ(8, db.get_incorrect().size());
     ASSERT_EQ(WZErrC_ok, db.update());
     EXPECT_TRUE(repeatGo->is_complete());
@@ -248,15 +255,7 @@ TEST_F(Planning, WaitingRepeatRunIsRefilledFromALongerList)
     const int repeat = add_exercise(Exercise::E_RepeatIncorrect);
     Exercise* repeatExercise = db.get_exercise_id(repeat);
     repeatExercise->set_number(2);
-    Go wrong;
-    for (int i = 1; i <= 2; ++i) {
-        Question* q = new Question();
-        q->set_text("4 x " + std::to_string(i));
-        q->set_solution(4 * i);
-        q->set_answer("1", true);
-        wrong.add_question(q);
-    }
-    ASSERT_EQ(WZErrC_ok, db.collate_incorrect(wrong));
+    collect_wrong_answers(db, 4, 1, 2);
     ASSERT_EQ(WZErrC_ok, db.start());
     Go* waiting = planned_go(repeat);
     ASSERT_NE(nullptr, waiting);
@@ -268,13 +267,7 @@ TEST_F(Planning, WaitingRepeatRunIsRefilledFromALongerList)
     ASSERT_EQ(WZErrC_ok, db.update());
     EXPECT_EQ(2, waiting->get_nquestions());
     // A third entry: 2 < min(3, 5), the waiting run is emptied...
-    Go third;
-    Question* q = new Question();
-    q->set_text("4 x 3");
-    q->set_solution(12);
-    q->set_answer("1", true);
-    third.add_question(q);
-    ASSERT_EQ(WZErrC_ok, db.collate_incorrect(third));
+    collect_wrong_answers(db, 4, 3, 3);
     waiting->restart(); // ...but not while it is open in the practice window
     ASSERT_EQ(WZErrC_ok, db.update());
     EXPECT_EQ(2, waiting->get_nquestions());
@@ -376,4 +369,72 @@ TEST_F(Planning, DailyExerciseFinishedInAnEarlierSessionOfTheDay)
     }
     EXPECT_EQ(WZErrC_ok, db.update());
     EXPECT_EQ(none, planned_exercises());
+}
+
+// Which repeat runs a re-plan empties when the incorrect-answer list has
+// grown: only a waiting run (not open, not under way, not finished) that
+// holds fewer questions than min(list size, the exercise's number).
+TEST_F(Planning, RepeatRunIsEmptiedOnlyWhileWaitingAndShort)
+{
+    enum State { Waiting, Open, UnderWayLeft, Finished };
+    struct Case {
+        const char* label;
+        State state;
+        int held;     // questions the run holds
+        int listSize; // entries of the incorrect-answer list
+        int number;   // the exercise's number of questions
+        bool emptied;
+    };
+    const Case cases[] = {
+        {"waiting, list longer", Waiting, 2, 3, 5, true},
+        {"waiting, list as long", Waiting, 2, 2, 5, false},
+        {"waiting, full run, list beyond the number", Waiting, 5, 8, 5, false},
+        {"waiting, short of the number", Waiting, 4, 8, 5, true},
+        {"open in the practice window", Open, 2, 8, 5, false},
+        {"under way, window gone", UnderWayLeft, 2, 8, 5, false},
+        {"finished", Finished, 2, 8, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MathsDB local;
+        ASSERT_EQ(WZErrC_ok, local.load("", false, false, "", false, false, false, false));
+        Exercise* repeat = new Exercise();
+        repeat->set_type(Exercise::E_RepeatIncorrect);
+        repeat->set_name("Repeat");
+        repeat->set_number(c.number);
+        ASSERT_EQ(WZErrC_ok, local.add_exercise(repeat));
+        collect_wrong_answers(local, 5, 1, c.listSize);
+        ASSERT_EQ(WZErrC_ok, local.start());
+        ASSERT_EQ(1, local.current_session()->get_ngos());
+        Go* run = local.get_go_id(local.current_session()->get_go_no(0));
+        ASSERT_NE(nullptr, run);
+        for (int i = 0; i < c.held; ++i) {
+            Question* q = new Question(*local.get_incorrect()[i % local.get_incorrect().size()]);
+            if (c.state == Finished)
+                q->set_answer(q->get_solution());
+            run->add_question(q);
+        }
+        switch (c.state) {
+        case Waiting:
+            break;
+        case Open:
+            run->restart();
+            break;
+        case UnderWayLeft:
+            run->set_time(WZDateSlot(at(2026, 12, 12, 8, 59, 0), at(2026, 12, 12, 9, 0, 0), true));
+            break;
+        case Finished:
+            run->restart();
+            run->update(true);
+            ASSERT_TRUE(run->is_complete());
+            break;
+        }
+        ASSERT_EQ(WZErrC_ok, local.update());
+        ASSERT_EQ(run, local.get_go_id(run->get_id()));
+        EXPECT_EQ(c.emptied ? 0 : c.held, run->get_nquestions());
+        EXPECT_EQ(c.state == Finished, run->is_complete());
+        EXPECT_EQ(c.state == Open, run->is_active());
+        EXPECT_EQ(c.state == UnderWayLeft || c.state == Finished, run->is_started());
+        get_wzerror()->clear_all();
+    }
 }
