@@ -25,10 +25,7 @@ const long C_EpochDays = 719528; // days from 1 January of year 0 to 1970-01-01
 
 long floor_div(long a, long b)
 {
-    long q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
+    return WZDateUtils::floor_div(a, b);
 }
 
 long absolute_day(const WZDate& date)
@@ -158,26 +155,29 @@ void WZDate::set_date(int year, int month, int day, int hour, int minute, int se
     m_secondOfDay = 0;
     set_timezone(zone);
     secondOfDay -= WZDateUtils::zone_to_seconds(m_timeZone, true);
-    // Carry whole days before storing so that the int member cannot overflow.
-    m_dayOfYear += static_cast<int>(floor_div(secondOfDay, C_DaySecs));
-    m_secondOfDay = static_cast<int>(secondOfDay - floor_div(secondOfDay, C_DaySecs) * C_DaySecs);
+    // Whole days go through the day count so that no int member overflows.
+    const long absolute = WZDateUtils::days_before_year(m_year) + m_dayOfYear + floor_div(secondOfDay, C_DaySecs);
+    int dayOfYear = 0;
+    m_year = WZDateUtils::clamp_int(WZDateUtils::year_of_day(absolute, dayOfYear));
+    m_dayOfYear = dayOfYear;
+    m_secondOfDay = static_cast<int>(WZDateUtils::floor_mod(secondOfDay, C_DaySecs));
     recalculate();
 }
 
 void WZDate::set_time_t(long seconds, int zone)
 {
     const long day = C_EpochDays + floor_div(seconds, C_DaySecs);
-    const long year = floor_div(day, 146097) * 400;
+    int dayOfYear = 0;
+    const long year = WZDateUtils::year_of_day(day, dayOfYear);
     // Years beyond the range of an int cannot be held.
-    if (year > INT_MAX - 400 || year < INT_MIN + 400) {
+    if (year > INT_MAX || year < INT_MIN) {
         set_invalid();
         return;
     }
     m_year = static_cast<int>(year);
-    m_dayOfYear = static_cast<int>(day - WZDateUtils::days_before_year(year));
-    m_secondOfDay = static_cast<int>(seconds - floor_div(seconds, C_DaySecs) * C_DaySecs);
+    m_dayOfYear = dayOfYear;
+    m_secondOfDay = static_cast<int>(WZDateUtils::floor_mod(seconds, C_DaySecs));
     m_micro = 0;
-    recalculate();
     set_timezone(zone);
 }
 
@@ -193,25 +193,18 @@ WZDuration WZDate::get_duration() const
 
 void WZDate::recalculate()
 {
-    long micro = m_micro;
-    long seconds = m_secondOfDay + floor_div(micro, C_MicroSecs);
-    micro -= floor_div(micro, C_MicroSecs) * C_MicroSecs;
-    long day = m_dayOfYear + floor_div(seconds, C_DaySecs);
-    seconds -= floor_div(seconds, C_DaySecs) * C_DaySecs;
-    m_micro = static_cast<int>(micro);
-    m_secondOfDay = static_cast<int>(seconds);
+    const long micro = m_micro;
+    const long seconds = m_secondOfDay + floor_div(micro, C_MicroSecs);
+    const long day = m_dayOfYear + floor_div(seconds, C_DaySecs);
+    m_micro = static_cast<int>(WZDateUtils::floor_mod(micro, C_MicroSecs));
+    m_secondOfDay = static_cast<int>(WZDateUtils::floor_mod(seconds, C_DaySecs));
     if (day < 0 || day >= WZDateUtils::days_in_year(m_year)) {
-        const long absolute = WZDateUtils::days_before_year(m_year) + day;
-        long year = floor_div(absolute, 146097) * 400;
-        long rest = absolute - WZDateUtils::days_before_year(year);
-        while (rest >= WZDateUtils::days_in_year(static_cast<int>(year))) {
-            rest -= WZDateUtils::days_in_year(static_cast<int>(year));
-            ++year;
-        }
-        m_year = static_cast<int>(year);
-        day = rest;
+        int dayOfYear = 0;
+        m_year = WZDateUtils::clamp_int(WZDateUtils::year_of_day(WZDateUtils::days_before_year(m_year) + day, dayOfYear));
+        m_dayOfYear = dayOfYear;
+    } else {
+        m_dayOfYear = static_cast<int>(day);
     }
-    m_dayOfYear = static_cast<int>(day);
 }
 
 // ---------------------------------------------------------------- order
@@ -289,17 +282,12 @@ bool compare_wzdates(const WZDate& a, const WZDate& b)
 WZDate& WZDate::operator+=(const WZDuration& duration)
 {
     const long seconds = m_secondOfDay + duration.get_seconds();
-    const long days = m_dayOfYear + duration.get_days() + floor_div(seconds, C_DaySecs);
-    m_secondOfDay = static_cast<int>(seconds - floor_div(seconds, C_DaySecs) * C_DaySecs);
+    const long day = WZDateUtils::days_before_year(m_year) + m_dayOfYear + duration.get_days() + floor_div(seconds, C_DaySecs);
+    int dayOfYear = 0;
+    m_year = WZDateUtils::clamp_int(WZDateUtils::year_of_day(day, dayOfYear));
+    m_dayOfYear = dayOfYear;
+    m_secondOfDay = static_cast<int>(WZDateUtils::floor_mod(seconds, C_DaySecs));
     m_micro += duration.get_micro();
-    if (days < INT_MIN / 2 || days > INT_MAX / 2) {
-        // Move whole 400-year cycles into the year first.
-        const long cycles = floor_div(days, 146097);
-        m_year += static_cast<int>(cycles * 400);
-        m_dayOfYear = static_cast<int>(days - cycles * 146097);
-    } else {
-        m_dayOfYear = static_cast<int>(days);
-    }
     recalculate();
     return *this;
 }

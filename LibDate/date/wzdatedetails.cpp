@@ -7,22 +7,6 @@
 
 #include <ostream>
 
-namespace {
-
-// Carries a value outside 0..base-1 into the next larger unit.
-void carry(int& value, int& next, int base)
-{
-    if (value < 0) {
-        next += (value + 1) / base - 1;
-        value = (value % base + base) % base;
-    } else if (value >= base) {
-        next += value / base;
-        value %= base;
-    }
-}
-
-} // namespace
-
 WZDateDetails::WZDateDetails()
 {
     set_defaults();
@@ -100,34 +84,43 @@ WZDate WZDateDetails::get_date(int zone)
 
 void WZDateDetails::recalculate()
 {
-    if (m_micro < 0) {
-        m_second += (m_micro + 1) / 1000000 - 1;
-        m_micro = (m_micro % 1000000 + 1000000) % 1000000;
-    } else if (m_micro >= 1000000) {
-        m_second += m_micro / 1000000;
-        m_micro %= 1000000;
-    }
-    carry(m_second, m_minute, 60);
-    carry(m_minute, m_hour, 60);
-    carry(m_hour, m_dayMonth, 24);
-    carry(m_month, m_year, 12);
+    // Carried in long: fields set from typed numbers may lie anywhere in the
+    // int range. A value v carries floor(v / base) into the next unit (for a
+    // negative v that is (v + 1) / base - 1) and keeps the remainder.
+    using U = WZDateUtils;
+    const long second = m_second + U::floor_div(m_micro, 1000000);
+    const long minute = m_minute + U::floor_div(second, 60);
+    const long hour = m_hour + U::floor_div(minute, 60);
+    const long day = m_dayMonth + U::floor_div(hour, 24);
+    const long year = m_year + U::floor_div(m_month, 12);
+    m_micro = static_cast<int>(U::floor_mod(m_micro, 1000000));
+    m_second = static_cast<int>(U::floor_mod(second, 60));
+    m_minute = static_cast<int>(U::floor_mod(minute, 60));
+    m_hour = static_cast<int>(U::floor_mod(hour, 24));
+    m_month = static_cast<int>(U::floor_mod(m_month, 12));
 
     // Day of month into months and years (whole days at once).
-    if (m_dayMonth < 0 || m_dayMonth >= WZDateUtils::days_in_month(m_month, m_year)) {
+    m_year = U::clamp_int(year);
+    if (day < 0 || day >= U::days_in_month(m_month, m_year)) {
+        long absolute = U::days_before_year(year) + day;
+        for (int month = 0; month < m_month; ++month)
+            absolute += U::days_in_month(month, m_year);
         int dayOfYear = 0;
-        WZDateUtils::calc_yearday(m_year, m_month, m_dayMonth, m_year, dayOfYear);
-        WZDateUtils::breakdown_yearday(dayOfYear, m_year, m_year, m_month, m_dayMonth);
+        m_year = U::clamp_int(U::year_of_day(absolute, dayOfYear));
+        U::breakdown_yearday(dayOfYear, m_year, m_year, m_month, m_dayMonth);
+    } else {
+        m_dayMonth = static_cast<int>(day);
     }
     m_dayYear = m_dayMonth;
     for (int month = 0; month < m_month; ++month)
-        m_dayYear += WZDateUtils::days_in_month(month, m_year);
+        m_dayYear += U::days_in_month(month, m_year);
 
     // Weekday from 1 January 1970, a Thursday.
-    const long days = WZDateUtils::days_before_year(m_year) + m_dayYear - WZDateUtils::days_before_year(1970);
-    m_dayWeek = static_cast<int>(((days + 4) % 7 + 7) % 7);
+    const long days = U::days_before_year(m_year) + m_dayYear - U::days_before_year(1970);
+    m_dayWeek = static_cast<int>(U::floor_mod(days + 4, 7));
 
     const int first = wzlocale()->get_firstday();
-    const int k = ((6 - m_dayWeek + first) % 7 + 7) % 7;
+    const int k = static_cast<int>(U::floor_mod(6 - m_dayWeek + static_cast<long>(first), 7));
     m_weekYear = (m_dayYear + k) / 7;
     m_weekMonth = (m_dayMonth + k) / 7;
 
@@ -143,11 +136,11 @@ void WZDateDetails::set_weekdayno(int weekday, int n, int month, int year)
     m_year = year;
     m_dayMonth = 0;
     recalculate();
-    const int a = (weekday - m_dayWeek + 7) % 7;
+    const int a = static_cast<int>(WZDateUtils::floor_mod(static_cast<long>(weekday) - m_dayWeek, 7));
     if (n == 5)
         m_dayMonth = a + 28 < WZDateUtils::days_in_month(m_month, m_year) ? a + 28 : a + 21;
     else
-        m_dayMonth = a + 7 * n;
+        m_dayMonth = WZDateUtils::clamp_int(a + 7L * n);
     recalculate();
 }
 
@@ -158,12 +151,12 @@ void WZDateDetails::set_weekday(int weekday, int day, int month, int year)
     probe.m_month = month;
     probe.m_year = year;
     probe.recalculate();
-    const int first = wzlocale()->get_firstday();
-    const int p = ((probe.m_dayWeek - first) % 7 + 7) % 7;
-    const int q = ((weekday - first) % 7 + 7) % 7;
+    const long first = wzlocale()->get_firstday();
+    const long p = WZDateUtils::floor_mod(probe.m_dayWeek - first, 7);
+    const long q = WZDateUtils::floor_mod(weekday - first, 7);
     m_month = month;
     m_year = year;
-    m_dayMonth = day - p + q;
+    m_dayMonth = WZDateUtils::clamp_int(day - p + q);
     recalculate();
 }
 
@@ -188,7 +181,7 @@ void WZDateDetails::set_dayyear(int dayOfYear)
 
 void WZDateDetails::add_seconds(int seconds)
 {
-    m_second += seconds;
+    m_second = WZDateUtils::clamp_int(static_cast<long>(m_second) + seconds);
     recalculate();
 }
 

@@ -30,6 +30,12 @@ void set_to_today(WZDateDetails& details, int dayOffset)
     details.recalculate();
 }
 
+// Adds to a field without leaving the int range (typed numbers may be huge).
+void add_to(int& field, long delta)
+{
+    field = WZDateUtils::clamp_int(static_cast<long>(field) + delta);
+}
+
 std::string two_digits(int value)
 {
     char buffer[32];
@@ -66,7 +72,7 @@ void WZDateExpTerm::set_defaults(bool)
 
 int WZDateExpTerm::encode_weekday_month(int n, int weekday)
 {
-    return 40 + 10 * n + weekday;
+    return WZDateUtils::clamp_int(40 + 10L * n + weekday);
 }
 
 std::pair<int, int> WZDateExpTerm::decode_weekday_month(int value)
@@ -106,7 +112,7 @@ int WZDateExpTerm::apply(WZDateDetails& d, const WZRepeatConfig* config) const
         }
         break;
     case SetWeek:
-        d.set_dayyear((d.m_dayYear % 7) + 7 * m_value);
+        d.set_dayyear(WZDateUtils::clamp_int(d.m_dayYear % 7 + 7L * m_value));
         break;
     case SetMonth:
         d.m_month = m_value;
@@ -115,23 +121,23 @@ int WZDateExpTerm::apply(WZDateDetails& d, const WZRepeatConfig* config) const
         d.m_year = m_value;
         break;
     case AddMicro:
-        d.m_micro += m_value;
+        add_to(d.m_micro, m_value);
         d.recalculate();
         break;
     case AddSecond:
-        d.m_second += m_value;
+        add_to(d.m_second, m_value);
         d.recalculate();
         break;
     case AddMinute:
-        d.m_minute += m_value;
+        add_to(d.m_minute, m_value);
         d.recalculate();
         break;
     case AddHour:
-        d.m_hour += m_value;
+        add_to(d.m_hour, m_value);
         d.recalculate();
         break;
     case AddDay:
-        d.m_dayMonth += m_value;
+        add_to(d.m_dayMonth, m_value);
         d.recalculate();
         break;
     case WorkDay:
@@ -156,11 +162,11 @@ int WZDateExpTerm::apply(WZDateDetails& d, const WZRepeatConfig* config) const
         d.recalculate();
         return is_workday(d, config, m_tag) ? WZErrC_ok : WZErrC_okNotFinished;
     case AddWeek:
-        d.m_dayMonth += 7 * m_value;
+        add_to(d.m_dayMonth, 7L * m_value);
         d.recalculate();
         break;
     case AddMonth: {
-        d.m_month += m_value;
+        add_to(d.m_month, m_value);
         const int day = d.m_dayMonth;
         d.m_dayMonth = 0;
         d.recalculate();
@@ -169,7 +175,7 @@ int WZDateExpTerm::apply(WZDateDetails& d, const WZRepeatConfig* config) const
         break;
     }
     case AddYear:
-        d.m_year += m_value;
+        add_to(d.m_year, m_value);
         d.recalculate();
         break;
     case Now:

@@ -41,12 +41,14 @@ struct Parse
         return !first.empty() && tokens.is_alphabetic();
     }
 
+    // A number token's value; numbers beyond the int range are taken as the
+    // largest int, so later arithmetic on them stays defined.
     int number_token(int* digits = nullptr)
     {
         const std::string token = tokens.pop_token();
         if (digits != nullptr)
             *digits = static_cast<int>(token.size());
-        return wz_string_to_int(token, 0);
+        return WZDateUtils::clamp_int(wz_string_to_long(token, 0));
     }
 
     void add_date(int day, int month, bool hasYear, int year)
@@ -81,11 +83,11 @@ bool Parse::zone()
     int hours = 0;
     int minutes = 0;
     if (tokens.is_numeric() && !tokens.first_token().empty()) {
-        hours = sign * number_token();
+        hours = WZDateUtils::clamp_int(static_cast<long>(sign) * number_token());
         if (tokens.match(':')) {
             if (!tokens.is_numeric() || tokens.first_token().empty())
                 return false;
-            minutes = sign * number_token();
+            minutes = WZDateUtils::clamp_int(static_cast<long>(sign) * number_token());
         }
     }
     add(Term::Zone, WZDateUtils::seconds_to_zone(minutes * 60L + hours * 3600L, false, false));
@@ -182,7 +184,7 @@ bool Parse::word()
             if (field.second == Term::SetHour)
                 handle_am_pm(tokens, n, 0, 0, 0, true, true, exp);
             else
-                add(field.second, field.second == Term::SetWeek ? n - 1 : n);
+                add(field.second, field.second == Term::SetWeek ? WZDateUtils::clamp_int(n - 1L) : n);
         }
         return true;
     }
@@ -337,15 +339,15 @@ bool Parse::offset()
     tokens.pop_whitespace();
     if (!tokens.is_numeric() || tokens.first_token().empty())
         return false;
-    const int value = sign * number_token();
+    const int value = WZDateUtils::clamp_int(static_cast<long>(sign) * number_token());
     const std::string unit = tokens.pop_token();
     if (unit == ":") {
         add(Term::AddHour, value);
         if (tokens.is_numeric() && !tokens.first_token().empty()) {
-            add(Term::AddMinute, sign * number_token());
+            add(Term::AddMinute, WZDateUtils::clamp_int(static_cast<long>(sign) * number_token()));
             if (tokens.first_token() == ":") {
                 tokens.pop_token();
-                add(Term::AddSecond, sign * wz_string_to_int(tokens.pop_token(), 0));
+                add(Term::AddSecond, WZDateUtils::clamp_int(sign * wz_string_to_long(tokens.pop_token(), 0)));
             }
         }
         return true;
@@ -366,7 +368,7 @@ bool Parse::offset()
     else if (starts("WORKDAY"))
         add(Term::WorkDay, value);
     else if (starts("W"))
-        add(Term::AddDay, 7 * value);
+        add(Term::AddDay, WZDateUtils::clamp_int(7L * value));
     else if (starts("MO"))
         add(Term::AddMonth, value);
     else if (starts("Y"))

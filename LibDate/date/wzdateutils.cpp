@@ -5,6 +5,7 @@
 #include "LibDate/date/wzlocale.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,14 +14,6 @@
 std::atomic<int> WZDateUtils::m_isDST{-1};
 
 namespace {
-
-long floor_div(long a, long b)
-{
-    long q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
 
 // The cache of now() and the test clock share one lock: now() is called from
 // the GUI thread and from the cloud polling thread.
@@ -325,9 +318,47 @@ int WZDateUtils::days_in_year(int year)
 
 int WZDateUtils::days_in_month(int month, int year)
 {
-    year += static_cast<int>(floor_div(month, 12));
-    month = static_cast<int>(month - floor_div(month, 12) * 12);
-    return days_in_year(year) == 366 ? WZDate::C_DaysInMonthL[month] : WZDate::C_DaysInMonth[month];
+    const long y = year + floor_div(month, 12);
+    const int* lengths = days_in_year(static_cast<int>(floor_mod(y, 400))) == 366 ? WZDate::C_DaysInMonthL
+                                                                                 : WZDate::C_DaysInMonth;
+    return lengths[floor_mod(month, 12)];
+}
+
+long WZDateUtils::floor_div(long a, long b)
+{
+    long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+long WZDateUtils::floor_mod(long a, long b)
+{
+    return a - floor_div(a, b) * b;
+}
+
+int WZDateUtils::clamp_int(long value)
+{
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+long WZDateUtils::year_of_day(long absoluteDay, int& dayOfYear)
+{
+    // Whole 400-year cycles of 146097 days, then at most a few hundred years.
+    long year = floor_div(absoluteDay, 146097) * 400;
+    long rest = absoluteDay - days_before_year(year);
+    year += rest / 366;
+    rest = absoluteDay - days_before_year(year);
+    while (rest >= days_in_year(static_cast<int>(floor_mod(year, 400)))) {
+        rest -= days_in_year(static_cast<int>(floor_mod(year, 400)));
+        ++year;
+    }
+    dayOfYear = static_cast<int>(rest);
+    return year;
 }
 
 long WZDateUtils::days_before_year(long year)
@@ -338,46 +369,33 @@ long WZDateUtils::days_before_year(long year)
 
 void WZDateUtils::breakdown_yearday(int dayOfYear, int year, int& outYear, int& outMonth, int& outDay)
 {
-    long day = dayOfYear;
+    int day = dayOfYear;
     long y = year;
-    if (day < 0 || day >= days_in_year(year)) {
-        // Whole 400-year cycles of 146097 days first, then single years.
-        const long absolute = days_before_year(y) + day;
-        y = floor_div(absolute, 146097) * 400;
-        day = absolute - days_before_year(y);
-        while (day >= days_in_year(static_cast<int>(y))) {
-            day -= days_in_year(static_cast<int>(y));
-            ++y;
-        }
-    }
-    const int* lengths = days_in_year(static_cast<int>(y)) == 366 ? WZDate::C_DaysInMonthL : WZDate::C_DaysInMonth;
+    if (day < 0 || day >= days_in_year(year))
+        y = year_of_day(days_before_year(year) + dayOfYear, day);
+    const int* lengths = days_in_year(static_cast<int>(floor_mod(y, 400))) == 366 ? WZDate::C_DaysInMonthL
+                                                                                 : WZDate::C_DaysInMonth;
     int month = 0;
     while (day >= lengths[month]) {
         day -= lengths[month];
         ++month;
     }
-    outYear = static_cast<int>(y);
+    outYear = clamp_int(y);
     outMonth = month;
-    outDay = static_cast<int>(day);
+    outDay = day;
 }
 
 void WZDateUtils::calc_yearday(int year, int month, int day, int& outYear, int& outDayOfYear)
 {
-    year += static_cast<int>(floor_div(month, 12));
-    month = static_cast<int>(month - floor_div(month, 12) * 12);
+    const long y = year + floor_div(month, 12);
+    const int m = static_cast<int>(floor_mod(month, 12));
     // Days counted from the first of the month; carried through whole days.
-    long absolute = days_before_year(year) + day;
-    const int* lengths = days_in_year(year) == 366 ? WZDate::C_DaysInMonthL : WZDate::C_DaysInMonth;
-    for (int m = 0; m < month; ++m)
-        absolute += lengths[m];
-    long y = floor_div(absolute, 146097) * 400;
-    long rest = absolute - days_before_year(y);
-    while (rest >= days_in_year(static_cast<int>(y))) {
-        rest -= days_in_year(static_cast<int>(y));
-        ++y;
-    }
-    outYear = static_cast<int>(y);
-    outDayOfYear = static_cast<int>(rest);
+    long absolute = days_before_year(y) + day;
+    const int* lengths = days_in_year(static_cast<int>(floor_mod(y, 400))) == 366 ? WZDate::C_DaysInMonthL
+                                                                                 : WZDate::C_DaysInMonth;
+    for (int i = 0; i < m; ++i)
+        absolute += lengths[i];
+    outYear = clamp_int(year_of_day(absolute, outDayOfYear));
 }
 
 WZDate WZDateUtils::start_day(const WZDate& date)

@@ -67,6 +67,15 @@ public:
     static void calc_yearday(int year, int month, int day, int& outYear, int& outDayOfYear);
     // Days from 1 January of year 0 to 1 January of the year (negative before).
     static long days_before_year(long year);
+    // The year holding a day counted from 1 January of year 0, and the day's
+    // place in it.
+    static long year_of_day(long absoluteDay, int& dayOfYear);
+    // Division rounding toward minus infinity, and the matching remainder.
+    static long floor_div(long a, long b);
+    static long floor_mod(long a, long b);
+    // The value limited to the range of an int (calendar arithmetic on absurd
+    // typed numbers stays defined).
+    static int clamp_int(long value);
 
     static WZDate start_day(const WZDate& date);
     static WZDate end_day(const WZDate& date);

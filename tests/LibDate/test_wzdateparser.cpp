@@ -289,6 +289,14 @@ TEST_F(WZDateParserTest, LongAndHostileTextNeverBreaks)
         "1/2/3/4/5/6/7",
         "gmt+99999999999:99",
         std::string("\0\x01\x7f\xff", 4),
+        // Numbers at and beyond the int range in every kind of term (the
+        // sanitizer build turns any overflow into a failure).
+        "+2147483647 days", "+-2147483648 days", "+99999999999 years", "+2147483647 weeks",
+        "+-2147483647 months", "+2147483647 mo +2147483647 y +2147483647 h +2147483647 mi +2147483647 s +2147483647 us",
+        "hour 2147483647 minute 2147483647 second 2147483647 usecond 2147483647", "week 2147483647",
+        "week 0", "2147483648th fri", "99999999999th", "31/12/2147483647", "2147483647/2147483647/2147483647",
+        "1/1/99999999999", "gmt+2147483647:2147483647", "+2147483647:2147483647:2147483647",
+        "+-2147483647:2147483647:2147483647", "next fri +2147483647 workday", "2147483647:2147483647:2147483647.5",
     };
     for (const std::string& text : texts) {
         WZDate d;
