@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,25 @@ namespace {
 
 const long C_DayLen = 86400;
 const long C_Million = 1000000;
+
+// Conversions of doubles that saturate instead of overflowing (typed numbers
+// may be of any size); NaN gives 0.
+long to_long(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 9.2e18)
+        return LONG_MAX;
+    if (value <= -9.2e18)
+        return LONG_MIN;
+    return static_cast<long>(value);
+}
+
+int to_int(double value)
+{
+    const long whole = to_long(value);
+    return whole > INT_MAX ? INT_MAX : whole < INT_MIN ? INT_MIN : static_cast<int>(whole);
+}
 
 std::string format_hms(long hours, long minutes, long secs, int micro, bool withSeconds)
 {
@@ -181,10 +201,8 @@ WZDuration WZDuration::operator*(double factor) const
 {
     const double x = m_days * factor;
     const double wholeDays = std::trunc(x);
-    const long seconds = static_cast<long>(std::trunc(m_seconds * factor + 0.5))
-                         + static_cast<long>(std::trunc(0.5 + (x - wholeDays) * C_DayLen));
-    return WZDuration(static_cast<long>(wholeDays), seconds,
-                      static_cast<int>(std::trunc(m_micro * factor + 0.5)));
+    const long seconds = to_long(std::trunc(m_seconds * factor + 0.5)) + to_long(std::trunc(0.5 + (x - wholeDays) * C_DayLen));
+    return WZDuration(to_long(wholeDays), seconds, to_int(std::trunc(m_micro * factor + 0.5)));
 }
 
 double WZDuration::operator/(const WZDuration& other) const
@@ -243,8 +261,8 @@ std::string WZDuration::to_string_day(bool withSeconds) const
 void set_2_part(double value, int& whole, int& part, int factor)
 {
     const double truncated = std::trunc(value);
-    whole = static_cast<int>(truncated);
-    const int fraction = static_cast<int>((value - truncated) * factor + 0.5);
+    whole = to_int(truncated);
+    const int fraction = to_int((value - truncated) * factor + 0.5);
     if (fraction > 0)
         part = fraction;
 }
@@ -259,7 +277,7 @@ bool WZDuration::from_string(const std::string& text, long defaultSeconds)
     enum { Hours, Minutes, Seconds, Micro, Days, SlotCount };
     int slot[SlotCount] = {-1, -1, -1, -1, -1};
     const double workSeconds = wzlocale()->get_workhours() * 3600.0;
-    const int workFactor = static_cast<int>(workSeconds);
+    const int workFactor = to_int(workSeconds);
 
     size_t i = 0;
     while (i < tokens.size()) {
@@ -290,12 +308,12 @@ bool WZDuration::from_string(const std::string& text, long defaultSeconds)
             set_2_part(x, slot[Minutes], slot[Seconds], 60);
             break;
         case Seconds:
-            slot[Seconds] = static_cast<int>(std::trunc(x));
+            slot[Seconds] = to_int(std::trunc(x));
             if (!wordFollows)
-                slot[Micro] = static_cast<int>((x - std::floor(x)) * 1000000.0);
+                slot[Micro] = to_int((x - std::floor(x)) * 1000000.0);
             break;
         case Micro:
-            slot[Micro] = static_cast<int>(std::trunc(x));
+            slot[Micro] = to_int(std::trunc(x));
             break;
         case Days:
             set_2_part(x, slot[Days], slot[Seconds], workFactor);
@@ -311,8 +329,8 @@ bool WZDuration::from_string(const std::string& text, long defaultSeconds)
     }
     for (int& value : slot)
         value = std::max(value, 0);
-    const long seconds = static_cast<long>(std::trunc(workSeconds * slot[Days])) + slot[Seconds]
-                         + slot[Minutes] * 60L + slot[Hours] * 3600L;
+    const long seconds = to_long(std::trunc(workSeconds * slot[Days])) + slot[Seconds] + slot[Minutes] * 60L
+                         + slot[Hours] * 3600L;
     set_duration(0, seconds, slot[Micro]);
     return true;
 }

@@ -214,4 +214,11 @@ TEST_F(WZDurationTextTest, LongTypedTextIsReadWhole)
     const std::string word(20000, 'Q');
     d.from_string("3 " + word, 0);
     EXPECT_EQ(d, WZDuration(0)); // an unknown unit: no slot set
+
+    // Numbers beyond every range saturate instead of overflowing.
+    d.from_string(std::string(400, '9') + " d", 0);
+    EXPECT_EQ(d.get_days(), 2147483647L);
+    d.from_string("99999999999 h 99999999999 m 99999999999.5", 0);
+    EXPECT_GT(d.get_days(), 0);
+    EXPECT_EQ((WZDuration(1, 0, 0) * 1e300).get_days(), 9223372036854775807L);
 }
