@@ -212,7 +212,9 @@ namespace {
 
 // The owning object index: the list in index order and the map from id.
 // Adding under an id already present replaces (and deletes) that object in
-// its place.
+// its place. Ids are handed out densely, so the map is a table indexed by id
+// for ids up to about twice the number of objects, and a hash map for the
+// rare larger ones (a file may carry any id).
 class WZDBObjectIndex
 {
 public:
@@ -221,36 +223,59 @@ public:
     WZDBObject* operator[](int index) const { return m_list[static_cast<size_t>(index)]; }
     WZDBObject* find_value(int id) const
     {
+        if (id >= 0 && static_cast<size_t>(id) < m_table.size())
+            return m_table[static_cast<size_t>(id)];
         auto it = m_map.find(id);
         return it == m_map.end() ? nullptr : it->second;
     }
     void add(WZDBObject* object, int id)
     {
-        auto it = m_map.find(id);
-        if (it == m_map.end()) {
+        WZDBObject** slot = find_slot(id);
+        if (slot == nullptr) {
             m_list.push_back(object);
-            m_map.emplace(id, object);
+            store(id, object);
             return;
         }
-        if (it->second == object)
+        if (*slot == object)
             return;
-        for (WZDBObject*& slot : m_list)
-            if (slot == it->second) {
-                delete slot;
-                slot = object;
+        for (WZDBObject*& entry : m_list)
+            if (entry == *slot) {
+                delete entry;
+                entry = object;
             }
-        it->second = object;
+        *slot = object;
     }
     void clear()
     {
         m_map.clear();
+        std::vector<WZDBObject*>().swap(m_table);
         for (WZDBObject* object : m_list)
             delete object;
-        m_list.clear();
+        std::vector<WZDBObject*>().swap(m_list);
     }
 
 private:
+    WZDBObject** find_slot(int id)
+    {
+        if (id >= 0 && static_cast<size_t>(id) < m_table.size())
+            return m_table[static_cast<size_t>(id)] ? &m_table[static_cast<size_t>(id)] : nullptr;
+        auto it = m_map.find(id);
+        return it == m_map.end() ? nullptr : &it->second;
+    }
+    void store(int id, WZDBObject* object)
+    {
+        const size_t limit = 2 * m_list.size() + 1024;
+        if (id >= 0 && static_cast<size_t>(id) < limit) {
+            if (static_cast<size_t>(id) >= m_table.size())
+                m_table.resize(std::max(static_cast<size_t>(id) + 1, std::min(limit, 2 * m_table.size())), nullptr);
+            m_table[static_cast<size_t>(id)] = object;
+        } else {
+            m_map.emplace(id, object);
+        }
+    }
+
     std::vector<WZDBObject*> m_list;
+    std::vector<WZDBObject*> m_table;
     std::unordered_map<int, WZDBObject*> m_map;
 };
 

@@ -11,6 +11,7 @@
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzserialisationentry.h"
 
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <sstream>
@@ -58,9 +59,15 @@ struct WZDBObject::Impl
     WZDate m_modifyTime = WZDate(WZDate::E_Blank);
     std::string m_containerTag;
     std::string m_memberTag;
-    std::vector<WZDBContainerBase*> m_containers;
     std::vector<WZDBObjectLink> m_link;
-    std::vector<WZDBObject*> m_child;
+    // The child containers and the managed children, which few objects
+    // have, live apart and only once there are any.
+    struct Branches
+    {
+        std::vector<WZDBContainerBase*> m_containers;
+        std::vector<WZDBObject*> m_child;
+    };
+    std::unique_ptr<Branches> m_branches;
     WZDBObject* m_backup = nullptr;
     WZDBObject* m_parent = nullptr;
     WZDatabase* m_ownerDatabase = nullptr;
@@ -81,11 +88,30 @@ struct WZDBObject::Impl
     // (m_notify) and scripts (m_script; their "SC" blocks stay as kept
     // entries).
 
+    const std::vector<WZDBContainerBase*>& containers() const
+    {
+        static const std::vector<WZDBContainerBase*> none;
+        return m_branches ? m_branches->m_containers : none;
+    }
+    const std::vector<WZDBObject*>& children() const
+    {
+        static const std::vector<WZDBObject*> none;
+        return m_branches ? m_branches->m_child : none;
+    }
+    Branches& branches()
+    {
+        if (!m_branches)
+            m_branches.reset(new Branches);
+        return *m_branches;
+    }
+
     void delete_children()
     {
-        for (WZDBObject* child : m_child)
+        if (!m_branches)
+            return;
+        for (WZDBObject* child : m_branches->m_child)
             delete child;
-        m_child.clear();
+        m_branches->m_child.clear();
     }
 };
 
@@ -149,11 +175,11 @@ WZDBObject& WZDBObject::operator=(const WZDBObject& other)
         impl->m_modifyTime = other.impl->m_modifyTime;
         impl->m_alertState = other.impl->m_alertState;
         impl->delete_children();
-        for (const WZDBObject* child : other.impl->m_child) {
+        for (const WZDBObject* child : other.impl->children()) {
             WZObject* copy = child ? child->clone_class() : nullptr;
             WZDBObject* dbCopy = dynamic_cast<WZDBObject*>(copy);
             if (dbCopy)
-                impl->m_child.push_back(dbCopy);
+                impl->branches().m_child.push_back(dbCopy);
             else
                 delete copy;
         }
@@ -167,11 +193,11 @@ bool WZDBObject::operator==(const WZDBObject& other) const
 {
     if (impl->m_state != other.impl->m_state || impl->m_containerTag != other.impl->m_containerTag
         || impl->m_memberTag != other.impl->m_memberTag || impl->m_link != other.impl->m_link
-        || impl->m_child.size() != other.impl->m_child.size())
+        || impl->children().size() != other.impl->children().size())
         return false;
-    for (size_t i = 0; i < impl->m_child.size(); ++i) {
-        const WZDBObject* a = impl->m_child[i];
-        const WZDBObject* b = other.impl->m_child[i];
+    for (size_t i = 0; i < impl->children().size(); ++i) {
+        const WZDBObject* a = impl->children()[i];
+        const WZDBObject* b = other.impl->children()[i];
         if ((a == nullptr) != (b == nullptr))
             return false;
         if (a && !(*a == *b))
@@ -211,8 +237,8 @@ void WZDBObject::dump(std::ostream& os, int indent) const
         d.add_entry("impl->m_backup", "NULL");
     }
     d.add_entry("impl->m_state", std::string(1, impl->m_state));
-    for (size_t i = 0; i < impl->m_containers.size(); ++i)
-        d.add_entry("impl->m_containers", impl->m_containers[i]->get_tag(), static_cast<int>(i));
+    for (size_t i = 0; i < impl->containers().size(); ++i)
+        d.add_entry("impl->m_containers", impl->containers()[i]->get_tag(), static_cast<int>(i));
     d.add_entry("impl->m_parentId", std::to_string(impl->m_parentId));
     d.add_entry("impl->m_containerTag", impl->m_containerTag);
     d.add_entry("impl->m_memberTag", impl->m_memberTag);
@@ -226,9 +252,9 @@ void WZDBObject::dump(std::ostream& os, int indent) const
     d.add_entry("impl->m_modifyTime", wzdb_date_text(impl->m_modifyTime));
     d.add_entry("impl->m_modifyLoc", get_modify_loc());
     d.add_entry("impl->m_alertState", std::to_string(impl->m_alertState));
-    for (size_t i = 0; i < impl->m_child.size(); ++i) {
+    for (size_t i = 0; i < impl->children().size(); ++i) {
         d.write_heading("impl->m_child", static_cast<int>(i));
-        impl->m_child[i]->dump(d.get_stream(), d.get_indent() + 1);
+        impl->children()[i]->dump(d.get_stream(), d.get_indent() + 1);
     }
     d.write_heading("Base Class");
     WZObject::dump(d.get_stream(), d.get_indent() + 1);
@@ -362,26 +388,26 @@ void WZDBObject::set_parent_ptr(WZDBObject* parent, WZDatabase* database)
 
 WZDBContainerBase& WZDBObject::add_container(WZDBContainerBase& container)
 {
-    impl->m_containers.push_back(&container);
+    impl->branches().m_containers.push_back(&container);
     return container;
 }
 
 WZDBContainerBase* WZDBObject::get_container(const std::string& containerTag) const
 {
     // The latest registration under a tag wins; objects have few containers.
-    for (auto it = impl->m_containers.rbegin(); it != impl->m_containers.rend(); ++it)
+    for (auto it = impl->containers().rbegin(); it != impl->containers().rend(); ++it)
         if ((*it)->get_tag() == containerTag)
             return *it;
     return nullptr;
 }
 
-int WZDBObject::get_ncontainers() const { return static_cast<int>(impl->m_containers.size()); }
+int WZDBObject::get_ncontainers() const { return static_cast<int>(impl->containers().size()); }
 
 WZDBContainerBase* WZDBObject::get_container_no(int index) const
 {
     if (index < 0 || index >= get_ncontainers())
         return nullptr;
-    return impl->m_containers[static_cast<size_t>(index)];
+    return impl->containers()[static_cast<size_t>(index)];
 }
 
 int WZDBObject::remap_container(const std::string& oldTag, const std::string& newTag)
@@ -393,7 +419,7 @@ int WZDBObject::remap_container(const std::string& oldTag, const std::string& ne
 
 int WZDBObject::clear_containers()
 {
-    for (WZDBContainerBase* container : impl->m_containers) {
+    for (WZDBContainerBase* container : impl->containers()) {
         try {
             const int ret = container->clear();
             if (iswzwarn(ret)) {
@@ -410,7 +436,7 @@ int WZDBObject::clear_containers()
 
 WZDBObject* WZDBObject::get_child_by_mtag(const std::string& memberTag) const
 {
-    for (WZDBContainerBase* container : impl->m_containers) {
+    for (WZDBContainerBase* container : impl->containers()) {
         WZDBObject* found = container->find_member_tag(memberTag);
         if (found)
             return found;
@@ -421,7 +447,7 @@ WZDBObject* WZDBObject::get_child_by_mtag(const std::string& memberTag) const
 int WZDBObject::get_num_member_tag(const std::string& memberTag) const
 {
     int count = 0;
-    for (WZDBContainerBase* container : impl->m_containers)
+    for (WZDBContainerBase* container : impl->containers())
         count += container->get_num_member_tag(memberTag);
     return count;
 }
@@ -431,7 +457,7 @@ int WZDBObject::get_children_by_mtag(const std::string& memberTag, WZPtrArray<WZ
     if (children.size() > 0)
         return wzerror(WZErrC_ArrayFull, loc(__LINE__), "The array already contains values.");
     children.set_managed(false);
-    for (WZDBContainerBase* container : impl->m_containers)
+    for (WZDBContainerBase* container : impl->containers())
         container->find_all_member_tag(memberTag, children);
     return WZErrC_ok;
 }
@@ -440,20 +466,20 @@ int WZDBObject::add_managed_child(WZDBObject* child)
 {
     if (child == nullptr)
         return wzerror(WZErrC_Assert, loc(__LINE__), "Assertion Failed: nentry != nullptr");
-    impl->m_child.insert(impl->m_child.begin(), child);
+    impl->branches().m_child.insert(impl->branches().m_child.begin(), child);
     return WZErrC_ok;
 }
 
 WZDBObject* WZDBObject::extract_managed_child()
 {
-    if (impl->m_child.empty())
+    if (impl->children().empty())
         return nullptr;
-    WZDBObject* child = impl->m_child.front();
-    impl->m_child.erase(impl->m_child.begin());
+    WZDBObject* child = impl->children().front();
+    impl->branches().m_child.erase(impl->branches().m_child.begin());
     return child;
 }
 
-int WZDBObject::get_nmanaged_children() const { return static_cast<int>(impl->m_child.size()); }
+int WZDBObject::get_nmanaged_children() const { return static_cast<int>(impl->children().size()); }
 
 // ---------------------------------------------------------------- changes
 
@@ -615,7 +641,7 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
                 delete created;
                 return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Dynamic cast to WZDBObject failed.");
             }
-            impl->m_child.push_back(child);
+            impl->branches().m_child.push_back(child);
         }
 
         if (impl->m_id == impl->m_parentId)
@@ -647,7 +673,7 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
             if (!impl->m_modifyTime.is_blank() && impl->m_modifyTime != impl->m_createTime)
                 ret = wzdb_write_value(*out, tag("MT"), wzdb_date_text(impl->m_modifyTime));
             tag("MC");
-            for (const WZDBObject* child : impl->m_child) {
+            for (const WZDBObject* child : impl->children()) {
                 ret = WZSerialisationEntry::write_tagged_class(ctag, *child, *out, flags);
                 if (iswzwarn(ret))
                     break;
