@@ -16,6 +16,16 @@ int part_to_int(const std::string& text)
 {
     if (text.empty())
         return 0;
+    // Plain numbers of up to nine digits are read directly (what strtol gives).
+    const size_t start = text[0] == '-' ? 1 : 0;
+    if (text.size() > start && text.size() - start <= 9) {
+        int value = 0;
+        size_t at = start;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+            value = value * 10 + (text[at] - '0');
+        if (at == text.size())
+            return start ? -value : value;
+    }
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
 }
 

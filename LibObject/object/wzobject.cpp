@@ -42,10 +42,16 @@ struct BlockDepth
     ~BlockDepth() { --t_blockDepth; }
 };
 
+// A warning or worse; success (0, by far the most common value) is decided inline.
+inline bool is_failure(int result)
+{
+    return result != 0 && iswzwarn(result);
+}
+
 // Passes on a warning or worse with the location added (built only then).
 inline int pass_on(int result, const char* file, int line)
 {
-    if (iswzwarn(result))
+    if (is_failure(result))
         return wzsysinfo_append(wzlocation(file, line), "");
     return WZErrC_ok;
 }
@@ -163,7 +169,7 @@ int WZObject::get_class_index_entry(const std::string& className, WZObjectIndexE
 std::string WZObject::get_class_name() const
 {
     WZObjectIndexEntry* entry = nullptr;
-    if (iswzwarn(get_class_index_entry(C_EmptyString, entry)) || entry == nullptr)
+    if (is_failure(get_class_index_entry(C_EmptyString, entry)) || entry == nullptr)
         return std::string();
     return entry->get_name();
 }
@@ -186,7 +192,7 @@ WZObject* WZObject::clone_class() const
     WZObject* clone = nullptr;
     bool failed = false;
     try {
-        failed = iswzwarn(entry->get_create_fn()(clone, this));
+        failed = is_failure(entry->get_create_fn()(clone, this));
     } catch (WZErrDetails&) {
         failed = true;
     }
@@ -279,17 +285,17 @@ int WZObject::write_class(std::ostream& out, int flags) const
 {
     WZObjectIndexEntry* entry = nullptr;
     int result = get_class_index_entry(C_EmptyString, entry);
-    if (iswzwarn(result) || entry == nullptr)
+    if (is_failure(result) || entry == nullptr)
         return pass_on(result, __FILE__, __LINE__);
     out.put(WZSerialisationEntry::C_ClassStart);
     out.write(entry->get_name().data(), static_cast<std::streamsize>(entry->get_name().size()));
     out.put('\n');
     result = const_cast<WZObject*>(this)->serialise(nullptr, &out, C_EmptyString, flags);
-    if (iswzwarn(result))
+    if (is_failure(result))
         return pass_on(result, __FILE__, __LINE__);
     if (!G_PurgeUnhandled) {
         result = write_unhandled_data(m_classId, out);
-        if (iswzwarn(result))
+        if (is_failure(result))
             return pass_on(result, __FILE__, __LINE__);
     }
     out.put(WZSerialisationEntry::C_ClassEnd);
@@ -337,7 +343,7 @@ int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, i
         WZObject* made = nullptr;
         const int result = entry->get_create_fn()(made, nullptr);
         *created = made;
-        if (iswzwarn(result))
+        if (is_failure(result))
             return pass_on(result, __FILE__, __LINE__);
         target = made;
     }
@@ -349,10 +355,10 @@ int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, i
 
     target->clear_unhandled_data();
     int result = target->read_class_entries(in);
-    if (iswzwarn(result))
+    if (is_failure(result))
         return pass_on(result, __FILE__, __LINE__);
     result = target->serialise(&in, nullptr, C_EmptyString, flags);
-    if (iswzwarn(result))
+    if (is_failure(result))
         return pass_on(result, __FILE__, __LINE__);
     return WZErrC_ok;
 }
@@ -374,7 +380,7 @@ int WZObject::read_class_entries(std::istream& in)
     for (;;) {
         std::unique_ptr<WZSerialisationEntry> entry(new WZSerialisationEntry());
         const int result = entry->read_entry(in, line);
-        if (iswzwarn(result))
+        if (is_failure(result))
             return pass_on(result, __FILE__, __LINE__);
         if (result == WZErrC_okEndOfRecord)
             break;
@@ -407,10 +413,10 @@ int WZObject::derived_assign(const WZObject& other, int flags)
 {
     std::stringstream text;
     int result = other.write_class(text, flags);
-    if (iswzwarn(result))
+    if (is_failure(result))
         return pass_on(result, __FILE__, __LINE__);
     result = read_class(text, flags);
-    if (iswzwarn(result))
+    if (is_failure(result))
         return pass_on(result, __FILE__, __LINE__);
     return WZErrC_ok;
 }
@@ -554,7 +560,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
     if (!multiple) {
         count = 1;
         const int result = take(*entries[first]);
-        if (iswzwarn(result))
+        if (is_failure(result))
             return result;
         entries.remove(first);
         return WZErrC_ok;
@@ -585,7 +591,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
         }
         ++count;
         const int result = take(*entry);
-        if (iswzwarn(result))
+        if (is_failure(result))
             return result;
         delete entry;
     }
@@ -630,7 +636,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
     make_ctag(prefix, tag, ctag);
     if (in != nullptr) {
         int result = adaptor.start_read();
-        if (iswzwarn(result))
+        if (is_failure(result))
             return pass_on(result, __FILE__, __LINE__);
         adaptor.set_to_default();
         const bool multiple = adaptor.handle_multiple();
@@ -642,7 +648,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
                 return e.m_entryType == WZSerialisationEntry::E_TaggedField && e.m_tag == ctag;
             },
             read, count);
-        if (iswzwarn(result))
+        if (is_failure(result))
             return pass_on(result, __FILE__, __LINE__);
         if (count == 0 && !multiple) {
             if (!bareTagFallback)
@@ -653,7 +659,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
                     return e.m_entryType == WZSerialisationEntry::E_TaggedField && strip_prefix(e.m_tag) == tag;
                 },
                 read, count);
-            if (iswzwarn(result))
+            if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
         }
         return WZErrC_ok;
@@ -665,12 +671,12 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
             if (adaptor.is_default())
                 continue;
             int result = adaptor.write_text(text, index);
-            if (iswzwarn(result))
+            if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
             escaped.clear();
             WZSerialisationEntry::append_escaped(escaped, text.data(), text.size());
             result = WZSerialisationEntry::write_tagged_field(ctag, escaped, *out);
-            if (iswzwarn(result))
+            if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
         }
     }
@@ -684,7 +690,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
     make_ctag(prefix, tag, ctag);
     if (in != nullptr) {
         int result = adaptor.start_read();
-        if (iswzwarn(result))
+        if (is_failure(result))
             return pass_on(result, __FILE__, __LINE__);
         const bool multiple = adaptor.handle_multiple();
         int count = 0;
@@ -698,7 +704,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
                 return adaptor.read(block);
             },
             count);
-        if (iswzwarn(result))
+        if (is_failure(result))
             return pass_on(result, __FILE__, __LINE__);
         return (count == 0 && !multiple) ? WZErrC_okEndOfFile : WZErrC_ok;
     }
@@ -711,7 +717,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
             out->write(escapedTag.data(), static_cast<std::streamsize>(escapedTag.size()));
             out->put('\n');
             const int result = adaptor.write(*out, index);
-            if (iswzwarn(result))
+            if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
         }
     }
@@ -740,7 +746,7 @@ int WZObject::serialise_string_vector(std::istream* in, std::ostream* out, const
     if (out != nullptr) {
         for (const std::string& value : values) {
             const int result = WZSerialisationEntry::write_tagged_field(ctag, value, *out);
-            if (iswzwarn(result))
+            if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
         }
     }
@@ -766,7 +772,7 @@ int WZObject::serialise_string_array(std::istream* in, std::ostream* out, const 
     if (out != nullptr) {
         for (const std::string* value : values) {
             const int result = WZSerialisationEntry::write_tagged_field(ctag, value ? *value : C_EmptyString, *out);
-            if (iswzwarn(result))
+            if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
         }
     }
@@ -791,7 +797,7 @@ int WZObject::serialise_data(std::istream* in, std::ostream* out, WZPtrArray<std
     if (out != nullptr) {
         for (const std::string* line : lines) {
             const int result = WZSerialisationEntry::write_raw_data(line ? *line : C_EmptyString, *out);
-            if (iswzwarn(result))
+            if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
         }
     }
@@ -834,7 +840,7 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
             if (value != nullptr)
                 line += *value;
             const int result = WZSerialisationEntry::write_tagged_field(ctag, line, *out);
-            if (iswzwarn(result))
+            if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
         }
     }
@@ -873,7 +879,7 @@ int WZObject::write_unhandled_data(int, std::ostream& out) const
         if (entry == nullptr)
             continue;
         const int result = entry->write_entry(out);
-        if (iswzwarn(result))
+        if (is_failure(result))
             return pass_on(result, __FILE__, __LINE__);
     }
     return WZErrC_ok;
