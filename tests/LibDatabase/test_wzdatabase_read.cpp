@@ -111,7 +111,7 @@ TEST(WZDatabaseRead, NextIdRisesAboveEveryIdRead)
 TEST(WZDatabaseRead, RepeatedIdsReadIntoOneObjectAndTheLastDatabaseRecordWins)
 {
     WZDatabase db("T");
-    ASSERT_EQ("", read_failure(db, C_Head + db_record(1, "!Comment!first\n") + object_record(3, "!WZDBObject+S!D\n")
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1, "!Comment!first\n") + object_record(3, "!S!D\n")
                                        + object_record(3) + db_record(1, "!Comment!second\n")));
     EXPECT_EQ(2, db.get_nobjects());
     EXPECT_EQ("second", db.get_comment());
@@ -205,4 +205,18 @@ TEST(WZDatabaseRead, ACycleOfParentsLoadsAndDeletes)
     ASSERT_EQ(WZErrC_ok, db.delete_object(3, ""));
     EXPECT_EQ(WZDBObject::E_Deleted, db.get_object_by_id(3)->get_obj_state());
     EXPECT_EQ(WZDBObject::E_Deleted, db.get_object_by_id(4)->get_obj_state());
+}
+
+TEST(WZDatabaseRead, OutlyingIdsAreIndexedToo)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1) + object_record(2000000000) + object_record(-7)
+                                       + object_record(2000000000, "!S!D\n") + object_record(5)));
+    EXPECT_EQ(4, db.get_nobjects());
+    ASSERT_NE(nullptr, db.get_object_by_id(2000000000));
+    EXPECT_EQ(WZDBObject::E_Deleted, db.get_object_by_id(2000000000)->get_obj_state());
+    EXPECT_NE(nullptr, db.get_object_by_id(-7));
+    EXPECT_NE(nullptr, db.get_object_by_id(5));
+    EXPECT_EQ(nullptr, db.get_object_by_id(6));
+    EXPECT_EQ(2000000001, db.get_unique_id());
 }
