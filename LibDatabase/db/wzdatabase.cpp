@@ -315,7 +315,7 @@ struct WZDatabase::Impl
     int m_featureCount = 0;
     std::string m_appRelease;
     WZDBIndex m_dbIndex;
-    // The checker and the external copies arrive with their own Parts; an
+    // The checker and the external copies are not built yet; an
     // "External" block in a record stays with the database as a kept entry.
     WZDate m_writeTime = WZDate(WZDate::E_Blank);
     std::string m_writeHost;
@@ -1190,7 +1190,7 @@ bool write_durably(const std::string& path, const std::string& text, bool& opene
 
 int WZDatabase::save(bool push, bool includeManual, bool validate)
 {
-    (void)includeManual; // chooses the external copies to push, which arrive with the cloud Part
+    (void)includeManual; // chooses the external copies to push, which the cloud code adds
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
     const std::string& doc = impl->m_completeFile;
@@ -1279,7 +1279,7 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         WZDB_PASS(impl->m_dbIndex.mark_save());
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
         impl->m_lastFullWrite = impl->m_lastPartialWrite;
-        // Pushing to the external copies joins here with the cloud Part.
+        // Pushing to the external copies joins here with the cloud code.
     } catch (WZErrDetails&) {
         wzsysinfo_append(loc(__LINE__), "");
         throw WZErrDetails(*get_wzerror()->error_details());
@@ -1353,7 +1353,7 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
         }
         mark_structure_change();
         WZDB_PASS(save(false, false, false));
-        // Pushing to the external copies joins here with the cloud Part.
+        // Pushing to the external copies joins here with the cloud code.
     } catch (WZErrDetails&) {
         wzsysinfo_append(loc(__LINE__), "");
         throw WZErrDetails(*get_wzerror()->error_details());
@@ -1554,7 +1554,7 @@ int WZDatabase::initialise(bool flag)
 {
     (void)flag; // chooses how spec and query parsing treat warnings
     WZDB_PASS(resolve_containers());
-    // Specs, queries and the "startup" trigger scripts join here with their Parts.
+    // Specs, queries and the "startup" trigger scripts join here once they exist.
     const int feature = update_feature(impl->m_featureCount);
     if (feature != impl->m_featureCount) {
         impl->m_featureCount = feature;

@@ -170,7 +170,7 @@ public:
     int replace_file(const std::string& text);
     bool has_partial(const std::string& name) const;
     // Replays the journal over the objects in memory; the journal arrives
-    // with its own Part, until then there is never one to replay.
+    // later; until then there is never one to replay.
     int load_partial(bool skipSaved);
 
 private:

@@ -83,7 +83,7 @@ struct WZDBObject::Impl
     bool m_objectSerialised = false;
     bool m_triggerUpdateVars = false;
     bool m_created = false;
-    // Still to come with their Parts: variables (m_variable; their "V" lines
+    // Still to come: variables (m_variable; their "V" lines
     // stay with the object as kept entries until then), notification items
     // (m_notify) and scripts (m_script; their "SC" blocks stay as kept
     // entries).
