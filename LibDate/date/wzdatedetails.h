@@ -37,7 +37,9 @@ public:
     // are not recomputed).
     void set_dayyear(int dayOfYear);
     void add_seconds(int seconds);
+    // Monday to Friday.
     static bool is_workday(const WZDateDetails& details);
+    bool is_workday() const { return is_workday(*this); }
 
     virtual void dump(std::ostream& out, int indent) const;
 

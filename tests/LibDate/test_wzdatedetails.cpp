@@ -95,6 +95,8 @@ TEST_F(WZDateDetailsTest, WeekdaysAndWeekNumbers)
     EXPECT_FALSE(WZDateDetails::is_workday(saturday));
     EXPECT_FALSE(WZDateDetails::is_workday(sunday));
     EXPECT_TRUE(WZDateDetails::is_workday(monday));
+    EXPECT_TRUE(monday.is_workday());
+    EXPECT_FALSE(sunday.is_workday());
 }
 
 TEST_F(WZDateDetailsTest, NthWeekdayOfAMonth)
