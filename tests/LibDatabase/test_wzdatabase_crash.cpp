@@ -9,6 +9,7 @@
 
 #include <random>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -25,11 +26,15 @@ void add_linked_object(WZDatabase& db)
 
 // The child: opens the document and saves it again and again, one more
 // object each time, until it is killed.
-[[noreturn]] void save_forever(const std::string& path)
+// It writes one byte to ready once the document is open.
+[[noreturn]] void save_forever(const std::string& path, int ready)
 {
     WZDatabase db("T");
     if (iswzwarn(db.load(path, false, "", true, false, true)))
         _exit(2);
+    const char byte = 1;
+    if (::write(ready, &byte, 1) != 1)
+        _exit(3);
     for (int round = 0;; ++round) {
         add_linked_object(db);
         db.save(false, false, round % 2 == 0);
@@ -66,11 +71,22 @@ TEST(WZDatabaseCrash, KilledSavesLeaveALoadableDocument)
     int interrupted = 0;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
+        int ready[2];
+        ASSERT_EQ(0, ::pipe(ready));
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
-            save_forever(path);
-        const long delayMicros = 2000 + static_cast<long>(random() % 60000);
+            save_forever(path, ready[1]);
+        // Kill only once the child saves: after it opened the document.
+        pollfd wait{ready[0], POLLIN, 0};
+        char byte = 0;
+        const bool opened = ::poll(&wait, 1, 20000) == 1 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        ::close(ready[1]);
+        if (!opened)
+            kill(child, SIGKILL);
+        ASSERT_TRUE(opened) << "the child did not open the document";
+        const long delayMicros = static_cast<long>(random() % 40000);
         const timespec pause{0, delayMicros * 1000};
         nanosleep(&pause, nullptr);
         kill(child, SIGKILL);
