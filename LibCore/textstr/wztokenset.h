@@ -1,8 +1,8 @@
 #pragma once
 
+#include <deque>
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 // The token stream under every parser: a lexer pushes tokens (words, numbers,
 // whitespace runs, punctuation) with their line numbers at the back, and the
@@ -55,8 +55,10 @@ private:
     int push_run(const std::string& text, int pos, bool upper, int line, InClass in_class);
     void erase_front(std::size_t count);
 
-    std::vector<std::string> m_token;
-    std::vector<int> m_lineNo;
+    // Double-ended queues: parsers consume from the front, and erasing there
+    // must not move the rest of a long token list each time.
+    std::deque<std::string> m_token;
+    std::deque<int> m_lineNo;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZTokenSet& tokens);
