@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 #include <iosfwd>
 #include <string>
 
@@ -46,3 +48,6 @@ public:
 
 std::ostream& operator<<(std::ostream& out, const WZId& id);
 std::istream& operator>>(std::istream& in, WZId& id);
+
+// Carried in QVariant item data; registered by the application object.
+Q_DECLARE_METATYPE(WZId)

@@ -65,3 +65,5 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& out, const WZIdList& list);
+
+Q_DECLARE_METATYPE(WZIdList)

@@ -4,6 +4,7 @@
 #include "LibObject/object/wzidlist.h"
 
 #include <QLine>
+#include <QVariant>
 
 using IdTest = ObjTest;
 
@@ -63,6 +64,9 @@ TEST_F(IdTest, EqualityMatchingAndPacking)
     EXPECT_FALSE(full.compare(WZId(5, 2, 8)));
     EXPECT_FALSE(WZId(-1).compare(WZId(4))); // the id itself is never a wildcard
     EXPECT_TRUE(WZId(-1).compare(WZId(-1, 4, 4)));
+
+    const QVariant carried = QVariant::fromValue(full);
+    EXPECT_EQ(full, carried.value<WZId>());
 
     const QLine line = full.to_qline();
     EXPECT_EQ(QLine(5, 2, 7, 0), line);
