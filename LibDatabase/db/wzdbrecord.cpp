@@ -51,18 +51,22 @@ bool wzdb_take_field_fallback(WZObject& object, const std::string& tag, const st
 
 void wzdb_read_int(WZObject& object, const std::string& tag, int defaultValue, int& member)
 {
-    std::string text;
     member = defaultValue;
-    if (wzdb_take_field(object, tag, text))
-        member = wz_string_to_int(text, defaultValue);
+    const int i = wzdb_find_field(object, tag);
+    if (i < 0)
+        return;
+    member = wz_string_to_int(object.get_serentry(i)->get_value(), defaultValue);
+    object.remove_serentry(i);
 }
 
 void wzdb_read_date(WZObject& object, const std::string& tag, WZDate& member)
 {
-    std::string text;
     member.set_blank();
-    if (wzdb_take_field(object, tag, text))
-        wzdb_parse(text, member);
+    const int i = wzdb_find_field(object, tag);
+    if (i < 0)
+        return;
+    wzdb_parse(object.get_serentry(i)->get_value(), member);
+    object.remove_serentry(i);
 }
 
 int wzdb_write_value(std::ostream& out, const std::string& tag, const std::string& text)
