@@ -8,6 +8,7 @@
 #include "LibCore/param/wzparam.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
+#include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzserialisationentry.h"
@@ -19,9 +20,11 @@
 #include <cerrno>
 #include <fstream>
 #include <memory>
+#include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <sstream>
+#include <unordered_set>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -223,7 +226,9 @@ public:
     WZDBObject* operator[](int index) const { return m_list[static_cast<size_t>(index)]; }
     WZDBObject* find_value(int id) const
     {
-        if (id >= 0 && static_cast<size_t>(id) < m_table.size())
+        // An id kept in the map before the table grew past it is found
+        // there: the table's slot for it stays empty.
+        if (id >= 0 && static_cast<size_t>(id) < m_table.size() && m_table[static_cast<size_t>(id)])
             return m_table[static_cast<size_t>(id)];
         auto it = m_map.find(id);
         return it == m_map.end() ? nullptr : it->second;
@@ -253,12 +258,34 @@ public:
             delete object;
         std::vector<WZDBObject*>().swap(m_list);
     }
+    // Takes the object of an id out of the index without deleting it; null
+    // when the id is not indexed.
+    WZDBObject* extract_value(int id)
+    {
+        WZDBObject** slot = find_slot(id);
+        if (slot == nullptr)
+            return nullptr;
+        WZDBObject* object = *slot;
+        if (id >= 0 && static_cast<size_t>(id) < m_table.size() && m_table[static_cast<size_t>(id)] == object)
+            m_table[static_cast<size_t>(id)] = nullptr;
+        else
+            m_map.erase(id);
+        m_list.erase(std::find(m_list.begin(), m_list.end(), object));
+        return object;
+    }
+    // Removes and deletes the object of an id; false when not indexed.
+    bool remove_value(int id)
+    {
+        WZDBObject* object = extract_value(id);
+        delete object;
+        return object != nullptr;
+    }
 
 private:
     WZDBObject** find_slot(int id)
     {
-        if (id >= 0 && static_cast<size_t>(id) < m_table.size())
-            return m_table[static_cast<size_t>(id)] ? &m_table[static_cast<size_t>(id)] : nullptr;
+        if (id >= 0 && static_cast<size_t>(id) < m_table.size() && m_table[static_cast<size_t>(id)])
+            return &m_table[static_cast<size_t>(id)];
         auto it = m_map.find(id);
         return it == m_map.end() ? nullptr : &it->second;
     }
@@ -289,7 +316,7 @@ struct WZDatabase::Impl
     // Typed as specs, queries and notes once those classes exist.
     WZDBContainer<WZDBObject> m_objectSpec{WZDatabase::C_SpecTag};
     WZDBContainer<WZDBObject> m_query{WZDatabase::C_QueryTag};
-    WZDBContainer<WZDBObject> m_note{WZDatabase::C_NoteTag};
+    WZDBContainer<WZDBNote> m_note{WZDatabase::C_NoteTag};
     int m_uniqueId = 1;
     long m_lastFullWrite = 0;
     long m_lastPartialWrite = 0;
@@ -323,6 +350,9 @@ struct WZDatabase::Impl
     int m_syncState = 0;
     std::string m_noteURL;
     bool m_pauseBackground = false;
+    // A note was made active and may not have been taken over yet.
+    bool m_noteActivated = false;
+    std::unordered_set<int> m_extracting;
 };
 
 // ---------------------------------------------------------------- life cycle
@@ -391,6 +421,7 @@ void WZDatabase::set_defaults(bool all)
     impl->m_syncState = 0;
     impl->m_noteURL.clear();
     impl->m_pauseBackground = false;
+    impl->m_noteActivated = false;
     if (get_ncontainers() == 0)
         register_containers();
     set_id(allocate_id(), WZDateUtils::now(), true);
@@ -557,89 +588,195 @@ int WZDatabase::allocate_id()
 
 int WZDatabase::get_unique_id() const { return impl->m_uniqueId; }
 
-// The least form of adding an object (id, parent, container, index); specs,
-// notes and trigger scripts join it with the object operations.
+int WZDatabase::next_id() const { return impl->m_uniqueId; }
+
+WZDBObject* WZDatabase::get_object_by_createid(int createId, const WZDate& createTime) const
+{
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        WZDBObject* object = impl->m_object[i];
+        if (object->get_create_id() == createId && object->get_create_time() == createTime)
+            return object;
+    }
+    return nullptr;
+}
+
+bool WZDatabase::is_ancestor(int id, int ancestorId) const
+{
+    // Bounded by the number of objects, so that a damaged parent chain
+    // that loops cannot hang the walk.
+    WZDBObject* parent = get_object_parent(id);
+    for (int steps = 0; parent != nullptr && steps <= impl->m_object.size(); ++steps) {
+        if (parent->get_id() == ancestorId)
+            return true;
+        if (parent == this)
+            return false;
+        parent = get_object_parent(parent->get_id());
+    }
+    return false;
+}
+
+WZDBContainerBase* WZDatabase::get_object_container(int id) const
+{
+    const WZDBObject* object = get_object_by_id(id);
+    const WZDBObject* parent = object ? get_object_by_id(object->get_parent_id()) : nullptr;
+    return parent ? parent->get_container(object->get_container_tag()) : nullptr;
+}
+
 int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::string& containerTag,
                            const std::string& memberTag, int specId, const std::string& operation, int id)
 {
-    (void)specId;
     if (object == nullptr)
         return wzerror(WZErrC_NullPointer, loc(__LINE__), "The supplied object was nullptr.");
     if (parent && containerTag.empty())
-        return wzerror(WZErrC_InvalidValue, loc(__LINE__), "The container tag must be set if a parent is assigned.");
+        return wzerror(WZErrC_NullPointer, loc(__LINE__), "The container tag must be set if a parent is assigned.");
     if (parent && parent->get_id() < 0)
-        return wzerror(WZErrC_InvalidValue, loc(__LINE__), "The parent object of %d does not have a valid ID set (%d).",
+        return wzerror(WZErrC_NullPointer, loc(__LINE__), "The parent object of %d does not have a valid ID set (%d).",
                        object->get_id(), parent->get_id());
-    WZDBContainerBase* container = parent ? parent->get_container(containerTag) : nullptr;
-    if (parent && container == nullptr)
-        return wzerror(WZErrC_InvalidValue, loc(__LINE__), "The parent container tag %s could not be located.",
-                       containerTag.c_str());
-    if (id < 0)
-        id = allocate_id();
-    object->set_id(id, WZDateUtils::now(), true);
-    if (parent) {
-        object->set_parent(parent, containerTag, memberTag, this);
-        WZDB_PASS(container->add_object(object));
-    } else {
-        object->set_parent_ptr(nullptr, this);
-    }
-    impl->m_object.add(object, id);
-    WZDB_PASS(object->on_add());
-    while (WZDBObject* child = object->extract_managed_child()) {
-        const int ret = add_object(child, object, child->get_container_tag().empty() ? containerTag
-                                                                                     : child->get_container_tag(),
-                                   child->get_member_tag(), child->get_specid(), "", -1);
-        if (iswzwarn(ret)) {
-            delete child;
-            wzsysinfo_append(loc(__LINE__), "");
-            return wzerrorvalue();
+    try {
+        const WZDate now = WZDateUtils::now();
+        if (id < 0)
+            id = allocate_id();
+        object->set_id(id, now, true);
+        if (parent) {
+            // Without specs there is no first child slot to take a member
+            // tag from: an empty member tag stays empty.
+            object->set_parent(parent, containerTag, memberTag, this);
+            WZDBContainerBase* container = parent->get_container(containerTag);
+            if (container == nullptr)
+                return wzerror(WZErrC_NullPointer, loc(__LINE__), "The parent container tag %s could not be located.",
+                               containerTag.c_str());
+            WZDB_PASS(container->add_object(object));
+            if (WZDBContainerBase* all = get_container(C_DatabaseAllTag + containerTag))
+                WZDB_PASS(all->add_object(object));
+            if (WZDBContainerBase* any = parent->get_container(""))
+                WZDB_PASS(any->add_object(object));
+            parent->mark_changed(loc(__LINE__), true);
+            impl->m_lastStructureChange = parent->get_last_update();
+        } else {
+            object->set_parent_ptr(nullptr, this);
+            mark_changed(loc(__LINE__), true);
+            impl->m_lastStructureChange = get_last_update();
         }
+        impl->m_object.add(object, id);
+        WZDB_PASS(object->on_add());
+        while (WZDBObject* child = object->extract_managed_child()) {
+            const int ret = catch_value([&] {
+                return add_object(child, object, child->get_container_tag(), child->get_member_tag(),
+                                  child->get_specid(), "", -1);
+            });
+            if (iswzwarn(ret)) {
+                if (impl->m_object.find_value(child->get_id()) != child)
+                    delete child;
+                wzsysinfo_append(loc(__LINE__), "");
+                if (iswzerr(ret))
+                    throw WZErrDetails(*get_wzerror()->error_details());
+                return wzerrorvalue();
+            }
+        }
+        if (specId > 0 && object->uses_spec() && specId != object->get_specid()) {
+            const int applied = catch_value([&] { return apply_objectspec_to_db(object, specId, true); });
+            if (iswzerr(applied)) {
+                wzsysinfo_append(loc(__LINE__), "");
+                return wzerrorvalue();
+            }
+            if (iswzwarn(applied))
+                wzsysinfo_append(loc(__LINE__), "");
+        }
+        WZDB_PASS(apply_active_note(object));
+        WZDB_PASS(object->run_trigger_script(WZDBObject::C_CreateTrigger));
+        if (!operation.empty())
+            WZDB_PASS(complete_operation(operation));
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
     }
-    if (!operation.empty())
-        WZDB_PASS(complete_operation(operation));
     return WZErrC_ok;
 }
 
-// The least form of deleting: the object and its living descendants stay
-// in the index as deleted records and leave every container.
-int WZDatabase::delete_object(int id, const std::string& operation)
+int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
 {
+    copy = nullptr;
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
     WZDBObject* object = impl->m_object.find_value(id);
     if (object == nullptr)
         return wzerror(WZErrC_ObjectIdNotFound, loc(__LINE__), "Could not delete - Object ID %d not found.", id);
-    // The object and its living descendants, each once (a file may hold a
-    // cycle of parents).
-    std::vector<int> doomed{id};
-    std::unordered_set<int> seen{id};
-    for (size_t k = 0; k < doomed.size(); ++k)
-        for (int i = 0; i < impl->m_object.size(); ++i) {
-            WZDBObject* candidate = impl->m_object[i];
-            if (candidate->get_parent_id() == doomed[k] && candidate->get_obj_state() != E_Deleted
-                && seen.insert(candidate->get_id()).second)
-                doomed.push_back(candidate->get_id());
+    // The ids being extracted, so that a cycle of parents in a file is
+    // followed once and cannot recurse without end.
+    if (!impl->m_extracting.insert(id).second)
+        return WZErrC_ok;
+    struct Leave
+    {
+        std::unordered_set<int>& ids;
+        int id;
+        ~Leave() { ids.erase(id); }
+    } leave{impl->m_extracting, id};
+    try {
+        WZDB_PASS(object->edit(-1, false));
+        std::unique_ptr<WZDBObject> objectCopy(dynamic_cast<WZDBObject*>(object->clone_class()));
+        if (!objectCopy)
+            return wzerror(WZErrC_Assert, loc(__LINE__), "Assertion Failed: objectCopy != nullptr");
+        objectCopy->set_parent_ptr(nullptr, this);
+        for (int i = impl->m_object.size() - 1; i >= 0; --i) {
+            WZDBObject* child = impl->m_object[i];
+            if (child->get_parent_id() != id || child->get_obj_state() == E_Deleted
+                || impl->m_extracting.count(child->get_id()) != 0)
+                continue;
+            WZDBObject* childCopy = nullptr;
+            WZDB_PASS(extract_object(child->get_id(), childCopy, false));
+            if (childCopy == nullptr)
+                return wzerror(WZErrC_NullPointer, loc(__LINE__), "Could not extract child object.");
+            WZDB_PASS(objectCopy->add_managed_child(childCopy));
         }
-    if (WZDBObject* parent = object->get_parent())
-        parent->mark_changed(WZDB_HERE, true);
-    for (int doomedId : doomed) {
-        WZDBObject* victim = impl->m_object.find_value(doomedId);
-        WZDB_PASS(victim->on_remove());
-        victim->set_state(E_Deleted);
+        WZDBObject* owner = object->get_parent() ? object->get_parent() : this;
+        owner->mark_changed(loc(__LINE__), true);
+        impl->m_lastStructureChange = owner->get_last_update();
+        WZDB_PASS(object->on_remove());
+        object->set_state(E_Deleted);
+        WZDB_PASS(object->commit());
+        copy = objectCopy.release();
+        if (resolve) {
+            WZDB_PASS(resolve_containers());
+            WZDB_PASS(update_vars(-1, true));
+        }
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
     }
-    WZDB_PASS(resolve_containers());
-    if (!operation.empty())
-        WZDB_PASS(complete_operation(operation));
     return WZErrC_ok;
 }
 
-// Closes one undoable operation; the journal write comes with the journal.
-int WZDatabase::complete_operation(const std::string&)
+int WZDatabase::delete_object(int id, const std::string& operation)
 {
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
+    try {
+        WZDBObject* copy = nullptr;
+        WZDB_PASS(extract_object(id, copy, false));
+        delete copy;
+        WZDB_PASS(resolve_containers());
+        for (int i = 0; i < impl->m_object.size(); ++i)
+            impl->m_object[i]->remap_id(id, -1);
+        remap_id(id, -1);
+        if (!operation.empty())
+            WZDB_PASS(complete_operation(operation));
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::complete_operation(const std::string& operation)
+{
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+                       impl->m_completeFile.c_str());
+    if (impl->m_readOnly || !db_has_changed_since(impl->m_lastPartialWrite))
+        return WZErrC_ok;
+    WZDB_PASS(save_partial(operation));
     return WZErrC_ok;
 }
 
@@ -666,6 +803,8 @@ int WZDatabase::commit_object(int id, const std::string& operation)
 {
     WZDBObject* object = nullptr;
     WZDB_PASS(find_for_edit(id, object));
+    WZDB_PASS(update_vars(id, true));
+    WZDB_PASS(object->run_trigger_script(WZDBObject::C_EditTrigger));
     WZDB_PASS(object->commit());
     if (!operation.empty())
         WZDB_PASS(complete_operation(operation));
@@ -718,6 +857,210 @@ int WZDatabase::resolve_containers()
     WZDB_PASS(containers_resolved());
     return WZErrC_ok;
 }
+
+// ---------------------------------------------------------------- restructuring
+
+int WZDatabase::clone_object(int id, WZDBObject*& copy)
+{
+    copy = nullptr;
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+                       impl->m_completeFile.c_str());
+    const WZDBObject* object = impl->m_object.find_value(id);
+    if (object == nullptr)
+        return WZErrC_ok;
+    try {
+        std::unique_ptr<WZDBObject> objectCopy(dynamic_cast<WZDBObject*>(object->clone_class()));
+        if (!objectCopy)
+            return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not cast to WZDBObject.");
+        for (int i = impl->m_object.size() - 1; i >= 0; --i) {
+            const WZDBObject* child = impl->m_object[i];
+            if (child->get_parent_id() != id || child->get_obj_state() == E_Deleted)
+                continue;
+            WZDBObject* childCopy = nullptr;
+            WZDB_PASS(clone_object(child->get_id(), childCopy));
+            if (childCopy == nullptr)
+                return wzerror(WZErrC_NullPointer, loc(__LINE__), "Could not extract child object.");
+            WZDB_PASS(objectCopy->add_managed_child(childCopy));
+        }
+        copy = objectCopy.release();
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::replace_object(int id, WZDBObject* object, const std::string& containerTag,
+                               const std::string& memberTag, int specId, const std::string& operation)
+{
+    WZDBObject* old = get_object_by_id(id);
+    if (old == nullptr)
+        return wzwarning(WZErrC_Assert, loc(__LINE__), "Assertion Failed: obj != nullptr");
+    WZDBObject* parent = old->get_parent();
+    try {
+        if (!impl->m_object.remove_value(id))
+            return wzerror(WZErrC_ArrayBounds, loc(__LINE__), "Value not found.");
+        WZDB_PASS(add_object(object, parent, containerTag, memberTag, specId, operation, id));
+        WZDB_PASS(resolve_containers());
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::change_id(WZDBObject& object, int newId)
+{
+    const int oldId = object.get_id();
+    // Adding under an id in use would replace (and delete) its object.
+    if (newId != oldId && (newId == get_id() || impl->m_object.find_value(newId) != nullptr))
+        return wzerror(WZErrC_InvalidValue, loc(__LINE__), "Could not renumber object %d: the id %d is in use.", oldId,
+                       newId);
+    WZDBObject* extracted = impl->m_object.extract_value(oldId);
+    if (extracted == nullptr)
+        return wzerror(WZErrC_Assert, loc(__LINE__), "Assertion Failed: extObj != nullptr");
+    extracted->set_id(newId, extracted->get_create_time(), false);
+    impl->m_object.add(extracted, newId);
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        impl->m_object[i]->remap_id(oldId, newId);
+    return WZErrC_ok;
+}
+
+int WZDatabase::merge_objects(int toId, int fromId)
+{
+    WZDBObject* to = get_object_by_id(toId);
+    WZDBObject* from = get_object_by_id(fromId);
+    if (to == nullptr || from == nullptr) {
+        wzwarning(WZErrC_Assert, loc(__LINE__), to == nullptr ? "Assertion Failed: to != nullptr"
+                                                              : "Assertion Failed: from != nullptr");
+        return WZErrC_ObjectIdNotFound;
+    }
+    try {
+        // Copying values (variables) joins with the variables' subsystem.
+        to->trigger_update_vars();
+        for (int i = 0; i < impl->m_object.size(); ++i)
+            impl->m_object[i]->remap_id(fromId, toId);
+        remap_id(fromId, toId);
+        // The merged object stays under the id the index holds it by, so no
+        // save writes a second record with the kept object's id.
+        if (from->get_id() != fromId)
+            from->set_id(fromId, from->get_create_time(), false);
+        WZDB_PASS(delete_object(fromId, "Merged object"));
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::reparent(WZDBObject* object, WZDBObject* newParent, const std::string& memberTag)
+{
+    if (object == nullptr)
+        return wzerror(WZErrC_NullPointer, loc(__LINE__), "The supplied object was nullptr.");
+    const std::string tag = memberTag.empty() ? object->get_member_tag() : memberTag;
+    object->set_parent(newParent, object->get_container_tag(), tag, this);
+    WZDB_PASS(resolve_containers());
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- specs, variables, scripts
+
+int WZDatabase::apply_objectspec_to_db(WZDBObject*, int, bool)
+{
+    return WZErrC_ok;
+}
+
+int WZDatabase::apply_objectspecs()
+{
+    return WZErrC_ok;
+}
+
+int WZDatabase::update_vars(int, bool recalc)
+{
+    if (recalc)
+        WZDB_PASS(recalculate(E_RecalcPartial));
+    return WZErrC_ok;
+}
+
+WZObjectSpec* WZDatabase::get_objectspec_by_id(int) const
+{
+    return nullptr;
+}
+
+WZObjectSpec* WZDatabase::get_objectspec_by_name(const std::string&) const
+{
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- notes
+
+int WZDatabase::get_nnotes() const { return impl->m_note.m_object.size(); }
+
+WZDBNote* WZDatabase::get_note_no(int index) const { return impl->m_note.m_object.get(index); }
+
+void WZDatabase::set_active_note(int id, bool keep, int type)
+{
+    WZDBNote* chosen = nullptr;
+    for (WZDBNote* note : impl->m_note.m_object) {
+        note->set_active(WZDBNote::A_Inactive);
+        if (id >= 0 && note->get_id() == id)
+            chosen = note;
+    }
+    impl->m_noteActivated = chosen != nullptr;
+    if (chosen) {
+        chosen->set_active(keep ? WZDBNote::A_ApplyAndKeep : WZDBNote::A_ApplyAndDelete);
+        chosen->set_type(type);
+    }
+}
+
+bool WZDatabase::is_active_note(int type) const
+{
+    for (const WZDBNote* note : impl->m_note.m_object)
+        if (note->get_active() != WZDBNote::A_Inactive && (note->get_type() == -1 || note->get_type() == type))
+            return true;
+    return false;
+}
+
+int WZDatabase::apply_active_note(WZDBObject* object)
+{
+    // Only a note made active through set_active_note is ever offered, so
+    // the notes are looked at only after one was made active.
+    if (!impl->m_noteActivated)
+        return WZErrC_ok;
+    WZDBNote* active = nullptr;
+    for (WZDBNote* note : impl->m_note.m_object)
+        if (note->get_active() != WZDBNote::A_Inactive) {
+            active = note;
+            break;
+        }
+    impl->m_noteActivated = active != nullptr;
+    if (active == nullptr || object == nullptr || !object->apply_note(*active))
+        return WZErrC_ok;
+    if (active->get_active() == WZDBNote::A_ApplyAndKeep) {
+        active->set_active(WZDBNote::A_Inactive);
+        WZDB_PASS(resolve_containers());
+    } else {
+        WZDB_PASS(delete_note(active->get_id()));
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::delete_note(int id)
+{
+    WZDB_PASS(delete_object(id, "Delete note"));
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- background, copies
+
+void WZDatabase::pause_background(bool pause) { impl->m_pauseBackground = pause; }
+bool WZDatabase::get_pause_background() const { return impl->m_pauseBackground; }
+
+// The external copies join with the cloud subsystem; until then there are
+// none, and a push is due exactly when a save is.
+int WZDatabase::get_nexternals() const { return 0; }
+bool WZDatabase::needs_push() const { return needs_save(); }
 
 // ---------------------------------------------------------------- header
 
@@ -852,7 +1195,12 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
 int WZDatabase::write(std::ostream& os, long since, bool header, const std::string& operation,
                       int fileVersion) const
 {
-    (void)operation; // the transaction line of a journal append comes with the journal
+    return write_chunk(os, since, header, operation, !operation.empty(), fileVersion);
+}
+
+int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std::string& operation,
+                            bool transaction, int fileVersion) const
+{
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
     try {
@@ -866,10 +1214,19 @@ int WZDatabase::write(std::ostream& os, long since, bool header, const std::stri
             WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, os, "%d",
                                                                impl->m_databaseFileVersion));
         }
+        if (since > 0 && transaction) {
+            impl->m_appRelease = wzapplication()->get_release();
+            std::string tag;
+            WZDB_PASS(impl->m_dbIndex.add_transaction(operation, tag, impl->m_appFileVersion));
+            WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
+        }
         const int flags = impl->m_appFileVersion;
         if (since == 0 || has_changed_since(since))
             WZDB_PASS(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *this, os, flags));
         const WZDate cutoff = WZDateUtils::now() - WZDuration(C_TombstoneKeep);
+        // No text may hold two records of one id: the second would be read
+        // into the object made from the first.
+        std::unordered_set<int> written;
         for (int i = 0; i < impl->m_object.size(); ++i) {
             const WZDBObject* object = impl->m_object[i];
             if (since == 0) {
@@ -878,6 +1235,9 @@ int WZDatabase::write(std::ostream& os, long since, bool header, const std::stri
             } else if (since > 0 && !object->has_changed_since(since)) {
                 continue;
             }
+            if (!written.insert(object->get_id()).second || object->get_id() == get_id())
+                return wzerror(WZErrC_CorruptDatabase, loc(__LINE__),
+                               "Two objects hold the id %d; nothing was written.", object->get_id());
             WZDB_PASS(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
         }
     } catch (WZErrDetails&) {
@@ -1202,6 +1562,11 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
     const std::string oldFile = get_cache_name(doc + C_OldExtension, false);
     impl->m_appFileVersion = current_appfileversion();
     try {
+        // Changes that no named operation journalled (an autosave after a
+        // practice run) go to the journal first, as a step that cannot be
+        // undone: an undo rebuilds from the journal and must not lose them.
+        if (impl->m_lastPartialWrite > 0 && db_has_changed_since(impl->m_lastPartialWrite))
+            WZDB_PASS(append_journal("", true));
         WZDB_PASS(wz_create_dir(wz_dirname(doc), true));
         WZDB_PASS(wz_create_dir(wz_dirname(newFile), true));
         if (push) {
@@ -1434,17 +1799,204 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
 
 // ---------------------------------------------------------------- loading
 
+// ---------------------------------------------------------------- journal
+
+int WZDatabase::save_partial(const std::string& name)
+{
+    return append_journal(name, !name.empty());
+}
+
+int WZDatabase::append_journal(const std::string& name, bool transaction)
+{
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+                       impl->m_completeFile.c_str());
+    if (impl->m_completeFile.empty())
+        return WZErrC_ok;
+    const std::string& journal = impl->m_partialFile;
+    try {
+        WZDB_PASS(wz_create_dir(wz_dirname(journal), true));
+        std::ofstream file(journal, std::ios::out | std::ios::app | std::ios::binary);
+        if (!file.is_open())
+            return wzerror(WZErrC_FileCreate, loc(__LINE__), "Could not create the file %s", journal.c_str());
+        // The chunk is made whole in memory and appended in one write.
+        std::ostringstream chunk;
+        WZDB_PASS(write_chunk(chunk, impl->m_lastPartialWrite, impl->m_firstPartialWrite, name, transaction, -1));
+        const std::string text = chunk.str();
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.flush();
+        if (file.fail())
+            return wzerror(WZErrC_FileWrite, loc(__LINE__), "Failed write of %s", journal.c_str());
+        file.close();
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+    impl->m_firstPartialWrite = false;
+    return WZErrC_ok;
+}
+
 bool WZDatabase::has_partial(const std::string& name) const
 {
     const std::string journal = name.empty() ? impl->m_partialFile : partial_name(name);
     return !journal.empty() && wz_file_exists(journal);
 }
 
-int WZDatabase::load_partial(bool skipSaved)
+int WZDatabase::remove_partial(const std::string& name)
 {
-    (void)skipSaved;
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+    if (!name.empty()) {
+        const std::string journal = partial_name(name);
+        WZDB_PASS(wz_delete_file(journal, false));
+        if (journal == impl->m_partialFile)
+            impl->m_firstPartialWrite = true;
+        return WZErrC_ok;
+    }
+    if (impl->m_completeFile.empty())
+        return WZErrC_ok;
+    WZDB_PASS(wz_delete_file(impl->m_partialFile, false));
+    impl->m_firstPartialWrite = true;
     return WZErrC_ok;
 }
+
+int WZDatabase::load_partial(bool skipSaved)
+{
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+                       impl->m_completeFile.c_str());
+    if (impl->m_completeFile.empty() || !wz_file_exists(impl->m_partialFile))
+        return WZErrC_ok;
+    const std::string& journal = impl->m_partialFile;
+    try {
+        WZDB_PASS(impl->m_dbIndex.load());
+        std::ifstream file(journal, std::ios::in | std::ios::binary);
+        if (!file.is_open())
+            return wzerror(WZErrC_CorruptPartial, loc(__LINE__), "Could not open the file %s", journal.c_str());
+        const int ret = read(file, true, skipSaved);
+        WZDB_PASS(ret);
+        file.close();
+        if (ret == WZErrC_okDelete) {
+            WZDB_PASS(wz_delete_file(journal, false));
+            impl->m_firstPartialWrite = true;
+        }
+        mark_changed(loc(__LINE__), true);
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+// A journal that could not be replayed is kept beside itself under a new
+// name, never deleted: it holds every operation completed since the last
+// full save. The undo history built on it goes with it.
+int WZDatabase::set_aside_journal()
+{
+    const std::string& journal = impl->m_partialFile;
+    std::string aside = journal + ".unreplayed";
+    for (int n = 1; wz_file_exists(aside); ++n)
+        aside = journal + ".unreplayed" + std::to_string(n);
+    catch_value([&] { return wz_rename_file(journal, aside, false, false); });
+    impl->m_firstPartialWrite = true;
+    if (!impl->m_indexFile.empty())
+        catch_value([&] { return wz_delete_file(impl->m_indexFile, false); });
+    if (!impl->m_baseFile.empty()) {
+        catch_value([&] { return wz_delete_file(impl->m_baseFile, false); });
+        impl->m_baseFile.clear();
+    }
+    impl->m_dbIndex.reset();
+    mark_changed(loc(__LINE__), true);
+    return wzwarning(WZErrC_CorruptPartial, loc(__LINE__),
+                     "The journal of %s could not be replayed; it was kept as %s and the document opened with what "
+                     "could be read.",
+                     impl->m_completeFile.c_str(), aside.c_str());
+}
+
+int WZDatabase::load_base()
+{
+    try {
+        WZDB_PASS(save_partial(""));
+        std::unordered_map<int, long> stamps;
+        stamps.reserve(static_cast<size_t>(impl->m_object.size()));
+        for (int i = 0; i < impl->m_object.size(); ++i)
+            stamps.emplace(impl->m_object[i]->get_id(), impl->m_object[i]->get_last_update());
+        WZDB_PASS(clear_containers());
+        impl->m_object.clear();
+        impl->m_isLoaded = false;
+        impl->m_isResolved = false;
+        const std::string base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
+        std::ifstream file(base, std::ios::in | std::ios::binary);
+        if (!file.is_open())
+            return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "Could not open the file %s", base.c_str());
+        const int readRet = catch_value([&] { return read(file, false, false); });
+        if (iswzwarn(readRet)) {
+            wzuserinfo_set("%s contains invalid data.", base.c_str());
+            get_wzerror()->perform_action();
+        }
+        file.close();
+        impl->m_isLoaded = true;
+        WZDB_PASS(load_partial(false));
+        for (int i = 0; i < impl->m_object.size(); ++i) {
+            const auto it = stamps.find(impl->m_object[i]->get_id());
+            if (it != stamps.end())
+                impl->m_object[i]->restore_update(it->second);
+        }
+        WZDB_PASS(initialise(true));
+        // The rebuilt state is exactly what the journal holds.
+        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::undo_redo(bool undo)
+{
+    if (undo ? !can_undo() : !can_redo())
+        return WZErrC_ok;
+    try {
+        // Changes not yet in the journal (saved without a named operation)
+        // are journalled first as a step that cannot be undone, so that the
+        // rebuild keeps them; undo never reaches past such a step.
+        if (!impl->m_readOnly && !impl->m_completeFile.empty()
+            && db_has_changed_since(impl->m_lastPartialWrite)) {
+            WZDB_PASS(append_journal("", true));
+            if (undo ? !can_undo() : !can_redo())
+                return WZErrC_ok;
+        }
+        WZDB_PASS(undo ? impl->m_dbIndex.undo() : impl->m_dbIndex.redo());
+        WZDB_PASS(load_base());
+        // The next full save writes the rebuilt state; the journal already
+        // holds it, so the mark is not a change still to be journalled.
+        mark_changed(loc(__LINE__), true);
+        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+        // Pushing to the external copies joins here with the cloud subsystem.
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(loc(__LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::undo()
+{
+    return undo_redo(true);
+}
+
+int WZDatabase::redo()
+{
+    return undo_redo(false);
+}
+
+bool WZDatabase::can_undo() const { return impl->m_dbIndex.can_undo(); }
+bool WZDatabase::can_redo() const { return impl->m_dbIndex.can_redo(); }
+std::string WZDatabase::get_undo_operation() const { return impl->m_dbIndex.get_undo_operation(); }
+std::string WZDatabase::get_redo_operation() const { return impl->m_dbIndex.get_redo_operation(); }
 
 int WZDatabase::load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
                      bool keepPartial, bool replayPartial, bool clean, bool skipClean)
@@ -1495,10 +2047,10 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                 catch_value([&] { return claim_scratch_files(); });
             } else {
                 const int replayed = catch_value([&] { return load_partial(true); });
-                if (iswzwarn(replayed)) {
-                    wz_delete_file(impl->m_partialFile, false);
-                    impl->m_firstPartialWrite = true;
-                }
+                if (iswzwarn(replayed))
+                    set_aside_journal();
+                else
+                    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             }
         }
 

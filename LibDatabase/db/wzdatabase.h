@@ -96,13 +96,51 @@ public:
     int get_unique_id() const;
     int add_object(WZDBObject* object, WZDBObject* parent, const std::string& containerTag,
                    const std::string& memberTag, int specId, const std::string& operation, int id);
+    int next_id() const;
+    WZDBObject* get_object_by_createid(int createId, const WZDate& createTime) const;
+    bool is_ancestor(int id, int ancestorId) const;
+    WZDBContainerBase* get_object_container(int id) const;
     int delete_object(int id, const std::string& operation);
+    int extract_object(int id, WZDBObject*& copy, bool resolve);
     int complete_operation(const std::string& operation);
     int resolve_containers();
     int edit_object(int id, bool created, int lockId);
     int commit_object(int id, const std::string& operation);
     int revert_object(int id);
     bool object_edited() const;
+
+    // Cloning, replacing, renumbering, merging and re-parenting.
+    int clone_object(int id, WZDBObject*& copy);
+    int replace_object(int id, WZDBObject* object, const std::string& containerTag, const std::string& memberTag,
+                       int specId, const std::string& operation);
+    virtual int change_id(WZDBObject& object, int newId);
+    virtual int merge_objects(int toId, int fromId);
+    // The caller names a new parent that is neither the object nor one of
+    // its descendants (is_ancestor tells).
+    int reparent(WZDBObject* object, WZDBObject* newParent, const std::string& memberTag);
+
+    // Specs, variables and scripts: these join with their own subsystem;
+    // until then no object has a spec, applying one changes nothing and
+    // there are no variables to update.
+    virtual int apply_objectspec_to_db(WZDBObject* object, int specId, bool creating);
+    int apply_objectspecs();
+    int update_vars(int id, bool recalculate);
+    WZObjectSpec* get_objectspec_by_id(int id) const;
+    WZObjectSpec* get_objectspec_by_name(const std::string& name) const;
+
+    // Notes.
+    int get_nnotes() const;
+    WZDBNote* get_note_no(int index) const;
+    void set_active_note(int id, bool keep, int type);
+    bool is_active_note(int type) const;
+    int apply_active_note(WZDBObject* object);
+    int delete_note(int id);
+
+    // Background recalculation and external copies.
+    void pause_background(bool pause);
+    bool get_pause_background() const;
+    int get_nexternals() const;
+    bool needs_push() const;
 
     // Header fields.
     int get_file_version() const;
@@ -169,11 +207,28 @@ public:
     int unload();
     int replace_file(const std::string& text);
     bool has_partial(const std::string& name) const;
-    // Replays the journal over the objects in memory; the journal arrives
-    // later; until then there is never one to replay.
     int load_partial(bool skipSaved);
 
+    // The journal, undo and redo.
+    int save_partial(const std::string& name);
+    int remove_partial(const std::string& name);
+    int load_base();
+    int undo();
+    int redo();
+    bool can_undo() const;
+    bool can_redo() const;
+    std::string get_undo_operation() const;
+    std::string get_redo_operation() const;
+
 private:
+    // Appends the changes since the last journal write; with transaction
+    // set they open a transaction of that name (an empty name makes a step
+    // that cannot be undone).
+    int append_journal(const std::string& name, bool transaction);
+    int write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
+                    int fileVersion) const;
+    int undo_redo(bool undo);
+    int set_aside_journal();
     int find_for_edit(int id, WZDBObject*& object) const;
     int claim_scratch_files();
     int write_text_file(const std::string& path, const std::string& text) const;

@@ -63,6 +63,9 @@ public:
     virtual bool apply_note(const WZDBNote& note);
     virtual void mark_structure_change();
     virtual bool can_run_scripts() const { return true; }
+    // Runs the object's trigger script, "on_" followed by the event. Scripts
+    // join with their own subsystem; until then there is none to run.
+    virtual int run_trigger_script(const std::string& event) { (void)event; return 0; }
 
     // Identity and state.
     int get_id() const;

@@ -1,0 +1,206 @@
+#include "LibDatabase/db/wzdbmanager.h"
+
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/param/wzparam.h"
+#include "LibDatabase/db/wzdatabase.h"
+
+const std::string WZDBManager::C_AutoSave = "AutoSave";
+const std::string WZDBManager::C_Backups = "Backups";
+
+namespace {
+
+// The files of a stored list: entries each followed by ";", blanks around
+// them and empty entries dropped.
+std::vector<std::string> split_list(const std::string& text)
+{
+    std::vector<std::string> files;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string entry = text.substr(start, end - start);
+        const size_t first = entry.find_first_not_of(" \t\r\n");
+        const size_t last = entry.find_last_not_of(" \t\r\n");
+        if (first != std::string::npos)
+            files.push_back(entry.substr(first, last - first + 1));
+        start = end + 1;
+    }
+    return files;
+}
+
+int load_recent_from_settings(std::vector<std::string>& session, std::vector<std::string>& recent)
+{
+    session = split_list(wzparam()->get_system_value("LastSession"));
+    recent = split_list(wzparam()->get_system_value("LastFile"));
+    return WZErrC_ok;
+}
+
+WZDBManager::RecentLoader s_recentLoader = &load_recent_from_settings;
+
+std::string data_dir_created()
+{
+    const std::string dir = wzapplication()->get_data_dir();
+    try {
+        wz_create_dir(dir, true);
+    } catch (WZErrDetails&) {
+        // Not looked at: opening the file reports what is wrong.
+    }
+    return dir;
+}
+
+} // namespace
+
+WZDBManager::WZDBManager(WZDatabase& db) : m_db(db)
+{
+    set_defaults(false);
+}
+
+WZDBManager::WZDBManager(const WZDBManager& other) : m_db(other.m_db)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZDBManager::~WZDBManager() = default;
+
+WZDBManager& WZDBManager::operator=(const WZDBManager& other)
+{
+    m_pauseUpdate = other.m_pauseUpdate;
+    return *this;
+}
+
+bool WZDBManager::operator==(const WZDBManager& other) const
+{
+    return m_pauseUpdate == other.m_pauseUpdate;
+}
+
+void WZDBManager::set_defaults(bool)
+{
+    m_pauseUpdate = false;
+}
+
+int WZDBManager::do_autosave(bool final)
+{
+    if (!m_db.is_loaded() || !m_db.get_autosave() || !m_db.needs_save())
+        return WZErrC_ok;
+    try {
+        if (iswzwarn(m_db.save(!final, false, final))) {
+            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+            return wzerrorvalue();
+        }
+    } catch (WZErrDetails&) {
+        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        throw WZErrDetails(*get_wzerror()->error_details());
+    }
+    return WZErrC_ok;
+}
+
+void WZDBManager::pause_periodic_update(bool pause)
+{
+    m_pauseUpdate = pause;
+    m_db.pause_background(pause);
+}
+
+std::string WZDBManager::get_default_filename(const std::string& name)
+{
+    WZApplication* app = wzapplication();
+    std::string result;
+    if (name.empty()) {
+        result = data_dir_created() + "/" + app->get_application();
+    } else if (!wz_is_absolute_path(name)) {
+        result = data_dir_created() + "/" + name;
+        if (!wz_extension(name).empty())
+            return result;
+    } else {
+        result = name;
+        if (!wz_extension(name).empty())
+            return result;
+    }
+    const std::string& extension = app->get_extension();
+    if (extension.empty() || extension[0] != '.')
+        result += ".";
+    return result + extension;
+}
+
+void WZDBManager::set_recent_loader(RecentLoader loader)
+{
+    s_recentLoader = loader ? loader : &load_recent_from_settings;
+}
+
+bool WZDBManager::get_filename(std::string& name, const std::string& defaultName, bool relocate)
+{
+    (void)relocate; // relocating a missing recent file into the data folder applies on iOS only
+    std::vector<std::string> session;
+    std::vector<std::string> recent;
+    int loaded = WZErrC_ok;
+    try {
+        loaded = s_recentLoader(session, recent);
+    } catch (WZErrDetails&) {
+        loaded = wzerrorvalue();
+    }
+    if (iswzwarn(loaded)) {
+        // The warning stays pending for the caller to show; the file is
+        // still chosen from what could be read, else the default.
+        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+    }
+    std::string chosen = name;
+    if (chosen.empty())
+        chosen = !session.empty() ? session.front() : !recent.empty() ? recent.front() : std::string();
+    if (!chosen.empty()) {
+        name = chosen;
+        return false;
+    }
+    name = get_default_filename(defaultName);
+    return true;
+}
+
+std::string WZDBManager::default_paste_buffer() const
+{
+    return wzapplication()->get_application() + "Buffer";
+}
+
+int WZDBManager::export_paste_buffer(const std::string&) const
+{
+    return WZErrC_ok;
+}
+
+int WZDBManager::import_paste_buffer(const std::string&, bool)
+{
+    return WZErrC_ok;
+}
+
+bool WZDBManager::paste_buffer_available(const std::string&) const
+{
+    return false;
+}
+
+bool WZDBManager::needs_push() const
+{
+    return m_db.needs_push();
+}
+
+bool WZDBManager::has_cloud() const
+{
+    return m_db.get_nexternals() > 0;
+}
+
+const std::string& WZDBManager::get_dbname() const
+{
+    return m_db.get_filename();
+}
+
+void WZDBManager::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZDBManager", os, indent);
+    d.add_entry("m_pauseUpdate", m_pauseUpdate ? "1" : "0");
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDBManager& manager)
+{
+    manager.dump(os, 0);
+    return os;
+}

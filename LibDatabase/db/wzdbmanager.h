@@ -1,0 +1,59 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+class WZDatabase;
+
+// The part of a document window that needs no window toolkit: bound to one
+// database, it autosaves it, names the file a window opens when given none
+// and the application's default file, and tells whether there is anything
+// to push to the external copies.
+class WZDBManager
+{
+public:
+    static const std::string C_AutoSave;
+    static const std::string C_Backups;
+
+    // Reads the last session's files and the recent files, most recent
+    // first; returns an error value. The application installs its own;
+    // until then the lists are read from the system values "LastSession"
+    // and "LastFile".
+    typedef int (*RecentLoader)(std::vector<std::string>& session, std::vector<std::string>& recent);
+
+    explicit WZDBManager(WZDatabase& db);
+    WZDBManager(const WZDBManager& other);
+    virtual ~WZDBManager();
+    virtual void dump(std::ostream& os, int indent) const;
+
+    WZDBManager& operator=(const WZDBManager& other);
+    bool operator==(const WZDBManager& other) const;
+    void set_defaults(bool all);
+
+    int do_autosave(bool final);
+    void pause_periodic_update(bool pause);
+    bool get_pause_update() const { return m_pauseUpdate; }
+
+    static std::string get_default_filename(const std::string& name);
+    // Fills name with the file a window opens and returns true when that is
+    // the default file. When the recent files cannot be loaded the warning
+    // stays pending and the choice goes on with what remains.
+    static bool get_filename(std::string& name, const std::string& defaultName, bool relocate);
+    static void set_recent_loader(RecentLoader loader);
+
+    std::string default_paste_buffer() const;
+    int export_paste_buffer(const std::string& bufferName) const;
+    int import_paste_buffer(const std::string& bufferName, bool flag);
+    bool paste_buffer_available(const std::string& bufferName) const;
+
+    bool needs_push() const;
+    bool has_cloud() const;
+    const std::string& get_dbname() const;
+
+private:
+    WZDatabase& m_db;
+    bool m_pauseUpdate;
+};
+
+std::ostream& operator<<(std::ostream& os, const WZDBManager& manager);

@@ -1,0 +1,88 @@
+// Undo and redo on a 10 000-object document with 100 and 1 000 journalled
+// operations, and the time to complete one operation (the journal append),
+// each at both journal lengths to show how they grow.
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+const int C_Objects = 10000;
+
+void BM_UndoRedo(benchmark::State& state)
+{
+    const int operations = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/doc.zavozar";
+        WZDatabase db("T");
+        db.create(path, false);
+        for (int i = 0; i < C_Objects; ++i) {
+            WZDBNote* note = new WZDBNote();
+            note->set_text("note " + std::to_string(i) + " with a line of text to store");
+            db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "", -1);
+        }
+        db.save(true, false, false);
+        // Reopened, as a document is at the start of a session: the undo
+        // base is the document itself and the journal starts empty.
+        db.unload();
+        db.load(path, false, "", true, false, false);
+
+        // Each operation edits one note, as an editor's commit does.
+        double completeMs = 0;
+        for (int op = 0; op < operations; ++op) {
+            const int id = 1 + (op * 7919) % C_Objects;
+            db.edit_object(id, false, -1);
+            static_cast<WZDBNote*>(db.get_object_by_id(id))->set_text("edited " + std::to_string(op));
+            const auto start = Clock::now();
+            db.commit_object(id, "Edit note");
+            completeMs += ms_since(start);
+        }
+
+        const int rounds = 5;
+        double undoMs = 0;
+        double redoMs = 0;
+        for (int r = 0; r < rounds; ++r) {
+            auto start = Clock::now();
+            db.undo();
+            undoMs += ms_since(start);
+            start = Clock::now();
+            db.redo();
+            redoMs += ms_since(start);
+        }
+        state.counters["complete_op_ms"] = completeMs / operations;
+        state.counters["undo_ms"] = undoMs / rounds;
+        state.counters["redo_ms"] = redoMs / rounds;
+        db.unload();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_UndoRedo)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,266 @@
+// The journal, undo and redo of a document, and recovery from the journal.
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using dbtest::add_note;
+using dbtest::edit_note;
+using dbtest::note_text;
+using dbtest::objects_text;
+
+namespace {
+
+// Runs the steps in a child process that ends without saving or closing,
+// as a program killed after them would.
+template <class F>
+void run_and_die(F steps)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        steps();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+int open_document(WZDatabase& db, const std::string& path)
+{
+    return db.load(path, false, "", true, db.has_partial(path), false);
+}
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(WZDatabaseJournal, OperationsAppendTransactionsWithTheirRecords)
+{
+    dbtest::FixedClock clock;
+    dbtest::Doc doc;
+    ASSERT_TRUE(doc.db.is_loaded());
+    const int a = add_note(doc.db, "alpha", "Add note");
+    edit_note(doc.db, a, "alpha 2", "Edit note");
+    // Nothing changed: no transaction.
+    ASSERT_EQ(doc.db.complete_operation("Nothing"), WZErrC_ok);
+
+    const std::string journal = wztest::read_file(doc.db.get_partial_file());
+    ASSERT_EQ(journal.rfind("WZDatabase:7685\n", 0), 0u) << journal;
+    const size_t first = journal.find("!Transaction!0:Add note\n");
+    const size_t second = journal.find("!Transaction!1:Edit note\n");
+    ASSERT_NE(first, std::string::npos) << journal;
+    ASSERT_NE(second, std::string::npos) << journal;
+    EXPECT_EQ(journal.find("Nothing"), std::string::npos);
+    EXPECT_EQ(count_of(journal, "WZDatabase:7685"), 1u);
+    // Each transaction carries the record of the note as it was then.
+    EXPECT_NE(journal.find("!t!alpha\n", first), std::string::npos);
+    EXPECT_LT(journal.find("!t!alpha\n", first), second);
+    EXPECT_NE(journal.find("!t!alpha 2\n", second), std::string::npos);
+    EXPECT_EQ(doc.db.get_undo_operation(), "Edit note");
+}
+
+TEST(WZDatabaseJournal, UndoAndRedoRestoreExactStates)
+{
+    dbtest::FixedClock clock;
+    dbtest::Doc doc;
+    WZDatabase& db = doc.db;
+    std::vector<std::string> states{objects_text(db)};
+    const int a = add_note(db, "alpha", "Add note");
+    states.push_back(objects_text(db));
+    edit_note(db, a, "alpha 2", "Edit note");
+    states.push_back(objects_text(db));
+    const int b = add_note(db, "beta", "Add second note");
+    states.push_back(objects_text(db));
+    db.delete_object(a, "Delete note");
+    states.push_back(objects_text(db));
+    ASSERT_EQ(note_text(db, a), "<deleted>");
+
+    const char* names[] = {"Add note", "Edit note", "Add second note", "Delete note"};
+    for (int step = 3; step >= 0; --step) {
+        EXPECT_EQ(db.get_undo_operation(), names[step]);
+        ASSERT_EQ(db.undo(), WZErrC_ok);
+        EXPECT_EQ(objects_text(db), states[static_cast<size_t>(step)]) << "after undoing " << names[step];
+        EXPECT_EQ(db.get_redo_operation(), names[step]);
+    }
+    EXPECT_FALSE(db.can_undo());
+    EXPECT_EQ(note_text(db, a), "<none>");
+    // Redo brings them back in the order they were first done.
+    for (int step = 0; step < 4; ++step) {
+        EXPECT_EQ(db.get_redo_operation(), names[step]);
+        ASSERT_EQ(db.redo(), WZErrC_ok);
+        EXPECT_EQ(objects_text(db), states[static_cast<size_t>(step + 1)]) << "after redoing " << names[step];
+    }
+    EXPECT_FALSE(db.can_redo());
+    EXPECT_EQ(note_text(db, b), "beta");
+    EXPECT_TRUE(db.needs_save());
+}
+
+TEST(WZDatabaseJournal, NewOperationDiscardsUndoneOnesAndIndexRecordsAll)
+{
+    dbtest::FixedClock clock;
+    dbtest::Doc doc;
+    WZDatabase& db = doc.db;
+    const int a = add_note(db, "a", "Add note");
+    edit_note(db, a, "a2", "Edit note");
+    ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+    edit_note(db, a, "a3", "Edit again");
+    db.undo();
+    db.undo();
+    EXPECT_EQ(note_text(db, a), "a");
+    edit_note(db, a, "b", "Other edit");
+    EXPECT_FALSE(db.can_redo());
+    EXPECT_EQ(db.get_undo_operation(), "Other edit");
+    db.undo();
+    EXPECT_EQ(note_text(db, a), "a"); // the discarded edits never come back
+    db.undo();
+    EXPECT_EQ(note_text(db, a), "<none>");
+
+    const std::vector<std::pair<int, int>> expected{
+        {-1, 0},                 // the save that created the document
+        {0, 0}, {1, 0}, {-1, 2}, // two operations, then the full save
+        {2, 0}, {2, 1}, {1, 1},  // a third, then two undos
+        {3, 0}, {1, 2}, {2, 2},  // a new operation discards both undone ones
+        {3, 1}, {0, 1}};
+    EXPECT_EQ(dbtest::index_entries(db.get_index_file()), expected);
+}
+
+TEST(WZDatabaseJournal, KilledAfterOperationsReopensWithEveryOne)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/doc.zavozar";
+    int a = -1;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        a = add_note(db, "saved", "Add note");
+        ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+        // Left without unloading: the files stay as a killed run leaves them.
+        db.pause_background(false);
+        run_and_die([&] {
+            edit_note(db, a, "after save", "Edit note");
+            add_note(db, "new", "Add note");
+            add_note(db, "undone", "Add note");
+            db.undo();
+        });
+    }
+    WZDatabase reopened("T");
+    ASSERT_TRUE(reopened.has_partial(path));
+    ASSERT_EQ(open_document(reopened, path), WZErrC_ok);
+    EXPECT_EQ(note_text(reopened, a), "after save");
+    EXPECT_EQ(note_text(reopened, a + 1), "new");
+    EXPECT_EQ(note_text(reopened, a + 2), "<none>");
+    EXPECT_TRUE(reopened.needs_save());
+    // Undo and redo go on over the replayed operations.
+    EXPECT_EQ(reopened.get_undo_operation(), "Add note");
+    EXPECT_EQ(reopened.get_redo_operation(), "Add note");
+    ASSERT_EQ(reopened.undo(), WZErrC_ok);
+    EXPECT_EQ(note_text(reopened, a + 1), "<none>");
+    EXPECT_EQ(note_text(reopened, a), "after save");
+    ASSERT_EQ(reopened.undo(), WZErrC_ok);
+    EXPECT_EQ(note_text(reopened, a), "saved");
+}
+
+TEST(WZDatabaseJournal, UnnamedChangesSurviveUndo)
+{
+    dbtest::FixedClock clock;
+    const struct
+    {
+        const char* name;
+        bool saveFirst;
+    } cases[] = {{"saved by the autosave", true}, {"still pending at the undo", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::Doc doc;
+        WZDatabase& db = doc.db;
+        const int a = add_note(db, "a", "Add note");
+        const int b = add_note(db, "b", "Add note");
+        // A change that no named operation records, as a finished practice
+        // run marks its objects and leaves them to the autosave.
+        dynamic_cast<WZDBNote*>(db.get_object_by_id(b))->set_text("b run");
+        if (c.saveFirst) {
+            ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+        }
+        ASSERT_EQ(db.undo(), WZErrC_ok);
+        EXPECT_EQ(note_text(db, b), "b run");
+        EXPECT_EQ(note_text(db, a), "a");
+        EXPECT_FALSE(db.can_undo());
+        ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+
+        WZDatabase reopened("T");
+        db.pause_background(false);
+        ASSERT_EQ(db.unload(), WZErrC_ok);
+        ASSERT_EQ(open_document(reopened, doc.path), WZErrC_ok);
+        EXPECT_EQ(note_text(reopened, b), "b run");
+    }
+}
+
+TEST(WZDatabaseJournal, JournalThatCannotBeReplayedIsKept)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/doc.zavozar";
+    std::string journal;
+    int a = -1;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        journal = db.get_partial_file();
+        run_and_die([&] {
+            a = add_note(db, "first", "Add note");
+            add_note(db, "second", "Add note");
+        });
+        a = 1;
+    }
+    // A damaged record after the two operations.
+    const std::string text = wztest::read_file(journal);
+    wztest::write_file(journal, text + "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n");
+
+    WZDatabase reopened("T");
+    ASSERT_EQ(open_document(reopened, path), WZErrC_ok);
+    const std::string warning = dbtest::take_error_text();
+    EXPECT_NE(warning.find(journal + ".unreplayed"), std::string::npos) << warning;
+    EXPECT_FALSE(wz_file_exists(journal));
+    EXPECT_EQ(wztest::read_file(journal + ".unreplayed"), text + "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n");
+    // What could be read is there, and the next save keeps it.
+    EXPECT_EQ(note_text(reopened, a), "first");
+    EXPECT_EQ(note_text(reopened, a + 1), "second");
+    EXPECT_FALSE(reopened.can_undo());
+    EXPECT_TRUE(reopened.needs_save());
+}
+
+TEST(WZDatabaseJournal, ReadOnlyAndUnloadedDatabases)
+{
+    dbtest::FixedClock clock;
+    WZDatabase unloaded;
+    EXPECT_THROW(unloaded.complete_operation("x"), WZErrDetails);
+    get_wzerror()->clear_all();
+    EXPECT_EQ(unloaded.undo(), WZErrC_ok);
+
+    dbtest::Doc doc;
+    add_note(doc.db, "a", "Add note");
+    doc.db.save(true, false, false);
+    doc.db.pause_background(false);
+    doc.db.unload();
+    WZDatabase readOnly("T");
+    ASSERT_EQ(readOnly.read(doc.path, false, false), WZErrC_ok);
+    readOnly.mark_changed("here", true);
+    EXPECT_EQ(readOnly.complete_operation("Change"), WZErrC_ok);
+    EXPECT_FALSE(readOnly.can_undo());
+    EXPECT_THROW(readOnly.remove_partial(""), WZErrDetails);
+    get_wzerror()->clear_all();
+}

@@ -1,0 +1,338 @@
+// Object operations of a database: adding, extracting and deleting trees,
+// cloning, replacing, renumbering, merging, re-parenting and notes.
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+using dbtest::Box;
+
+namespace {
+
+// Runs a step that may throw; its value and the pending error's text.
+template <class F>
+std::pair<int, std::string> outcome(F step)
+{
+    int value = 0;
+    try {
+        value = step();
+    } catch (WZErrDetails&) {
+        value = wzerrorvalue();
+    }
+    return {value, dbtest::take_error_text()};
+}
+
+// A document with a tree: box 1 under the database holding box 2 (holding
+// box 3) and box 4, and box 5 linking to box 1.
+struct Tree : dbtest::Doc
+{
+    Tree()
+    {
+        db.add_container(top);
+        add(nullptr);   // 1
+        add(box(1));    // 2
+        add(box(2));    // 3
+        add(box(1));    // 4
+        add(nullptr);   // 5
+        box(5)->add_link(1, "L");
+        db.complete_operation("Build tree");
+    }
+    Box* box(int id) { return dynamic_cast<Box*>(db.get_object_by_id(id)); }
+    void add(Box* parent)
+    {
+        Box* b = new Box();
+        if (parent)
+            db.add_object(b, parent, "K", "m", -1, "", -1);
+        else
+            db.add_object(b, &db, "K", "top", -1, "", -1);
+    }
+    WZDBContainer<WZDBObject> top{"K"};
+};
+
+} // namespace
+
+TEST(WZDatabaseObjects, AddRefusals)
+{
+    dbtest::FixedClock clock;
+    Tree t;
+    Box unplaced;
+    const struct
+    {
+        const char* name;
+        WZDBObject* object;
+        WZDBObject* parent;
+        const char* containerTag;
+        std::string message;
+    } cases[] = {
+        {"null object", nullptr, nullptr, "", "The supplied object was nullptr."},
+        {"parent without container tag", new Box(), t.box(1), "", "The container tag must be set if a parent is assigned."},
+        {"parent without id", new Box(), &unplaced, "K", "The parent object of -1 does not have a valid ID set (-1)."},
+        {"parent without container", new Box(), t.box(1), "Q", "The parent container tag Q could not be located."},
+    };
+    for (const auto& c : cases) {
+        const auto result = outcome([&] { return t.db.add_object(c.object, c.parent, c.containerTag, "", -1, "", -1); });
+        EXPECT_TRUE(iswzerr(result.first)) << c.name;
+        EXPECT_EQ(result.second, c.message) << c.name;
+        if (c.object && t.db.get_object_by_id(c.object->get_id()) != c.object)
+            delete c.object;
+    }
+}
+
+TEST(WZDatabaseObjects, AddGivesIdsParentsAndManagedChildren)
+{
+    dbtest::FixedClock clock;
+    Tree t;
+    EXPECT_EQ(t.db.get_nobjects(), 6);
+    EXPECT_EQ(t.db.next_id(), 6);
+    EXPECT_EQ(t.box(3)->get_parent_id(), 2);
+    EXPECT_EQ(t.box(1)->kids.m_object.size(), 2);
+    EXPECT_EQ(t.top.m_object.size(), 2);
+    EXPECT_TRUE(t.db.is_ancestor(3, 1));
+    EXPECT_TRUE(t.db.is_ancestor(3, 0));
+    EXPECT_FALSE(t.db.is_ancestor(3, 3));
+    EXPECT_FALSE(t.db.is_ancestor(1, 2));
+    EXPECT_EQ(t.db.get_object_container(3), &t.box(2)->kids);
+
+    // An explicit id is kept and does not move the counter.
+    Box* fixed = new Box();
+    ASSERT_EQ(t.db.add_object(fixed, &t.db, "K", "", -1, "", 40), WZErrC_ok);
+    EXPECT_EQ(fixed->get_id(), 40);
+    EXPECT_EQ(t.db.next_id(), 6);
+
+    // A copy with managed children adds the whole tree under fresh ids.
+    WZDBObject* copy = nullptr;
+    ASSERT_EQ(t.db.clone_object(1, copy), WZErrC_ok);
+    ASSERT_EQ(t.db.add_object(copy, &t.db, "K", "", -1, "Paste objects", -1), WZErrC_ok);
+    EXPECT_EQ(copy->get_id(), 6);
+    EXPECT_EQ(t.box(7)->get_parent_id(), 6);
+    EXPECT_EQ(t.box(8)->get_parent_id(), 7);
+    EXPECT_EQ(t.box(9)->get_parent_id(), 6);
+    EXPECT_EQ(t.db.get_undo_operation(), "Paste objects");
+}
+
+TEST(WZDatabaseObjects, DeleteLeavesDeletedRecordsAndNoReferences)
+{
+    dbtest::FixedClock clock;
+    Tree t;
+    // An object open in an editor cannot be deleted.
+    ASSERT_EQ(t.db.edit_object(1, false, 7), WZErrC_ok);
+    auto locked = outcome([&] { return t.db.delete_object(1, "Delete box"); });
+    EXPECT_EQ(locked.second, "Could not lock for ID -1");
+    EXPECT_EQ(t.box(2)->get_obj_state(), WZDBObject::E_Normal);
+    ASSERT_EQ(t.db.revert_object(1), WZErrC_ok);
+
+    ASSERT_EQ(t.db.delete_object(1, "Delete box"), WZErrC_ok);
+    for (int id : {1, 2, 3, 4})
+        EXPECT_EQ(t.db.get_object_by_id(id)->get_obj_state(), WZDBObject::E_Deleted) << id;
+    EXPECT_EQ(t.box(2)->get_parent_id(), -1);
+    EXPECT_EQ(t.box(3)->get_parent_id(), 2); // its parent's id is not the deleted one
+    EXPECT_EQ(t.box(5)->get_links("L").at(0).get_id(), -1);
+    EXPECT_EQ(t.top.m_object.size(), 1);
+    EXPECT_EQ(t.db.get_undo_operation(), "Delete box");
+
+    // Undo brings the whole tree back, redo deletes it again.
+    ASSERT_EQ(t.db.undo(), WZErrC_ok);
+    EXPECT_EQ(t.box(3)->get_obj_state(), WZDBObject::E_Normal);
+    EXPECT_EQ(t.box(2)->get_parent_id(), 1);
+    EXPECT_EQ(t.box(5)->get_links("L").at(0).get_id(), 1);
+    ASSERT_EQ(t.db.redo(), WZErrC_ok);
+    EXPECT_EQ(t.box(3)->get_obj_state(), WZDBObject::E_Deleted);
+
+    clock.advance(60);
+    const WZDate before = t.box(1)->get_modify_time();
+    EXPECT_EQ(t.db.delete_object(1, ""), WZErrC_ok);
+    EXPECT_GT(t.box(1)->get_modify_time(), before);
+    EXPECT_EQ(outcome([&] { return t.db.delete_object(0, ""); }).second, "Could not delete - Object ID 0 not found.");
+}
+
+TEST(WZDatabaseObjects, EditCommitRevert)
+{
+    dbtest::FixedClock clock;
+    dbtest::Doc doc;
+    const int a = dbtest::add_note(doc.db, "a", "Add note");
+    EXPECT_EQ(outcome([&] { return doc.db.commit_object(a, "x"); }).second, "The object 1 was not locked.");
+    EXPECT_EQ(outcome([&] { return doc.db.edit_object(99, false, -1); }).second,
+              "Could not edit - Object ID 99 not found.");
+    // Reverting a created object deletes it as "Cancel object creation".
+    WZDBNote* fresh = new WZDBNote();
+    ASSERT_EQ(doc.db.add_object(fresh, &doc.db, "NO", "", -1, "", -1), WZErrC_ok);
+    const int id = fresh->get_id();
+    ASSERT_EQ(doc.db.edit_object(id, true, -1), WZErrC_ok);
+    ASSERT_EQ(doc.db.revert_object(id), WZErrC_ok);
+    EXPECT_EQ(dbtest::note_text(doc.db, id), "<deleted>");
+    EXPECT_EQ(doc.db.get_undo_operation(), "Cancel object creation");
+    // Reverting an edit restores the values.
+    doc.db.edit_object(a, false, -1);
+    dynamic_cast<WZDBNote*>(doc.db.get_object_by_id(a))->set_text("changed");
+    ASSERT_EQ(doc.db.revert_object(a), WZErrC_ok);
+    EXPECT_EQ(dbtest::note_text(doc.db, a), "a");
+}
+
+TEST(WZDatabaseObjects, CloneCopiesLivingChildrenOnly)
+{
+    dbtest::FixedClock clock;
+    Tree t;
+    Box* dead = new Box();
+    t.db.add_object(dead, t.box(1), "K", "m", -1, "", -1);
+    t.db.delete_object(dead->get_id(), "");
+    const std::string before = dbtest::objects_text(t.db);
+    WZDBObject* copy = nullptr;
+    ASSERT_EQ(t.db.clone_object(1, copy), WZErrC_ok);
+    std::unique_ptr<WZDBObject> owned(copy);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->get_id(), 1);
+    EXPECT_EQ(copy->get_nmanaged_children(), 2);
+    WZDBObject* first = copy->extract_managed_child();
+    std::unique_ptr<WZDBObject> firstOwned(first);
+    EXPECT_EQ(first->get_id(), 2);
+    EXPECT_EQ(first->get_nmanaged_children(), 1);
+    EXPECT_EQ(dbtest::objects_text(t.db), before);
+
+    for (int id : {0, 99}) {
+        WZDBObject* none = reinterpret_cast<WZDBObject*>(1);
+        EXPECT_EQ(t.db.clone_object(id, none), WZErrC_ok);
+        EXPECT_EQ(none, nullptr);
+    }
+}
+
+TEST(WZDatabaseObjects, ChangeIdKeepsCreationIdAndReferencesFollow)
+{
+    dbtest::FixedClock clock;
+    Tree t;
+    Box* one = t.box(1);
+    ASSERT_EQ(t.db.change_id(*one, 9), WZErrC_ok);
+    ASSERT_EQ(t.db.change_id(*one, 12), WZErrC_ok);
+    EXPECT_EQ(one->get_create_id(), 1);
+    EXPECT_EQ(t.db.get_object_by_id(12), one);
+    EXPECT_EQ(t.db.get_object_by_id(1), nullptr);
+    EXPECT_EQ(t.db.get_object_by_index(t.db.get_nobjects() - 1), one);
+    EXPECT_EQ(t.box(5)->get_links("L").at(0).get_id(), 12);
+    EXPECT_EQ(t.box(2)->get_parent_id(), 12);
+    EXPECT_EQ(t.db.get_object_by_createid(1, one->get_create_time()), one);
+
+    Box stray;
+    stray.set_id(77, WZDate(), true);
+    EXPECT_TRUE(iswzerr(outcome([&] { return t.db.change_id(stray, 78); }).first));
+}
+
+TEST(WZDatabaseObjects, MergeKeepsOneRecordPerId)
+{
+    dbtest::FixedClock clock;
+    Tree t;
+    // Box 4 is merged into box 5: box 4's references and children go to 5.
+    Box* child = new Box();
+    t.db.add_object(child, t.box(4), "K", "m", -1, "", -1);
+    t.box(3)->add_link(4, "L");
+    ASSERT_EQ(t.db.merge_objects(5, 4), WZErrC_ok);
+    EXPECT_EQ(t.db.get_undo_operation(), "Merged object");
+    EXPECT_EQ(t.box(4)->get_id(), 4);
+    EXPECT_EQ(t.box(4)->get_obj_state(), WZDBObject::E_Deleted);
+    EXPECT_EQ(child->get_parent_id(), 5);
+    EXPECT_EQ(child->get_obj_state(), WZDBObject::E_Normal);
+    EXPECT_EQ(t.box(3)->get_links("L").at(0).get_id(), 5);
+
+    ASSERT_EQ(t.db.save(true, false, false), WZErrC_ok);
+    const std::string text = wztest::read_file(t.path);
+    for (int id = 1; id <= 6; ++id) {
+        const std::string key = "!WZDBObject+I!" + std::to_string(id) + "\n";
+        size_t n = 0;
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+            ++n;
+        EXPECT_EQ(n, 1u) << "records with id " << id;
+    }
+
+    for (auto ids : {std::make_pair(5, 99), std::make_pair(99, 5)}) {
+        const auto result = outcome([&] { return t.db.merge_objects(ids.first, ids.second); });
+        EXPECT_EQ(result.first, WZDatabase::WZErrC_ObjectIdNotFound);
+    }
+}
+
+TEST(WZDatabaseObjects, NoSaveWritesTwoRecordsOfOneId)
+{
+    dbtest::FixedClock clock;
+    Tree t;
+    ASSERT_EQ(t.db.save(true, false, false), WZErrC_ok);
+    const std::string before = wztest::read_file(t.path);
+    // Renumbering onto an id in use is refused and loses nothing.
+    EXPECT_TRUE(iswzwarn(outcome([&] { return t.db.change_id(*t.box(5), 4); }).first));
+    ASSERT_NE(t.box(4), nullptr);
+    EXPECT_EQ(t.box(5)->get_id(), 5);
+    // An object whose own id was changed behind the database's back is
+    // never written as a second record of that id.
+    t.box(5)->set_id(4, WZDate(), true);
+    const auto result = outcome([&] { return t.db.save(true, false, false); });
+    EXPECT_TRUE(iswzwarn(result.first));
+    EXPECT_EQ(wztest::read_file(t.path), before);
+}
+
+TEST(WZDatabaseObjects, ReplaceAndReparent)
+{
+    dbtest::FixedClock clock;
+    Tree t;
+    EXPECT_TRUE(iswzwarn(outcome([&] { return t.db.replace_object(99, new Box(), "K", "", -1, ""); }).first));
+    Box* replacement = new Box();
+    ASSERT_EQ(t.db.replace_object(2, replacement, "K", "m", -1, "Replace"), WZErrC_ok);
+    EXPECT_EQ(replacement->get_id(), 2);
+    EXPECT_EQ(replacement->get_parent_id(), 1);
+    EXPECT_EQ(replacement->kids.m_object.size(), 1);
+    EXPECT_EQ(t.box(3)->get_parent(), replacement);
+
+    ASSERT_EQ(t.db.reparent(t.box(4), t.box(5), ""), WZErrC_ok);
+    EXPECT_EQ(t.box(4)->get_member_tag(), "m");
+    EXPECT_EQ(t.box(5)->kids.m_object.size(), 1);
+    EXPECT_EQ(t.box(1)->kids.m_object.size(), 1);
+    ASSERT_EQ(t.db.reparent(t.box(4), nullptr, ""), WZErrC_ok);
+    EXPECT_EQ(t.box(4)->get_parent_id(), -1);
+    EXPECT_EQ(t.box(5)->kids.m_object.size(), 0);
+}
+
+namespace {
+// An object that takes over an offered note.
+class NoteTaker : public Box
+{
+public:
+    bool apply_note(const WZDBNote& note) override
+    {
+        taken = note.get_text();
+        return true;
+    }
+    std::string taken;
+};
+} // namespace
+
+TEST(WZDatabaseObjects, ActiveNotes)
+{
+    dbtest::FixedClock clock;
+    Tree t;
+    const int keep = dbtest::add_note(t.db, "keep me", "Add note");
+    const int once = dbtest::add_note(t.db, "use once", "Add note");
+    EXPECT_FALSE(t.db.is_active_note(-1));
+    t.db.set_active_note(keep, true, 3);
+    EXPECT_TRUE(t.db.is_active_note(3));
+    EXPECT_FALSE(t.db.is_active_note(4));
+    NoteTaker* taker = new NoteTaker();
+    ASSERT_EQ(t.db.add_object(taker, &t.db, "K", "", -1, "", -1), WZErrC_ok);
+    EXPECT_EQ(taker->taken, "keep me");
+    EXPECT_FALSE(t.db.is_active_note(3));
+    EXPECT_EQ(dbtest::note_text(t.db, keep), "keep me");
+
+    t.db.set_active_note(once, false, -1);
+    EXPECT_TRUE(t.db.is_active_note(12));
+    // An object that does not take notes leaves the note active.
+    t.add(nullptr);
+    EXPECT_TRUE(t.db.is_active_note(12));
+    NoteTaker* second = new NoteTaker();
+    ASSERT_EQ(t.db.add_object(second, &t.db, "K", "", -1, "", -1), WZErrC_ok);
+    EXPECT_EQ(second->taken, "use once");
+    EXPECT_EQ(dbtest::note_text(t.db, once), "<deleted>");
+    EXPECT_EQ(t.db.get_undo_operation(), "Delete note");
+    EXPECT_EQ(t.db.get_nnotes(), 1);
+    t.db.set_active_note(-1, true, 0);
+    EXPECT_FALSE(t.db.is_active_note(-1));
+}
