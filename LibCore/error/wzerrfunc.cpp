@@ -161,6 +161,15 @@ int wzhandle_error(int value, WZErrSeverity severity)
     return valueSeverity;
 }
 
+int wzhandle_error(int value, int severity)
+{
+    if (severity < WZErrSeverityLog)
+        severity = WZErrSeverityLog;
+    if (severity > WZErrSeverityAll)
+        severity = WZErrSeverityAll;
+    return wzhandle_error(value, static_cast<WZErrSeverity>(severity));
+}
+
 int wzusererror_handle(bool delayed)
 {
     static bool isHandling = false;

@@ -67,6 +67,9 @@ const std::string& wzerrorlocation_get();
 // delayed handlers, shows the error dialog, clears every pending record and
 // returns the severity of value.
 int wzhandle_error(int value, WZErrSeverity severity);
+// The same with the threshold as a plain number, as window code passes it;
+// a number outside 0..5 is taken as the nearest of them.
+int wzhandle_error(int value, int severity);
 // A delayed (or immediate) handler pass over the newest record; a call
 // nested inside such a pass returns WZErrC_okHandled at once.
 int wzusererror_handle(bool delayed);

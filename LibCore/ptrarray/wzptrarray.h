@@ -85,6 +85,9 @@ public:
         return *this;
     }
 
+    // The same append under the name the window code uses.
+    void add(T* nentry) { push_back(nentry); }
+
     int insert(int pos, T* nentry)
     {
         int ret = propagate([&] { return check_bounds(pos, 1); }, __LINE__);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -315,6 +316,50 @@ TEST(WZError, CoreCodesAreRegisteredByName)
     EXPECT_EQ(WZErrC_EnvVar - WZErrC_okEndOfFile, 57);
 }
 
+TEST(WZError, EveryCoreCodeIsRegisteredUnderItsOwnNameInOrder)
+{
+    // Each variable must hold the code registered under the variable's own
+    // name, and the block must keep its order (logs and reports show names).
+#define WZ_CODE(c) {c, #c}
+    struct Case {
+        int code;
+        const char* name;
+    };
+    const Case cases[] = {
+        WZ_CODE(WZErrC_okEndOfFile),      WZ_CODE(WZErrC_okEndOfRecord),     WZ_CODE(WZErrC_okFileChanged),
+        WZ_CODE(WZErrC_okFileNotChanged), WZ_CODE(WZErrC_okOK),              WZ_CODE(WZErrC_okCancel),
+        WZ_CODE(WZErrC_okCreate),         WZ_CODE(WZErrC_okEdit),            WZ_CODE(WZErrC_okShutdown),
+        WZ_CODE(WZErrC_okRestart),        WZ_CODE(WZErrC_okNext),            WZ_CODE(WZErrC_okPrevious),
+        WZ_CODE(WZErrC_okDelete),         WZ_CODE(WZErrC_okFinished),        WZ_CODE(WZErrC_okNotFinished),
+        WZ_CODE(WZErrC_okSucceeded),      WZ_CODE(WZErrC_okFailed),          WZ_CODE(WZErrC_okHandled),
+        WZ_CODE(WZErrC_Error),            WZ_CODE(WZErrC_Assert),            WZ_CODE(WZErrC_StringNull),
+        WZ_CODE(WZErrC_StringBounds),     WZ_CODE(WZErrC_StringFormat),      WZ_CODE(WZErrC_ArrayBounds),
+        WZ_CODE(WZErrC_ArrayFull),        WZ_CODE(WZErrC_ArrayEmpty),        WZ_CODE(WZErrC_ArrayWrongLength),
+        WZ_CODE(WZErrC_MapCorrupt),       WZ_CODE(WZErrC_NullPointer),       WZ_CODE(WZErrC_NullSingleton),
+        WZ_CODE(WZErrC_DynamicCast),      WZ_CODE(WZErrC_CaseMissing),       WZ_CODE(WZErrC_UnknownReturnCode),
+        WZ_CODE(WZErrC_VirtualOverride),  WZ_CODE(WZErrC_InvalidState),      WZ_CODE(WZErrC_InvalidValue),
+        WZ_CODE(WZErrC_RecordEdited),     WZ_CODE(WZErrC_RecordNotEdited),   WZ_CODE(WZErrC_FileName),
+        WZ_CODE(WZErrC_FileOpen),         WZ_CODE(WZErrC_FileCreate),        WZ_CODE(WZErrC_FileRename),
+        WZ_CODE(WZErrC_FileDelete),       WZ_CODE(WZErrC_FileExists),        WZ_CODE(WZErrC_FileNotExist),
+        WZ_CODE(WZErrC_FileAlreadyOpen),  WZ_CODE(WZErrC_FileNotOpen),       WZ_CODE(WZErrC_FileRead),
+        WZ_CODE(WZErrC_FileWrite),        WZ_CODE(WZErrC_FileClose),         WZ_CODE(WZErrC_FileLineInvalid),
+        WZ_CODE(WZErrC_FileLineTooShort), WZ_CODE(WZErrC_FileTooShort),      WZ_CODE(WZErrC_FileInvalid),
+        WZ_CODE(WZErrC_FileMissingRecord), WZ_CODE(WZErrC_OutOfMemory),      WZ_CODE(WZErrC_ProcessStart),
+        WZ_CODE(WZErrC_EnvVar),
+    };
+#undef WZ_CODE
+    ASSERT_EQ(sizeof cases / sizeof cases[0], 58u);
+    const WZError* registry = get_wzerror();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        EXPECT_EQ(registry->get_code(cases[i].code).get_name(), cases[i].name);
+        EXPECT_EQ(registry->get_code(cases[i].code).get_code(), cases[i].code) << cases[i].name;
+        EXPECT_FALSE(registry->get_code(cases[i].code).get_description().empty()) << cases[i].name;
+        if (i > 0) {
+            EXPECT_EQ(cases[i].code, cases[i - 1].code + 1) << cases[i].name;
+        }
+    }
+}
+
 TEST(WZError, ReportedWarningIsPrintedReturnedAndKeptPending)
 {
     std::ostringstream out;
@@ -382,6 +427,13 @@ TEST(WZError, StreamsPerSeverity)
     registry.set_stream(nullptr, WZErrSeverityWarning);
     all.str("");
     registry.report(make_record(registry, 1, WZErrSeverityWarning, "t", ""));
+    EXPECT_EQ(all.str(), "");
+
+    // A severity outside 0..4 never indexes the per-severity tables: nothing
+    // is printed and the value is returned.
+    registry.set_stream(&all, WZErrSeverityAll);
+    registry.set_action(WZErrActionAbort, WZErrSeverityAll);
+    EXPECT_EQ(registry.report(make_record(registry, 1, static_cast<WZErrSeverity>(7), "odd", "")), 700001);
     EXPECT_EQ(all.str(), "");
 }
 
@@ -459,6 +511,90 @@ TEST(WZError, HandlerThatTakesARecordDuringAPropagationStep)
     EXPECT_EQ(registry.append_details("", WZErrAspectSystem, "b.cpp:2"), WZErrC_ok);
     EXPECT_FALSE(registry.is_error());
     EXPECT_EQ(out.str(), "");  // nothing left to print
+}
+
+TEST(WZError, HandleLastWarningAndErrorOfferAndClearTheNewest)
+{
+    struct Case {
+        const char* what;
+        bool errorForm;              // handle_last_error instead of handle_last_warning
+        int value;                   // the value passed in
+        bool takes;                  // the delayed handler takes the record
+        bool expected;
+        std::vector<std::string> seen;
+        int pendingAfter;            // of the two records reported
+    };
+    const Case cases[] = {
+        {"warning value", false, 200002, false, true, {"d:top@"}, 1},
+        {"warn-user value", false, 100002, false, true, {"d:top@"}, 1},
+        {"log value", false, 2, false, false, {}, 2},
+        {"zero", false, 0, false, false, {}, 2},
+        {"warning as error", true, 200002, false, false, {}, 2},
+        {"error value", true, 300002, false, true, {"d:top@"}, 1},
+        {"fatal value", true, 400002, false, true, {"d:top@"}, 1},
+        // A handler that takes the record removes it; the one below stays.
+        {"taken", false, 200002, true, true, {"d:top@"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> seen;
+        std::ostringstream out;
+        WZError registry;
+        registry.set_stream(&out, WZErrSeverityAll);
+        registry.add_handler(new Recorder(&seen, "d", false, false, true, c.takes ? WZErrC_okHandled : -1, true));
+        registry.add_handler(new Recorder(&seen, "i", true, false, false, -1, true));
+        registry.report(make_record(registry, 1, WZErrSeverityWarning, "below", ""));
+        registry.report(make_record(registry, 2, WZErrSeverityWarning, "top", ""));
+        seen.clear();
+        const bool result = c.errorForm ? registry.handle_last_error(c.value) : registry.handle_last_warning(c.value);
+        EXPECT_EQ(result, c.expected) << c.what;
+        EXPECT_EQ(seen, c.seen) << c.what;
+        EXPECT_EQ(registry.get_num_pending(), c.pendingAfter) << c.what;
+        if (c.pendingAfter == 1) {
+            EXPECT_EQ(registry.get_details(WZErrAspectSystem), "below") << c.what;
+        }
+    }
+
+    WZError empty;
+    EXPECT_FALSE(empty.handle_last_warning(200002));
+    EXPECT_FALSE(empty.handle_last_error(300002));
+}
+
+TEST(WZError, CopiesTakePendingRecordsButKeepTheirOwnHandlersAndCodes)
+{
+    Counted::alive = 0;
+    {
+        std::ostringstream out;
+        WZError source("P", "1", "V");
+        source.set_stream(&out, WZErrSeverityAll);
+        source.allocate_code("WZErrC_Extra", "Extra.");
+        source.add_handler(new Counted(true));
+        source.report(make_record(source, 1, WZErrSeverityWarning, "w", "a.cpp:1"));
+
+        WZError copy(source);
+        EXPECT_TRUE(copy == source);
+        ASSERT_NE(copy.error_details(), nullptr);
+        EXPECT_NE(copy.error_details(), source.error_details());  // a record of its own
+        EXPECT_EQ(copy.get_num_handlers(), 0);
+        EXPECT_EQ(copy.get_num_codes(), 1);
+        std::ostringstream identity;
+        copy.set_stream(&identity, WZErrSeverityWarning);
+        copy.write_stream(*copy.error_details());
+        EXPECT_EQ(identity.str().rfind("P (1) - V\n", 0), 0u);
+
+        source.clear_all();
+        EXPECT_FALSE(copy == source);
+        EXPECT_EQ(copy.get_details(WZErrAspectSystem), "w");  // unaffected by the source
+
+        WZError assigned;
+        assigned.add_handler(new Counted(true));
+        assigned = copy;
+        EXPECT_TRUE(assigned == copy);
+        EXPECT_EQ(assigned.get_num_handlers(), 1);
+        const WZError& same = assigned;
+        assigned = same;  // self-assignment changes nothing
+        EXPECT_EQ(assigned.get_num_pending(), 1);
+    }
+    EXPECT_EQ(Counted::alive, 0);  // each registry deleted its own handlers once
 }
 
 TEST(WZError, RemovingHandlersDeletesOnlyManagedOnes)
@@ -694,6 +830,10 @@ TEST(WZErrFunc, HandleErrorEndsTheChain)
     EXPECT_EQ(wzhandle_error(value, WZErrSeverityError), WZErrSeverityWarning);
     EXPECT_FALSE(get_wzerror()->is_error());  // all records cleared
     EXPECT_EQ(wzhandle_error(value, WZErrSeverityError), 0);  // nothing pending
+    // Window code passes the threshold as a plain number.
+    wzwarning(WZErrC_Error, "h.cpp:3", "third");
+    EXPECT_EQ(wzhandle_error(value, 2), WZErrSeverityWarning);
+    EXPECT_FALSE(get_wzerror()->is_error());
     get_wzerror()->set_errorui(true);
 }
 
@@ -793,12 +933,40 @@ TEST(WZErrorBase, OnErrorEndsTheEventLoopWithTheValue)
 
 // ------------------------------------------------------------ fatal paths
 
+namespace {
+// An immediate handler that says on stderr what it was offered.
+class Announcer : public WZErrHandler
+{
+public:
+    Announcer() : WZErrHandler(true, false, false, true) {}
+    int handle(WZErrDetails& record) override
+    {
+        std::cerr << "handler saw " << record.get_details(WZErrAspectSystem) << std::endl;
+        return record.get_value();
+    }
+};
+}
+
 TEST(WZErrorDeath, FatalErrorEndsTheProcessAfterTheHandlers)
 {
+    // The handlers run and the record is printed, then the process ends.
+    EXPECT_DEATH(
+        {
+            get_wzerror()->add_handler(new Announcer);
+            get_wzerror()->set_stream(&std::cerr, WZErrSeverityFatal);
+            wzfatal(WZErrC_Error, "f.cpp:1", "fatal %d", 4);
+        },
+        "handler saw fatal 4.*WZError Code \\(WZErrC_Error\\).*Assertion `0' failed");
+    // The abort action is no exception: a catch-all around the raise does
+    // not stop it.
     EXPECT_DEATH(
         {
             get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
-            wzfatal(WZErrC_Error, "f.cpp:1", "fatal");
+            get_wzerror()->set_action(WZErrActionAbort, WZErrSeverityAll);
+            try {
+                wzwarning(WZErrC_Error, "f.cpp:2", "warning");
+            } catch (...) {
+            }
         },
         "Assertion `0' failed");
 }

@@ -101,6 +101,7 @@ TEST_F(WZPtrArrayTest, NullElementsAreRefused)
     WZPtrArray<Item> array(true);
     for (auto call : std::vector<std::function<void()>>{[&] { array.push_back(nullptr); },
                                                         [&] { array += nullptr; },
+                                                        [&] { array.add(nullptr); },
                                                         [&] { array.insert(0, nullptr); }}) {
         const Raised raised = raised_by(call);
         EXPECT_EQ(raised.code, WZErrC_Assert);
@@ -124,7 +125,7 @@ TEST_F(WZPtrArrayTest, ReturnActionGivesValuesInsteadOfThrowing)
 TEST_F(WZPtrArrayTest, InsertRemoveExtractReplace)
 {
     WZPtrArray<Item> array(true);
-    array.push_back(new Item(2));
+    array.add(new Item(2));
     EXPECT_EQ(array.insert(0, new Item(1)), WZErrC_ok);
     EXPECT_EQ(array.insert(array.size(), new Item(4)), WZErrC_ok);  // appends
     EXPECT_EQ(array.insert(2, new Item(3)), WZErrC_ok);
