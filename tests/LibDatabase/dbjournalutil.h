@@ -32,6 +32,19 @@ struct Doc
     WZDatabase db;
 };
 
+// The container "K" for top-level boxes, made before the document and so
+// outliving it (the database object keeps a pointer to it).
+struct TopContainer
+{
+    WZDBContainer<WZDBObject> top{"K"};
+};
+
+// A document whose database object holds boxes in its container "K".
+struct BoxDoc : TopContainer, Doc
+{
+    BoxDoc() { db.add_container(top); }
+};
+
 // Adds a note with a text under the database object, under an operation.
 int add_note(WZDatabase& db, const std::string& text, const std::string& operation);
 // Edits a note's text through edit, commit and the operation.

@@ -30,11 +30,10 @@ std::pair<int, std::string> outcome(F step)
 
 // A document with a tree: box 1 under the database holding box 2 (holding
 // box 3) and box 4, and box 5 linking to box 1.
-struct Tree : dbtest::Doc
+struct Tree : dbtest::BoxDoc
 {
     Tree()
     {
-        db.add_container(top);
         add(nullptr);   // 1
         add(box(1));    // 2
         add(box(2));    // 3
@@ -52,7 +51,6 @@ struct Tree : dbtest::Doc
         else
             db.add_object(b, &db, "K", "top", -1, "", -1);
     }
-    WZDBContainer<WZDBObject> top{"K"};
 };
 
 } // namespace
@@ -275,7 +273,8 @@ TEST(WZDatabaseObjects, ReplaceAndReparent)
 {
     dbtest::FixedClock clock;
     Tree t;
-    EXPECT_TRUE(iswzwarn(outcome([&] { return t.db.replace_object(99, new Box(), "K", "", -1, ""); }).first));
+    std::unique_ptr<Box> unused(new Box()); // a refused replacement stays the caller's
+    EXPECT_TRUE(iswzwarn(outcome([&] { return t.db.replace_object(99, unused.get(), "K", "", -1, ""); }).first));
     Box* replacement = new Box();
     ASSERT_EQ(t.db.replace_object(2, replacement, "K", "m", -1, "Replace"), WZErrC_ok);
     EXPECT_EQ(replacement->get_id(), 2);

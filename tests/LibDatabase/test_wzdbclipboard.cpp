@@ -28,11 +28,10 @@ public:
     }
 };
 
-struct Boxes : dbtest::Doc
+struct Boxes : dbtest::BoxDoc
 {
     Boxes()
     {
-        db.add_container(top);
         add(&db);      // 1
         add(box(1));   // 2
         add(box(2));   // 3
@@ -41,7 +40,6 @@ struct Boxes : dbtest::Doc
     }
     dbtest::Box* box(int id) { return dynamic_cast<dbtest::Box*>(db.get_object_by_id(id)); }
     void add(WZDBObject* parent) { db.add_object(new dbtest::Box(), parent, "K", "m", -1, "", -1); }
-    WZDBContainer<WZDBObject> top{"K"};
 };
 
 } // namespace
