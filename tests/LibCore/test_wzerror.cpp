@@ -288,6 +288,10 @@ TEST(WZError, FreshRegistryCodeTableAndEmptyStack)
     EXPECT_EQ(registry.handle_error(true, true), WZErrC_ok);
     EXPECT_EQ(registry.activate(), 0);
     EXPECT_EQ(registry.perform_action(), 0);
+    // A propagation step with nothing pending touches no record.
+    EXPECT_EQ(registry.append_details("x", WZErrAspectSystem, "l.cpp:1"), WZErrC_ok);
+    registry.clear_last_error();
+    EXPECT_FALSE(registry.is_error());
 }
 
 TEST(WZError, CoreCodesAreRegisteredByName)

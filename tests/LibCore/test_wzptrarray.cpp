@@ -73,6 +73,7 @@ TEST_F(WZPtrArrayTest, BoundsErrorsNameIndexAndSize)
         {"find_ptr(x, 3)", [&] { array.find_ptr(array[0], 3); }, "Element 3 out of bounds (3 items)"},
         {"find_ptr(x, -1)", [&] { array.find_ptr(array[0], -1); }, "Element -1 out of bounds (3 items)"},
         {"sort first 5", [&] { array.sort(by_key, 5, -1); }, "Element 5 out of bounds (3 items)"},
+        {"sort last 3", [&] { array.sort(by_key, 0, 3); }, "Element 3 out of bounds (3 items)"},
     };
     for (const Case& c : cases) {
         const Raised raised = raised_by(c.call);
@@ -117,6 +118,10 @@ TEST_F(WZPtrArrayTest, ReturnActionGivesValuesInsteadOfThrowing)
     WZPtrArray<Item> array(true);
     const int value = array.remove(5);
     EXPECT_EQ(value, WZErrDetails::compute_combination(WZErrC_ArrayBounds, WZErrSeverityError));
+    // The returned error also carries the propagating operation's location.
+    const std::string trail = wzerrorlocation_get();
+    EXPECT_EQ(trail.find("wzptrarray.h:"), 0u) << trail;
+    EXPECT_NE(trail.find(", wzptrarray.h:"), std::string::npos) << trail;
     EXPECT_EQ(array.get(0), nullptr);
     EXPECT_EQ(array.find_ptr(nullptr, -1), -1);
     get_wzerror()->set_action(WZErrActionThrow, WZErrSeverityError);
