@@ -186,9 +186,6 @@ class ObjTest : public ::testing::Test
 protected:
     void TearDown() override { get_wzerror()->clear_all(); }
 
-    // The system text of the newest pending error.
-    static std::string last_message() { return get_wzerror()->get_details(WZErrAspectSystem); }
-
     template <class F> static std::string thrown_message(F f)
     {
         try {

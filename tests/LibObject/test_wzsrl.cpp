@@ -290,3 +290,30 @@ TEST_F(SrlTest, ShortcutsGiveExactlyWhatStreamsAndTextUtilitiesGive)
         ASSERT_EQ(wz_stream_in(text), unescaped);
     }
 }
+
+TEST_F(SrlTest, ContainerAdaptorsDumpTheirKindAndBase)
+{
+    WZPtrArrayIndex<std::string, std::string> map(true);
+    WZPtrArray<double> values(true);
+    WZPtrArray<TstItem> items(true);
+    struct Case
+    {
+        const WZSrl& srl;
+        const char* title;
+    } cases[] = {
+        {WZSrlStringMapArray(map, true), "WZSrlStringMapArray"},
+        {WZSrlValueArray<double>(values), "WZSrlValueArray"},
+        {WZSrlObjectArray<TstItem>(items, 0), "WZSrlObjectArray"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        c.srl.dump(out, 0);
+        const std::string text = out.str();
+        EXPECT_EQ(0u, text.find(c.title)) << text;
+        EXPECT_NE(std::string::npos, text.find("Base Class")) << text;
+        EXPECT_NE(std::string::npos, text.find("    WZSrl")) << text;
+    }
+    std::ostringstream mapDump;
+    WZSrlStringMapArray(map, true).dump(mapDump, 0);
+    EXPECT_NE(std::string::npos, mapDump.str().find("forceUnique")) << mapDump.str();
+}
