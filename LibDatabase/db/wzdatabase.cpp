@@ -1817,6 +1817,10 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         return WZErrC_ok;
     const std::string& journal = impl->m_partialFile;
     try {
+        // A new journal is this document's: the scratch files of its file
+        // name are claimed first, so that opening it again replays it.
+        if (impl->m_firstPartialWrite)
+            catch_value([&] { return claim_scratch_files(); });
         WZDB_PASS(wz_create_dir(wz_dirname(journal), true));
         std::ofstream file(journal, std::ios::out | std::ios::app | std::ios::binary);
         if (!file.is_open())

@@ -251,3 +251,26 @@ TEST(WZDatabaseSave, RestoringASnapshotKeepsTheCurrentDataAside)
     EXPECT_TRUE(iswzwarn(missing));
     EXPECT_EQ("Could not open " + doc.dir + "/nothing.", dbtest::take_error_text());
 }
+
+TEST(WZDatabaseSave, AJournalStartedAfterAnotherDocumentSavedIsReplayed)
+{
+    SavedDoc one;
+    const std::string otherPath = wztest::temp_dir() + "/doc.zavozar";
+    {
+        WZDatabase first("T");
+        ASSERT_EQ(WZErrC_ok, first.create(one.path, false));
+        WZDatabase second("T");
+        ASSERT_EQ(WZErrC_ok, second.create(otherPath, false));
+        ASSERT_EQ(WZErrC_ok, second.save(true, false, true));
+        EXPECT_FALSE(first.scratch_files_owned());
+        // The first document records an operation and then stops without
+        // saving, as a crash would.
+        dbtest::add_objects(first, 2);
+        ASSERT_EQ(WZErrC_ok, first.complete_operation("Add"));
+        EXPECT_TRUE(first.scratch_files_owned());
+    }
+    WZDatabase reopened("T");
+    ASSERT_EQ(WZErrC_ok, reopened.load(one.path, false, "", true, true, false));
+    EXPECT_EQ(3, reopened.get_nobjects());
+    get_wzerror()->clear_all();
+}
