@@ -823,8 +823,8 @@ int WZDatabase::revert_object(int id)
 
 bool WZDatabase::object_edited() const
 {
-    for (int i = 0; i < get_nobjects(); ++i)
-        if (get_object_by_index(i)->is_edited())
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        if (impl->m_object[i]->is_edited())
             return true;
     return false;
 }
@@ -1973,6 +1973,11 @@ int WZDatabase::undo_redo(bool undo)
             if (undo ? !can_undo() : !can_redo())
                 return WZErrC_ok;
         }
+        // The rebuild begins by emptying the database: a base that cannot be
+        // read is found before anything changes, so the document stays.
+        const std::string& base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
+        if (!QFileInfo(QString::fromStdString(base)).isReadable())
+            return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "Could not open the file %s", base.c_str());
         WZDB_PASS(undo ? impl->m_dbIndex.undo() : impl->m_dbIndex.redo());
         WZDB_PASS(load_base());
         // The next full save writes the rebuilt state; the journal already

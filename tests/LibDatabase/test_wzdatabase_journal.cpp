@@ -264,3 +264,22 @@ TEST(WZDatabaseJournal, ReadOnlyAndUnloadedDatabases)
     EXPECT_THROW(readOnly.remove_partial(""), WZErrDetails);
     get_wzerror()->clear_all();
 }
+
+TEST(WZDatabaseJournal, UnreadableBaseLeavesTheDocumentAlone)
+{
+    dbtest::FixedClock clock;
+    dbtest::Doc doc;
+    const int a = add_note(doc.db, "a", "Add note");
+    ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
+    edit_note(doc.db, a, "b", "Edit note");
+    const std::string base = doc.db.get_base_file();
+    ASSERT_FALSE(base.empty());
+    ASSERT_EQ(wz_delete_file(base, true), WZErrC_ok);
+    const int ret = doc.db.undo();
+    EXPECT_TRUE(iswzwarn(ret));
+    EXPECT_EQ(dbtest::take_error_text(), "Could not open the file " + base);
+    EXPECT_TRUE(doc.db.is_loaded());
+    EXPECT_EQ(note_text(doc.db, a), "b");
+    EXPECT_EQ(doc.db.get_undo_operation(), "Edit note");
+    EXPECT_FALSE(doc.db.can_redo());
+}
