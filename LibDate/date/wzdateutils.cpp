@@ -247,6 +247,9 @@ void WZDateUtils::set_test_now(const WZDate& instant)
     state.testClock = true;
     state.testSeconds = instant.get_time_t();
     state.testMicro = instant.get_microsecond();
+    // A date cached before (under another local zone, say) must not answer
+    // for the new instant even when its second happens to match.
+    state.cachedDate.set_invalid();
 }
 
 void WZDateUtils::advance_test_now(const WZDuration& step)

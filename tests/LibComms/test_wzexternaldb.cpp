@@ -3,6 +3,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzlocale.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,28 @@ WZDate at(int day, int hour)
     return WZDate(2024, 2, day, hour, 0, 0, 0, WZDate::C_GMT);
 }
 
+// Pins the clock and the parts of the locale that the report's times show
+// (24-hour clock, universal time as local and default zone).
 class WZExternalDBTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { WZDateUtils::set_test_now(at(14, 10)); }
+    void SetUp() override
+    {
+        m_saved = *wzlocale();
+        wzlocale()->set_24hour_clock(true);
+        wzlocale()->set_local_timezone(WZDate::C_GMT);
+        wzlocale()->set_timezone(WZDate::C_LocalTime);
+        WZDateUtils::set_test_now(at(14, 10));
+    }
     void TearDown() override
     {
         WZDateUtils::clear_test_now();
+        *wzlocale() = m_saved;
         get_wzerror()->clear_all();
     }
+
+private:
+    WZLocale m_saved;
 };
 
 } // namespace

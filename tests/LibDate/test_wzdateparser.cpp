@@ -70,6 +70,7 @@ TEST_F(WZDateParserTest, TextToTerms)
         // Times.
         {"9am", C_NineAm},
         {"9 AM", C_NineAm},
+        {"12 PM", "SetHour 12, SetMinute 0, SetSecond 0, SetMicro 0, PM 1"},
         {"12:30:15.5 pm", "SetHour 12, SetMinute 30, SetSecond 15, SetMicro 500000, PM 1"},
         {"1:02:03.1234567", "SetHour 1, SetMinute 2, SetSecond 3, SetMicro 123456"},
         {"1:02:03.000042", "SetHour 1, SetMinute 2, SetSecond 3, SetMicro 42"},
@@ -96,6 +97,12 @@ TEST_F(WZDateParserTest, TextToTerms)
         {"m", "SetWeekday 1"},
         {"s", "SetMonth 8"},
         {"th", "SetWeekday 4"},
+        {"d", "SetMonth 11"},
+        {"w", "SetWeekday 3"},
+        {"15 March", "SetDay 14, SetMonth 2"},
+        // What a negative day's text form reads back as.
+        {"2nd last", "SetDay 1"},
+        {"last", ""},
         // Relative days and offsets.
         {"next friday", "AddDay 7, SetWeekday 5"},
         {"last fri, 9am", "AddDay -7, SetWeekday 5, " + C_NineAm},
@@ -109,6 +116,7 @@ TEST_F(WZDateParserTest, TextToTerms)
         {"tomorrow, 9am", "Tomorrow 0, " + C_NineAm},
         {"+2 days", "AddDay 2"},
         {"+2D", "AddDay 2"},
+        {"+2 d", "AddDay 2"},
         {"+-2 days", "AddDay -2"},
         {"+ - 2 days", "AddDay -2"},
         {"+3 weeks", "AddDay 21"},
@@ -125,6 +133,9 @@ TEST_F(WZDateParserTest, TextToTerms)
         {"gmt+5:30", "Zone 39600"},
         {"UTC-8", "Zone -57600"},
         {"GMT 2", "Zone 14400"},
+        {"GMT", "Zone 0"},
+        {"gmt -5", "Zone -36000"},   // spaces before the sign
+        {"gmt+ 5", "Zone 0"},        // the hours must follow the sign directly
         {"utc", "Zone 0"},
         {"local", "Zone 90000"},
         {"defaultzone", "Zone 90002"},
@@ -152,6 +163,7 @@ TEST_F(WZDateParserTest, NumericDatesFollowTheDateStyle)
         {4, "3/15/2024", C_March15},
         {0, "2024-03-15", C_March15},
         {4, "2024-03-15", C_March15},
+        {7, "2024-03-15", C_March15},
         {7, "2024/3/15", C_March15},
         {7, "24/3/15", C_March15},
         {0, "15.3.2024", C_March15},
@@ -245,16 +257,24 @@ TEST_F(WZDateParserTest, FreeTextGivesDates)
 
 TEST_F(WZDateParserTest, WhatTheDateWritesReadsBack)
 {
-    const WZDate samples[] = {utc(2024, 2, 14, 10, 30, 5), utc(1999, 11, 30, 23, 0, 0), utc(2031, 5, 1, 0, 0, 1)};
-    for (const int row : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
-        wzlocale()->set_day_format(row);
-        for (const WZDate& d : samples) {
-            for (const char* format : {"%D %T", "%d-%b-%Y %H:%M:%S", "%C", ""}) {
-                const std::string text = d.to_string(format);
-                const WZDate back = WZDateUtils::read_date(text, nullptr, nullptr);
-                if (std::string(format) == "%C" && d.get_year() != 2024)
-                    continue; // the composite drops the year only within the current year
-                EXPECT_EQ(back, d) << "row " << row << ": \"" << text << '"';
+    // Noon and just after midnight test the 12-hour clock; the zoned dates
+    // write their zone text, which must read back into the same code.
+    const WZDate samples[] = {utc(2024, 2, 14, 10, 30, 5), utc(1999, 11, 30, 23, 0, 0), utc(2031, 5, 1, 0, 0, 1),
+                              utc(2024, 4, 4, 12, 0, 0),   utc(2024, 4, 4, 0, 5, 0),
+                              WZDate(2024, 2, 14, 9, 0, 0, 0, 7201), WZDate(2024, 2, 14, 9, 0, 0, 0, -36001),
+                              WZDate(2024, 2, 14, 9, 0, 0, 0, 39600)};
+    for (const bool clock24 : {true, false}) {
+        wzlocale()->set_24hour_clock(clock24);
+        for (const int row : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
+            wzlocale()->set_day_format(row);
+            for (const WZDate& d : samples) {
+                for (const char* format : {"%D %T", "%d-%b-%Y %H:%M:%S %z", "%C", ""}) {
+                    const std::string text = d.to_string(format);
+                    const WZDate back = WZDateUtils::read_date(text, nullptr, nullptr);
+                    if (std::string(format) == "%C" && d.get_year() != 2024)
+                        continue; // the composite drops the year only within the current year
+                    EXPECT_EQ(back, d) << "row " << row << ": \"" << text << '"';
+                }
             }
         }
     }

@@ -257,6 +257,15 @@ TEST_F(WZDateUtilsTest, TestClockReplacesTheSystemClock)
     wzlocale()->set_timezone(7200);
     EXPECT_EQ(WZDateUtils::now().get_timezone(), 7200);
     EXPECT_EQ(WZDateUtils::now().get_time_t(), utc(2024, 2, 15, 10, 30, 3).get_time_t());
+    // Setting the clock again starts afresh, also at the same second: the
+    // date cached under the old local zone is not handed out.
+    wzlocale()->set_timezone(WZDate::C_LocalTime);
+    set_now(2024, 2, 14, 10, 30, 5);
+    EXPECT_EQ(WZDateUtils::now().get_timezone(), 0);
+    wzlocale()->set_local_timezone(7200);
+    set_now(2024, 2, 14, 10, 30, 5);
+    EXPECT_EQ(WZDateUtils::now().get_timezone(), 7200);
+    wzlocale()->set_local_timezone(0);
 
     WZDateUtils::clear_test_now();
     EXPECT_FALSE(WZDateUtils::has_test_now());

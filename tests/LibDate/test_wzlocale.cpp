@@ -152,6 +152,8 @@ TEST_F(WZLocaleTest, OrdinalsAndNames)
     WZLocale* locale = wzlocale();
     EXPECT_EQ(locale->weekday_number("s"), -1);
     EXPECT_EQ(locale->weekday_number("sa"), 6);
+    EXPECT_EQ(locale->weekday_number("T"), -1);
+    EXPECT_EQ(locale->weekday_number("TU"), 2);
     EXPECT_EQ(locale->weekday_number("WED"), 3);
     EXPECT_EQ(locale->weekday_number("F"), 5);
     EXPECT_EQ(locale->weekday_number(""), -1);
