@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -459,6 +460,14 @@ void WZDateParser::split_tokens(std::vector<std::string>& tokens, const std::str
             ++i;
         }
     }
+}
+
+void WZDateParser::split_tokens(WZPtrArray<std::string>& tokens, const std::string& text)
+{
+    std::vector<std::string> split;
+    split_tokens(split, text);
+    for (std::string& token : split)
+        tokens.push_back(new std::string(std::move(token)));
 }
 
 bool WZDateParser::compare_token(const std::string* token, char first, char last)

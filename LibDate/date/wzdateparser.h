@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDate/date/wzdateexp.h"
 
 #include <string>
@@ -21,6 +22,8 @@ public:
     // Duration tokens: runs of digits and '.', upper-cased letter runs, and
     // each of "#()+-/:|" alone; other characters separate.
     static void split_tokens(std::vector<std::string>& tokens, const std::string& text);
+    // The same tokens appended as new strings to an owning array.
+    static void split_tokens(WZPtrArray<std::string>& tokens, const std::string& text);
     static bool compare_token(const std::string* token, char first, char last);
     static bool compare_token(const std::string* token, const char* text);
 };

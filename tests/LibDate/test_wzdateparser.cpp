@@ -206,6 +206,11 @@ TEST_F(WZDateParserTest, DurationTokens)
     const std::vector<std::string> expected = {"1.5", "H", "90", "MIN", "(", "#", "A", "|", "B", ")",
                                                "/", "C", ":", "-", "+"};
     EXPECT_EQ(tokens, expected);
+    WZPtrArray<std::string> owned;
+    WZDateParser::split_tokens(owned, "1.5h, 90 min (#a|b)/c:-+");
+    ASSERT_EQ(owned.size(), static_cast<int>(expected.size()));
+    for (int i = 0; i < owned.size(); ++i)
+        EXPECT_EQ(*owned[i], expected[static_cast<size_t>(i)]);
     const std::string token = "MIN";
     EXPECT_TRUE(WZDateParser::compare_token(&token, 'A', 'Z'));
     EXPECT_TRUE(WZDateParser::compare_token(&token, 'M', 0));

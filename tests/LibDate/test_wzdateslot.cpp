@@ -180,6 +180,11 @@ TEST_F(WZDateSlotTest, TextAndCompactForms)
 {
     EXPECT_EQ(slot(8, 0, 9, 30).to_string("%C"), "08:00 to 09:30");
     EXPECT_EQ(slot(8, 0, 9, 30).to_string("%H:%M"), "08:00 to 09:30");
+    // Within one day of another year: the end shows its time alone.
+    EXPECT_EQ(WZDateSlot(utc(2023, 2, 14, 8), utc(2023, 2, 14, 9, 30), true).to_string("%C"),
+              "Wed 15/03/23 08:00 to 09:30");
+    EXPECT_EQ(WZDateSlot(utc(2023, 2, 14, 8), utc(2023, 2, 15, 9, 30), true).to_string("%C"),
+              "Wed 15/03/23 08:00 to Thu 16/03/23 09:30");
     EXPECT_EQ(WZDateSlot(at(8)).to_string("%H"), "08");
     EXPECT_EQ(WZDateSlot(at(8), WZDate::C_Blank, false).to_string("%H"), "08");
     EXPECT_EQ(WZDateSlot(utc(2024, 2, 13, 8), at(9), true).to_string("%C"), "Thu  08:00 to 09:00"); // the end is today: its time alone
