@@ -899,9 +899,25 @@ int WZDatabase::replace_object(int id, WZDBObject* object, const std::string& co
         return wzwarning(WZErrC_Assert, loc(__LINE__), "Assertion Failed: obj != nullptr");
     WZDBObject* parent = old->get_parent();
     try {
-        if (!impl->m_object.remove_value(id))
+        // The old object leaves the index at once but is deleted only once
+        // the containers have been rebuilt without it, so that none of them
+        // ever holds it deleted.
+        std::unique_ptr<WZDBObject> removed(impl->m_object.extract_value(id));
+        if (!removed)
             return wzerror(WZErrC_ArrayBounds, loc(__LINE__), "Value not found.");
+        struct DeleteAfterResolve
+        {
+            WZDatabase& db;
+            std::unique_ptr<WZDBObject> old;
+            bool resolved;
+            ~DeleteAfterResolve()
+            {
+                if (!resolved)
+                    catch_value([&] { return db.resolve_containers(); });
+            }
+        } guard{*this, std::move(removed), false};
         WZDB_PASS(add_object(object, parent, containerTag, memberTag, specId, operation, id));
+        guard.resolved = true;
         WZDB_PASS(resolve_containers());
     } catch (WZErrDetails&) {
         wzsysinfo_append(loc(__LINE__), "");
