@@ -702,6 +702,22 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
     WZDBObject* object = impl->m_object.find_value(id);
     if (object == nullptr)
         return wzerror(WZErrC_ObjectIdNotFound, loc(__LINE__), "Could not delete - Object ID %d not found.", id);
+    // A tree with an object open in an editor is refused before anything
+    // is locked or deleted, so a refused extraction leaves no object locked.
+    if (impl->m_extracting.empty()) {
+        std::vector<int> tree{id};
+        std::unordered_set<int> seen{id};
+        for (size_t k = 0; k < tree.size(); ++k)
+            for (int i = 0; i < impl->m_object.size(); ++i) {
+                const WZDBObject* member = impl->m_object[i];
+                if (member->get_parent_id() == tree[k] && member->get_obj_state() != E_Deleted
+                    && seen.insert(member->get_id()).second)
+                    tree.push_back(member->get_id());
+            }
+        for (int member : tree)
+            if (impl->m_object.find_value(member)->is_edited())
+                return wzerror(WZLockable::WZErrC_ObjectLocked, loc(__LINE__), "Could not lock for ID %d", -1);
+    }
     // The ids being extracted, so that a cycle of parents in a file is
     // followed once and cannot recurse without end.
     if (!impl->m_extracting.insert(id).second)

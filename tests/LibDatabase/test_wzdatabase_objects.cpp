@@ -124,6 +124,15 @@ TEST(WZDatabaseObjects, DeleteLeavesDeletedRecordsAndNoReferences)
     EXPECT_EQ(locked.second, "Could not lock for ID -1");
     EXPECT_EQ(t.box(2)->get_obj_state(), WZDBObject::E_Normal);
     ASSERT_EQ(t.db.revert_object(1), WZErrC_ok);
+    // Also when the object open in an editor is a descendant: nothing is
+    // deleted and nothing is left locked.
+    ASSERT_EQ(t.db.edit_object(3, false, 7), WZErrC_ok);
+    locked = outcome([&] { return t.db.delete_object(1, "Delete box"); });
+    EXPECT_EQ(locked.second, "Could not lock for ID -1");
+    for (int id : {1, 2})
+        EXPECT_FALSE(t.box(id)->is_edited()) << id;
+    EXPECT_EQ(t.box(2)->get_obj_state(), WZDBObject::E_Normal);
+    ASSERT_EQ(t.db.revert_object(3), WZErrC_ok);
 
     ASSERT_EQ(t.db.delete_object(1, "Delete box"), WZErrC_ok);
     for (int id : {1, 2, 3, 4})
