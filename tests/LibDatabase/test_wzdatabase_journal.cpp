@@ -150,8 +150,7 @@ TEST(WZDatabaseJournal, KilledAfterOperationsReopensWithEveryOne)
         ASSERT_EQ(db.create(path, false), WZErrC_ok);
         a = add_note(db, "saved", "Add note");
         ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
-        // Left without unloading: the files stay as a killed run leaves them.
-        db.pause_background(false);
+        // The run is killed after its operations, before any save.
         run_and_die([&] {
             edit_note(db, a, "after save", "Edit note");
             add_note(db, "new", "Add note");
@@ -203,7 +202,6 @@ TEST(WZDatabaseJournal, UnnamedChangesSurviveUndo)
         ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
 
         WZDatabase reopened("T");
-        db.pause_background(false);
         ASSERT_EQ(db.unload(), WZErrC_ok);
         ASSERT_EQ(open_document(reopened, doc.path), WZErrC_ok);
         EXPECT_EQ(note_text(reopened, b), "b run");
@@ -213,34 +211,65 @@ TEST(WZDatabaseJournal, UnnamedChangesSurviveUndo)
 TEST(WZDatabaseJournal, JournalThatCannotBeReplayedIsKept)
 {
     dbtest::FixedClock clock;
-    const std::string path = wztest::temp_dir() + "/doc.zavozar";
-    std::string journal;
-    int a = -1;
+    const std::string broken = "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n";
+    const struct
     {
-        WZDatabase db("T");
-        ASSERT_EQ(db.create(path, false), WZErrC_ok);
-        journal = db.get_partial_file();
-        run_and_die([&] {
-            a = add_note(db, "first", "Add note");
-            add_note(db, "second", "Add note");
-        });
-        a = 1;
-    }
-    // A damaged record after the two operations.
-    const std::string text = wztest::read_file(journal);
-    wztest::write_file(journal, text + "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n");
+        const char* name;
+        std::string journalTail; // appended to the journal
+        std::string indexTail;   // appended to the undo index
+        int replayed;            // notes replayed before the damage
+    } cases[] = {
+        {"damaged record", broken, "", 2},
+        {"undo index with a negative id", "", "@T:\n{WZDBTransaction\n!id!-5\n!st!0\n!op!x\n}\n", 0},
+        {"undo index with a huge id", "", "@T:\n{WZDBTransaction\n!id!999999999\n!st!0\n!op!x\n}\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = wztest::temp_dir() + "/doc.zavozar";
+        std::string journal;
+        std::string index;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(db.create(path, false), WZErrC_ok);
+            journal = db.get_partial_file();
+            index = db.get_index_file();
+            run_and_die([&] {
+                add_note(db, "first", "Add note");
+                add_note(db, "second", "Add note");
+            });
+        }
+        const std::string text = wztest::read_file(journal) + c.journalTail;
+        wztest::write_file(journal, text);
+        wztest::write_file(index, wztest::read_file(index) + c.indexTail);
 
+        WZDatabase reopened("T");
+        ASSERT_EQ(open_document(reopened, path), WZErrC_ok);
+        const std::string warning = dbtest::take_error_text();
+        EXPECT_NE(warning.find(journal + ".unreplayed"), std::string::npos) << warning;
+        EXPECT_FALSE(wz_file_exists(journal));
+        EXPECT_EQ(wztest::read_file(journal + ".unreplayed"), text);
+        // What could be read is there, and the next save keeps it.
+        EXPECT_EQ(note_text(reopened, 1), c.replayed > 0 ? "first" : "<none>");
+        EXPECT_EQ(note_text(reopened, 2), c.replayed > 1 ? "second" : "<none>");
+        EXPECT_FALSE(reopened.can_undo());
+        EXPECT_TRUE(reopened.needs_save());
+    }
+}
+
+TEST(WZDatabaseJournal, JournalWithoutHeaderIsDropped)
+{
+    dbtest::FixedClock clock;
+    dbtest::Doc doc;
+    add_note(doc.db, "a", "Add note"); // the journal's folder is this document's
+    get_wzerror()->clear_all();
+    const std::string journal = doc.db.get_partial_file();
+    ASSERT_EQ(doc.db.unload(), WZErrC_ok);
+    wztest::write_file(journal, "!Transaction!0:x\n");
     WZDatabase reopened("T");
-    ASSERT_EQ(open_document(reopened, path), WZErrC_ok);
-    const std::string warning = dbtest::take_error_text();
-    EXPECT_NE(warning.find(journal + ".unreplayed"), std::string::npos) << warning;
+    ASSERT_EQ(open_document(reopened, doc.path), WZErrC_ok);
     EXPECT_FALSE(wz_file_exists(journal));
-    EXPECT_EQ(wztest::read_file(journal + ".unreplayed"), text + "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n");
-    // What could be read is there, and the next save keeps it.
-    EXPECT_EQ(note_text(reopened, a), "first");
-    EXPECT_EQ(note_text(reopened, a + 1), "second");
-    EXPECT_FALSE(reopened.can_undo());
     EXPECT_TRUE(reopened.needs_save());
+    EXPECT_EQ(dbtest::take_error_text(), "");
 }
 
 TEST(WZDatabaseJournal, ReadOnlyAndUnloadedDatabases)
@@ -254,7 +283,6 @@ TEST(WZDatabaseJournal, ReadOnlyAndUnloadedDatabases)
     dbtest::Doc doc;
     add_note(doc.db, "a", "Add note");
     doc.db.save(true, false, false);
-    doc.db.pause_background(false);
     doc.db.unload();
     WZDatabase readOnly("T");
     ASSERT_EQ(readOnly.read(doc.path, false, false), WZErrC_ok);
