@@ -93,14 +93,20 @@ int WZDBClipboard::finish_paste(WZDBObject* target)
     return WZErrC_ok;
 }
 
-int WZDBClipboard::do_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out, const std::string& memberTag)
+int WZDBClipboard::prepare_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out) const
 {
     out.clear();
     out.set_managed(false);
     if (target == nullptr)
         return wzerror(WZErrC_NullPointer, loc(__LINE__), "Null pointer supplied.");
+    WZCB_PASS(check_cut_target(*target));
+    return WZErrC_ok;
+}
+
+int WZDBClipboard::do_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out, const std::string& memberTag)
+{
+    WZCB_PASS(prepare_paste(target, out));
     try {
-        WZCB_PASS(check_cut_target(*target));
         for (int i = 0; i < m_id.size(); ++i) {
             const int id = m_id[i].m_id;
             WZDBObject* object = m_db.get_object_by_id(id);
@@ -142,12 +148,8 @@ int WZDBClipboard::do_paste_as(WZDBObject* target, WZPtrArray<WZDBObject>& out, 
 {
     if (m_id.size() == 0)
         return wzerror(WZErrC_NullPointer, loc(__LINE__), "No object on the clipboard.");
-    out.clear();
-    out.set_managed(false);
-    if (target == nullptr)
-        return wzerror(WZErrC_NullPointer, loc(__LINE__), "Null pointer supplied.");
+    WZCB_PASS(prepare_paste(target, out));
     try {
-        WZCB_PASS(check_cut_target(*target));
         // Without specs no spec of that name exists, and nothing is pasted;
         // the named spec's own id is what the pasted objects would take.
         const bool pasting = !memberTag.empty() && !specName.empty()

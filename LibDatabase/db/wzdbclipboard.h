@@ -53,6 +53,9 @@ protected:
     // A warning when a cut object on the clipboard is the target or one of
     // its ancestors; ok otherwise.
     int check_cut_target(const WZDBObject& target) const;
+    // Empties the output list (the pasted objects belong to the database)
+    // and checks the target.
+    int prepare_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out) const;
     int finish_paste(WZDBObject* target);
 
     WZDatabase& m_db;
