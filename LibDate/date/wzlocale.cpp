@@ -226,7 +226,10 @@ void WZLocale::set_timezone_str(const std::string& text)
         return;
     }
     const WZDate date = WZDateUtils::read_date("NODST " + text, nullptr, nullptr);
-    set_timezone(date.get_timezone());
+    // Unreadable text gives the invalid date, whose zone code 0 would
+    // silently select universal time: the zone stays as it was instead.
+    if (!date.is_invalid())
+        set_timezone(date.get_timezone());
 }
 
 // ---------------------------------------------------------------- names

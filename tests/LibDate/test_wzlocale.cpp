@@ -203,6 +203,10 @@ TEST_F(WZLocaleTest, ZonesAcceptedAndOffered)
     locale->set_timezone_str("GMT+5:30");
     EXPECT_EQ(locale->get_timezone(), 39600);
     EXPECT_EQ(locale->get_timezone_str(), "GMT+05:30");
+    locale->set_timezone_str("GMT-3 DST");
+    EXPECT_EQ(locale->get_timezone(), -21601);
+    locale->set_timezone_str("banana"); // unreadable: unchanged, not universal time
+    EXPECT_EQ(locale->get_timezone(), -21601);
     locale->set_timezone_str("local time");
     EXPECT_EQ(locale->get_timezone(), WZDate::C_LocalTime);
     EXPECT_EQ(locale->get_timezone_str(), "Local Time");
