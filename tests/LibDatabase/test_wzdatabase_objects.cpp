@@ -344,3 +344,19 @@ TEST(WZDatabaseObjects, ActiveNotes)
     t.db.set_active_note(-1, true, 0);
     EXPECT_FALSE(t.db.is_active_note(-1));
 }
+
+TEST(WZDatabaseObjects, OutlyingIdStaysFoundWhileTheDocumentGrows)
+{
+    dbtest::FixedClock clock;
+    dbtest::BoxDoc doc;
+    Box* far = new Box();
+    ASSERT_EQ(doc.db.add_object(far, &doc.db, "K", "", -1, "", 5000), WZErrC_ok);
+    for (int i = 0; i < 4200; ++i)
+        ASSERT_EQ(doc.db.add_object(new Box(), &doc.db, "K", "", -1, "", -1), WZErrC_ok);
+    EXPECT_EQ(doc.db.get_object_by_id(5000), far);
+    // Renumbering and replacing still find it, so no second record of the
+    // id can arise.
+    ASSERT_EQ(doc.db.change_id(*far, 6000), WZErrC_ok);
+    EXPECT_EQ(doc.db.get_object_by_id(6000), far);
+    EXPECT_EQ(doc.db.get_object_by_id(5000), nullptr);
+}
