@@ -5,6 +5,7 @@
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 #include "LibObject/object/wzsrlobjectarray.h"
 
@@ -105,16 +106,7 @@ int WZExternalDB::valid_type(int typeCode)
 
 int WZExternalDB::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    if (source == nullptr) {
-        out = new WZExternalDB();
-        return WZErrC_ok;
-    }
-    const WZExternalDB* typed = dynamic_cast<const WZExternalDB*>(source);
-    if (typed == nullptr)
-        return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "Dynamic cast to %s failed.",
-                       C_ClassName.c_str());
-    out = new WZExternalDB(*typed);
-    return WZErrC_ok;
+    return wzobject_create<WZExternalDB>(out, source, C_ClassName.c_str());
 }
 
 void WZExternalDB::register_wzobject()

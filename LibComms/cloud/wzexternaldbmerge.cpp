@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 
 #include <ostream>
@@ -59,16 +60,7 @@ void WZExternalDBMerge::set_defaults(bool base)
 
 int WZExternalDBMerge::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    if (source == nullptr) {
-        out = new WZExternalDBMerge();
-        return WZErrC_ok;
-    }
-    const WZExternalDBMerge* typed = dynamic_cast<const WZExternalDBMerge*>(source);
-    if (typed == nullptr)
-        return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "Dynamic cast to %s failed.",
-                       C_ClassName.c_str());
-    out = new WZExternalDBMerge(*typed);
-    return WZErrC_ok;
+    return wzobject_create<WZExternalDBMerge>(out, source, C_ClassName.c_str());
 }
 
 void WZExternalDBMerge::register_wzobject()

@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
+#include "LibObject/object/wzobjectcreate.h"
 
 #include <ostream>
 
@@ -40,16 +41,7 @@ void WZCalendarEntry::set_defaults(bool base)
 
 int WZCalendarEntry::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    if (source == nullptr) {
-        out = new WZCalendarEntry();
-        return WZErrC_ok;
-    }
-    const WZCalendarEntry* typed = dynamic_cast<const WZCalendarEntry*>(source);
-    if (typed == nullptr)
-        return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "Dynamic cast to %s failed.",
-                       C_ClassName.c_str());
-    out = new WZCalendarEntry(*typed);
-    return WZErrC_ok;
+    return wzobject_create<WZCalendarEntry>(out, source, C_ClassName.c_str());
 }
 
 void WZCalendarEntry::register_wzobject()

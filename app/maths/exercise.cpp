@@ -4,6 +4,7 @@
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 #include "LibObject/object/wzsrlvaluevector.h"
 #include "app/maths/go.h"
@@ -98,7 +99,7 @@ bool Exercise::equivalent(const Exercise& other) const
 
 int Exercise::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return maths_create<Exercise>(out, source, C_ClassName.c_str());
+    return wzobject_create<Exercise>(out, source, C_ClassName.c_str());
 }
 
 void Exercise::register_wzobject()

@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 #include "app/maths/mathsstep.h"
 
@@ -61,7 +62,7 @@ bool Go::operator==(const Go& other) const
 
 int Go::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return maths_create<Go>(out, source, C_ClassName.c_str());
+    return wzobject_create<Go>(out, source, C_ClassName.c_str());
 }
 
 void Go::register_wzobject()

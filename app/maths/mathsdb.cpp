@@ -5,6 +5,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 #include "LibObject/object/wzsrlvaluevector.h"
 #include "app/maths/mathsstep.h"
@@ -114,7 +115,7 @@ bool MathsDB::operator==(const MathsDB& other) const
 
 int MathsDB::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return maths_create<MathsDB>(out, source, C_ClassName.c_str());
+    return wzobject_create<MathsDB>(out, source, C_ClassName.c_str());
 }
 
 void MathsDB::register_wzobject()

@@ -6,23 +6,6 @@
 
 class WZObject;
 
-// The class registry's create function of a maths class T: a new default
-// object without a source, a copy of a source of class T, otherwise the
-// dynamic-cast error "Dynamic cast to <class> failed." with out untouched.
-template <class T>
-int maths_create(WZObject*& out, const WZObject* source, const char* className)
-{
-    if (source == nullptr) {
-        out = new T();
-        return WZErrC_ok;
-    }
-    const T* typed = dynamic_cast<const T*>(source);
-    if (typed == nullptr)
-        return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "Dynamic cast to %s failed.", className);
-    out = new T(*typed);
-    return WZErrC_ok;
-}
-
 // The error propagation of the maths model in one place: runs one fallible
 // step; a warning or worse gets the caller's location appended and comes
 // back as the pending error's value, a thrown error record gets the location

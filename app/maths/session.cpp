@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 #include "LibObject/object/wzsrlvaluevector.h"
 #include "app/maths/mathsstep.h"
@@ -56,7 +57,7 @@ bool Session::operator==(const Session& other) const
 
 int Session::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return maths_create<Session>(out, source, C_ClassName.c_str());
+    return wzobject_create<Session>(out, source, C_ClassName.c_str());
 }
 
 void Session::register_wzobject()
