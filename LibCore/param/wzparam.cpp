@@ -5,7 +5,7 @@
 #include "LibCore/error/wzerrhandlerptr.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparamerrhandler.h"
-#include "LibCore/param/wzparamprop.h"
+#include "LibCore/error/wzpasson.h"
 
 #include <cstring>
 #include <sstream>
@@ -234,11 +234,11 @@ WZParamFile* WZParam::get_user_config() const
 
 int WZParam::validate()
 {
-    int value = WZPARAM_PASS_ON(impl->m_cmdLine.validate());
+    int value = WZ_PASS_ON(impl->m_cmdLine.validate());
     if (iswzwarn(value))
         return value;
     for (int i = 0; i < impl->m_configFile.size(); ++i) {
-        value = WZPARAM_PASS_ON(impl->m_configFile[i]->validate());
+        value = WZ_PASS_ON(impl->m_configFile[i]->validate());
         if (iswzwarn(value))
             return value;
     }
@@ -258,14 +258,14 @@ int WZParam::parse(std::ostream* os)
     display_usage(usage);
     WZErrHandlerPtr handler(new WZParamErrHandler(usage.str(), os, true, false, true, true));
 
-    int value = WZPARAM_PASS_ON(validate());
+    int value = WZ_PASS_ON(validate());
     if (iswzwarn(value))
         return value;
 
     get_all_options(impl->m_params);
 
     for (int i = 0; i < impl->m_configFile.size(); ++i) {
-        value = WZPARAM_PASS_ON(impl->m_configFile[i]->read_file(impl->m_params));
+        value = WZ_PASS_ON(impl->m_configFile[i]->read_file(impl->m_params));
         if (iswzwarn(value))
             return value;
     }
@@ -276,14 +276,14 @@ int WZParam::parse(std::ostream* os)
         if (argument != "-extra-args")
             arguments.push_back(new std::string(argument));
     }
-    value = WZPARAM_PASS_ON(impl->m_cmdLine.parse_cmdline(arguments, impl->m_params));
+    value = WZ_PASS_ON(impl->m_cmdLine.parse_cmdline(arguments, impl->m_params));
     if (iswzwarn(value))
         return value;
 
     impl->m_params.assign_values();
 
     if (os)
-        return WZPARAM_PASS_ON(parse_standard(*os));
+        return WZ_PASS_ON(parse_standard(*os));
     return WZErrC_ok;
 }
 
@@ -395,7 +395,7 @@ int WZParam::set_system_value(const std::string& key, const std::string& value)
     if (!config)
         return wzwarning(WZErrC_FileNotExist, wzlocation(__FILE__, __LINE__), "No user config file set.");
 
-    int value_ = WZPARAM_PASS_ON(config->set_tag_value(WZParamBase::C_System, key, value));
+    int value_ = WZ_PASS_ON(config->set_tag_value(WZParamBase::C_System, key, value));
     if (iswzwarn(value_))
         return value_;
 
@@ -403,7 +403,7 @@ int WZParam::set_system_value(const std::string& key, const std::string& value)
     // caller once the value is stored there.
     int written = WZErrC_ok;
     if (config->needs_write())
-        written = WZPARAM_PASS_ON(config->rewrite_file());
+        written = WZ_PASS_ON(config->rewrite_file());
 
     WZParamBase* system = impl->m_params.get_param_by_name(WZParamBase::C_System);
     if (!system)
@@ -441,5 +441,5 @@ int WZParam::write_user_config() const
     WZParamFile* config = get_user_config();
     if (!config)
         return WZErrC_ok;
-    return WZPARAM_PASS_ON(config->rewrite_file());
+    return WZ_PASS_ON(config->rewrite_file());
 }

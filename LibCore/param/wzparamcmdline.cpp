@@ -3,7 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
-#include "LibCore/param/wzparamprop.h"
+#include "LibCore/error/wzpasson.h"
 
 #include <sstream>
 
@@ -99,12 +99,12 @@ std::ostream& operator<<(std::ostream& os, const WZParamCmdLine& cmdline)
 int WZParamCmdLine::validate()
 {
     for (int i = 0; i < m_valueGroup.size(); ++i) {
-        const int value = WZPARAM_PASS_ON(m_valueGroup[i]->validate());
+        const int value = WZ_PASS_ON(m_valueGroup[i]->validate());
         if (iswzwarn(value))
             return value;
     }
     for (int i = 0; i < m_optionGroup.size(); ++i) {
-        const int value = WZPARAM_PASS_ON(m_optionGroup[i]->validate());
+        const int value = WZ_PASS_ON(m_optionGroup[i]->validate());
         if (iswzwarn(value))
             return value;
     }
@@ -200,7 +200,7 @@ int WZParamCmdLine::parse_cmdline(WZPtrArray<std::string>& arguments, WZParamSet
 
     set.set_value(chosen->get_name(), "", "");
     m_params.set_value(chosen->get_name(), "", "");
-    return WZPARAM_PASS_ON(chosen->parse_cmdline(arguments, set, m_params));
+    return WZ_PASS_ON(chosen->parse_cmdline(arguments, set, m_params));
 }
 
 int WZParamCmdLine::set_tag_value(const std::string& name, const std::string& tag, const std::string& value)

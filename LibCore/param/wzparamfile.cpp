@@ -5,7 +5,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/param/wzparam.h"
-#include "LibCore/param/wzparamprop.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
 
@@ -118,7 +118,7 @@ std::ostream& operator<<(std::ostream& os, const WZParamFile& file)
 
 int WZParamFile::validate()
 {
-    return WZPARAM_PASS_ON(WZParamCmdLine::validate());
+    return WZ_PASS_ON(WZParamCmdLine::validate());
 }
 
 int WZParamFile::read_file(WZParamSet& target)
@@ -233,7 +233,7 @@ int WZParamFile::rewrite_file()
         const WZParamBase* param = own.get_param_by_index(i);
         if (param->get_name().empty())
             continue;
-        const int value = WZPARAM_PASS_ON(param->write_values(out));
+        const int value = WZ_PASS_ON(param->write_values(out));
         if (iswzwarn(value)) {
             ::close(fd);
             return value;

@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
-#include "LibCore/param/wzparamprop.h"
+#include "LibCore/error/wzpasson.h"
 
 #include <cctype>
 
@@ -81,7 +81,7 @@ std::ostream& WZParamOption::dump(std::ostream& os, int indent) const
 
 int WZParamOption::validate()
 {
-    return WZPARAM_PASS_ON(WZParamBase::validate());
+    return WZ_PASS_ON(WZParamBase::validate());
 }
 
 std::string WZParamOption::switch_text(const std::string& name)

@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
-#include "LibCore/param/wzparamprop.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/param/wzparamset.h"
 
 #include <sstream>
@@ -59,11 +59,11 @@ std::ostream& WZParamOptionGroup::dump(std::ostream& os, int indent) const
 
 int WZParamOptionGroup::validate()
 {
-    int value = WZPARAM_PASS_ON(WZParamBase::validate());
+    int value = WZ_PASS_ON(WZParamBase::validate());
     if (iswzwarn(value))
         return value;
     for (int i = 0; i < m_option.size(); ++i) {
-        value = WZPARAM_PASS_ON(m_option[i]->validate());
+        value = WZ_PASS_ON(m_option[i]->validate());
         if (iswzwarn(value))
             return value;
     }

@@ -3,7 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparamoption.h"
-#include "LibCore/param/wzparamprop.h"
+#include "LibCore/error/wzpasson.h"
 
 WZParamValue::WZParamValue()
     : WZParamBase()
@@ -64,7 +64,7 @@ std::ostream& WZParamValue::dump(std::ostream& os, int indent) const
 
 int WZParamValue::validate()
 {
-    return WZPARAM_PASS_ON(WZParamBase::validate());
+    return WZ_PASS_ON(WZParamBase::validate());
 }
 
 std::string WZParamValue::get_usage() const

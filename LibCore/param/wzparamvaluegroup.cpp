@@ -3,7 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
-#include "LibCore/param/wzparamprop.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/param/wzparamset.h"
 
 #include <sstream>
@@ -76,16 +76,16 @@ std::ostream& WZParamValueGroup::dump(std::ostream& os, int indent) const
 
 int WZParamValueGroup::validate()
 {
-    int value = WZPARAM_PASS_ON(WZParamOption::validate());
+    int value = WZ_PASS_ON(WZParamOption::validate());
     if (iswzwarn(value))
         return value;
     for (int i = 0; i < m_optionGroup.size(); ++i) {
-        value = WZPARAM_PASS_ON(m_optionGroup[i]->validate());
+        value = WZ_PASS_ON(m_optionGroup[i]->validate());
         if (iswzwarn(value))
             return value;
     }
     for (int i = 0; i < m_value.size(); ++i) {
-        value = WZPARAM_PASS_ON(m_value[i]->validate());
+        value = WZ_PASS_ON(m_value[i]->validate());
         if (iswzwarn(value))
             return value;
     }
