@@ -1915,7 +1915,7 @@ int WZDatabase::load_partial(bool skipSaved)
         const int ret = read(file, true, skipSaved);
         WZDB_PASS(ret);
         file.close();
-        if (ret == WZErrC_okDelete) {
+        if (ret == WZErrC_okDelete && !impl->m_readOnly) {
             WZDB_PASS(wz_delete_file(journal, false));
             impl->m_firstPartialWrite = true;
         }
@@ -1933,6 +1933,15 @@ int WZDatabase::load_partial(bool skipSaved)
 int WZDatabase::set_aside_journal()
 {
     const std::string& journal = impl->m_partialFile;
+    if (impl->m_readOnly) {
+        // A viewer leaves the writer's files as they are; only its own
+        // history, which no longer matches what it shows, goes.
+        impl->m_dbIndex.reset();
+        return wzwarning(WZErrC_CorruptPartial, loc(__LINE__),
+                         "The journal %s could not be replayed; the document was opened read-only with what could "
+                         "be read.",
+                         journal.c_str());
+    }
     std::string aside = journal + ".unreplayed";
     for (int n = 1; wz_file_exists(aside); ++n)
         aside = journal + ".unreplayed" + std::to_string(n);
@@ -1995,6 +2004,11 @@ int WZDatabase::undo_redo(bool undo)
 {
     if (undo ? !can_undo() : !can_redo())
         return WZErrC_ok;
+    // The index file belongs to the document's writer: a read-only viewer
+    // that marked a transaction undone there would make the writer's next
+    // open skip it.
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
     try {
         // Changes not yet in the journal (saved without a named operation)
         // are journalled first as a step that cannot be undone, so that the
@@ -2084,8 +2098,10 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
 
         if (replayPartial && has_partial("")) {
             if (!scratch_files_owned()) {
-                // Never replay another document's journal over this one.
-                catch_value([&] { return claim_scratch_files(); });
+                // Never replay another document's journal over this one
+                // (nor, read-only, move the other document's files).
+                if (!readOnly)
+                    catch_value([&] { return claim_scratch_files(); });
             } else {
                 const int replayed = catch_value([&] { return load_partial(true); });
                 if (iswzwarn(replayed))
