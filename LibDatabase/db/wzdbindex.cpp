@@ -7,6 +7,7 @@
 #include "LibObject/object/wzserialisationentry.h"
 #include "LibObject/object/wzsrl.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -263,6 +264,13 @@ int WZDBIndex::load()
     std::ifstream in(m_fileName, std::ios::in | std::ios::binary);
     if (!in.is_open())
         return wzerror(WZErrC_FileRead, loc(__LINE__), "Could not read the file %s", m_fileName.c_str());
+    // Every transaction takes an entry of many bytes, so a file cannot hold
+    // more transactions than it has bytes: a larger id (which would be
+    // filled with placeholders up to it) comes from a damaged file.
+    in.seekg(0, std::ios::end);
+    const long long fileSize = static_cast<long long>(in.tellg());
+    in.seekg(0, std::ios::beg);
+    const long long idLimit = std::min<long long>(C_MaxTransactionId, std::max(fileSize, 0LL));
     try {
         if (iswzwarn(read_class_entries(in)))
             return pass(__LINE__);
@@ -290,7 +298,7 @@ int WZDBIndex::load()
                 if (transaction == nullptr)
                     return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not cast to a WZDBTransaction.");
                 const int id = transaction->get_id();
-                if (id < 0 || id > C_MaxTransactionId)
+                if (id < 0 || id > idLimit)
                     return wzwarning(WZErrC_FileLineInvalid, loc(__LINE__),
                                      "Corrupt undo index %s: transaction id %d is out of range.",
                                      m_fileName.c_str(), id);
