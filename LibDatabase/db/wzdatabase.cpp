@@ -968,6 +968,15 @@ int WZDatabase::merge_objects(int toId, int fromId)
                                                               : "Assertion Failed: from != nullptr");
         return WZErrC_ObjectIdNotFound;
     }
+    // Merging an object into itself has nothing to fold: followed as written
+    // it would delete the kept object and its children.
+    if (to == from)
+        return WZErrC_ok;
+    // The merged object's children go to the kept one, so a kept object
+    // below the merged one would become its own ancestor.
+    if (is_ancestor(toId, fromId))
+        return wzwarning(WZErrC_InvalidValue, loc(__LINE__),
+                         "Could not merge object %d into %d: the kept object lies below it.", fromId, toId);
     try {
         // Copying values (variables) joins with the variables' subsystem.
         to->trigger_update_vars();
