@@ -375,7 +375,8 @@ WZDatabase::~WZDatabase()
     impl->m_objectSpec.clear();
     impl->m_query.clear();
     impl->m_note.clear();
-    clear_containers();
+    // Only the database's own containers: a derived class's containers are
+    // already destroyed when this runs.
     impl->m_object.clear();
     delete impl;
 }
@@ -1316,7 +1317,6 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
     clear_unhandled_data();
     bool skip = isPartial && skipSaved && impl->m_dbIndex.get_last_save() > 0;
     int nextId = impl->m_uniqueId;
-    const int flags = impl->m_appFileVersion;
     const std::string versionTag = C_DlmtVersion;
 
     // The lines are handled as they are read and each record is parsed once,
@@ -1357,6 +1357,9 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                 continue;
             }
 
+            // The database record comes first and sets the layout version
+            // that every later record of the file is read with.
+            const int flags = impl->m_appFileVersion;
             WZObject* created = nullptr;
             int made = WZErrC_ok;
             try {
@@ -1533,7 +1536,12 @@ int WZDatabase::claim_scratch_files()
             if (fileName == info.fileName() + QString::fromStdString(C_OwnerExtension))
                 continue;
             const std::string from = dir.absoluteFilePath(fileName).toStdString();
-            catch_value([&] { return wz_rename_file(from, asideDir + "/" + fileName.toStdString(), true, true); });
+            // Never over a file set aside before: that may be the only copy
+            // of another document's work.
+            std::string to = asideDir + "/" + fileName.toStdString();
+            for (int n = 1; wz_file_exists(to); ++n)
+                to = asideDir + "/" + fileName.toStdString() + "." + std::to_string(n);
+            catch_value([&] { return wz_rename_file(from, to, false, true); });
         }
         wzwarning(WZErrC_FileExists, loc(__LINE__),
                   "The scratch files of %s belonged to another document and were moved to %s.", me.c_str(),
@@ -1803,6 +1811,11 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
     const std::string& doc = impl->m_completeFile;
     if (doc.empty())
         return WZErrC_ok;
+    // The journal of this file name may belong to another document: it is
+    // set aside, never deleted as this document's nor reported as its
+    // left-over.
+    if (!scratch_files_owned())
+        catch_value([&] { return claim_scratch_files(); });
     const std::string newFile = doc + C_NewExtension;
     const std::string oldFile = doc + C_OldExtension;
     if (clean) {

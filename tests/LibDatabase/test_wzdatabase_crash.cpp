@@ -42,10 +42,14 @@ void add_linked_object(WZDatabase& db)
 }
 
 // The number of objects of a document that is a complete saved state: ids
-// 1..n, each object linked to itself; -1 when it is not.
+// 1..n, each object linked to itself, and the next id stored in its header
+// n + 1 (a text cut after a whole record would pass the other checks); -1
+// when it is not.
 int saved_state(WZDatabase& db)
 {
     const int n = db.get_nobjects() - 1;
+    if (db.get_unique_id() != n + 1)
+        return -1;
     for (int i = 1; i <= n; ++i) {
         const WZDBObject* object = db.get_object_by_id(i);
         if (object == nullptr || object->get_all_links().size() != 1 || object->get_all_links()[0].get_id() != i)

@@ -200,8 +200,12 @@ TEST(WZDatabaseSave, SameFileNameInAnotherFolderDoesNotShareScratchFiles)
     EXPECT_TRUE(second.scratch_files_owned());
     EXPECT_FALSE(first.scratch_files_owned());
     EXPECT_EQ(wztest::read_file(otherPath), wztest::read_file(one.scratch + ".lkg"));
+    // Set aside, beside what earlier documents of this name left there.
     const std::string aside = wz_dirname(one.scratch) + "aside/doc.zavozar.lkg";
-    EXPECT_EQ(firstGood, wztest::read_file(aside));
+    std::string newest = wztest::read_file(aside);
+    for (int n = 1; exists(aside + "." + std::to_string(n)); ++n)
+        newest = wztest::read_file(aside + "." + std::to_string(n));
+    EXPECT_EQ(firstGood, newest);
     get_wzerror()->clear_all();
 }
 

@@ -1,0 +1,320 @@
+// The database document's life cycle and file set at its less travelled
+// edges: a derived database's own containers at destruction, records read
+// with the layout version of their file, scratch files of another document
+// of the same file name, and the save's verification and rotation edges.
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbcontainer.h"
+#include "LibDatabase/db/wzdbcreate.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// Stands in the storage of a destroyed container: counts the calls that
+// reach a container after its owner destroyed it.
+class Tripwire : public WZDBContainerBase
+{
+public:
+    Tripwire() : WZDBContainerBase("") {}
+    int clear() override
+    {
+        ++s_touched;
+        return WZErrC_ok;
+    }
+    static int s_touched;
+};
+int Tripwire::s_touched = 0;
+
+// A derived database that registers a container of its own, as an
+// application's database does, and destroys it in its own destructor
+// (before the database part's destructor runs). The storage is then reused.
+class OwnContainerDb : public WZDatabase
+{
+public:
+    using Kids = WZDBContainer<WZDBObject>;
+    OwnContainerDb() : WZDatabase("T") { add_container(*new (m_storage) Kids("K")); }
+    ~OwnContainerDb() override
+    {
+        reinterpret_cast<Kids*>(m_storage)->~Kids();
+        new (m_storage) Tripwire();
+    }
+
+private:
+    alignas(Kids) alignas(Tripwire) unsigned char m_storage[sizeof(Kids) > sizeof(Tripwire) ? sizeof(Kids)
+                                                                                             : sizeof(Tripwire)];
+};
+
+// Records the flags each record of its class was read with.
+class FlagProbe : public WZDBObject
+{
+public:
+    FlagProbe() { register_wzobject(); }
+    FlagProbe(const FlagProbe& other) : WZDBObject(other) { register_wzobject(); }
+    int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
+    {
+        if (in)
+            s_readFlags.push_back(flags);
+        return WZDBObject::serialise(in, out, "WZDBObject", flags);
+    }
+    void register_wzobject() override { register_objectname("RevFlagProbe", &FlagProbe::create_wzobject); }
+    static int create_wzobject(WZObject*& out, const WZObject* source)
+    {
+        return wzdb_create<FlagProbe>(out, source, "RevFlagProbe");
+    }
+    static std::vector<int> s_readFlags;
+};
+std::vector<int> FlagProbe::s_readFlags;
+WZObjectPreReg s_flagProbe("RevFlagProbe", &FlagProbe::create_wzobject);
+
+// A database whose build writes the record layout 2.
+class LayoutTwoDb : public WZDatabase
+{
+public:
+    LayoutTwoDb() : WZDatabase("T") { register_wzobject(); }
+    LayoutTwoDb(const LayoutTwoDb& other) : WZDBObject(other), WZDatabase(other) { register_wzobject(); }
+    int current_appfileversion() const override { return 2; }
+    void register_wzobject() override { register_objectname("RevLayoutTwoDb", &LayoutTwoDb::create_wzobject); }
+    static int create_wzobject(WZObject*& out, const WZObject* source)
+    {
+        return wzdb_create<LayoutTwoDb>(out, source, "RevLayoutTwoDb");
+    }
+    WZDatabase* create_verification_db(const std::string&) const override { return new LayoutTwoDb(); }
+};
+WZObjectPreReg s_layoutTwo("RevLayoutTwoDb", &LayoutTwoDb::create_wzobject);
+
+// A database whose verifying load always fails (another application type).
+class FailingVerification : public WZDatabase
+{
+public:
+    FailingVerification() : WZDatabase("T") {}
+    WZDatabase* create_verification_db(const std::string&) const override { return new WZDatabase("Other"); }
+};
+
+// The value of a step that returns or throws.
+template <class F>
+int value_of(F step)
+{
+    try {
+        return step();
+    } catch (WZErrDetails&) {
+        return wzerrorvalue();
+    }
+}
+
+// A fresh folder for a document. The scratch folder is shared by every
+// test, so each test names its document after itself.
+struct Folder
+{
+    explicit Folder(const std::string& name) : path(wztest::temp_dir() + "/" + name) {}
+    dbtest::FixedClock clock;
+    std::string path;
+    std::string scratch = WZDatabase::get_scratch_name(path);
+    std::string aside = wz_dirname(scratch) + "aside/" + wz_filename(scratch);
+};
+
+} // namespace
+
+TEST(WZDatabaseReview, DestroyingTouchesNoContainerOfTheDerivedClass)
+{
+    Tripwire::s_touched = 0;
+    {
+        OwnContainerDb db;
+        ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));
+        dbtest::add_objects(db, 2);
+    }
+    EXPECT_EQ(0, Tripwire::s_touched);
+}
+
+TEST(WZDatabaseReview, RecordsAreReadWithTheLayoutVersionOfTheirFile)
+{
+    Folder f("rev7layout.zavozar");
+    wztest::write_file(f.path, "WZDatabase:7685\n!Version!0\n@O:\n{RevLayoutTwoDb\n!UnID!3\n!AppType!T\n!AFV!1\n!I!0\n}\n"
+                               "@O:\n{RevFlagProbe\n!WZDBObject+I!1\n!WZDBObject+P!0\n}\n"
+                               "@O:\n{RevFlagProbe\n!WZDBObject+I!2\n!WZDBObject+P!0\n}\n");
+    FlagProbe::s_readFlags.clear();
+    LayoutTwoDb db;
+    ASSERT_EQ(WZErrC_ok, db.load(f.path, false, "", true, false, false));
+    WZObject::set_purge_unhandled(false);
+    EXPECT_EQ((std::vector<int>{1, 1}), FlagProbe::s_readFlags);
+    // The upgrade keeps the file of the old layout beside it.
+    EXPECT_EQ(2, db.get_appfileversion());
+    EXPECT_NE(std::string::npos, wztest::read_file(f.path + ".Ver1").find("!AFV!1"));
+}
+
+TEST(WZDatabaseReview, CreatingADocumentSetsAnotherDocumentsJournalAsideInsteadOfDeletingIt)
+{
+    Folder one("rev7journal.zavozar");
+    const std::string otherPath = wztest::temp_dir() + "/" + wz_filename(one.path);
+    std::string journal;
+    {
+        // The first document records operations and stops without saving.
+        WZDatabase first("T");
+        ASSERT_EQ(WZErrC_ok, first.create(one.path, false));
+        dbtest::add_objects(first, 2);
+        ASSERT_EQ(WZErrC_ok, first.complete_operation("Add"));
+        journal = wztest::read_file(one.scratch + ".bpu");
+        ASSERT_FALSE(journal.empty());
+    }
+    struct Case { const char* name; bool create; };
+    for (const Case c : {Case{"create", true}, Case{"open", false}}) {
+        SCOPED_TRACE(c.name);
+        wz_delete_file(one.aside + ".bpu", false);
+        wztest::write_file(one.scratch + ".bpu", journal);
+        wztest::write_file(one.scratch + ".owner", one.path + "\n");
+        WZDatabase second("T");
+        if (c.create) {
+            ASSERT_EQ(WZErrC_ok, second.create(otherPath, false));
+        } else {
+            // Opened without the journal choice: the check of left-over
+            // files meets the other document's journal.
+            EXPECT_EQ(WZErrC_ok, value_of([&] { return second.load(otherPath, false, "", false, false, false); }));
+        }
+        EXPECT_EQ(journal, wztest::read_file(one.aside + ".bpu"));
+        ASSERT_EQ(WZErrC_ok, second.unload());
+        EXPECT_EQ(journal, wztest::read_file(one.aside + ".bpu"));
+        get_wzerror()->clear_all();
+    }
+}
+
+TEST(WZDatabaseReview, FilesSetAsideTwiceKeepBothCopies)
+{
+    Folder one("rev7twice.zavozar");
+    const std::string otherPath = wztest::temp_dir() + "/" + wz_filename(one.path);
+    const std::string foreign[] = {"/else/a/doc.zavozar\n", "/else/b/doc.zavozar\n"};
+    for (const std::string& owner : foreign) {
+        wztest::write_file(one.scratch + ".owner", owner);
+        wztest::write_file(one.scratch + ".lkg", owner);
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, value_of([&] { return db.create(otherPath, true); }));
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, true));
+        get_wzerror()->clear_all();
+    }
+    // Both earlier copies are kept, neither replaced by the other.
+    std::string kept;
+    for (const std::string& name : {one.aside + ".lkg", one.aside + ".lkg.1"})
+        kept += wztest::read_file(name);
+    EXPECT_NE(std::string::npos, kept.find(foreign[0]));
+    EXPECT_NE(std::string::npos, kept.find(foreign[1]));
+}
+
+TEST(WZDatabaseReview, CheckModeNamesEachLeftOverFile)
+{
+    Folder f("rev7check.zavozar");
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(f.path, false));
+        dbtest::add_objects(db, 1);
+        ASSERT_EQ(WZErrC_ok, db.complete_operation("Add"));
+    }
+    const std::string index = WZDatabase::get_cache_name(f.path, true) + ".wzdbindex";
+    ASSERT_TRUE(exists(f.scratch + ".bpu"));
+    ASSERT_TRUE(exists(index));
+    // Each case: the files present, whether the journal is kept, and the
+    // file the refusal names ("" when the open goes ahead).
+    struct Case { const char* name; std::vector<std::string> present; bool keepPartial; std::string named; };
+    const Case cases[] = {
+        {"previous text", {f.path + ".old"}, true, f.path + ".old"},
+        {"new before previous", {f.path + ".old", f.path + ".new"}, true, f.path + ".new"},
+        {"journal, not kept", {}, false, f.scratch + ".bpu"},
+        {"journal kept", {}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& file : c.present)
+            wztest::write_file(file, "left over");
+        WZDatabase db("T");
+        const int ret = value_of([&] { return db.load(f.path, false, "", c.keepPartial, false, false); });
+        if (c.named.empty()) {
+            EXPECT_EQ(WZErrC_ok, ret);
+        } else {
+            EXPECT_EQ(WZDatabase::WZErrC_Intermediate, WZErrDetails::compute_code(ret));
+            EXPECT_EQ("File " + c.named + " exists with main database.", dbtest::take_error_text());
+            EXPECT_FALSE(db.is_loaded());
+        }
+        for (const std::string& file : c.present)
+            wz_delete_file(file, false);
+        get_wzerror()->clear_all();
+    }
+    // Without the journal the undo index alone is still reported.
+    wz_delete_file(f.scratch + ".bpu", false);
+    WZDatabase db("T");
+    EXPECT_TRUE(iswzwarn(value_of([&] { return db.load(f.path, false, "", false, false, false); })));
+    EXPECT_EQ("File " + index + " exists with main database.", dbtest::take_error_text());
+}
+
+TEST(WZDatabaseReview, FailedVerificationWithoutAPreviousDocumentLeavesTheFile)
+{
+    Folder f("rev7first.zavozar");
+    FailingVerification db;
+    ASSERT_EQ(WZErrC_ok, db.create(f.path, false));
+    // The document went missing: this save has no previous text to go back to.
+    ASSERT_EQ(WZErrC_ok, wz_delete_file(f.path, true));
+    dbtest::add_objects(db, 2);
+    const int ret = value_of([&] { return db.save(false, false, true); });
+    EXPECT_EQ(WZDatabase::WZErrC_CorruptDatabase, WZErrDetails::compute_code(ret));
+    EXPECT_NE(std::string::npos, wztest::read_file(f.path).find("@O:"));
+    EXPECT_FALSE(exists(f.path + ".new"));
+    EXPECT_FALSE(exists(f.path + ".old"));
+    EXPECT_TRUE(db.needs_save());
+    get_wzerror()->clear_all();
+}
+
+TEST(WZDatabaseReview, AnUnwritableLastKnownGoodCopyDoesNotFailTheSave)
+{
+    Folder f("rev7lkg.zavozar");
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(f.path, false));
+    dbtest::add_objects(db, 1);
+    // A folder where the copy should go: the copy cannot replace it.
+    ASSERT_EQ(0, ::mkdir((f.scratch + ".lkg").c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((f.scratch + ".lkg/x").c_str(), 0700));
+    EXPECT_EQ(WZErrC_ok, value_of([&] { return db.save(false, false, true); }));
+    EXPECT_FALSE(db.needs_save());
+    EXPECT_FALSE(exists(f.path + ".old"));
+    get_wzerror()->clear_all();
+}
+
+TEST(WZDatabaseReview, RotationFollowsTheClockAndTheCount)
+{
+    Folder f("rev7rotate.zavozar");
+    WZDatabase db("T");
+    db.set_backup_count(1);
+    ASSERT_EQ(WZErrC_ok, db.create(f.path, false));
+    // Saves and what backup 0 holds afterwards: the previous document when
+    // the save rotated, unchanged otherwise.
+    struct Step { const char* name; long advance; bool rotates; };
+    const Step steps[] = {
+        {"two hours on", 7201, true},
+        {"again two hours on, count 1 replaces backup 0", 7201, true},
+        {"clock set back", -20000, false},
+        {"still before the last rotation", 20000, false},
+        {"past it by more than two hours", 7300, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::string before = wztest::read_file(f.path);
+        const std::string backup = wztest::read_file(f.scratch + ".bk0");
+        dbtest::add_objects(db, 1);
+        f.clock.advance(s.advance);
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+        EXPECT_EQ(s.rotates ? before : backup, wztest::read_file(f.scratch + ".bk0"));
+        EXPECT_FALSE(exists(f.scratch + ".bk1"));
+        EXPECT_FALSE(exists(f.path + ".old"));
+    }
+    db.set_backup_count(5);
+}
