@@ -1783,8 +1783,20 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
     const std::string oldPartial = impl->m_partialFile;
     if (absolute_path(name) == absolute_path(oldDoc))
         return save(true, includeManual, true);
+    const bool ownedBefore = scratch_files_owned();
     try {
         set_filename(name);
+        if (get_scratch_name(oldDoc) == get_scratch_name(name)) {
+            // The same file name: the scratch files (the journal among
+            // them) keep their names and, when they were this document's,
+            // go on being so under its new path.
+            if (ownedBefore)
+                WZDB_PASS(write_text_file(get_scratch_name(name) + C_OwnerExtension, absolute_path(name) + "\n"));
+        } else {
+            // What another document left under the new file name goes
+            // aside before this document's journal takes the name.
+            catch_value([&] { return claim_scratch_files(); });
+        }
         if (!oldBase.empty())
             impl->m_baseFile = get_cache_name(name, true) + C_BaseExtension;
         WZDB_PASS(wz_create_dir(wz_dirname(impl->m_baseFile), true));
