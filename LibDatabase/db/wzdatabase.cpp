@@ -2138,10 +2138,24 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                     catch_value([&] { return claim_scratch_files(); });
             } else {
                 const int replayed = catch_value([&] { return load_partial(true); });
-                if (iswzwarn(replayed))
+                if (iswzwarn(replayed)) {
                     set_aside_journal();
-                else
+                } else {
                     impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+                    // The undo base of the run that wrote this journal lies
+                    // before every transaction in it, while the document
+                    // already holds those its last save wrote: undo goes on
+                    // rebuilding from that base, so it can still undo them.
+                    // A base that is not even a database text is left out.
+                    const std::string base = get_cache_name(doc, true) + C_BaseExtension;
+                    std::ifstream baseText(base, std::ios::in | std::ios::binary);
+                    std::string identifier;
+                    std::getline(baseText, identifier);
+                    if (!identifier.empty() && identifier.back() == '\r')
+                        identifier.pop_back();
+                    if (impl->m_baseFile.empty() && has_partial("") && identifier == C_DlmtDBIdentifier)
+                        impl->m_baseFile = base;
+                }
             }
         }
 
