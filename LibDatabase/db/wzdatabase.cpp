@@ -1967,6 +1967,14 @@ int WZDatabase::load_partial(bool skipSaved)
 int WZDatabase::set_aside_journal()
 {
     const std::string& journal = impl->m_partialFile;
+    // The replay stopped before the database record that carries the next
+    // free id: ids are kept above every object it did add, so that no new
+    // object takes the id of one.
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        const int id = impl->m_object[i]->get_id();
+        if (id >= impl->m_uniqueId && id < INT_MAX)
+            impl->m_uniqueId = id + 1;
+    }
     if (impl->m_readOnly) {
         // A viewer leaves the writer's files as they are; only its own
         // history, which no longer matches what it shows, goes.
@@ -1989,6 +1997,14 @@ int WZDatabase::set_aside_journal()
     }
     impl->m_dbIndex.reset();
     mark_changed(loc(__LINE__), true);
+    // The whole state, with what was replayed, starts the new journal (a
+    // write since 0: every record, no transaction line, so no undo takes it
+    // away): undoing a later operation rebuilds from the document and the
+    // journal, and neither would hold it otherwise.
+    impl->m_lastPartialWrite = 0;
+    catch_value([&] { return append_journal("", false); });
+    if (impl->m_lastPartialWrite == 0)
+        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
     return wzwarning(WZErrC_CorruptPartial, loc(__LINE__),
                      "The journal of %s could not be replayed; it was kept as %s and the document opened with what "
                      "could be read.",

@@ -246,7 +246,9 @@ TEST(WZDatabaseJournal, JournalThatCannotBeReplayedIsKept)
         ASSERT_EQ(open_document(reopened, path), WZErrC_ok);
         const std::string warning = dbtest::take_error_text();
         EXPECT_NE(warning.find(journal + ".unreplayed"), std::string::npos) << warning;
-        EXPECT_FALSE(wz_file_exists(journal));
+        // A fresh journal holds what was read; the damaged one is kept as it was.
+        EXPECT_NE(wztest::read_file(journal), text);
+        EXPECT_EQ(wztest::read_file(journal).rfind("WZDatabase:7685\n", 0), 0u);
         EXPECT_EQ(wztest::read_file(journal + ".unreplayed"), text);
         // What could be read is there, and the next save keeps it.
         EXPECT_EQ(note_text(reopened, 1), c.replayed > 0 ? "first" : "<none>");
