@@ -2074,6 +2074,12 @@ int WZDatabase::undo_redo(bool undo)
         const std::string& base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
         if (!QFileInfo(QString::fromStdString(base)).isReadable())
             return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "Could not open the file %s", base.c_str());
+        if (first_object(base).empty()) {
+            const int damaged = wzwarnuser(WZErrC_NotADatabase, loc(__LINE__), "%s contains invalid data.",
+                                           base.c_str());
+            wzuserinfo_set("%s contains invalid data.", base.c_str());
+            return damaged;
+        }
         WZDB_PASS(undo ? impl->m_dbIndex.undo() : impl->m_dbIndex.redo());
         WZDB_PASS(load_base());
         // The next full save writes the rebuilt state; the journal already
@@ -2164,12 +2170,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                     // rebuilding from that base, so it can still undo them.
                     // A base that is not even a database text is left out.
                     const std::string base = get_cache_name(doc, true) + C_BaseExtension;
-                    std::ifstream baseText(base, std::ios::in | std::ios::binary);
-                    std::string identifier;
-                    std::getline(baseText, identifier);
-                    if (!identifier.empty() && identifier.back() == '\r')
-                        identifier.pop_back();
-                    if (impl->m_baseFile.empty() && has_partial("") && identifier == C_DlmtDBIdentifier)
+                    if (impl->m_baseFile.empty() && has_partial("") && !first_object(base).empty())
                         impl->m_baseFile = base;
                 }
             }

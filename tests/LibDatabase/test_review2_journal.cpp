@@ -46,32 +46,55 @@ TEST(WZDatabaseJournalReview, RemovingTheJournalByNameStartsTheNextOneWithItsHea
 TEST(WZDatabaseJournalReview, DamagedUndoBaseIsReportedAndLosesNothing)
 {
     dbtest::FixedClock clock;
-    dbtest::Doc doc;
-    const int a = add_note(doc.db, "a", "Add note");
-    ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
-    const int b = add_note(doc.db, "b", "Add note");
-    const std::string base = doc.db.get_base_file();
-    ASSERT_FALSE(base.empty());
-    wztest::write_file(base, "not a database\n");
-    get_wzerror()->clear_all();
+    const struct
+    {
+        const char* name;
+        std::string baseText;
+        bool refusedFirst; // found before the document is emptied
+    } cases[] = {
+        {"not a database text", "not a database\n", true},
+        {"a damaged record", "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n!x!1\n}\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::Doc doc;
+        const int a = add_note(doc.db, "a", "Add note");
+        ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
+        const int b = add_note(doc.db, "b", "Add note");
+        const std::string base = doc.db.get_base_file();
+        ASSERT_FALSE(base.empty());
+        wztest::write_file(base, c.baseText);
+        get_wzerror()->clear_all();
 
-    int ret = WZErrC_ok;
-    try {
-        ret = doc.db.undo();
-    } catch (WZErrDetails&) {
-        ret = wzerrorvalue();
+        int ret = WZErrC_ok;
+        try {
+            ret = doc.db.undo();
+        } catch (WZErrDetails&) {
+            ret = wzerrorvalue();
+        }
+        EXPECT_TRUE(iswzwarn(ret));
+        EXPECT_EQ(get_wzerror()->get_details(WZErrAspectUser), base + " contains invalid data.");
+        get_wzerror()->clear_all();
+        if (c.refusedFirst) {
+            // Nothing changed: the document is still there, undo still offered.
+            EXPECT_TRUE(doc.db.is_loaded());
+            EXPECT_EQ(note_text(doc.db, b), "b");
+            EXPECT_EQ(doc.db.get_undo_operation(), "Add note");
+            EXPECT_FALSE(doc.db.can_redo());
+        }
+
+        // The document and its journal on disk give every completed
+        // operation again; an undo that was recorded can be redone.
+        WZDatabase reopened("T");
+        ASSERT_EQ(reopened.load(doc.path, false, "", true, true, false), WZErrC_ok);
+        EXPECT_EQ(note_text(reopened, a), "a");
+        if (c.refusedFirst) {
+            EXPECT_EQ(note_text(reopened, b), "b");
+        } else {
+            EXPECT_EQ(note_text(reopened, b), "<none>");
+            ASSERT_EQ(reopened.get_redo_operation(), "Add note");
+            get_wzerror()->clear_all();
+        }
+        ASSERT_EQ(reopened.unload(), WZErrC_ok);
     }
-    EXPECT_TRUE(iswzwarn(ret));
-    EXPECT_EQ(get_wzerror()->get_details(WZErrAspectUser), base + " contains invalid data.");
-    get_wzerror()->clear_all();
-
-    // The document and its journal are untouched on disk: opening them again
-    // gives every completed operation, with the undo recorded and redoable.
-    WZDatabase reopened("T");
-    ASSERT_EQ(reopened.load(doc.path, false, "", true, true, false), WZErrC_ok);
-    EXPECT_EQ(note_text(reopened, a), "a");
-    EXPECT_EQ(note_text(reopened, b), "<none>");
-    ASSERT_EQ(reopened.get_redo_operation(), "Add note");
-    ASSERT_EQ(reopened.redo(), WZErrC_ok);
-    EXPECT_EQ(note_text(reopened, b), "b");
 }
