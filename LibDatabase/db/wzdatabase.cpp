@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sstream>
 #include <unordered_set>
 #include <unistd.h>
@@ -149,6 +150,15 @@ int catch_value(F step)
 std::string absolute_path(const std::string& path)
 {
     return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+}
+
+// True when anything is at the path, readable or not: wz_file_exists tells
+// only whether a file can be read, and a document that cannot be read is
+// not a missing one to be made anew.
+bool path_taken(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // Flushes a folder's entries (a rename into it) to the disk.
@@ -2126,7 +2136,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     }
     try {
         bool fromTemplate = false;
-        if (!wz_file_exists(doc)) {
+        if (!path_taken(doc)) {
             if (create && !templateName.empty()) {
                 WZDB_PASS(wz_copy_file(templateName, doc, false, true));
                 fromTemplate = true;
@@ -2210,7 +2220,7 @@ int WZDatabase::create(const std::string& name, bool overwrite)
                        impl->m_completeFile.c_str());
     set_filename(name);
     const std::string& doc = impl->m_completeFile;
-    if (!doc.empty() && wz_file_exists(doc) && !overwrite)
+    if (!doc.empty() && path_taken(doc) && !overwrite)
         return wzwarnuser(WZErrC_FileExists, loc(__LINE__), "The file %s already exists", doc.c_str());
     catch_value([&] { return clean_intermediate(false, true); });
     impl->m_isLoaded = true;
