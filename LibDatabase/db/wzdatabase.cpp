@@ -1524,7 +1524,12 @@ bool WZDatabase::scratch_files_owned() const
     if (!owner.open(QIODevice::ReadOnly))
         return true; // files from before owners were recorded count as this document's
     const std::string recorded = owner.read(65536).trimmed().toStdString();
-    return recorded == absolute_path(impl->m_completeFile);
+    if (recorded == absolute_path(impl->m_completeFile))
+        return true;
+    // The same file reached through another path (a linked folder) is the
+    // same document.
+    const QString file = QFileInfo(QString::fromStdString(recorded)).canonicalFilePath();
+    return !file.isEmpty() && file == QFileInfo(QString::fromStdString(impl->m_completeFile)).canonicalFilePath();
 }
 
 // Makes the scratch files of this file name this document's: files written
