@@ -318,3 +318,25 @@ TEST(WZDatabaseReview, RotationFollowsTheClockAndTheCount)
     }
     db.set_backup_count(5);
 }
+
+TEST(WZDatabaseReview, ASnapshotThatDoesNotLoadPutsTheCurrentDataBack)
+{
+    Folder f("rev7restore.zavozar");
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(f.path, false));
+    dbtest::add_objects(db, 3);
+    ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    dbtest::add_objects(db, 1); // not saved yet: kept all the same
+    const std::string current = dbtest::text_of(db);
+    const std::string snapshot = wz_dirname(f.path) + "/broken.bk";
+    wztest::write_file(snapshot, "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n}\n");
+    std::string kept;
+    const int ret = value_of([&] { return db.restore_snapshot(snapshot, kept); });
+    EXPECT_EQ(WZErrC_FileOpen, WZErrDetails::compute_code(ret));
+    EXPECT_TRUE(iswzwarn(ret));
+    EXPECT_EQ("Could not restore snapshot " + snapshot, dbtest::take_error_text());
+    EXPECT_TRUE(db.is_loaded());
+    EXPECT_EQ(5, db.get_nobjects());
+    EXPECT_EQ(current, wztest::read_file(f.path));
+    get_wzerror()->clear_all();
+}
