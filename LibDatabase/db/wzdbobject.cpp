@@ -598,7 +598,10 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         tag("L");
         for (int i = wzdb_find_field(*this, ctag); i >= 0; i = wzdb_find_field(*this, ctag)) {
             WZDBObjectLink link;
-            wzdb_parse(get_serentry(i)->get_value(), link);
+            // The link text was escaped once more than its field line when
+            // written; undone here, so a tag with a backslash reads back as
+            // it was instead of doubling its backslashes at every save.
+            wzdb_parse(wz_stream_in(get_serentry(i)->get_value()), link);
             impl->m_link.push_back(link);
             remove_serentry(i);
         }
