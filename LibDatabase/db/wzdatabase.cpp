@@ -136,6 +136,15 @@ std::string loc(int line)
         }                                                                                                            \
     } while (0)
 
+// Takes an id out of the ids a walk over children is in when the walk
+// leaves it.
+struct LeaveWalk
+{
+    std::unordered_set<int>& ids;
+    int id;
+    ~LeaveWalk() { ids.erase(id); }
+};
+
 // Runs a step, turning a thrown error record into its value.
 template <class F>
 int catch_value(F step)
@@ -363,6 +372,8 @@ struct WZDatabase::Impl
     // A note was made active and may not have been taken over yet.
     bool m_noteActivated = false;
     std::unordered_set<int> m_extracting;
+    // The ids being cloned: a loop of parents is followed once.
+    std::unordered_set<int> m_cloning;
 };
 
 // ---------------------------------------------------------------- life cycle
@@ -733,12 +744,7 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
     // followed once and cannot recurse without end.
     if (!impl->m_extracting.insert(id).second)
         return WZErrC_ok;
-    struct Leave
-    {
-        std::unordered_set<int>& ids;
-        int id;
-        ~Leave() { ids.erase(id); }
-    } leave{impl->m_extracting, id};
+    const LeaveWalk leave{impl->m_extracting, id};
     try {
         WZDB_PASS(object->edit(-1, false));
         std::unique_ptr<WZDBObject> objectCopy(dynamic_cast<WZDBObject*>(object->clone_class()));
@@ -896,13 +902,17 @@ int WZDatabase::clone_object(int id, WZDBObject*& copy)
     const WZDBObject* object = impl->m_object.find_value(id);
     if (object == nullptr)
         return WZErrC_ok;
+    // A loop of parents (only a damaged file holds one) is followed once.
+    impl->m_cloning.insert(id);
+    const LeaveWalk leave{impl->m_cloning, id};
     try {
         std::unique_ptr<WZDBObject> objectCopy(dynamic_cast<WZDBObject*>(object->clone_class()));
         if (!objectCopy)
             return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not cast to WZDBObject.");
         for (int i = impl->m_object.size() - 1; i >= 0; --i) {
             const WZDBObject* child = impl->m_object[i];
-            if (child->get_parent_id() != id || child->get_obj_state() == E_Deleted)
+            if (child->get_parent_id() != id || child->get_obj_state() == E_Deleted
+                || impl->m_cloning.count(child->get_id()) != 0)
                 continue;
             WZDBObject* childCopy = nullptr;
             WZDB_PASS(clone_object(child->get_id(), childCopy));
