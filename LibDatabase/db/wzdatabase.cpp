@@ -1334,7 +1334,9 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
         return wzerror(WZErrC_NotADatabase, loc(__LINE__), "The file you are opening is not a database file.");
     }
 
-    clear_unhandled_data();
+    // The database object's kept entries (what this build does not handle
+    // of its record) are replaced only by a database record read below: a
+    // journal chunk without one leaves them, so they are written again.
     bool skip = isPartial && skipSaved && impl->m_dbIndex.get_last_save() > 0;
     int nextId = impl->m_uniqueId;
     const std::string versionTag = C_DlmtVersion;

@@ -1,0 +1,33 @@
+// Entries of the database record that this build does not handle (external
+// copies, variables) stay with the document: replaying a journal that does
+// not carry the database record keeps them.
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+TEST(WZDatabaseReviewKept, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalReplay)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/rev7kept.zavozar";
+    const std::string external = "@External\n{RevCopyOfSomewhere\n!Target!cloud\n}\n";
+    wztest::write_file(path, "WZDatabase:7685\n!Version!0\n@O:\n{WZDatabase\n!UnID!2\n!AppType!T\n" + external
+                                 + "!V!kept:1\n!I!0\n}\n@O:\n{WZDBObject\n!I!1\n}\n");
+    {
+        // An edit of the object alone is journalled; the run then ends
+        // without a save.
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, false, false));
+        ASSERT_EQ(WZErrC_ok, db.edit_object(1, false, -1));
+        ASSERT_EQ(WZErrC_ok, db.commit_object(1, "Edit"));
+    }
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false));
+    ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    const std::string saved = wztest::read_file(path);
+    EXPECT_NE(std::string::npos, saved.find(external)) << saved;
+    EXPECT_NE(std::string::npos, saved.find("!V!kept:1\n")) << saved;
+    get_wzerror()->clear_all();
+}
