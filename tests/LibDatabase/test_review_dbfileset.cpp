@@ -147,9 +147,13 @@ TEST(WZDatabaseReview, RecordsAreReadWithTheLayoutVersionOfTheirFile)
                                "@O:\n{RevFlagProbe\n!WZDBObject+I!1\n!WZDBObject+P!0\n}\n"
                                "@O:\n{RevFlagProbe\n!WZDBObject+I!2\n!WZDBObject+P!0\n}\n");
     FlagProbe::s_readFlags.clear();
+    // The upgrade tells the whole process to stop keeping unknown entries.
+    struct KeepUnknownAfterwards
+    {
+        ~KeepUnknownAfterwards() { WZObject::set_purge_unhandled(false); }
+    } keep;
     LayoutTwoDb db;
     ASSERT_EQ(WZErrC_ok, db.load(f.path, false, "", true, false, false));
-    WZObject::set_purge_unhandled(false);
     EXPECT_EQ((std::vector<int>{1, 1}), FlagProbe::s_readFlags);
     // The upgrade keeps the file of the old layout beside it.
     EXPECT_EQ(2, db.get_appfileversion());
