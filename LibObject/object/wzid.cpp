@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 
 #include <QLine>
+#include <charconv>
 #include <cstdlib>
 #include <istream>
 #include <ostream>
@@ -88,15 +89,13 @@ bool WZId::compare(const WZId& other) const
 
 std::string WZId::to_string() const
 {
-    std::string text;
-    text.reserve(24);
-    text += std::to_string(m_id);
-    text += C_Sep;
-    text += std::to_string(m_seq);
-    text += C_Sep;
-    text += std::to_string(m_group);
-    text += C_Sep;
-    return text;
+    char buffer[3 * 12];
+    char* at = buffer;
+    for (int part : {m_id, m_seq, m_group}) {
+        at = std::to_chars(at, buffer + sizeof(buffer), part).ptr;
+        *at++ = C_Sep;
+    }
+    return std::string(buffer, at);
 }
 
 WZId WZId::from_string(const std::string& text)

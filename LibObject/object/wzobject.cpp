@@ -42,6 +42,37 @@ struct BlockDepth
     ~BlockDepth() { --t_blockDepth; }
 };
 
+// The entry list of an object. Reading collects a block's entries first and
+// then gives the list room for all of them at once, instead of growing it
+// entry by entry. Made and deleted only here, as this type.
+class EntryList : public WZPtrArray<WZSerialisationEntry>
+{
+public:
+    EntryList() : WZPtrArray<WZSerialisationEntry>(true) {}
+    // Appends the entries (not null), which the list then owns, and empties entries.
+    void take_all(std::vector<WZSerialisationEntry*>& entries)
+    {
+        m_elements.reserve(m_elements.size() + entries.size());
+        m_elements.insert(m_elements.end(), entries.begin(), entries.end());
+        entries.clear();
+    }
+    // Deletes the entry at an index known to be in the list and closes the gap.
+    void erase_at(int index)
+    {
+        WZSerialisationEntry* entry = m_elements[static_cast<size_t>(index)];
+        m_elements.erase(m_elements.begin() + index);
+        delete entry;
+    }
+};
+
+// The line buffer of the reader, reused from block to block.
+thread_local std::string t_line;
+
+inline EntryList* entry_list(WZPtrArray<WZSerialisationEntry>* entries)
+{
+    return static_cast<EntryList*>(entries);
+}
+
 // A warning or worse; success (0, by far the most common value) is decided inline.
 inline bool is_failure(int result)
 {
@@ -61,13 +92,13 @@ inline int pass_on(int result, const char* file, int line)
 // ---------------------------------------------------------------- life cycle
 
 WZObject::WZObject()
-    : m_readEntries(new WZPtrArray<WZSerialisationEntry>(true)), m_connectionData(nullptr), m_classId(-1)
+    : m_readEntries(new EntryList()), m_connectionData(nullptr), m_classId(-1)
 {
     WZObject::set_defaults(false);
 }
 
 WZObject::WZObject(const WZObject& other)
-    : m_readEntries(new WZPtrArray<WZSerialisationEntry>(true)), m_connectionData(nullptr), m_classId(-1)
+    : m_readEntries(new EntryList()), m_connectionData(nullptr), m_classId(-1)
 {
     WZObject::set_defaults(false);
     *this = other;
@@ -75,7 +106,7 @@ WZObject::WZObject(const WZObject& other)
 
 WZObject::~WZObject()
 {
-    delete m_readEntries;
+    delete entry_list(m_readEntries);
     delete m_connectionData;
 }
 
@@ -287,9 +318,14 @@ int WZObject::write_class(std::ostream& out, int flags) const
     int result = get_class_index_entry(C_EmptyString, entry);
     if (is_failure(result) || entry == nullptr)
         return pass_on(result, __FILE__, __LINE__);
-    out.put(WZSerialisationEntry::C_ClassStart);
-    out.write(entry->get_name().data(), static_cast<std::streamsize>(entry->get_name().size()));
-    out.put('\n');
+    {
+        thread_local std::string start;
+        start.clear();
+        start += WZSerialisationEntry::C_ClassStart;
+        start += entry->get_name();
+        start += '\n';
+        out.write(start.data(), static_cast<std::streamsize>(start.size()));
+    }
     result = const_cast<WZObject*>(this)->serialise(nullptr, &out, C_EmptyString, flags);
     if (is_failure(result))
         return pass_on(result, __FILE__, __LINE__);
@@ -298,8 +334,8 @@ int WZObject::write_class(std::ostream& out, int flags) const
         if (is_failure(result))
             return pass_on(result, __FILE__, __LINE__);
     }
-    out.put(WZSerialisationEntry::C_ClassEnd);
-    out.put('\n');
+    static const char C_EndLine[] = {WZSerialisationEntry::C_ClassEnd, '\n'};
+    out.write(C_EndLine, 2);
     // Lines are not flushed one by one; one flush per block still finds a
     // failed file before the caller moves on.
     out.flush();
@@ -315,7 +351,7 @@ int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, i
     if (created != nullptr && into != nullptr)
         return wzerror(WZErrC_NullPointer, WZ_LOC, "Both inClass and outClass were supplied.");
 
-    std::string line;
+    std::string& line = t_line;
     bool found = false;
     while (WZSerialisationEntry::read_line(in, line)) {
         if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassStart) {
@@ -376,15 +412,26 @@ int WZObject::read_class(std::istream& in, int flags)
 int WZObject::read_class_entries(std::istream& in)
 {
     m_readEntries->clear();
-    std::string line;
+    // Member blocks are collected as text here, not read, so this does not
+    // nest: one list per thread serves every object.
+    thread_local std::vector<WZSerialisationEntry*> t_read;
+    struct Hand
+    {
+        EntryList& list;
+        ~Hand() { list.take_all(t_read); } // also what was read before a failure
+    } hand{*entry_list(m_readEntries)};
+    std::string& line = t_line;
     for (;;) {
         std::unique_ptr<WZSerialisationEntry> entry(new WZSerialisationEntry());
         const int result = entry->read_entry(in, line);
-        if (is_failure(result))
-            return pass_on(result, __FILE__, __LINE__);
-        if (result == WZErrC_okEndOfRecord)
-            break;
-        m_readEntries->push_back(entry.release());
+        if (result != WZErrC_ok) {
+            if (is_failure(result))
+                return pass_on(result, __FILE__, __LINE__);
+            if (result == WZErrC_okEndOfRecord)
+                break;
+        }
+        t_read.push_back(entry.get());
+        entry.release();
     }
     return WZErrC_ok;
 }
@@ -562,7 +609,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
         const int result = take(*entries[first]);
         if (is_failure(result))
             return result;
-        entries.remove(first);
+        entry_list(&entries)->erase_at(first);
         return WZErrC_ok;
     }
 
@@ -711,11 +758,8 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
     if (out != nullptr) {
         if (adaptor.is_default())
             return WZErrC_ok;
-        const std::string escapedTag = wz_stream_out(ctag);
         for (int index = 0; index < adaptor.get_nentries(); ++index) {
-            out->put(WZSerialisationEntry::C_MarkIncludedClass);
-            out->write(escapedTag.data(), static_cast<std::streamsize>(escapedTag.size()));
-            out->put('\n');
+            WZSerialisationEntry::put_member_line(ctag, *out);
             const int result = adaptor.write(*out, index);
             if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
@@ -865,7 +909,10 @@ WZSerialisationEntry* WZObject::get_serentry(int index) const
 
 void WZObject::remove_serentry(int index)
 {
-    m_readEntries->remove(index);
+    if (index >= 0 && index < m_readEntries->size())
+        entry_list(m_readEntries)->erase_at(index);
+    else
+        m_readEntries->remove(index); // raises the bounds error
 }
 
 void WZObject::clear_unhandled_data()

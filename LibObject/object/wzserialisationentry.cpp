@@ -27,20 +27,42 @@ void put_line(std::ostream& out, const std::string& text)
     out.put('\n');
 }
 
+// The first NUL or CR of a line (what reading a line removes); line ends
+// with the NUL that std::string keeps after its text.
+size_t find_nul_or_cr(const std::string& line)
+{
+    const size_t nul = std::strlen(line.c_str());
+    const void* cr = std::memchr(line.data(), '\r', nul);
+    return cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - line.data()) : nul;
+}
+
+// Bytes that escaping changes: backslash, LF, CR and NUL (a constant
+// table, so it is ready before any static initialiser writes text).
+struct EscapeTable
+{
+    bool special[256];
+};
+
+constexpr EscapeTable make_escape_table()
+{
+    EscapeTable table{};
+    table.special[static_cast<unsigned char>('\\')] = true;
+    table.special[static_cast<unsigned char>('\n')] = true;
+    table.special[static_cast<unsigned char>('\r')] = true;
+    table.special[0] = true;
+    return table;
+}
+
+constexpr EscapeTable C_Escaped = make_escape_table();
+
 } // namespace
 
 void WZSerialisationEntry::append_escaped(std::string& out, const char* text, size_t size)
 {
-    // Bytes that escaping changes: backslash, LF, CR and NUL.
-    static const struct Table
-    {
-        bool special[256] = {};
-        Table() { special['\\'] = special['\n'] = special['\r'] = special[0] = true; }
-    } table;
     const char* end = text + size;
     while (text < end) {
         const char* stop = text;
-        while (stop < end && !table.special[static_cast<unsigned char>(*stop)])
+        while (stop < end && !C_Escaped.special[static_cast<unsigned char>(*stop)])
             ++stop;
         out.append(text, static_cast<size_t>(stop - text));
         if (stop == end)
@@ -51,6 +73,16 @@ void WZSerialisationEntry::append_escaped(std::string& out, const char* text, si
             out.append("\\n", 2);
         text = stop + 1; // CR and NUL are dropped
     }
+}
+
+void WZSerialisationEntry::put_member_line(const std::string& tag, std::ostream& out)
+{
+    thread_local std::string line;
+    line.clear();
+    line += C_MarkIncludedClass;
+    append_escaped(line, tag.data(), tag.size());
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void WZSerialisationEntry::append_unescaped(std::string& out, const char* text, size_t size)
@@ -162,11 +194,15 @@ bool WZSerialisationEntry::read_line(std::istream& in, std::string& line)
         return false;
     if (!std::getline(in, line))
         return false;
-    const size_t nul = line.find('\0');
+    const size_t at = find_nul_or_cr(line);
+    if (at == line.size())
+        return true;
+    // Cut at the first NUL, then drop the CRs before it.
+    const size_t nul = line.find('\0', at);
     if (nul != std::string::npos)
         line.resize(nul);
-    if (line.find('\r') != std::string::npos)
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (line.find('\r', at) != std::string::npos)
+        line.erase(std::remove(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), '\r'), line.end());
     return true;
 }
 
@@ -214,8 +250,20 @@ int WZSerialisationEntry::read_entry(std::istream& in, std::string& line)
         // first "!" of the unescaped line (an escaped "\!" counts), the value
         // the unescaped rest; unescaped as it is scanned, without a copy.
         m_entryType = E_TaggedField;
-        m_tag.clear();
         const size_t size = line.size();
+        const char* data = line.data();
+        // Without a backslash before the first "!", the tag is the plain text up to it.
+        const char* bang = static_cast<const char*>(std::memchr(data + 1, C_MarkTagValue, size - 1));
+        const char* tagEnd = bang != nullptr ? bang : data + size;
+        if (std::memchr(data + 1, C_Escape, static_cast<size_t>(tagEnd - data - 1)) == nullptr) {
+            m_tag.assign(data + 1, tagEnd);
+            if (bang != nullptr) {
+                m_value.clear();
+                append_unescaped(m_value, bang + 1, static_cast<size_t>(data + size - bang - 1));
+            }
+            return WZErrC_ok;
+        }
+        m_tag.clear();
         size_t at = 1;
         bool split = false;
         while (at < size) {
@@ -294,8 +342,7 @@ int WZSerialisationEntry::write_tagged_field(const std::string& tag, std::ostrea
 int WZSerialisationEntry::write_tagged_class(const std::string& tag, const WZObject& object, std::ostream& out,
                                              int flags)
 {
-    out.put(C_MarkIncludedClass);
-    put_line(out, wz_stream_out(tag));
+    put_member_line(tag, out);
     const int result = object.write_class(out, flags);
     if (iswzwarn(result))
         return wzsysinfo_append(wzlocation(__FILE__, __LINE__), nullptr);
@@ -329,8 +376,7 @@ int WZSerialisationEntry::write_entry(std::ostream& out) const
         result = write_tagged_field(m_tag, m_value, out);
         break;
     case E_TaggedClass:
-        out.put(C_MarkIncludedClass);
-        put_line(out, wz_stream_out(m_tag));
+        put_member_line(m_tag, out);
         out.write(m_value.data(), static_cast<std::streamsize>(m_value.size()));
         break;
     case E_RawData:

@@ -6,12 +6,15 @@
 #include <QLine>
 #include <QVariant>
 
+#include <climits>
+
 using IdTest = ObjTest;
 
 TEST_F(IdTest, TextFormsPrintAndParse)
 {
     EXPECT_EQ("-1/-1/-1/", WZId().to_string());
     EXPECT_EQ("12/3/-1/", WZId(12, 3).to_string());
+    EXPECT_EQ("-2147483648/2147483647/0/", WZId(INT_MIN, INT_MAX, 0).to_string());
     std::ostringstream out;
     out << WZId(0, -5, 7);
     EXPECT_EQ("0/-5/7/", out.str());

@@ -3,6 +3,11 @@
 
 #include "LibObject/object/wzserialisationentry.h"
 
+#include "LibCore/textstr/wzextract.h"
+#include "LibCore/textstr/wzwhitespace.h"
+
+#include <random>
+
 using EntryTest = ObjTest;
 
 TEST_F(EntryTest, EachLineFormReadsAsItsKind)
@@ -56,6 +61,79 @@ TEST_F(EntryTest, EachLineFormReadsAsItsKind)
         EXPECT_EQ(c.value, entry.get_value());
         std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(c.rest, rest);
+    }
+}
+
+TEST_F(EntryTest, LinesAreCutAtANulAndLoseEveryCr)
+{
+    struct Case
+    {
+        std::string input;
+        const char* line;
+    } cases[] = {
+        {"abc\nz", "abc"},
+        {"a\rb\r\nz", "ab"},
+        {std::string("a\0b\rc\nz", 8), "a"},
+        {std::string("\r\0x\nz", 6), ""},
+        {std::string("x\r\ry\0\r\nz", 9), "xy"},
+        {"\r\r\r\nz", ""},
+        {std::string(40, 'q') + "\r" + std::string(40, 'w') + "\r\nz", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::istringstream in(c.input);
+        std::string line = "old";
+        ASSERT_TRUE(WZSerialisationEntry::read_line(in, line));
+        EXPECT_EQ(c.line ? std::string(c.line) : std::string(40, 'q') + std::string(40, 'w'), line);
+        std::string rest;
+        EXPECT_TRUE(WZSerialisationEntry::read_line(in, rest));
+        EXPECT_EQ("z", rest);
+        EXPECT_FALSE(WZSerialisationEntry::read_line(in, rest));
+    }
+}
+
+// Each line read as the line rules say, step by step, through the text
+// utilities: cut at a NUL, CRs removed, the field line unescaped as a whole
+// and split at its first "!" after the first character.
+TEST_F(EntryTest, RandomLinesReadAsTheLineRulesSay)
+{
+    std::mt19937 random(2024);
+    const char alphabet[] = {'!', '!', '\\', '\\', 'n', 'a', '=', '\r', '\0', '}', '{'};
+    for (int round = 0; round < 20000; ++round) {
+        std::string raw(random() % 24, ' ');
+        for (char& c : raw)
+            c = alphabet[random() % sizeof(alphabet)];
+        if (round % 3 == 0 && !raw.empty())
+            raw[0] = '!';
+        SCOPED_TRACE(raw);
+
+        std::string line = raw.substr(0, raw.find('\0'));
+        wz_elim_whitespace(line, false, true, false, false);
+        int result = WZErrC_ok;
+        int kind = WZSerialisationEntry::E_RawData;
+        std::string tag;
+        std::string value;
+        if (line.size() >= 2 && line[0] == '!') {
+            const std::string text = wz_stream_in(line);
+            kind = WZSerialisationEntry::E_TaggedField;
+            const int stop = wz_read_to(text, tag, '!', 1);
+            if (stop < static_cast<int>(text.size()))
+                value = text.substr(static_cast<size_t>(stop) + 1);
+        } else if (!line.empty() && line[0] == '}') {
+            result = WZErrC_okEndOfRecord;
+        } else if (!line.empty()) {
+            value = wz_stream_in(line[0] == '\\' ? line.substr(1) : line);
+        }
+
+        std::istringstream in(raw + "\nrest");
+        WZSerialisationEntry entry;
+        ASSERT_EQ(result, entry.read_entry(in));
+        ASSERT_EQ(kind, entry.get_entrytype());
+        ASSERT_EQ(tag, entry.get_tag());
+        ASSERT_EQ(value, entry.get_value());
+        std::string rest;
+        std::getline(in, rest);
+        ASSERT_EQ("rest", rest);
     }
 }
 
