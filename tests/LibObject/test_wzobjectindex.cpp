@@ -2,12 +2,16 @@
 #include "LibObject/object/wzobjectindex.h"
 #include "tests/LibObject/objtestclasses.h"
 
+#include "LibCore/textstr/wzformat.h"
+
 #include <cstdio>
 
 static WZObjectPreReg s_regItem("TstItem", TstItem::create_wzobject);
 static WZObjectPreReg s_regOther("TstOther", TstOther::create_wzobject);
 
 namespace {
+
+WZObject s_dummy;
 
 int other_create(WZObject*& out, const WZObject*)
 {
@@ -29,9 +33,58 @@ std::string print_to_string(const WZObjectIndex& index, int indent)
     return text;
 }
 
+// An object of a class registered under a given name and create function.
+class TstNamed : public WZObject
+{
+public:
+    TstNamed(const char* name, WZCreateFn createFn) { register_objectname(name, createFn); }
+};
+
+int failing_create(WZObject*&, const WZObject*)
+{
+    return wzerror(WZErrC_Error, wzlocation(__FILE__, __LINE__), "%s", "no memory for it");
+}
+
+int warning_create(WZObject*&, const WZObject*)
+{
+    return wzwarning(WZErrC_Error, wzlocation(__FILE__, __LINE__), "%s", "not now");
+}
+
 } // namespace
 
 using RegistryTest = ObjTest;
+
+TEST_F(RegistryTest, CloningFailsWhenTheClassCannotMakeACopy)
+{
+    struct Case
+    {
+        const char* name;
+        WZCreateFn createFn;
+        const char* message; // %d is the class id
+    } cases[] = {
+        {"TstCloneNone", nullptr, "Object %d has no cloner."},
+        {"TstCloneThrows", failing_create, "Create function failed for %d"},
+        {"TstCloneWarns", warning_create, "Create function failed for %d"},
+        {"TstCloneEmpty", other_create, "Create function failed for %d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TstNamed object(c.name, c.createFn);
+        ASSERT_GE(object.get_class_id(), 0);
+        WZObject* clone = &object;
+        EXPECT_EQ(wz_sprintf(c.message, object.get_class_id()),
+                  thrown_message([&] { clone = object.clone_class(); }));
+        EXPECT_EQ(&object, clone);
+        get_wzerror()->clear_all();
+    }
+
+    // Reading a block of a class whose create function makes nothing
+    // creates nothing and, with no error pending, reports success.
+    std::istringstream in("{TstCloneEmpty\n!a!1\n}\n");
+    WZObject* created = &s_dummy;
+    EXPECT_EQ(WZErrC_ok, WZObject::read_class(in, created, 0));
+    EXPECT_EQ(nullptr, created);
+}
 
 TEST_F(RegistryTest, NewNamesTakeTheNextIdAndKnownNamesKeepTheirFirstRegistration)
 {

@@ -228,6 +228,28 @@ TEST_F(SerialiseTest, BlockFindingAndClassNameFailures)
               thrown_message([&] { WZObject::read_class(in, &created, &target, 0); }));
 }
 
+TEST_F(SerialiseTest, ReadingOnAfterAnUnknownClassStartsAtTheNextBraceLine)
+{
+    // The unknown block's start line is consumed; its member block's start
+    // line is then the next block, and its end line is passed over.
+    std::istringstream in("{Nobody\n!a!1\n@m\n{TstOther\n!Base+V!4\n}\n}\n{TstItem\n!N!2\n}\n");
+    WZObject* object = nullptr;
+    EXPECT_EQ("Could not identify object Nobody", thrown_message([&] { WZObject::read_class(in, object, 0); }));
+    EXPECT_EQ(nullptr, object);
+    get_wzerror()->clear_all();
+
+    ASSERT_EQ(WZErrC_ok, WZObject::read_class(in, object, 0));
+    std::unique_ptr<WZObject> first(object);
+    ASSERT_NE(nullptr, dynamic_cast<TstOther*>(object));
+    EXPECT_EQ(4, dynamic_cast<TstOther*>(object)->m_value);
+
+    ASSERT_EQ(WZErrC_ok, WZObject::read_class(in, object, 0));
+    std::unique_ptr<WZObject> second(object);
+    ASSERT_NE(nullptr, dynamic_cast<TstItem*>(object));
+    EXPECT_EQ(2, dynamic_cast<TstItem*>(object)->m_count);
+    EXPECT_EQ(WZErrC_okEndOfFile, WZObject::read_class(in, object, 0));
+}
+
 TEST_F(SerialiseTest, ClassesWithoutCreateFunctionAreRefused)
 {
     static WZObjectPreReg noCreate("TstNoCreate", nullptr);
