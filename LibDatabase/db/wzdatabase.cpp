@@ -541,6 +541,12 @@ void WZDatabase::dump(std::ostream& os, int indent) const
     WZDump d("WZDatabase", os, indent);
     for (int i = 0; i < impl->m_object.size(); ++i)
         d.add_entry("impl->m_object", std::to_string(impl->m_object[i]->get_id()), i);
+    for (int i = 0; i < impl->m_objectSpec.m_object.size(); ++i)
+        d.add_entry("impl->m_objectSpec", std::to_string(impl->m_objectSpec.m_object[i]->get_id()), i);
+    for (int i = 0; i < impl->m_query.m_object.size(); ++i)
+        d.add_entry("impl->m_query", std::to_string(impl->m_query.m_object[i]->get_id()), i);
+    for (int i = 0; i < impl->m_note.m_object.size(); ++i)
+        d.add_entry("impl->m_note", std::to_string(impl->m_note.m_object[i]->get_id()), i);
     d.add_entry("impl->m_uniqueId", std::to_string(impl->m_uniqueId));
     d.add_entry("impl->m_lastFullWrite", std::to_string(impl->m_lastFullWrite));
     d.add_entry("impl->m_lastPartialWrite", std::to_string(impl->m_lastPartialWrite));

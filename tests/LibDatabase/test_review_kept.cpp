@@ -1,12 +1,16 @@
 // Entries of the database record that this build does not handle (external
 // copies, variables) stay with the document: replaying a journal that does
-// not carry the database record keeps them.
+// not carry the database record keeps them. What the database holds shows in
+// its dump.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 TEST(WZDatabaseReviewKept, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalReplay)
 {
@@ -30,4 +34,21 @@ TEST(WZDatabaseReviewKept, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalRep
     EXPECT_NE(std::string::npos, saved.find(external)) << saved;
     EXPECT_NE(std::string::npos, saved.find("!V!kept:1\n")) << saved;
     get_wzerror()->clear_all();
+}
+
+TEST(WZDatabaseReviewKept, TheDumpListsTheNotesBesideTheObjects)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));
+    WZDBNote* note = new WZDBNote();
+    ASSERT_EQ(WZErrC_ok, db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "", -1));
+    std::ostringstream os;
+    db.dump(os, 0);
+    const std::string text = os.str();
+    const size_t objects = text.find(" object[0]:");
+    const size_t notes = text.find(" note[0]:");
+    ASSERT_NE(std::string::npos, objects) << text;
+    ASSERT_NE(std::string::npos, notes) << text;
+    EXPECT_LT(objects, notes);
+    EXPECT_NE(std::string::npos, text.find(std::to_string(note->get_id()), notes));
 }
