@@ -252,14 +252,17 @@ int WZSerialisationEntry::read_entry(std::istream& in, std::string& line)
         m_entryType = E_TaggedField;
         const size_t size = line.size();
         const char* data = line.data();
-        // Without a backslash before the first "!", the tag is the plain text up to it.
-        const char* bang = static_cast<const char*>(std::memchr(data + 1, C_MarkTagValue, size - 1));
-        const char* tagEnd = bang != nullptr ? bang : data + size;
-        if (std::memchr(data + 1, C_Escape, static_cast<size_t>(tagEnd - data - 1)) == nullptr) {
-            m_tag.assign(data + 1, tagEnd);
-            if (bang != nullptr) {
+        // Without a backslash before the first "!", the tag is the plain text
+        // up to it (tags are short: a byte loop beats two searches).
+        const char* end = data + size;
+        const char* stop = data + 1;
+        while (stop < end && *stop != C_MarkTagValue && *stop != C_Escape)
+            ++stop;
+        if (stop == end || *stop == C_MarkTagValue) {
+            m_tag.assign(data + 1, stop);
+            if (stop != end) {
                 m_value.clear();
-                append_unescaped(m_value, bang + 1, static_cast<size_t>(data + size - bang - 1));
+                append_unescaped(m_value, stop + 1, static_cast<size_t>(end - stop - 1));
             }
             return WZErrC_ok;
         }
