@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdbcreate.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 #include "LibObject/object/wzsrl.h"
 
@@ -83,7 +84,7 @@ void WZDBIndex::set_defaults(bool all)
 
 int WZDBIndex::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzdb_create<WZDBIndex>(out, source, "WZDBIndex");
+    return wzobject_create<WZDBIndex>(out, source, "WZDBIndex");
 }
 
 void WZDBIndex::register_wzobject()

@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbcreate.h"
+#include "LibObject/object/wzobjectcreate.h"
 
 namespace {
 const std::string C_ClassName = "WZDBNote";
@@ -51,7 +52,7 @@ void WZDBNote::set_defaults(bool all)
 
 int WZDBNote::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzdb_create<WZDBNote>(out, source, "WZDBNote");
+    return wzobject_create<WZDBNote>(out, source, "WZDBNote");
 }
 
 void WZDBNote::register_wzobject()

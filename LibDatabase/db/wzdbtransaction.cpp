@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbcreate.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 
 #include <climits>
@@ -61,7 +62,7 @@ void WZDBTransaction::set_defaults(bool all)
 
 int WZDBTransaction::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzdb_create<WZDBTransaction>(out, source, "WZDBTransaction");
+    return wzobject_create<WZDBTransaction>(out, source, "WZDBTransaction");
 }
 
 void WZDBTransaction::register_wzobject()

@@ -2,6 +2,7 @@
 
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbcreate.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "tests/common/wztest.h"
 
 #include <sstream>
@@ -36,7 +37,7 @@ void Box::register_wzobject()
 
 int Box::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzdb_create<Box>(out, source, "TestBox");
+    return wzobject_create<Box>(out, source, "TestBox");
 }
 
 Doc::Doc(const std::string& appType) : path(wztest::temp_dir() + "/doc.zavozar"), db(appType)

@@ -6,7 +6,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainer.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 
@@ -74,7 +74,7 @@ public:
     void register_wzobject() override { register_objectname("RevFlagProbe", &FlagProbe::create_wzobject); }
     static int create_wzobject(WZObject*& out, const WZObject* source)
     {
-        return wzdb_create<FlagProbe>(out, source, "RevFlagProbe");
+        return wzobject_create<FlagProbe>(out, source, "RevFlagProbe");
     }
     static std::vector<int> s_readFlags;
 };
@@ -91,7 +91,7 @@ public:
     void register_wzobject() override { register_objectname("RevLayoutTwoDb", &LayoutTwoDb::create_wzobject); }
     static int create_wzobject(WZObject*& out, const WZObject* source)
     {
-        return wzdb_create<LayoutTwoDb>(out, source, "RevLayoutTwoDb");
+        return wzobject_create<LayoutTwoDb>(out, source, "RevLayoutTwoDb");
     }
     WZDatabase* create_verification_db(const std::string&) const override { return new LayoutTwoDb(); }
 };
