@@ -41,11 +41,6 @@ const std::vector<std::string>& MathsDB::resource_images()
     return C_ResourceImages;
 }
 
-MathsDBContainers::MathsDBContainers()
-    : m_exercises(MathsDB::C_ExerciseTag), m_gos(MathsDB::C_GoTag), m_sessions(MathsDB::C_SessionTag)
-{
-}
-
 struct MathsDBImpl
 {
     MathsDBImpl() : m_incorrect(true) {}
@@ -59,13 +54,16 @@ struct MathsDBImpl
 
 // ------------------------------------------------------------------ skeleton
 
-MathsDB::MathsDB() : WZDBObject(), MathsDBContainers(), WZDatabase(C_DataType), WZDBFactory<MathsDB>(), impl(new MathsDBImpl)
+MathsDB::MathsDB()
+    : WZDBObject(), WZDatabase(C_DataType), WZDBFactory<MathsDB>(), m_exercises(C_ExerciseTag), m_gos(C_GoTag),
+      m_sessions(C_SessionTag), impl(new MathsDBImpl)
 {
     set_defaults(false);
 }
 
 MathsDB::MathsDB(const MathsDB& other)
-    : WZDBObject(other), MathsDBContainers(), WZDatabase(other), WZDBFactory<MathsDB>(), impl(new MathsDBImpl)
+    : WZDBObject(other), WZDatabase(other), WZDBFactory<MathsDB>(), m_exercises(C_ExerciseTag), m_gos(C_GoTag),
+      m_sessions(C_SessionTag), impl(new MathsDBImpl)
 {
     set_defaults(false);
     *this = other;

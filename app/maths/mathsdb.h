@@ -15,17 +15,6 @@
 
 struct MathsDBImpl;
 
-// The exercise, run and session containers. They sit in a base of their own,
-// constructed before the database part and destroyed after it, because the
-// database part's destructor still empties every container registered with it.
-struct MathsDBContainers
-{
-    MathsDBContainers();
-    WZDBContainer<Exercise> m_exercises;
-    WZDBContainer<Go> m_gos;
-    WZDBContainer<Session> m_sessions;
-};
-
 // The maths application's document: the exercises ("E"), their practice
 // runs ("G") and the sessions ("S"), with the stored reminder times and
 // reward-picture rotation, and a memory-only list of the questions answered
@@ -34,7 +23,7 @@ struct MathsDBContainers
 // Session planning: every start discards abandoned runs, closes earlier
 // sessions and opens a new session with one run for each active exercise
 // that its schedule makes due; re-planning keeps the runs that still matter.
-class MathsDB : private MathsDBContainers, public WZDatabase, public WZDBFactory<MathsDB>
+class MathsDB : public WZDatabase, public WZDBFactory<MathsDB>
 {
 public:
     static const std::string C_DataType;      // "ZAVozar"
@@ -115,6 +104,10 @@ private:
     int list_pictures(std::vector<std::string>& pictures) const;
     void changed(int line);
 
+    // The exercise ("E"), run ("G") and session ("S") containers.
+    WZDBContainer<Exercise> m_exercises;
+    WZDBContainer<Go> m_gos;
+    WZDBContainer<Session> m_sessions;
     MathsDBImpl* impl;
 };
 
