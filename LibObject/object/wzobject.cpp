@@ -49,12 +49,13 @@ class EntryList : public WZPtrArray<WZSerialisationEntry>
 {
 public:
     EntryList() : WZPtrArray<WZSerialisationEntry>(true) {}
-    // Appends the entries (not null), which the list then owns, and empties entries.
-    void take_all(std::vector<WZSerialisationEntry*>& entries)
+    // Appends the entries (not null) from position first on, which the list
+    // then owns, and cuts them from entries.
+    void take_from(std::vector<WZSerialisationEntry*>& entries, size_t first)
     {
-        m_elements.reserve(m_elements.size() + entries.size());
-        m_elements.insert(m_elements.end(), entries.begin(), entries.end());
-        entries.clear();
+        m_elements.reserve(m_elements.size() + entries.size() - first);
+        m_elements.insert(m_elements.end(), entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end());
+        entries.resize(first);
     }
     // Deletes the entry at an index known to be in the list and closes the gap.
     void erase_at(int index)
@@ -418,14 +419,16 @@ int WZObject::read_class(std::istream& in, int flags)
 int WZObject::read_class_entries(std::istream& in)
 {
     m_readEntries->clear();
-    // Member blocks are collected as text here, not read, so this does not
-    // nest: one list per thread serves every object.
+    // One collecting list per thread serves every object; this call uses it
+    // from its present end on (member blocks are only collected as text here,
+    // so calls do not nest, unless an error handler reads an object).
     thread_local std::vector<WZSerialisationEntry*> t_read;
     struct Hand
     {
         EntryList& list;
-        ~Hand() { list.take_all(t_read); } // also what was read before a failure
-    } hand{*entry_list(m_readEntries)};
+        size_t first;
+        ~Hand() { list.take_from(t_read, first); } // also what was read before a failure
+    } hand{*entry_list(m_readEntries), t_read.size()};
     std::string& line = t_line;
     for (;;) {
         std::unique_ptr<WZSerialisationEntry> entry(new WZSerialisationEntry());
