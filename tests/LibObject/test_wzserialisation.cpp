@@ -3,6 +3,8 @@
 
 #include "LibObject/object/wzserialisationentry.h"
 
+#include "LibCore/fileutils/wzfileutils.h"
+
 namespace {
 
 TstItem* make_sample()
@@ -70,9 +72,45 @@ public:
     std::vector<std::string> m_received;
 };
 
+// Writes its value but does not read it back: a read copy holds the default
+// and keeps the line as an unhandled entry, so its text differs.
+class TstLossy : public WZObject
+{
+public:
+    TstLossy() { register_wzobject(); }
+    void register_wzobject() override { register_objectname("TstLossy", create_wzobject); }
+    static int create_wzobject(WZObject*& out, const WZObject* source)
+    {
+        const TstLossy* lossy = dynamic_cast<const TstLossy*>(source);
+        out = lossy != nullptr ? new TstLossy(*lossy) : new TstLossy();
+        return WZErrC_ok;
+    }
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override
+    {
+        if (in == nullptr)
+            serialise_value(in, out, prefix, "V", WZSrlValue<int>(m_value));
+        return WZObject::serialise(in, out, "WZObject", flags);
+    }
+    int m_value = 0;
+};
+
 } // namespace
 
 using SerialiseTest = ObjTest;
+
+TEST_F(SerialiseTest, TheSelfTestReportsAReadCopyThatDiffers)
+{
+    TstLossy lossy;
+    lossy.m_value = 5;
+    std::ostringstream log;
+    EXPECT_EQ(0, lossy.selftest_serialisation(true, 0, &log, nullptr));
+    EXPECT_NE(std::string::npos, log.str().find("Read Object TstLossy\n{TstLossy\n!V!0\n!V!5\n}\n"));
+    EXPECT_NE(std::string::npos, log.str().find("Read object TstLossy failed equality test.\n"));
+    EXPECT_EQ(std::string::npos, log.str().find("Cloned object TstLossy failed"));
+    // Without the comparison the same round trip passes.
+    EXPECT_EQ(1, lossy.selftest_serialisation(false, 0, nullptr, nullptr));
+    EXPECT_FALSE(wz_file_exists("wzclassST.txt"));
+}
 
 TEST_F(SerialiseTest, EveryMemberKindWritesItsLinesAndReadsBackEqual)
 {
