@@ -145,6 +145,19 @@ struct LeaveWalk
     ~LeaveWalk() { ids.erase(id); }
 };
 
+// An object operation under way. The operations it runs inside itself (the
+// delete of a merge, the delete that cancels a creation, the add of a
+// replace) are part of it: only the outermost one starts an operation.
+struct OperationScope
+{
+    explicit OperationScope(int& depth) : depth(depth) { ++depth; }
+    ~OperationScope() { --depth; }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+    bool outermost() const { return depth == 1; }
+    int& depth;
+};
+
 // Runs a step, turning a thrown error record into its value.
 template <class F>
 int catch_value(F step)
@@ -340,6 +353,8 @@ struct WZDatabase::Impl
     long m_lastFullWrite = 0;
     long m_lastPartialWrite = 0;
     bool m_firstPartialWrite = true;
+    // How many object operations are under way (see OperationScope).
+    int m_operationDepth = 0;
     long m_lastStructureChange = 0;
     std::string m_completeFile;
     std::string m_partialFile;
@@ -660,7 +675,10 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
     if (parent && parent->get_id() < 0)
         return wzerror(WZErrC_NullPointer, loc(__LINE__), "The parent object of %d does not have a valid ID set (%d).",
                        object->get_id(), parent->get_id());
+    const OperationScope scope(impl->m_operationDepth);
     try {
+        if (!operation.empty() && scope.outermost())
+            WZDB_PASS(journal_pending());
         const WZDate now = WZDateUtils::now();
         if (id < 0)
             id = allocate_id();
@@ -791,7 +809,10 @@ int WZDatabase::delete_object(int id, const std::string& operation)
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
+    const OperationScope scope(impl->m_operationDepth);
     try {
+        if (!operation.empty() && scope.outermost())
+            WZDB_PASS(journal_pending());
         WZDBObject* copy = nullptr;
         WZDB_PASS(extract_object(id, copy, false));
         delete copy;
@@ -835,6 +856,11 @@ int WZDatabase::edit_object(int id, bool created, int lockId)
 {
     WZDBObject* object = nullptr;
     WZDB_PASS(find_for_edit(id, object));
+    // An edit of an existing object starts the operation its commit names;
+    // the edit of an object just created continues the operation that
+    // added it, and while another edit is open its changes are pending.
+    if (!created && impl->m_operationDepth == 0 && !object_edited())
+        WZDB_PASS(journal_pending());
     return object->edit(lockId, created);
 }
 
@@ -854,6 +880,7 @@ int WZDatabase::revert_object(int id)
 {
     WZDBObject* object = nullptr;
     WZDB_PASS(find_for_edit(id, object));
+    const OperationScope scope(impl->m_operationDepth);
     WZDB_PASS(object->revert());
     if (object->get_created())
         WZDB_PASS(delete_object(id, "Cancel object creation"));
@@ -941,7 +968,10 @@ int WZDatabase::replace_object(int id, WZDBObject* object, const std::string& co
     if (old == nullptr)
         return wzwarning(WZErrC_Assert, loc(__LINE__), "Assertion Failed: obj != nullptr");
     WZDBObject* parent = old->get_parent();
+    const OperationScope scope(impl->m_operationDepth);
     try {
+        if (!operation.empty() && scope.outermost())
+            WZDB_PASS(journal_pending());
         // The old object leaves the index at once but is deleted only once
         // the containers have been rebuilt without it, so that none of them
         // ever holds it deleted.
@@ -1004,7 +1034,10 @@ int WZDatabase::merge_objects(int toId, int fromId)
     if (is_ancestor(toId, fromId))
         return wzwarning(WZErrC_InvalidValue, loc(__LINE__),
                          "Could not merge object %d into %d: the kept object lies below it.", fromId, toId);
+    const OperationScope scope(impl->m_operationDepth);
     try {
+        if (scope.outermost())
+            WZDB_PASS(journal_pending());
         // Copying values (variables) joins with the variables' subsystem.
         to->trigger_update_vars();
         for (int i = 0; i < impl->m_object.size(); ++i)
@@ -2096,12 +2129,9 @@ int WZDatabase::undo_redo(bool undo)
         // Changes not yet in the journal (saved without a named operation)
         // are journalled first as a step that cannot be undone, so that the
         // rebuild keeps them; undo never reaches past such a step.
-        if (!impl->m_readOnly && !impl->m_completeFile.empty()
-            && db_has_changed_since(impl->m_lastPartialWrite)) {
-            WZDB_PASS(append_journal("", true));
-            if (undo ? !can_undo() : !can_redo())
-                return WZErrC_ok;
-        }
+        WZDB_PASS(journal_pending());
+        if (undo ? !can_undo() : !can_redo())
+            return WZErrC_ok;
         // The rebuild begins by emptying the database: a base that cannot be
         // read is found before anything changes, so the document stays.
         const std::string& base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
@@ -2124,6 +2154,15 @@ int WZDatabase::undo_redo(bool undo)
         wzsysinfo_append(loc(__LINE__), "");
         throw WZErrDetails(*get_wzerror()->error_details());
     }
+    return WZErrC_ok;
+}
+
+int WZDatabase::journal_pending()
+{
+    if (!impl->m_isLoaded || impl->m_readOnly || impl->m_completeFile.empty()
+        || !db_has_changed_since(impl->m_lastPartialWrite))
+        return WZErrC_ok;
+    WZDB_PASS(append_journal("", true));
     return WZErrC_ok;
 }
 

@@ -102,6 +102,10 @@ public:
     WZDBContainerBase* get_object_container(int id) const;
     int delete_object(int id, const std::string& operation);
     int extract_object(int id, WZDBObject*& copy, bool resolve);
+    // Ends an operation made of steps with an empty operation name (as a
+    // paste does). A named add, delete, replace or merge, and the edit of an
+    // existing object, start an operation of their own: changes made before
+    // them are journalled first as a step that cannot be undone.
     int complete_operation(const std::string& operation);
     int resolve_containers();
     int edit_object(int id, bool created, int lockId);
@@ -228,6 +232,10 @@ private:
     int write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
                     int fileVersion) const;
     int undo_redo(bool undo);
+    // Journals the changes made since the last journal write as a step that
+    // cannot be undone, so that an operation starting now records only its
+    // own changes.
+    int journal_pending();
     int set_aside_journal();
     int find_for_edit(int id, WZDBObject*& object) const;
     int claim_scratch_files();

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,4 +317,185 @@ TEST(WZDatabaseJournal, UnreadableBaseLeavesTheDocumentAlone)
     EXPECT_EQ(note_text(doc.db, a), "b");
     EXPECT_EQ(doc.db.get_undo_operation(), "Edit note");
     EXPECT_FALSE(doc.db.can_redo());
+}
+
+namespace {
+
+// The object records in id order: a rebuild may list a replaced object
+// elsewhere in the index than the replacement left it.
+std::string records(const WZDatabase& db)
+{
+    std::vector<std::pair<int, std::string>> all;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        std::string text;
+        db.get_object_by_index(i)->object_to_string(text, 0);
+        all.emplace_back(db.get_object_by_index(i)->get_id(), text);
+    }
+    std::sort(all.begin(), all.end());
+    std::string joined;
+    for (const auto& record : all)
+        joined += record.second;
+    return joined;
+}
+
+} // namespace
+
+// A change made without an operation name (a finished practice run) and then
+// a named operation before any save: undoing or redoing the operation changes
+// only what the operation changed, also after a crash and a replay.
+TEST(WZDatabaseJournal, UnnamedChangeBeforeANamedOperationSurvivesItsUndo)
+{
+    dbtest::FixedClock clock;
+    using Op = void (*)(WZDatabase&, int a, int c);
+    const struct
+    {
+        const char* name;
+        Op op;
+    } cases[] = {
+        {"Delete note", [](WZDatabase& db, int a, int) { db.delete_note(a); }},
+        {"Edit note", [](WZDatabase& db, int a, int) { edit_note(db, a, "a 2", "Edit note"); }},
+        {"Add note", [](WZDatabase& db, int, int) { add_note(db, "d", "Add note"); }},
+        {"Replace note",
+         [](WZDatabase& db, int a, int) {
+             WZDBNote* note = new WZDBNote();
+             note->set_text("a new");
+             db.replace_object(a, note, WZDatabase::C_NoteTag, "", -1, "Replace note");
+         }},
+        {"Merged object", [](WZDatabase& db, int a, int c) { db.merge_objects(a, c); }},
+    };
+    auto unnamed_edit = [](WZDatabase& db, int b) {
+        dynamic_cast<WZDBNote*>(db.get_object_by_id(b))->set_text("b run");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string before;
+        std::string after;
+        {
+            dbtest::Doc doc;
+            WZDatabase& db = doc.db;
+            const int a = add_note(db, "a", "Add note");
+            const int b = add_note(db, "b", "Add note");
+            const int extra = add_note(db, "c", "Add note");
+            unnamed_edit(db, b);
+            before = records(db);
+            get_wzerror()->clear_all();
+            c.op(db, a, extra);
+            ASSERT_EQ(dbtest::take_error_text(), "");
+            after = records(db);
+            ASSERT_NE(after, before);
+            EXPECT_EQ(db.get_undo_operation(), c.name);
+
+            ASSERT_EQ(db.undo(), WZErrC_ok);
+            EXPECT_EQ(records(db), before);
+            EXPECT_EQ(note_text(db, b), "b run");
+            // The unnamed change is a step that cannot be undone.
+            EXPECT_FALSE(db.can_undo());
+            ASSERT_EQ(db.redo(), WZErrC_ok);
+            EXPECT_EQ(records(db), after);
+            ASSERT_EQ(db.undo(), WZErrC_ok);
+            EXPECT_EQ(records(db), before);
+        }
+
+        // The same steps in a run that is killed before any save: the
+        // journal replays the unnamed change, the operation and its undo.
+        const std::string path = wztest::temp_dir() + "/doc.zavozar";
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(db.create(path, false), WZErrC_ok);
+            const int a = add_note(db, "a", "Add note");
+            const int b = add_note(db, "b", "Add note");
+            const int extra = add_note(db, "c", "Add note");
+            ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+            run_and_die([&] {
+                unnamed_edit(db, b);
+                c.op(db, a, extra);
+                db.undo();
+            });
+        }
+        get_wzerror()->clear_all();
+        WZDatabase reopened("T");
+        ASSERT_EQ(open_document(reopened, path), WZErrC_ok);
+        EXPECT_EQ(records(reopened), before);
+        EXPECT_EQ(reopened.get_redo_operation(), c.name);
+        ASSERT_EQ(reopened.redo(), WZErrC_ok);
+        EXPECT_EQ(records(reopened), after);
+        ASSERT_EQ(reopened.undo(), WZErrC_ok);
+        EXPECT_EQ(records(reopened), before);
+    }
+}
+
+namespace {
+
+// A note added with no operation name, as one step of a larger operation.
+int add_plain_note(WZDatabase& db, const std::string& text)
+{
+    WZDBNote* note = new WZDBNote();
+    note->set_text(text);
+    db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "", -1);
+    return note->get_id();
+}
+
+} // namespace
+
+// Operations made of several steps (steps with an empty name finished by a
+// named call, an edit of a created object, a cancelled creation, a merge that
+// moves children before its delete) still undo and redo as one, and leave the
+// operations before them undoable.
+TEST(WZDatabaseJournal, OperationOfSeveralStepsUndoesAsOne)
+{
+    dbtest::FixedClock clock;
+    using Steps = void (*)(WZDatabase&, dbtest::Box* first, dbtest::Box* second);
+    const struct
+    {
+        const char* name;
+        Steps steps;
+    } cases[] = {
+        {"Paste objects",
+         [](WZDatabase& db, dbtest::Box* first, dbtest::Box*) {
+             db.add_object(new dbtest::Box(), first, "K", "m", -1, "", -1);
+             add_plain_note(db, "pasted");
+             db.complete_operation("Paste objects");
+         }},
+        {"Add note",
+         [](WZDatabase& db, dbtest::Box*, dbtest::Box*) {
+             const int id = add_plain_note(db, "");
+             db.edit_object(id, true, -1);
+             dynamic_cast<WZDBNote*>(db.get_object_by_id(id))->set_text("typed");
+             db.commit_object(id, "Add note");
+         }},
+        {"Cancel object creation",
+         [](WZDatabase& db, dbtest::Box*, dbtest::Box*) {
+             const int id = add_plain_note(db, "draft");
+             db.edit_object(id, true, -1);
+             db.revert_object(id);
+         }},
+        {"Merged object",
+         [](WZDatabase& db, dbtest::Box* first, dbtest::Box* second) {
+             db.merge_objects(first->get_id(), second->get_id());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::BoxDoc doc;
+        WZDatabase& db = doc.db;
+        dbtest::Box* first = new dbtest::Box();
+        dbtest::Box* second = new dbtest::Box();
+        ASSERT_EQ(db.add_object(first, &db, "K", "top", -1, "Add box", -1), WZErrC_ok);
+        ASSERT_EQ(db.add_object(second, &db, "K", "top", -1, "Add box", -1), WZErrC_ok);
+        ASSERT_EQ(db.add_object(new dbtest::Box(), second, "K", "m", -1, "Add child", -1), WZErrC_ok);
+
+        const std::string before = objects_text(db);
+        get_wzerror()->clear_all();
+        c.steps(db, first, second);
+        ASSERT_EQ(dbtest::take_error_text(), "");
+        const std::string after = objects_text(db);
+        EXPECT_EQ(db.get_undo_operation(), c.name);
+
+        ASSERT_EQ(db.undo(), WZErrC_ok);
+        EXPECT_EQ(objects_text(db), before);
+        EXPECT_EQ(db.get_undo_operation(), "Add child");
+        ASSERT_EQ(db.redo(), WZErrC_ok);
+        EXPECT_EQ(objects_text(db), after);
+        EXPECT_EQ(db.get_undo_operation(), c.name);
+    }
 }
