@@ -331,7 +331,7 @@ int WZObject::write_class(std::ostream& out, int flags) const
         start += WZSerialisationEntry::C_ClassStart;
         start += entry->get_name();
         start += '\n';
-        out.write(start.data(), static_cast<std::streamsize>(start.size()));
+        WZSerialisationEntry::put_text(out, start.data(), start.size());
     }
     result = const_cast<WZObject*>(this)->serialise(nullptr, &out, C_EmptyString, flags);
     if (is_failure(result))
@@ -342,7 +342,7 @@ int WZObject::write_class(std::ostream& out, int flags) const
             return pass_on(result, __FILE__, __LINE__);
     }
     static const char C_EndLine[] = {WZSerialisationEntry::C_ClassEnd, '\n'};
-    out.write(C_EndLine, 2);
+    WZSerialisationEntry::put_text(out, C_EndLine, 2);
     // Lines are not flushed one by one; one flush per block still finds a
     // failed file before the caller moves on.
     out.flush();

@@ -23,7 +23,7 @@ int write_failed(const char* file, int line)
 // Writes text and a LF.
 void put_line(std::ostream& out, const std::string& text)
 {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    WZSerialisationEntry::put_text(out, text.data(), text.size());
     out.put('\n');
 }
 
@@ -75,6 +75,30 @@ void WZSerialisationEntry::append_escaped(std::string& out, const char* text, si
     }
 }
 
+void WZSerialisationEntry::put_text(std::ostream& out, const char* text, size_t size)
+{
+    // What ostream::write does for a good stream without tied stream or
+    // unit buffering, less the guard object it builds per call.
+    if (out.good() && out.tie() == nullptr && (out.flags() & std::ios_base::unitbuf) == 0) {
+        try {
+            if (out.rdbuf()->sputn(text, static_cast<std::streamsize>(size)) != static_cast<std::streamsize>(size))
+                out.setstate(std::ios_base::badbit);
+        } catch (...) {
+            // As write: a throwing buffer leaves the stream bad; its exception
+            // goes on only when bad streams throw.
+            const bool rethrow = (out.exceptions() & std::ios_base::badbit) != 0;
+            try {
+                out.setstate(std::ios_base::badbit);
+            } catch (...) {
+            }
+            if (rethrow)
+                throw;
+        }
+        return;
+    }
+    out.write(text, static_cast<std::streamsize>(size));
+}
+
 void WZSerialisationEntry::put_member_line(const std::string& tag, std::ostream& out)
 {
     thread_local std::string line;
@@ -82,7 +106,7 @@ void WZSerialisationEntry::put_member_line(const std::string& tag, std::ostream&
     line += C_MarkIncludedClass;
     append_escaped(line, tag.data(), tag.size());
     line += '\n';
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    put_text(out, line.data(), line.size());
 }
 
 void WZSerialisationEntry::append_unescaped(std::string& out, const char* text, size_t size)
@@ -327,7 +351,7 @@ int WZSerialisationEntry::write_tagged_field(const std::string& tag, const std::
     line += C_MarkTagValue;
     append_escaped(line, value.data(), value.size());
     line += '\n';
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    put_text(out, line.data(), line.size());
     if (out.fail())
         return write_failed(__FILE__, __LINE__);
     return WZErrC_ok;
@@ -380,7 +404,7 @@ int WZSerialisationEntry::write_entry(std::ostream& out) const
         break;
     case E_TaggedClass:
         put_member_line(m_tag, out);
-        out.write(m_value.data(), static_cast<std::streamsize>(m_value.size()));
+        put_text(out, m_value.data(), m_value.size());
         break;
     case E_RawData:
         result = write_raw_data(m_value, out);

@@ -67,6 +67,8 @@ public:
     // wz_stream_in) to out, without a temporary string.
     static void append_escaped(std::string& out, const char* text, size_t size);
     static void append_unescaped(std::string& out, const char* text, size_t size);
+    // out.write(text, size), cheaper for the common stream state.
+    static void put_text(std::ostream& out, const char* text, size_t size);
     // Writes the line "@" and the escaped tag that introduces a member block.
     static void put_member_line(const std::string& tag, std::ostream& out);
 

@@ -7,6 +7,8 @@
 #include "LibCore/textstr/wzwhitespace.h"
 
 #include <random>
+#include <stdexcept>
+#include <streambuf>
 
 using EntryTest = ObjTest;
 
@@ -134,6 +136,99 @@ TEST_F(EntryTest, RandomLinesReadAsTheLineRulesSay)
         std::string rest;
         std::getline(in, rest);
         ASSERT_EQ("rest", rest);
+    }
+}
+
+namespace {
+
+// A buffer that takes at most room characters and then refuses them, or throws.
+class ShortBuffer : public std::streambuf
+{
+public:
+    ShortBuffer(int room, bool throws) : m_room(room), m_throws(throws) {}
+    std::string m_text;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (m_throws)
+            throw std::runtime_error("full");
+        if (m_room <= 0)
+            return traits_type::eof();
+        --m_room;
+        m_text += traits_type::to_char_type(c);
+        return c;
+    }
+
+private:
+    int m_room;
+    bool m_throws;
+};
+
+} // namespace
+
+// The writers' put_text gives what ostream::write gives in every stream state.
+TEST_F(EntryTest, PuttingTextActsAsStreamWrite)
+{
+    struct Case
+    {
+        int room;
+        bool throws;
+        bool badThrows;
+        bool startBad;
+        bool unitbuf;
+        bool tied;
+    } cases[] = {
+        {100, false, false, false, false, false}, {3, false, false, false, false, false},
+        {0, false, false, false, false, false},   {100, true, false, false, false, false},
+        {100, true, true, false, false, false},   {100, false, false, true, false, false},
+        {100, false, false, false, true, false},  {100, false, false, false, false, true},
+        {3, false, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room) + (c.throws ? " throws" : "") + (c.badThrows ? " badThrows" : "")
+                     + (c.startBad ? " startBad" : "") + (c.unitbuf ? " unitbuf" : "") + (c.tied ? " tied" : ""));
+        struct Outcome
+        {
+            std::string text;
+            std::ios_base::iostate state;
+            bool threw;
+            std::string tiedText;
+        };
+        auto run = [&](bool viaPut) {
+            ShortBuffer buffer(c.room, c.throws);
+            std::ostream out(&buffer);
+            std::ostringstream tie;
+            if (c.tied) {
+                out.tie(&tie);
+                tie << "pending";
+            }
+            if (c.unitbuf)
+                out.setf(std::ios_base::unitbuf);
+            if (c.startBad)
+                out.setstate(std::ios_base::badbit);
+            if (c.badThrows)
+                out.exceptions(std::ios_base::badbit);
+            Outcome outcome{"", std::ios_base::goodbit, false, ""};
+            try {
+                if (viaPut)
+                    WZSerialisationEntry::put_text(out, "hello", 5);
+                else
+                    out.write("hello", 5);
+            } catch (std::runtime_error&) {
+                outcome.threw = true;
+            }
+            outcome.text = buffer.m_text;
+            outcome.state = out.rdstate();
+            outcome.tiedText = tie.str();
+            return outcome;
+        };
+        const Outcome written = run(false);
+        const Outcome put = run(true);
+        EXPECT_EQ(written.text, put.text);
+        EXPECT_EQ(written.state, put.state);
+        EXPECT_EQ(written.threw, put.threw);
+        EXPECT_EQ(written.tiedText, put.tiedText);
     }
 }
 
