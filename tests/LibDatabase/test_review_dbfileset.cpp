@@ -200,6 +200,9 @@ TEST(WZDatabaseReview, FilesSetAsideTwiceKeepBothCopies)
     Folder one("rev7twice.zavozar");
     const std::string otherPath = wztest::temp_dir() + "/" + wz_filename(one.path);
     const std::string foreign[] = {"/else/a/doc.zavozar\n", "/else/b/doc.zavozar\n"};
+    // The other document's files must really be there, also when this test
+    // runs alone in a fresh process.
+    ASSERT_EQ(WZErrC_ok, wz_create_dir(wz_dirname(one.scratch), true));
     for (const std::string& owner : foreign) {
         wztest::write_file(one.scratch + ".owner", owner);
         wztest::write_file(one.scratch + ".lkg", owner);
