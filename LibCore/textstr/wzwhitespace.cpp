@@ -127,20 +127,53 @@ std::string wz_clean_unicode(const std::string& text)
     return result;
 }
 
+namespace {
+
+// The bytes wz_stream_out changes (NUL, CR, LF and backslash), looked up by
+// byte value: one load and test per byte of text.
+struct EscapedBytes
+{
+    bool escaped[256];
+    constexpr EscapedBytes() : escaped()
+    {
+        escaped[static_cast<unsigned char>('\0')] = true;
+        escaped[static_cast<unsigned char>('\r')] = true;
+        escaped[static_cast<unsigned char>('\n')] = true;
+        escaped[static_cast<unsigned char>('\\')] = true;
+    }
+};
+constexpr EscapedBytes C_EscapedBytes;
+
+// Index of the first such byte at or after from, or size.
+std::size_t next_escaped(const char* data, std::size_t size, std::size_t from)
+{
+    while (from < size && !C_EscapedBytes.escaped[static_cast<unsigned char>(data[from])])
+        ++from;
+    return from;
+}
+
+} // namespace
+
+bool wz_stream_out_changes(const std::string& text)
+{
+    return next_escaped(text.data(), text.size(), 0) != text.size();
+}
+
 // Both escape functions sit under every stored text value, so they copy the
 // runs between special bytes in one piece and return plain text unchanged.
 std::string wz_stream_out(const std::string& text)
 {
-    static const std::string specials("\0\r\n\\", 4);
-    std::string::size_type special = text.find_first_of(specials);
-    if (special == std::string::npos)
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t special = next_escaped(data, size, 0);
+    if (special == size)
         return text;
     std::string result;
-    result.reserve(text.size() + 16);
-    std::string::size_type start = 0;
-    while (special != std::string::npos) {
-        result.append(text, start, special - start);
-        switch (text[special]) {
+    result.reserve(size + 16);
+    std::size_t start = 0;
+    while (special < size) {
+        result.append(data + start, special - start);
+        switch (data[special]) {
         case '\n':
             result += "\\n";
             break;
@@ -151,9 +184,9 @@ std::string wz_stream_out(const std::string& text)
             break;
         }
         start = special + 1;
-        special = text.find_first_of(specials, start);
+        special = next_escaped(data, size, start);
     }
-    result.append(text, start, std::string::npos);
+    result.append(data + start, size - start);
     return result;
 }
 

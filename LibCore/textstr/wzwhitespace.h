@@ -30,6 +30,9 @@ std::string wz_clean_unicode(const std::string& text);
 // One-line escaping for stored text values: NUL and CR are dropped, an LF is
 // written as backslash n and a backslash is doubled.
 std::string wz_stream_out(const std::string& text);
+// Whether wz_stream_out would change the text (callers can then use the text
+// as it is instead of a copy).
+bool wz_stream_out_changes(const std::string& text);
 // The reverse: backslash n gives an LF, a backslash before any other byte gives
 // that byte, and a backslash at the very end stays a backslash.
 std::string wz_stream_in(const std::string& text);

@@ -71,6 +71,8 @@ void wzdb_read_date(WZObject& object, const std::string& tag, WZDate& member)
 
 int wzdb_write_value(std::ostream& out, const std::string& tag, const std::string& text)
 {
+    if (!wz_stream_out_changes(text))
+        return WZSerialisationEntry::write_tagged_field(tag, text, out);
     return WZSerialisationEntry::write_tagged_field(tag, wz_stream_out(text), out);
 }
 
@@ -100,7 +102,7 @@ std::string wzdb_value_text(const T& value)
     return os.str();
 }
 
-void wzdb_parse(const std::string& text, WZDate& value) { wzdb_parse_value(text, value); }
+void wzdb_parse(const std::string& text, WZDate& value) { wzdate_parse_stored(text, value); }
 void wzdb_parse(const std::string& text, WZDBObjectLink& value) { wzdb_parse_value(text, value); }
-std::string wzdb_date_text(const WZDate& date) { return wzdb_value_text(date); }
+std::string wzdb_date_text(const WZDate& date) { return wzdate_stored_text(date); }
 std::string wzdb_link_text(const WZDBObjectLink& link) { return wzdb_value_text(link); }

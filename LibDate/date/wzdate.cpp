@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 const WZDate WZDate::C_Blank(WZDate::E_Blank);
 const WZDate WZDate::C_Invalid(WZDate::E_Invalid);
@@ -462,22 +463,74 @@ void WZDate::dump(std::ostream& out, int indent) const
 
 // ---------------------------------------------------------------- stored form
 
-std::ostream& operator<<(std::ostream& out, const WZDate& date)
+namespace {
+
+// Appends value as printf's "%0<width>d" would when that gives exactly width
+// characters; false (nothing written) for a value that needs more.
+bool put_fixed(char*& out, int value, int width)
+{
+    int limit = 1;
+    for (int i = value < 0 ? 1 : 0; i < width; ++i)
+        limit *= 10;
+    if (value <= -limit || value >= limit)
+        return false;
+    char* p = out;
+    unsigned magnitude = value < 0 ? static_cast<unsigned>(-value) : static_cast<unsigned>(value);
+    if (value < 0)
+        *p++ = '-';
+    for (char* d = out + width - 1; d >= p; --d) {
+        *d = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    out += width;
+    return true;
+}
+
+// The stored form into buffer (at least 96 bytes); returns its length.
+std::size_t stored_form(const WZDate& date, char* buffer, std::size_t size)
 {
     int year = 0;
     int month = 0;
     int day = 0;
     WZDateUtils::breakdown_yearday(date.get_day_of_year(), date.get_year(), year, month, day);
     const int secondOfDay = date.get_second_of_day();
-    char buffer[96];
-    if (date.get_microsecond() == 0)
-        std::snprintf(buffer, sizeof(buffer), "%02d%02d%02d%02d%02d%05d%06d", secondOfDay % 60,
-                      (secondOfDay % 3600) / 60, secondOfDay / 3600, day, month, year, date.get_timezone());
+    const int micro = date.get_microsecond();
+    const int second = secondOfDay % 60;
+    const int minute = (secondOfDay % 3600) / 60;
+    const int hour = secondOfDay / 3600;
+    const int zone = date.get_timezone();
+
+    // Almost every date fits the fixed widths: those are written directly.
+    char* p = buffer;
+    if ((micro == 0 || put_fixed(p, micro, 6)) && put_fixed(p, second, 2) && put_fixed(p, minute, 2)
+        && put_fixed(p, hour, 2) && put_fixed(p, day, 2) && put_fixed(p, month, 2) && put_fixed(p, year, 5)
+        && put_fixed(p, zone, 6)) {
+        *p = '\0';
+        return static_cast<std::size_t>(p - buffer);
+    }
+    int written = 0;
+    if (micro == 0)
+        written = std::snprintf(buffer, size, "%02d%02d%02d%02d%02d%05d%06d", second, minute, hour, day, month, year,
+                                zone);
     else
-        std::snprintf(buffer, sizeof(buffer), "%06d%02d%02d%02d%02d%02d%05d%06d", date.get_microsecond(),
-                      secondOfDay % 60, (secondOfDay % 3600) / 60, secondOfDay / 3600, day, month, year,
-                      date.get_timezone());
+        written = std::snprintf(buffer, size, "%06d%02d%02d%02d%02d%02d%05d%06d", micro, second, minute, hour, day,
+                                month, year, zone);
+    return std::min(static_cast<std::size_t>(std::max(written, 0)), size - 1);
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const WZDate& date)
+{
+    char buffer[96];
+    stored_form(date, buffer, sizeof(buffer));
     return out << buffer;
+}
+
+std::string wzdate_stored_text(const WZDate& date)
+{
+    char buffer[96];
+    return std::string(buffer, stored_form(date, buffer, sizeof(buffer)));
 }
 
 int get_substr_int(std::string& text, int count)
@@ -544,4 +597,65 @@ std::istream& operator>>(std::istream& in, WZDate& date)
         date.set_timezone(zone);
     }
     return in;
+}
+
+namespace {
+
+// strtol of the part of text[begin, begin + count) that exists, where every
+// byte is a digit or '-': an optional leading '-', then the digits up to the
+// next '-'.
+int stored_field(const std::string& text, std::size_t& begin, std::size_t count)
+{
+    const std::size_t end = std::min(text.size(), begin + count);
+    std::size_t i = begin;
+    begin = end;
+    const bool negative = i < end && text[i] == '-';
+    if (negative)
+        ++i;
+    int value = 0;
+    for (; i < end && text[i] != '-'; ++i)
+        value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+} // namespace
+
+void wzdate_parse_stored(const std::string& text, WZDate& date)
+{
+    // The fixed-width layout; shorter texts (seconds since 1970) and texts
+    // holding anything else take the stream reader.
+    bool fixed = text.size() > 11;
+    for (std::size_t i = 0; fixed && i < text.size(); ++i)
+        fixed = (text[i] >= '0' && text[i] <= '9') || text[i] == '-';
+    if (!fixed) {
+        std::istringstream in(text);
+        in >> date;
+        return;
+    }
+    std::size_t pos = 0;
+    const int micro = text.size() > 26 ? stored_field(text, pos, 6) : 0;
+    const int second = stored_field(text, pos, 2);
+    const int minute = stored_field(text, pos, 2);
+    const int hour = stored_field(text, pos, 2);
+    const int day = stored_field(text, pos, 2);
+    const int month = stored_field(text, pos, 2);
+    const int year = stored_field(text, pos, 5);
+    const int zone = stored_field(text, pos, 6);
+    // Fields within their ranges need no carrying: the day of the year is
+    // counted directly, which is what set_date arrives at for them.
+    const int* lengths = WZDateUtils::days_in_year(static_cast<int>(WZDateUtils::floor_mod(year, 400))) == 366
+                             ? WZDate::C_DaysInMonthL
+                             : WZDate::C_DaysInMonth;
+    if (month >= 0 && month < WZDate::C_YearMonths && day >= 0 && day < lengths[month] && hour >= 0
+        && hour < WZDate::C_DayHours && minute >= 0 && minute < WZDate::C_HourMins && second >= 0
+        && second < WZDate::C_MinSecs && micro >= 0 && micro < WZDate::C_MicroSecs) {
+        int dayOfYear = day;
+        for (int i = 0; i < month; ++i)
+            dayOfYear += lengths[i];
+        date = WZDate(year, dayOfYear, hour * WZDate::C_HourSecs + minute * WZDate::C_MinSecs + second, micro,
+                      WZDate::C_GMT);
+    } else {
+        date.set_date(year, month, day, hour, minute, second, micro, WZDate::C_GMT);
+    }
+    date.set_timezone(zone);
 }

@@ -129,6 +129,14 @@ private:
 std::ostream& operator<<(std::ostream& out, const WZDate& date);
 std::istream& operator>>(std::istream& in, WZDate& date);
 
+// The stored form as one string: the text operator<< writes to a stream with
+// no width set, without going through a stream.
+std::string wzdate_stored_text(const WZDate& date);
+// Reads a whole string as operator>> reads a stream that holds just that text.
+// Texts of digits and '-' in the fixed-width layout are read directly; any
+// other text goes through operator>>.
+void wzdate_parse_stored(const std::string& text, WZDate& date);
+
 // Sort predicate: a < b.
 bool compare_wzdates(const WZDate& a, const WZDate& b);
 

@@ -123,6 +123,7 @@ TEST(WZWhitespace, StreamEscapingRoundTripsEveryByteValue)
                                         "\\" + std::string(1, ch), std::string(1, ch) + "\\"}) {
             SCOPED_TRACE(value);
             const std::string out = wz_stream_out(text);
+            EXPECT_EQ(wz_stream_out_changes(text), out != text);
             EXPECT_EQ(out.find_first_of(std::string("\n\r\0", 3)), std::string::npos);
             std::string expected = text;
             if (dropped)
@@ -142,7 +143,9 @@ TEST(WZWhitespace, StreamEscapingRoundTripsEveryByteValue)
             if (ch != '\0' && ch != '\r')
                 expected += ch;
         }
-        EXPECT_EQ(wz_stream_in(wz_stream_out(text)), expected);
+        const std::string out = wz_stream_out(text);
+        EXPECT_EQ(wz_stream_out_changes(text), out != text);
+        EXPECT_EQ(wz_stream_in(out), expected);
     }
 }
 

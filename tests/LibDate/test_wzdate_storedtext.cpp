@@ -1,0 +1,212 @@
+// The string forms of the stored date (wzdate_stored_text, wzdate_parse_stored)
+// against the stream operators they must match byte for byte and field for
+// field.
+#include "datefixture.h"
+
+#include <climits>
+#include <cstdio>
+#include <iomanip>
+#include <random>
+#include <sstream>
+
+namespace {
+
+// The stored form spelt out with printf, as a reference for the direct
+// formatting.
+std::string printed(const WZDate& d)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    WZDateUtils::breakdown_yearday(d.get_day_of_year(), d.get_year(), year, month, day);
+    const int s = d.get_second_of_day();
+    char buffer[128];
+    if (d.get_microsecond() == 0)
+        std::snprintf(buffer, sizeof(buffer), "%02d%02d%02d%02d%02d%05d%06d", s % 60, (s % 3600) / 60, s / 3600, day,
+                      month, year, d.get_timezone());
+    else
+        std::snprintf(buffer, sizeof(buffer), "%06d%02d%02d%02d%02d%02d%05d%06d", d.get_microsecond(), s % 60,
+                      (s % 3600) / 60, s / 3600, day, month, year, d.get_timezone());
+    return buffer;
+}
+
+std::string streamed(const WZDate& d)
+{
+    std::ostringstream out;
+    out << d;
+    return out.str();
+}
+
+WZDate stream_read(const std::string& text, const WZDate& start)
+{
+    WZDate d(start);
+    std::istringstream in(text);
+    in >> d;
+    return d;
+}
+
+WZDate string_read(const std::string& text, const WZDate& start)
+{
+    WZDate d(start);
+    wzdate_parse_stored(text, d);
+    return d;
+}
+
+void expect_same_fields(const WZDate& a, const WZDate& b, const std::string& text)
+{
+    EXPECT_EQ(a.get_year(), b.get_year()) << text;
+    EXPECT_EQ(a.get_day_of_year(), b.get_day_of_year()) << text;
+    EXPECT_EQ(a.get_second_of_day(), b.get_second_of_day()) << text;
+    EXPECT_EQ(a.get_microsecond(), b.get_microsecond()) << text;
+    EXPECT_EQ(a.get_timezone(), b.get_timezone()) << text;
+}
+
+class WZDateStoredText : public DateFixture
+{
+protected:
+    std::mt19937 m_random{20261212};
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+    // Mostly ordinary dates, with odd years, microseconds, seconds and zones
+    // (fields outside the fixed widths and negative ones) mixed in.
+    WZDate random_date()
+    {
+        switch (pick(0, 9)) {
+        case 0:
+            return WZDate::C_Blank;
+        case 1:
+            return WZDate::C_Invalid;
+        case 2:
+            return WZDate(WZDate::E_Zero);
+        default:
+            break;
+        }
+        static const int years[] = {-1, -99999, 0, 99999, 100000, 123456, 2000000};
+        static const int zones[] = {0,     1,      -1,     7200,  -7200, 19800, -18000, 86400,
+                                    -86400, -99999, WZDate::C_LocalTime, WZDate::C_DefaultTime};
+        const int year = pick(0, 4) == 0 ? years[pick(0, 6)] : pick(1900, 2100);
+        int micro = pick(0, 1) == 0 ? 0 : pick(0, WZDate::C_MicroSecs - 1);
+        int second = pick(0, WZDate::C_DaySecs - 1);
+        if (pick(0, 19) == 0)
+            second = -pick(1, 100);
+        const int zone = pick(0, 2) == 0 ? zones[pick(0, 11)] : pick(-43200, 43200);
+        WZDate d(year, pick(0, 364), second, 0, zone);
+        if (pick(0, 19) == 0) {
+            static const int odd[] = {-1, -99999, -100000, 1000000, 12345678, INT_MIN, INT_MAX};
+            micro = odd[pick(0, 6)];
+        }
+        d.set_micro(micro);
+        return d;
+    }
+
+    // A stored text, or a damaged one: cut, lengthened, with '-' or other
+    // bytes put in, quoted, or short (seconds since 1970).
+    std::string random_text()
+    {
+        std::string text = streamed(random_date());
+        static const char bytes[] = "0123456789--\" x\n";
+        switch (pick(0, 7)) {
+        case 0:
+            text.resize(static_cast<std::size_t>(pick(0, static_cast<int>(text.size()))));
+            break;
+        case 1:
+            for (int i = pick(1, 10); i > 0; --i)
+                text += static_cast<char>('0' + pick(0, 9));
+            break;
+        case 2:
+            for (int i = pick(1, 3); i > 0; --i)
+                text[static_cast<std::size_t>(pick(0, static_cast<int>(text.size()) - 1))] = '-';
+            break;
+        case 3:
+            text[static_cast<std::size_t>(pick(0, static_cast<int>(text.size()) - 1))] =
+                bytes[pick(0, static_cast<int>(sizeof(bytes)) - 2)];
+            break;
+        case 4: {
+            text.clear();
+            for (int i = pick(0, 30); i > 0; --i)
+                text += bytes[pick(0, static_cast<int>(sizeof(bytes)) - 2)];
+            break;
+        }
+        default:
+            break;
+        }
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_F(WZDateStoredText, TextMatchesPrintfAndTheStream)
+{
+    EXPECT_EQ(wzdate_stored_text(WZDate::C_Blank), "000000000009999000000");
+    WZDate odd(2024, 10, 3661, 0, -5);
+    odd.set_micro(-42);
+    EXPECT_EQ(wzdate_stored_text(odd), printed(odd));
+    for (int round = 0; round < 20000; ++round) {
+        const WZDate d = random_date();
+        const std::string text = printed(d);
+        ASSERT_EQ(wzdate_stored_text(d), text) << d.get_year() << " " << d.get_microsecond();
+        ASSERT_EQ(streamed(d), text);
+    }
+    // The stream form keeps honouring a field width.
+    std::ostringstream padded;
+    padded << std::setw(24) << std::setfill('*') << WZDate::C_Blank;
+    EXPECT_EQ(padded.str(), "***000000000009999000000");
+}
+
+TEST_F(WZDateStoredText, ParseMatchesTheStreamReader)
+{
+    const std::string fixed[] = {"",
+                                 "000000000009999000000",
+                                 "000000000009998000000",
+                                 "053010140202024007200",
+                                 "250000053010140202024007200",
+                                 "000001000002024-07200",
+                                 "00000100000202400720",
+                                 "053010140202024007200999999",
+                                 "12345678901",
+                                 "123456789012",
+                                 "--------------",
+                                 "0-0-0-0-0-0-0-0-0-0-0",
+                                 "1500000000",
+                                 "\"15/3/2024 09:00\"",
+                                 "\"\"",
+                                 "0530101402\"x\"",
+                                 "053010140202024007200\n",
+                                 // Fields at and just past their ranges (carried).
+                                 "000000270102023000000",
+                                 "000000280102023000000",
+                                 "000000280102024000000",
+                                 "000000290102024000000",
+                                 "000000291002024000000",
+                                 "000000301002024000000",
+                                 "000000301102023000000",
+                                 "000000311102023000000",
+                                 "000000311102024000000",
+                                 "595923311102024000000",
+                                 "595923000002024000000",
+                                 "600000000002024000000",
+                                 "006000000002024000000",
+                                 "000024000002024000000",
+                                 "000000001102024000000",
+                                 "000000001202024000000",
+                                 "000000000000000000000",
+                                 "0000000000-0001000000",
+                                 "-00001000000000002024000000",
+                                 "999999595923301102024007200",
+                                 "000000595923301102024-07201",
+                                 " 053010140202024007200"};
+    const WZDate starts[] = {WZDate::C_Invalid, WZDate(2000, 5, 100, 7, 3600)};
+    for (const WZDate& start : starts) {
+        for (const std::string& text : fixed)
+            expect_same_fields(string_read(text, start), stream_read(text, start), text);
+    }
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = random_text();
+        const WZDate start = random_date();
+        const WZDate expected = stream_read(text, start);
+        const WZDate got = string_read(text, start);
+        ASSERT_TRUE(got == expected) << "'" << text << "' " << streamed(got) << " != " << streamed(expected);
+    }
+}
