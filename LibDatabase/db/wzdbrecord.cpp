@@ -8,7 +8,8 @@
 #include "LibObject/object/wzobject.h"
 #include "LibObject/object/wzserialisationentry.h"
 
-#include <sstream>
+#include <algorithm>
+#include <cstdlib>
 
 int wzdb_find_field(const WZObject& object, const std::string& tag)
 {
@@ -81,28 +82,33 @@ int wzdb_write_text(std::ostream& out, const std::string& tag, const std::string
     return WZSerialisationEntry::write_tagged_field(tag, text, out);
 }
 
-// Building a string stream costs more than using one, so each thread keeps
-// one for reading and one for writing values.
-template <class T>
-void wzdb_parse_value(const std::string& text, T& value)
-{
-    thread_local std::istringstream is;
-    is.clear();
-    is.str(text);
-    is >> value;
-}
-
-template <class T>
-std::string wzdb_value_text(const T& value)
-{
-    thread_local std::ostringstream os;
-    os.clear();
-    os.str(std::string());
-    os << value;
-    return os.str();
-}
-
 void wzdb_parse(const std::string& text, WZDate& value) { wzdate_parse_stored(text, value); }
-void wzdb_parse(const std::string& text, WZDBObjectLink& value) { wzdb_parse_value(text, value); }
+
+// The link's stream form read from the string directly: the tag runs to the
+// first ':' (a line feed ends the link there), the id text to the next ':'
+// or line feed or the end; no id text gives -1.
+void wzdb_parse(const std::string& text, WZDBObjectLink& value)
+{
+    const std::size_t tagEnd = text.find_first_of(":\n");
+    int id = -1;
+    if (tagEnd != std::string::npos && text[tagEnd] == ':') {
+        const std::size_t idBegin = tagEnd + 1;
+        const std::size_t idEnd = std::min(text.find_first_of(":\n", idBegin), text.size());
+        if (idEnd > idBegin)
+            id = static_cast<int>(std::strtol(text.substr(idBegin, idEnd - idBegin).c_str(), nullptr, 10));
+    }
+    value.set_tag(text.substr(0, tagEnd));
+    value.set_id(id);
+}
+
 std::string wzdb_date_text(const WZDate& date) { return wzdate_stored_text(date); }
-std::string wzdb_link_text(const WZDBObjectLink& link) { return wzdb_value_text(link); }
+
+std::string wzdb_link_text(const WZDBObjectLink& link)
+{
+    // What the link's stream form writes: tag, ':', id, ':'.
+    std::string text = link.get_tag();
+    text += ':';
+    text += std::to_string(link.get_id());
+    text += ':';
+    return text;
+}
