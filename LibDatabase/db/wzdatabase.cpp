@@ -11,6 +11,7 @@
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <QtCore/QDir>
@@ -513,15 +514,7 @@ bool WZDatabase::operator==(const WZDatabase& other) const
 
 int WZDatabase::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    if (source == nullptr) {
-        out = new WZDatabase();
-        return WZErrC_ok;
-    }
-    const WZDatabase* database = dynamic_cast<const WZDatabase*>(source);
-    if (database == nullptr)
-        return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Dynamic cast to WZDatabase failed.");
-    out = new WZDatabase(*database);
-    return WZErrC_ok;
+    return wzobject_create<WZDatabase>(out, source, "WZDatabase");
 }
 
 void WZDatabase::register_wzobject()

@@ -9,6 +9,7 @@
 #include "LibDatabase/db/wzdbcontainerbase.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <memory>
@@ -208,15 +209,7 @@ bool WZDBObject::operator==(const WZDBObject& other) const
 
 int WZDBObject::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    if (source == nullptr) {
-        out = new WZDBObject();
-        return WZErrC_ok;
-    }
-    const WZDBObject* object = dynamic_cast<const WZDBObject*>(source);
-    if (object == nullptr)
-        return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Dynamic cast to WZDBObject failed.");
-    out = new WZDBObject(*object);
-    return WZErrC_ok;
+    return wzobject_create<WZDBObject>(out, source, "WZDBObject");
 }
 
 void WZDBObject::register_wzobject()
