@@ -12,7 +12,7 @@
 
 #include <sstream>
 
-TEST(WZDatabaseReviewKept, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalReplay)
+TEST(WZDatabaseKeptEntries, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalReplay)
 {
     dbtest::FixedClock clock;
     const std::string path = wztest::temp_dir() + "/rev7kept.zavozar";
@@ -36,7 +36,7 @@ TEST(WZDatabaseReviewKept, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalRep
     get_wzerror()->clear_all();
 }
 
-TEST(WZDatabaseReviewKept, TheDumpListsTheNotesBesideTheObjects)
+TEST(WZDatabaseKeptEntries, TheDumpListsTheNotesBesideTheObjects)
 {
     WZDatabase db("T");
     ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));

@@ -129,7 +129,7 @@ struct Folder
 
 } // namespace
 
-TEST(WZDatabaseReview, DestroyingTouchesNoContainerOfTheDerivedClass)
+TEST(WZDatabaseFileSet, DestroyingTouchesNoContainerOfTheDerivedClass)
 {
     Tripwire::s_touched = 0;
     {
@@ -140,7 +140,7 @@ TEST(WZDatabaseReview, DestroyingTouchesNoContainerOfTheDerivedClass)
     EXPECT_EQ(0, Tripwire::s_touched);
 }
 
-TEST(WZDatabaseReview, RecordsAreReadWithTheLayoutVersionOfTheirFile)
+TEST(WZDatabaseFileSet, RecordsAreReadWithTheLayoutVersionOfTheirFile)
 {
     Folder f("rev7layout.zavozar");
     wztest::write_file(f.path, "WZDatabase:7685\n!Version!0\n@O:\n{RevLayoutTwoDb\n!UnID!3\n!AppType!T\n!AFV!1\n!I!0\n}\n"
@@ -160,7 +160,7 @@ TEST(WZDatabaseReview, RecordsAreReadWithTheLayoutVersionOfTheirFile)
     EXPECT_NE(std::string::npos, wztest::read_file(f.path + ".Ver1").find("!AFV!1"));
 }
 
-TEST(WZDatabaseReview, CreatingADocumentSetsAnotherDocumentsJournalAsideInsteadOfDeletingIt)
+TEST(WZDatabaseFileSet, CreatingADocumentSetsAnotherDocumentsJournalAsideInsteadOfDeletingIt)
 {
     Folder one("rev7journal.zavozar");
     const std::string otherPath = wztest::temp_dir() + "/" + wz_filename(one.path);
@@ -195,7 +195,7 @@ TEST(WZDatabaseReview, CreatingADocumentSetsAnotherDocumentsJournalAsideInsteadO
     }
 }
 
-TEST(WZDatabaseReview, FilesSetAsideTwiceKeepBothCopies)
+TEST(WZDatabaseFileSet, FilesSetAsideTwiceKeepBothCopies)
 {
     Folder one("rev7twice.zavozar");
     const std::string otherPath = wztest::temp_dir() + "/" + wz_filename(one.path);
@@ -219,7 +219,7 @@ TEST(WZDatabaseReview, FilesSetAsideTwiceKeepBothCopies)
     EXPECT_NE(std::string::npos, kept.find(foreign[1]));
 }
 
-TEST(WZDatabaseReview, CheckModeNamesEachLeftOverFile)
+TEST(WZDatabaseFileSet, CheckModeNamesEachLeftOverFile)
 {
     Folder f("rev7check.zavozar");
     {
@@ -264,7 +264,7 @@ TEST(WZDatabaseReview, CheckModeNamesEachLeftOverFile)
     EXPECT_EQ("File " + index + " exists with main database.", dbtest::take_error_text());
 }
 
-TEST(WZDatabaseReview, FailedVerificationWithoutAPreviousDocumentLeavesTheFile)
+TEST(WZDatabaseFileSet, FailedVerificationWithoutAPreviousDocumentLeavesTheFile)
 {
     Folder f("rev7first.zavozar");
     FailingVerification db;
@@ -281,7 +281,7 @@ TEST(WZDatabaseReview, FailedVerificationWithoutAPreviousDocumentLeavesTheFile)
     get_wzerror()->clear_all();
 }
 
-TEST(WZDatabaseReview, AnUnwritableLastKnownGoodCopyDoesNotFailTheSave)
+TEST(WZDatabaseFileSet, AnUnwritableLastKnownGoodCopyDoesNotFailTheSave)
 {
     Folder f("rev7lkg.zavozar");
     WZDatabase db("T");
@@ -296,7 +296,7 @@ TEST(WZDatabaseReview, AnUnwritableLastKnownGoodCopyDoesNotFailTheSave)
     get_wzerror()->clear_all();
 }
 
-TEST(WZDatabaseReview, RotationFollowsTheClockAndTheCount)
+TEST(WZDatabaseFileSet, RotationFollowsTheClockAndTheCount)
 {
     Folder f("rev7rotate.zavozar");
     WZDatabase db("T");
@@ -326,7 +326,7 @@ TEST(WZDatabaseReview, RotationFollowsTheClockAndTheCount)
     db.set_backup_count(5);
 }
 
-TEST(WZDatabaseReview, ASnapshotThatDoesNotLoadPutsTheCurrentDataBack)
+TEST(WZDatabaseFileSet, ASnapshotThatDoesNotLoadPutsTheCurrentDataBack)
 {
     Folder f("rev7restore.zavozar");
     WZDatabase db("T");

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(WZDatabaseReviewSaveAs, UndoAfterSavingUnderANewPathUndoesOnlyTheLastOperation)
+TEST(WZDatabaseSaveAs, UndoAfterSavingUnderANewPathUndoesOnlyTheLastOperation)
 {
     dbtest::FixedClock clock;
     // Each case: the old path and the new one.

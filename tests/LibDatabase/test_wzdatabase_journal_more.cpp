@@ -13,7 +13,7 @@ using dbtest::add_note;
 using dbtest::edit_note;
 using dbtest::note_text;
 
-TEST(WZDatabaseJournalReview, RemovingTheJournalByNameStartsTheNextOneWithItsHeader)
+TEST(WZDatabaseJournalRecovery, RemovingTheJournalByNameStartsTheNextOneWithItsHeader)
 {
     dbtest::FixedClock clock;
     const struct
@@ -43,7 +43,7 @@ TEST(WZDatabaseJournalReview, RemovingTheJournalByNameStartsTheNextOneWithItsHea
     }
 }
 
-TEST(WZDatabaseJournalReview, DamagedUndoBaseIsReportedAndLosesNothing)
+TEST(WZDatabaseJournalRecovery, DamagedUndoBaseIsReportedAndLosesNothing)
 {
     dbtest::FixedClock clock;
     const struct

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(WZDatabaseReviewCodes, EngineCodesInOrderWithNamesAndMessages)
+TEST(WZDatabaseCodes, EngineCodesInOrderWithNamesAndMessages)
 {
     struct Code { int number; const char* name; const char* message; };
     const Code codes[] = {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-TEST(WZDBObjectLinkReview, ElementsMadeByTheVectorAdaptorStartUnset)
+TEST(WZDBObjectLinkText, ElementsMadeByTheVectorAdaptorStartUnset)
 {
     const WZDBObjectLink made{};
     EXPECT_EQ(-1, made.get_id());
@@ -28,7 +28,7 @@ TEST(WZDBObjectLinkReview, ElementsMadeByTheVectorAdaptorStartUnset)
     EXPECT_EQ(want, links);
 }
 
-TEST(WZDBObjectLinkReview, TagsWithBackslashesSurviveRepeatedSaves)
+TEST(WZDBObjectLinkText, TagsWithBackslashesSurviveRepeatedSaves)
 {
     for (const std::string tag : {"a\\b", "\\", "two\\\\here", "plain"}) {
         SCOPED_TRACE(tag);

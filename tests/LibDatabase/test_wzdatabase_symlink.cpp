@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-TEST(WZDatabaseReviewPaths, AJournalIsReplayedWhenTheDocumentIsOpenedThroughALinkedFolder)
+TEST(WZDatabasePaths, AJournalIsReplayedWhenTheDocumentIsOpenedThroughALinkedFolder)
 {
     dbtest::FixedClock clock;
     const std::string real = wztest::temp_dir();

@@ -48,7 +48,7 @@ int as_nobody(F step)
 
 } // namespace
 
-TEST(WZDatabaseReviewUnreadable, AnUnreadableDocumentIsNotReplacedByANewOne)
+TEST(WZDatabaseUnreadable, AnUnreadableDocumentIsNotReplacedByANewOne)
 {
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root to run a step as another user";
