@@ -3,6 +3,7 @@
 #include "LibComms/thread/wzmutexlocker.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 
 #include <QDeadlineTimer>
 
@@ -97,9 +98,8 @@ int WZThread::run_function(WZObject* object, ThreadFunction function, int priori
             return wzerrorvalue();
         }
         return value;
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
     }
 }
 

@@ -4,6 +4,20 @@
 
 #include <utility>
 
+// Ends the catch block of the error idiom: the location is appended to the
+// pending error record and a copy of it is thrown on; when a handler has
+// already taken the record, the caught one is thrown on with the location.
+[[noreturn]] inline void wz_throw_on(const WZErrDetails& caught, const std::string& location)
+{
+    if (const WZErrDetails* pending = get_wzerror()->error_details()) {
+        wzsysinfo_append(location, "");
+        throw WZErrDetails(*pending);
+    }
+    WZErrDetails copy(caught);
+    copy.append_location(location);
+    throw copy;
+}
+
 // The propagation step of the error idiom in one place: runs one fallible
 // call. A warning or worse gets the caller's source location appended and
 // the pending error's value is returned; a thrown error record gets the
@@ -17,14 +31,7 @@ int wz_pass_on(const char* file, int line, Call&& call)
     try {
         value = std::forward<Call>(call)();
     } catch (WZErrDetails& caught) {
-        const std::string location = wzlocation(file, line);
-        if (const WZErrDetails* pending = get_wzerror()->error_details()) {
-            wzsysinfo_append(location, "");
-            throw WZErrDetails(*pending);
-        }
-        WZErrDetails copy(caught);
-        copy.append_location(location);
-        throw copy;
+        wz_throw_on(caught, wzlocation(file, line));
     }
     if (iswzwarn(value)) {
         wzsysinfo_append(wzlocation(file, line), "");

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibGui/qt/wzqtutils.h"
 
 namespace {
@@ -85,23 +86,13 @@ bool copy_then_rename(const std::string& from, const std::string& to)
     return true;
 }
 
-// Runs an inner operation under the propagation idiom: a warning gets this
-// location appended and its value returned, an error record is rethrown with
-// this location appended. Gives WZErrC_ok when the step succeeded.
+// Runs an inner operation under the propagation idiom at this file's line;
+// gives WZErrC_ok when the step succeeded.
 template <typename Step>
 int pass_on(Step step, int line)
 {
-    try {
-        const int value = step();
-        if (iswzwarn(value)) {
-            wzsysinfo_append(wzlocation(__FILE__, line), "");
-            return wzerrorvalue();
-        }
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(wzlocation(__FILE__, line), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
-    }
-    return WZErrC_ok;
+    const int value = wz_pass_on(__FILE__, line, step);
+    return iswzwarn(value) ? value : WZErrC_ok;
 }
 
 // The steps shared by rename and copy before the operation itself: the source

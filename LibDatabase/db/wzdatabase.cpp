@@ -3,6 +3,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
@@ -725,9 +726,8 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
         WZDB_PASS(object->run_trigger_script(WZDBObject::C_CreateTrigger));
         if (!operation.empty())
             WZDB_PASS(complete_operation(operation));
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -790,9 +790,8 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
             WZDB_PASS(resolve_containers());
             WZDB_PASS(update_vars(-1, true));
         }
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -815,9 +814,8 @@ int WZDatabase::delete_object(int id, const std::string& operation)
         remap_id(id, -1);
         if (!operation.empty())
             WZDB_PASS(complete_operation(operation));
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -947,9 +945,8 @@ int WZDatabase::clone_object(int id, WZDBObject*& copy)
             WZDB_PASS(objectCopy->add_managed_child(childCopy));
         }
         copy = objectCopy.release();
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -985,9 +982,8 @@ int WZDatabase::replace_object(int id, WZDBObject* object, const std::string& co
         WZDB_PASS(add_object(object, parent, containerTag, memberTag, specId, operation, id));
         guard.resolved = true;
         WZDB_PASS(resolve_containers());
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -1041,9 +1037,8 @@ int WZDatabase::merge_objects(int toId, int fromId)
         if (from->get_id() != fromId)
             from->set_id(fromId, from->get_create_time(), false);
         WZDB_PASS(delete_object(fromId, "Merged object"));
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -1264,18 +1259,16 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
             ret = wzdb_write_text(*out, tag("AppRelease"), impl->m_appRelease);
             ret = wzdb_write_text(*out, tag("NoteURL"), impl->m_noteURL);
             (void)ret;
-        } catch (WZErrDetails&) {
-            wzsysinfo_append(loc(__LINE__), "");
-            throw WZErrDetails(*get_wzerror()->error_details());
+        } catch (WZErrDetails& caught) {
+            wz_throw_on(caught, loc(__LINE__));
         }
     } else {
         return WZErrC_ok;
     }
     try {
         WZDB_PASS(WZDBObject::serialise(in, out, prefix, flags));
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     if (current_appfileversion() < impl->m_appFileVersion)
         return wzerror(WZErrC_NewerAppVersion, loc(__LINE__),
@@ -1334,9 +1327,8 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
                                "Two objects hold the id %d; nothing was written.", object->get_id());
             WZDB_PASS(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
         }
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -1462,9 +1454,8 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
         if (impl->m_uniqueId < nextId)
             impl->m_uniqueId = nextId;
         WZDB_PASS(resolve_containers());
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -1753,9 +1744,8 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
         impl->m_lastFullWrite = impl->m_lastPartialWrite;
         // Pushing to the external copies joins here with the cloud code.
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -1827,9 +1817,8 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
         mark_structure_change();
         WZDB_PASS(save(false, false, false));
         // Pushing to the external copies joins here with the cloud code.
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -1868,9 +1857,8 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
         if (wz_file_exists(oldDoc))
             WZDB_PASS(wz_copy_file(oldDoc, impl->m_completeFile, true, true));
         WZDB_PASS(save(true, includeManual, true));
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -1905,9 +1893,8 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
             if (!impl->m_indexFile.empty())
                 WZDB_PASS(wz_delete_file(impl->m_indexFile, false));
             impl->m_dbIndex.reset();
-        } catch (WZErrDetails&) {
-            wzsysinfo_append(loc(__LINE__), "");
-            throw WZErrDetails(*get_wzerror()->error_details());
+        } catch (WZErrDetails& caught) {
+            wz_throw_on(caught, loc(__LINE__));
         }
         return WZErrC_ok;
     }
@@ -1959,9 +1946,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         if (file.fail())
             return wzerror(WZErrC_FileWrite, loc(__LINE__), "Failed write of %s", journal.c_str());
         file.close();
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
     impl->m_firstPartialWrite = false;
@@ -2013,9 +1999,8 @@ int WZDatabase::load_partial(bool skipSaved)
             impl->m_firstPartialWrite = true;
         }
         mark_changed(loc(__LINE__), true);
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -2102,9 +2087,8 @@ int WZDatabase::load_base()
         WZDB_PASS(initialise(true));
         // The rebuilt state is exactly what the journal holds.
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -2143,9 +2127,8 @@ int WZDatabase::undo_redo(bool undo)
         mark_changed(loc(__LINE__), true);
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
         // Pushing to the external copies joins here with the cloud subsystem.
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -2248,9 +2231,8 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
         WZDB_PASS(initialise(true));
         if (fromTemplate)
             WZDB_PASS(save(true, true, false));
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -2282,9 +2264,8 @@ int WZDatabase::create(const std::string& name, bool overwrite)
     try {
         WZDB_PASS(initialise(true));
         WZDB_PASS(save(true, true, false));
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdatabase.h"
 
 #include <algorithm>
@@ -136,9 +137,8 @@ int WZDBClipboard::do_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out, con
                 return wzerrorvalue();
         }
         WZCB_PASS(finish_paste(target));
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -157,9 +157,8 @@ int WZDBClipboard::do_paste_as(WZDBObject* target, WZPtrArray<WZDBObject>& out, 
         (void)pasting;
         m_wereCopied = true;
         WZCB_PASS(finish_paste(target));
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }

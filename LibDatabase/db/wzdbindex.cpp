@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdbcreate.h"
 #include "LibObject/object/wzobjectcreate.h"
@@ -182,9 +183,8 @@ int WZDBIndex::add_transaction(const std::string& operation, std::string& tag, i
             if (iswzwarn(write_transaction(*undone)))
                 return pass(__LINE__);
         }
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -239,9 +239,8 @@ int WZDBIndex::append_entry(const std::string& tag, const WZObject& object, bool
         out.flush();
         if (out.fail())
             return wzerror(WZErrC_FileWrite, loc(__LINE__), "Failed write of %s", m_fileName.c_str());
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }
@@ -318,9 +317,8 @@ int WZDBIndex::load()
                 m_lastSave = index->m_lastSave;
             }
         }
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }

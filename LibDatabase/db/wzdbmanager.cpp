@@ -3,6 +3,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -92,9 +93,8 @@ int WZDBManager::do_autosave(bool final)
             wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
             return wzerrorvalue();
         }
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
     }
     return WZErrC_ok;
 }

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdatabase.h"
 
 #include <sstream>
@@ -57,9 +58,8 @@ int WZDBModel::update()
             wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
             return wzerrorvalue();
         }
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
     }
     m_lastUpdate = m_db.get_last_db_update();
     return WZErrC_ok;

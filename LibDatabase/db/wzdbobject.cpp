@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
@@ -419,9 +420,8 @@ int WZDBObject::clear_containers()
                 wzsysinfo_append(loc(__LINE__), "");
                 return wzerrorvalue();
             }
-        } catch (WZErrDetails&) {
-            wzsysinfo_append(loc(__LINE__), "");
-            throw WZErrDetails(*get_wzerror()->error_details());
+        } catch (WZErrDetails& caught) {
+            wz_throw_on(caught, loc(__LINE__));
         }
     }
     return WZErrC_ok;
@@ -678,9 +678,8 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
                 wzsysinfo_append(loc(__LINE__), "");
                 return wzerrorvalue();
             }
-        } catch (WZErrDetails&) {
-            wzsysinfo_append(loc(__LINE__), "");
-            throw WZErrDetails(*get_wzerror()->error_details());
+        } catch (WZErrDetails& caught) {
+            wz_throw_on(caught, loc(__LINE__));
         }
     } else {
         return WZErrC_ok;
@@ -742,9 +741,8 @@ int WZDBObject::commit()
     // Prompt variables are marked initialised here once variables exist.
     try {
         unlock();
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     mark_changed(WZDB_HERE, true);
     impl->m_created = false;
@@ -764,18 +762,16 @@ int WZDBObject::revert()
             wzsysinfo_append(loc(__LINE__), "");
             return wzerrorvalue();
         }
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     impl->m_id = id;
     delete impl->m_backup;
     impl->m_backup = nullptr;
     try {
         unlock();
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, loc(__LINE__));
     }
     return WZErrC_ok;
 }

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 
@@ -56,9 +57,8 @@ int WZLockFile::lock(const std::string& fileName, bool force)
             wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
             return wzerrorvalue();
         }
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
     }
     m_lock.reset(new QLockFile(QString::fromStdString(m_lockFileName)));
     // A lock file is never taken as stale because of its age.

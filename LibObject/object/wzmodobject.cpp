@@ -1,6 +1,7 @@
 #include "LibObject/object/wzmodobject.h"
 
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobject.h"
 #include "LibObject/object/wzobjectindexentry.h"
 
@@ -52,9 +53,8 @@ int WZModObject::record_baseline(WZObject* object)
         return wzerror(WZErrC_NullPointer, wzlocation(__FILE__, __LINE__), "%s", "Null pointer supplied.");
     try {
         m_baseline = object->clone_class();
-    } catch (WZErrDetails&) {
-        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
     }
     if (m_baseline == nullptr)
         return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
