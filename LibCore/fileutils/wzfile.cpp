@@ -7,7 +7,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
-#include "LibGui/qt/wzqtutils.h"
+#include "LibDate/date/wzdateutils.h"
 
 WZFile::WZFile()
 {
@@ -85,8 +85,8 @@ int WZFile::refresh()
 {
     const QFileInfo info(QString::fromStdString(m_pathName));
     if (info.exists()) {
-        m_created = WZQtUtils::from_qdatetime(info.birthTime());
-        m_modified = WZQtUtils::from_qdatetime(info.lastModified());
+        m_created = WZDateUtils::from_qdatetime(info.birthTime());
+        m_modified = WZDateUtils::from_qdatetime(info.lastModified());
         m_size = info.size();
     } else {
         m_created.set_blank();

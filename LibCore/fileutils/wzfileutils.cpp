@@ -14,7 +14,7 @@
 
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
-#include "LibGui/qt/wzqtutils.h"
+#include "LibDate/date/wzdateutils.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ WZDate wz_file_modified(const std::string& path)
 {
     if (!wz_file_exists(path))
         return WZDate(WZDate::C_Blank);
-    return WZQtUtils::from_qdatetime(QFileInfo(to_qt(path)).lastModified());
+    return WZDateUtils::from_qdatetime(QFileInfo(to_qt(path)).lastModified());
 }
 
 int wz_file_compare(const char* first, const char* second)

@@ -4,6 +4,8 @@
 #include "LibDate/date/wzdateslot.h"
 #include "LibDate/date/wzlocale.h"
 
+#include <QDateTime>
+
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -503,4 +505,30 @@ WZDate WZDateUtils::ignore_zone(const WZDate& date)
                   WZDate::C_GMT);
     result.recalculate();
     return result;
+}
+
+WZDate WZDateUtils::from_qdatetime(const QDateTime& datetime)
+{
+    WZDateDetails details;
+    const QDate date = datetime.date();
+    const QTime time = datetime.time();
+    details.m_dayMonth = date.day() - 1;
+    details.m_month = date.month() - 1;
+    details.m_year = date.year();
+    details.m_hour = time.hour();
+    details.m_minute = time.minute();
+    details.m_second = time.second();
+    details.m_micro = 0;
+    switch (datetime.timeSpec()) {
+    case Qt::LocalTime:
+        details.m_timeZone = WZDate::C_LocalTime;
+        break;
+    case Qt::OffsetFromUTC:
+        details.m_timeZone = seconds_to_zone(datetime.offsetFromUtc(), false, false);
+        break;
+    default:
+        details.m_timeZone = WZDate::C_GMT;
+        break;
+    }
+    return details.get_date(WZDate::C_OriginalTime);
 }

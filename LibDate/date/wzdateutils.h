@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+class QDateTime;
 class WZDateSlot;
 class WZRepeatConfig;
 
@@ -93,4 +94,8 @@ public:
     static WZDateSlot year_slot(const WZDate& date);
     // The wall-clock time in the date's zone relabelled as universal time.
     static WZDate ignore_zone(const WZDate& date);
+    // The same wall-clock time as a Qt time (whole seconds), tagged with the
+    // zone code of its kind: local time, its offset from UTC, or 0 for
+    // anything else.
+    static WZDate from_qdatetime(const QDateTime& datetime);
 };
