@@ -1,9 +1,9 @@
 #include "LibCore/error/wzerrfunc.h"
 
+#include "LibCore/application/wzguihooks.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/ptrarray/wzscopeguard.h"
 #include "LibCore/textstr/wzformat.h"
-#include "LibGui/qt/wzerrorqt.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -155,7 +155,7 @@ int wzhandle_error(int value, WZErrSeverity severity)
     const bool taken = registry->handle_error(false, true) == WZErrC_okHandled;
     if (!taken && registry->get_errorui() && registry->is_error()) {
         const WZErrDetails record(*registry->error_details());
-        WZErrorQt::start(record, severity, nullptr);
+        wz_show_error_dialog(record, severity);
     }
     registry->clear_all();
     return valueSeverity;

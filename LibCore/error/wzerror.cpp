@@ -1,14 +1,10 @@
 #include "LibCore/error/wzerror.h"
 
-#include "LibCore/application/wzapplication.h"
+#include "LibCore/application/wzguihooks.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wznumber.h"
-
-#include <QApplication>
-#include <QThread>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -235,12 +231,9 @@ WZErrDetails& WZError::populate_error(WZErrDetails& details, int code, WZErrSeve
     else if (impl->m_defTime.is_ok())
         details.set_time(impl->m_defTime);
     details.set_location(location);
-    // Only the GUI thread may ask Qt for the active window.
-    if (has_wzapplicationqt() && qApp != nullptr && QThread::currentThread() == qApp->thread()) {
-        QWidget* active = QApplication::activeWindow();
-        if (active != nullptr)
-            details.append_extra("Active Window", active->objectName().toUtf8().toStdString());
-    }
+    std::string activeWindow;
+    if (wz_active_window_name(activeWindow))
+        details.append_extra("Active Window", activeWindow);
     return details;
 }
 

@@ -1,12 +1,11 @@
 #include "LibCore/selftest/wzselftest.h"
 
+#include "LibCore/application/wzguihooks.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wznumber.h"
-#include "LibGui/base/wzmessagebox.h"
-#include "LibGui/qt/wzmessageboxqt.h"
 
 #include <QLocale>
 #include <QProcess>
@@ -39,12 +38,11 @@ struct WZSelftest::Impl {
 
 namespace {
 
-// Asks whether a missing expected file should be created from the result.
+// Asks whether a missing expected file should be created from the result;
+// without a user interface to ask, it is not.
 bool ask_copy_missing(const std::string& expected)
 {
-    return WZMessageBoxQt::question("Missing File", expected + " is missing.   Copy?", WZMessageBox::C_Yes,
-                                    WZMessageBox::C_No, nullptr)
-        != WZMessageBox::C_No;
+    return wz_ask_question("Missing File", expected + " is missing.   Copy?");
 }
 
 } // namespace

@@ -57,7 +57,8 @@ public:
     // 0 when the files have the same lines, else WZErrC_FileInvalid.
     int compare(const std::string& result, const std::string& expected) const;
     // Offers each differing pair to the differ and takes the result as the
-    // expected copy.
+    // expected copy. A missing expected copy is made from the result only
+    // when the user agrees (wz_ask_question: never without a user interface).
     int diff() const;
 
     void make_check_string(std::string& out, const std::string& section, const std::string& name,

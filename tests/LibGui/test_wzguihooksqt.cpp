@@ -1,0 +1,82 @@
+// The GUI library installs its side of the core's hooks at start-up: the
+// core's calls then reach the real boxes.
+#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzerror.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <string>
+
+namespace {
+// What the box that the event loop shows next holds; the box is then
+// answered with the button labelled `press`, or closed when it has none.
+struct Shown
+{
+    QString title;
+    QString text;
+    QString detailed;
+    QStringList buttons;
+};
+
+void press_when_shown(Shown& shown, const QString& press)
+{
+    QTimer::singleShot(0, [&shown, press] {
+        QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown.title = box->windowTitle();
+        shown.text = box->text();
+        shown.detailed = box->detailedText();
+        for (QAbstractButton* button : box->buttons())
+            shown.buttons << button->text();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == press) {
+                button->click();
+                return;
+            }
+        }
+        box->close();
+    });
+}
+} // namespace
+
+TEST(WZGuiHooksQt, TheCoresQuestionIsAYesNoBox)
+{
+    const struct {
+        const char* name;
+        const char* press;
+        bool answer;
+    } rows[] = {
+        {"yes", "Yes", true},
+        {"no", "No", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Shown shown;
+        press_when_shown(shown, row.press);
+        EXPECT_EQ(wz_ask_question("Missing File", "Copy?"), row.answer);
+        EXPECT_EQ(shown.title, "Missing File");
+        EXPECT_EQ(shown.text, "Copy?");
+        shown.buttons.sort();
+        EXPECT_EQ(shown.buttons, (QStringList{"No", "Yes"}));
+    }
+}
+
+TEST(WZGuiHooksQt, TheCoresErrorDialogShowsTheRecord)
+{
+    WZErrDetails record;
+    record.set_code(WZErrC_Error);
+    record.set_severity(WZErrSeverityWarning);
+    record.set_details("for the user", WZErrAspectUser);
+    record.set_details("for the log", WZErrAspectSystem);
+    record.set_location("e.cpp:7");
+    Shown shown;
+    press_when_shown(shown, "");
+    EXPECT_EQ(wz_show_error_dialog(record, WZErrSeverityError), WZErrC_ok);
+    EXPECT_EQ(shown.text, "for the user");
+    EXPECT_EQ(shown.detailed, "for the log\ne.cpp:7");
+}
