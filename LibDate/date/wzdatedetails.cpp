@@ -162,21 +162,25 @@ void WZDateDetails::set_weekday(int weekday, int day, int month, int year)
 
 void WZDateDetails::set_dayyear(int dayOfYear)
 {
+    // The year is stepped in long and saturated: a typed year may already be
+    // the largest int, and no date is made of such a year anyway.
+    long year = m_year;
     int total = 0;
     int month = 0;
     for (int steps = 0; steps < 100; ++steps) {
-        const int length = WZDateUtils::days_in_month(month, m_year);
+        const int length = WZDateUtils::days_in_month(month, WZDateUtils::clamp_int(year));
         if (total + length > dayOfYear) {
             m_month = month;
             m_dayMonth = dayOfYear - total;
-            return;
+            break;
         }
         total += length;
         if (++month == 12) {
             month = 0;
-            ++m_year;
+            ++year;
         }
     }
+    m_year = WZDateUtils::clamp_int(year);
 }
 
 void WZDateDetails::add_seconds(int seconds)

@@ -2,6 +2,7 @@
 
 #include "tests/LibDate/datefixture.h"
 
+#include <climits>
 #include <sstream>
 
 namespace {
@@ -144,6 +145,19 @@ TEST_F(WZDateDetailsTest, DayOfYearWalk)
     d.set_dayyear(365 * 9); // beyond 100 months: month and day unchanged
     EXPECT_EQ(d.m_month, 5);
     EXPECT_EQ(d.m_dayMonth, 5);
+}
+
+TEST_F(WZDateDetailsTest, DayOfYearWalkPastTheLargestYearSaturates)
+{
+    // A typed year is saturated at the largest int; walking on into the next
+    // year must not overflow it, and such a year gives no date.
+    WZDateDetails d = fields(2024, 0, 0);
+    d.m_year = INT_MAX;
+    d.set_dayyear(400);
+    EXPECT_EQ(d.m_year, INT_MAX);
+    EXPECT_EQ(d.m_month, 1);
+    EXPECT_EQ(d.m_dayMonth, 4);
+    EXPECT_TRUE(d.get_date(WZDate::C_OriginalTime).is_invalid());
 }
 
 TEST_F(WZDateDetailsTest, BreakDownAndRebuild)

@@ -3,6 +3,7 @@
 #include "LibDate/date/wzdatedetails.h"
 #include "tests/LibDate/datefixture.h"
 
+#include <sstream>
 #include <string>
 
 namespace {
@@ -297,6 +298,29 @@ TEST_F(WZDateParserTest, ExpressionTextReadsBackIntoTheSameTerms)
         const WZDateExp exp = WZDateParser::parse_date(text);
         const std::string written = exp.to_string();
         EXPECT_EQ(terms(WZDateParser::parse_date(written)), terms(exp)) << text << " -> \"" << written << '"';
+    }
+}
+
+TEST_F(WZDateParserTest, WeeksPastTheLargestYearGiveTheInvalidDate)
+{
+    // The week walks on from the year into the next one; at the largest
+    // year that step has nowhere to go.
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"week 53 of the largest year", "31/12/2147483647 week 53"},
+        {"a saturated year and week 60", "9999999999999 week 60"},
+        {"week 100 of the largest year in a stored quoted date", "\"31/12/2147483647 WEEK100\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDate d = utc(2024, 0, 0);
+        std::istringstream in(c.text[0] == '"' ? c.text : "\"" + c.text + "\"");
+        in >> d;
+        EXPECT_TRUE(d.is_invalid());
+        EXPECT_FALSE(WZDate(c.text, nullptr, nullptr).is_ok());
     }
 }
 
