@@ -180,6 +180,7 @@ void WZDate::set_time_t(long seconds, int zone)
     m_secondOfDay = static_cast<int>(WZDateUtils::floor_mod(seconds, C_DaySecs));
     m_micro = 0;
     set_timezone(zone);
+    refuse_unstorable_year();
 }
 
 long WZDate::get_time_t() const
@@ -206,6 +207,13 @@ void WZDate::recalculate()
     } else {
         m_dayOfYear = static_cast<int>(day);
     }
+    refuse_unstorable_year();
+}
+
+void WZDate::refuse_unstorable_year()
+{
+    if (m_year < C_MinStoredYear || m_year > C_MaxStoredYear)
+        set_invalid();
 }
 
 // ---------------------------------------------------------------- order
@@ -533,6 +541,19 @@ std::string wzdate_stored_text(const WZDate& date)
     return std::string(buffer, stored_form(date, buffer, sizeof(buffer)));
 }
 
+namespace {
+
+// The writer makes 21 characters, or 27 with microseconds. Between them and
+// beyond 27 lie only forms in which a field (the year) was wider than its
+// width: read by the widths they give another date. Shorter forms miss
+// fields, which read as 0.
+bool stored_length_ok(std::size_t length)
+{
+    return length <= 21 || length == 27;
+}
+
+} // namespace
+
 int get_substr_int(std::string& text, int count)
 {
     const size_t n = std::min(text.size(), static_cast<size_t>(std::max(count, 0)));
@@ -584,6 +605,8 @@ std::istream& operator>>(std::istream& in, WZDate& date)
         WZDateDetails details(date, WZDate::C_OriginalTime);
         const bool dst = WZDateUtils::date_is_dst(details.m_dayMonth, details.m_month, details.m_year);
         date.set_timezone(WZDateUtils::set_dst_flag(date.get_timezone(), dst));
+    } else if (!stored_length_ok(digits.size())) {
+        date.set_invalid();
     } else {
         const int micro = digits.size() > 26 ? get_substr_int(digits, 6) : 0;
         const int second = get_substr_int(digits, 2);
@@ -630,6 +653,10 @@ void wzdate_parse_stored(const std::string& text, WZDate& date)
     if (!fixed) {
         std::istringstream in(text);
         in >> date;
+        return;
+    }
+    if (!stored_length_ok(text.size())) {
+        date.set_invalid();
         return;
     }
     std::size_t pos = 0;

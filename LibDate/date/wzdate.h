@@ -20,6 +20,10 @@ class WZRepeatConfig;
 // time, "%02d%02d%02d%02d%02d%05d%06d" of second, minute, hour, day of month
 // (0-based), month (0-based), year and zone code, preceded by "%06d" of the
 // microsecond when it is not 0. The blank date is "000000000009999000000".
+// Its five characters of year hold the years -9999 to 99999: the setters and
+// the arithmetic give the invalid date for a year outside them, and the
+// reader refuses the longer forms (22 to 26 characters, or more than 27)
+// that only a field wider than its width makes.
 class WZDate
 {
 public:
@@ -43,6 +47,9 @@ public:
     static constexpr int C_InvalidDateYear = 9998;
     static constexpr int C_BlankDateYear = 9999;
     static constexpr int C_InvalidYear = -99999;
+    // The years the stored form holds (universal time).
+    static constexpr int C_MinStoredYear = -9999;
+    static constexpr int C_MaxStoredYear = 99999;
     static constexpr int C_DaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     static constexpr int C_DaysInMonthL[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -119,6 +126,9 @@ public:
     virtual void dump(std::ostream& out, int indent) const;
 
 private:
+    // The invalid date when the year lies outside the stored form's years.
+    void refuse_unstorable_year();
+
     int m_year;
     int m_dayOfYear;
     int m_secondOfDay;

@@ -248,8 +248,11 @@ TEST_F(WZDateTest, StoredFormIsFixedWidthAndRoundTrips)
 
 TEST_F(WZDateTest, StoredFormReaderVariants)
 {
-    // 26 digits: no microseconds; 27: the first six are microseconds.
-    EXPECT_EQ(read_stored(std::string("053010140202024007200") + "00000"), WZDate(2024, 2, 14, 11, 30, 5, 0, 7200));
+    // 21 digits: no microseconds; 27: the first six are microseconds. The
+    // lengths between (and beyond 27) only a field too wide for its width
+    // makes: refused.
+    EXPECT_EQ(read_stored("053010140202024007200"), WZDate(2024, 2, 14, 11, 30, 5, 0, 7200));
+    EXPECT_TRUE(read_stored(std::string("053010140202024007200") + "00000").is_invalid());
     EXPECT_EQ(read_stored("000001053010140202024007200").get_microsecond(), 1);
     // At most 11 digits: seconds since 1970 in the default zone.
     EXPECT_EQ(read_stored("1500000000"), utc(2017, 6, 13, 2, 40));
@@ -269,7 +272,71 @@ TEST_F(WZDateTest, StoredFormReaderVariants)
         EXPECT_EQ(in.get(), follower[0]);
     }
     // Fields without digits read as 0; the value is still set.
-    EXPECT_EQ(read_stored("0000000000--------------"), WZDate(0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(read_stored("0000000000-----------"), WZDate(0, 0, 0, 0, 0, 0, 0, 0));
+}
+
+// The stored form holds five characters of year: -9999 to 99999. A date
+// outside them would be written as a form that reads back as another year.
+TEST_F(WZDateTest, YearsTheStoredFormCannotHoldGiveTheInvalidDate)
+{
+    WZDate pastTheEpochRange;
+    pastTheEpochRange.set_time_t(100000L * 366 * 86400, WZDate::C_GMT);
+    WZDate beforeTheEpochRange;
+    beforeTheEpochRange.set_time_t(-12000L * 366 * 86400, WZDate::C_GMT);
+    const struct
+    {
+        const char* name;
+        WZDate date;
+        bool invalid;
+    } cases[] = {
+        {"year 100000 from fields", utc(100000, 0, 0), true},
+        {"year -10000 from fields", utc(-10000, 11, 30, 23, 59, 59), true},
+        {"months carried past year 99999", utc(99999, 12, 0), true},
+        {"days carried before year -9999", utc(-9999, 0, -1), true},
+        {"the last instant of year 99999", utc(99999, 11, 30, 23, 59, 59, 999999), false},
+        {"the first instant of year -9999", utc(-9999, 0, 0), false},
+        {"a microsecond after the last instant", utc(99999, 11, 30, 23, 59, 59, 999999) + WZDuration(0, 0, 1), true},
+        {"a day before the first instant", utc(-9999, 0, 0) - WZDuration(1, 0, 0), true},
+        {"wall clock of year 100000 two hours east is still year 99999",
+         WZDate(100000, 0, 0, 1, 0, 0, 0, 14400), false},
+        {"epoch seconds past year 99999", pastTheEpochRange, true},
+        {"epoch seconds before year -9999", beforeTheEpochRange, true},
+        {"free text of year 100000", WZDate("1/1/100000", nullptr, nullptr), true},
+        {"free text of year 99999", WZDate("31/12/99999", nullptr, nullptr), false},
+        {"free text carried past year 99999", WZDate("31/12/99999 +1 day", nullptr, nullptr), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.date.is_invalid(), c.invalid) << stored(c.date);
+        if (!c.invalid) {
+            EXPECT_EQ(read_stored(stored(c.date)), c.date);
+        }
+    }
+}
+
+TEST_F(WZDateTest, StoredFormsOfYearsOutsideTheWidthAreRefused)
+{
+    // What a field wider than its width made: 22 to 26 characters without
+    // microseconds, 28 or more with them. Read by the widths, they gave
+    // another year (10000 for these).
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"year 100000", "0000000000100000000000"},
+        {"year -10000", "0000000000-10000000000"},
+        {"year 100000 with microseconds", "0000010000000000100000000000"},
+        {"year 1000000000", "00000000001000000000000000"},
+        {"a valid form with digits appended", "05301014020202400720012345678"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(read_stored(c.text).is_invalid());
+        WZDate parsed(utc(2024, 0, 0));
+        wzdate_parse_stored(c.text, parsed);
+        EXPECT_TRUE(parsed.is_invalid());
+    }
 }
 
 TEST_F(WZDateTest, DirectivesOfTheTextForm)
