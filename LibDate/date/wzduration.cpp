@@ -126,9 +126,42 @@ void WZDuration::set_duration(long days, long seconds, int micro)
     }
 }
 
+namespace {
+
+// The length as whole days and the microseconds within a day, both of one
+// sign. Normalising leaves the microseconds unaligned while the seconds are
+// 0 (1 day, 0 s, -500000 us is a day less half a second); here that last
+// step is done, so durations compare by their whole length. The stored
+// members stay as they are.
+struct Length
+{
+    long days;
+    long micro;
+
+    explicit Length(const WZDuration& d) : days(d.get_days()), micro(d.get_seconds() * C_Million + d.get_micro())
+    {
+        const long day = C_DayLen * C_Million;
+        if (days > 0 && micro < 0) {
+            --days;
+            micro += day;
+        } else if (days < 0 && micro > 0) {
+            ++days;
+            micro -= day;
+        }
+    }
+
+    bool operator==(const Length& other) const { return days == other.days && micro == other.micro; }
+    bool operator<(const Length& other) const
+    {
+        return days != other.days ? days < other.days : micro < other.micro;
+    }
+};
+
+} // namespace
+
 bool WZDuration::operator==(const WZDuration& other) const
 {
-    return m_days == other.m_days && m_seconds == other.m_seconds && m_micro == other.m_micro;
+    return Length(*this) == Length(other);
 }
 
 bool WZDuration::operator!=(const WZDuration& other) const
@@ -138,11 +171,7 @@ bool WZDuration::operator!=(const WZDuration& other) const
 
 bool WZDuration::operator<(const WZDuration& other) const
 {
-    if (m_days != other.m_days)
-        return m_days < other.m_days;
-    if (m_seconds != other.m_seconds)
-        return m_seconds < other.m_seconds;
-    return m_micro < other.m_micro;
+    return Length(*this) < Length(other);
 }
 
 bool WZDuration::operator<=(const WZDuration& other) const

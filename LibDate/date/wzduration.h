@@ -6,7 +6,8 @@
 // A signed length of time held as days, seconds within the day and
 // microseconds. After normalisation the three parts carry the same sign:
 // the seconds take the sign of the days when the days are not 0, the
-// microseconds the sign of the seconds when the seconds are not 0.
+// microseconds the sign of the seconds when the seconds are not 0 (so
+// 1 day, 0 s, -500000 us stays as it is: a day less half a second).
 // A day is always 86400 seconds; durations know no calendar or zone.
 //
 // Stored form (operator<< / operator>>): "%08ld%08ld@" of days and seconds,
@@ -29,6 +30,7 @@ public:
     long get_seconds() const { return m_seconds; }
     int get_micro() const { return m_micro; }
 
+    // Order and equality by the whole length, whatever form the parts have.
     bool operator==(const WZDuration& other) const;
     bool operator!=(const WZDuration& other) const;
     bool operator<(const WZDuration& other) const;

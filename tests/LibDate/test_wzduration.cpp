@@ -64,6 +64,47 @@ TEST(WZDurationTest, OrderAndComparisonWithSeconds)
     EXPECT_TRUE(WZDuration(0, 5, 1) != WZDuration(5));
 }
 
+TEST(WZDurationTest, MixedSignsCompareByTheirWholeLength)
+{
+    // 1 day less half a second is stored as 1 day, 0 s, -500000 us (nothing
+    // to align while the seconds are 0); it is still shorter than a day.
+    const WZDuration almostDay(1, 0, -500000);
+    const WZDuration almostMinusDay(-1, 0, 500000);
+    const struct
+    {
+        const char* name;
+        WZDuration left;
+        WZDuration right;
+        int order; // -1 left shorter, 0 the same length, 1 left longer
+    } cases[] = {
+        {"shorter than a whole day", almostDay, WZDuration(1, 0, 0), -1},
+        {"longer than a day less a second", almostDay, WZDuration(0, 86399, 0), 1},
+        {"the same as its normalised form", almostDay, WZDuration(0, 86399, 500000), 0},
+        {"shorter than a day and a microsecond", almostDay, WZDuration(1, 0, 1), -1},
+        {"longer than its mirror", almostDay, almostMinusDay, 1},
+        {"mirror the same as its normalised form", almostMinusDay, WZDuration(0, -86399, -500000), 0},
+        {"mirror longer than minus a whole day", almostMinusDay, WZDuration(-1, 0, 0), 1},
+        {"mirror shorter than minus a day less a second", almostMinusDay, WZDuration(0, -86399, 0), -1},
+        {"two mixed forms of the same length", WZDuration(2, 0, -1), WZDuration(1, 86399, 999999), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.left == c.right, c.order == 0);
+        EXPECT_EQ(c.left != c.right, c.order != 0);
+        EXPECT_EQ(c.left < c.right, c.order < 0);
+        EXPECT_EQ(c.left <= c.right, c.order <= 0);
+        EXPECT_EQ(c.left > c.right, c.order > 0);
+        EXPECT_EQ(c.left >= c.right, c.order >= 0);
+        EXPECT_EQ(c.right < c.left, c.order > 0);
+    }
+    EXPECT_TRUE(almostDay < 86400L);
+    EXPECT_TRUE(almostDay > 86399L);
+    EXPECT_FALSE(almostDay == 86400L);
+    // The stored form is kept as it was made.
+    expect_parts(almostDay, {1, 0, -500000});
+    EXPECT_EQ(stored(almostDay), "0000000100000000-500000@");
+}
+
 TEST(WZDurationTest, ArithmeticAndConversions)
 {
     expect_parts(WZDuration(0, 86000, 0) + WZDuration(0, 800, 0), {1, 400, 0});
