@@ -74,12 +74,6 @@ inline EntryList* entry_list(WZPtrArray<WZSerialisationEntry>* entries)
     return static_cast<EntryList*>(entries);
 }
 
-// A byte that escaping changes.
-inline bool is_escaped_byte(char c)
-{
-    return c == '\\' || c == '\n' || c == '\r' || c == '\0';
-}
-
 // A warning or worse; success (0, by far the most common value) is decided inline.
 inline bool is_failure(int result)
 {
@@ -722,22 +716,17 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
     }
     if (out != nullptr) {
         std::string text;
-        std::string escaped;
         for (int index = 0; index < adaptor.get_nentries(); ++index) {
             if (adaptor.is_default())
                 continue;
             int result = adaptor.write_text(text, index);
             if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
-            // Value forms seldom hold a byte that escaping changes; then the
-            // text is its own escaped form.
-            const std::string* value = &text;
-            if (std::any_of(text.begin(), text.end(), is_escaped_byte)) {
-                escaped.clear();
-                WZSerialisationEntry::append_escaped(escaped, text.data(), text.size());
-                value = &escaped;
-            }
-            result = WZSerialisationEntry::write_tagged_field(ctag, *value, *out);
+            // The field line escapes the text once, and the reader undoes
+            // exactly that: escaping it here as well doubled every backslash
+            // at every save. (Text written so far with the second escape
+            // reads as before.)
+            result = WZSerialisationEntry::write_tagged_field(ctag, text, *out);
             if (is_failure(result))
                 return pass_on(result, __FILE__, __LINE__);
         }

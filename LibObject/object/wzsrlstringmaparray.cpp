@@ -5,6 +5,7 @@
 #include "LibCore/textstr/wzextract.h"
 
 #include <istream>
+#include <iterator>
 #include <ostream>
 
 WZSrlStringMapArray::WZSrlStringMapArray(WZPtrArrayIndex<std::string, std::string>& bound, bool forceUnique)
@@ -31,8 +32,9 @@ int WZSrlStringMapArray::start_read()
 
 int WZSrlStringMapArray::read(std::istream& in)
 {
-    std::string line;
-    std::getline(in, line);
+    // The whole entry: a line break in a value is escaped in the file, so
+    // the value text may hold one and must not end at it.
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string name;
     std::string value;
     wz_tag_value(line, '=', name, value);

@@ -210,13 +210,13 @@ TEST_F(SerialiseTest, StringsRoundTripEveryByteExceptCrAndNul)
     EXPECT_EQ(expected, *back->m_lines[0]);
 }
 
-TEST_F(SerialiseTest, AdaptorTextIsEscapedOnceMoreThanStrings)
+TEST_F(SerialiseTest, AdaptorTextIsEscapedOnceLikeStringsAndReadsBackUnchanged)
 {
     TstItem writer;
     RecordingSrl srl(std::string("a\\b\nc"));
     std::ostringstream out;
     writer.serialise_value(nullptr, &out, "", "X", srl);
-    EXPECT_EQ("!X!a\\\\\\\\b\\\\nc\n", out.str());
+    EXPECT_EQ("!X!a\\\\b\\nc\n", out.str());
 
     TstItem reader;
     std::istringstream in("{TstItem\n" + out.str() + "}\n");
@@ -225,7 +225,7 @@ TEST_F(SerialiseTest, AdaptorTextIsEscapedOnceMoreThanStrings)
     RecordingSrl receiver("");
     reader.serialise_value(&in, nullptr, "", "X", receiver);
     ASSERT_EQ(1u, receiver.m_received.size());
-    EXPECT_EQ("a\\\\b\\nc", receiver.m_received[0]);
+    EXPECT_EQ("a\\b\nc", receiver.m_received[0]);
     EXPECT_EQ(0, reader.get_nserentries());
 }
 

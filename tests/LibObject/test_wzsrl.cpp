@@ -203,6 +203,38 @@ TEST_F(SrlTest, ObjectArraysCreateElementsByClassAndRefuseOtherClasses)
     EXPECT_EQ(0, unknown.m_children.size());
 }
 
+TEST_F(SrlTest, StringMapLinesReadBackUnchangedAtEverySave)
+{
+    // Each save used to escape the entries once more than the reader undoes,
+    // so every save doubled their backslashes.
+    const struct
+    {
+        const char* name;
+        std::string line; // as it stands in the file
+        std::string value;
+    } cases[] = {
+        {"a backslash", "!X!k=a\\\\b\n", "a\\b"},
+        {"a line break", "!X!k=a\\nb\n", "a\nb"},
+        {"a backslash before n", "!X!k=a\\\\nb\n", "a\\nb"},
+        {"a trailing backslash", "!X!k=x\\\\\n", "x\\"},
+        {"a backslash in the name", "!X!c\\\\d=1\n", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.line;
+        for (int save = 0; save < 3; ++save) {
+            WZPtrArrayIndex<std::string, std::string> map(true);
+            read_fields(text, [&](TstItem& h, std::istream& in) {
+                return h.serialise_value(&in, nullptr, "", "X", WZSrlStringMapArray(map, true));
+            });
+            ASSERT_EQ(1, map.size());
+            EXPECT_EQ(c.value, *map[0]);
+            text = write_fields(WZSrlStringMapArray(map, true));
+            EXPECT_EQ(c.line, text);
+        }
+    }
+}
+
 TEST_F(SrlTest, StringMapsKeepOneValuePerName)
 {
     WZPtrArrayIndex<std::string, std::string> map(true);
