@@ -2,10 +2,10 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
-#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QLockFile>
 
 namespace {
@@ -51,26 +51,33 @@ int WZLockFile::lock(const std::string& fileName, bool force)
     m_lock.reset();
     m_fileName = fileName;
     m_lockFileName = WZDatabase::get_cache_name(fileName, true) + C_LockExtension;
-    try {
-        const int made = wz_create_dir(wz_dirname(m_lockFileName), true);
-        if (iswzwarn(made)) {
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-            return wzerrorvalue();
-        }
-    } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
-    }
+    std::string folder = wz_dirname(m_lockFileName);
+    if (folder.size() > 1)
+        folder.pop_back(); // named without its trailing separator
+    // A lock that cannot be made at all (no folder can be made there, or the
+    // folder refuses the file) is no lock held elsewhere: forcing cannot
+    // help, and the user must learn which folder is at fault.
+    const auto cannot_create = [&](int line) {
+        return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, line),
+                         "Could not create the lock file of %s in the folder %s.", m_fileName.c_str(), folder.c_str());
+    };
+    if (!QDir().mkpath(QString::fromStdString(folder)))
+        return cannot_create(__LINE__);
     m_lock.reset(new QLockFile(QString::fromStdString(m_lockFileName)));
     // A lock file is never taken as stale because of its age.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0))
         return WZErrC_ok;
+    if (m_lock->error() != QLockFile::LockFailedError)
+        return cannot_create(__LINE__);
     if (!force)
         return WZErrC_FileOpen;
     m_lock->removeStaleLockFile();
     if (m_lock->tryLock(0))
         return WZErrC_ok;
-    return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__), "Could not lock %s", m_lockFileName.c_str());
+    return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
+                     "Could not lock %s: its lock file %s is held by another process.", m_fileName.c_str(),
+                     m_lockFileName.c_str());
 }
 
 int WZLockFile::unlock()

@@ -22,10 +22,15 @@ public:
     bool operator==(const WZLockFile& other) const;
     void set_defaults();
 
-    // WZErrC_ok when the lock is taken. Held elsewhere: without force the
-    // bare code WZErrC_FileOpen (nothing raised); with force the lock file
-    // is removed and taken again, and a second failure is the warning
-    // "Could not lock %s".
+    // WZErrC_ok when the lock is taken (its folder is made when missing).
+    // Held elsewhere: without force the bare code WZErrC_FileOpen (nothing
+    // raised); with force the lock file is removed and taken again, and a
+    // second failure is the warning WZErrC_FileOpen "Could not lock <the
+    // document>: its lock file <path> is held by another process.".
+    // A lock that cannot be made for another reason (its folder cannot be
+    // made, or refuses the file) is, with or without force, the warning
+    // WZErrC_FileCreate "Could not create the lock file of <the document>
+    // in the folder <folder>."; forcing cannot help then.
     int lock(const std::string& fileName, bool force);
     int unlock();
 

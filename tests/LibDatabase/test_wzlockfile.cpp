@@ -1,4 +1,10 @@
 // The lock file that keeps a second writer away from a database file.
+//   Taking:   named from the cache name, its folder made, taken again by
+//             the same object, released by unlock.
+//   Held:     a second holder gets the bare code, or with force a warning
+//             naming the document.
+//   Cannot:   a lock that cannot be made at all is a warning naming the
+//             folder, never the code of a lock held elsewhere.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -16,6 +22,24 @@ namespace {
 std::string document()
 {
     return wztest::temp_dir() + "/sub/doc.zavozar";
+}
+
+// A document whose cache key (one character per folder of its path) is too
+// long a name for a folder.
+std::string deep_document()
+{
+    std::string path = wztest::temp_dir();
+    for (int i = 0; i < 300; ++i)
+        path += "/f";
+    return path + "/doc.zavozar";
+}
+
+// The folder holding a path, without a trailing separator.
+std::string folder_of(const std::string& path)
+{
+    std::string folder = wz_dirname(path);
+    folder.pop_back();
+    return folder;
 }
 
 } // namespace
@@ -60,7 +84,8 @@ TEST(WZLockFile, SecondHolderIsRefused)
     const int forced = second.lock(doc, true);
     EXPECT_TRUE(iswzwarn(forced));
     EXPECT_EQ(forced % 100000, WZErrC_FileOpen);
-    EXPECT_EQ(dbtest::take_error_text(), "Could not lock " + second.get_lock_filename());
+    EXPECT_EQ(dbtest::take_error_text(), "Could not lock " + doc + ": its lock file " + second.get_lock_filename()
+                                             + " is held by another process.");
 
     // Once the first lets go the second gets it.
     first.unlock();
@@ -92,4 +117,39 @@ TEST(WZLockFile, SecondProcessCannotTakeTheLock)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     get_wzerror()->clear_all();
+}
+
+TEST(WZLockFile, ALockThatCannotBeMadeIsAWarningNamingTheFolder)
+{
+    // Tests run as root, so the folder is made unusable by its kind or its
+    // name, not by its permissions.
+    const struct
+    {
+        const char* name;
+        std::string document;
+        bool folderIsFile;
+    } cases[] = {
+        {"the lock's folder is a regular file", wztest::temp_dir() + "/a/doc.zavozar", true},
+        {"the lock's folder does not exist and cannot be made", deep_document(), false},
+        {"the folder exists but refuses the name", wztest::temp_dir() + "/c/" + std::string(250, 'd'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = folder_of(WZDatabase::get_cache_name(c.document, true) + ".dblock");
+        if (c.folderIsFile) {
+            ASSERT_EQ(wz_create_dir(folder_of(folder), true), WZErrC_ok);
+            wztest::write_file(folder, "not a folder");
+        }
+        for (const bool force : {false, true}) {
+            WZLockFile lock;
+            int result = WZErrC_ok;
+            EXPECT_NO_THROW(result = lock.lock(c.document, force));
+            EXPECT_TRUE(iswzwarn(result));
+            EXPECT_EQ(result % 100000, WZErrC_FileCreate);
+            EXPECT_EQ(dbtest::take_error_text(),
+                      "Could not create the lock file of " + c.document + " in the folder " + folder + ".");
+            EXPECT_EQ(lock.unlock(), WZErrC_ok);
+        }
+        get_wzerror()->clear_all();
+    }
 }
