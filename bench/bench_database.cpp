@@ -240,6 +240,7 @@ BENCHMARK(BM_DatabaseDocument)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(ben
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    WZApplication::use_c_numbers();
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());

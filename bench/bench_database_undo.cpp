@@ -1,6 +1,7 @@
 // Undo and redo on a 10 000-object document with 100 and 1 000 journalled
 // operations, and the time to complete one operation (the journal append),
 // each at both journal lengths to show how they grow.
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
@@ -79,6 +80,7 @@ BENCHMARK(BM_UndoRedo)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMil
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    WZApplication::use_c_numbers();
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());

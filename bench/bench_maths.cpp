@@ -2,6 +2,7 @@
 // questions of a large times-tables run, and planning a session in a maths
 // database that holds many earlier runs (expected to grow linearly with the
 // number of runs).
+#include "LibCore/application/wzapplication.h"
 #include "LibDate/date/wzdateutils.h"
 #include "app/maths/mathsdb.h"
 
@@ -97,6 +98,7 @@ BENCHMARK(BM_PlanSession)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    WZApplication::use_c_numbers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

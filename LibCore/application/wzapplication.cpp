@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <clocale>
+
 namespace {
 std::string first_location(QStandardPaths::StandardLocation kind)
 {
@@ -135,4 +137,9 @@ bool has_wzapplicationqt()
 {
     // The widget application object does not exist yet.
     return false;
+}
+
+void WZApplication::use_c_numbers()
+{
+    std::setlocale(LC_NUMERIC, "C");
 }

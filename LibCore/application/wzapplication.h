@@ -43,6 +43,15 @@ public:
     const std::string& get_web() const { return m_web; }
     const std::string& get_website() const { return m_website; }
 
+    // Puts the C library's numbers (LC_NUMERIC) back to the "C" locale.
+    // Called right after an application object is made: Qt's own
+    // (QApplication, QCoreApplication) takes the whole locale from the
+    // environment, and stored numbers must not depend on the user's locale
+    // (a decimal comma would write "3,5" and read "3.5" as 3). The other
+    // categories stay the user's; the locale's separators are applied for
+    // display only (WZLocale).
+    static void use_c_numbers();
+
     // Identity setters for the program entry.
     void set_application(const std::string& application);
     void set_title(const std::string& title) { m_title = title; }

@@ -1,5 +1,7 @@
 #include "LibCore/textstr/wzformat.h"
 
+#include "LibCore/textstr/wzclocale.h"
+
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -15,6 +17,9 @@ std::string wz_sprintf(const char* format, va_list& args)
 {
     if (format == nullptr)
         return std::string();
+    // Numbers are written with a point and without grouping, as everywhere
+    // they are stored; display formatting puts the locale's separators in.
+    const WZCLocale cLocale;
     size_t size = C_FirstFormatBuffer;
     while (true) {
         std::unique_ptr<char[]> buffer(new char[size]);

@@ -1,5 +1,6 @@
 #include "LibCore/textstr/wznumber.h"
 
+#include "LibCore/textstr/wzclocale.h"
 #include "LibCore/textstr/wzformat.h"
 
 #include <cctype>
@@ -112,6 +113,8 @@ double wz_string_to_double(const std::string& text, double default_value)
 {
     if (text.empty())
         return default_value;
+    // A point is the decimal separator whatever the process's locale.
+    const WZCLocale cLocale;
     return strtod(text.c_str(), nullptr);
 }
 

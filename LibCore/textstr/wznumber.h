@@ -10,6 +10,8 @@
 // hold exactly one conversion for a value of the function's type; a format
 // that does not is replaced by the default ("%d", "%ld", "%f"). A double
 // equal to blank prints as the empty text (the NaN default never matches).
+// Doubles are written and read with a point and without grouping whatever
+// the process's locale (the "C" locale; see WZCLocale).
 std::string wz_int_to_string(int value, const std::string& format = "");
 std::string wz_long_to_string(long value, const std::string& format = "");
 std::string wz_double_to_string(double value, const std::string& format = "",

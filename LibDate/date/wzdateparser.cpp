@@ -215,7 +215,7 @@ bool Parse::number()
                     const std::string fraction = tokens.pop_token();
                     micro = fraction.size() == 6
                                 ? wz_string_to_int(fraction, 0)
-                                : static_cast<int>(std::trunc(std::strtod(("0." + fraction).c_str(), nullptr) * 1e6));
+                                : static_cast<int>(std::trunc(wz_string_to_double("0." + fraction, 0.0) * 1e6));
                 }
             }
         }

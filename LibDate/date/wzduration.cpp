@@ -1,6 +1,7 @@
 #include "LibDate/date/wzduration.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateparser.h"
 #include "LibDate/date/wzlocale.h"
@@ -313,7 +314,7 @@ bool WZDuration::from_string(const std::string& text, long defaultSeconds)
         const std::string& token = tokens[i++];
         if (token.empty() || !(std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '.'))
             continue;
-        const double x = std::strtod(token.c_str(), nullptr);
+        const double x = wz_string_to_double(token, 0.0);
         const bool wordFollows = i < tokens.size() && std::isalpha(static_cast<unsigned char>(tokens[i][0]));
         int target = -1;
         if (wordFollows) {

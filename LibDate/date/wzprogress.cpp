@@ -1,9 +1,8 @@
 #include "LibDate/date/wzprogress.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/textstr/wznumber.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -109,9 +108,7 @@ void WZProgress::dump(std::ostream& out, int indent) const
 
 std::ostream& operator<<(std::ostream& out, const WZProgress& progress)
 {
-    char buffer[512];
-    std::snprintf(buffer, sizeof(buffer), "%.12f@", progress.get_completion());
-    return out << progress.get_duration() << buffer;
+    return out << progress.get_duration() << wz_double_to_string(progress.get_completion(), "%.12f") << '@';
 }
 
 std::istream& operator>>(std::istream& in, WZProgress& progress)
@@ -121,6 +118,6 @@ std::istream& operator>>(std::istream& in, WZProgress& progress)
     in >> duration;
     const std::string text = read_stored_run(in, "-.");
     progress.set_duration(duration);
-    progress.set_completion(text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr));
+    progress.set_completion(wz_string_to_double(text, 0.0));
     return in;
 }

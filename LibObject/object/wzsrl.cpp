@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -179,10 +178,12 @@ bool fast_write(const double& value, int precision, std::string& text)
         text.assign(buffer, result.ptr);
         return true;
     }
-    const int length = std::snprintf(buffer, sizeof(buffer), "%.*f", precision, value);
-    if (length < 0 || length >= static_cast<int>(sizeof(buffer)))
+    // to_chars in fixed format is printf's %.*f in the "C" locale: a point
+    // whatever locale the process has.
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, precision);
+    if (result.ec != std::errc())
         return false;
-    text.assign(buffer, static_cast<size_t>(length));
+    text.assign(buffer, result.ptr);
     return true;
 }
 

@@ -105,6 +105,9 @@ int main(int argc, char* argv[])
         WZApplication app(argc, argv, C_Application, C_Title, C_Extension, C_Release, C_Tag, C_Date,
                           C_Description, C_Company, C_Domain, C_Copyright, C_Authors, C_Logo, C_Email, C_Web,
                           C_Website);
+        // Right after every application object (the widget application's
+        // too, once it is made here): stored numbers stay locale-free.
+        WZApplication::use_c_numbers();
         try {
             value = setup_error(app);
             if (!iswzwarn(value))

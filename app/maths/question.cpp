@@ -73,7 +73,7 @@ int Question::set_answer(const std::string& text, bool force)
     const std::string solution = wz_double_to_string(m_solution, "%g", DBL_MAX);
     if (text.size() < solution.size() && !force)
         return WZErrC_okNotFinished;
-    set_answer(std::strtod(text.c_str(), nullptr));
+    set_answer(wz_string_to_double(text, 0.0));
     if (text == solution)
         return WZErrC_okFinished;
     ++m_wrongCount;

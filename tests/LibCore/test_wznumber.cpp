@@ -1,6 +1,14 @@
 #include "LibCore/textstr/wznumber.h"
 
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/textstr/wzformat.h"
+#include "tests/common/wztest.h"
+
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
 
 #include <cmath>
 #include <cstdio>
@@ -85,6 +93,66 @@ TEST(WZNumber, StringToNumbers)
     EXPECT_DOUBLE_EQ(wz_string_to_double("x", 1.5), 0.0);
     EXPECT_EQ(wz_bool_to_string(true), "1");
     EXPECT_EQ(wz_bool_to_string(false), "0");
+}
+
+// Stored and parsed numbers must read the same on every machine: neither a
+// decimal-comma locale of the process nor a library that sets one again may
+// turn 3.5 into "3,5" or read "3.5" as 3.
+TEST(WZNumber, ConversionsIgnoreADecimalCommaLocale)
+{
+    wztest::DecimalCommaLocale comma;
+    if (!comma.available())
+        GTEST_SKIP() << wztest::DecimalCommaLocale::skip_reason();
+    const struct
+    {
+        const char* name;
+        std::string got;
+        std::string expected;
+    } texts[] = {
+        {"double in general form", wz_double_to_string(3.5, "%g"), "3.5"},
+        {"double in fixed form", wz_double_to_string(1234567.25, "%.2f"), "1234567.25"},
+        {"double in exponent form", wz_double_to_string(1.5e-7, "%e"), "1.500000e-07"},
+        {"formatted text", wz_sprintf("%.1f of %d", 2.5, 1234), "2.5 of 1234"},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.got, t.expected);
+    }
+    const struct
+    {
+        const char* name;
+        const char* text;
+        double expected;
+    } numbers[] = {
+        {"decimal point", "3.5", 3.5},
+        {"exponent", "-1.25e3", -1250.0},
+        {"a comma ends the number", "3,5", 3.0},
+    };
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.name);
+        EXPECT_DOUBLE_EQ(wz_string_to_double(n.text, 0.0), n.expected);
+    }
+}
+
+// What the program does right after its application object is made: Qt's
+// object takes the whole locale from the environment, then numbers go back
+// to "C" while the rest stays the user's.
+TEST(WZNumber, ApplicationStartKeepsNumbersInTheCLocale)
+{
+    wztest::DecimalCommaLocale comma;
+    if (!comma.available())
+        GTEST_SKIP() << wztest::DecimalCommaLocale::skip_reason();
+    setenv("LC_ALL", wztest::DecimalCommaLocale::name(), 1);
+    std::setlocale(LC_ALL, ""); // as Qt's application object does
+    WZApplication::use_c_numbers();
+    setenv("LC_ALL", "C", 1);
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(std::setlocale(LC_MONETARY, nullptr), wztest::DecimalCommaLocale::name());
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%.1f", 3.5);
+    EXPECT_STREQ(buffer, "3.5");
+    EXPECT_DOUBLE_EQ(std::strtod("3.5", nullptr), 3.5);
 }
 
 TEST(WZNumber, CaseInsensitiveCompareAndFind)

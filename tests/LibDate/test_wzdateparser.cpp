@@ -2,6 +2,7 @@
 
 #include "LibDate/date/wzdatedetails.h"
 #include "tests/LibDate/datefixture.h"
+#include "tests/common/wztest.h"
 
 #include <sstream>
 #include <string>
@@ -322,6 +323,19 @@ TEST_F(WZDateParserTest, WeeksPastTheLargestYearGiveTheInvalidDate)
         EXPECT_TRUE(d.is_invalid());
         EXPECT_FALSE(WZDate(c.text, nullptr, nullptr).is_ok());
     }
+}
+
+TEST_F(WZDateParserTest, FractionsOfASecondAreReadTheSameUnderADecimalCommaLocale)
+{
+    wztest::DecimalCommaLocale comma;
+    if (!comma.available())
+        GTEST_SKIP() << wztest::DecimalCommaLocale::skip_reason();
+    EXPECT_EQ(WZDateUtils::read_date("15 Mar 2024 12:30:15.25", nullptr, nullptr), utc(2024, 2, 14, 12, 30, 15, 250000));
+    // A stored date may hold free text.
+    std::istringstream in("\"15 Mar 2024 12:30:15.5\"");
+    WZDate d;
+    in >> d;
+    EXPECT_EQ(d, utc(2024, 2, 14, 12, 30, 15, 500000));
 }
 
 TEST_F(WZDateParserTest, LongAndHostileTextNeverBreaks)

@@ -1,6 +1,7 @@
 #include "LibDate/date/wzduration.h"
 
 #include "tests/LibDate/datefixture.h"
+#include "tests/common/wztest.h"
 
 #include <sstream>
 
@@ -240,6 +241,28 @@ TEST_F(WZDurationTextTest, ReadsTypedText)
         wzlocale()->set_workhours(c.workHours);
         WZDuration d(999);
         EXPECT_TRUE(d.from_string(c.text, 77));
+        expect_parts(d, c.expected);
+    }
+}
+
+TEST_F(WZDurationTextTest, TypedTextIsReadTheSameUnderADecimalCommaLocale)
+{
+    wztest::DecimalCommaLocale comma;
+    if (!comma.available())
+        GTEST_SKIP() << wztest::DecimalCommaLocale::skip_reason();
+    const struct
+    {
+        const char* text;
+        Parts expected;
+    } cases[] = {
+        {"1.5H", {0, 5400, 0}},
+        {"1:30:15.25", {0, 5415, 250000}},
+        {".5 days", {0, 43200, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WZDuration d;
+        d.from_string(c.text, 0);
         expect_parts(d, c.expected);
     }
 }

@@ -257,6 +257,37 @@ TEST_F(WZLocaleTest, SettingsRoundTripThroughTheSettingsStore)
     EXPECT_EQ(locale->get_altunits(), 310);
 }
 
+// The settings file and the numbers shown are the same whatever the
+// process's own C locale: the locale's separators come from its settings,
+// never from the C library.
+TEST_F(WZLocaleTest, SettingsAndShownNumbersAreTheSameUnderADecimalCommaLocale)
+{
+    WZLocale* locale = wzlocale();
+    locale->set_timezone(-7201);
+    locale->set_latlonformat(2);
+    const std::string path = wzparam()->get_user_config()->get_name();
+    auto write_and_show = [&]() {
+        EXPECT_EQ(locale->write_config(), 0);
+        return wztest::read_file(path) + "|" + locale->to_string(-1234567.25, "%.2f") + "|"
+               + locale->to_string(12.5, "$$$$%.1f") + "|" + locale->to_string(1234567L, "");
+    };
+    const std::string underC = write_and_show();
+    clear_keys();
+    {
+        wztest::DecimalCommaLocale comma;
+        if (!comma.available())
+            GTEST_SKIP() << wztest::DecimalCommaLocale::skip_reason();
+        EXPECT_EQ(write_and_show(), underC);
+        EXPECT_DOUBLE_EQ(locale->to_double("$1,234.5"), 1234.5);
+        locale->set_defaults();
+        EXPECT_EQ(locale->read_config(), 0);
+        EXPECT_EQ(locale->get_timezone(), -7201);
+        EXPECT_EQ(locale->get_latlonformat(), 2);
+        EXPECT_EQ(locale->get_decimal(), ".");
+    }
+    EXPECT_NE(underC.find("|-1,234,567.25|$12.5|1,234,567"), std::string::npos) << underC;
+}
+
 TEST_F(WZLocaleTest, ReadingKeepsCurrentValuesAndRepairsSeparators)
 {
     WZLocale* locale = wzlocale();

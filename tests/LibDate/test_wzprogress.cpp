@@ -1,5 +1,7 @@
 #include "LibDate/date/wzprogress.h"
 
+#include "tests/common/wztest.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -74,4 +76,21 @@ TEST(WZProgressTest, StoredFormRoundTrips)
     std::string rest;
     in >> rest;
     EXPECT_EQ(rest, "next");
+}
+
+TEST(WZProgressTest, StoredFormIsTheSameUnderADecimalCommaLocale)
+{
+    WZProgress p;
+    p.set_duration(WZDuration(3600));
+    p.set_completion(12.5);
+    wztest::DecimalCommaLocale comma;
+    if (!comma.available())
+        GTEST_SKIP() << wztest::DecimalCommaLocale::skip_reason();
+    std::ostringstream out;
+    out << p;
+    EXPECT_EQ(out.str(), "0000000000003600@12.500000000000@");
+    std::istringstream in(out.str());
+    WZProgress back;
+    in >> back;
+    EXPECT_DOUBLE_EQ(back.get_completion(), 12.5);
 }

@@ -20,6 +20,18 @@ Go* timed_go(MathsDB& db, int exerciseId, double seconds)
     return go;
 }
 
+// Runs the go with every answer right in 42.25 seconds.
+void finish_run(MathsDB& db, Go& go, mathstest::TestClock& clock)
+{
+    db.fill_questions(go);
+    go.restart();
+    go.update(true);
+    clock.advance(42, 250000);
+    for (int i = 0; i < go.get_nquestions(); ++i)
+        go.get_question_no(i)->set_answer(go.get_question_no(i)->get_solution());
+    go.update(true);
+}
+
 } // namespace
 
 TEST_F(MathsDatabase, NewDatabaseIsEmpty)
@@ -264,13 +276,7 @@ TEST(MathsDatabaseFile, SavesAndLoadsBackEqual)
     const Session* session = db->current_session();
     ASSERT_EQ(3, session->get_ngos());
     Go* done = db->get_go_id(session->get_go_no(0));
-    db->fill_questions(*done);
-    done->restart();
-    done->update(true);
-    clock.advance(42, 250000);
-    for (int i = 0; i < done->get_nquestions(); ++i)
-        done->get_question_no(i)->set_answer(done->get_question_no(i)->get_solution());
-    done->update(true);
+    finish_run(*db, *done, clock);
     ASSERT_TRUE(done->is_complete());
     // A run under way when the program ends.
     Go* underway = db->get_go_id(session->get_go_no(1));
@@ -351,6 +357,58 @@ TEST(MathsDatabaseFile, SavesAndLoadsBackEqual)
 
     EXPECT_EQ(WZErrC_ok, loaded->unload());
     EXPECT_EQ(WZErrC_ok, db->unload());
+}
+
+// A document reads and writes the same on every machine, whatever the
+// process's C locale: here a run time with microseconds, reminders, and a
+// start date stored as free text with a fraction of a second (a stored date
+// may hold free text).
+TEST(MathsDatabaseFile, ReadsAndWritesTheSameBytesUnderADecimalCommaLocale)
+{
+    mathstest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    const std::string dir = wztest::temp_dir();
+    const std::string made = dir + "/made" + MathsDB::C_FileExtension;
+    {
+        auto db = std::make_unique<MathsDB>();
+        ASSERT_EQ(WZErrC_ok, db->load(made, false, true, "", false, false, false, false));
+        Exercise* e = nullptr;
+        ASSERT_EQ(WZErrC_ok, db->create_exercise(e));
+        e->set_type(Exercise::E_Addition);
+        e->set_value(7, true);
+        e->set_number(e->standard_number());
+        e->set_timelimit(WZDuration(0, 90, 500000));
+        e->set_name(e->generate_name());
+        ASSERT_EQ(WZErrC_ok, db->start());
+        Go* done = db->get_go_id(db->current_session()->get_go_no(0));
+        finish_run(*db, *done, clock);
+        ASSERT_TRUE(done->is_complete());
+        db->edit_reminders().push_back(WZDuration(7L * 3600 + 15 * 60));
+        ASSERT_EQ(WZErrC_ok, db->save(false, true, true));
+        EXPECT_EQ(WZErrC_ok, db->unload());
+    }
+    std::string text = wztest::read_file(made);
+    const std::string tag = "\n!start!";
+    const size_t start = text.find(tag);
+    ASSERT_NE(std::string::npos, start) << text;
+    const size_t end = text.find('\n', start + 1);
+    text.replace(start + tag.size(), end - start - tag.size(), "\"12 Dec 2026 09:00:15.25\"");
+
+    auto read_and_write = [&](const std::string& name) {
+        const std::string path = dir + "/" + name + MathsDB::C_FileExtension;
+        wztest::write_file(path, text);
+        auto db = std::make_unique<MathsDB>();
+        EXPECT_EQ(WZErrC_ok, db->load(path, false, false, "", true, false, false, false));
+        std::ostringstream written;
+        db->write(written, 0, true, "", -1);
+        EXPECT_EQ(WZErrC_ok, db->unload());
+        return written.str();
+    };
+    const std::string underC = read_and_write("c");
+    EXPECT_NE(std::string::npos, underC.find("!start!250000150009111102026")) << underC;
+    wztest::DecimalCommaLocale comma;
+    if (!comma.available())
+        GTEST_SKIP() << wztest::DecimalCommaLocale::skip_reason();
+    EXPECT_EQ(read_and_write("comma"), underC);
 }
 
 TEST_F(MathsDatabase, DumpsNameEveryRecordAndItsBase)

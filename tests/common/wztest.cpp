@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -49,6 +50,75 @@ std::string read_file(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+namespace {
+
+// Numbers as a decimal-comma locale writes them; every other category as
+// in POSIX. A plain ASCII character map keeps localedef to a fraction of a
+// second.
+const char* const C_CommaSource = R"(LC_NUMERIC
+decimal_point "<U002C>"
+thousands_sep "<U002E>"
+grouping 3;3
+END LC_NUMERIC
+LC_CTYPE
+copy "POSIX"
+END LC_CTYPE
+LC_COLLATE
+copy "POSIX"
+END LC_COLLATE
+LC_MONETARY
+copy "POSIX"
+END LC_MONETARY
+LC_TIME
+copy "POSIX"
+END LC_TIME
+LC_MESSAGES
+copy "POSIX"
+END LC_MESSAGES
+)";
+
+// Made once per process: true when the locale can be entered.
+bool make_comma_locale()
+{
+    const std::string folder = root_dir() + "/locale";
+    QDir().mkpath(QString::fromStdString(folder));
+    write_file(folder + "/comma.src", C_CommaSource);
+    // localedef warns about the categories left out (and then exits with 1)
+    // but writes the locale; whether it can be entered decides.
+    const std::string command = "localedef -c -i '" + folder + "/comma.src' -f ANSI_X3.4-1968 '" + folder + "/"
+                                + DecimalCommaLocale::name() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1)
+        return false;
+    setenv("LOCPATH", folder.c_str(), 1);
+    const bool entered = std::setlocale(LC_ALL, DecimalCommaLocale::name()) != nullptr
+                         && std::string(std::localeconv()->decimal_point) == ",";
+    std::setlocale(LC_ALL, "C");
+    return entered;
+}
+
+} // namespace
+
+DecimalCommaLocale::DecimalCommaLocale()
+{
+    static const bool made = make_comma_locale();
+    m_available = made && std::setlocale(LC_ALL, name()) != nullptr;
+}
+
+DecimalCommaLocale::~DecimalCommaLocale()
+{
+    std::setlocale(LC_ALL, "C");
+}
+
+const char* DecimalCommaLocale::skip_reason()
+{
+    return "no decimal-comma locale: localedef is missing or could not make one";
+}
+
+const char* DecimalCommaLocale::name()
+{
+    return "wz_COMMA";
 }
 
 } // namespace wztest

@@ -16,4 +16,29 @@ std::string temp_dir();
 void write_file(const std::string& path, const std::string& contents);
 std::string read_file(const std::string& path);
 
+// Switches the whole C locale of the process (LC_ALL) to one whose decimal
+// separator is a comma and whose thousands separator is a point, as a
+// user's locale (de_DE and the like) is once Qt's application object or a
+// library has taken it from the environment; back to "C" at the end. The
+// locale is generated with localedef into the process's private folder the
+// first time (LOCPATH points there); when that is impossible available() is
+// false and the test skips itself with skip_reason().
+class DecimalCommaLocale
+{
+public:
+    DecimalCommaLocale();
+    ~DecimalCommaLocale();
+    DecimalCommaLocale(const DecimalCommaLocale&) = delete;
+    DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
+
+    bool available() const { return m_available; }
+    static const char* skip_reason();
+    // The locale's name, for the environment (LC_ALL) of the program's own
+    // start-up step.
+    static const char* name();
+
+private:
+    bool m_available;
+};
+
 } // namespace wztest

@@ -3,6 +3,8 @@
 // offscreen Qt platform, so tests never touch the user's files or screen.
 #include "tests/common/wztest.h"
 
+#include "LibCore/application/wzapplication.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -41,6 +43,9 @@ int main(int argc, char* argv[])
     // the leak checker would report at every exit.
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+    // As the program does right after its application object: Qt took the
+    // whole locale from the environment, numbers go back to "C".
+    WZApplication::use_c_numbers();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     QDir(QString::fromStdString(root)).removeRecursively();
