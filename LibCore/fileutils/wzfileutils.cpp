@@ -1,15 +1,17 @@
 #include "LibCore/fileutils/wzfileutils.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "LibCore/error/wzerror.h"
@@ -55,34 +57,111 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Copies `from` into a new file beside `to` and moves it over `to` in one
-// rename, so `to` is either its old self or the complete copy, never a part.
-// The copy takes the source's permissions, as QFile::copy does.
-bool copy_then_rename(const std::string& from, const std::string& to)
+// Raises `text` at the severity a caller of wz_write_file chose; a warn-user
+// text is the user's text too.
+int raise_at(WZErrSeverity severity, int code, int line, const std::string& text)
 {
-    QFile source(to_qt(from));
-    if (!source.open(QIODevice::ReadOnly))
+    if (severity == WZErrSeverityWarnUser)
+        return wzwarnuser(code, wzlocation(__FILE__, line), "%s", text.c_str());
+    return wzsysreport(code, severity, wzlocation(__FILE__, line), text);
+}
+
+// Reads a whole regular file and its permission bits; false when it cannot
+// be opened or read (a folder cannot).
+bool read_whole(const std::string& path, std::string& text, unsigned int& mode)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    QSaveFile target(to_qt(to));
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[65536];
-    for (;;) {
-        const qint64 got = source.read(buffer, sizeof buffer);
-        if (got < 0) {
-            target.cancelWriting();
-            break;
-        }
-        if (got == 0)
-            break;
-        if (target.write(buffer, got) != got) {
-            target.cancelWriting();
-            break;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) {
+        mode = info.st_mode & 07777;
+        text.clear();
+        text.reserve(static_cast<size_t>(info.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                ok = false;
+            if (got <= 0)
+                break;
+            text.append(buffer, static_cast<size_t>(got));
         }
     }
-    if (!target.commit())
+    ::close(fd);
+    return ok;
+}
+
+// Writes all of `text` to the descriptor; false on any failure.
+bool write_all(int fd, const std::string& text)
+{
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Creates a file that did not exist, never through a link; -1 when taken.
+int create_exclusive(const std::string& name, unsigned int mode)
+{
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+// Creates a temporary file of a new name beside `path`, as QSaveFile does:
+// the name, a dot and six random letters or digits.
+int create_unique(const std::string& path, unsigned int mode, std::string& name)
+{
+    static const char C_Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random(std::random_device{}() ^ static_cast<unsigned int>(::getpid()));
+    std::uniform_int_distribution<size_t> pick(0, sizeof C_Letters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = path + ".";
+        for (int i = 0; i < 6; ++i)
+            name += C_Letters[pick(random)];
+        const int fd = create_exclusive(name, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Flushes a folder's entries (a rename into it) to the disk. File systems
+// that cannot sync a folder say so with EINVAL; there is nothing to wait for.
+bool sync_folder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    QFile::setPermissions(to_qt(to), source.permissions());
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    return ::close(fd) == 0 && synced;
+}
+
+// Copies `from` over `to` through the durable write, so `to` is either its
+// old self or the complete copy, never a part. False (nothing raised) when
+// the source cannot be read.
+bool copy_durably(const std::string& from, const std::string& to, unsigned int addMode, WZErrSeverity severity,
+                  int& value)
+{
+    std::string text;
+    unsigned int mode = 0;
+    if (!read_whole(from, text, mode))
+        return false;
+    WZWriteOptions options;
+    options.mode = mode | addMode;
+    options.keepMode = false;
+    options.createSeverity = options.writeSeverity = options.renameSeverity = severity;
+    value = WZ_PASS_ON(wz_write_file(to, text, options));
     return true;
 }
 
@@ -305,9 +384,12 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
     // the file is copied over the target first and the source removed after
     // (a source that stays is reported by the check below).
     if (std::rename(from.c_str(), to.c_str()) != 0) {
-        if (errno != EXDEV || !copy_then_rename(from, to))
+        int copied = WZErrC_ok;
+        if (errno != EXDEV || !copy_durably(from, to, 0, WZErrSeverityError, copied))
             return wzerror(WZErrC_FileRename, wzlocation(__FILE__, __LINE__), "Could not rename %s to %s",
                            from.c_str(), to.c_str());
+        if (iswzwarn(copied))
+            return copied;
         ::unlink(from.c_str());
     }
     const bool targetThere = wz_file_exists(to);
@@ -323,11 +405,56 @@ int wz_copy_file(const std::string& from, const std::string& to, bool replace, b
     const int checked = check_move(from, to, replace, create_folder, false, __LINE__);
     if (checked != WZErrC_ok)
         return checked;
-    if (!copy_then_rename(from, to))
+    int copied = WZErrC_ok;
+    if (!copy_durably(from, to, S_IRUSR | S_IWUSR, WZErrSeverityWarning, copied))
         return wzwarning(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not copy %s to %s", from.c_str(),
                          to.c_str());
+    if (iswzwarn(copied))
+        return copied;
     if (!wz_file_exists(to))
         return wzwarning(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not create %s", to.c_str());
+    return WZErrC_ok;
+}
+
+int wz_write_file(const std::string& path, const std::string& text, const WZWriteOptions& options)
+{
+    if (options.createFolder) {
+        const int made = WZ_PASS_ON(wz_create_dir(wz_dirname(path), true));
+        if (iswzwarn(made))
+            return made;
+    }
+    std::string temp = options.tempName;
+    int fd = -1;
+    if (temp.empty()) {
+        fd = create_unique(path, options.mode, temp);
+    } else if (::unlink(temp.c_str()) == 0 || errno == ENOENT) {
+        // What was at the name goes first (a link itself, not what it points
+        // to); should another file appear there before the creation, the
+        // creation fails rather than write through it.
+        fd = create_exclusive(temp, options.mode);
+    }
+    if (fd < 0)
+        return raise_at(options.createSeverity, WZErrC_FileCreate, __LINE__, "Could not create the file " + temp);
+
+    // A document keeps its mode across saves; a failure to set it (a file
+    // system without modes) does not stop the write, the text matters more.
+    struct stat target {};
+    if (options.keepMode && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+        (void)::fchmod(fd, target.st_mode & 07777);
+
+    const bool written = write_all(fd, text) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(temp.c_str());
+        return raise_at(options.writeSeverity, WZErrC_FileWrite, __LINE__, "Failed write of " + temp);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return raise_at(options.renameSeverity, WZErrC_FileRename, __LINE__,
+                        "Could not rename " + temp + " to " + path);
+    }
+    if (!sync_folder(wz_dirname(path)))
+        return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not sync the folder %s",
+                         wz_dirname(path).c_str());
     return WZErrC_ok;
 }
 

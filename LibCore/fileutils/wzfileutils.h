@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "LibCore/error/wzerrortypes.h"
 #include "LibDate/date/wzdate.h"
 
 // Questions about the file system, pure functions on path text and the file
@@ -41,9 +42,52 @@ int wz_delete_file(const std::string& path, bool must_exist);
 // Renames or moves a file. With `replace` an existing target is replaced in
 // one atomic step, so a failure leaves the old target in place.
 int wz_rename_file(const std::string& from, const std::string& to, bool replace, bool create_folder);
-// Copies a file; every failure of the copy itself is a warning. With
-// `replace` the new copy replaces the old target only once it is complete.
+// Copies a file through wz_write_file; every failure of the copy itself is
+// a warning. With `replace` the new copy replaces the old target only once
+// it is complete. The copy takes the source's permission bits with read and
+// write for the owner added, so a copy of a read-only file can be replaced
+// and removed by the program later.
 int wz_copy_file(const std::string& from, const std::string& to, bool replace, bool create_folder);
+
+// How wz_write_file names its temporary file, sets the mode and reports.
+struct WZWriteOptions
+{
+    // The temporary file beside the target. Empty: a new name made unique
+    // in the target's folder. A given name that is taken (a file left by an
+    // interrupted write, or a planted link) is removed first, never
+    // followed; only one writer may use a given name at a time.
+    std::string tempName;
+    // Permission bits of a file that did not exist (the process's umask
+    // applies). With keepMode, a target that is a regular file keeps its own.
+    unsigned int mode = 0600;
+    bool keepMode = true;
+    // A missing folder of the target is made, with its parents.
+    bool createFolder = false;
+    // The severity each kind of failure is raised at: the temporary file
+    // cannot be made; it cannot be written, synced or closed; it cannot be
+    // renamed over the target.
+    WZErrSeverity createSeverity = WZErrSeverityWarning;
+    WZErrSeverity writeSeverity = WZErrSeverityWarning;
+    WZErrSeverity renameSeverity = WZErrSeverityWarning;
+};
+
+// The one durable write: every file that is replaced as a whole goes
+// through here. Replaces the file at `path` by `text`:
+//  1. the temporary file is created exclusively (O_EXCL|O_NOFOLLOW), so a
+//     file or link planted at its name is never written through;
+//  2. it takes the mode (options.mode, or the target's own);
+//  3. the text is written, synced to the disk (fsync) and the file closed,
+//     each step checked;
+//  4. it is renamed over the target in one step and the folder is synced,
+//     so that after a crash the name holds the old or the new text whole.
+// On any failure before the rename the temporary file is removed and the
+// target is untouched. Failures are raised at the severities of the options
+// with these texts: "Could not create the file %s" (the temporary file),
+// "Failed write of %s" (the temporary file), "Could not rename %s to %s";
+// a folder that cannot be synced after the rename is a warning "Could not
+// sync the folder %s" (the new text is in place). Returns WZErrC_ok or the
+// value of what was raised; an error severity throws as usual.
+int wz_write_file(const std::string& path, const std::string& text, const WZWriteOptions& options = WZWriteOptions());
 
 // Keep and regain access to user-chosen locations across runs; nothing to do
 // on this platform.

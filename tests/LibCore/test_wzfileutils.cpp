@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +35,28 @@ Warned take_warning(int value)
                   details ? details->get_details(WZErrAspectSystem) : std::string("<nothing pending>")};
     get_wzerror()->clear_all();
     return result;
+}
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* entry = ::readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void expect_warning(int value, int code, const std::string& text)
@@ -309,6 +334,113 @@ TEST(WZFileUtils, CopyReportsWarnings)
                    "The directory " + dir + "/d/ does not exist.");
     EXPECT_EQ(wz_copy_file(from, dir + "/d/to.txt", false, true), WZErrC_ok);
     EXPECT_EQ(read_file(dir + "/d/to.txt"), "second");
+}
+
+TEST(WZFileUtils, CopiesOfAReadOnlyFileStayOwnerWritable)
+{
+    const std::string dir = wztest::temp_dir();
+    write_file(dir + "/template", "text");
+    ASSERT_EQ(::chmod((dir + "/template").c_str(), 0444), 0);
+    ASSERT_EQ(wz_copy_file(dir + "/template", dir + "/copy", false, false), WZErrC_ok);
+    EXPECT_EQ(mode_of(dir + "/copy"), 0644u);
+    EXPECT_EQ(read_file(dir + "/copy"), "text");
+}
+
+// The one durable write.
+//   Replacing: the whole text lands; the mode is the target's or the given one.
+//   Links:     a link planted at the temporary name is never written through.
+//   Failures:  the target stays as it was and no temporary file is left.
+
+TEST(WZFileUtils, DurableWriteKeepsTheTargetsModeOrGivesItsOwn)
+{
+    const struct {
+        const char* name;
+        mode_t existing; // 0: no target yet
+        bool keepMode;
+        std::string tempName;
+        mode_t expected;
+    } cases[] = {
+        {"a new file gets the given mode", 0, true, "", 0600},
+        {"an owner-only target stays so", 0640, true, "", 0640},
+        {"a read-only target keeps its mode and is replaced", 0444, true, ".tmp", 0444},
+        {"the given mode in place of the target's", 0644, false, ".tmp", 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string target = dir + "/file.cfg";
+        if (c.existing != 0) {
+            write_file(target, "old text");
+            ASSERT_EQ(::chmod(target.c_str(), c.existing), 0);
+        }
+        WZWriteOptions options;
+        options.keepMode = c.keepMode;
+        options.tempName = c.tempName.empty() ? "" : target + c.tempName;
+        EXPECT_EQ(wz_write_file(target, "new text", options), WZErrC_ok);
+        EXPECT_EQ(read_file(target), "new text");
+        EXPECT_EQ(mode_of(target), c.expected);
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"file.cfg"});
+    }
+}
+
+TEST(WZFileUtils, DurableWriteNeverFollowsALinkAtItsTemporaryName)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string target = dir + "/doc";
+    write_file(dir + "/victim", "precious");
+    ASSERT_EQ(::symlink((dir + "/victim").c_str(), (target + ".new").c_str()), 0);
+    WZWriteOptions options;
+    options.tempName = target + ".new";
+    EXPECT_EQ(wz_write_file(target, "new text", options), WZErrC_ok);
+    EXPECT_EQ(read_file(dir + "/victim"), "precious");
+    struct stat info {};
+    ASSERT_EQ(::lstat(target.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(read_file(target), "new text");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"doc", "victim"}));
+}
+
+TEST(WZFileUtils, FailedDurableWriteLeavesTheTargetAndNoTemporaryFile)
+{
+    const std::string big(65536, 'x');
+    const struct {
+        const char* name;
+        bool diskFull;     // every write past 16 bytes fails
+        bool folderTarget; // a folder stands at the target: the rename fails
+        std::string tempName;
+        int code;
+    } cases[] = {
+        {"disk full, named temporary file", true, false, ".new", WZErrC_FileWrite},
+        {"disk full, unique temporary file", true, false, "", WZErrC_FileWrite},
+        {"the rename fails", false, true, ".tmp", WZErrC_FileRename},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string target = dir + "/doc";
+        if (c.folderTarget)
+            ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+        else
+            write_file(target, "old");
+        const std::vector<std::string> before = names_in(dir);
+        WZWriteOptions options;
+        options.tempName = c.tempName.empty() ? "" : target + c.tempName;
+        int value = WZErrC_ok;
+        {
+            std::unique_ptr<wztest::FileSizeLimit> limit(c.diskFull ? new wztest::FileSizeLimit(16) : nullptr);
+            value = wz_write_file(target, big, options);
+        }
+        const Warned warned = take_warning(value);
+        EXPECT_TRUE(iswzwarn(value));
+        EXPECT_EQ(warned.code, c.code);
+        if (!c.tempName.empty() && c.code == WZErrC_FileWrite) {
+            EXPECT_EQ(warned.text, "Failed write of " + target + c.tempName);
+        }
+        EXPECT_EQ(names_in(dir), before);
+        if (!c.folderTarget) {
+            EXPECT_EQ(read_file(target), "old");
+        }
+    }
 }
 
 TEST(WZFileUtils, CompareFiles)

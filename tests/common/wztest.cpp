@@ -121,4 +121,23 @@ const char* DecimalCommaLocale::name()
     return "wz_COMMA";
 }
 
+FileSizeLimit::FileSizeLimit(rlim_t bytes) : m_saved(), m_savedSignal()
+{
+    // The signal would end the process; ignored, the write returns EFBIG.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &m_savedSignal);
+    ::getrlimit(RLIMIT_FSIZE, &m_saved);
+    struct rlimit limited = m_saved;
+    limited.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0)
+        throw std::runtime_error("cannot limit the file size");
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    ::setrlimit(RLIMIT_FSIZE, &m_saved);
+    ::sigaction(SIGXFSZ, &m_savedSignal, nullptr);
+}
+
 } // namespace wztest

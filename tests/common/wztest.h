@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 namespace wztest {
 
 // The private root folder of this test process (HOME and the XDG folders
@@ -39,6 +42,22 @@ public:
 
 private:
     bool m_available;
+};
+
+// Limits the size of every file this process writes, for the life of the
+// guard: a write past the limit fails (EFBIG) as one on a full disk does,
+// also for root, who is not stopped by permissions or reserved blocks.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit m_saved;
+    struct sigaction m_savedSignal;
 };
 
 } // namespace wztest
