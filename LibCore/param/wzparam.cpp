@@ -390,6 +390,13 @@ int WZParam::set_system_value(const std::string& key, const std::string& value)
     if (value.find_first_of("\r\n") != std::string::npos)
         return wzwarning(WZParam::WZErrC_ParamInvalid, wzlocation(__FILE__, __LINE__),
                          "The value of the system value %s holds a line break.", key.c_str());
+    // The reader turns tabs into blanks and trims the line: such a value
+    // would come back changed (a separator that is one blank is stored in a
+    // form of its own by its owner).
+    if (value.find('\t') != std::string::npos || (!value.empty() && (value.front() == ' ' || value.back() == ' ')))
+        return wzwarning(WZParam::WZErrC_ParamInvalid, wzlocation(__FILE__, __LINE__),
+                         "The value of the system value %s holds a tab or begins or ends with a blank.",
+                         key.c_str());
 
     WZParamFile* config = get_user_config();
     if (!config)

@@ -9,13 +9,9 @@
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,39 +36,29 @@ bool is_comment(const std::string& line)
     return !((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'));
 }
 
-// Writes the whole text to the descriptor; false on any failure.
-bool write_all(int fd, const std::string& text)
+// True when a regular file is at the path: one that is there but cannot be
+// read must not be replaced (anything else at the path holds no settings).
+bool file_present(const std::string& path)
 {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
 
 WZParamFile::WZParamFile()
-    : WZParamCmdLine(), m_userConfig(false), m_lastReadUpdate(0)
+    : WZParamCmdLine(), m_userConfig(false), m_lastReadUpdate(0), m_unreadable(false)
 {
 }
 
 WZParamFile::WZParamFile(const std::string& path, bool user_config)
-    : WZParamCmdLine(), m_fileName(path), m_userConfig(user_config), m_lastReadUpdate(0)
+    : WZParamCmdLine(), m_fileName(path), m_userConfig(user_config), m_lastReadUpdate(0), m_unreadable(false)
 {
 }
 
 WZParamFile::WZParamFile(const WZParamFile& other)
     : WZParamCmdLine(other), m_fileName(other.m_fileName), m_userConfig(other.m_userConfig),
-      m_lastReadUpdate(other.m_lastReadUpdate)
+      m_lastReadUpdate(other.m_lastReadUpdate), m_unreadable(other.m_unreadable)
 {
 }
 
@@ -85,6 +71,7 @@ void WZParamFile::set_defaults(bool bases)
     m_fileName.clear();
     m_userConfig = false;
     m_lastReadUpdate = 0;
+    m_unreadable = false;
 }
 
 WZParamFile& WZParamFile::operator=(const WZParamFile& other)
@@ -92,6 +79,7 @@ WZParamFile& WZParamFile::operator=(const WZParamFile& other)
     m_fileName = other.m_fileName;
     m_userConfig = other.m_userConfig;
     m_lastReadUpdate = other.m_lastReadUpdate;
+    m_unreadable = other.m_unreadable;
     return *this;
 }
 
@@ -140,6 +128,7 @@ int WZParamFile::read_file(WZParamSet& target)
         own.get_param_by_index(i)->clear_values();
 
     std::ifstream in(m_fileName, std::ios::binary);
+    m_unreadable = !in && file_present(m_fileName);
     if (!in)
         return WZErrC_okEndOfFile;
 
@@ -173,7 +162,10 @@ int WZParamFile::read_file(WZParamSet& target)
         if (!key.empty() && !keyed.empty())
             target.set_value(key, keyed, m_fileName);
     }
+    m_unreadable = in.bad() && file_present(m_fileName);
     in.close();
+    if (m_unreadable)
+        return WZErrC_okEndOfFile;
     m_lastReadUpdate = WZParamBase::get_update_count();
     return result;
 }
@@ -191,20 +183,14 @@ bool WZParamFile::needs_write() const
 int WZParamFile::rewrite_file()
 {
     const std::string tmpName = m_fileName + ".tmp";
+    // A file that is there but could not be read (now or by the last read)
+    // is never rewritten: its lines, the tokens among them, would be lost.
     std::ifstream old(m_fileName, std::ios::binary);
-
-    // The file holds the cloud tokens: the copy is readable by its owner only
-    // (also when an older copy with wider rights is still there), and the
-    // rename hands that mode on to the file.
-    const int fd = ::open(tmpName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s",
-                         tmpName.c_str());
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        ::close(fd);
-        return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s",
-                         tmpName.c_str());
-    }
+    const bool present = file_present(m_fileName);
+    if (m_unreadable || (present && !old))
+        return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
+                         "Could not read %s; it was not rewritten, so the values it holds are kept.",
+                         m_fileName.c_str());
 
     // Comments, blank lines, lines of unknown names and lines that cannot be
     // read are kept in their order; lines of known names are replaced by the
@@ -226,6 +212,10 @@ int WZParamFile::rewrite_file()
         if (!get_param_by_name(name))
             out << raw << '\n';
     }
+    if (old.bad() && present)
+        return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
+                         "Could not read %s; it was not rewritten, so the values it holds are kept.",
+                         m_fileName.c_str());
     old.close();
 
     const WZParamSet& own = own_params();
@@ -234,19 +224,17 @@ int WZParamFile::rewrite_file()
         if (param->get_name().empty())
             continue;
         const int value = WZ_PASS_ON(param->write_values(out));
-        if (iswzwarn(value)) {
-            ::close(fd);
+        if (iswzwarn(value))
             return value;
-        }
     }
 
-    const bool written = write_all(fd, out.str()) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written)
-        return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not write the file %s",
-                         tmpName.c_str());
-
-    if (::rename(tmpName.c_str(), m_fileName.c_str()) != 0)
-        return wzerror(WZErrC_FileRename, wzlocation(__FILE__, __LINE__), "Could not rename %s to %s",
-                       tmpName.c_str(), m_fileName.c_str());
-    return WZErrC_ok;
+    // The file holds the cloud tokens: it is readable by its owner only,
+    // whatever mode an older file had. A failed rename is an error, as a
+    // failed move of any file is.
+    WZWriteOptions options;
+    options.tempName = tmpName;
+    options.mode = S_IRUSR | S_IWUSR;
+    options.keepMode = false;
+    options.renameSeverity = WZErrSeverityError;
+    return WZ_PASS_ON(wz_write_file(m_fileName, out.str(), options));
 }

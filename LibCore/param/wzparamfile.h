@@ -8,8 +8,9 @@
 // A configuration file: lines of a name, "=" and a value, whose names are the
 // parameters of its grammar. The user configuration file also holds the
 // system values, one "System" line of a key, "=" and a value each. Rewriting
-// goes through a copy with the extension ".tmp", readable by the owner only,
-// which replaces the file in one rename.
+// goes through the durable write (wz_write_file) with a copy of the
+// extension ".tmp", readable by the owner only, which replaces the file in
+// one rename. A file that is there but cannot be read is never rewritten.
 class WZParamFile : public WZParamCmdLine
 {
 public:
@@ -32,12 +33,18 @@ public:
 
     int read_file(WZParamSet& target);
     bool needs_write() const;
+    // Writes the file anew: its kept lines, then the values of its set. A
+    // file that exists but could not be read (now, or at the last read) is
+    // left alone with the warning "Could not read %s; it was not rewritten,
+    // so the values it holds are kept."
     int rewrite_file();
 
 private:
     std::string m_fileName;
     bool m_userConfig;
     long m_lastReadUpdate;
+    // The last read found the file but could not read it.
+    bool m_unreadable;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZParamFile& file);

@@ -430,7 +430,7 @@ int WZLocale::read_config()
                       "The stored time zone \"%s\" is not valid; the local time zone is used.", value.c_str());
         }
     }
-    value = read(C_SysCurrency);
+    value = fromConfig(read(C_SysCurrency));
     if (!value.empty())
         set_currency(value);
     value = fromConfig(read(C_SysGroupSep));
@@ -461,7 +461,8 @@ int WZLocale::write_config() const
         {&C_SysIs24Hours, wz_bool_to_string(m_24hourClock)},
         {&C_SysDefaultLocale, wz_bool_to_string(m_defaultLocale)},
         {&C_SysTimezone, std::to_string(m_timeZone)},
-        {&C_SysCurrency, m_currency},
+        // A currency of one blank would not survive the file's trimming.
+        {&C_SysCurrency, toConfig(m_currency)},
         {&C_SysGroupSep, toConfig(m_groupSep)},
         {&C_SysDecimal, toConfig(m_decimal)},
         {&C_SysLatLonFormat, std::to_string(m_latLonFormat)},

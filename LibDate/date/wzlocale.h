@@ -151,6 +151,6 @@ std::ostream& operator<<(std::ostream& out, const WZLocale& locale);
 // The process-wide locale, created (and its settings read) on first use.
 WZLocale* wzlocale();
 
-// A separator that is one space is stored as "#SPACE".
+// A separator (or currency) that is one space is stored as "#SPACE".
 std::string toConfig(const std::string& text);
 std::string fromConfig(const std::string& text);

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -42,6 +44,18 @@ protected:
     {
         file.get_all_options(target);
         target.add_parameter(WZParamBase("Editor", "", false, false));
+    }
+
+    // The file as the program holds it after reading it and storing one
+    // system value, ready to be rewritten.
+    WZParamFile read_then_store(const std::string& key, const std::string& value) const
+    {
+        WZParamFile file = make_file();
+        WZParamSet target;
+        prepare(file, target);
+        file.read_file(target);
+        file.set_tag_value("System", key, value);
+        return file;
     }
 
     static std::vector<std::string> values_of(const WZParamSet& set, const std::string& name)
@@ -254,10 +268,11 @@ TEST_F(ConfigFileTest, TmpCopyThatCannotBeCreatedLeavesTheFileAlone)
     EXPECT_EQ(wztest::read_file(m_path), "System=A=1\n");
 }
 
-TEST_F(ConfigFileTest, TmpCopyThatCannotReplaceTheFileIsThrownAndLeftInPlace)
+TEST_F(ConfigFileTest, TmpCopyThatCannotReplaceTheFileIsThrownAndRemoved)
 {
     // A folder in the file's place: the copy is written but cannot be renamed
-    // over it. The failure is an error (thrown) and the copy stays for the user.
+    // over it. The failure is an error (thrown); as for every durable write,
+    // the copy does not stay behind.
     QDir().mkpath(QString::fromStdString(m_path));
     WZParamFile file = make_file();
     WZParamSet target;
@@ -270,8 +285,58 @@ TEST_F(ConfigFileTest, TmpCopyThatCannotReplaceTheFileIsThrownAndLeftInPlace)
     EXPECT_EQ(raised.code, WZErrC_FileRename);
     EXPECT_EQ(raised.text, "Could not rename " + m_path + ".tmp to " + m_path);
     EXPECT_TRUE(QFileInfo(QString::fromStdString(m_path)).isDir());
-    EXPECT_EQ(wztest::read_file(m_path + ".tmp"), "System=A=1\n");
-    EXPECT_EQ(mode_of(m_path + ".tmp"), static_cast<mode_t>(0600));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_path + ".tmp")));
+}
+
+TEST_F(ConfigFileTest, ALinkAtTheTmpCopyIsNeverFollowed)
+{
+    const std::string victim = wztest::temp_dir() + "/victim";
+    wztest::write_file(victim, "precious\n");
+    wztest::write_file(m_path, "System=A=1\n");
+    ASSERT_EQ(::symlink(victim.c_str(), (m_path + ".tmp").c_str()), 0);
+    WZParamFile file = read_then_store("A", "2");
+    ASSERT_EQ(file.rewrite_file(), WZErrC_ok) << pending_message();
+    EXPECT_EQ(wztest::read_file(victim), "precious\n");
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(m_path)).isSymLink());
+    EXPECT_EQ(wztest::read_file(m_path), "System=A=2\n");
+    EXPECT_EQ(mode_of(m_path), static_cast<mode_t>(0600));
+}
+
+TEST_F(ConfigFileTest, AFileThatCannotBeReadIsNeverRewritten)
+{
+    const std::string kept = "System=GoogleRefreshToken=1//refresh\nSystem=A=1\n";
+    wztest::write_file(m_path, kept);
+    // Readable by nobody but root: root itself runs the steps as another
+    // user, in a child, in a folder that user may write.
+    ASSERT_EQ(::chmod(m_path.c_str(), 0), 0);
+    const std::string folder = m_path.substr(0, m_path.rfind('/'));
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(wztest::root_dir().c_str(), 0711), 0);
+    auto steps = [&] {
+        WZParamFile file = read_then_store("A", "2");
+        const int result = file.rewrite_file();
+        const bool warned = WZErrDetails::compute_severity(result) == WZErrSeverityWarning
+            && get_wzerror()->get_details(WZErrAspectSystem)
+                == "Could not read " + m_path + "; it was not rewritten, so the values it holds are kept.";
+        return warned ? 0 : 1;
+    };
+    int outcome = 0;
+    if (::geteuid() == 0) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int gotUser = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ::_exit(gotUser ? steps() : 2);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        outcome = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+    } else {
+        outcome = steps();
+    }
+    ASSERT_NE(outcome, 2) << "could not run as another user";
+    EXPECT_EQ(outcome, 0) << "the rewrite was not refused with its warning";
+    ASSERT_EQ(::chmod(m_path.c_str(), 0600), 0);
+    EXPECT_EQ(wztest::read_file(m_path), kept);
 }
 
 TEST_F(ConfigFileTest, CopiesAssignmentAndDump)

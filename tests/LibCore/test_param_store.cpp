@@ -291,6 +291,11 @@ TEST_F(ParamStoreTest, KeysAndValuesThatWouldChangeTheFileLayoutAreRefused)
         {"Bad\rKey", "x"},
         {"System", "Editor=x"},
         {"", "x"},
+        // The reader trims lines and turns tabs into blanks.
+        {"Trimmed", " leading blank"},
+        {"Trimmed", "trailing blank "},
+        {"Trimmed", "a\ttab"},
+        {"Trimmed", "\t"},
     };
     for (const auto& c : cases) {
         get_wzerror()->clear_all();
@@ -302,6 +307,7 @@ TEST_F(ParamStoreTest, KeysAndValuesThatWouldChangeTheFileLayoutAreRefused)
     EXPECT_EQ(store->get_value("Editor"), "");
     EXPECT_EQ(store->get_nvalues("System"), 1);
     EXPECT_EQ(store->get_system_value("CloudShareDir"), "");
+    EXPECT_EQ(store->get_system_value("Trimmed"), "");
 }
 
 TEST_F(ParamStoreTest, StoringWithoutAUsableConfigurationFileIsAWarning)

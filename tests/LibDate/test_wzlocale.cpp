@@ -234,7 +234,7 @@ TEST_F(WZLocaleTest, SettingsRoundTripThroughTheSettingsStore)
         const char* value;
     } stored[] = {
         {"DateFirstDay", "1"},      {"DateDayFormat", "%d-%b-%Y"}, {"DateIs24Hours", "0"},
-        {"DateDefaultLocale", "0"}, {"DateTimezone", "-7201"},     {"LocaleCurrency", " "},
+        {"DateDefaultLocale", "0"}, {"DateTimezone", "-7201"},     {"LocaleCurrency", "#SPACE"},
         {"LocaleGroupSep", "#SPACE"}, {"LocaleDecimal", ","},      {"LatLonFormat", "2"},
         {"AltUnits", "310"},
     };
