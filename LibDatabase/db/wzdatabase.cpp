@@ -185,6 +185,44 @@ bool path_taken(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The text of a scratch owner file; empty when there is none.
+std::string recorded_owner(const std::string& ownerFile)
+{
+    QFile owner(QString::fromStdString(ownerFile));
+    if (!owner.open(QIODevice::ReadOnly))
+        return std::string();
+    return owner.read(65536).toStdString();
+}
+
+// A name in the aside folder that no file set aside before has: that file
+// may be the only copy of some work.
+std::string free_aside_name(const std::string& asideDir, const std::string& fileName)
+{
+    std::string to = asideDir + "/" + fileName;
+    for (int n = 1; path_taken(to); ++n)
+        to = asideDir + "/" + fileName + "." + std::to_string(n);
+    return to;
+}
+
+// The first file an interrupted save left beside the document (D.new, then
+// D.old), whatever it is, a link included; empty when there is none.
+std::string first_leftover(const std::string& doc)
+{
+    for (const std::string& file : {doc + C_NewExtension, doc + C_OldExtension})
+        if (path_taken(file))
+            return file;
+    return std::string();
+}
+
+// True when both names lead to the same file: D.old made by a save's hard
+// link while D was not yet replaced holds nothing D does not.
+bool same_file(const std::string& one, const std::string& two)
+{
+    struct stat a {}, b {};
+    return ::lstat(one.c_str(), &a) == 0 && ::lstat(two.c_str(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+
 // Flushes a folder's entries (a rename into it) to the disk.
 bool sync_dir(const std::string& dir)
 {
@@ -1577,6 +1615,9 @@ int WZDatabase::claim_scratch_files()
     const std::string scratch = get_scratch_name(impl->m_completeFile);
     const std::string ownerFile = scratch + C_OwnerExtension;
     const std::string me = absolute_path(impl->m_completeFile);
+    // Already recorded as this document's: nothing to write (and to sync).
+    if (recorded_owner(ownerFile) == me + "\n")
+        return WZErrC_ok;
     if (!scratch_files_owned()) {
         const QFileInfo info(QString::fromStdString(scratch));
         QDir dir = info.dir();
@@ -1586,11 +1627,7 @@ int WZDatabase::claim_scratch_files()
             if (fileName == info.fileName() + QString::fromStdString(C_OwnerExtension))
                 continue;
             const std::string from = dir.absoluteFilePath(fileName).toStdString();
-            // Never over a file set aside before: that may be the only copy
-            // of another document's work.
-            std::string to = asideDir + "/" + fileName.toStdString();
-            for (int n = 1; wz_file_exists(to); ++n)
-                to = asideDir + "/" + fileName.toStdString() + "." + std::to_string(n);
+            const std::string to = free_aside_name(asideDir, fileName.toStdString());
             catch_value([&] { return wz_rename_file(from, to, false, true); });
         }
         wzwarning(WZErrC_FileExists, loc(__LINE__),
@@ -1600,53 +1637,87 @@ int WZDatabase::claim_scratch_files()
     return write_text_file(ownerFile, me + "\n");
 }
 
-// Writes a small file through a temporary copy renamed into place.
+// Writes a small file of the scratch or cache folders through the durable
+// write.
 int WZDatabase::write_text_file(const std::string& path, const std::string& text) const
 {
-    WZDB_PASS(wz_create_dir(wz_dirname(path), true));
-    const std::string temp = path + ".tmp";
-    QFile file(QString::fromStdString(temp));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return wzwarning(WZErrC_FileCreate, loc(__LINE__), "Could not create the file %s", temp.c_str());
-    const bool written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-    file.close();
-    if (!written)
-        return wzwarning(WZErrC_FileWrite, loc(__LINE__), "Failed write of %s", temp.c_str());
-    if (std::rename(temp.c_str(), path.c_str()) != 0)
-        return wzwarning(WZErrC_FileRename, loc(__LINE__), "Could not rename %s to %s", temp.c_str(), path.c_str());
-    return WZErrC_ok;
+    WZWriteOptions options;
+    options.createFolder = true;
+    return WZ_PASS_ON(wz_write_file(path, text, options));
 }
 
 // ---------------------------------------------------------------- saving
 
 namespace {
 
-// Writes the whole text, flushes it to the disk and closes the file; false
-// when any of the three fails (a full disk shows at one of them).
-bool write_durably(const std::string& path, const std::string& text, bool& opened)
+// The previous-text file a save made: removed again when the save stops
+// before the new text is in place, since the document itself is unchanged.
+struct PreviousText
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    opened = fd >= 0;
-    if (!opened)
-        return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
+    explicit PreviousText(const std::string& path) : path(path) {}
+    ~PreviousText()
+    {
+        if (made && !needed)
+            ::unlink(path.c_str());
     }
-    ok = ok && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    return ok && closed;
+    PreviousText(const PreviousText&) = delete;
+    PreviousText& operator=(const PreviousText&) = delete;
+    std::string path;
+    bool made = false;
+    bool needed = false;
+};
+
+// A step that writes into the scratch folder (the journal, the last-known-
+// good copy, a backup) failed, while the document itself is not affected:
+// the failure becomes a warning naming the folder, with the step's own
+// report as its detail.
+int scratch_warning(const std::string& what, const std::string& doc, const std::string& file)
+{
+    std::string detail;
+    if (get_wzerror()->is_error()) {
+        detail = wzsysinfo_get();
+        get_wzerror()->clear_last_error();
+    }
+    std::string folder = wz_dirname(file);
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const int warned = wzwarning(WZErrC_FileWrite, loc(__LINE__),
+                                 "Could not write the %s of %s in the folder %s; the document itself is not affected.",
+                                 what.c_str(), doc.c_str(), folder.c_str());
+    if (!detail.empty())
+        wzsysinfo_append(loc(__LINE__), "%s", detail.c_str());
+    return warned;
+}
+
+// A copy the program keeps for itself (a backup) stays writable by its
+// owner, whatever mode the document it was made from has, so that it never
+// stands in the way of a later rotation, copy or removal.
+void make_owner_writable(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0)
+        ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
 }
 
 } // namespace
 
+// How a save replaces the document D (after every step D still loads):
+//  0. Changes no operation journalled go to the journal first, so undo keeps
+//     them.
+//  1. The whole text is made in memory; a failure here changes nothing.
+//  2. D is hard-linked (or copied) to D.old; D still holds the old text.
+//  3. The undo base is made when there is none yet.
+//  4. The text is written to D.new, created exclusively (a link planted
+//     there is never followed), synced, and renamed over D; the folder is
+//     synced. D keeps its mode. This is the durable write, wz_write_file.
+//  5. With verification, D is loaded into a separate database: on success
+//     it is copied to the last-good copy (.lkg); on failure D.old goes back.
+//  6. D.old becomes backup .bk0 (older backups move up one) or is deleted.
+// Invariant: at every moment the name D holds the previous or the new text.
+// A save that stops before step 4 is done removes the D.new and D.old it
+// made. Steps 0, 5 (the copy) and 6 write into the scratch folder; when that
+// fails the document is saved all the same and the failure is a warning
+// naming the folder.
 int WZDatabase::save(bool push, bool includeManual, bool validate)
 {
     (void)includeManual; // chooses the external copies to push, which the cloud code adds
@@ -1661,57 +1732,57 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
     const std::string oldFile = get_cache_name(doc + C_OldExtension, false);
     impl->m_appFileVersion = current_appfileversion();
     try {
-        // Changes that no named operation journalled (an autosave after a
-        // practice run) go to the journal first, as a step that cannot be
-        // undone: an undo rebuilds from the journal and must not lose them.
-        if (impl->m_lastPartialWrite > 0 && db_has_changed_since(impl->m_lastPartialWrite))
-            WZDB_PASS(append_journal("", true));
-        WZDB_PASS(wz_create_dir(wz_dirname(doc), true));
-        WZDB_PASS(wz_create_dir(wz_dirname(newFile), true));
+        if (impl->m_lastPartialWrite > 0 && db_has_changed_since(impl->m_lastPartialWrite)) {
+            // A step that cannot be undone: an undo rebuilds from the
+            // journal and must not lose these changes.
+            if (iswzwarn(catch_value([&] { return append_journal("", true); })))
+                scratch_warning("journal", doc, impl->m_partialFile);
+        }
         if (push) {
             impl->m_writeTime = WZDateUtils::now();
             impl->m_latestWrite.set_latest(impl->m_writeTime);
             impl->m_writeHost = QSysInfo::machineHostName().toStdString();
         }
 
-        // The whole text is made in memory first: a failure while making it
-        // leaves the document untouched.
         std::string text;
         {
             std::ostringstream os;
             WZDB_PASS(write(os, 0, false, "", -1));
             text = os.str();
         }
-        bool opened = false;
-        if (!write_durably(newFile, text, opened)) {
-            if (!opened)
-                return wzwarnuser(WZErrC_FileCreate, loc(__LINE__), "Could not create the file %s", newFile.c_str());
-            return wzerror(WZErrC_FileWrite, loc(__LINE__), "Failed write of %s", newFile.c_str());
-        }
-        std::string().swap(text);
 
-        // The previous document is kept as Old while the document itself
-        // stays in place, so that at every moment the document's name holds
-        // either the previous or the new text.
+        PreviousText previous(oldFile);
         const bool hadPrevious = wz_file_exists(doc);
         if (hadPrevious) {
             if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
                 return wzerror(WZErrC_FileDelete, loc(__LINE__), "Could not delete %s", oldFile.c_str());
+            previous.made = true;
             if (::link(doc.c_str(), oldFile.c_str()) != 0)
                 WZDB_PASS(wz_copy_file(doc, oldFile, true, true));
         }
 
         if (impl->m_baseFile.empty()) {
-            impl->m_baseFile = get_cache_name(doc, true) + C_BaseExtension;
-            WZDB_PASS(wz_create_dir(wz_dirname(impl->m_baseFile), true));
+            const std::string base = get_cache_name(doc, true) + C_BaseExtension;
+            WZWriteOptions baseOptions;
+            baseOptions.keepMode = false;
+            baseOptions.createFolder = true;
             if (impl->m_dbIndex.size() == 0)
-                WZDB_PASS(wz_copy_file(newFile, impl->m_baseFile, true, true));
+                WZDB_PASS(wz_write_file(base, text, baseOptions));
             else if (hadPrevious)
-                WZDB_PASS(wz_copy_file(oldFile, impl->m_baseFile, true, true));
+                WZDB_PASS(wz_copy_file(oldFile, base, true, true));
+            impl->m_baseFile = base;
         }
 
-        WZDB_PASS(wz_rename_file(newFile, doc, true, true));
-        sync_dir(wz_dirname(doc));
+        WZWriteOptions docOptions;
+        docOptions.tempName = newFile;
+        docOptions.mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH; // as the umask allows
+        docOptions.createFolder = true;
+        docOptions.createSeverity = WZErrSeverityWarnUser;
+        docOptions.writeSeverity = WZErrSeverityError;
+        docOptions.renameSeverity = WZErrSeverityError;
+        WZDB_PASS(wz_write_file(doc, text, docOptions));
+        previous.needed = true;
+        std::string().swap(text);
 
         if (use_save_validation() || validate) {
             const int verified = catch_value([&] { return verify(doc, impl->m_appType); });
@@ -1730,12 +1801,22 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         if (impl->m_backupCount > 0 && (now - impl->m_lastBackup) > C_BackupInterval) {
             catch_value([&] { return claim_scratch_files(); });
             const std::string scratch = get_scratch_name(doc);
-            for (int s = impl->m_backupCount - 1; s >= 0; --s) {
+            int rotated = WZErrC_ok;
+            for (int s = impl->m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
                 const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
                 if (wz_file_exists(source))
-                    WZDB_PASS(wz_rename_file(source, scratch + ".bk" + std::to_string(s), true, true));
+                    rotated = catch_value(
+                        [&] { return wz_rename_file(source, scratch + ".bk" + std::to_string(s), true, true); });
             }
-            impl->m_lastBackup = now;
+            if (iswzwarn(rotated)) {
+                // The previous text has nowhere to go; it is not left
+                // beside the document, where the next open would find it.
+                scratch_warning("backup", doc, scratch);
+                catch_value([&] { return wz_delete_file(oldFile, false); });
+            } else {
+                make_owner_writable(scratch + ".bk0");
+                impl->m_lastBackup = now;
+            }
         } else {
             WZDB_PASS(wz_delete_file(oldFile, false));
         }
@@ -1766,7 +1847,11 @@ int WZDatabase::verify(const std::string& path, const std::string& appType) cons
     }
     WZDatabase* self = const_cast<WZDatabase*>(this);
     catch_value([&] { return self->claim_scratch_files(); });
-    WZDB_PASS(wz_copy_file(path, get_scratch_name(impl->m_completeFile) + C_LastKnownGood, true, true));
+    // The file verified; a last-known-good copy that cannot be written
+    // (the scratch folder is not writable) is a warning only.
+    const std::string lastGood = get_scratch_name(impl->m_completeFile) + C_LastKnownGood;
+    if (iswzwarn(catch_value([&] { return wz_copy_file(path, lastGood, true, true); })))
+        return scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
     return WZErrC_ok;
 }
 
@@ -1898,7 +1983,19 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
         }
         return WZErrC_ok;
     }
-    std::vector<std::string> checked{newFile, oldFile};
+    return check_intermediate(keepPartial, true);
+}
+
+int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
+{
+    const std::string& doc = impl->m_completeFile;
+    // Another document's journal of this file name is set aside, never
+    // reported as this document's left-over.
+    if (!scratch_files_owned())
+        catch_value([&] { return claim_scratch_files(); });
+    std::vector<std::string> checked;
+    if (saveFiles)
+        checked = {doc + C_NewExtension, doc + C_OldExtension};
     if (!keepPartial) {
         checked.push_back(impl->m_partialFile);
         checked.push_back(impl->m_indexFile);
@@ -1907,6 +2004,40 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
         if (!file.empty() && wz_file_exists(file))
             return wzerror(WZErrC_Intermediate, loc(__LINE__), "File %s exists with main database.", file.c_str());
     return WZErrC_ok;
+}
+
+// A save killed before its end leaves D.new and D.old beside a document that
+// still loads, and the journal holds every operation completed since: a
+// D.old that is a second name of D (the save's hard link) is removed, and
+// anything else at those names is moved to the aside folder of the scratch
+// files (a link is removed, never followed). Each with a warning.
+void WZDatabase::set_aside_leftovers()
+{
+    const std::string& doc = impl->m_completeFile;
+    for (const std::string& file : {doc + C_NewExtension, doc + C_OldExtension}) {
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0)
+            continue;
+        if (same_file(file, doc) || !S_ISREG(info.st_mode)) {
+            if (::unlink(file.c_str()) == 0)
+                wzwarning(WZErrC_Intermediate, loc(__LINE__),
+                          "An interrupted save left %s beside %s; it held nothing else and was removed.",
+                          file.c_str(), doc.c_str());
+            continue;
+        }
+        const std::string asideDir = wz_dirname(get_scratch_name(doc)) + C_AsideFolder;
+        const std::string to = free_aside_name(asideDir, wz_filename(file));
+        if (iswzwarn(catch_value([&] { return wz_rename_file(file, to, false, true); }))) {
+            get_wzerror()->clear_last_error();
+            wzwarning(WZErrC_Intermediate, loc(__LINE__),
+                      "An interrupted save left %s beside %s; it could not be moved to %s.", file.c_str(),
+                      doc.c_str(), to.c_str());
+        } else {
+            wzwarning(WZErrC_Intermediate, loc(__LINE__),
+                      "An interrupted save left %s beside %s; it was moved to %s.", file.c_str(), doc.c_str(),
+                      to.c_str());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- loading
@@ -2158,7 +2289,7 @@ std::string WZDatabase::get_undo_operation() const { return impl->m_dbIndex.get_
 std::string WZDatabase::get_redo_operation() const { return impl->m_dbIndex.get_redo_operation(); }
 
 int WZDatabase::load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
-                     bool keepPartial, bool replayPartial, bool clean, bool skipClean)
+                     bool keepPartial, bool replayPartial, bool clean, bool skipClean, bool removeLeftovers)
 {
     const std::string expectedType = impl->m_appType;
     if (impl->m_isLoaded)
@@ -2184,18 +2315,45 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                 return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "The file %s does not exist.", doc.c_str());
             }
         }
-        if (!skipClean && !readOnly)
-            WZDB_PASS(clean_intermediate(keepPartial, clean));
+        // What an interrupted save left beside D (D.new, D.old) is looked
+        // at once D has been read: only a D that does not load stops the
+        // open for it.
+        const bool checkLeftovers = !skipClean && !readOnly && !clean && !removeLeftovers;
+        if (!skipClean && !readOnly) {
+            if (removeLeftovers) {
+                for (const std::string& file : {doc + C_NewExtension, doc + C_OldExtension})
+                    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+                        return wzerror(WZErrC_FileDelete, loc(__LINE__), "Could not delete %s", file.c_str());
+            }
+            if (clean)
+                WZDB_PASS(clean_intermediate(keepPartial, true));
+            else
+                WZDB_PASS(check_intermediate(keepPartial || removeLeftovers, false));
+        }
 
         std::ifstream file(doc, std::ios::in | std::ios::binary);
+        const int readRet = file.is_open() ? catch_value([&] { return read(file, false, true); }) : WZErrC_ok;
+        if (!file.is_open() || iswzwarn(readRet)) {
+            const std::string leftover = checkLeftovers ? first_leftover(doc) : std::string();
+            if (!leftover.empty()) {
+                if (file.is_open())
+                    get_wzerror()->clear_last_error(); // the read's report gives way to the question
+
+                return wzerror(WZErrC_Intermediate, loc(__LINE__), "File %s exists with main database.",
+                               leftover.c_str());
+            }
+        }
         if (!file.is_open())
             return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "Could not open the file %s", doc.c_str());
-        const int readRet = catch_value([&] { return read(file, false, true); });
         if (iswzwarn(readRet)) {
             wzuserinfo_set("%s contains invalid data.", doc.c_str());
             return get_wzerror()->perform_action();
         }
         file.close();
+        if (checkLeftovers)
+            set_aside_leftovers();
+        if (removeLeftovers)
+            replayPartial = true;
         impl->m_isLoaded = true;
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
         impl->m_lastFullWrite = impl->m_lastPartialWrite;

@@ -202,8 +202,25 @@ public:
     bool scratch_files_owned() const;
 
     // The file set: loading and closing.
+    // The full load of the document `name`:
+    //  readOnly        no cleaning, no saving, no journal writes;
+    //  create          a missing file is made, from templateName when given;
+    //  keepPartial     the journal and undo index are kept (not reported or
+    //                  removed as left-overs);
+    //  replayPartial   an existing journal is replayed over the document;
+    //  clean           the intermediate files are removed instead of checked;
+    //  skipClean       they are neither checked nor removed;
+    //  removeLeftovers the recovery load after the user chose to remove the
+    //                  files an interrupted save left (D.new, D.old): they
+    //                  are removed first, and the journal, undo index and
+    //                  undo base are kept and the journal is replayed.
+    // In the standard check (none of clean, skipClean, removeLeftovers) a
+    // D.new or D.old beside a D that loads is set aside with a warning (a
+    // D.old that is a hard link of D is removed) and the open goes on; only
+    // when D does not load does the open stop with WZErrC_Intermediate "File
+    // %s exists with main database.", so that the user can be asked.
     int load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
-             bool keepPartial, bool replayPartial, bool clean, bool skipClean);
+             bool keepPartial, bool replayPartial, bool clean, bool skipClean, bool removeLeftovers = false);
     int load(const std::string& name, bool create, const std::string& templateName, bool keepPartial,
              bool replayPartial, bool clean);
     int read(const std::string& name, bool keepPartial, bool replayPartial);
@@ -237,6 +254,12 @@ private:
     // own changes.
     int journal_pending();
     int set_aside_journal();
+    // WZErrC_Intermediate naming the first intermediate file found: D.new and
+    // D.old (with saveFiles), the journal and the undo index (without
+    // keepPartial). Scratch files of another document of the same file name
+    // are set aside first.
+    int check_intermediate(bool keepPartial, bool saveFiles);
+    void set_aside_leftovers();
     int find_for_edit(int id, WZDBObject*& object) const;
     int claim_scratch_files();
     int write_text_file(const std::string& path, const std::string& text) const;

@@ -1,6 +1,7 @@
 // Helpers shared by the database tests.
 #pragma once
 
+#include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDate/date/wzdateutils.h"
 
@@ -25,5 +26,16 @@ std::string text_of(const WZDatabase& db);
 
 // The system text of the newest pending error, cleared afterwards.
 std::string take_error_text();
+
+// The value of a step that returns or throws an error record.
+template <class F>
+int value_of(F step)
+{
+    try {
+        return step();
+    } catch (WZErrDetails&) {
+        return wzerrorvalue();
+    }
+}
 
 } // namespace dbtest

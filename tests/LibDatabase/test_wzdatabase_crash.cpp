@@ -100,13 +100,15 @@ TEST(WZDatabaseCrash, KilledSavesLeaveALoadableDocument)
 
         if (::access((path + ".new").c_str(), F_OK) == 0 || ::access((path + ".old").c_str(), F_OK) == 0) {
             ++interrupted;
-            // Opening in check mode stops at the left-over files.
+            // Opening in check mode is not stopped by the left-over files
+            // beside a document that loads: they are set aside with a
+            // warning.
             WZDatabase checked("T");
-            try {
-                EXPECT_TRUE(iswzwarn(checked.load(path, false, "", true, false, false)));
-            } catch (WZErrDetails&) {
-            }
+            EXPECT_EQ(WZErrC_ok, checked.load(path, false, "", true, false, false));
             EXPECT_EQ(WZDatabase::WZErrC_Intermediate, get_wzerror()->get_code());
+            EXPECT_NE(0, ::access((path + ".new").c_str(), F_OK));
+            EXPECT_NE(0, ::access((path + ".old").c_str(), F_OK));
+            EXPECT_GE(saved_state(checked), lastCount);
             get_wzerror()->clear_all();
         }
         // The user's choice to delete the left-over files, then the check.

@@ -1,7 +1,8 @@
 // The database document's life cycle and file set at its less travelled
 // edges: a derived database's own containers at destruction, records read
 // with the layout version of their file, scratch files of another document
-// of the same file name, and the save's verification and rotation edges.
+// of the same file name, the save's verification and rotation edges, and
+// the files an interrupted save leaves beside the document.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -105,16 +106,7 @@ public:
     WZDatabase* create_verification_db(const std::string&) const override { return new WZDatabase("Other"); }
 };
 
-// The value of a step that returns or throws.
-template <class F>
-int value_of(F step)
-{
-    try {
-        return step();
-    } catch (WZErrDetails&) {
-        return wzerrorvalue();
-    }
-}
+using dbtest::value_of;
 
 // A fresh folder for a document. The scratch folder is shared by every
 // test, so each test names its document after itself.
@@ -234,9 +226,11 @@ TEST(WZDatabaseFileSet, CheckModeNamesEachLeftOverFile)
     // Each case: the files present, whether the journal is kept, and the
     // file the refusal names ("" when the open goes ahead).
     struct Case { const char* name; std::vector<std::string> present; bool keepPartial; std::string named; };
+    // Files of an interrupted save beside a document that loads no longer
+    // stop the open (they are set aside); see the tests below.
     const Case cases[] = {
-        {"previous text", {f.path + ".old"}, true, f.path + ".old"},
-        {"new before previous", {f.path + ".old", f.path + ".new"}, true, f.path + ".new"},
+        {"previous text beside a document that loads", {f.path + ".old"}, true, ""},
+        {"new and previous text beside a document that loads", {f.path + ".old", f.path + ".new"}, true, ""},
         {"journal, not kept", {}, false, f.scratch + ".bpu"},
         {"journal kept", {}, true, ""},
     };
@@ -345,5 +339,110 @@ TEST(WZDatabaseFileSet, ASnapshotThatDoesNotLoadPutsTheCurrentDataBack)
     EXPECT_TRUE(db.is_loaded());
     EXPECT_EQ(5, db.get_nobjects());
     EXPECT_EQ(current, wztest::read_file(f.path));
+    get_wzerror()->clear_all();
+}
+
+// A document with two operations in its journal and no save since: opening
+// it again replays them.
+struct Interrupted
+{
+    explicit Interrupted(const std::string& name) : f(name)
+    {
+        WZDatabase db("T");
+        EXPECT_EQ(WZErrC_ok, db.create(f.path, false));
+        dbtest::add_objects(db, 1);
+        EXPECT_EQ(WZErrC_ok, db.complete_operation("Add one"));
+        dbtest::add_objects(db, 1);
+        EXPECT_EQ(WZErrC_ok, db.complete_operation("Add another"));
+        saved = wztest::read_file(f.path);
+    }
+    Folder f;
+    std::string saved;
+};
+
+TEST(WZDatabaseFileSet, LeftOversOfAnInterruptedSaveAreSetAsideWhenTheDocumentLoads)
+{
+    // What a save killed at some point leaves beside the document, and
+    // whether the open keeps a copy of it in the aside folder.
+    enum Kind { HardLinkOld, CopyOld, PartialNew, LinkAtNew };
+    const struct {
+        const char* name;
+        Kind kind;
+        const char* extension;
+        bool keptAside;
+    } cases[] = {
+        {"previous text still a hard link of the document", HardLinkOld, ".old", false},
+        {"previous text as a copy", CopyOld, ".old", true},
+        {"new text written in part", PartialNew, ".new", true},
+        {"a link at the new text", LinkAtNew, ".new", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Interrupted doc("rev23leftover" + std::to_string(++n) + ".zavozar");
+        const std::string leftover = doc.f.path + c.extension;
+        const std::string victim = doc.f.path + ".victim";
+        switch (c.kind) {
+        case HardLinkOld: ASSERT_EQ(0, ::link(doc.f.path.c_str(), leftover.c_str())); break;
+        case CopyOld: wztest::write_file(leftover, doc.saved); break;
+        case PartialNew: wztest::write_file(leftover, doc.saved.substr(0, doc.saved.size() / 2)); break;
+        case LinkAtNew:
+            wztest::write_file(victim, "precious");
+            ASSERT_EQ(0, ::symlink(victim.c_str(), leftover.c_str()));
+            break;
+        }
+        const std::string content = c.kind == LinkAtNew ? "" : wztest::read_file(leftover);
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, value_of([&] { return db.load(doc.f.path, false, "", true, true, false); }));
+        EXPECT_EQ(3, db.get_nobjects()) << "the journal is replayed";
+        EXPECT_TRUE(db.can_undo());
+        EXPECT_EQ(WZDatabase::WZErrC_Intermediate, get_wzerror()->get_code());
+        EXPECT_EQ(0u, dbtest::take_error_text().find("An interrupted save left " + leftover + " beside " + doc.f.path));
+        struct stat info {};
+        EXPECT_NE(0, ::lstat(leftover.c_str(), &info)) << "the left-over is gone";
+        EXPECT_EQ(doc.saved, wztest::read_file(doc.f.path));
+        if (c.keptAside) {
+            EXPECT_EQ(content, wztest::read_file(doc.f.aside + c.extension));
+        } else {
+            EXPECT_FALSE(exists(doc.f.aside + c.extension));
+        }
+        if (c.kind == LinkAtNew) {
+            EXPECT_EQ("precious", wztest::read_file(victim));
+        }
+    }
+}
+
+TEST(WZDatabaseFileSet, LeftOversBesideADocumentThatDoesNotLoadStopTheOpen)
+{
+    Interrupted doc("rev23damaged.zavozar");
+    wztest::write_file(doc.f.path + ".old", doc.saved);
+    wztest::write_file(doc.f.path, "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n");
+    WZDatabase db("T");
+    const int ret = value_of([&] { return db.load(doc.f.path, false, "", true, true, false); });
+    EXPECT_EQ(WZDatabase::WZErrC_Intermediate, WZErrDetails::compute_code(ret));
+    EXPECT_EQ("File " + doc.f.path + ".old exists with main database.", dbtest::take_error_text());
+    EXPECT_FALSE(db.is_loaded());
+    EXPECT_EQ(doc.saved, wztest::read_file(doc.f.path + ".old"));
+}
+
+TEST(WZDatabaseFileSet, TheRecoveryLoadRemovesLeftOversAndReplaysTheJournal)
+{
+    Interrupted doc("rev23recovery.zavozar");
+    wztest::write_file(doc.f.path + ".old", doc.saved);
+    wztest::write_file(doc.f.path + ".new", "part of a text");
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, value_of([&] {
+                  return db.load(doc.f.path, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
+                                 /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/false,
+                                 /*skipClean=*/false, /*removeLeftovers=*/true);
+              }));
+    EXPECT_FALSE(exists(doc.f.path + ".old"));
+    EXPECT_FALSE(exists(doc.f.path + ".new"));
+    EXPECT_FALSE(exists(doc.f.aside + ".old"));
+    EXPECT_EQ(3, db.get_nobjects()) << "the journal is replayed";
+    EXPECT_TRUE(exists(doc.f.scratch + ".bpu"));
+    ASSERT_EQ("Add another", db.get_undo_operation());
+    ASSERT_EQ(WZErrC_ok, db.undo());
+    EXPECT_EQ(2, db.get_nobjects());
     get_wzerror()->clear_all();
 }

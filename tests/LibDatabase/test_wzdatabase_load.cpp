@@ -57,8 +57,11 @@ TEST(WZDatabaseLoad, RefusedOpens)
 {
     dbtest::FixedClock clock;
     const std::string missing = wztest::temp_dir() + "/none.zavozar";
+    // A left-over beside a document that loads is set aside; beside one
+    // that does not it stops the open, so that the user can be asked.
     const std::string leftover = saved_document(1);
     wztest::write_file(leftover + ".new", "partial");
+    wztest::write_file(leftover, "damaged\n");
     const std::string garbage = wztest::temp_dir() + "/bad.zavozar";
     wztest::write_file(garbage, "not a database\n");
     const std::string otherType = wztest::temp_dir() + "/other.zavozar";
@@ -69,7 +72,7 @@ TEST(WZDatabaseLoad, RefusedOpens)
     struct Case { const char* name; std::string path; std::string system; std::string user; bool loaded; };
     const Case cases[] = {
         {"missing file", missing, "The file " + missing + " does not exist.", "", false},
-        {"left-over new text", leftover, "File " + leftover + ".new exists with main database.", "", false},
+        {"left-over new text beside a document that does not load", leftover, "File " + leftover + ".new exists with main database.", "", false},
         {"not a database", garbage, "The file you are opening is not a database file.",
          garbage + " contains invalid data.", false},
         {"another application", otherType,

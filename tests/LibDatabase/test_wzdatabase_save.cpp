@@ -1,4 +1,10 @@
 // Saving a document: the file set, verification, backups and failures.
+//   File set:  new text, previous text, undo base, last-good copy, backups.
+//   Failures:  a failed save leaves the document and none of its own files;
+//              a link at the new text is never followed; a scratch folder
+//              that cannot be written is a warning only.
+//   Modes:     the document keeps its mode; the program's copies stay
+//              writable by their owner.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -8,14 +14,24 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 bool exists(const std::string& path)
 {
-    return ::access(path.c_str(), F_OK) == 0;
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
 }
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+using dbtest::value_of;
 
 // A database whose verification copy expects another application type, so
 // that every verifying load fails.
@@ -98,14 +114,110 @@ TEST(WZDatabaseSave, FailedWriteLeavesTheDocumentUntouched)
     ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
     const std::string before = wztest::read_file(doc.path);
     dbtest::add_objects(db, 50);
-    // Every write to /dev/full fails as a full disk does.
-    ASSERT_EQ(0, ::symlink("/dev/full", (doc.path + ".new").c_str()));
-    EXPECT_THROW(db.save(true, false, true), WZErrDetails);
+    {
+        // Every write past the limit fails as one on a full disk does.
+        wztest::FileSizeLimit full(1024);
+        EXPECT_THROW(db.save(true, false, true), WZErrDetails);
+    }
     EXPECT_EQ(WZErrC_FileWrite, get_wzerror()->get_code());
     EXPECT_EQ("Failed write of " + doc.path + ".new", dbtest::take_error_text());
     EXPECT_EQ(before, wztest::read_file(doc.path));
+    EXPECT_FALSE(exists(doc.path + ".new")) << "the partial new text is removed";
     EXPECT_FALSE(exists(doc.path + ".old"));
     EXPECT_TRUE(db.needs_save());
+    ASSERT_EQ(WZErrC_ok, db.save(true, false, true)) << "the next save starts afresh";
+}
+
+TEST(WZDatabaseSave, ALinkPlantedAtTheNewTextIsNeverFollowed)
+{
+    const struct {
+        const char* name;
+        std::string target; // "": a file of the test
+    } cases[] = {
+        {"a link to another file", ""},
+        {"a link to /dev/full", "/dev/full"},
+        {"a dangling link", "/nonexistent/file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavedDoc doc;
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+        const std::string victim = c.target.empty() ? doc.dir + "/victim" : c.target;
+        if (c.target.empty())
+            wztest::write_file(victim, "precious");
+        ASSERT_EQ(0, ::symlink(victim.c_str(), (doc.path + ".new").c_str()));
+        dbtest::add_objects(db, 2);
+        ASSERT_EQ(WZErrC_ok, db.save(true, false, true));
+        if (c.target.empty()) {
+            EXPECT_EQ("precious", wztest::read_file(victim));
+        }
+        struct stat info {};
+        ASSERT_EQ(0, ::lstat(doc.path.c_str(), &info));
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << "the document is a file of its own";
+        EXPECT_FALSE(exists(doc.path + ".new"));
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, reopened.read(doc.path, false, false));
+        EXPECT_EQ(3, reopened.get_nobjects());
+    }
+}
+
+TEST(WZDatabaseSave, TheDocumentKeepsItsModeAndInternalCopiesStayOwnerWritable)
+{
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0444)}) {
+        SCOPED_TRACE(mode);
+        SavedDoc doc;
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+        ASSERT_EQ(0, ::chmod(doc.path.c_str(), mode));
+        for (int i = 0; i < 2; ++i) {
+            dbtest::add_objects(db, 1);
+            doc.clock.advance(7201);
+            ASSERT_EQ(WZErrC_ok, db.save(true, false, true));
+            EXPECT_EQ(mode, mode_of(doc.path));
+            EXPECT_TRUE(mode_of(doc.scratch + ".lkg") & S_IWUSR);
+            EXPECT_TRUE(mode_of(doc.scratch + ".bk0") & S_IWUSR);
+        }
+        EXPECT_EQ(3, [&] {
+            WZDatabase reopened("T");
+            reopened.read(doc.path, false, false);
+            return reopened.get_nobjects();
+        }());
+    }
+}
+
+TEST(WZDatabaseSave, AScratchFolderThatCannotBeWrittenOnlyWarns)
+{
+    // A file where the scratch folder should be: nothing can be made in it,
+    // also for root.
+    struct ScratchIsAFile
+    {
+        std::string folder = wzapplication()->get_data_dir() + "/scratch";
+        ScratchIsAFile()
+        {
+            ::rename(folder.c_str(), (folder + ".kept").c_str());
+            wztest::write_file(folder, "not a folder");
+        }
+        ~ScratchIsAFile()
+        {
+            ::unlink(folder.c_str());
+            ::rename((folder + ".kept").c_str(), folder.c_str());
+        }
+    } scratch;
+    SavedDoc doc;
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, value_of([&] { return db.create(doc.path, false); }));
+    get_wzerror()->clear_all();
+    dbtest::add_objects(db, 3);
+    doc.clock.advance(7201);
+    ASSERT_EQ(WZErrC_ok, value_of([&] { return db.save(true, false, true); }));
+    EXPECT_FALSE(db.needs_save());
+    EXPECT_NE(std::string::npos, dbtest::take_error_text().find("in the folder " + scratch.folder + ";"));
+    EXPECT_FALSE(exists(doc.path + ".new"));
+    EXPECT_FALSE(exists(doc.path + ".old"));
+    WZDatabase reopened("T");
+    ASSERT_EQ(WZErrC_ok, reopened.read(doc.path, false, false));
+    EXPECT_EQ(4, reopened.get_nobjects());
 }
 
 TEST(WZDatabaseSave, BackupCountLimitsTheSeries)
