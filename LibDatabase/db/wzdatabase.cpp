@@ -1757,8 +1757,14 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
             if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
                 return wzerror(WZErrC_FileDelete, loc(__LINE__), "Could not delete %s", oldFile.c_str());
             previous.made = true;
-            if (::link(doc.c_str(), oldFile.c_str()) != 0)
-                WZDB_PASS(wz_copy_file(doc, oldFile, true, true));
+            // A file system without hard links gets a copy; when neither can
+            // be made (a folder that cannot be written) the save stops here,
+            // naming the file it could not create.
+            if (::link(doc.c_str(), oldFile.c_str()) != 0
+                && iswzwarn(catch_value([&] { return wz_copy_file(doc, oldFile, true, true); }))) {
+                get_wzerror()->clear_last_error();
+                return wzwarnuser(WZErrC_FileCreate, loc(__LINE__), "Could not create the file %s", oldFile.c_str());
+            }
         }
 
         if (impl->m_baseFile.empty()) {

@@ -90,7 +90,9 @@ TEST(WZDatabaseCrash, KilledSavesLeaveALoadableDocument)
         if (!opened)
             kill(child, SIGKILL);
         ASSERT_TRUE(opened) << "the child did not open the document";
-        const long delayMicros = static_cast<long>(random() % 40000);
+        // Up to 200 ms: a save syncs several files, which on a busy machine
+        // takes tens of milliseconds; the kill must be able to meet one.
+        const long delayMicros = static_cast<long>(random() % 200000);
         const timespec pause{0, delayMicros * 1000};
         nanosleep(&pause, nullptr);
         kill(child, SIGKILL);

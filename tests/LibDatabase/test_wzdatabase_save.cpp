@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ftw.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +25,12 @@ bool exists(const std::string& path)
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+int open_up(const char* path, const struct stat*, int, struct FTW*)
+{
+    ::chmod(path, 0777);
+    return 0;
 }
 
 mode_t mode_of(const std::string& path)
@@ -128,6 +136,47 @@ TEST(WZDatabaseSave, FailedWriteLeavesTheDocumentUntouched)
     ASSERT_EQ(WZErrC_ok, db.save(true, false, true)) << "the next save starts afresh";
 }
 
+TEST(WZDatabaseSave, AFolderThatCannotBeWrittenFailsTheSaveAndLeavesNothing)
+{
+    SavedDoc doc;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+    }
+    const std::string before = wztest::read_file(doc.path);
+    // The folder is writable by root alone; root runs the save as another
+    // user, in a child, with every other folder of the test open to it.
+    ASSERT_EQ(0, ::nftw(wztest::root_dir().c_str(), open_up, 16, FTW_PHYS));
+    ASSERT_EQ(0, ::chmod(doc.dir.c_str(), 0555));
+    auto steps = [&] {
+        WZDatabase db("T");
+        if (iswzwarn(value_of([&] { return db.load(doc.path, false, "", true, false, false); })))
+            return 2;
+        dbtest::add_objects(db, 2);
+        const int ret = value_of([&] { return db.save(true, false, true); });
+        return ret != WZErrC_ok && get_wzerror()->get_code() == WZErrC_FileCreate
+                && dbtest::take_error_text() == "Could not create the file " + doc.path + ".old"
+            ? 0
+            : 1;
+    };
+    int outcome = 0;
+    if (::geteuid() == 0) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? steps() : 3);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        outcome = WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+    } else {
+        outcome = steps();
+    }
+    ASSERT_EQ(0, ::chmod(doc.dir.c_str(), 0700));
+    EXPECT_EQ(0, outcome) << "1: not refused as expected, 2: could not load, 3: no other user";
+    EXPECT_EQ(before, wztest::read_file(doc.path));
+    EXPECT_FALSE(exists(doc.path + ".new"));
+    EXPECT_FALSE(exists(doc.path + ".old"));
+}
+
 TEST(WZDatabaseSave, ALinkPlantedAtTheNewTextIsNeverFollowed)
 {
     const struct {
@@ -195,6 +244,7 @@ TEST(WZDatabaseSave, AScratchFolderThatCannotBeWrittenOnlyWarns)
         std::string folder = wzapplication()->get_data_dir() + "/scratch";
         ScratchIsAFile()
         {
+            wz_create_dir(wzapplication()->get_data_dir(), true);
             ::rename(folder.c_str(), (folder + ".kept").c_str());
             wztest::write_file(folder, "not a folder");
         }
