@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <random>
 #include <system_error>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -371,6 +370,46 @@ int wz_delete_file(const std::string& path, bool must_exist)
     }
     if (wz_file_exists(path))
         return wzerror(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not delete %s", path.c_str());
+    return WZErrC_ok;
+}
+
+bool wz_write_all(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int wz_sync_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fdatasync(fd) == 0;
+    if ((fd >= 0 && ::close(fd) != 0) || !ok)
+        return wzerror(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Failed write of %s", path.c_str());
+    return WZErrC_ok;
+}
+
+int wz_append_file(const std::string& path, const std::string& text, bool sync)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return wzerror(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s",
+                       path.c_str());
+    struct stat before;
+    const bool sized = ::fstat(fd, &before) == 0;
+    bool ok = wz_write_all(fd, text) && (!sync || ::fdatasync(fd) == 0);
+    if (!ok && sized && ::ftruncate(fd, before.st_size) == 0)
+        ::fdatasync(fd);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        return wzerror(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Failed write of %s", path.c_str());
     return WZErrC_ok;
 }
 

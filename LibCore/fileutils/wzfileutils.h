@@ -89,6 +89,18 @@ struct WZWriteOptions
 // value of what was raised; an error severity throws as usual.
 int wz_write_file(const std::string& path, const std::string& text, const WZWriteOptions& options = WZWriteOptions());
 
+// Writes all the bytes to an open file, going on after interruptions; false
+// when the system refuses a write (a full disk among others).
+bool wz_write_all(int fd, const std::string& text);
+
+// Appends the text to a file (made when missing); with sync set it is on the
+// disk before the call returns, so it survives a crash of the system too. A
+// failure (error severity: "Could not create the file %s", "Failed write of
+// %s") cuts the file back to its earlier length where it can.
+int wz_append_file(const std::string& path, const std::string& text, bool sync = true);
+// Flushes what was written to a file to the disk ("Failed write of %s").
+int wz_sync_file(const std::string& path);
+
 // Keep and regain access to user-chosen locations across runs; nothing to do
 // on this platform.
 int store_security_bookmark(const std::string& name, const std::string& path);

@@ -20,6 +20,7 @@
 #include <QtCore/QSysInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <algorithm>
@@ -94,6 +95,15 @@ const std::string C_BaseExtension = ".wzdbbase";
 const std::string C_IndexExtension = ".wzdbindex";
 const std::string C_NewExtension = ".new";
 const std::string C_OldExtension = ".old";
+// Journal lines this build adds: the end of every chunk (a chunk without it
+// was cut short by a kill and never completed) and the identity of the undo
+// base that the journal's transactions start from.
+const std::string C_DlmtChunkEnd = "End";
+const std::string C_DlmtUndoBase = "UndoBase";
+const std::string C_ChunkEndLine = "!" + C_DlmtChunkEnd + "!\n";
+// The last line of a saved document: the undo index's history token and how
+// many of its transactions the document holds.
+const std::string C_DlmtJournalMark = "JournalMark";
 } // namespace
 
 const std::string WZDatabase::C_SpecTag = "OS";
@@ -223,6 +233,40 @@ bool same_file(const std::string& one, const std::string& two)
         && a.st_ino == b.st_ino;
 }
 
+// The identity under which a journal names its undo base: the first
+// transaction the base does not hold, the size and a hash (FNV-1a) of the
+// base's bytes; empty when the file cannot be read.
+std::string base_identity(const std::string& path, int floor)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return std::string();
+    unsigned long long hash = 14695981039346656037ULL;
+    unsigned long long size = 0;
+    char buffer[65536];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        const std::streamsize n = file.gcount();
+        for (std::streamsize i = 0; i < n; ++i) {
+            hash ^= static_cast<unsigned char>(buffer[i]);
+            hash *= 1099511628211ULL;
+        }
+        size += static_cast<unsigned long long>(n);
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%d:%llu:%016llx", floor, size, hash);
+    return text;
+}
+
+// The undo floor a base identity records; -1 when the text is none.
+int identity_floor(const std::string& identity)
+{
+    const size_t colon = identity.find(':');
+    if (colon == 0 || colon == std::string::npos)
+        return -1;
+    const int floor = wz_string_to_int(identity.substr(0, colon), -1);
+    return floor >= 0 ? floor : -1;
+}
+
 // Flushes a folder's entries (a rename into it) to the disk.
 bool sync_dir(const std::string& dir)
 {
@@ -255,6 +299,20 @@ bool block_was_closed(std::istream& is)
     const size_t lineStart = tail.find_last_of('\n');
     return !tail.empty() && tail[lineStart == std::string::npos ? 0 : lineStart + 1] == '}'
         && (lineStart != std::string::npos || size <= back);
+}
+
+// True when a record held its id field more than once: the second one is
+// left among the record's kept entries, to be written after the fields and
+// read back in the first one's place.
+bool repeats_id_field(const WZObject& object)
+{
+    for (int i = 0; i < object.get_nserentries(); ++i) {
+        const WZSerialisationEntry* entry = object.get_serentry(i);
+        if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedField
+            && WZObject::strip_prefix(entry->get_tag()) == "I")
+            return true;
+    }
+    return false;
 }
 
 // Passes over a member block that is not read: the lines up to the one that
@@ -429,6 +487,16 @@ struct WZDatabase::Impl
     std::unordered_set<int> m_extracting;
     // The ids being cloned: a loop of parents is followed once.
     std::unordered_set<int> m_cloning;
+    // The identity of m_baseFile as the journal names it; empty while none.
+    std::string m_baseIdentity;
+    // What the last journal read found: which transaction ids (of those the
+    // undo index holds) have their chunk, and the undo base named last.
+    std::vector<bool> m_journalIds;
+    std::string m_journalBase;
+    // Transactions the journal holds beyond the undo index's end, in order.
+    std::vector<std::pair<int, std::string>> m_journalExtra;
+    // The journal mark of the document last read whole; empty when none.
+    std::string m_savedMark;
 };
 
 // ---------------------------------------------------------------- life cycle
@@ -738,17 +806,22 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
         impl->m_object.add(object, id);
         WZDB_PASS(object->on_add());
         while (WZDBObject* child = object->extract_managed_child()) {
-            const int ret = catch_value([&] {
-                return add_object(child, object, child->get_container_tag(), child->get_member_tag(),
-                                  child->get_specid(), "", -1);
-            });
-            if (iswzwarn(ret)) {
+            // A child the index did not take is still this loop's to delete.
+            const auto drop_child = [&] {
                 if (impl->m_object.find_value(child->get_id()) != child)
                     delete child;
-                wzsysinfo_append(loc(__LINE__), "");
-                if (iswzerr(ret))
-                    throw WZErrDetails(*get_wzerror()->error_details());
-                return wzerrorvalue();
+            };
+            int ret = WZErrC_ok;
+            try {
+                ret = add_object(child, object, child->get_container_tag(), child->get_member_tag(),
+                                 child->get_specid(), "", -1);
+            } catch (WZErrDetails& caught) {
+                drop_child();
+                wz_throw_on(caught, loc(__LINE__));
+            }
+            if (iswzwarn(ret)) {
+                drop_child();
+                WZDB_PASS(ret);
             }
         }
         if (specId > 0 && object->uses_spec() && specId != object->get_specid()) {
@@ -1407,6 +1480,14 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
     // straight from the stream, so a large file is never held as a whole.
     std::unique_ptr<WZDBObject> savedDb;
     std::string line;
+    int recordNo = 0;
+    if (!isPartial)
+        impl->m_savedMark.clear();
+    if (isPartial) {
+        impl->m_journalIds.assign(static_cast<size_t>(impl->m_dbIndex.size()), false);
+        impl->m_journalBase.clear();
+        impl->m_journalExtra.clear();
+    }
     try {
         while (WZSerialisationEntry::read_line(is, line)) {
             if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassEnd)
@@ -1427,10 +1508,19 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                     for (size_t k = 0; k < value.size() && value[k] >= '0' && value[k] <= '9' && number < 100000000;
                          ++k)
                         number = number * 10 + (value[k] - '0');
+                    if (static_cast<size_t>(number) < impl->m_journalIds.size())
+                        impl->m_journalIds[static_cast<size_t>(number)] = true;
+                    else if (impl->m_journalExtra.empty() || number > impl->m_journalExtra.back().first)
+                        impl->m_journalExtra.emplace_back(number, value.substr(std::min(value.size(),
+                                                                                        value.find(':') + 1)));
                     if (impl->m_dbIndex.get_status(number) != 0)
                         skip = true;
                     else
                         skip = skipSaved && number < impl->m_dbIndex.get_last_save();
+                } else if (tag == C_DlmtUndoBase && isPartial) {
+                    impl->m_journalBase = value;
+                } else if (tag == C_DlmtJournalMark && !isPartial) {
+                    impl->m_savedMark = value;
                 }
                 continue;
             }
@@ -1443,6 +1533,7 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
 
             // The database record comes first and sets the layout version
             // that every later record of the file is read with.
+            ++recordNo;
             const int flags = impl->m_appFileVersion;
             WZObject* created = nullptr;
             int made = WZErrC_ok;
@@ -1466,17 +1557,46 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                 delete created;
                 return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not cast to a WZDBObject.");
             }
+            std::unique_ptr<WZDBObject> record(object);
             const int id = object->get_id();
+            WZDBObject* existing = id == get_id() ? nullptr : impl->m_object.find_value(id);
+            // What could not be written back as it was read is damage: the
+            // document is refused rather than loaded into a state that no
+            // save can write (or that reads back otherwise).
+            const char* damage = nullptr;
+            if (id == get_id() ? dynamic_cast<const WZDatabase*>(object) == nullptr
+                               : dynamic_cast<const WZDatabase*>(object) != nullptr)
+                damage = id == get_id() ? "holds the id of the database record" : "is a database record with an "
+                                                                                   "object's id";
+            else if (id == -1)
+                damage = "has no id";
+            else if (repeats_id_field(*object))
+                damage = "holds its id field twice";
+            else if (existing && !isPartial && existing->get_class_id() != object->get_class_id())
+                damage = "repeats the id of a record of another class";
+            if (damage) {
+                const std::string idText = id == -1 ? std::string("no id") : "id " + std::to_string(id);
+                return wzerror(WZErrC_CorruptDatabase, loc(__LINE__), "Record %d (%s, %s) %s.", recordNo,
+                               object->get_class_name().c_str(), idText.c_str(), damage);
+            }
             if (id == get_id()) {
                 // Applied last, so that a later database record replaces an earlier one.
                 if (const WZDatabase* other = dynamic_cast<const WZDatabase*>(object))
                     impl->m_appFileVersion = other->impl->m_appFileVersion;
-                savedDb.reset(object);
-            } else if (WZDBObject* existing = impl->m_object.find_value(id)) {
-                std::unique_ptr<WZDBObject> discard(object);
+                savedDb = std::move(record);
+            } else if (existing && existing->get_class_id() == object->get_class_id()) {
                 WZDB_PASS(existing->derived_assign(*object, flags));
+            } else if (existing) {
+                // A journal record of another class under a known id was
+                // written after the object was replaced: the new object
+                // takes the old one's place (its children find it again
+                // when the containers are rebuilt below).
+                for (int i = 0; i < impl->m_object.size(); ++i)
+                    if (impl->m_object[i]->get_parent() == existing)
+                        impl->m_object[i]->set_parent_ptr(nullptr, this);
+                impl->m_object.add(record.release(), id);
             } else {
-                impl->m_object.add(object, id);
+                impl->m_object.add(record.release(), id);
             }
             if (id >= nextId)
                 nextId = id == INT_MAX ? INT_MAX : id + 1;
@@ -1748,6 +1868,10 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         {
             std::ostringstream os;
             WZDB_PASS(write(os, 0, false, "", -1));
+            const std::string token = impl->m_dbIndex.get_token();
+            if (!token.empty())
+                WZDB_PASS(WZSerialisationEntry::write_tagged_field(
+                    C_DlmtJournalMark, token + ":" + std::to_string(impl->m_dbIndex.size()), os));
             text = os.str();
         }
 
@@ -1767,16 +1891,31 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
             }
         }
 
-        if (impl->m_baseFile.empty()) {
+        if (impl->m_baseFile.empty() && (impl->m_dbIndex.size() == 0 || hadPrevious)) {
+            // The undo base: the text before every transaction of the index
+            // that it does not hold (all of them when it is the previous
+            // text). The journal names it, so that only this journal's
+            // replay takes it up again. Its name is recorded only once the
+            // file is written.
             const std::string base = get_cache_name(doc, true) + C_BaseExtension;
+            const bool fresh = impl->m_dbIndex.size() == 0;
+            const int floor = fresh ? 0 : impl->m_dbIndex.get_undo_floor();
             WZWriteOptions baseOptions;
             baseOptions.keepMode = false;
             baseOptions.createFolder = true;
-            if (impl->m_dbIndex.size() == 0)
+            if (fresh)
                 WZDB_PASS(wz_write_file(base, text, baseOptions));
-            else if (hadPrevious)
+            else
                 WZDB_PASS(wz_copy_file(oldFile, base, true, true));
             impl->m_baseFile = base;
+            impl->m_baseIdentity = base_identity(base, floor);
+            // A journal not yet started names it in its header.
+            if (!impl->m_baseIdentity.empty() && has_partial("")) {
+                std::ostringstream named;
+                WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, named));
+                named << C_ChunkEndLine;
+                WZDB_PASS(wz_append_file(impl->m_partialFile, named.str()));
+            }
         }
 
         WZWriteOptions docOptions;
@@ -1870,10 +2009,9 @@ int WZDatabase::save_snapshot(bool includeManual)
     int ret = WZErrC_ok;
     try {
         ret = save(true, includeManual, true);
-    } catch (WZErrDetails&) {
+    } catch (WZErrDetails& caught) {
         impl->m_backupCount = kept;
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+        wz_throw_on(caught, loc(__LINE__));
     }
     impl->m_backupCount = kept;
     WZDB_PASS(ret);
@@ -1977,10 +2115,14 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
                     WZDB_PASS(wz_delete_file(impl->m_partialFile, false));
                 impl->m_firstPartialWrite = true;
             }
-            if (!impl->m_baseFile.empty()) {
+            // The base goes with the history even when this run has not
+            // named it yet: a base left behind would be taken up by a later
+            // journal that it does not belong to.
+            if (!impl->m_baseFile.empty())
                 WZDB_PASS(wz_delete_file(impl->m_baseFile, false));
-                impl->m_baseFile.clear();
-            }
+            WZDB_PASS(wz_delete_file(get_cache_name(doc, true) + C_BaseExtension, false));
+            impl->m_baseFile.clear();
+            impl->m_baseIdentity.clear();
             if (!impl->m_indexFile.empty())
                 WZDB_PASS(wz_delete_file(impl->m_indexFile, false));
             impl->m_dbIndex.reset();
@@ -2071,18 +2213,35 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         if (impl->m_firstPartialWrite)
             catch_value([&] { return claim_scratch_files(); });
         WZDB_PASS(wz_create_dir(wz_dirname(journal), true));
-        std::ofstream file(journal, std::ios::out | std::ios::app | std::ios::binary);
-        if (!file.is_open())
-            return wzerror(WZErrC_FileCreate, loc(__LINE__), "Could not create the file %s", journal.c_str());
-        // The chunk is made whole in memory and appended in one write.
+        // The chunk is made whole in memory and appended in one write that
+        // is on the disk before the operation counts as completed. Each
+        // chunk, and the header, ends with its own line: a replay leaves out
+        // a chunk that a kill cut short.
         std::ostringstream chunk;
-        WZDB_PASS(write_chunk(chunk, impl->m_lastPartialWrite, impl->m_firstPartialWrite, name, transaction, -1));
-        const std::string text = chunk.str();
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.flush();
-        if (file.fail())
-            return wzerror(WZErrC_FileWrite, loc(__LINE__), "Failed write of %s", journal.c_str());
-        file.close();
+        const long since = impl->m_lastPartialWrite;
+        if (impl->m_firstPartialWrite && since != 0) {
+            chunk << C_DlmtDBIdentifier << '\n';
+            WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, chunk, "%d",
+                                                               impl->m_databaseFileVersion));
+            if (!impl->m_baseIdentity.empty())
+                WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, chunk));
+            chunk << C_ChunkEndLine;
+        }
+        const int transactions = impl->m_dbIndex.size();
+        WZDB_PASS(write_chunk(chunk, since, false, name, transaction, -1));
+        // A flush that found nothing to write appends nothing.
+        if (chunk.tellp() == 0) {
+            impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+            return WZErrC_ok;
+        }
+        chunk << C_ChunkEndLine;
+        // The undo index recorded the transaction first, so that a kill
+        // between the two appends leaves an index entry the journal lacks
+        // (which the replay discards); the undone transactions it discards
+        // are written only once the chunk is in the journal.
+        WZDB_PASS(wz_append_file(journal, chunk.str()));
+        if (impl->m_dbIndex.size() != transactions)
+            WZDB_PASS(impl->m_dbIndex.finish_transaction());
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, loc(__LINE__));
     }
@@ -2124,13 +2283,44 @@ int WZDatabase::load_partial(bool skipSaved)
         return WZErrC_ok;
     const std::string& journal = impl->m_partialFile;
     try {
-        WZDB_PASS(impl->m_dbIndex.load());
+        WZDB_PASS(impl->m_dbIndex.load(!impl->m_readOnly));
+        // The document's own mark is the truth about what it holds when it
+        // belongs to this history.
+        const size_t colon = impl->m_savedMark.rfind(':');
+        if (skipSaved && colon != std::string::npos && colon > 0
+            && impl->m_savedMark.compare(0, colon, impl->m_dbIndex.get_token()) == 0) {
+            const int held = wz_string_to_int(impl->m_savedMark.substr(colon + 1), -1);
+            if (held >= 0)
+                impl->m_dbIndex.set_saved_count(held);
+        }
         std::ifstream file(journal, std::ios::in | std::ios::binary);
         if (!file.is_open())
             return wzerror(WZErrC_CorruptPartial, loc(__LINE__), "Could not open the file %s", journal.c_str());
-        const int ret = read(file, true, skipSaved);
-        WZDB_PASS(ret);
+        std::ostringstream whole;
+        whole << file.rdbuf();
         file.close();
+        std::string text = whole.str();
+        // A chunk after the last end line was cut short by a kill: its
+        // operation never completed, so it is left out, and cut off the file
+        // so that the next chunk starts on a line of its own. (A journal of
+        // an older build has no end lines and is read whole.)
+        const size_t end = text.rfind("\n" + C_ChunkEndLine);
+        if (end != std::string::npos && end + 1 + C_ChunkEndLine.size() < text.size()) {
+            text.resize(end + 1 + C_ChunkEndLine.size());
+            if (!impl->m_readOnly && ::truncate(journal.c_str(), static_cast<off_t>(text.size())) != 0)
+                wzwarning(WZErrC_FileWrite, loc(__LINE__), "Could not cut the unfinished end off %s",
+                          journal.c_str());
+        }
+        std::istringstream in(text);
+        const int ret = read(in, true, skipSaved);
+        WZDB_PASS(ret);
+        // Operations the undo index recorded but whose chunk the journal
+        // lacks never completed: they are neither replayed nor offered.
+        if (ret != WZErrC_okDelete) {
+            WZDB_PASS(impl->m_dbIndex.discard_missing(impl->m_journalIds, !impl->m_readOnly));
+            for (const auto& extra : impl->m_journalExtra)
+                WZDB_PASS(impl->m_dbIndex.add_from_journal(extra.first, extra.second, !impl->m_readOnly));
+        }
         if (ret == WZErrC_okDelete && !impl->m_readOnly) {
             WZDB_PASS(wz_delete_file(journal, false));
             impl->m_firstPartialWrite = true;
@@ -2176,6 +2366,7 @@ int WZDatabase::set_aside_journal()
         catch_value([&] { return wz_delete_file(impl->m_baseFile, false); });
         impl->m_baseFile.clear();
     }
+    impl->m_baseIdentity.clear();
     impl->m_dbIndex.reset();
     mark_changed(loc(__LINE__), true);
     // The whole state, with what was replayed, starts the new journal (a
@@ -2376,14 +2567,31 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                     set_aside_journal();
                 } else {
                     impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-                    // The undo base of the run that wrote this journal lies
-                    // before every transaction in it, while the document
-                    // already holds those its last save wrote: undo goes on
-                    // rebuilding from that base, so it can still undo them.
-                    // A base that is not even a database text is left out.
+                    // The undo base that the journal names lies before its
+                    // transactions, while the document already holds those
+                    // its last save wrote: undo goes on rebuilding from that
+                    // base, so it can still undo them. Any other base file
+                    // (left by another journal, or changed since) is not
+                    // taken; undo then rebuilds from the document and does
+                    // not reach the transactions the document holds.
                     const std::string base = get_cache_name(doc, true) + C_BaseExtension;
-                    if (impl->m_baseFile.empty() && has_partial("") && !first_object(base).empty())
+                    const int floor = identity_floor(impl->m_journalBase);
+                    if (impl->m_baseFile.empty() && has_partial("") && floor >= 0
+                        && base_identity(base, floor) == impl->m_journalBase && !first_object(base).empty()) {
                         impl->m_baseFile = base;
+                        impl->m_baseIdentity = impl->m_journalBase;
+                        impl->m_dbIndex.set_undo_floor(floor);
+                    } else if (impl->m_baseFile.empty()) {
+                        impl->m_dbIndex.set_undo_floor(std::max(0, impl->m_dbIndex.get_last_save()));
+                    }
+                    // An undo or redo after the last save changed what the
+                    // document holds: the replay over it cannot take that
+                    // back, a rebuild from the base can.
+                    if (!impl->m_baseFile.empty() && impl->m_dbIndex.saved_ones_changed()) {
+                        WZDB_PASS(load_base());
+                        mark_changed(loc(__LINE__), true);
+                        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+                    }
                 }
             }
         }

@@ -12,7 +12,14 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <cstdio>
+#include <ctime>
+#include <random>
 #include <sstream>
+
+#include <sys/stat.h>
+
+#include <unistd.h>
 
 const std::string WZDBIndex::C_TransactionStart = "T:";
 const std::string WZDBIndex::C_IndexStart = "I:";
@@ -20,6 +27,8 @@ const int WZDBIndex::C_MaxTransactionId = 1 << 24;
 
 namespace {
 const std::string C_ClassName = "WZDBIndex";
+// The first line of an index file: the token of its history.
+const std::string C_HistoryTag = "History";
 WZObjectPreReg s_register(C_ClassName, &WZDBIndex::create_wzobject);
 
 std::string loc(int line)
@@ -55,6 +64,7 @@ WZDBIndex& WZDBIndex::operator=(const WZDBIndex& other)
     m_fileName = other.m_fileName;
     m_transaction = other.m_transaction;
     m_lastSave = other.m_lastSave;
+    m_undoFloor = other.m_undoFloor;
     return *this;
 }
 
@@ -80,6 +90,7 @@ void WZDBIndex::set_defaults(bool all)
     m_transaction.clear();
     m_lastSave = -1;
     m_appFileVersion = 0;
+    m_undoFloor = 0;
     register_wzobject();
 }
 
@@ -109,8 +120,12 @@ int WZDBIndex::initialise(const std::string& fileName)
 
 int WZDBIndex::reset()
 {
+    m_token.clear();
+    m_changedAfterSave.clear();
     m_transaction.clear();
+    m_unwrittenDiscards.clear();
     m_lastSave = -1;
+    m_undoFloor = 0;
     return WZErrC_ok;
 }
 
@@ -130,7 +145,7 @@ int WZDBIndex::undo_position() const
 {
     // A done step without an operation name holds changes that no named
     // operation recorded; it is never undone, and undo does not reach past it.
-    for (int i = size() - 1; i >= 0; --i)
+    for (int i = size() - 1; i >= m_undoFloor; --i)
         if (m_transaction[i] != nullptr && m_transaction[i]->get_status() == WZDBTransaction::E_Done)
             return m_transaction[i]->get_operation().empty() ? -1 : i;
     return -1;
@@ -173,19 +188,59 @@ int WZDBIndex::add_transaction(const std::string& operation, std::string& tag, i
     m_transaction.push_back(transaction);
     tag = transaction->write_tag();
     try {
-        if (iswzwarn(write_transaction(*transaction)))
+        if (iswzwarn(append_entry(C_TransactionStart, *transaction, true, false)))
             return pass(__LINE__);
         for (int i = 0; i < size(); ++i) {
             WZDBTransaction* undone = m_transaction[i];
             if (undone == nullptr || undone->get_status() != WZDBTransaction::E_Undone)
                 continue;
             undone->set_status(WZDBTransaction::E_Discarded);
-            if (iswzwarn(write_transaction(*undone)))
-                return pass(__LINE__);
+            m_unwrittenDiscards.push_back(i);
         }
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, loc(__LINE__));
     }
+    return WZErrC_ok;
+}
+
+int WZDBIndex::discard_missing(const std::vector<bool>& inJournal, bool record)
+{
+    for (int i = 0; i < size(); ++i) {
+        WZDBTransaction* transaction = m_transaction[i];
+        if (transaction == nullptr || transaction->get_status() == WZDBTransaction::E_Discarded
+            || (static_cast<size_t>(i) < inJournal.size() && inJournal[static_cast<size_t>(i)]))
+            continue;
+        transaction->set_status(WZDBTransaction::E_Discarded);
+        if (record && iswzwarn(write_transaction(*transaction)))
+            return pass(__LINE__);
+    }
+    // An undone transaction before a done one was discarded when the later
+    // one was added, also where that entry did not reach the file.
+    bool doneAfter = false;
+    for (int i = size() - 1; i >= 0; --i) {
+        WZDBTransaction* transaction = m_transaction[i];
+        if (transaction == nullptr)
+            continue;
+        if (transaction->get_status() == WZDBTransaction::E_Done) {
+            doneAfter = true;
+        } else if (transaction->get_status() == WZDBTransaction::E_Undone && doneAfter) {
+            transaction->set_status(WZDBTransaction::E_Discarded);
+            if (record && iswzwarn(write_transaction(*transaction)))
+                return pass(__LINE__);
+        }
+    }
+    return WZErrC_ok;
+}
+
+int WZDBIndex::add_from_journal(int id, const std::string& operation, bool record)
+{
+    if (id < size() || id > C_MaxTransactionId)
+        return WZErrC_ok;
+    while (id > size())
+        m_transaction.push_back(new WZDBTransaction(size(), ""));
+    m_transaction.push_back(new WZDBTransaction(id, operation));
+    if (record && iswzwarn(write_transaction(*m_transaction[id])))
+        return pass(__LINE__);
     return WZErrC_ok;
 }
 
@@ -219,26 +274,66 @@ int WZDBIndex::mark_save()
     return WZErrC_ok;
 }
 
-int WZDBIndex::append_entry(const std::string& tag, const WZObject& object, bool createFolder)
+bool WZDBIndex::saved_ones_changed() const
+{
+    for (int id : m_changedAfterSave)
+        if (id < m_lastSave)
+            return true;
+    return false;
+}
+
+std::string WZDBIndex::get_token() const
+{
+    if (m_token.empty() && !m_fileName.empty()) {
+        std::ifstream in(m_fileName, std::ios::in | std::ios::binary);
+        std::string line;
+        const std::string start = "!" + C_HistoryTag + "!";
+        if (std::getline(in, line) && line.compare(0, start.size(), start) == 0)
+            m_token = line.substr(start.size());
+    }
+    return m_token;
+}
+
+int WZDBIndex::finish_transaction()
+{
+    std::vector<int> discarded;
+    discarded.swap(m_unwrittenDiscards);
+    for (int id : discarded)
+        if (id < size() && m_transaction[id] != nullptr && iswzwarn(append_entry(C_TransactionStart,
+                                                                                 *m_transaction[id], true, false)))
+            return pass(__LINE__);
+    if (m_fileName.empty() || !wz_file_exists(m_fileName))
+        return WZErrC_ok;
+    return WZ_PASS_ON(wz_sync_file(m_fileName));
+}
+
+int WZDBIndex::append_entry(const std::string& tag, const WZObject& object, bool createFolder, bool sync)
 {
     if (m_fileName.empty())
         return WZErrC_ok;
     try {
         if (createFolder && iswzwarn(wz_create_dir(wz_dirname(m_fileName), true)))
             return pass(__LINE__);
-        std::ofstream out(m_fileName, std::ios::out | std::ios::app | std::ios::binary);
-        if (!out.is_open())
-            return wzerror(WZErrC_FileCreate, loc(__LINE__), "Could not create the file %s", m_fileName.c_str());
-        // The entry is made whole in memory and appended in one write, so a
-        // failure part-way leaves at most one incomplete entry at the end.
+        // The entry is made whole in memory and appended in one write that
+        // is on the disk before the change counts as made; a kill part-way
+        // leaves at most one incomplete entry at the end, which load skips.
         std::ostringstream entry;
+        struct stat info;
+        if (::stat(m_fileName.c_str(), &info) != 0 || info.st_size == 0) {
+            // A new history: its token heads the file, and a saved document
+            // that names it tells how many of its transactions it holds.
+            std::random_device device;
+            char token[40];
+            std::snprintf(token, sizeof token, "%08x%08x%08lx", device(), device(),
+                          static_cast<unsigned long>(std::time(nullptr)));
+            m_token = token;
+            if (iswzwarn(WZSerialisationEntry::write_tagged_field(C_HistoryTag, m_token, entry)))
+                return pass(__LINE__);
+        }
         if (iswzwarn(WZSerialisationEntry::write_tagged_class(tag, object, entry, m_appFileVersion)))
             return pass(__LINE__);
-        const std::string text = entry.str();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (out.fail())
-            return wzerror(WZErrC_FileWrite, loc(__LINE__), "Failed write of %s", m_fileName.c_str());
+        if (iswzwarn(wz_append_file(m_fileName, entry.str(), sync)))
+            return pass(__LINE__);
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, loc(__LINE__));
     }
@@ -255,22 +350,36 @@ int WZDBIndex::write_index()
     return append_entry(C_IndexStart, *this, false);
 }
 
-int WZDBIndex::load()
+int WZDBIndex::load(bool mend)
 {
     if (m_fileName.empty() || !wz_file_exists(m_fileName))
         return WZErrC_ok;
     m_transaction.clear();
+    m_unwrittenDiscards.clear();
     m_lastSave = -1;
-    std::ifstream in(m_fileName, std::ios::in | std::ios::binary);
-    if (!in.is_open())
+    m_changedAfterSave.clear();
+    m_token.clear();
+    std::ifstream file(m_fileName, std::ios::in | std::ios::binary);
+    if (!file.is_open())
         return wzerror(WZErrC_FileRead, loc(__LINE__), "Could not read the file %s", m_fileName.c_str());
+    std::ostringstream whole;
+    whole << file.rdbuf();
+    std::string text = whole.str();
+    // A process killed while it appended an entry leaves the start of that
+    // entry at the end: the change it recorded never completed, so the
+    // entry is left out instead of refusing the whole index.
+    const size_t lastClose = text.rfind("\n}\n");
+    const size_t complete = lastClose == std::string::npos ? 0 : lastClose + 3;
+    if (text.find_first_not_of(" \t\r\n", complete) != std::string::npos) {
+        text.resize(complete);
+        if (mend && ::truncate(m_fileName.c_str(), static_cast<off_t>(complete)) != 0)
+            wzwarning(WZErrC_FileWrite, loc(__LINE__), "Could not cut the unfinished end off %s", m_fileName.c_str());
+    }
+    std::istringstream in(text);
     // Every transaction takes an entry of many bytes, so a file cannot hold
     // more transactions than it has bytes: a larger id (which would be
     // filled with placeholders up to it) comes from a damaged file.
-    in.seekg(0, std::ios::end);
-    const long long fileSize = static_cast<long long>(in.tellg());
-    in.seekg(0, std::ios::beg);
-    const long long idLimit = std::min<long long>(C_MaxTransactionId, std::max(fileSize, 0LL));
+    const long long idLimit = std::min<long long>(C_MaxTransactionId, static_cast<long long>(text.size()));
     try {
         if (iswzwarn(read_class_entries(in)))
             return pass(__LINE__);
@@ -285,14 +394,21 @@ int WZDBIndex::load()
             const std::string& tag = entry->get_tag();
             const bool isTransaction = tag.compare(0, C_TransactionStart.size(), C_TransactionStart) == 0;
             const bool isIndex = tag.compare(0, C_IndexStart.size(), C_IndexStart) == 0;
+            if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedField && tag == C_HistoryTag)
+                m_token = entry->get_value();
             if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedClass || (!isTransaction && !isIndex))
                 continue;
             WZObject* created = nullptr;
-            if (iswzwarn(object_from_string(entry->get_value(), created, m_appFileVersion))) {
+            int made = WZErrC_ok;
+            try {
+                made = object_from_string(entry->get_value(), created, m_appFileVersion);
+            } catch (WZErrDetails& caught) {
                 delete created;
-                return pass(__LINE__);
+                wz_throw_on(caught, loc(__LINE__));
             }
             std::unique_ptr<WZObject> object(created);
+            if (iswzwarn(made))
+                return pass(__LINE__);
             if (isTransaction) {
                 WZDBTransaction* transaction = dynamic_cast<WZDBTransaction*>(object.get());
                 if (transaction == nullptr)
@@ -304,6 +420,7 @@ int WZDBIndex::load()
                                      m_fileName.c_str(), id);
                 while (id > size())
                     m_transaction.push_back(new WZDBTransaction(size(), ""));
+                m_changedAfterSave.push_back(id);
                 if (id == size()) {
                     m_transaction.push_back(transaction);
                     object.release();
@@ -315,6 +432,7 @@ int WZDBIndex::load()
                 if (index == nullptr)
                     return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not cast to a WZDBIndex.");
                 m_lastSave = index->m_lastSave;
+                m_changedAfterSave.clear();
             }
         }
     } catch (WZErrDetails& caught) {

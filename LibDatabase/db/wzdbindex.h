@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 // The undo index: the transactions of one database since its intermediate
 // files were last cleaned, each done, undone or discarded, and the number of
@@ -44,6 +45,17 @@ public:
     // 0 done, 1 undone, 2 discarded; 0 for a position outside the list.
     int get_status(int id) const;
     int get_last_save() const { return m_lastSave; }
+    // After load(): an undo or redo after the last save changed a
+    // transaction that the saved document already holds (or lacks), so the
+    // document alone plus the later transactions is not the current state.
+    bool saved_ones_changed() const;
+    // The token of this index's history, written at the start of its file
+    // when the file is made; empty while there is no file.
+    std::string get_token() const;
+    // The saved document says how many transactions it holds: that count
+    // replaces the index's last save (whose entry a kill right after the
+    // document's rename can leave unwritten).
+    void set_saved_count(int count) { m_lastSave = count; }
     const WZDBTransaction* get_transaction(int id) const;
 
     bool can_undo() const;
@@ -51,25 +63,52 @@ public:
     std::string get_undo_operation() const;
     std::string get_redo_operation() const;
 
+    // Transactions below the floor are held by the undo base itself and
+    // cannot be undone by rebuilding from it; kept across load().
+    void set_undo_floor(int floor) { m_undoFloor = floor; }
+    int get_undo_floor() const { return m_undoFloor; }
+    // Transactions done or undone whose id the journal does not hold never
+    // completed (or their records are gone): they become discarded, and with
+    // record set the change is appended to the index file.
+    int discard_missing(const std::vector<bool>& inJournal, bool record);
+    // A transaction the journal holds beyond the index's end (a system crash
+    // can lose the index entries the journal append was to flush): added as
+    // done under the journal's name, so the next transaction takes a number
+    // of its own.
+    int add_from_journal(int id, const std::string& operation, bool record);
+
     int add_transaction(const std::string& operation, std::string& tag, int appFileVersion);
     int undo();
     int redo();
     int mark_save();
-    int load();
+    // With mend set, an entry that a kill cut short at the end is also cut
+    // off the file (a viewer leaves the writer's file alone).
+    int load(bool mend = false);
     int write_transaction(const WZDBTransaction& transaction);
     int write_index();
+    // A new transaction's entry is written without waiting for the disk,
+    // and the undone transactions it discards are only marked: once the
+    // journal holds the transaction's chunk, this writes those and flushes
+    // the index file.
+    int finish_transaction();
 
 private:
     // The position undo would pick (the last done) or redo would pick (the
     // first undone); -1 when none.
     int undo_position() const;
     int redo_position() const;
-    int append_entry(const std::string& tag, const WZObject& object, bool createFolder);
+    int append_entry(const std::string& tag, const WZObject& object, bool createFolder, bool sync = true);
 
     std::string m_fileName;
     WZPtrArray<WZDBTransaction> m_transaction;
     int m_lastSave;
     int m_appFileVersion;
+    int m_undoFloor = 0;
+    // Transactions whose entries follow the last save's entry.
+    std::vector<int> m_changedAfterSave;
+    mutable std::string m_token;
+    // Undone transactions a new transaction discarded, not yet written.
+    std::vector<int> m_unwrittenDiscards;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDBIndex& index);

@@ -626,11 +626,10 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
                     wzsysinfo_append(loc(__LINE__), "");
                     return wzerrorvalue();
                 }
-            } catch (WZErrDetails&) {
+            } catch (WZErrDetails& caught) {
                 --t_childDepth;
                 delete created;
-                wzsysinfo_append(loc(__LINE__), "");
-                throw WZErrDetails(*get_wzerror()->error_details());
+                wz_throw_on(caught, loc(__LINE__));
             }
             WZDBObject* child = dynamic_cast<WZDBObject*>(created);
             if (child == nullptr) {
@@ -702,10 +701,9 @@ int WZDBObject::edit(int lockId, bool created)
 {
     try {
         lock(lockId);
-    } catch (WZErrDetails&) {
+    } catch (WZErrDetails& caught) {
         // The edit already running keeps its own created flag.
-        wzsysinfo_append(loc(__LINE__), "");
-        throw WZErrDetails(*get_wzerror()->error_details());
+        wz_throw_on(caught, loc(__LINE__));
     }
     impl->m_created = created;
     delete impl->m_backup;

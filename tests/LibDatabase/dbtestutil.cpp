@@ -22,6 +22,23 @@ std::string text_of(const WZDatabase& db)
     return os.str();
 }
 
+std::string damaged(const std::string& good, int round, std::mt19937& random)
+{
+    std::string text = good;
+    switch (round % 3) {
+    case 0:
+        text.resize(random() % text.size());
+        break;
+    case 1:
+        for (int k = 0; k < 5; ++k)
+            text[random() % text.size()] = static_cast<char>(random() % 256);
+        break;
+    default:
+        text.insert(random() % text.size(), std::string(1 + random() % 4, "{}@!\n"[random() % 5]));
+    }
+    return text;
+}
+
 std::string take_error_text()
 {
     WZError* error = get_wzerror();

@@ -2,12 +2,17 @@
 // loads and holds either the state before or the state after that save.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <set>
+#include <sstream>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
@@ -124,4 +129,270 @@ TEST(WZDatabaseCrash, KilledSavesLeaveALoadableDocument)
     EXPECT_GT(lastCount - 200 + interrupted, 0);
     std::cout << "killed saves: " << interrupted << " of 12 left intermediate files; " << lastCount - 200
               << " saves completed\n";
+}
+
+namespace {
+
+// The living notes of a document: id and text.
+using Notes = std::map<int, std::string>;
+
+Notes notes_of(const WZDatabase& db)
+{
+    Notes notes;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        const WZDBNote* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(i));
+        if (note != nullptr && note->get_obj_state() != WZDBObject::E_Deleted)
+            notes[note->get_id()] = note->get_text();
+    }
+    return notes;
+}
+
+// One step of a run, as the child announces it before it starts: what it
+// changes when it completes.
+struct Step
+{
+    char kind = 0; // 'a' add, 'e' edit, 'd' delete, 'u' undo, 'r' redo, 's' save
+    int id = 0;
+    std::string text;
+};
+
+// What the completed steps give: the notes now, and the states that undo and
+// redo lead back to.
+struct Model
+{
+    Notes now;
+    std::vector<Notes> undos;
+    std::vector<Notes> redos;
+
+    Model after(const Step& step) const
+    {
+        Model next = *this;
+        switch (step.kind) {
+        case 'a':
+        case 'e':
+        case 'd':
+            next.undos.push_back(now);
+            next.redos.clear();
+            if (step.kind == 'd')
+                next.now.erase(step.id);
+            else
+                next.now[step.id] = step.text;
+            break;
+        case 'u':
+            if (!next.undos.empty()) {
+                next.redos.push_back(now);
+                next.now = next.undos.back();
+                next.undos.pop_back();
+            }
+            break;
+        case 'r':
+            if (!next.redos.empty()) {
+                next.undos.push_back(now);
+                next.now = next.redos.back();
+                next.redos.pop_back();
+            }
+            break;
+        default:
+            break;
+        }
+        return next;
+    }
+};
+
+std::string show(const Notes& notes)
+{
+    std::string text;
+    for (const auto& note : notes)
+        text += std::to_string(note.first) + "=" + note.second + " ";
+    return text;
+}
+
+int open_standard(WZDatabase& db, const std::string& path)
+{
+    return db.load(path, false, "", true, db.has_partial(path), false);
+}
+
+void say(int fd, const std::string& line)
+{
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        _exit(3);
+}
+
+// The child: opens the document and runs random steps until it is killed,
+// telling the parent each step before it starts ("B") and once it completed
+// ("E"). An edit or delete names a living note; undo and redo run only when
+// the document offers them.
+[[noreturn]] void run_steps_forever(const std::string& path, int out, unsigned seed)
+{
+    WZDatabase db("T");
+    if (iswzwarn(open_standard(db, path)))
+        _exit(2);
+    say(out, "R\n");
+    std::mt19937 random(seed);
+    for (int n = 0;; ++n) {
+        const Notes notes = notes_of(db);
+        const int roll = static_cast<int>(random() % 100);
+        Step step;
+        if (roll < 35 || notes.size() < 3) {
+            step = {'a', db.next_id(), "n" + std::to_string(seed) + "." + std::to_string(n)};
+        } else if (roll < 55 || notes.size() > 40) {
+            auto it = notes.begin();
+            std::advance(it, random() % notes.size());
+            step = {roll < 55 ? 'e' : 'd', it->first, "e" + std::to_string(seed) + "." + std::to_string(n)};
+        } else if (roll < 65) {
+            auto it = notes.begin();
+            std::advance(it, random() % notes.size());
+            step = {'d', it->first, ""};
+        } else if (roll < 80 && db.can_undo()) {
+            step = {'u', 0, ""};
+        } else if (roll < 88 && db.can_redo()) {
+            step = {'r', 0, ""};
+        } else {
+            step = {'s', 0, ""};
+        }
+        say(out, std::string("B ") + step.kind + " " + std::to_string(step.id) + " " + step.text + "\n");
+        int ret = WZErrC_ok;
+        switch (step.kind) {
+        case 'a': {
+            WZDBNote* note = new WZDBNote();
+            note->set_text(step.text);
+            ret = db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "Add note", -1);
+            break;
+        }
+        case 'e':
+            ret = db.edit_object(step.id, false, -1);
+            dynamic_cast<WZDBNote*>(db.get_object_by_id(step.id))->set_text(step.text);
+            if (!iswzwarn(ret))
+                ret = db.commit_object(step.id, "Edit note");
+            break;
+        case 'd':
+            ret = db.delete_object(step.id, "Delete note");
+            break;
+        case 'u':
+            ret = db.undo();
+            break;
+        case 'r':
+            ret = db.redo();
+            break;
+        default:
+            ret = db.save(false, false, false);
+        }
+        if (iswzwarn(ret))
+            _exit(4);
+        say(out, "E\n");
+    }
+}
+
+} // namespace
+
+// Kills at random moments of operations (journal appends), undo, redo and
+// saves: after each, the document opens without a question, holds every
+// completed operation (and the one under way either whole or not at all),
+// its ids are unique, and undo and redo give back exact earlier states.
+TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
+{
+    const std::string path = wztest::temp_dir() + "/steps.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    }
+    Model model;
+    std::mt19937 random(20261213);
+    int completed = 0;
+    int underWay = 0;
+    int leftOvers = 0;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int pipeFds[2];
+        ASSERT_EQ(0, ::pipe(pipeFds));
+        const unsigned seed = static_cast<unsigned>(random());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            run_steps_forever(path, pipeFds[1], seed);
+        }
+        ::close(pipeFds[1]);
+        pollfd wait{pipeFds[0], POLLIN, 0};
+        const bool opened = ::poll(&wait, 1, 30000) == 1;
+        const long delayMicros = static_cast<long>(random() % 80000);
+        const timespec pause{0, delayMicros * 1000};
+        nanosleep(&pause, nullptr);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::string told;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            told.append(buffer, static_cast<size_t>(n));
+        ::close(pipeFds[0]);
+        ASSERT_TRUE(opened) << "the child did not open the document";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status) << "\n" << told;
+
+        // The steps the child completed, and the one it had begun.
+        std::istringstream lines(told);
+        std::string line;
+        bool pending = false;
+        Step begun;
+        while (std::getline(lines, line)) {
+            if (line.rfind("B ", 0) == 0) {
+                std::istringstream fields(line.substr(2));
+                begun = Step();
+                fields >> begun.kind >> begun.id >> begun.text;
+                pending = true;
+            } else if (line == "E" && pending) {
+                model = model.after(begun);
+                pending = false;
+                ++completed;
+            }
+        }
+
+        // A save cut short leaves its new and previous texts beside a sound
+        // document; until the engine sets them aside itself on open, they
+        // are removed here as the user's answer would.
+        for (const char* extension : {".new", ".old"})
+            if (::unlink((path + extension).c_str()) == 0)
+                ++leftOvers;
+
+        get_wzerror()->clear_all();
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(db, path));
+        ASSERT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+        const Notes reopened = notes_of(db);
+        if (reopened != model.now) {
+            ASSERT_TRUE(pending) << "a completed operation is missing";
+            const Model withPending = model.after(begun);
+            ASSERT_TRUE(reopened == withPending.now) << "neither the state before nor after step " << begun.kind;
+            model = withPending;
+            ++underWay;
+        }
+        std::set<int> ids;
+        for (int i = 1; i < db.get_nobjects(); ++i) {
+            const WZDBObject* object = db.get_object_by_index(i);
+            ASSERT_TRUE(ids.insert(object->get_id()).second) << "id " << object->get_id() << " twice";
+            ASSERT_EQ(object, db.get_object_by_id(object->get_id()));
+        }
+        if (!model.undos.empty()) {
+            ASSERT_TRUE(db.can_undo()) << told << "\nbase " << db.get_base_file() << " floor "
+                                       << db.get_dbindex().get_undo_floor() << " size " << db.get_dbindex().size()
+                                       << " last save " << db.get_dbindex().get_last_save() << " undos "
+                                       << model.undos.size() << "\n" << wztest::read_file(db.get_partial_file());
+            ASSERT_EQ(WZErrC_ok, db.undo());
+            ASSERT_TRUE(notes_of(db) == model.undos.back()) << "undo\n" << told << "\nbase " << db.get_base_file()
+                << " floor " << db.get_dbindex().get_undo_floor() << " got " << show(notes_of(db)) << " want "
+                << show(model.undos.back()) << " now " << show(model.now) << "\n"
+                << wztest::read_file(db.get_partial_file());
+            ASSERT_EQ(WZErrC_ok, db.redo());
+            ASSERT_TRUE(notes_of(db) == model.now) << "redo";
+        }
+        if (!model.redos.empty()) {
+            ASSERT_TRUE(db.can_redo());
+            ASSERT_EQ(WZErrC_ok, db.redo());
+            ASSERT_TRUE(notes_of(db) == model.redos.back()) << "redo of an undone step";
+            ASSERT_EQ(WZErrC_ok, db.undo());
+            ASSERT_TRUE(notes_of(db) == model.now) << "undo of a redone step";
+        }
+    }
+    std::cout << "200 kills: " << completed << " steps completed, " << underWay
+              << " steps under way found done, " << leftOvers << " save left-overs\n";
 }

@@ -216,7 +216,8 @@ TEST(WZDatabaseJournal, UnnamedChangesSurviveUndo)
 TEST(WZDatabaseJournal, JournalThatCannotBeReplayedIsKept)
 {
     dbtest::FixedClock clock;
-    const std::string broken = "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n";
+    // A damaged record in a chunk that was written to its end.
+    const std::string broken = "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n!End!\n";
     const struct
     {
         const char* name;
@@ -497,5 +498,174 @@ TEST(WZDatabaseJournal, OperationOfSeveralStepsUndoesAsOne)
         ASSERT_EQ(db.redo(), WZErrC_ok);
         EXPECT_EQ(objects_text(db), after);
         EXPECT_EQ(db.get_undo_operation(), c.name);
+    }
+}
+
+namespace {
+
+// The texts of the living notes, in id order.
+std::vector<std::string> living_notes(const WZDatabase& db)
+{
+    std::vector<std::string> texts;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        const std::string text = note_text(db, db.get_object_by_index(i)->get_id());
+        if (text != "<deleted>" && text != "<none>")
+            texts.push_back(text);
+    }
+    return texts;
+}
+
+} // namespace
+
+// Opening after the user chose to delete the left-over files removes the
+// undo base with the journal's history, and a base is taken up again only by
+// the journal it was made for: undo after a later crash rebuilds the saved
+// work, not an older state.
+TEST(WZDatabaseJournal, UndoAfterARecoveryOpenKeepsSavedWork)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/doc.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        add_note(db, "x1", "Add x1");
+        add_note(db, "x2", "Add x2");
+        add_note(db, "x3", "Add x3");
+        ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+        run_and_die([&] { add_note(db, "lost", "Add lost"); });
+    }
+    {
+        // The "Delete" answer: the journal goes, then the clean open.
+        WZDatabase db("T");
+        ASSERT_EQ(db.remove_partial(path), WZErrC_ok);
+        ASSERT_EQ(db.load(path, false, "", true, false, true), WZErrC_ok);
+        EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1", "x2", "x3"}));
+        EXPECT_FALSE(wz_file_exists(WZDatabase::get_cache_name(path, true) + ".wzdbbase"));
+        run_and_die([&] {
+            add_note(db, "x4", "Add x4");
+            add_note(db, "x5", "Add x5");
+        });
+    }
+    WZDatabase db("T");
+    ASSERT_EQ(open_document(db, path), WZErrC_ok);
+    EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1", "x2", "x3", "x4", "x5"}));
+    EXPECT_EQ(db.get_undo_operation(), "Add x5");
+    ASSERT_EQ(db.undo(), WZErrC_ok);
+    EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1", "x2", "x3", "x4"}));
+    ASSERT_EQ(db.undo(), WZErrC_ok);
+    EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1", "x2", "x3"}));
+    EXPECT_FALSE(db.can_undo());
+}
+
+TEST(WZDatabaseJournal, BaseOfAnotherJournalIsNotTakenUp)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/doc.zavozar";
+    std::string base;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        add_note(db, "x1", "Add x1");
+        ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+        base = db.get_base_file();
+        ASSERT_FALSE(base.empty());
+        run_and_die([&] { add_note(db, "x2", "Add x2"); });
+    }
+    // A database text that this journal's base never was.
+    {
+        WZDatabase other("T");
+        ASSERT_EQ(other.load("", false, "", false, false, false), WZErrC_ok);
+        add_note(other, "stale", "");
+        wztest::write_file(base, dbtest::text_of(other));
+    }
+    WZDatabase db("T");
+    ASSERT_EQ(open_document(db, path), WZErrC_ok);
+    EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1", "x2"}));
+    ASSERT_EQ(db.get_undo_operation(), "Add x2");
+    ASSERT_EQ(db.undo(), WZErrC_ok);
+    EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1"}));
+    // The document holds "Add x1" and no base lies before it.
+    EXPECT_FALSE(db.can_undo());
+    ASSERT_EQ(db.redo(), WZErrC_ok);
+    EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1", "x2"}));
+}
+
+// A run killed after the undo index recorded an operation and before the
+// journal held it: the operation never completed, and undo does not offer it.
+TEST(WZDatabaseJournal, IndexEntryTheJournalLacksIsNotOffered)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/doc.zavozar";
+    std::string index;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        index = db.get_index_file();
+        run_and_die([&] {
+            add_note(db, "x1", "Add x1");
+            add_note(db, "x2", "Add x2");
+        });
+    }
+    wztest::write_file(index, wztest::read_file(index) + "@T:\n{WZDBTransaction\n!id!2\n!st!0\n!op!Ghost\n}\n");
+    WZDatabase db("T");
+    ASSERT_EQ(open_document(db, path), WZErrC_ok);
+    EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1", "x2"}));
+    EXPECT_EQ(db.get_undo_operation(), "Add x2");
+    ASSERT_EQ(db.undo(), WZErrC_ok);
+    EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1"}));
+    EXPECT_EQ(db.get_redo_operation(), "Add x2");
+    // A new operation takes a number of its own.
+    add_note(db, "x3", "Add x3");
+    EXPECT_EQ(db.get_undo_operation(), "Add x3");
+    ASSERT_EQ(db.undo(), WZErrC_ok);
+    EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1"}));
+    EXPECT_EQ(db.get_undo_operation(), "Add x1");
+}
+
+// A kill while a chunk was appended leaves its start at the end of the
+// journal: the operation never completed, and the replay leaves it out and
+// cuts it off, so later chunks follow on lines of their own.
+TEST(WZDatabaseJournal, ChunkCutShortByAKillIsLeftOut)
+{
+    dbtest::FixedClock clock;
+    const struct
+    {
+        const char* name;
+        size_t cut; // bytes taken off the end of the last chunk; 0: all but its transaction line
+    } cases[] = {{"end line missing", 6}, {"record cut in two", 20}, {"only the transaction line", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = wztest::temp_dir() + "/doc.zavozar";
+        std::string journal;
+        std::string first;
+        std::string both;
+        {
+            // Left without closing, as a killed run leaves it.
+            WZDatabase db("T");
+            ASSERT_EQ(db.create(path, false), WZErrC_ok);
+            journal = db.get_partial_file();
+            add_note(db, "x1", "Add x1");
+            first = wztest::read_file(journal);
+            add_note(db, "x2", "Add x2");
+            both = wztest::read_file(journal);
+        }
+        get_wzerror()->clear_all();
+        wztest::write_file(journal, c.cut == 0 ? first + "!Transaction!1:Add x2\n" : both.substr(0, both.size() - c.cut));
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(open_document(db, path), WZErrC_ok);
+            EXPECT_EQ(dbtest::take_error_text(), "");
+            EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1"}));
+            EXPECT_EQ(wztest::read_file(journal), first);
+            EXPECT_EQ(db.get_undo_operation(), "Add x1");
+            EXPECT_FALSE(db.can_redo());
+            add_note(db, "x3", "Add x3");
+        }
+        WZDatabase db("T");
+        ASSERT_EQ(open_document(db, path), WZErrC_ok);
+        EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1", "x3"}));
+        ASSERT_EQ(db.undo(), WZErrC_ok);
+        EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1"}));
+        ASSERT_EQ(db.unload(), WZErrC_ok);
     }
 }

@@ -2,6 +2,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
 #include "tests/LibDatabase/dbtestutil.h"
 
 #include <gtest/gtest.h>
@@ -179,18 +180,7 @@ TEST(WZDatabaseRead, RandomDamageGivesErrorsNotCrashes)
     const std::string good = dbtest::text_of(source);
     std::mt19937 random(12345);
     for (int round = 0; round < 300; ++round) {
-        std::string text = good;
-        switch (round % 3) {
-        case 0:
-            text.resize(random() % text.size());
-            break;
-        case 1:
-            for (int k = 0; k < 5; ++k)
-                text[random() % text.size()] = static_cast<char>(random() % 256);
-            break;
-        default:
-            text.insert(random() % text.size(), std::string(1 + random() % 4, "{}@!\n"[random() % 5]));
-        }
+        const std::string text = dbtest::damaged(good, round, random);
         WZDatabase db("T");
         read_failure(db, text);
         get_wzerror()->clear_all();
@@ -219,4 +209,72 @@ TEST(WZDatabaseRead, OutlyingIdsAreIndexedToo)
     EXPECT_NE(nullptr, db.get_object_by_id(5));
     EXPECT_EQ(nullptr, db.get_object_by_id(6));
     EXPECT_EQ(2000000001, db.get_unique_id());
+}
+
+namespace {
+
+std::string note_record(int id, const std::string& extra = "")
+{
+    return "@O:\n{WZDBNote\n!WZDBObject+I!" + std::to_string(id) + "\n" + extra + "}\n";
+}
+
+} // namespace
+
+// A text that the reader takes is one that writes back and reads the same; a
+// text whose records could not be written back is refused as damaged, naming
+// the record.
+TEST(WZDatabaseRead, RecordsThatCouldNotBeWrittenBackAreRefused)
+{
+    struct Case { const char* name; std::string records; std::string names; };
+    const Case cases[] = {
+        {"database record with an object's id", object_record(4) + "@O:\n{WZDatabase\n!I!4\n}\n",
+         "Record 3 (WZDatabase, id 4)"},
+        {"id of an object of another class", object_record(4) + note_record(4), "Record 3 (WZDBNote, id 4)"},
+        {"object record under the database's id", object_record(0), "Record 2 (WZDBObject, id 0)"},
+        {"repeated id field", note_record(4, "!D+I!\n"), "Record 2 (WZDBNote, id 4)"},
+        {"repeated id field of another prefix", object_record(4, "!WZDBObject+I!5\n"), "Record 2 (WZDBObject, id 4)"},
+        {"record without an id", object_record(3) + "@O:\n{WZDBNote\n!t!x\n}\n", "Record 3 (WZDBNote, no id)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDatabase db("T");
+        const std::string failure = read_failure(db, C_Head + db_record(9) + c.records);
+        EXPECT_NE(std::string::npos, failure.find(c.names)) << failure;
+    }
+}
+
+TEST(WZDatabaseRead, AcceptedTextsWriteBackAndReadTheSame)
+{
+    struct Case { const char* name; std::string records; };
+    const Case cases[] = {
+        {"repeated id of the same class", object_record(3, "!S!D\n") + object_record(3)},
+        {"notes and objects", object_record(3) + note_record(4, "!t!x\n") + note_record(4, "!t!y\n")},
+        {"unknown entries", note_record(5, "!Future!1\n@Later\n{WZDBObject\n}\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDatabase first("T");
+        ASSERT_EQ("", read_failure(first, C_Head + db_record(9) + c.records));
+        const std::string text = dbtest::text_of(first);
+        WZDatabase second("T");
+        ASSERT_EQ("", read_failure(second, text));
+        EXPECT_EQ(text, dbtest::text_of(second));
+        for (int i = 1; i < second.get_nobjects(); ++i)
+            EXPECT_EQ(second.get_object_by_index(i), second.get_object_by_id(second.get_object_by_index(i)->get_id()));
+    }
+}
+
+// replace_object gives an id to an object of another class: a journal carries
+// that record, and replaying it puts the new object in the old one's place.
+TEST(WZDatabaseRead, JournalRecordOfAnotherClassReplacesTheObject)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(9) + object_record(3) + object_record(4)));
+    ASSERT_EQ("", read_failure(db, C_Head + note_record(3, "!t!replaced\n"), true));
+    ASSERT_EQ(3, db.get_nobjects());
+    const WZDBNote* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(1));
+    ASSERT_NE(nullptr, note);
+    EXPECT_EQ(3, note->get_id());
+    EXPECT_EQ("replaced", note->get_text());
+    EXPECT_EQ(note, db.get_object_by_id(3));
 }

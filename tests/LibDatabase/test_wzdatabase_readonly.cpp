@@ -94,7 +94,7 @@ TEST(WZDatabaseReadOnly, JournalThatCannotBeReplayedStaysInPlace)
         const char* first; // the first note as the viewer shows it
         bool warned;
     } cases[] = {
-        {"damaged record", true, "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n", "first", true},
+        {"damaged record", true, "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n!End!\n", "first", true},
         {"no header line", false, "", "<none>", false},
     };
     for (const auto& c : cases) {

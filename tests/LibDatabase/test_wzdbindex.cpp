@@ -3,10 +3,12 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbindex.h"
 #include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -41,6 +43,8 @@ void add(WZDBIndex& index, const std::string& op)
 {
     std::string tag;
     ASSERT_EQ(index.add_transaction(op, tag, 0), WZErrC_ok);
+    // What the journal append does once the chunk is written.
+    ASSERT_EQ(index.finish_transaction(), WZErrC_ok);
     EXPECT_EQ(tag, std::to_string(index.size() - 1) + ":" + op);
 }
 
@@ -79,7 +83,9 @@ TEST(WZDBIndex, FileRecordsEveryChangeInOrder)
     WZDBIndex index;
     index.initialise(path);
     add(index, "Paste objects");
-    EXPECT_EQ(wztest::read_file(path), transaction_entry(0, 0, "Paste objects"));
+    // A new file starts with the token of its history.
+    ASSERT_FALSE(index.get_token().empty());
+    EXPECT_EQ(wztest::read_file(path), "!History!" + index.get_token() + "\n" + transaction_entry(0, 0, "Paste objects"));
     add(index, "B");
     add(index, "C");
     index.undo();
@@ -123,6 +129,9 @@ TEST(WZDBIndex, LoadRebuildsFromEntries)
         {"later entry wins", transaction_entry(0, 0, "X") + transaction_entry(0, 1, "X"), 1, {1}, -1},
         {"last index entry wins", index_entry(1) + transaction_entry(0, 0, "X") + index_entry(2), 1, {0}, 2},
         {"fields and raw lines skipped", "!junk!1\nraw\n" + transaction_entry(0, 2, "X"), 1, {2}, -1},
+        // A kill while an entry was appended leaves part of it at the end.
+        {"entry cut off at the end", transaction_entry(0, 1, "X") + "@T:\n{WZDBTransaction\n!id!1\n!st", 1, {1}, -1},
+        {"entry cut off before its closing line", index_entry(0) + "@I:\n{WZDBIndex\n!lastSave!1\n", 0, {}, 0},
     };
     for (const auto& c : cases) {
         WZDBIndex index;
@@ -154,6 +163,7 @@ TEST(WZDBIndex, DamagedIndexIsRefused)
         {"huge id", transaction_entry(2000000000, 0, "X")},
         {"index entry holding a transaction", "@I:\n{WZDBTransaction\n!id!0\n!st!0\n!op!\n}\n"},
         {"transaction entry holding an index", "@T:\n{WZDBIndex\n!lastSave!1\n}\n"},
+        {"transaction of an unknown class", "@T:\n{NoSuchTransaction\n!id!1\n}\n"},
     };
     for (const auto& c : cases) {
         WZDBIndex index;
@@ -169,6 +179,27 @@ TEST(WZDBIndex, DamagedIndexIsRefused)
         // What was read before the damage stays.
         EXPECT_EQ(index.size(), 1) << c.name;
         EXPECT_LT(index.size(), 10) << c.name;
+    }
+}
+
+// Whatever the damage, loading gives a result and holds on to nothing it
+// read (the sanitizer build reports a transaction left behind).
+TEST(WZDBIndex, RandomDamageGivesErrorsNotLeaks)
+{
+    std::string good;
+    for (int i = 0; i < 6; ++i)
+        good += transaction_entry(i, i % 3, "op " + std::to_string(i)) + (i % 2 ? index_entry(i) : "");
+    std::mt19937 random(424242);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = dbtest::damaged(good, round, random);
+        WZDBIndex index;
+        index.initialise(existing_index_file(text));
+        try {
+            index.load();
+        } catch (WZErrDetails&) {
+        }
+        get_wzerror()->clear_all();
+        EXPECT_LE(index.size(), 7);
     }
 }
 

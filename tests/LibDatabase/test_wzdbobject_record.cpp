@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibObject/object/wzobjectcreate.h"
+#include "tests/LibDatabase/dbjournalutil.h"
+
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -166,4 +171,94 @@ TEST(WZDBObjectRecord, DeeplyNestedManagedChildrenAreRefused)
     WZDBObject object;
     EXPECT_THROW(object.object_from_string(text, 0), WZErrDetails);
     get_wzerror()->clear_all();
+}
+
+namespace {
+
+// A record that raises an error at error severity while it is read or added,
+// and whose record a handler has already taken (shown and cleared) by the
+// time the error record travels up.
+class Grabbed : public WZDBObject
+{
+public:
+    Grabbed() { register_wzobject(); }
+    Grabbed(const Grabbed& other) : WZDBObject(other) { register_wzobject(); }
+    int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
+    {
+        if (in)
+            raise_taken();
+        return WZDBObject::serialise(in, out, "WZDBObject", flags);
+    }
+    const std::string& get_container_tag() const override
+    {
+        static const std::string tag = "K";
+        return tag;
+    }
+    int on_add() override
+    {
+        raise_taken();
+        return WZErrC_ok;
+    }
+    void register_wzobject() override { register_objectname("TestGrabbed", &Grabbed::create_wzobject); }
+    static int create_wzobject(WZObject*& out, const WZObject* source)
+    {
+        return wzobject_create<Grabbed>(out, source, "TestGrabbed");
+    }
+
+private:
+    static void raise_taken()
+    {
+        try {
+            wzerror(WZErrC_InvalidValue, "here", "Grabbed");
+        } catch (WZErrDetails&) {
+        }
+        const WZErrDetails record(*get_wzerror()->error_details());
+        get_wzerror()->clear_all();
+        throw record;
+    }
+};
+
+WZObjectPreReg s_grabbed("TestGrabbed", &Grabbed::create_wzobject);
+
+} // namespace
+
+// The error travels up as the record that was caught, with the locations of
+// the steps it passed, instead of reading a pending record that is gone.
+TEST(WZDBObjectRecord, ErrorWhoseRecordAHandlerTookTravelsUpAsCaught)
+{
+    dbtest::FixedClock clock;
+    const struct
+    {
+        const char* name;
+        const char* where; // the step that caught the error first
+        std::function<void()> step;
+    } cases[] = {
+        {"managed child read", "wzdbobject.cpp",
+         [] {
+             WZDBObject object;
+             object.object_from_string("{WZDBObject\n!I!3\n@MC\n{TestGrabbed\n}\n}\n", 0);
+         }},
+        {"managed child added", "wzdatabase.cpp",
+         [] {
+             dbtest::TopContainer top;
+             WZDatabase db("T");
+             db.add_container(top.top);
+             ASSERT_EQ(WZErrC_ok, db.load("", false, false, "", false, false, false, false));
+             dbtest::Box* parent = new dbtest::Box();
+             parent->add_managed_child(new Grabbed());
+             db.add_object(parent, nullptr, "", "", -1, "", -1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool thrown = false;
+        try {
+            c.step();
+        } catch (WZErrDetails& caught) {
+            thrown = true;
+            EXPECT_NE(caught.get_location().find(c.where), std::string::npos) << caught.get_location();
+        }
+        EXPECT_TRUE(thrown);
+        get_wzerror()->clear_all();
+    }
 }

@@ -440,3 +440,28 @@ TEST_F(MathsDatabase, DumpsNameEveryRecordAndItsBase)
             EXPECT_NE(std::string::npos, c.text.find(part)) << part;
     }
 }
+
+// A small damaged document (a second database record with an object's id, an
+// exercise repeating that id with a stray database id line, a run without an
+// id) is refused at load instead of crashing the planning that follows.
+TEST(MathsDatabaseFile, DamagedDocumentIsRefusedAtLoad)
+{
+    mathstest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    const std::string path = wztest::temp_dir() + "/damaged" + MathsDB::C_FileExtension;
+    wztest::write_file(path, "WZDatabase:7685\n!Version!0\n@O:\n{MathsDB\n!D+I!0\n}\n@O:\n{MathsDB\n!D+I!4\n}\n"
+                             "@O:\n{Exercise\n!WZDBObject+I!4\n!D+I!\n}\n@O:\n{Go\n!WZDBObject+P!0\n}\n");
+    auto db = std::make_unique<MathsDB>();
+    int ret = WZErrC_ok;
+    try {
+        ret = db->load(path, false, false, "", true, false, false, false);
+    } catch (WZErrDetails&) {
+        ret = wzerrorvalue();
+    }
+    if (!iswzwarn(ret))
+        db->start(); // the planning that met the damage
+    ASSERT_TRUE(iswzwarn(ret));
+    EXPECT_EQ(path + " contains invalid data.", get_wzerror()->get_details(WZErrAspectUser));
+    EXPECT_NE(std::string::npos, get_wzerror()->get_details(WZErrAspectSystem).find("Record 2 (MathsDB, id 4)"))
+        << get_wzerror()->get_details(WZErrAspectSystem);
+    get_wzerror()->clear_all();
+}
