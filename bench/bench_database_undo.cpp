@@ -1,6 +1,7 @@
 // Undo and redo on a 10 000-object document with 100 and 1 000 journalled
-// operations, and the time to complete one operation (the journal append),
-// each at both journal lengths to show how they grow.
+// operations, and the time to complete one operation (the undo-index and
+// journal appends, both flushed to the disk before the operation counts as
+// completed), each at both journal lengths to show how they grow.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
