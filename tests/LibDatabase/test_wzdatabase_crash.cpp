@@ -348,15 +348,22 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
         }
 
         // A save cut short leaves its new and previous texts beside a sound
-        // document; until the engine sets them aside itself on open, they
-        // are removed here as the user's answer would.
+        // document: the open sets them aside with a warning and asks nothing.
+        bool leftOver = false;
         for (const char* extension : {".new", ".old"})
-            if (::unlink((path + extension).c_str()) == 0)
-                ++leftOvers;
+            leftOver = leftOver || ::access((path + extension).c_str(), F_OK) == 0;
+        if (leftOver)
+            ++leftOvers;
 
         get_wzerror()->clear_all();
         WZDatabase db("T");
         ASSERT_EQ(WZErrC_ok, open_standard(db, path));
+        if (leftOver) {
+            EXPECT_EQ(WZDatabase::WZErrC_Intermediate, get_wzerror()->get_code());
+            for (const char* extension : {".new", ".old"})
+                EXPECT_NE(0, ::access((path + extension).c_str(), F_OK)) << extension << " still beside the document";
+            get_wzerror()->clear_all();
+        }
         ASSERT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
         const Notes reopened = notes_of(db);
         if (reopened != model.now) {
