@@ -3,6 +3,11 @@
 #   ./build.sh run [args]   install what is missing, build a Release, start the program
 #   ./build.sh test         install what is missing, build with sanitizers, run every test
 #   ./build.sh bench        install what is missing, build a Release with benchmarks, run them
+#   ./build.sh fuzz [seconds] [target...]
+#                           install clang and libFuzzer too, build the fuzz programs of
+#                           tests/fuzz and run each (all when none is named) for the given
+#                           time (default 600 s), at most 4 at once; findings go to
+#                           build-fuzz/findings/<target>/
 set -euo pipefail
 
 cd "$(dirname "$0")"
@@ -71,8 +76,46 @@ case "$mode" in
       [ -x "$b" ] && { echo "== $(basename "$b")"; "$b" "$@"; }
     done
     ;;
+  fuzz)
+    seconds=${1:-600}
+    [ $# -gt 0 ] && shift
+    targets=("$@")
+    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline)
+    packages+=(clang libclang-rt-14-dev)
+    install_missing
+    export CC=clang CXX=clang++
+    dir="$root/build-fuzz"
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DWZ_FUZZ=ON -DWZ_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$dir" -j "$jobs" --target "${targets[@]/#/fuzz_}"
+    export ASAN_OPTIONS="detect_leaks=1"
+    export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    # One worker process each (-fork=1) that goes on after a finding, so one
+    # fault found often does not hide the others; every finding is kept.
+    run_one() {
+      local t=$1 work="$dir/work/$1" found="$dir/findings/$1"
+      mkdir -p "$work" "$found"
+      local seeds=("$root/tests/fuzz/corpus/$t")
+      for extra in reproducers pending; do
+        [ -d "$root/tests/fuzz/$extra/$t" ] && seeds+=("$root/tests/fuzz/$extra/$t")
+      done
+      "$dir/fuzz/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 -timeout=20 \
+        -rss_limit_mb=2048 -max_len=8192 -max_total_time="$seconds" -artifact_prefix="$found/" \
+        "$work" "${seeds[@]}" >"$dir/work/$t.log" 2>&1 || true
+      echo "== $t: $(grep -E '^#[0-9]+' "$dir/work/$t.log" | tail -1)"
+      echo "   findings: $(find "$found" -type f | wc -l) in $found"
+    }
+    running=0
+    for t in "${targets[@]}"; do
+      run_one "$t" &
+      running=$((running + 1))
+      if [ $running -ge 4 ]; then wait -n; running=$((running - 1)); fi
+    done
+    wait
+    ;;
   *)
-    echo "usage: $0 run [program arguments] | test | bench [benchmark arguments]" >&2
+    echo "usage: $0 run [program arguments] | test | bench [benchmark arguments] | fuzz [seconds] [target...]" >&2
     exit 2
     ;;
 esac

@@ -7,6 +7,7 @@
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzlocale.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,7 @@ protected:
     void SetUp() override
     {
         m_saved = *wzlocale();
-        WZLocale* locale = wzlocale();
-        locale->set_defaults();
-        locale->set_defaultlocale(true);
-        locale->set_day_format(0);
-        locale->set_24hour_clock(true);
-        locale->set_firstday(0);
-        locale->set_local_timezone(0);
-        locale->set_timezone(WZDate::C_LocalTime);
-        locale->set_workhours(24.0);
-        locale->set_currency("$");
-        locale->set_groupsep(",");
-        locale->set_decimal(".");
+        wztest::pin_date_settings();
         // Friday 15 March 2024, 10:30:05 UTC.
         set_now(2024, 2, 14, 10, 30, 5);
     }

@@ -1,5 +1,8 @@
 #include "tests/common/wztest.h"
 
+#include "LibDate/date/wzdate.h"
+#include "LibDate/date/wzlocale.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -7,6 +10,7 @@
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +32,47 @@ const std::string& root_dir()
 {
     static const std::string root = make_root();
     return root;
+}
+
+void pin_environment()
+{
+    const std::string& root = root_dir();
+    const struct { const char* name; std::string value; } env[] = {
+        {"HOME", root + "/home"},
+        {"XDG_CONFIG_HOME", root + "/config"},
+        {"XDG_CACHE_HOME", root + "/cache"},
+        {"XDG_DATA_HOME", root + "/data"},
+        {"XDG_RUNTIME_DIR", root + "/runtime"},
+        {"TZ", "UTC"},
+        {"LC_ALL", "C"},
+        {"LANG", "C"},
+        {"QT_QPA_PLATFORM", "offscreen"},
+    };
+    for (const auto& var : env) {
+        setenv(var.name, var.value.c_str(), 1);
+        if (var.value.front() == '/')
+            QDir().mkpath(QString::fromStdString(var.value));
+    }
+    QFile::setPermissions(QString::fromStdString(root + "/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    tzset();
+    setlocale(LC_ALL, "C");
+}
+
+void pin_date_settings()
+{
+    WZLocale* locale = wzlocale();
+    locale->set_defaults();
+    locale->set_defaultlocale(true);
+    locale->set_day_format(0);
+    locale->set_24hour_clock(true);
+    locale->set_firstday(0);
+    locale->set_local_timezone(0);
+    locale->set_timezone(WZDate::C_LocalTime);
+    locale->set_workhours(24.0);
+    locale->set_currency("$");
+    locale->set_groupsep(",");
+    locale->set_decimal(".");
 }
 
 std::string temp_dir()

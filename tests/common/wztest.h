@@ -12,6 +12,16 @@ namespace wztest {
 // point below it); removed when the process ends.
 const std::string& root_dir();
 
+// Points HOME and the XDG folders below the root (and makes them), pins UTC
+// and the C locale and selects the offscreen Qt platform, for the whole
+// process; call before the Qt application object is made.
+void pin_environment();
+
+// Pins the locale settings date code reads: English names, day-first
+// "dd/mm/yy", 24-hour clock, Sunday first, UTC as local and default zone,
+// "$", "," and ".".
+void pin_date_settings();
+
 // A fresh, empty folder below the root, unique within the process.
 std::string temp_dir();
 

@@ -10,33 +10,9 @@
 #include <QApplication>
 #include <QDir>
 
-#include <clocale>
-#include <cstdlib>
-#include <ctime>
-
 int main(int argc, char* argv[])
 {
-    const std::string& root = wztest::root_dir();
-    const struct { const char* name; std::string value; } env[] = {
-        {"HOME", root + "/home"},
-        {"XDG_CONFIG_HOME", root + "/config"},
-        {"XDG_CACHE_HOME", root + "/cache"},
-        {"XDG_DATA_HOME", root + "/data"},
-        {"XDG_RUNTIME_DIR", root + "/runtime"},
-        {"TZ", "UTC"},
-        {"LC_ALL", "C"},
-        {"LANG", "C"},
-        {"QT_QPA_PLATFORM", "offscreen"},
-    };
-    for (const auto& var : env) {
-        setenv(var.name, var.value.c_str(), 1);
-        if (var.value.front() == '/')
-            QDir().mkpath(QString::fromStdString(var.value));
-    }
-    QFile::setPermissions(QString::fromStdString(root + "/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    tzset();
-    setlocale(LC_ALL, "C");
+    wztest::pin_environment();
 
     // Kept alive to the end on purpose: the offscreen platform frees its
     // screens only partly when the application object is destroyed, which
@@ -48,6 +24,6 @@ int main(int argc, char* argv[])
     WZApplication::use_c_numbers();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    QDir(QString::fromStdString(root)).removeRecursively();
+    QDir(QString::fromStdString(wztest::root_dir())).removeRecursively();
     return result;
 }
