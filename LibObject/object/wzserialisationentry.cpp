@@ -321,7 +321,11 @@ int WZSerialisationEntry::read_entry(std::istream& in, std::string& line)
 
     if (first == C_MarkIncludedClass && line.size() >= 2) {
         m_entryType = E_TaggedClass;
-        m_tag.assign(line, 1, std::string::npos);
+        // The member line is written escaped (put_member_line): a tag kept
+        // from an unknown member must read back as it was, or it would gain
+        // a backslash on every save.
+        m_tag.clear();
+        append_unescaped(m_tag, line.data() + 1, line.size() - 1);
         if (read_block_lines(in, line, [this](const std::string& text) {
                 m_value += text;
                 m_value += '\n';

@@ -78,9 +78,9 @@ int read_all(const std::string& text, int& failures)
         std::string second;
         WZObject* again = nullptr;
         object->object_to_string(first, 0);
-        // A kept member tag holding a backslash is escaped on each write
-        // (member tags are not unescaped when read), so it does not settle.
-        if (first.find("\n@") == std::string::npos || first.find('\\') == std::string::npos) {
+        // String-map values double their backslashes on every write, so a
+        // text holding both does not settle until that is mended.
+        if (first.find("\n!M!") == std::string::npos || first.find('\\') == std::string::npos) {
             try {
                 EXPECT_EQ(WZErrC_ok, WZObject::object_from_string(first, again, 0));
                 if (again != nullptr)

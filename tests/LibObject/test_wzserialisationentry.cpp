@@ -49,7 +49,7 @@ TEST_F(EntryTest, EachLineFormReadsAsItsKind)
         {"", 1, R, "", "", ""},
         {"@m\n\n{X\n!a!1\n}\nafter", 0, C, "m", "\n{X\n!a!1\n}\n", "after"},
         {"@m\n{X\n@n\n{Y\n}\n}\n}\n", 0, C, "m", "{X\n@n\n{Y\n}\n}\n", "}\n"},
-        {"@m\\n\n{X\n}\n", 0, C, "m\\n", "{X\n}\n", ""}, // member tags are not unescaped
+        {"@m\\n\n{X\n}\n", 0, C, "m\n", "{X\n}\n", ""}, // member tags are unescaped, as written
         {"@m\n}\n{X\n}\n", 0, C, "m", "}\n{X\n", "}\n"},
     };
     for (const Case& c : cases) {
@@ -258,6 +258,7 @@ TEST_F(EntryTest, WrittenEntriesReadBackEqual)
         {F, "a+b", "x!y\nz\\", "!a+b!x!y\\nz\\\\\n"},
         {F, "", "", "!!\n"},
         {C, "m", "{X\n!a!1\n}\n", "@m\n{X\n!a!1\n}\n"},
+        {C, "m\\b\nc", "{X\n}\n", "@m\\\\b\\nc\n{X\n}\n"},
         {R, "", "{raw", "\\{raw\n"},
         {R, "", "}raw", "\\}raw\n"},
         {R, "", "!raw", "\\!raw\n"},
