@@ -41,13 +41,14 @@ WZTokenSet& WZTokenSet::operator=(const WZTokenSet& other)
     if (this != &other) {
         m_token = other.m_token;
         m_lineNo = other.m_lineNo;
+        m_isText = other.m_isText;
     }
     return *this;
 }
 
 bool WZTokenSet::operator==(const WZTokenSet& other) const
 {
-    return m_token == other.m_token && m_lineNo == other.m_lineNo;
+    return m_token == other.m_token && m_lineNo == other.m_lineNo && m_isText == other.m_isText;
 }
 
 void WZTokenSet::set_defaults(bool)
@@ -79,6 +80,19 @@ void WZTokenSet::push_token(const std::string& text, int line)
 {
     m_token.push_back(text);
     m_lineNo.push_back(line);
+    m_isText.push_back(false);
+}
+
+void WZTokenSet::push_text(const std::string& text, int line)
+{
+    m_token.push_back(text);
+    m_lineNo.push_back(line);
+    m_isText.push_back(true);
+}
+
+bool WZTokenSet::is_space(std::size_t index) const
+{
+    return !m_isText[index] && m_token[index] == C_Whitespace;
 }
 
 template <typename InClass>
@@ -136,18 +150,20 @@ void WZTokenSet::remove_all()
 {
     m_token.clear();
     m_lineNo.clear();
+    m_isText.clear();
 }
 
 void WZTokenSet::erase_front(std::size_t count)
 {
     m_token.erase(m_token.begin(), m_token.begin() + count);
     m_lineNo.erase(m_lineNo.begin(), m_lineNo.begin() + count);
+    m_isText.erase(m_isText.begin(), m_isText.begin() + count);
 }
 
 std::string WZTokenSet::pop_whitespace()
 {
     std::size_t count = 0;
-    while (count < m_token.size() && m_token[count] == C_Whitespace)
+    while (count < m_token.size() && is_space(count))
         ++count;
     erase_front(count);
     return std::string(count, ' ');
@@ -196,9 +212,10 @@ int WZTokenSet::get_line_no()
 std::string WZTokenSet::pop_last_whitespace()
 {
     std::size_t count = 0;
-    while (!m_token.empty() && m_token.back() == C_Whitespace) {
+    while (!m_token.empty() && is_space(m_token.size() - 1)) {
         m_token.pop_back();
         m_lineNo.pop_back();
+        m_isText.pop_back();
         ++count;
     }
     return std::string(count, ' ');
@@ -212,6 +229,7 @@ std::string WZTokenSet::pop_last_token()
     std::string token = m_token.back();
     m_token.pop_back();
     m_lineNo.pop_back();
+    m_isText.pop_back();
     return token;
 }
 
@@ -225,11 +243,16 @@ std::string WZTokenSet::first_token() const
     return m_token.empty() ? std::string() : m_token.front();
 }
 
+bool WZTokenSet::first_is_text() const
+{
+    return !m_isText.empty() && m_isText.front();
+}
+
 std::string WZTokenSet::last_token() const
 {
-    for (auto it = m_token.rbegin(); it != m_token.rend(); ++it)
-        if (*it != C_Whitespace)
-            return *it;
+    for (std::size_t i = m_token.size(); i-- > 0;)
+        if (!is_space(i))
+            return m_token[i];
     return std::string();
 }
 

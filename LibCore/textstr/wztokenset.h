@@ -24,6 +24,9 @@ public:
     // Building (the lexer's side).
     void push_token(char ch, int line);
     void push_token(const std::string& text, int line);
+    // A token that is never taken for whitespace, even when its text is a
+    // single blank (the text of a quoted string or a comment).
+    void push_text(const std::string& text, int line);
     // Each run reader appends one token (empty when the byte at pos is not of
     // its class) and returns the position after the run.
     int push_alpha(const std::string& text, int pos, bool upper, int line);
@@ -46,6 +49,8 @@ public:
     // Inspecting.
     int size() const;
     std::string first_token() const;
+    // True when the first token was pushed by push_text.
+    bool first_is_text() const;
     std::string last_token() const;
     bool is_alphabetic() const;
     bool is_numeric() const;
@@ -57,8 +62,12 @@ private:
 
     // Double-ended queues: parsers consume from the front, and erasing there
     // must not move the rest of a long token list each time.
+    bool is_space(std::size_t index) const;
+
     std::deque<std::string> m_token;
     std::deque<int> m_lineNo;
+    // Set for the tokens pushed by push_text.
+    std::deque<bool> m_isText;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZTokenSet& tokens);

@@ -11,6 +11,9 @@
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
+#include "LibDatabase/db/wzdbscripthost.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
@@ -443,8 +446,7 @@ struct WZDatabase::Impl
     // Every object but the database object, in index order, owned, with the
     // map from id to object.
     WZDBObjectIndex m_object;
-    // Typed as specs, queries and notes once those classes exist.
-    WZDBContainer<WZDBObject> m_objectSpec{WZDatabase::C_SpecTag};
+    WZDBContainer<WZObjectSpec> m_objectSpec{WZDatabase::C_SpecTag};
     WZDBContainer<WZDBObject> m_query{WZDatabase::C_QueryTag};
     WZDBContainer<WZDBNote> m_note{WZDatabase::C_NoteTag};
     int m_uniqueId = 1;
@@ -497,6 +499,7 @@ struct WZDatabase::Impl
     std::vector<std::pair<int, std::string>> m_journalExtra;
     // The journal mark of the document last read whole; empty when none.
     std::string m_savedMark;
+    bool m_scratch = false;
 };
 
 // ---------------------------------------------------------------- life cycle
@@ -1138,8 +1141,7 @@ int WZDatabase::merge_objects(int toId, int fromId)
     try {
         if (scope.outermost())
             WZDB_PASS(journal_pending());
-        // Copying values (variables) joins with the variables' subsystem.
-        to->trigger_update_vars();
+        WZDB_PASS(to->append_values(*from, false, false, false));
         for (int i = 0; i < impl->m_object.size(); ++i)
             impl->m_object[i]->remap_id(fromId, toId);
         remap_id(fromId, toId);
@@ -1176,22 +1178,56 @@ int WZDatabase::apply_objectspecs()
     return WZErrC_ok;
 }
 
-int WZDatabase::update_vars(int, bool recalc)
+int WZDatabase::update_vars(int id, bool recalc)
 {
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        WZDBObject* object = impl->m_object[i];
+        if (id < 0 || is_ancestor(object->get_id(), id))
+            WZDB_PASS(object->update_vars());
+    }
     if (recalc)
         WZDB_PASS(recalculate(E_RecalcPartial));
     return WZErrC_ok;
 }
 
-WZObjectSpec* WZDatabase::get_objectspec_by_id(int) const
+WZObjectSpec* WZDatabase::get_objectspec_by_id(int id) const
 {
+    return id < 0 ? nullptr : dynamic_cast<WZObjectSpec*>(get_object_by_id(id));
+}
+
+WZObjectSpec* WZDatabase::get_objectspec_by_name(const std::string& name) const
+{
+    for (WZObjectSpec* spec : impl->m_objectSpec.m_object)
+        if (spec->get_name() == name)
+            return spec;
     return nullptr;
 }
 
-WZObjectSpec* WZDatabase::get_objectspec_by_name(const std::string&) const
+WZObjectSpec* WZDatabase::get_child_base_spec(const WZDBObject&) const { return nullptr; }
+
+std::vector<std::string> WZDatabase::get_derived_specs(const WZObjectSpec&, bool, bool) const { return {}; }
+
+int WZDatabase::get_ref_constraint_values(const std::string&, std::vector<std::string>& values) const
 {
-    return nullptr;
+    values.clear();
+    return WZErrC_ok;
 }
+
+WZActionMgr* WZDatabase::get_actionmgr() const { return nullptr; }
+
+int WZDatabase::run_trigger_script(const std::string& event)
+{
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        WZDBObject* object = impl->m_object[i];
+        if (object->can_run_scripts() && object->get_obj_state() != E_Deleted)
+            WZDB_PASS(object->run_trigger_script(event));
+    }
+    return WZErrC_ok;
+}
+
+void WZDatabase::set_scratch(bool scratch) { impl->m_scratch = scratch; }
+bool WZDatabase::is_scratch() const { return impl->m_scratch; }
+bool WZDatabase::is_script_running() const { return WZScriptWatch::running(); }
 
 // ---------------------------------------------------------------- notes
 
@@ -1984,6 +2020,7 @@ int WZDatabase::verify(const std::string& path, const std::string& appType) cons
     if (impl->m_completeFile.empty())
         return WZErrC_ok;
     WZDatabase* scratch = create_verification_db(appType);
+    scratch->set_scratch(true);
     const int loaded = catch_value([&] { return scratch->load(path, false, false, "", true, false, false, true); });
     delete scratch;
     if (iswzwarn(loaded)) {
@@ -2646,7 +2683,10 @@ int WZDatabase::initialise(bool flag)
 {
     (void)flag; // chooses how spec and query parsing treat warnings
     WZDB_PASS(resolve_containers());
-    // Specs, queries and the "startup" trigger scripts join here once they exist.
+    // Parsing and applying the specs and the queries join here with the
+    // query subsystem.
+    WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "The start-up scripts",
+                                   [&] { return run_trigger_script(WZDBObject::C_StartupTrigger); });
     const int feature = update_feature(impl->m_featureCount);
     if (feature != impl->m_featureCount) {
         impl->m_featureCount = feature;
@@ -2657,6 +2697,9 @@ int WZDatabase::initialise(bool flag)
 
 int WZDatabase::unload()
 {
+    if (is_script_running())
+        return wzwarning(WZErrC_InvalidValue, loc(__LINE__), "%s cannot be closed while a script runs.",
+                         impl->m_completeFile.c_str());
     if (!impl->m_readOnly)
         WZDB_PASS(clean_intermediate(false, true));
     WZDB_PASS(clear_containers());

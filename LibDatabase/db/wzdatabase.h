@@ -7,6 +7,10 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
+
+class WZActionMgr;
+class WZObjectSpec;
 
 // One document's database: owns every object of the document in an id
 // index (the database object itself has id 0 and is not in the index),
@@ -123,14 +127,31 @@ public:
     // its descendants (is_ancestor tells).
     int reparent(WZDBObject* object, WZDBObject* newParent, const std::string& memberTag);
 
-    // Specs, variables and scripts: these join with their own subsystem;
-    // until then no object has a spec, applying one changes nothing and
-    // there are no variables to update.
+    // Specs, variables and scripts. Parsing and applying the specs join
+    // with the query subsystem; until then applying one changes nothing,
+    // no object has a base spec, no spec derives from another and no
+    // reference constraint has values.
     virtual int apply_objectspec_to_db(WZDBObject* object, int specId, bool creating);
     int apply_objectspecs();
+    // Works out the variables of the objects below the id (all with -1).
     int update_vars(int id, bool recalculate);
     WZObjectSpec* get_objectspec_by_id(int id) const;
     WZObjectSpec* get_objectspec_by_name(const std::string& name) const;
+    WZObjectSpec* get_child_base_spec(const WZDBObject& object) const;
+    std::vector<std::string> get_derived_specs(const WZObjectSpec& base, bool includeBaseOnly,
+                                               bool includeDefunct) const;
+    int get_ref_constraint_values(const std::string& parameter, std::vector<std::string>& values) const;
+    WZActionMgr* get_actionmgr() const;
+    // Runs the trigger script of the event on every living object that can
+    // run scripts (the database object's own scripts are not run).
+    int run_trigger_script(const std::string& event) override;
+    // A scratch database (a save's verification copy, and later imports,
+    // templates and pulled copies) runs no script.
+    void set_scratch(bool scratch);
+    bool is_scratch() const;
+    // A script is running: its prompts and watchdog let events through,
+    // and meanwhile the document is neither unloaded nor its specs parsed.
+    bool is_script_running() const;
 
     // Notes.
     int get_nnotes() const;

@@ -9,6 +9,8 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainerbase.h"
 #include "LibDatabase/db/wzdbrecord.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
@@ -85,10 +87,9 @@ struct WZDBObject::Impl
     bool m_objectSerialised = false;
     bool m_triggerUpdateVars = false;
     bool m_created = false;
-    // Still to come: variables (m_variable; their "V" lines
-    // stay with the object as kept entries until then), notification items
-    // (m_notify) and scripts (m_script; their "SC" blocks stay as kept
-    // entries).
+    WZPtrArray<WZVariable> m_variable;
+    WZPtrArray<WZDBScript> m_script;
+    // Still to come: notification items (m_notify).
 
     const std::vector<WZDBContainerBase*>& containers() const
     {
@@ -155,6 +156,8 @@ void WZDBObject::set_defaults(bool)
     impl->m_modifyTime.set_blank();
     impl->m_alertState = 0;
     impl->delete_children();
+    impl->m_variable.clear();
+    impl->m_script.clear();
     register_wzobject();
 }
 
@@ -176,6 +179,8 @@ WZDBObject& WZDBObject::operator=(const WZDBObject& other)
         impl->m_createID = other.impl->m_createID;
         impl->m_modifyTime = other.impl->m_modifyTime;
         impl->m_alertState = other.impl->m_alertState;
+        impl->m_variable = other.impl->m_variable;
+        impl->m_script = other.impl->m_script;
         impl->delete_children();
         for (const WZDBObject* child : other.impl->children()) {
             WZObject* copy = child ? child->clone_class() : nullptr;
@@ -195,7 +200,7 @@ bool WZDBObject::operator==(const WZDBObject& other) const
 {
     if (impl->m_state != other.impl->m_state || impl->m_containerTag != other.impl->m_containerTag
         || impl->m_memberTag != other.impl->m_memberTag || impl->m_link != other.impl->m_link
-        || impl->children().size() != other.impl->children().size())
+        || impl->children().size() != other.impl->children().size() || !same_variables_and_scripts(other))
         return false;
     for (size_t i = 0; i < impl->children().size(); ++i) {
         const WZDBObject* a = impl->children()[i];
@@ -239,6 +244,9 @@ void WZDBObject::dump(std::ostream& os, int indent) const
     for (size_t i = 0; i < impl->m_link.size(); ++i)
         d.add_entry("impl->m_link", wzdb_link_text(impl->m_link[i]), static_cast<int>(i));
     d.add_entry("impl->m_specId", std::to_string(impl->m_specId));
+    for (int i = 0; i < impl->m_variable.size(); ++i)
+        if (impl->m_variable[i])
+            d.add_entry("impl->m_variable", var_to_string(*impl->m_variable[i]), i);
     d.add_entry("impl->m_objectSerialised", impl->m_objectSerialised ? "1" : "0");
     d.add_entry("impl->m_triggerUpdateVars", impl->m_triggerUpdateVars ? "1" : "0");
     d.add_entry("impl->m_createTime", wzdb_date_text(impl->m_createTime));
@@ -250,6 +258,8 @@ void WZDBObject::dump(std::ostream& os, int indent) const
         d.write_heading("impl->m_child", static_cast<int>(i));
         impl->children()[i]->dump(d.get_stream(), d.get_indent() + 1);
     }
+    for (int i = 0; i < impl->m_script.size(); ++i)
+        d.add_entry("impl->m_script", impl->m_script[i]->get_name(), i);
     d.write_heading("Base Class");
     WZObject::dump(d.get_stream(), d.get_indent() + 1);
 }
@@ -599,6 +609,9 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
             remove_serentry(i);
         }
         wzdb_read_int(*this, tag("O"), -1, impl->m_specId);
+        std::vector<std::string> variableEntries;
+        for (tag("V"); wzdb_take_field(*this, ctag, text);)
+            variableEntries.push_back(text);
         wzdb_read_date(*this, tag("CT"), impl->m_createTime);
         wzdb_read_int(*this, tag("CI"), -1, impl->m_createID);
         wzdb_read_date(*this, tag("MT"), impl->m_modifyTime);
@@ -641,6 +654,11 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
 
         if (impl->m_id == impl->m_parentId)
             impl->m_parentId = -1;
+        const int content = read_variables_and_scripts(tag("SC"), variableEntries, flags);
+        if (iswzwarn(content)) {
+            wzsysinfo_append(loc(__LINE__), "");
+            return wzerrorvalue();
+        }
         impl->m_objectSerialised = true;
         trigger_update_vars();
     } else if (out) {
@@ -661,6 +679,8 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
                 ret = wzdb_write_value(*out, ctag, wzdb_link_text(link));
             if (impl->m_specId != -1)
                 ret = wzdb_write_value(*out, tag("O"), std::to_string(impl->m_specId));
+            if (!iswzwarn(ret))
+                ret = write_variables(*out, tag("V"));
             if (!impl->m_createTime.is_blank())
                 ret = wzdb_write_value(*out, tag("CT"), wzdb_date_text(impl->m_createTime));
             if (impl->m_createID != -1)
@@ -673,6 +693,8 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
                 if (iswzwarn(ret))
                     break;
             }
+            if (!iswzwarn(ret))
+                ret = write_scripts(*out, tag("SC"), flags);
             if (iswzwarn(ret)) {
                 wzsysinfo_append(loc(__LINE__), "");
                 return wzerrorvalue();
@@ -736,7 +758,9 @@ int WZDBObject::commit()
         return state;
     delete impl->m_backup;
     impl->m_backup = nullptr;
-    // Prompt variables are marked initialised here once variables exist.
+    for (int i = 0; i < impl->m_variable.size(); ++i)
+        if (impl->m_variable[i])
+            impl->m_variable[i]->mark_initialised();
     try {
         unlock();
     } catch (WZErrDetails& caught) {
@@ -777,3 +801,16 @@ int WZDBObject::revert()
 bool WZDBObject::is_edited() const { return is_locked(); }
 bool WZDBObject::get_created() const { return impl->m_created; }
 const WZDBObject* WZDBObject::get_backup() const { return impl->m_backup; }
+
+// ---------------------------------------------------------------- variables and scripts
+
+WZPtrArray<WZVariable>& WZDBObject::variables() const { return impl->m_variable; }
+WZPtrArray<WZDBScript>& WZDBObject::scripts() const { return impl->m_script; }
+
+void WZDBObject::set_applied_spec(int specId)
+{
+    impl->m_specId = specId;
+    impl->m_objectSerialised = false;
+}
+
+void WZDBObject::clear_trigger_update_vars() { impl->m_triggerUpdateVars = false; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDatabase/db/wzdbobjectlink.h"
 #include "LibDatabase/db/wzlockable.h"
 #include "LibDatabase/db/wzupdatecounter.h"
@@ -14,6 +15,9 @@ class WZDatabase;
 class WZDBContainerBase;
 class WZDBNote;
 class WZObjectSpec;
+class WZVariable;
+class WZDBScript;
+class WZDBScriptCache;
 
 // Base of every object a database stores: id, state, place in the object
 // tree (parent, container tag, member tag), child containers, managed
@@ -63,9 +67,67 @@ public:
     virtual bool apply_note(const WZDBNote& note);
     virtual void mark_structure_change();
     virtual bool can_run_scripts() const { return true; }
-    // Runs the object's trigger script, "on_" followed by the event. Scripts
-    // join with their own subsystem; until then there is none to run.
-    virtual int run_trigger_script(const std::string& event) { (void)event; return 0; }
+    // Runs the trigger script "on_" + event found for the object, if any.
+    virtual int run_trigger_script(const std::string& event);
+    // System values: the hooks through which a class supplies and receives
+    // the values of its system-value variables (variables below).
+    virtual int apply_objectspec(const WZObjectSpec& spec);
+    virtual std::string get_sysvalue(const std::string& tag) const;
+    virtual std::string get_sysvalue(const std::string& name, const std::string& assoc) const;
+    virtual void set_sysvalue(const std::string& tag, const std::string& value);
+    virtual void set_sysvalue(const std::string& name, const std::string& assoc, const std::string& value);
+    virtual bool pre_validate_value(const std::string& name, const std::string& assoc, const std::string& value,
+                                    std::string& message) const;
+
+    // Variables (the object's own, and with withParents its ancestors').
+    int get_nvars(bool withParents) const;
+    WZVariable* get_var_by_index(int index, bool withParents) const;
+    WZVariable* get_var_by_tag(const std::string& tag, bool withParents) const;
+    bool var_is_calculated(const std::string& tag) const;
+    int get_nassoc(const std::string& name) const;
+    WZVariable* get_assoc_by_index(const std::string& name, int index) const;
+    std::string get_var_value(const std::string& tag, bool withParents, bool advanceAuto);
+    void set_var_value(const std::string& tag, const std::string& value, bool withParents);
+    WZVariable* add_var(WZVariable* variable);
+    int remove_var_by_index(int index);
+    void clear_vars();
+    int update_vars();
+    // Resolves the references and expressions of a text in place:
+    // WZErrC_okFinished, or WZErrC_okNotFinished while a reference waits.
+    int apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache* cache);
+    int expand_var(WZVariable& variable);
+    static int locate_next_var(const std::string& text, int pos);
+    static int extract_var(const std::string& text, int pos, std::string& name, char& modifier, int& parents);
+    static int extract_var(const std::string& text, int pos, std::string& name);
+    int locate_vars(const std::string& text);
+    void set_number_seq(int offset);
+    int copy_values(const WZDBObject& source, bool sourceParents, bool ownParents, bool overwrite,
+                    bool clearMissing);
+    int append_values(const WZDBObject& source, bool sourceParents, bool ownParents, bool overwrite);
+    std::string var_to_string(const WZVariable& variable) const;
+    int var_from_string(const std::string& entry);
+    bool pre_validate_value(const std::string& tag, const std::string& value, std::string& message) const;
+    bool post_validate_values(std::string& message);
+    template <class T>
+    static void set_value_changed(T& member, const T& value, bool& changed)
+    {
+        if (!(member == value)) {
+            member = value;
+            changed = true;
+        }
+    }
+
+    // Scripts: the object's own, and found by name along the object, its
+    // spec, the database object and the database object's spec.
+    int get_nscripts() const;
+    WZDBScript* get_script_no(int index);
+    const WZDBScript* get_script_no(int index) const;
+    WZDBScript* get_script(const std::string& name) const;
+    WZDBScript* edit_script(const std::string& name);
+    int get_all_scripts(WZPtrArray<const WZDBScript>& list) const;
+    int add_script(WZDBScript* script);
+    int remove_script(int index);
+    int clear_scripts();
 
     // Identity and state.
     int get_id() const;
@@ -125,6 +187,16 @@ public:
 
 private:
     int check_edit_state() const;
+    // The parts of the record and the state that the variable and script
+    // operations keep.
+    WZPtrArray<WZVariable>& variables() const;
+    WZPtrArray<WZDBScript>& scripts() const;
+    void set_applied_spec(int specId);
+    void clear_trigger_update_vars();
+    int read_variables_and_scripts(const std::string& scriptTag, const std::vector<std::string>& entries, int flags);
+    int write_variables(std::ostream& out, const std::string& tag) const;
+    int write_scripts(std::ostream& out, const std::string& tag, int flags) const;
+    bool same_variables_and_scripts(const WZDBObject& other) const;
 
     struct Impl;
     Impl* impl;

@@ -18,7 +18,7 @@ TEST(WZDatabaseKeptEntries, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalRe
     const std::string path = wztest::temp_dir() + "/rev7kept.zavozar";
     const std::string external = "@External\n{RevCopyOfSomewhere\n!Target!cloud\n}\n";
     wztest::write_file(path, "WZDatabase:7685\n!Version!0\n@O:\n{WZDatabase\n!UnID!2\n!AppType!T\n" + external
-                                 + "!V!kept:1\n!I!0\n}\n@O:\n{WZDBObject\n!I!1\n}\n");
+                                 + "!Kept!kept:1\n!I!0\n}\n@O:\n{WZDBObject\n!I!1\n}\n");
     {
         // An edit of the object alone is journalled; the run then ends
         // without a save.
@@ -32,7 +32,7 @@ TEST(WZDatabaseKeptEntries, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalRe
     ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
     const std::string saved = wztest::read_file(path);
     EXPECT_NE(std::string::npos, saved.find(external)) << saved;
-    EXPECT_NE(std::string::npos, saved.find("!V!kept:1\n")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("!Kept!kept:1\n")) << saved;
     get_wzerror()->clear_all();
 }
 

@@ -84,7 +84,7 @@ TEST(WZDBObjectRecord, ReadingCases)
         {"unknown state reads as normal", "{WZDBObject\n!WZDBObject+S!X\n}\n", -1, -1, 'N', 0},
         {"old flag E is consumed", "{WZDBObject\n!WZDBObject+E!1\n}\n", -1, -1, 'N', 0},
         {"states E and L are kept", "{WZDBObject\n!WZDBObject+S!L\n}\n", -1, -1, 'L', 0},
-        {"unknown keys stay with the object", "{WZDBObject\n!Other!1\n!WZDBObject+V!a=b\n}\n", -1, -1, 'N', 2},
+        {"unknown keys stay with the object", "{WZDBObject\n!Other!1\n!WZDBObject+Q!a=b\n}\n", -1, -1, 'N', 2},
     };
     // A holder class that passes the usual base prefix.
     struct Prefixed : WZDBObject

@@ -1,0 +1,197 @@
+// The script operations of WZDBObject: the object's own scripts, the lookup
+// by name along the object, its spec, the database object and the database
+// object's spec, trigger scripts, and the variable and script parts of the
+// object record.
+#include "LibDatabase/db/wzdbobject.h"
+
+#include "LibCore/error/wzpasson.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbrecord.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzvariable.h"
+#include "LibObject/object/wzserialisationentry.h"
+
+#include <memory>
+
+namespace {
+
+WZDBScript* find_in(const WZDBObject* owner, const std::string& name)
+{
+    if (owner == nullptr)
+        return nullptr;
+    for (int i = 0; i < owner->get_nscripts(); ++i) {
+        const WZDBScript* script = owner->get_script_no(i);
+        if (script->get_name() == name)
+            return const_cast<WZDBScript*>(script);
+    }
+    return nullptr;
+}
+
+bool is_trigger(const WZDBScript& script)
+{
+    return script.get_name().compare(0, WZDBObject::C_Trigger.size(), WZDBObject::C_Trigger) == 0;
+}
+
+void append_scripts(const WZDBObject* owner, bool withTriggers, WZPtrArray<const WZDBScript>& list)
+{
+    if (owner == nullptr)
+        return;
+    for (int i = 0; i < owner->get_nscripts(); ++i)
+        if (withTriggers || !is_trigger(*owner->get_script_no(i)))
+            list.push_back(owner->get_script_no(i));
+}
+
+} // namespace
+
+int WZDBObject::get_nscripts() const { return scripts().size(); }
+
+WZDBScript* WZDBObject::get_script_no(int index)
+{
+    return index < 0 || index >= scripts().size() ? nullptr : scripts()[index];
+}
+
+const WZDBScript* WZDBObject::get_script_no(int index) const
+{
+    return index < 0 || index >= scripts().size() ? nullptr : scripts()[index];
+}
+
+WZDBScript* WZDBObject::get_script(const std::string& name) const
+{
+    if (WZDBScript* own = find_in(this, name))
+        return own;
+    const WZDatabase* db = get_database();
+    if (db == nullptr)
+        return nullptr;
+    if (WZDBScript* fromSpec = find_in(db->get_objectspec_by_id(get_specid()), name))
+        return fromSpec;
+    if (WZDBScript* fromDatabase = find_in(db, name))
+        return fromDatabase;
+    return find_in(db->get_objectspec_by_id(db->get_specid()), name);
+}
+
+WZDBScript* WZDBObject::edit_script(const std::string& name)
+{
+    return get_script(name);
+}
+
+int WZDBObject::get_all_scripts(WZPtrArray<const WZDBScript>& list) const
+{
+    if (list.size() > 0)
+        return wzerror(WZErrC_ArrayFull, wzlocation(__FILE__, __LINE__), "The array already contains values.");
+    list.set_managed(false);
+    if (const WZDatabase* db = get_database()) {
+        append_scripts(db, false, list);
+        append_scripts(db->get_objectspec_by_id(db->get_specid()), true, list);
+        append_scripts(db->get_objectspec_by_id(get_specid()), false, list);
+    }
+    append_scripts(this, false, list);
+    return WZErrC_ok;
+}
+
+int WZDBObject::add_script(WZDBScript* script)
+{
+    scripts().push_back(script);
+    return WZErrC_ok;
+}
+
+int WZDBObject::remove_script(int index)
+{
+    if (index >= 0 && index < scripts().size())
+        scripts().remove(index);
+    return WZErrC_ok;
+}
+
+int WZDBObject::clear_scripts()
+{
+    scripts().clear();
+    return WZErrC_ok;
+}
+
+int WZDBObject::run_trigger_script(const std::string& event)
+{
+    WZDBScript* script = edit_script(C_Trigger + event);
+    if (script == nullptr)
+        return WZErrC_ok;
+    const int ret = WZ_PASS_ON(script->run(*this, false));
+    return iswzwarn(ret) ? ret : WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- record
+
+int WZDBObject::read_variables_and_scripts(const std::string& scriptTag, const std::vector<std::string>& entries,
+                                           int flags)
+{
+    scripts().clear();
+    for (int i = 0; i < get_nserentries();) {
+        const WZSerialisationEntry* entry = get_serentry(i);
+        if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedClass || entry->get_tag() != scriptTag) {
+            ++i;
+            continue;
+        }
+        const std::string block = entry->get_value();
+        remove_serentry(i);
+        WZObject* created = nullptr;
+        const int ret = WZ_PASS_ON(object_from_string(block, created, flags));
+        std::unique_ptr<WZObject> owned(created);
+        if (iswzwarn(ret))
+            return ret;
+        WZDBScript* script = dynamic_cast<WZDBScript*>(created);
+        if (script == nullptr)
+            return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "Dynamic cast to WZDBScript failed.");
+        owned.release();
+        scripts().push_back(script);
+    }
+    for (int i = 0; i < variables().size(); ++i)
+        if (variables()[i])
+            variables()[i]->mark_initialised();
+    for (const std::string& entry : entries) {
+        const int ret = WZ_PASS_ON(var_from_string(entry));
+        if (iswzwarn(ret))
+            return ret;
+    }
+    return WZErrC_ok;
+}
+
+int WZDBObject::write_variables(std::ostream& out, const std::string& tag) const
+{
+    for (int i = 0; i < variables().size(); ++i) {
+        const WZVariable* variable = variables()[i];
+        if (!variable || variable->isderived())
+            continue;
+        if (variable->issysvalue() && sysval_is_calculated(variable->get_tag()))
+            continue;
+        const bool ordinaryWithValue = !variable->issysvalue() && !variable->get_value().empty();
+        if (!ordinaryWithValue && variable->isinitialised())
+            continue;
+        const int ret = WZ_PASS_ON(wzdb_write_text(out, tag, var_to_string(*variable)));
+        if (iswzwarn(ret))
+            return ret;
+    }
+    return WZErrC_ok;
+}
+
+int WZDBObject::write_scripts(std::ostream& out, const std::string& tag, int flags) const
+{
+    for (int i = 0; i < scripts().size(); ++i) {
+        const int ret = WZ_PASS_ON(WZSerialisationEntry::write_tagged_class(tag, *scripts()[i], out, flags));
+        if (iswzwarn(ret))
+            return ret;
+    }
+    return WZErrC_ok;
+}
+
+bool WZDBObject::same_variables_and_scripts(const WZDBObject& other) const
+{
+    const WZPtrArray<WZVariable>& a = variables();
+    const WZPtrArray<WZVariable>& b = other.variables();
+    if (a.size() != b.size() || scripts().size() != other.scripts().size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if ((a[i] == nullptr) != (b[i] == nullptr) || (a[i] && !(*a[i] == *b[i])))
+            return false;
+    for (int i = 0; i < scripts().size(); ++i)
+        if (!(*scripts()[i] == *other.scripts()[i]))
+            return false;
+    return true;
+}

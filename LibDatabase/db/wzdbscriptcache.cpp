@@ -1,0 +1,74 @@
+#include "LibDatabase/db/wzdbscriptcache.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibDatabase/db/wzscriptwatch.h"
+
+#include <QtScript/QScriptEngine>
+
+namespace {
+long s_enginesBuilt = 0;
+}
+
+WZDBScriptCache::WZDBScriptCache() = default;
+WZDBScriptCache::WZDBScriptCache(const WZDBScriptCache& other) = default;
+WZDBScriptCache::~WZDBScriptCache() = default;
+WZDBScriptCache& WZDBScriptCache::operator=(const WZDBScriptCache& other) = default;
+
+bool WZDBScriptCache::operator==(const WZDBScriptCache& other) const
+{
+    return m_cache == other.m_cache;
+}
+
+void WZDBScriptCache::set_defaults(bool)
+{
+    m_cache.clear();
+}
+
+void WZDBScriptCache::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZDBScriptCache", os, indent);
+    for (std::size_t i = 0; i < m_cache.size(); ++i)
+        d.add_entry("m_cache", m_cache[i].expression + " = " + m_cache[i].result, static_cast<int>(i));
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDBScriptCache& cache)
+{
+    cache.dump(os, 0);
+    return os;
+}
+
+long WZDBScriptCache::engines_built() { return s_enginesBuilt; }
+
+std::string WZDBScriptCache::evaluate(const std::string& expression, int slot)
+{
+    bool failed = false;
+    return evaluate(expression, slot, failed);
+}
+
+std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, bool& failed)
+{
+    if (slot < 0)
+        slot = 0;
+    if (m_cache.size() <= static_cast<std::size_t>(slot))
+        m_cache.resize(static_cast<std::size_t>(slot) + 1);
+    Entry& entry = m_cache[static_cast<std::size_t>(slot)];
+    if (entry.expression != expression) {
+        entry.expression = expression;
+        entry.result = expression;
+        entry.failed = true;
+        if (!WZScriptWatch::is_stopped(expression, false)) {
+            QScriptEngine engine;
+            ++s_enginesBuilt;
+            const WZScriptWatch::Run run(engine, true);
+            const QScriptValue value = engine.evaluate(QString::fromStdString(expression), QString(), 1);
+            if (run.stopped()) {
+                WZScriptWatch::mark_stopped(expression, false);
+            } else if (!engine.hasUncaughtException()) {
+                entry.result = value.toString().toStdString();
+                entry.failed = false;
+            }
+        }
+    }
+    failed = entry.failed;
+    return entry.result;
+}

@@ -1,0 +1,405 @@
+#include "LibDatabase/db/wzdbscripthost.h"
+
+#include "LibCore/error/wzerrfunc.h"
+#include "LibCore/ptrarray/wzptrarray.h"
+#include "LibCore/textstr/wzregexp.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzdbscriptengineqt.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptprompter.h"
+#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzvariable.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzid.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+#include <QtScript/QScriptContext>
+
+#include <algorithm>
+
+namespace {
+
+WZDBScriptHost::CommandHook s_commandHook = nullptr;
+
+#define WZ_HERE __FILE__, __LINE__
+
+// The run a host function was called from; null outside a script run.
+WZDBScriptEngineQt* run_of(QScriptContext* context)
+{
+    return dynamic_cast<WZDBScriptEngineQt*>(context->engine());
+}
+
+std::string text(QScriptContext* context, int index)
+{
+    return context->argument(index).toString().toStdString();
+}
+
+int number(QScriptContext* context, int index)
+{
+    return context->argument(index).toInt32();
+}
+
+QScriptValue fail(QScriptContext* context, const std::string& message)
+{
+    return context->throwError(QString::fromStdString(message));
+}
+
+// Runs a script found for the target as a nested run: its own error stays
+// in it and nothing reaches the caller, except that a call nested too deep
+// is refused with an error thrown into the calling script.
+QScriptValue run_nested(QScriptContext* context, WZDBScript& script, WZDBObject& target)
+{
+    if (WZScriptWatch::script_depth() >= WZScriptWatch::C_MaxNesting)
+        return fail(context, WZScriptWatch::C_NestingMessage);
+    WZDBScriptHost::log_failure_of(WZ_HERE, "Script " + script.get_name(), [&] { return script.run(target, false); });
+    // A nested run stopped by the time limit stops its callers as well.
+    WZScriptWatch::check();
+    return context->argument(0);
+}
+
+QScriptValue run_found(QScriptContext* context, WZDBObject& target, const std::string& name)
+{
+    WZDBScript* script = target.edit_script(name);
+    if (script == nullptr)
+        return fail(context, "Could not find script " + name);
+    return run_nested(context, *script, target);
+}
+
+std::string choose(WZDBScriptEngineQt& run, const std::string& label, const std::vector<std::string>& items,
+                   const std::string& current, bool editable)
+{
+    int index = 0;
+    const auto found = std::find(items.begin(), items.end(), current);
+    if (found != items.end())
+        index = static_cast<int>(found - items.begin());
+    const std::string preselected = items.empty() ? std::string() : items[static_cast<std::size_t>(index)];
+    std::string answer;
+    WZScriptPrompter* prompter = WZScriptPrompter::installed();
+    const WZScriptWatch::Pause pause;
+    if (prompter && prompter->prompt_choice(run.get_name(), label, items, index, editable, answer))
+        return answer;
+    return preselected;
+}
+
+QScriptValue host_get(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    if (run == nullptr)
+        return context->argument(0);
+    const std::string tag = text(context, 0);
+    const WZVariable* variable = run->get_object()->get_var_by_tag(tag, false);
+    if (variable == nullptr)
+        return fail(context, "Unknown variable " + tag);
+    return QScriptValue(QString::fromStdString(variable->get_value()));
+}
+
+QScriptValue host_set(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    if (run == nullptr)
+        return context->argument(0);
+    const std::string tag = text(context, 0);
+    WZDBObject& object = *run->get_object();
+    if (object.get_var_by_tag(tag, false) == nullptr)
+        return fail(context, "Unknown variable " + tag);
+    const std::string value = text(context, 1);
+    WZDBScriptHost::log_failure_of(WZ_HERE, "Setting " + tag, [&] {
+        object.set_var_value(tag, value, false);
+        return static_cast<int>(WZErrC_ok);
+    });
+    WZDBScriptHost::log_failure_of(WZ_HERE, "Updating the variables", [&] { return object.update_vars(); });
+    return context->argument(0);
+}
+
+QScriptValue host_set_spec(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    if (run == nullptr)
+        return context->argument(0);
+    WZDBObject& object = *run->get_object();
+    WZDatabase* db = object.get_database();
+    if (db == nullptr)
+        return fail(context, "Could not locate the overall database.");
+    const WZObjectSpec* base = db->get_child_base_spec(object);
+    if (base == nullptr)
+        return fail(context, "Object does not have an object spec");
+    const std::string name = text(context, 0);
+    const std::vector<std::string> allowed = db->get_derived_specs(*base, false, false);
+    if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+        return fail(context, "Cannot set the spec to " + name + ".");
+    if (const WZObjectSpec* spec = db->get_objectspec_by_name(name))
+        WZDBScriptHost::log_failure_of(WZ_HERE, "Setting the spec " + name,
+                                       [&] { return db->apply_objectspec_to_db(&object, spec->get_id(), true); });
+    return context->argument(0);
+}
+
+QScriptValue host_prompt_text(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    if (run == nullptr)
+        return context->argument(0);
+    std::string answer;
+    WZScriptPrompter* prompter = WZScriptPrompter::installed();
+    const WZScriptWatch::Pause pause;
+    if (!prompter || !prompter->prompt_text(run->get_name(), text(context, 0), text(context, 1), answer))
+        answer.clear();
+    return QScriptValue(QString::fromStdString(answer));
+}
+
+std::vector<std::string> split_choices(const std::string& choices)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= choices.size()) {
+        const std::size_t comma = std::min(choices.find(',', start), choices.size());
+        if (comma > start)
+            items.push_back(choices.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+QScriptValue host_prompt_choice(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    if (run == nullptr)
+        return context->argument(0);
+    const std::string answer = choose(*run, text(context, 0), split_choices(text(context, 1)), text(context, 2),
+                                      context->argument(3).toBool());
+    return QScriptValue(QString::fromStdString(answer));
+}
+
+QScriptValue host_prompt_db(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
+    if (db == nullptr)
+        return context->argument(0);
+    const std::string reference = "${" + text(context, 1) + "} $<" + text(context, 2) + ">";
+    std::vector<std::string> values;
+    WZDBScriptHost::log_failure_of(WZ_HERE, "Reading the values of " + reference,
+                                   [&] { return db->get_ref_constraint_values(reference, values); });
+    const std::string answer = choose(*run, text(context, 0), values, text(context, 3), context->argument(4).toBool());
+    return QScriptValue(QString::fromStdString(answer));
+}
+
+QScriptValue host_gui_call(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
+    WZActionMgr* manager = db ? db->get_actionmgr() : nullptr;
+    if (manager == nullptr || s_commandHook == nullptr)
+        return context->argument(0);
+    std::string p[4];
+    for (int i = 0; i < 4; ++i) {
+        p[i] = text(context, i + 1);
+        if (p[i] == "undefined")
+            p[i].clear();
+    }
+    const std::string command = text(context, 0);
+    WZDBScriptHost::log_failure_of(WZ_HERE, "The window command " + command, [&] {
+        return s_commandHook(manager, run->get_name(), WZId(-1, -1, -1), command, p[0], p[1], p[2], p[3]);
+    });
+    return context->argument(0);
+}
+
+QScriptValue host_call_self(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    if (run == nullptr)
+        return context->argument(0);
+    return run_found(context, *run->get_object(), text(context, 0));
+}
+
+QScriptValue host_call_parent(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    if (run == nullptr)
+        return context->argument(0);
+    WZDBObject* parent = run->get_object()->get_parent();
+    if (parent == nullptr)
+        return fail(context, "Object does not have a parent.");
+    return run_found(context, *parent, text(context, 0));
+}
+
+QScriptValue host_call_child(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    if (run == nullptr)
+        return context->argument(0);
+    const std::string name = text(context, 0);
+    const std::string tag = text(context, 1);
+    WZPtrArray<WZDBObject> children(false);
+    run->get_object()->get_children_by_mtag(tag, children);
+    if (number(context, 2) < 1) {
+        if (children.size() == 0)
+            return fail(context, "Could not find child " + tag);
+        return run_found(context, *children[0], name);
+    }
+    for (int i = 0; i < children.size(); ++i) {
+        if (WZDBScript* script = children[i]->edit_script(name)) {
+            const QScriptValue result = run_nested(context, *script, *children[i]);
+            if (context->engine()->hasUncaughtException())
+                return result;
+        }
+    }
+    return context->argument(0);
+}
+
+QScriptValue host_call_all(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
+    if (db == nullptr)
+        return context->argument(0);
+    const std::string name = text(context, 0);
+    const bool all = number(context, 1) >= 1;
+    for (int i = 0; i < db->get_nobjects(); ++i) {
+        WZDBObject* object = db->get_object_by_index(i);
+        if (object == nullptr || dynamic_cast<WZObjectSpec*>(object) != nullptr)
+            continue;
+        if (WZDBScript* script = object->edit_script(name)) {
+            const QScriptValue result = run_nested(context, *script, *object);
+            if (context->engine()->hasUncaughtException() || !all)
+                return result;
+        }
+    }
+    return context->argument(0);
+}
+
+QScriptValue host_call_id(QScriptContext* context, QScriptEngine*)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
+    WZDBObject* object = db ? db->get_object_by_id(number(context, 1)) : nullptr;
+    WZDBScript* script = object ? object->edit_script(text(context, 0)) : nullptr;
+    if (script == nullptr)
+        return context->argument(0);
+    return run_nested(context, *script, *object);
+}
+
+QScriptValue host_search_db(QScriptContext* context, QScriptEngine* engine)
+{
+    WZDBScriptEngineQt* run = run_of(context);
+    WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
+    std::vector<int> ids;
+    if (db) {
+        const std::string specName = text(context, 0);
+        const std::string tag = text(context, 1);
+        const std::string pattern = text(context, 2);
+        auto matches = [&](const WZVariable* variable) {
+            return variable && WZRegExp::match_regex(pattern, variable->get_value(), true, false);
+        };
+        for (int i = 0; i < db->get_nobjects(); ++i) {
+            const WZDBObject* object = db->get_object_by_index(i);
+            if (object == nullptr || object->get_obj_state() == WZDBObject::E_Deleted
+                || dynamic_cast<const WZObjectSpec*>(object) != nullptr)
+                continue;
+            if (specName != "*") {
+                const WZObjectSpec* spec = db->get_objectspec_by_id(object->get_specid());
+                if (spec == nullptr || spec->get_name() != specName)
+                    continue;
+            }
+            bool found = false;
+            if (tag == "*") {
+                for (int v = 0; v < object->get_nvars(false) && !found; ++v)
+                    found = matches(object->get_var_by_index(v, false));
+            } else {
+                found = matches(object->get_var_by_tag(tag, false));
+            }
+            if (found)
+                ids.push_back(object->get_id());
+        }
+    }
+    QScriptValue array = engine->newArray(static_cast<uint>(ids.size()));
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        array.setProperty(static_cast<quint32>(i), QScriptValue(ids[i]));
+    return array;
+}
+
+QScriptValue host_date_compare(QScriptContext* context, QScriptEngine*)
+{
+    if (run_of(context) == nullptr)
+        return QScriptValue(0);
+    const WZDate a = WZDateUtils::read_date(text(context, 0), nullptr, nullptr);
+    const std::string op = text(context, 1);
+    const WZDate b = WZDateUtils::read_date(text(context, 2), nullptr, nullptr);
+    bool holds = false;
+    if (op == "==")
+        holds = a == b;
+    else if (op == "<")
+        holds = a < b;
+    else if (op == "<=")
+        holds = a <= b;
+    else if (op == ">")
+        holds = a > b;
+    else if (op == ">=")
+        holds = a >= b;
+    return QScriptValue(holds ? 1 : 0);
+}
+
+QScriptValue host_date_eval(QScriptContext* context, QScriptEngine*)
+{
+    if (run_of(context) == nullptr)
+        return context->argument(0);
+    const WZDate date = WZDateUtils::read_date(text(context, 0), nullptr, nullptr);
+    return QScriptValue(QString::fromStdString(date.to_string("")));
+}
+
+// Only web pages and mail are opened: a script is content of the document,
+// and a document from elsewhere must not open local files or hand other
+// schemes to their handlers.
+QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
+{
+    if (run_of(context) == nullptr)
+        return context->argument(0);
+    const std::string address = text(context, 0);
+    const QUrl url(QString::fromStdString(address), QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto"))
+        QDesktopServices::openUrl(url);
+    else
+        wzlog(wzlocation(WZ_HERE), "Warning: a script asked to open \"%s\"; only http, https and mailto "
+                                   "addresses are opened.", address.c_str());
+    return context->argument(0);
+}
+
+} // namespace
+
+const std::vector<WZDBScriptHost::Function>& WZDBScriptHost::functions()
+{
+    static const std::vector<Function> all = {
+        {"WZGet", host_get},
+        {"WZSet", host_set},
+        {"WZSetSpec", host_set_spec},
+        {"WZPromptText", host_prompt_text},
+        {"WZPromptChoice", host_prompt_choice},
+        {"WZPromptDB", host_prompt_db},
+        {"WZGuiCall", host_gui_call},
+        {"WZCallSelf", host_call_self},
+        {"WZCallParent", host_call_parent},
+        {"WZCallChild", host_call_child},
+        {"WZCallAll", host_call_all},
+        {"WZCallID", host_call_id},
+        {"WZSearchDB", host_search_db},
+        {"WZDateCompare", host_date_compare},
+        {"WZDateEval", host_date_eval},
+        {"WZOpenUrl", host_open_url},
+    };
+    return all;
+}
+
+void WZDBScriptHost::set_command_hook(CommandHook hook) { s_commandHook = hook; }
+
+void WZDBScriptHost::log_failure(const char* file, int line, const std::string& what, int value)
+{
+    if (!iswzwarn(value))
+        return;
+    WZError* errors = get_wzerror();
+    const bool pending = errors->is_error() && errors->get_value() == value;
+    wzlog(wzlocation(file, line), "%s failed: %s", what.c_str(), pending ? wzsysinfo_get().c_str() : "");
+    if (pending)
+        errors->clear_last_error();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "LibCore/error/wzerrdetails.h"
+#include "LibCore/error/wzerror.h"
+
+#include <QtScript/QScriptEngine>
+
+#include <string>
+#include <vector>
+
+class WZActionMgr;
+class WZId;
+
+// The sixteen functions a database script can call: the whole interface
+// between a script and the system. Each checks that it runs in a script
+// run's engine (WZDBScriptEngineQt) and works on that run's object.
+class WZDBScriptHost
+{
+public:
+    struct Function
+    {
+        const char* name;
+        QScriptEngine::FunctionSignature call;
+    };
+    // The functions in their registration order.
+    static const std::vector<Function>& functions();
+
+    // The window command of WZGuiCall, installed by the window library:
+    // hands (script name, id, command, four parameters) to the manager.
+    using CommandHook = int (*)(WZActionMgr* manager, const std::string& script, const WZId& id,
+                                const std::string& command, const std::string& p1, const std::string& p2,
+                                const std::string& p3, const std::string& p4);
+    static void set_command_hook(CommandHook hook);
+
+    // A failure that the caller does not pass on (a value of warning
+    // severity or worse, or a thrown record) goes to the log with what
+    // failed, and its record leaves the pending errors.
+    static void log_failure(const char* file, int line, const std::string& what, int value);
+    template <class Call>
+    static void log_failure_of(const char* file, int line, const std::string& what, Call&& call)
+    {
+        int value;
+        try {
+            value = call();
+        } catch (WZErrDetails& caught) {
+            value = caught.get_value();
+        }
+        log_failure(file, line, what, value);
+    }
+};

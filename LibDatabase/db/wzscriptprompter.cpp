@@ -1,0 +1,16 @@
+#include "LibDatabase/db/wzscriptprompter.h"
+
+namespace {
+WZScriptPrompter* s_prompter = nullptr;
+}
+
+WZScriptPrompter::~WZScriptPrompter() = default;
+
+WZScriptPrompter* WZScriptPrompter::installed() { return s_prompter; }
+
+WZScriptPrompter* WZScriptPrompter::install(WZScriptPrompter* prompter)
+{
+    WZScriptPrompter* previous = s_prompter;
+    s_prompter = prompter;
+    return previous;
+}
