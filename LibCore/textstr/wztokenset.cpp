@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <ostream>
+#include <utility>
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wznumber.h"
@@ -83,9 +84,9 @@ void WZTokenSet::push_token(const std::string& text, int line)
     m_isText.push_back(false);
 }
 
-void WZTokenSet::push_text(const std::string& text, int line)
+void WZTokenSet::push_text(std::string text, int line)
 {
-    m_token.push_back(text);
+    m_token.push_back(std::move(text));
     m_lineNo.push_back(line);
     m_isText.push_back(true);
 }
@@ -174,7 +175,7 @@ std::string WZTokenSet::pop_token()
     pop_whitespace();
     if (m_token.empty())
         return std::string();
-    std::string token = m_token.front();
+    std::string token = std::move(m_token.front());
     erase_front(1);
     return token;
 }
@@ -226,7 +227,7 @@ std::string WZTokenSet::pop_last_token()
     pop_last_whitespace();
     if (m_token.empty())
         return std::string();
-    std::string token = m_token.back();
+    std::string token = std::move(m_token.back());
     m_token.pop_back();
     m_lineNo.pop_back();
     m_isText.pop_back();

@@ -26,7 +26,7 @@ public:
     void push_token(const std::string& text, int line);
     // A token that is never taken for whitespace, even when its text is a
     // single blank (the text of a quoted string or a comment).
-    void push_text(const std::string& text, int line);
+    void push_text(std::string text, int line);
     // Each run reader appends one token (empty when the byte at pos is not of
     // its class) and returns the position after the run.
     int push_alpha(const std::string& text, int pos, bool upper, int line);

@@ -1007,6 +1007,10 @@ int WZDatabase::resolve_containers()
         WZDB_PASS(impl->m_object[i]->clear_containers());
     for (int i = 0; i < impl->m_object.size(); ++i) {
         WZDBObject* object = impl->m_object[i];
+        // A top-level object read from a file belongs to this database too
+        // (its scripts are looked up through its spec and the database).
+        if (object->get_parent_id() < 0)
+            object->set_parent_ptr(nullptr, this);
         if (object->get_parent_id() < 0 || object->get_obj_state() == E_Deleted)
             continue;
         WZDBObject* parent = get_object_by_id(object->get_parent_id());

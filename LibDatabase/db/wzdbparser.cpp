@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerror.h"
 
 #include <ostream>
+#include <utility>
 
 const std::string WZDBParser::C_VarStart = "$<";
 const std::string WZDBParser::C_VarAssoc = ":";
@@ -123,7 +124,7 @@ int WZDBParser::tokenise(const std::string& text)
                 }
                 prev = c;
             }
-            push_text(value, line);
+            push_text(std::move(value), line);
             if (closed) {
                 push_token(C_Quotes, line);
                 closedAt = size();
@@ -153,7 +154,7 @@ int WZDBParser::tokenise(const std::string& text)
                     ++line;
                 value += text[pos++];
             }
-            push_text(value, line);
+            push_text(std::move(value), line);
             if (closed) {
                 push_token(C_Quotes, line);
                 closedAt = size();

@@ -1,6 +1,7 @@
 #include "LibDatabase/db/wzscriptwatch.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtScript/QScriptContext>
 #include <QtScript/QScriptContextInfo>
@@ -158,8 +159,20 @@ void WZScriptWatch::check()
         return;
     top.stopped = true;
     if (QScriptContext* context = top.engine->currentContext()) {
-        const QScriptContextInfo info(context);
-        top.line = info.lineNumber();
+        top.line = QScriptContextInfo(context).lineNumber();
+        // Global code has no line of its own in its context; the backtrace
+        // ends its first entry with the line.
+        const QStringList trace = context->backtrace();
+        if (top.line < 0 && !trace.isEmpty()) {
+            const QString& first = trace.front();
+            int start = first.size();
+            while (start > 0 && first[start - 1].isDigit())
+                --start;
+            bool ok = false;
+            const int line = first.mid(start).toInt(&ok);
+            if (ok)
+                top.line = line;
+        }
     }
     top.engine->abortEvaluation(QScriptValue(QString::fromStdString("Error: " + C_StoppedMessage)));
 }

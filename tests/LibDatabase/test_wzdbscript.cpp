@@ -1,0 +1,681 @@
+// Scripts, their host functions, object and trigger scripts, and the
+// bounds of script runs.
+//   WZDBScriptRun      - running a script: errors, globals, recording, storage
+//   WZDBScriptHost     - the sixteen host functions
+//   WZObjectScripts    - lookup along object, spec and database; triggers
+//   WZDBScriptBounds   - nesting, time limits, prompts, scratch databases, URLs
+#include "LibCore/error/wzerrdetails.h"
+#include "LibCore/error/wzerrhandler.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbcontainer.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzdbscriptcache.h"
+#include "LibDatabase/db/wzdbscripthost.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptprompter.h"
+#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzvariable.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+#include <QtScript/QScriptEngine>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// An object with one container "I" for its children.
+class Shelf : public WZDBObject
+{
+public:
+    Shelf() { add_container(m_items); }
+    WZDBContainer<WZDBObject> m_items{"I"};
+};
+
+// Runs code on the object; a script that ends with `throw String(x)`
+// hands x back as its error text.
+std::string run(WZDBObject& object, const std::string& code, int* result = nullptr)
+{
+    WZDBScript script("t", code);
+    const int value = script.run(object, false);
+    if (result)
+        *result = value;
+    return script.get_error_text();
+}
+
+std::string value_of(WZDBObject& object, const std::string& expression)
+{
+    return run(object, "throw String(" + expression + ");");
+}
+
+WZDBScript* add_script(WZDBObject& owner, const std::string& name, const std::string& code)
+{
+    WZDBScript* script = new WZDBScript(name, code);
+    owner.add_script(script);
+    return script;
+}
+
+// Answers prompts from a queue, recording what was asked.
+class QueuePrompter : public WZScriptPrompter
+{
+public:
+    QueuePrompter() : m_previous(WZScriptPrompter::install(this)) {}
+    ~QueuePrompter() override { WZScriptPrompter::install(m_previous); }
+
+    std::deque<std::pair<bool, std::string>> answers;
+    std::vector<std::string> asked;
+    std::function<void()> during;
+
+    bool prompt_text(const std::string& title, const std::string& label, const std::string& text,
+                     std::string& answer) override
+    {
+        asked.push_back(title + "|" + label + "|" + text);
+        return take(answer);
+    }
+    bool prompt_choice(const std::string& title, const std::string& label, const std::vector<std::string>& items,
+                       int current, bool editable, std::string& answer) override
+    {
+        std::string list;
+        for (const std::string& item : items)
+            list += "[" + item + "]";
+        asked.push_back(title + "|" + label + "|" + list + "|" + std::to_string(current) + (editable ? "|e" : ""));
+        return take(answer);
+    }
+
+private:
+    bool take(std::string& answer)
+    {
+        if (during)
+            during();
+        if (answers.empty())
+            return false;
+        const auto next = answers.front();
+        answers.pop_front();
+        answer = next.second;
+        return next.first;
+    }
+    WZScriptPrompter* m_previous;
+};
+
+// Lower time limits for the length of a test.
+struct ShortLimits
+{
+    ShortLimits(int run, int expression)
+    {
+        WZScriptWatch::set_limits(run, expression);
+        WZScriptWatch::forget_stopped();
+    }
+    ~ShortLimits()
+    {
+        WZScriptWatch::set_limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
+        WZScriptWatch::forget_stopped();
+    }
+};
+
+// Collects the texts that reach the error log.
+class LogRecorder : public WZErrHandler
+{
+public:
+    LogRecorder() : WZErrHandler(false, false, false, false) { get_wzerror()->add_handler(this); }
+    ~LogRecorder() override { get_wzerror()->remove_handler(this); }
+    int log(WZErrDetails& record) override
+    {
+        texts.push_back(record.get_details(WZErrAspectSystem));
+        return WZErrC_ok;
+    }
+    bool has(const std::string& part) const
+    {
+        for (const std::string& text : texts)
+            if (text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> texts;
+};
+
+// Lets real time pass while events are processed, as a dialog does.
+void wait_processing_events(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+// Records the addresses handed to the desktop, one recorder per scheme.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UrlRecorder(const std::vector<QString>& schemes) : m_schemes(schemes)
+    {
+        for (const QString& scheme : m_schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlRecorder() override
+    {
+        for (const QString& scheme : m_schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    std::vector<std::string> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
+
+private:
+    std::vector<QString> m_schemes;
+};
+
+// ---------------------------------------------------------------- runs
+
+TEST(WZDBScriptRun, ErrorsAreRecordedWithTheirLine)
+{
+    WZDBObject object;
+    WZDBScript script("s", "var a = 1;\nvar b = 2;\nvar = ;\n");
+    EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
+    EXPECT_EQ(script.get_error_line(), 3);
+    EXPECT_EQ(script.get_error_text(), "SyntaxError: Parse error");
+    script.set_script("");
+    EXPECT_EQ(script.run(object, false), WZErrC_ok);
+    EXPECT_EQ(script.get_error_line(), -1);
+    EXPECT_EQ(script.get_error_text(), "");
+    script.set_script("\nthrow 'plain';");
+    EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
+    EXPECT_EQ(script.get_error_text(), "plain");
+    EXPECT_EQ(script.get_error_line(), 2);
+}
+
+TEST(WZDBScriptRun, AGlobalOfOneRunIsUndefinedInTheNext)
+{
+    WZDBObject object;
+    WZDBScript script("s", "if (typeof kept != 'undefined') throw 'seen'; kept = 1;");
+    EXPECT_EQ(script.run(object, false), WZErrC_ok);
+    EXPECT_EQ(script.run(object, false), WZErrC_ok);
+}
+
+TEST(WZDBScriptRun, OnlyTheBuiltInsAndTheSixteenFunctionsAreGlobal)
+{
+    QScriptEngine plain;
+    const std::string names = "Object.getOwnPropertyNames(this).sort().join(',')";
+    std::string builtIns = plain.evaluate(QString::fromStdString(names)).toString().toStdString();
+    WZDBObject object;
+    const std::string seen = value_of(object, names);
+    std::set<std::string> extra;
+    std::stringstream all(seen);
+    for (std::string name; std::getline(all, name, ',');)
+        if (("," + builtIns + ",").find("," + name + ",") == std::string::npos)
+            extra.insert(name);
+    const std::set<std::string> sixteen = {"WZGet", "WZSet", "WZSetSpec", "WZPromptText", "WZPromptChoice",
+                                           "WZPromptDB", "WZGuiCall", "WZCallSelf", "WZCallParent", "WZCallChild",
+                                           "WZCallAll", "WZCallID", "WZSearchDB", "WZDateCompare", "WZDateEval",
+                                           "WZOpenUrl"};
+    EXPECT_EQ(extra, sixteen);
+}
+
+TEST(WZDBScriptRun, ARecordedRunIsOneUndoableOperation)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/run.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(db.create(path, false), WZErrC_ok);
+    WZDBObject* object = new WZDBObject();
+    ASSERT_EQ(db.add_object(object, nullptr, "", "", -1, "Add", -1), WZErrC_ok);
+    object->set_var_value("v", "1", false);
+    ASSERT_EQ(db.complete_operation("Set v"), WZErrC_ok);
+    WZDBScript* script = add_script(*object, "Go", "WZSet('v', 2);");
+    const int id = object->get_id();
+    ASSERT_EQ(run(*object, "WZSet('v', 3);"), "");
+    EXPECT_EQ(db.get_undo_operation(), "Set v");
+    ASSERT_EQ(script->run(*object, true), WZErrC_ok);
+    EXPECT_EQ(db.get_undo_operation(), "Run Script Go");
+    ASSERT_EQ(db.undo(), WZErrC_ok);
+    EXPECT_EQ(db.get_object_by_id(id)->get_var_by_tag("v", false)->get_value(), "1");
+    EXPECT_EQ(db.get_undo_operation(), "Set v");
+    ASSERT_EQ(db.unload(), WZErrC_ok);
+}
+
+TEST(WZDBScriptRun, StoredScriptsKeepNameTextAndShortcutButNoError)
+{
+    WZDBScript script("Go", "throw 1;", "");
+    WZDBObject object;
+    script.run(object, false);
+    std::ostringstream out;
+    ASSERT_EQ(script.write_class(out, 0), WZErrC_ok);
+    WZDBScript back;
+    ASSERT_EQ(back.object_from_string(out.str(), 0), WZErrC_ok);
+    EXPECT_TRUE(back == script);
+    EXPECT_EQ(back.get_shortcut(), "");
+    EXPECT_EQ(back.get_error_text(), "");
+    EXPECT_NE(script.get_error_text(), "");
+}
+
+// ---------------------------------------------------------------- host functions
+
+TEST(WZDBScriptHost, VariablesAreReadAndSetOnTheObjectOnly)
+{
+    WZDBObject parent, object;
+    object.set_parent(&parent, "I", "", nullptr);
+    parent.add_var(new WZVariable("up", "p", true));
+    object.add_var(new WZVariable("a", "1", true));
+    WZVariable* sum = object.add_var(new WZVariable("sum", "", false));
+    sum->set_isderived(true);
+    sum->set_spec("$=($<a>+1)");
+    EXPECT_EQ(value_of(object, "WZGet('a')"), "1");
+    EXPECT_EQ(run(object, "WZGet('nope');"), "Error: Unknown variable nope");
+    EXPECT_EQ(run(object, "WZGet('%s%n');"), "Error: Unknown variable %s%n");
+    EXPECT_EQ(run(object, "WZGet('up');"), "Error: Unknown variable up");
+    EXPECT_EQ(value_of(object, "WZSet('a', 3)"), "a");
+    EXPECT_EQ(object.get_var_by_tag("a", false)->get_value(), "3");
+    EXPECT_EQ(object.get_var_by_tag("sum", false)->get_value(), "4");
+    run(object, "WZSet('a');");
+    EXPECT_EQ(object.get_var_by_tag("a", false)->get_value(), "undefined");
+    EXPECT_EQ(run(object, "WZSet('nope', 1);"), "Error: Unknown variable nope");
+}
+
+TEST(WZDBScriptHost, SpecChangesNeedADatabaseAndABaseSpec)
+{
+    WZDBObject loose;
+    EXPECT_EQ(run(loose, "WZSetSpec('X');"), "Error: Could not locate the overall database.");
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 1);
+    EXPECT_EQ(run(*db.get_object_by_index(1), "WZSetSpec('X');"), "Error: Object does not have an object spec");
+}
+
+TEST(WZDBScriptHost, PromptsAnswerFromTheInstalledPrompter)
+{
+    WZDBObject object;
+    {
+        QueuePrompter prompter;
+        prompter.answers = {{true, "typed"}, {false, "ignored"}, {true, "b"}, {false, ""}};
+        EXPECT_EQ(value_of(object, "WZPromptText('Name?', 'x')"), "typed");
+        EXPECT_EQ(value_of(object, "WZPromptText('Name?', 'x')"), "");
+        EXPECT_EQ(value_of(object, "WZPromptChoice('Pick', 'a,,b,', 'b', true)"), "b");
+        EXPECT_EQ(value_of(object, "WZPromptChoice('Pick', 'a,,b', 'zz')"), "a");
+        EXPECT_EQ(prompter.asked, (std::vector<std::string>{"t|Name?|x", "t|Name?|x", "t|Pick|[a][b]|1|e",
+                                                            "t|Pick|[a][b]|0"}));
+    }
+    EXPECT_EQ(value_of(object, "WZPromptText('Name?', 'x')"), "");
+    EXPECT_EQ(value_of(object, "WZPromptDB('L', 'S', 'v', 'c')"), "L");
+}
+
+TEST(WZDBScriptHost, CallsRunScriptsOfSelfParentChildrenAndIds)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    Shelf* shelf = new Shelf();
+    ASSERT_EQ(db.add_object(shelf, nullptr, "", "", -1, "", -1), WZErrC_ok);
+    WZDBObject* first = new WZDBObject();
+    WZDBObject* second = new WZDBObject();
+    ASSERT_EQ(db.add_object(first, shelf, "I", "Book", -1, "", -1), WZErrC_ok);
+    ASSERT_EQ(db.add_object(second, shelf, "I", "Book", -1, "", -1), WZErrC_ok);
+    for (WZDBObject* o : {static_cast<WZDBObject*>(shelf), first, second})
+        o->add_var(new WZVariable("hits", "", true));
+    const std::string hit = "WZSet('hits', WZGet('hits') + 'x');";
+    add_script(*second, "mark", hit);
+    add_script(*shelf, "mark", hit);
+    auto hits = [](WZDBObject* o) { return o->get_var_by_tag("hits", false)->get_value(); };
+
+    EXPECT_EQ(run(*shelf, "WZCallChild('mark', 'Book');"), "Error: Could not find script mark");
+    EXPECT_EQ(run(*shelf, "WZCallChild('mark', 'Nobody');"), "Error: Could not find child Nobody");
+    EXPECT_EQ(run(*shelf, "WZCallChild('mark', 'Nobody', 1);"), "");
+    EXPECT_EQ(run(*shelf, "WZCallChild('mark', 'Book', 1);"), "");
+    EXPECT_EQ(hits(second), "x");
+    EXPECT_EQ(run(*first, "WZCallParent('mark');"), "");
+    EXPECT_EQ(hits(shelf), "x");
+    EXPECT_EQ(run(*shelf, "WZCallParent('mark');"), "Error: Object does not have a parent.");
+    EXPECT_EQ(run(*second, "WZCallSelf('mark');"), "");
+    EXPECT_EQ(run(*first, "WZCallSelf('mark');"), "Error: Could not find script mark");
+    EXPECT_EQ(value_of(*first, "WZCallID('mark', " + std::to_string(second->get_id()) + ")"), "mark");
+    EXPECT_EQ(value_of(*first, "WZCallID('mark', 999)"), "mark");
+    EXPECT_EQ(hits(second), "xxx");
+    EXPECT_EQ(run(*first, "WZCallAll('mark', 0);"), "");
+    EXPECT_EQ(hits(shelf) + "/" + hits(second), "xx/xxx");
+    EXPECT_EQ(run(*first, "WZCallAll('mark', 1);"), "");
+    EXPECT_EQ(hits(shelf) + "/" + hits(second), "xxx/xxxx");
+    // A called script's failure stays with it.
+    add_script(*first, "bad", "throw 'inner';");
+    EXPECT_EQ(run(*first, "WZCallSelf('bad');"), "");
+    EXPECT_EQ(first->get_script_no(0)->get_error_text(), "inner");
+}
+
+TEST(WZDBScriptHost, SearchFindsLivingObjectsByVariableValue)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 4);
+    WZObjectSpec* spec = new WZObjectSpec("Fruit");
+    ASSERT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
+    spec->add_var(new WZVariable("name", "spec", true));
+    WZDBObject* apple = db.get_object_by_index(1);
+    WZDBObject* pear = db.get_object_by_index(2);
+    WZDBObject* gone = db.get_object_by_index(4);
+    apple->add_var(new WZVariable("name", "Apple", true));
+    pear->add_var(new WZVariable("kind", "pear", true));
+    gone->add_var(new WZVariable("name", "Gone", true));
+    db.add_var(new WZVariable("title", "Shop", true));
+    WZObjectSpec fruit("Fruit");
+    ASSERT_EQ(apple->apply_objectspec(*spec), WZErrC_ok);
+    ASSERT_EQ(db.delete_object(gone->get_id(), ""), WZErrC_ok);
+    const std::string ids = "JSON.stringify(WZSearchDB(%s))";
+    auto search = [&](const std::string& args) {
+        return value_of(*apple, "JSON.stringify(WZSearchDB(" + args + "))");
+    };
+    const std::string a = std::to_string(apple->get_id()), p = std::to_string(pear->get_id());
+    EXPECT_EQ(search("'*', '*', '*'"), "[0," + a + "," + p + "]");
+    EXPECT_EQ(search("'*', 'name', 'a*'"), "[" + a + "]");
+    EXPECT_EQ(search("'Fruit', '*', '*'"), "[" + a + "]");
+    EXPECT_EQ(search("'Veg', '*', '*'"), "[]");
+    EXPECT_EQ(search("'*', 'kind', 'P?AR'"), "[" + p + "]");
+}
+
+TEST(WZDBScriptHost, DatesWindowCallsAndCallsOutsideARun)
+{
+    WZDBObject object;
+    EXPECT_EQ(value_of(object, "WZDateCompare('a', '!=', 'b')"), "0");
+    EXPECT_EQ(value_of(object, "WZDateEval('not a date at all')"), "");
+    EXPECT_EQ(value_of(object, "WZGuiCall('cmd', 1)"), "cmd");
+    // The functions do nothing in an engine that is not a script run's.
+    QScriptEngine other;
+    for (const WZDBScriptHost::Function& function : WZDBScriptHost::functions())
+        other.globalObject().setProperty(function.name, other.newFunction(function.call, 0));
+    EXPECT_EQ(other.evaluate("WZGet('x')").toString().toStdString(), "x");
+    EXPECT_EQ(other.evaluate("WZDateCompare('a','==','a')").toInt32(), 0);
+    EXPECT_EQ(other.evaluate("WZSearchDB('*','*','*').length").toInt32(), 0);
+}
+
+// ---------------------------------------------------------------- object scripts
+
+TEST(WZObjectScripts, LookupGoesFromTheObjectToItsSpecAndTheDatabase)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 2);
+    WZObjectSpec* spec = new WZObjectSpec("S");
+    ASSERT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
+    WZDBObject* object = db.get_object_by_index(1);
+    WZDBObject* other = db.get_object_by_index(2);
+    ASSERT_EQ(object->apply_objectspec(*spec), WZErrC_ok);
+    add_script(*spec, "on_edit", "throw 'spec';");
+    add_script(*spec, "Tool", "");
+    add_script(*object, "on_edit", "throw 'own';");
+    add_script(*object, "Own", "");
+    add_script(db, "on_create", "WZSet('made', 'yes');");
+    add_script(db, "DbTool", "");
+    EXPECT_EQ(object->get_script("on_edit")->get_script(), "throw 'own';");
+    EXPECT_EQ(object->get_script("Tool"), spec->get_script_no(1));
+    EXPECT_EQ(other->get_script("Tool"), nullptr);
+    EXPECT_EQ(other->get_script("DbTool"), db.get_script_no(1));
+    WZDBObject loose;
+    add_script(loose, "x", "");
+    EXPECT_EQ(loose.get_script("DbTool"), nullptr);
+    EXPECT_EQ(object->get_script_no(-1), nullptr);
+    EXPECT_EQ(object->get_script_no(object->get_nscripts()), nullptr);
+    EXPECT_EQ(object->remove_script(-1), WZErrC_ok);
+    EXPECT_EQ(object->get_nscripts(), 2);
+
+    WZPtrArray<const WZDBScript> list(false);
+    ASSERT_EQ(object->get_all_scripts(list), WZErrC_ok);
+    std::string names;
+    for (int i = 0; i < list.size(); ++i)
+        names += list[i]->get_name() + ",";
+    EXPECT_EQ(names, "DbTool,Tool,Own,");
+    EXPECT_THROW(object->get_all_scripts(list), WZErrDetails);
+    get_wzerror()->clear_all();
+
+    // The object's own edit trigger shadows its spec's; a failing trigger
+    // lets the commit go on.
+    ASSERT_EQ(db.edit_object(object->get_id(), false, -1), WZErrC_ok);
+    ASSERT_EQ(db.commit_object(object->get_id(), ""), WZErrC_ok);
+    EXPECT_EQ(object->get_script_no(0)->get_error_text(), "own");
+    EXPECT_EQ(spec->get_script_no(0)->get_error_text(), "");
+    // The database's create trigger serves new objects.
+    WZDBObject* added = new WZDBObject();
+    added->add_var(new WZVariable("made", "", true));
+    ASSERT_EQ(db.add_object(added, nullptr, "", "", -1, "", -1), WZErrC_ok);
+    EXPECT_EQ(added->get_var_by_tag("made", false)->get_value(), "yes");
+}
+
+TEST(WZObjectScripts, StartUpRunsTheTriggersOfEveryLivingObjectButNotTheDatabases)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/startup.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        dbtest::add_objects(db, 3);
+        for (int i = 1; i <= 3; ++i) {
+            db.get_object_by_index(i)->add_var(new WZVariable("ran", "no", true));
+            add_script(*db.get_object_by_index(i), "on_startup", "WZSet('ran', 'yes');");
+        }
+        db.add_var(new WZVariable("ran", "no", true));
+        add_script(db, "on_startup", "WZSet('ran', 'yes');");
+        ASSERT_EQ(db.delete_object(db.get_object_by_index(3)->get_id(), ""), WZErrC_ok);
+        ASSERT_EQ(db.save(false, false, false), WZErrC_ok);
+        ASSERT_EQ(db.unload(), WZErrC_ok);
+    }
+    WZDatabase db("T");
+    ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+    EXPECT_EQ(db.get_object_by_index(1)->get_var_by_tag("ran", false)->get_value(), "yes");
+    EXPECT_EQ(db.get_object_by_index(2)->get_var_by_tag("ran", false)->get_value(), "yes");
+    EXPECT_EQ(db.get_object_by_index(3)->get_var_by_tag("ran", false)->get_value(), "no");
+    EXPECT_EQ(db.get_var_by_tag("ran", false)->get_value(), "no");
+}
+
+// ---------------------------------------------------------------- bounds
+
+// WZCallSelf recursion nested engines without bound until the stack ran out.
+TEST(WZDBScriptBounds, RecursiveCallsStopAtTheNestingLimit)
+{
+    WZDBObject object;
+    object.add_var(new WZVariable("depth", "0", true));
+    WZDBScript* script = add_script(object, "r", "WZSet('depth', Number(WZGet('depth')) + 1);\nWZCallSelf('r');");
+    EXPECT_EQ(script->run(object, false), WZErrC_okCancel);
+    EXPECT_EQ(script->get_error_text(), "Error: Script calls nested deeper than 32.");
+    EXPECT_EQ(script->get_error_line(), 2);
+    EXPECT_EQ(object.get_var_by_tag("depth", false)->get_value(), "32");
+}
+
+// A script that never ended hung the program (and every load, in a
+// start-up trigger).
+TEST(WZDBScriptBounds, ALoopingTriggerIsStoppedAndRecorded)
+{
+    const ShortLimits limits(200, 100);
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 1);
+    WZDBObject* object = db.get_object_by_index(1);
+    WZDBScript* loop = add_script(*object, "on_edit", "var i = 0;\nwhile (true) { try { i++; } catch (e) {} }");
+    ASSERT_EQ(db.edit_object(object->get_id(), false, -1), WZErrC_ok);
+    ASSERT_EQ(db.commit_object(object->get_id(), ""), WZErrC_ok);
+    EXPECT_EQ(loop->get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+    EXPECT_GE(loop->get_error_line(), 1);
+    EXPECT_FALSE(object->is_edited());
+    // The stopped text fails at once from then on.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(loop->run(*object, false), WZErrC_okCancel);
+    EXPECT_LT(timer.elapsed(), 100);
+    loop->set_script("var changed = 1;");
+    EXPECT_EQ(loop->run(*object, false), WZErrC_ok);
+}
+
+TEST(WZDBScriptBounds, NestedRunsShareTheOutermostRunsTime)
+{
+    const ShortLimits limits(300, 100);
+    WZDBObject object;
+    add_script(object, "inner", "while (true) {}");
+    WZDBScript* outer = add_script(object, "outer", "WZCallSelf('inner');\nwhile (true) {}");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(outer->run(object, false), WZErrC_okCancel);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(outer->get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+    EXPECT_EQ(object.get_script_no(0)->get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+}
+
+TEST(WZDBScriptBounds, AnExpressionLoopingInsideAScriptIsStoppedAsAnExpression)
+{
+    const ShortLimits limits(2000, 100);
+    WZDBObject object;
+    object.add_var(new WZVariable("a", "1", true));
+    WZVariable* derived = object.add_var(new WZVariable("d", "", false));
+    derived->set_isderived(true);
+    derived->set_spec("$<a>$=(function(){while(true){}}())");
+    EXPECT_EQ(run(object, "WZSet('a', 2);"), "");
+    EXPECT_EQ(derived->get_value(), "2$=(function(){while(true){}}())");
+}
+
+TEST(WZDBScriptBounds, TimeInAPromptDoesNotCount)
+{
+    const ShortLimits limits(150, 100);
+    QueuePrompter prompter;
+    prompter.answers = {{true, "slow answer"}};
+    prompter.during = [] { wait_processing_events(400); };
+    WZDBObject object;
+    EXPECT_EQ(value_of(object, "WZPromptText('Wait', '')"), "slow answer");
+}
+
+TEST(WZDBScriptBounds, ASpecsLoopingStartUpScriptCostsALoadOneTimeLimit)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/loop.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        WZObjectSpec* spec = new WZObjectSpec("Loops");
+        ASSERT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
+        add_script(*spec, "on_startup", "while (true) {}");
+        dbtest::add_objects(db, 6);
+        for (int i = 2; i < db.get_nobjects(); ++i)
+            ASSERT_EQ(db.get_object_by_index(i)->apply_objectspec(*spec), WZErrC_ok);
+        ASSERT_EQ(db.save(false, false, false), WZErrC_ok);
+        ASSERT_EQ(db.unload(), WZErrC_ok);
+    }
+    const ShortLimits limits(250, 100);
+    WZDatabase db("T");
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+    EXPECT_LT(timer.elapsed(), 3 * 250);
+    const WZObjectSpec* spec = db.get_objectspec_by_name("Loops");
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->get_script_no(0)->get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+}
+
+// The save's verification loaded the new file with its start-up scripts:
+// foreign code ran unasked, and a prompt blocked the save.
+TEST(WZDBScriptBounds, AVerifiedSaveRunsNoStartUpScript)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/prompting.zavozar";
+    QueuePrompter prompter;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        dbtest::add_objects(db, 1);
+        add_script(*db.get_object_by_index(1), "on_startup", "WZPromptText('Hello?', '');");
+        ASSERT_EQ(db.save(false, false, false), WZErrC_ok);
+        ASSERT_EQ(db.unload(), WZErrC_ok);
+    }
+    WZDatabase db("T");
+    ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+    EXPECT_EQ(prompter.asked.size(), 1u);
+    dbtest::add_objects(db, 1);
+    ASSERT_EQ(db.save(false, false, true), WZErrC_ok);
+    EXPECT_EQ(prompter.asked.size(), 1u);
+    WZDatabase scratch("T");
+    scratch.set_scratch(true);
+    ASSERT_EQ(scratch.load(path, true, false, "", true, false, false, true), WZErrC_ok);
+    EXPECT_EQ(prompter.asked.size(), 1u);
+}
+
+TEST(WZDBScriptBounds, ADocumentWithoutScriptsBuildsNoEngine)
+{
+    dbtest::FixedClock clock;
+    const std::string path = wztest::temp_dir() + "/plain.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        dbtest::add_objects(db, 3);
+        db.get_object_by_index(1)->add_var(new WZVariable("v", "x", true));
+        ASSERT_EQ(db.save(false, false, false), WZErrC_ok);
+        ASSERT_EQ(db.unload(), WZErrC_ok);
+    }
+    const long scripts = WZDBScript::engines_built();
+    const long expressions = WZDBScriptCache::engines_built();
+    WZDatabase db("T");
+    ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+    EXPECT_EQ(WZDBScript::engines_built(), scripts);
+    EXPECT_EQ(WZDBScriptCache::engines_built(), expressions);
+}
+
+// Scripts opened any address: local files and other schemes' handlers too.
+TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
+{
+    UrlRecorder recorder({"http", "https", "mailto", "file", "smb"});
+    LogRecorder log;
+    WZDBObject object;
+    for (const std::string address : {"file:///etc/passwd", "smb://h/x", "www.example.org", "HTTPS://x.example",
+                                      "mailto:a@b.example"})
+        EXPECT_EQ(run(object, "WZOpenUrl('" + address + "');"), "");
+    EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://x.example", "mailto:a@b.example"}));
+    EXPECT_TRUE(log.has("file:///etc/passwd"));
+    EXPECT_TRUE(log.has("www.example.org"));
+}
+
+// Failures that the Parts drop went nowhere; they are logged.
+TEST(WZDBScriptBounds, DroppedFailuresAreLoggedAndLeaveNoPendingError)
+{
+    LogRecorder log;
+    get_wzerror()->clear_all();
+    const int value = wzwarning(WZErrC_InvalidValue, "here.cpp:1", "the detail");
+    WZDBScriptHost::log_failure(__FILE__, __LINE__, "Recording the run of Go", value);
+    EXPECT_TRUE(log.has("Recording the run of Go failed"));
+    EXPECT_TRUE(log.has("the detail"));
+    EXPECT_FALSE(get_wzerror()->is_error());
+    WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Thrown", [] {
+        return wzerror(WZErrC_InvalidValue, "there.cpp:2", "thrown detail");
+    });
+    EXPECT_TRUE(log.has("Thrown failed"));
+    EXPECT_FALSE(get_wzerror()->is_error());
+}
+
+TEST(WZDBScriptBounds, WhileAScriptRunsTheDocumentStaysOpenAndItsSpecsUnparsed)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 1);
+    WZObjectSpec* spec = new WZObjectSpec("S");
+    ASSERT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
+    QueuePrompter prompter;
+    bool running = false;
+    int unloaded = 0, cleared = 0;
+    prompter.during = [&] {
+        running = db.is_script_running();
+        unloaded = db.unload();
+        cleared = spec->clear_variables();
+    };
+    run(*db.get_object_by_index(1), "WZPromptText('q', '');");
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(iswzwarn(unloaded));
+    EXPECT_TRUE(iswzwarn(cleared));
+    EXPECT_TRUE(db.is_loaded());
+    EXPECT_FALSE(db.is_script_running());
+    get_wzerror()->clear_all();
+}
+
+#include "test_wzdbscript.moc"

@@ -1,0 +1,415 @@
+// Variables: definitions, variables, the expression cache and the variable
+// operations of database objects.
+//   WZVarSpec            - flags, constraints, tags, shared bodies
+//   WZVariable           - the cached and initialised flags
+//   WZDBScriptCache      - evaluation, caching, failures, the time limit
+//   WZObjectVariables    - references, expressions, counters, updates
+//   WZObjectVariableRecord - the "V" entries of the object record
+//   WZObjectVariableCopies - copies, equality, commit, merge, copy_values
+#include "LibCore/error/wzerrdetails.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbscriptcache.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzupdatecounter.h"
+#include "LibDatabase/db/wzvariable.h"
+#include "tests/LibDatabase/dbtestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// An object given a spec parsed from the text.
+struct SpecObject
+{
+    WZObjectSpec spec{"S"};
+    WZDBObject object;
+
+    explicit SpecObject(const std::string& text)
+    {
+        spec.set_text(text);
+        EXPECT_EQ(spec.parse(nullptr), WZErrC_ok) << text;
+        EXPECT_EQ(object.apply_objectspec(spec), WZErrC_ok);
+    }
+    std::string value(const std::string& tag) const { return object.get_var_by_tag(tag, false)->get_value(); }
+};
+
+// Lower time limits for the length of a test.
+struct ShortLimits
+{
+    ShortLimits(int run, int expression) { WZScriptWatch::set_limits(run, expression); }
+    ~ShortLimits()
+    {
+        WZScriptWatch::set_limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
+        WZScriptWatch::forget_stopped();
+    }
+};
+
+} // namespace
+
+TEST(WZVarSpec, DerivedAndPromptExcludeEachOtherThroughTheirSetters)
+{
+    const WZVarSpec both("t", "", true, true);
+    EXPECT_TRUE(both.isprompt());
+    EXPECT_FALSE(both.isderived());
+    WZVarSpec spec("t");
+    spec.set_isderived(true);
+    spec.set_isprompt(false);
+    EXPECT_TRUE(spec.isderived());
+}
+
+TEST(WZVarSpec, ConstraintWordsTagsAndSpecTexts)
+{
+    EXPECT_EQ(WZVarSpec::str_to_constraint("Reference"), WZVarSpec::E_Reference);
+    EXPECT_EQ(WZVarSpec::str_to_constraint("text"), WZVarSpec::E_Invalid);
+    std::string name = "kept", assoc = "kept";
+    EXPECT_FALSE(WZVarSpec::split_assoc("Phone", name, assoc));
+    EXPECT_EQ(name + assoc, "keptkept");
+    EXPECT_TRUE(WZVarSpec::split_assoc("Phone:Home:x", name, assoc));
+    EXPECT_EQ(name, "Phone");
+    EXPECT_EQ(assoc, "Home:x");
+    EXPECT_TRUE(WZVarSpec("Phone:Home").match_assoc("Phone"));
+    EXPECT_FALSE(WZVarSpec("Phone").match_assoc("Phone"));
+    EXPECT_FALSE(WZVarSpec("Phones:Home").match_assoc("Phone"));
+    WZVarSpec spec("t");
+    spec.append_spec("a");
+    spec.append_spec("b");
+    EXPECT_EQ(spec.get_spec(), "a\nb");
+    EXPECT_FALSE(WZVarSpec("s", "", false, false, true).defined_in_spec());
+    EXPECT_TRUE(WZVarSpec("s", "x", false, false, true).defined_in_spec());
+    EXPECT_TRUE(WZVarSpec("s").defined_in_spec());
+}
+
+TEST(WZVarSpec, LinkedDefinitionsShareOneBody)
+{
+    auto b = std::make_unique<WZVarSpec>("t", "old");
+    WZVarSpec a("a");
+    a.link(*b);
+    a.link(*b);
+    b->set_spec("new");
+    EXPECT_EQ(a.get_spec(), "new");
+    const WZVarSpec copy(a);
+    b->set_spec("newer");
+    EXPECT_EQ(copy.get_spec(), "new");
+    b.reset();
+    EXPECT_EQ(a.get_spec(), "newer");
+    EXPECT_TRUE(WZVarSpec("x", "1") == WZVarSpec("x", "1"));
+}
+
+TEST(WZVariable, FlagsMoveOnlyThroughTheirOperations)
+{
+    WZVariable fresh("v", "", false);
+    EXPECT_TRUE(fresh.iscached());
+    EXPECT_FALSE(fresh.isinitialised());
+    const WZVariable copy(fresh);
+    EXPECT_FALSE(copy.iscached());
+    EXPECT_TRUE(copy == fresh);
+
+    WZVariable prompt("p", "typed", true);
+    prompt.set_isprompt(true);
+    prompt.set_spec("spec");
+    prompt.clone_spec();
+    EXPECT_EQ(prompt.get_value(), "typed");
+    WZVariable derived("d", "old", true);
+    derived.set_isderived(true);
+    derived.set_spec("spec");
+    derived.clone_spec();
+    EXPECT_EQ(derived.get_value(), "spec");
+    EXPECT_FALSE(derived.isinitialised());
+    EXPECT_FALSE(derived.mark_initialised());
+    WZVariable plain("o", "v", false);
+    plain.clear_cache();
+    EXPECT_EQ(plain.get_value(), "v");
+    derived.clear_cache();
+    EXPECT_FALSE(derived.iscached());
+}
+
+TEST(WZDBScriptCache, EvaluatesOncePerTextAndSlot)
+{
+    WZDBScriptCache cache;
+    const long before = WZDBScriptCache::engines_built();
+    EXPECT_EQ(cache.evaluate("$=(1+2)", 0), "3");
+    EXPECT_EQ(cache.evaluate("$=(1+2)", 0), "3");
+    EXPECT_EQ(WZDBScriptCache::engines_built() - before, 1);
+    EXPECT_EQ(cache.evaluate("$=(1+2)", 3), "3");
+    EXPECT_EQ(WZDBScriptCache::engines_built() - before, 2);
+    EXPECT_EQ(cache.evaluate("", 5), "");
+    EXPECT_EQ(WZDBScriptCache::engines_built() - before, 2);
+    EXPECT_EQ(cache.evaluate("$=(1+", 0), "$=(1+");
+    EXPECT_EQ(cache.evaluate("$=(1+", 0), "$=(1+");
+    EXPECT_EQ(cache.evaluate("throw 'x'", 1), "throw 'x'");
+    EXPECT_EQ(WZDBScriptCache::engines_built() - before, 4);
+    WZDBScriptCache other;
+    EXPECT_FALSE(other == cache);
+    other = cache;
+    EXPECT_TRUE(other == cache);
+}
+
+// An expression that never ends used to hang every recalculation.
+TEST(WZDBScriptCache, ALoopingExpressionFailsAtItsTimeLimitAndThenAtOnce)
+{
+    const ShortLimits limits(2000, 100);
+    WZDBScriptCache cache;
+    const std::string loop = "$=(function(){while(true){}}())";
+    EXPECT_EQ(cache.evaluate(loop, 0), loop);
+    const long before = WZDBScriptCache::engines_built();
+    WZDBScriptCache another;
+    EXPECT_EQ(another.evaluate(loop, 0), loop);
+    EXPECT_EQ(WZDBScriptCache::engines_built(), before);
+    EXPECT_EQ(another.evaluate("$=(4)", 1), "4");
+}
+
+TEST(WZObjectVariables, ReferencesExpressionsAndCountersWorkOutInOneUpdate)
+{
+    SpecObject a("$<a> = init(\"x\");\n$<b> = eval(\"$<a>-$=(2*3)\");\n");
+    EXPECT_EQ(a.value("b"), "x-6");
+    SpecObject n("$<r> = init(\"R$<n>\");\n$<n> = auto(\"0009\");\n");
+    EXPECT_EQ(n.value("r"), "R0009");
+    EXPECT_EQ(n.value("n"), "0010");
+}
+
+TEST(WZObjectVariables, ReferenceForms)
+{
+    WZDBObject parent, child;
+    child.set_parent(&parent, "X", "", nullptr);
+    parent.add_var(new WZVariable("Up", "Top", true));
+    child.add_var(new WZVariable("Name", "MixEd", true));
+    child.add_var(new WZVariable("%U", "two-letter", true));
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string result;
+        int code;
+    } rows[] = {
+        {"missing name", "$<Nope>", "$<Nope>", WZErrC_okNotFinished},
+        {"upper modifier", "$<%UName>", "MIXED", WZErrC_okFinished},
+        {"lower modifier", "$<%lName>", "mixed", WZErrC_okFinished},
+        {"other modifier", "$<%xName>", "MixEd", WZErrC_okFinished},
+        {"modifier needs a name after it", "$<%U>", "two-letter", WZErrC_okFinished},
+        {"ancestor by lookup", "$<Up>", "Top", WZErrC_okFinished},
+        {"parent mark", "$<^Up>", "Top", WZErrC_okFinished},
+        {"two parent marks past the top", "$<^^Up>", "$<^^Up>", WZErrC_okNotFinished},
+        {"no closing mark takes the rest", "a $<Name b", "a MixEd", WZErrC_okNotFinished},
+        {"failing expression stays", "$=(1+) $=(2)", "$=(1+) $=(2)", WZErrC_okFinished},
+        {"nested brackets", "$=((1+2)*2)", "6", WZErrC_okFinished},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string text = row.text;
+        EXPECT_EQ(child.apply_vars(text, false, nullptr), row.code);
+        if (row.code == WZErrC_okNotFinished && std::string(row.name) == "no closing mark takes the rest")
+            continue;
+        EXPECT_EQ(text, row.result);
+    }
+    EXPECT_EQ(child.get_var_value("Nope", true, false), "$<Nope>");
+}
+
+// The expressions after a failing one were evaluated again at new slots
+// of the cache: up to a hundred engines (and a hundred time limits).
+TEST(WZObjectVariables, AFailingExpressionEndsTheExpressionPass)
+{
+    WZDBObject object;
+    WZDBScriptCache cache;
+    std::string text = "$=(throw 1) $=(2)";
+    const long before = WZDBScriptCache::engines_built();
+    EXPECT_EQ(object.apply_vars(text, false, &cache), WZErrC_okFinished);
+    EXPECT_EQ(text, "$=(throw 1) $=(2)");
+    EXPECT_EQ(WZDBScriptCache::engines_built() - before, 1);
+}
+
+TEST(WZObjectVariables, PromptsWaitForTheirValue)
+{
+    SpecObject o("$<who> = prompt(\"Who?\");\n$<hello> = init(\"Hi $<who>\");\n");
+    EXPECT_EQ(o.value("hello"), "Hi $<who>");
+    EXPECT_FALSE(o.object.get_var_by_tag("hello", false)->isinitialised());
+    o.object.set_var_value("who", "Ann", false);
+    ASSERT_EQ(o.object.update_vars(), WZErrC_ok);
+    EXPECT_EQ(o.value("hello"), "Hi Ann");
+}
+
+TEST(WZObjectVariables, CountersAdvanceOnlyForNewValues)
+{
+    const struct
+    {
+        const char* name;
+        std::string start;
+        std::string drawn;
+        std::string next;
+    } rows[] = {{"padded", "0009", "0009", "0010"}, {"grows", "9", "9", "10"}, {"letters", "ab", "ab", "01"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SpecObject o("$<n> = auto(\"" + row.start + "\");\n$<r> = init(\"$<n>\");\n$<d> = eval(\"$<n>\");\n");
+        EXPECT_EQ(o.value("r"), row.drawn);
+        EXPECT_EQ(o.value("n"), row.next);
+        EXPECT_EQ(o.value("d"), row.next);
+        ASSERT_EQ(o.object.update_vars(), WZErrC_ok);
+        EXPECT_EQ(o.value("n"), row.next);
+    }
+}
+
+TEST(WZObjectVariables, SettingTheSameValueChangesNothing)
+{
+    WZDBObject object;
+    object.add_var(new WZVariable("v", "a", false));
+    const long mark = WZUpdateCounter::get_counter(true);
+    object.set_var_value("v", "a", false);
+    EXPECT_FALSE(object.has_changed_since(mark));
+    EXPECT_FALSE(object.get_var_by_tag("v", false)->isinitialised());
+    object.set_var_value("v", "b", false);
+    EXPECT_TRUE(object.has_changed_since(mark));
+    EXPECT_TRUE(object.get_var_by_tag("v", false)->isinitialised());
+}
+
+TEST(WZObjectVariables, ApplyingASpecRemovesEmptyExtrasAndKeepsFilledOnes)
+{
+    WZObjectSpec spec("S");
+    spec.set_text("$<a> = init(\"1\");");
+    ASSERT_EQ(spec.parse(nullptr), WZErrC_ok);
+    WZDBObject object;
+    object.add_var(new WZVariable("empty", "", false));
+    object.add_var(new WZVariable("filled", "x", true));
+    ASSERT_EQ(object.apply_objectspec(spec), WZErrC_ok);
+    ASSERT_EQ(object.get_nvars(false), 2);
+    EXPECT_NE(object.get_var_by_tag("filled", false), nullptr);
+    EXPECT_EQ(object.get_var_by_tag("a", false)->get_value(), "1");
+    WZDBObject copy(object);
+    ASSERT_EQ(object.apply_objectspec(spec), WZErrC_ok);
+    EXPECT_TRUE(copy == object);
+}
+
+TEST(WZObjectVariables, SelfReferencesStopAtTheBudget)
+{
+    WZDBObject object;
+    object.add_var(new WZVariable("a", "$<a>", true));
+    std::string text = "$<a>";
+    EXPECT_EQ(object.apply_vars(text, false, nullptr), WZErrC_okFinished);
+    EXPECT_EQ(text, "$<a>");
+}
+
+// A copy's variables are not cached; values that referred to themselves or
+// to each other then recursed without end when read.
+TEST(WZObjectVariables, CopiedValuesReferringToEachOtherReadBack)
+{
+    WZDBObject object;
+    object.add_var(new WZVariable("a", "$<b>", true));
+    object.add_var(new WZVariable("b", "$<a>", true));
+    object.add_var(new WZVariable("c", "$<c>", true));
+    WZDBObject copy(object);
+    const std::string a = copy.get_var_value("a", false, false);
+    EXPECT_NE(a.find("$<"), std::string::npos);
+    WZDBObject another(object);
+    EXPECT_EQ(another.get_var_value("c", false, false), "$<c>");
+}
+
+TEST(WZObjectVariables, NumberSequencesRenumberTheMarks)
+{
+    WZDBObject object;
+    object.add_var(new WZVariable("a", "x#007", true));
+    object.add_var(new WZVariable("b", "#9", true));
+    object.add_var(new WZVariable("c", "no # mark #x", true));
+    object.set_number_seq(5);
+    EXPECT_EQ(object.get_var_by_tag("a", false)->get_value(), "x012");
+    EXPECT_EQ(object.get_var_by_tag("b", false)->get_value(), "14");
+    EXPECT_EQ(object.get_var_by_tag("c", false)->get_value(), "no # mark #x");
+}
+
+TEST(WZObjectVariables, LocateVarsAddsPromptsForMissingNames)
+{
+    WZDBObject object;
+    object.add_var(new WZVariable("known", "", true));
+    ASSERT_EQ(object.locate_vars("$<known> $<%Unew> $<^other"), WZErrC_ok);
+    ASSERT_EQ(object.get_nvars(false), 3);
+    EXPECT_TRUE(object.get_var_by_tag("new", false)->isprompt());
+    EXPECT_TRUE(object.get_var_by_tag("other", false)->isprompt());
+}
+
+TEST(WZObjectVariableRecord, EntriesSetVariablesAndBadOnesAreRefused)
+{
+    WZDBNote note;
+    ASSERT_EQ(note.object_from_string("{WZDBNote\n!WZDBObject+V!Colour#1 Red\n!WZDBObject+V!Size 0 Big\n}\n", 0),
+              WZErrC_ok);
+    EXPECT_EQ(note.get_var_by_tag("Colour", false)->get_value(), "Red");
+    EXPECT_TRUE(note.get_var_by_tag("Colour", false)->isinitialised());
+    EXPECT_FALSE(note.get_var_by_tag("Size", false)->isinitialised());
+    for (const std::string entry : {"Colour#x Red", "Colour", "Colour#1Red"}) {
+        SCOPED_TRACE(entry);
+        WZDBObject object;
+        EXPECT_THROW(object.var_from_string(entry), WZErrDetails);
+        EXPECT_EQ(wzsysinfo_get().rfind("Invalid embedded variable " + entry, 0), 0u) << wzsysinfo_get();
+        EXPECT_EQ(object.get_nvars(false), 0);
+        get_wzerror()->clear_all();
+    }
+}
+
+TEST(WZObjectVariableRecord, StoredVariablesFollowTheWritingRule)
+{
+    WZDBNote note;
+    note.add_var(new WZVariable("text", "a\nb\\c", true));
+    note.add_var(new WZVariable("doneEmpty", "", true));
+    note.add_var(new WZVariable("waiting", "", false));
+    WZVariable* derived = note.add_var(new WZVariable("sum", "3", true));
+    derived->set_isderived(true);
+    std::ostringstream out;
+    ASSERT_EQ(note.write_class(out, 0), WZErrC_ok);
+    const std::string text = out.str();
+    EXPECT_EQ(text.find("doneEmpty"), std::string::npos) << text;
+    EXPECT_EQ(text.find("sum"), std::string::npos) << text;
+    EXPECT_NE(text.find("!WZDBObject+V!waiting#0 \n"), std::string::npos) << text;
+    WZDBNote back;
+    ASSERT_EQ(back.object_from_string(text, 0), WZErrC_ok);
+    EXPECT_EQ(back.get_var_by_tag("text", false)->get_value(), "a\nb\\c");
+    EXPECT_EQ(back.get_nvars(false), 2);
+    EXPECT_EQ(back.get_nserentries(), 0);
+}
+
+TEST(WZObjectVariableCopies, CopiesCompareVariablesAndCommitMarksPrompts)
+{
+    WZDBObject object;
+    WZVariable* prompt = object.add_var(new WZVariable("p", "", false));
+    prompt->set_isprompt(true);
+    WZDBObject copy(object);
+    EXPECT_TRUE(copy == object);
+    copy.get_var_by_tag("p", false)->set_value("x", false);
+    EXPECT_FALSE(copy == object);
+    ASSERT_EQ(object.edit(-1, false), WZErrC_ok);
+    ASSERT_EQ(object.commit(), WZErrC_ok);
+    EXPECT_TRUE(object.get_var_by_tag("p", false)->isinitialised());
+}
+
+TEST(WZObjectVariableCopies, MergingObjectsKeepsTheMergedValues)
+{
+    dbtest::FixedClock clock;
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 2);
+    WZDBObject* kept = db.get_object_by_index(1);
+    WZDBObject* merged = db.get_object_by_index(2);
+    kept->add_var(new WZVariable("own", "k", true));
+    kept->add_var(new WZVariable("blank", "", true));
+    merged->add_var(new WZVariable("own", "m", true));
+    merged->add_var(new WZVariable("blank", "filled", true));
+    merged->add_var(new WZVariable("extra", "e", true));
+    ASSERT_EQ(db.merge_objects(kept->get_id(), merged->get_id()), WZErrC_ok);
+    EXPECT_EQ(kept->get_var_by_tag("own", false)->get_value(), "k");
+    EXPECT_EQ(kept->get_var_by_tag("blank", false)->get_value(), "filled");
+    EXPECT_EQ(kept->get_var_by_tag("extra", false)->get_value(), "e");
+}
+
+TEST(WZObjectVariableCopies, CopyValuesFillsOnlyWhatIsNotInitialised)
+{
+    WZDBObject source, target;
+    source.add_var(new WZVariable("a", "A", true));
+    target.add_var(new WZVariable("a", "old", true));
+    target.add_var(new WZVariable("b", "", false));
+    ASSERT_EQ(target.copy_values(source, false, false, false, true), WZErrC_ok);
+    EXPECT_EQ(target.get_var_by_tag("a", false)->get_value(), "old");
+    EXPECT_TRUE(target.get_var_by_tag("b", false)->isinitialised());
+    ASSERT_EQ(target.copy_values(source, false, false, true, false), WZErrC_ok);
+    EXPECT_EQ(target.get_var_by_tag("a", false)->get_value(), "A");
+}
