@@ -74,6 +74,17 @@ int WZDBParser::tokenise(const std::string& text)
     // follows then joins it.
     int closedAt = -1;
     bool spaceSinceClose = false;
+    // Pushes a string's text and, when it was closed, its closing delimiter.
+    auto finish_string = [&](std::string& value, bool closed) {
+        push_text(std::move(value), line);
+        if (closed) {
+            push_token(C_Quotes, line);
+            closedAt = size();
+            spaceSinceClose = false;
+        } else {
+            closedAt = -1;
+        }
+    };
     while (pos < length) {
         const char ch = text[pos];
         if (is_blank_char(ch)) {
@@ -124,14 +135,7 @@ int WZDBParser::tokenise(const std::string& text)
                 }
                 prev = c;
             }
-            push_text(std::move(value), line);
-            if (closed) {
-                push_token(C_Quotes, line);
-                closedAt = size();
-                spaceSinceClose = false;
-            } else {
-                closedAt = -1;
-            }
+            finish_string(value, closed);
             continue;
         }
         if (ch == '>' && pos + 1 < length && text[pos + 1] == C_Quotes) {
@@ -154,14 +158,7 @@ int WZDBParser::tokenise(const std::string& text)
                     ++line;
                 value += text[pos++];
             }
-            push_text(std::move(value), line);
-            if (closed) {
-                push_token(C_Quotes, line);
-                closedAt = size();
-                spaceSinceClose = false;
-            } else {
-                closedAt = -1;
-            }
+            finish_string(value, closed);
             continue;
         }
         if (is_name_char(ch))

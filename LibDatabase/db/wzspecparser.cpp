@@ -238,19 +238,29 @@ int WZSpecParser::parse_child(const std::string& prefix, WZObjectSpec& spec)
     return WZErrC_ok;
 }
 
+int WZSpecParser::read_defined_variable(const std::string& prefix, const std::string& keyword, WZObjectSpec& spec,
+                                        WZVarSpec*& definition)
+{
+    if (!match(C_VarStart))
+        return syntax(prefix, keyword + " should be followed by a variable name.");
+    if (!is_valid_name() || first_is_text())
+        return syntax(prefix, "Invalid variable name.");
+    const std::string name = pop_token();
+    if (!match(C_VarEnd))
+        return syntax(prefix, "Unterminated variable name.");
+    definition = spec.get_varspec_by_name(name);
+    if (definition == nullptr)
+        return syntax(prefix, "Could not find the variable " + name + ".");
+    return WZErrC_ok;
+}
+
 int WZSpecParser::parse_private(const std::string& prefix, WZObjectSpec& spec)
 {
     for (;;) {
-        if (!match(C_VarStart))
-            return syntax(prefix, C_Private + " should be followed by a variable name.");
-        if (!is_valid_name() || first_is_text())
-            return syntax(prefix, "Invalid variable name.");
-        const std::string name = pop_token();
-        if (!match(C_VarEnd))
-            return syntax(prefix, "Unterminated variable name.");
-        WZVarSpec* definition = spec.get_varspec_by_name(name);
-        if (definition == nullptr)
-            return syntax(prefix, "Could not find the variable " + name + ".");
+        WZVarSpec* definition = nullptr;
+        const int ret = read_defined_variable(prefix, C_Private, spec, definition);
+        if (iswzwarn(ret))
+            return ret;
         definition->set_private(true);
         // The list ends at ';' (left for the statement loop); blanks
         // before it are accepted.
@@ -264,18 +274,13 @@ int WZSpecParser::parse_private(const std::string& prefix, WZObjectSpec& spec)
 
 int WZSpecParser::parse_constrain(const std::string& prefix, WZObjectSpec& spec)
 {
-    if (!match(C_VarStart))
-        return syntax(prefix, C_Constrain + " should be followed by a variable name.");
-    if (!is_valid_name() || first_is_text())
-        return syntax(prefix, "Invalid variable name.");
-    const std::string name = pop_token();
-    if (!match(C_VarEnd))
-        return syntax(prefix, "Unterminated variable name.");
-    WZVarSpec* definition = spec.get_varspec_by_name(name);
-    if (definition == nullptr)
-        return syntax(prefix, "Could not find the variable " + name + ".");
+    WZVarSpec* definition = nullptr;
+    const int ret = read_defined_variable(prefix, C_Constrain, spec, definition);
+    if (iswzwarn(ret))
+        return ret;
     if (definition->issysvalue())
-        return syntax(prefix, "The variable " + name + " is a system value and cannot have constraints.");
+        return syntax(prefix, "The variable " + definition->get_tag()
+                                  + " is a system value and cannot have constraints.");
     const std::string type = pop_token();
     const WZVarSpec::E_Constraint constraint = WZVarSpec::str_to_constraint(type);
     if (constraint == WZVarSpec::E_Invalid)

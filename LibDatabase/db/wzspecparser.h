@@ -6,6 +6,7 @@
 #include <string>
 
 class WZObjectSpec;
+class WZVarSpec;
 
 // Reads a tokenised specification text statement by statement into a spec:
 // variable definitions, child slots, inherited names, the baseOnly and
@@ -54,6 +55,11 @@ public:
     int parse_private(const std::string& prefix, WZObjectSpec& spec);
     int parse_constrain(const std::string& prefix, WZObjectSpec& spec);
     int parse_script(const std::string& prefix, WZObjectSpec& spec);
+
+private:
+    // "$<" NAME ">" after the keyword, naming a variable the spec defines.
+    int read_defined_variable(const std::string& prefix, const std::string& keyword, WZObjectSpec& spec,
+                              WZVarSpec*& definition);
 };
 
 std::ostream& operator<<(std::ostream& os, const WZSpecParser& parser);
