@@ -434,7 +434,10 @@ void WZDBObject::set_number_seq(int offset)
         std::string copy = variable->get_value();
         for (int iteration = 0; iteration < C_MaxRenumbering; ++iteration) {
             std::size_t mark = copy.find('#');
-            while (mark != std::string::npos && !(mark + 1 < copy.size() && std::isdigit(static_cast<unsigned char>(copy[mark + 1]))))
+            auto digit_at = [&copy](std::size_t at) {
+                return at < copy.size() && std::isdigit(static_cast<unsigned char>(copy[at]));
+            };
+            while (mark != std::string::npos && !digit_at(mark + 1))
                 mark = copy.find('#', mark + 1);
             if (mark == std::string::npos)
                 break;

@@ -23,7 +23,6 @@ namespace {
 
 WZDBScriptHost::CommandHook s_commandHook = nullptr;
 
-#define WZ_HERE __FILE__, __LINE__
 
 // The run a host function was called from; null outside a script run.
 WZDBScriptEngineQt* run_of(QScriptContext* context)
@@ -53,7 +52,8 @@ QScriptValue run_nested(QScriptContext* context, WZDBScript& script, WZDBObject&
 {
     if (WZScriptWatch::script_depth() >= WZScriptWatch::C_MaxNesting)
         return fail(context, WZScriptWatch::C_NestingMessage);
-    WZDBScriptHost::log_failure_of(WZ_HERE, "Script " + script.get_name(), [&] { return script.run(target, false); });
+    WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Script " + script.get_name(),
+                                   [&] { return script.run(target, false); });
     // A nested run stopped by the time limit stops its callers as well.
     WZScriptWatch::check();
     return context->argument(0);
@@ -105,11 +105,11 @@ QScriptValue host_set(QScriptContext* context, QScriptEngine*)
     if (object.get_var_by_tag(tag, false) == nullptr)
         return fail(context, "Unknown variable " + tag);
     const std::string value = text(context, 1);
-    WZDBScriptHost::log_failure_of(WZ_HERE, "Setting " + tag, [&] {
+    WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Setting " + tag, [&] {
         object.set_var_value(tag, value, false);
         return static_cast<int>(WZErrC_ok);
     });
-    WZDBScriptHost::log_failure_of(WZ_HERE, "Updating the variables", [&] { return object.update_vars(); });
+    WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Updating the variables", [&] { return object.update_vars(); });
     return context->argument(0);
 }
 
@@ -130,7 +130,7 @@ QScriptValue host_set_spec(QScriptContext* context, QScriptEngine*)
     if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
         return fail(context, "Cannot set the spec to " + name + ".");
     if (const WZObjectSpec* spec = db->get_objectspec_by_name(name))
-        WZDBScriptHost::log_failure_of(WZ_HERE, "Setting the spec " + name,
+        WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Setting the spec " + name,
                                        [&] { return db->apply_objectspec_to_db(&object, spec->get_id(), true); });
     return context->argument(0);
 }
@@ -179,7 +179,7 @@ QScriptValue host_prompt_db(QScriptContext* context, QScriptEngine*)
         return context->argument(0);
     const std::string reference = "${" + text(context, 1) + "} $<" + text(context, 2) + ">";
     std::vector<std::string> values;
-    WZDBScriptHost::log_failure_of(WZ_HERE, "Reading the values of " + reference,
+    WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Reading the values of " + reference,
                                    [&] { return db->get_ref_constraint_values(reference, values); });
     const std::string answer = choose(*run, text(context, 0), values, text(context, 3), context->argument(4).toBool());
     return QScriptValue(QString::fromStdString(answer));
@@ -199,7 +199,7 @@ QScriptValue host_gui_call(QScriptContext* context, QScriptEngine*)
             p[i].clear();
     }
     const std::string command = text(context, 0);
-    WZDBScriptHost::log_failure_of(WZ_HERE, "The window command " + command, [&] {
+    WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "The window command " + command, [&] {
         return s_commandHook(manager, run->get_name(), WZId(-1, -1, -1), command, p[0], p[1], p[2], p[3]);
     });
     return context->argument(0);
@@ -361,7 +361,7 @@ QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
     if (url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto"))
         QDesktopServices::openUrl(url);
     else
-        wzlog(wzlocation(WZ_HERE), "Warning: a script asked to open \"%s\"; only http, https and mailto "
+        wzlog(wzlocation(__FILE__, __LINE__), "Warning: a script asked to open \"%s\"; only http, https and mailto "
                                    "addresses are opened.", address.c_str());
     return context->argument(0);
 }

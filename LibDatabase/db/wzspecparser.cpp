@@ -35,7 +35,6 @@ const std::string WZSpecParser::C_ScriptShortcut = "@Shortcut";
 
 namespace {
 
-#define WZSP_HERE wzlocation(__FILE__, __LINE__)
 
 std::string variable_usage()
 {
@@ -61,7 +60,7 @@ std::string child_usage()
 // blank) and the message.
 int syntax(const std::string& prefix, const std::string& message)
 {
-    return wzwarnuser(WZErrC_FileLineInvalid, WZSP_HERE, "%s %s", prefix.c_str(), message.c_str());
+    return wzwarnuser(WZErrC_FileLineInvalid, wzlocation(__FILE__, __LINE__), "%s %s", prefix.c_str(), message.c_str());
 }
 
 std::string quoted(const std::string& text)
@@ -123,7 +122,8 @@ int WZSpecParser::parse(int& errLine, const std::string& fileName, int fileLine,
         }
         if (match(C_Inherits)) {
             if (!is_valid_name() || first_is_text())
-                return syntax(prefix, "The " + C_Inherits + " keyword should be followed by the name of an object spec.");
+                return syntax(prefix,
+                              "The " + C_Inherits + " keyword should be followed by the name of an object spec.");
             spec.add_inherited(pop_token());
         } else if (match(C_BaseOnly)) {
             spec.set_baseonly(true);
