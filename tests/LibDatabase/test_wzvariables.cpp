@@ -1,7 +1,7 @@
 // Variables: definitions, variables, the expression cache and the variable
 // operations of database objects.
 //   WZVarSpec            - flags, constraints, tags, shared bodies
-//   WZVariable           - the cached and initialised flags
+//   WZVariable           - the cached and initialised flags, the stored form
 //   WZDBScriptCache      - evaluation, caching, failures, the time limit
 //   WZObjectVariables    - references, expressions, counters, updates
 //   WZObjectVariableRecord - the "V" entries of the object record
@@ -412,4 +412,23 @@ TEST(WZObjectVariableCopies, CopyValuesFillsOnlyWhatIsNotInitialised)
     EXPECT_TRUE(target.get_var_by_tag("b", false)->isinitialised());
     ASSERT_EQ(target.copy_values(source, false, false, true, false), WZErrC_ok);
     EXPECT_EQ(target.get_var_by_tag("a", false)->get_value(), "A");
+}
+
+TEST(WZVariable, StoredFormsReadBackEqual)
+{
+    WZVariable variable("Phone:Home", "0123", true);
+    variable.set_spec("$<x>");
+    variable.set_isauto(true);
+    variable.set_private(true);
+    variable.set_constraint(WZVarSpec::E_Choice);
+    variable.set_constraintparam("a,b");
+    std::ostringstream out;
+    ASSERT_EQ(variable.write_class(out, 0), WZErrC_ok);
+    EXPECT_EQ(out.str(), "{WZVariable\n!v!0123\n!i!1\n!VS+t!Phone:Home\n!VS+s!$<x>\n!VS+d!0\n!VS+p!0\n!VS+a!1\n"
+                         "!VS+y!0\n!VS+i!1\n!VS+c!99\n!VS+r!a,b\n}\n");
+    WZObject* read = nullptr;
+    ASSERT_EQ(WZObject::object_from_string(out.str(), read, 0), WZErrC_ok);
+    std::unique_ptr<WZVariable> back(dynamic_cast<WZVariable*>(read));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(*back == variable);
 }
