@@ -2702,8 +2702,8 @@ int WZDatabase::initialise(bool flag)
 int WZDatabase::unload()
 {
     if (is_script_running())
-        return wzwarning(WZErrC_InvalidValue, loc(__LINE__), "%s cannot be closed while a script runs.",
-                         impl->m_completeFile.c_str());
+        return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
+                         "%s cannot be closed while a script runs.", impl->m_completeFile.c_str());
     if (!impl->m_readOnly)
         WZDB_PASS(clean_intermediate(false, true));
     WZDB_PASS(clear_containers());

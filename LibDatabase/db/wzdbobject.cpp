@@ -654,11 +654,9 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
 
         if (impl->m_id == impl->m_parentId)
             impl->m_parentId = -1;
-        const int content = read_variables_and_scripts(tag("SC"), variableEntries, flags);
-        if (iswzwarn(content)) {
-            wzsysinfo_append(loc(__LINE__), "");
-            return wzerrorvalue();
-        }
+        const int content = WZ_PASS_ON(read_variables_and_scripts(tag("SC"), variableEntries, flags));
+        if (iswzwarn(content))
+            return content;
         impl->m_objectSerialised = true;
         trigger_update_vars();
     } else if (out) {
