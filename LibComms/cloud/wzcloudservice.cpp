@@ -1,7 +1,476 @@
 #include "LibComms/cloud/wzcloudservice.h"
 
+#include "LibComms/thread/wzmutexlocker.h"
+#include "LibComms/web/wztempdurablewrite.h"
+#include "LibComms/web/wzwebfile.h"
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/log/wzlog.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+const std::string WZCloudService::C_IndexName = "index.txt";
+const std::string WZCloudService::C_CloudLog = "cloud";
+
+namespace {
+
+int s_hostClashCode = get_wzerror()->allocate_code("WZErrC_CloudHostClash",
+                                                   "Another device writes cloud copies under this host name.");
+
+// Deletes a read object unless it was taken.
+struct ReadObject
+{
+    WZObject* object = nullptr;
+    ~ReadObject() { delete object; }
+};
+
+bool on_gui_thread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+WZCloudService::WZCloudService() : m_file(true), m_clashTold(false)
+{
+    set_defaults(false);
+}
+
+WZCloudService::WZCloudService(const WZCloudService& other) : WZThread(), m_file(true), m_clashTold(false)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZCloudService::~WZCloudService()
+{
+    // Stop the polling thread while this object's parts still exist.
+    stop_thread();
+}
+
+WZCloudService& WZCloudService::operator=(const WZCloudService& other)
+{
+    if (this != &other) {
+        m_file = other.m_file;
+        m_indexFile = other.m_indexFile;
+        m_indexRead = other.m_indexRead;
+    }
+    return *this;
+}
+
+bool WZCloudService::operator==(const WZCloudService& other) const
+{
+    return m_file == other.m_file && m_indexFile == other.m_indexFile && m_indexRead == other.m_indexRead;
+}
+
+void WZCloudService::set_defaults(bool)
+{
+    m_file.clear();
+    m_indexFile = index_file_name();
+    m_indexRead.set_blank();
+    m_host = WZApplication::get_hostname();
+    m_ownWrites.clear();
+}
+
+void WZCloudService::clear_entries()
+{
+    WZMutexLocker lock(&m_mutex);
+    m_file.clear();
+    m_indexFile.clear();
+    m_indexRead.set_blank();
+    m_ownWrites.clear();
+}
+
+std::ostream& WZCloudService::dump(std::ostream& os, int indent) const
+{
+    WZDump dump("WZCloudService", os, indent);
+    for (int i = 0; i < m_file.size(); ++i) {
+        dump.write_heading("m_file", i);
+        m_file[i]->dump(dump.get_stream(), indent + 1);
+    }
+    dump.add_entry("m_indexFile", m_indexFile);
+    dump.add_entry("m_indexRead", wzdate_stored_text(m_indexRead));
+    dump.add_entry("m_host", m_host);
+    return os;
+}
+
+int WZCloudService::start()
+{
+    return WZ_PASS_ON(start_thread(PriorityInherit));
+}
+
+int WZCloudService::func()
+{
+    while (true) {
+        const int ret = WZ_PASS_ON(check_thread());
+        if (iswzwarn(ret))
+            return ret;
+        if (is_stopping())
+            return WZErrC_ok;
+        m_signal.wait_signal(C_PollMs);
+        if (is_stopping())
+            return WZErrC_ok;
+    }
+}
+
+void WZCloudService::wake_thread()
+{
+    m_signal.send_signal();
+}
+
+bool WZCloudService::thread_running() const
+{
+    return is_running();
+}
+
+int WZCloudService::check_thread()
+{
+    WZMutexLocker lock(&m_mutex);
+    return WZ_PASS_ON(index_check());
+}
+
+int WZCloudService::check_main()
+{
+    return WZ_PASS_ON(index_check());
+}
+
+int WZCloudService::index_check()
+{
+    if (m_indexFile.empty())
+        m_indexFile = index_file_name();
+    const WZDate modified = wz_file_modified(m_indexFile);
+    if (!modified.is_ok())
+        return WZErrC_ok;
+    // Changed when the time differs from the one of the last read: the
+    // index carries its writer's clock, which may run behind this host's.
+    if (m_indexRead.is_ok() && m_indexRead == modified)
+        return WZErrC_ok;
+    const int ret = WZ_PASS_ON(read_index_file());
+    if (iswzwarn(ret))
+        return ret;
+    m_indexRead = modified;
+    return WZErrC_ok;
+}
+
+int WZCloudService::read_index_file()
+{
+    if (m_indexFile.empty() || !wz_file_exists(m_indexFile))
+        return WZErrC_ok;
+    std::string text;
+    if (read_file(m_indexFile, text, /*quiet=*/true) != WZErrC_ok)
+        return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not read the index file %s",
+                         m_indexFile.c_str());
+    std::istringstream in(text);
+    WZPtrArray<WZCFile> read(true);
+    while (true) {
+        ReadObject made;
+        const int ret = WZ_PASS_ON(WZObject::read_class(in, made.object, 0));
+        if (iswzwarn(ret))
+            return ret;
+        if (ret != WZErrC_ok)
+            break;  // the end of the index
+        if (WZCFile* entry = dynamic_cast<WZCFile*>(made.object)) {
+            made.object = nullptr;
+            read.push_back(entry);
+        }
+    }
+    return WZ_PASS_ON(merge(read));
+}
+
+bool WZCloudService::safe_entry(const WZCFile& entry) const
+{
+    if (WZWebFile::is_plain_name(entry.get_filename()) && WZWebFile::is_plain_name(entry.get_host())
+        && WZWebFile::is_plain_name(entry.get_hostfile()))
+        return true;
+    log("Skipped the index entry of the file \"" + entry.get_filename() + "\" from the host \""
+        + entry.get_host() + "\": not a plain name.");
+    return false;
+}
+
+int WZCloudService::merge(WZPtrArray<WZCFile>& read)
+{
+    for (int i = 0; i < read.size(); ++i) {
+        const WZCFile& entry = *read[i];
+        if (!safe_entry(entry))
+            continue;
+        bool found = false;
+        for (int j = 0; j < m_file.size() && !found; ++j) {
+            if (m_file[j]->match(entry)) {
+                note_host_clash(entry);
+                m_file[j]->update(entry);
+                found = true;
+            }
+        }
+        if (found)
+            continue;
+        note_host_clash(entry);
+        WZCFile* added = new WZCFile(entry);
+        added->reset();
+        added->set_active(false);
+        m_file.push_back(added);
+        const int ret = WZ_PASS_ON(m_file.sort(WZCFile::compare));
+        if (iswzwarn(ret))
+            return ret;
+    }
+    return WZErrC_ok;
+}
+
+void WZCloudService::note_host_clash(const WZCFile& read)
+{
+    if (read.get_host() != m_host)
+        return;
+    const auto own = m_ownWrites.find(read.get_filename());
+    if (own == m_ownWrites.end() || own->second.count(wzdate_stored_text(read.get_lastwrite())) > 0)
+        return;
+    if (m_clashTold)
+        return;
+    m_clashTold = true;
+    const std::string text = "Another device also syncs as " + m_host + ".";
+    log(text);
+    // Told through the error chain of the user interface; the polling
+    // thread and a chain already under way only log it.
+    if (on_gui_thread() && !get_wzerror()->is_error()) {
+        const int value = wzwarnuser(s_hostClashCode, wzlocation(__FILE__, __LINE__), "%s", text.c_str());
+        wzhandle_error(value, WZErrSeverityFatal);
+    }
+}
+
+int WZCloudService::write_index_file()
+{
+    // A send before the first check still finds its index.
+    if (m_indexFile.empty())
+        m_indexFile = index_file_name();
+    if (m_indexFile.empty())
+        return WZErrC_ok;
+    std::ostringstream out;
+    for (int i = 0; i < m_file.size(); ++i) {
+        const int ret = WZ_PASS_ON(m_file[i]->write_class(out, 0));
+        if (iswzwarn(ret))
+            return ret;
+    }
+    if (iswzwarn(write_file(m_indexFile, out.str()))) {
+        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not write the index file %s",
+                         m_indexFile.c_str());
+    }
+    return WZErrC_ok;
+}
+
+int WZCloudService::mark_written(const std::string& fileName)
+{
+    WZMutexLocker lock(&m_mutex);
+    if (m_indexFile.empty())
+        m_indexFile = index_file_name();
+    // The index may have gained entries of other hosts since it was read.
+    int ret = WZ_PASS_ON(read_index_file());
+    if (iswzwarn(ret))
+        return ret;
+    bool found = false;
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZCFile& entry = *m_file[i];
+        if (entry.match(fileName, m_host)) {
+            entry.mark_changed();
+            found = true;
+        } else if (entry.get_filename() == fileName) {
+            entry.set_active(true);
+        }
+    }
+    if (!found) {
+        m_file.push_back(new WZCFile(fileName, m_host));
+        ret = WZ_PASS_ON(m_file.sort(WZCFile::compare));
+        if (iswzwarn(ret))
+            return ret;
+    }
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZCFile& entry = *m_file[i];
+        if (!entry.match(fileName, m_host))
+            continue;
+        m_ownWrites[fileName].insert(wzdate_stored_text(entry.get_lastwrite()));
+        // The copy's own time, so that an unchanged copy is not read back.
+        const WZDate copyTime = wz_file_modified(cloud_name(entry.get_hostfile()));
+        if (copyTime.is_ok())
+            entry.set_lastmodified(copyTime);
+    }
+    ret = WZ_PASS_ON(write_index_file());
+    if (iswzwarn(ret))
+        return ret;
+    // This host's own write is not a change to read again.
+    m_indexRead = wz_file_modified(m_indexFile);
+    return WZErrC_ok;
+}
+
+bool WZCloudService::has_data(const std::string& fileName)
+{
+    WZMutexLocker lock(&m_mutex, C_TryLockMs);
+    if (!lock.is_locked())
+        return false;
+    if (!thread_running()) {
+        // A failed check has been reported; the caller asks again at its
+        // next update, and fetch passes the failure on.
+        try {
+            if (iswzwarn(check_main()))
+                return false;
+        } catch (WZErrDetails&) {
+            return false;
+        }
+    }
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZCFile& entry = *m_file[i];
+        if (entry.get_filename() != fileName || entry.get_host() == m_host)
+            continue;
+        if (entry.has_data())
+            return true;
+        entry.set_active(true);
+    }
+    return false;
+}
+
+int WZCloudService::fetch(const std::string& fileName, std::string& text)
+{
+    if (!thread_running()) {
+        const int ret = WZ_PASS_ON(check_main());
+        if (iswzwarn(ret))
+            return ret;
+    }
+    text.clear();
+    WZMutexLocker lock(&m_mutex, C_TryLockMs);
+    if (!lock.is_locked())
+        return WZErrC_ok;
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZCFile& entry = *m_file[i];
+        if (entry.get_filename() != fileName)
+            continue;
+        text = entry.pop_data();
+        if (!text.empty())
+            break;
+    }
+    return WZErrC_ok;
+}
+
+int WZCloudService::send(const std::string&, const std::string&)
+{
+    return WZErrC_ok;
+}
+
+std::vector<std::string> WZCloudService::file_list()
+{
+    WZMutexLocker lock(&m_mutex);
+    if (!thread_running()) {
+        try {
+            (void)check_main();  // the list shows what is held even when the check fails
+        } catch (WZErrDetails&) {
+        }
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < m_file.size(); ++i) {
+        const std::string& name = m_file[i]->get_filename();
+        bool seen = false;
+        for (const std::string& held : names)
+            seen = seen || held == name;
+        if (!seen)
+            names.push_back(name);
+    }
+    return names;
+}
+
+void WZCloudService::reset_files()
+{
+    WZMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_file.size(); ++i)
+        m_file[i]->reset();
+}
+
+void WZCloudService::nudge()
+{
+    m_signal.send_signal();
+}
+
+void WZCloudService::override_host(const std::string& host)
+{
+    m_host = host.empty() ? WZApplication::get_hostname() : host;
+}
+
+std::string WZCloudService::cloud_name(const std::string& name) const
+{
+    return name;
+}
+
+std::string WZCloudService::index_file_name() const
+{
+    return std::string();
+}
+
+std::string WZCloudService::debug_info()
+{
+    WZMutexLocker lock(&m_mutex);
+    std::string text;
+    for (int i = 0; i < m_file.size(); ++i) {
+        const WZCFile& entry = *m_file[i];
+        if (entry.get_host() == m_host)
+            continue;
+        if (entry.get_lastmodified().is_ok())
+            text += "Reading " + entry.get_filename() + " from " + entry.get_host() + ", last changed at "
+                    + entry.get_lastmodified().to_string("%C") + ".\n";
+        else
+            text += "File " + entry.get_filename() + " from " + entry.get_host() + " has not been read yet.\n";
+    }
+    for (int i = 0; i < m_file.size(); ++i) {
+        const WZCFile& entry = *m_file[i];
+        if (entry.get_host() != m_host)
+            continue;
+        if (entry.get_lastmodified().is_ok())
+            text += "Wrote " + entry.get_filename() + " at " + entry.get_lastmodified().to_string("%C") + ".\n";
+        else
+            text += "Have not written to " + entry.get_filename() + " yet.\n";
+    }
+    return text;
+}
+
+int WZCloudService::read_file(const std::string& path, std::string& text, bool quiet)
+{
+    text.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (quiet)
+            return WZErrC_FileOpen;
+        return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not read the file %s",
+                         path.c_str());
+    }
+    std::string line;
+    while (std::getline(in, line, '\n')) {
+        text += line;
+        text += '\n';
+    }
+    return WZErrC_ok;
+}
+
+int WZCloudService::write_file(const std::string& path, const std::string& text)
+{
+    return WZ_PASS_ON(wz_temp_durable_write(path, text));
+}
+
+void WZCloudService::log(const std::string& text)
+{
+    (void)wzlog()->log(C_CloudLog, text);  // a log that cannot be written loses the line, nothing more
+}
+
 void WZCloudService::reset_all()
 {
+}
+
+std::ostream& operator<<(std::ostream& os, const WZCloudService& service)
+{
+    return service.dump(os, 0);
 }
 
 void WZCloudInstance::refresh_cloud()

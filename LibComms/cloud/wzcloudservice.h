@@ -1,14 +1,130 @@
 #pragma once
 
-// The cloud services behind external copies. This build starts none, so
-// there is nothing to reset or refresh.
-class WZCloudService
+#include "LibComms/cloud/wzcfile.h"
+#include "LibComms/thread/wzcondvar.h"
+#include "LibComms/thread/wzmutex.h"
+#include "LibComms/thread/wzthread.h"
+#include "LibCore/ptrarray/wzptrarray.h"
+#include "LibDate/date/wzdate.h"
+
+#include <iosfwd>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// The base of the folder services: the index entries of one synchronised
+// folder, where each host writes its own copy of a database ("host@file")
+// and lists it in the folder's index file, and reads the copies of others.
+//
+// How the index stays sound between hosts that share no lock and no clock:
+//  - A file (the index, a copy) has changed when its modification time
+//    differs from the one recorded when this host last read or wrote it;
+//    times of different clocks are never compared.
+//  - This host rewrites the index only inside mark_written, which first
+//    re-reads and merges the file, so entries other hosts added survive.
+//  - A copy is announced in the index only after it was written whole.
+//  - Hosts and file names read from an index become file names in the
+//    folder only when they are plain names.
+//
+// The entries are guarded by a mutex: the polling thread (when started) and
+// list, write and reset take it blocking; has_data and fetch, called from
+// the GUI thread, try it for 100 ms.
+class WZCloudService : public WZThread
 {
 public:
-    // Makes every service forget what it has read, so that every copy is
-    // read again.
+    static const std::string C_IndexName;
+    static const std::string C_CloudLog;
+    // How long the GUI-side queries wait for the lock.
+    static const int C_TryLockMs = 100;
+    // The polling thread's wait between checks.
+    static const int C_PollMs = 5000;
+
+    WZCloudService();
+    WZCloudService(const WZCloudService& other);
+    ~WZCloudService() override;
+
+    WZCloudService& operator=(const WZCloudService& other);
+    bool operator==(const WZCloudService& other) const;
+    void set_defaults(bool base = true);
+
+    std::ostream& dump(std::ostream& os, int indent) const override;
+
+    // Starts the polling thread.
+    int start();
+
+    // The index check (re-read and merge when the index changed), with and
+    // without the lock.
+    virtual int check_thread();
+    virtual int check_main();
+    int read_index_file();
+    int write_index_file();
+
+    // True when a copy of the file written by another host holds unread
+    // data; the first call for a file only marks its entries active.
+    bool has_data(const std::string& fileName);
+    // Hands out (moves out) the first unread data of the file.
+    virtual int fetch(const std::string& fileName, std::string& text);
+    // Writes this host's copy; the base writes nothing.
+    virtual int send(const std::string& fileName, const std::string& text);
+    // Records that this host has just written its copy of the file (a base
+    // name) and rewrites the index, merged with the file's current entries.
+    int mark_written(const std::string& fileName);
+    std::vector<std::string> file_list();
+    void reset_files();
+    void nudge();
+    // Writes as the given host (empty: this host's name).
+    void override_host(const std::string& host);
+    const std::string& get_host() const { return m_host; }
+
+    virtual std::string cloud_name(const std::string& name) const;
+    virtual std::string debug_info();
+    virtual std::string index_file_name() const;
+    const std::string& get_index_file() const { return m_indexFile; }
+
+    // Reads a whole file, a "\n" after every line. Quiet: an unreadable file
+    // gives the bare code WZErrC_FileOpen; otherwise the warning "Could not
+    // read the file %s".
+    static int read_file(const std::string& path, std::string& text, bool quiet);
+    // Replaces a whole file through the durable write; the warning "Could
+    // not write the file %s" when it fails, and the file is then unchanged.
+    static int write_file(const std::string& path, const std::string& text);
+
+    // One line in the cloud log.
+    static void log(const std::string& text);
+
+    // Makes every service forget what it has read; nothing to do yet.
     static void reset_all();
+
+protected:
+    int func() override;
+    void wake_thread() override;
+    // Empties the entries and the index path and read time (a new folder).
+    void clear_entries();
+    // Keeps only the entries that name plain files; logs the rest.
+    bool safe_entry(const WZCFile& entry) const;
+
+    WZPtrArray<WZCFile> m_file;
+    std::string m_indexFile;
+    WZDate m_indexRead;
+    std::string m_host;
+    WZMutex m_mutex;
+    WZCondVar m_signal;
+
+private:
+    int index_check();
+    int merge(WZPtrArray<WZCFile>& read);
+    void note_host_clash(const WZCFile& read);
+    bool thread_running() const;
+
+    // The write times this host gave to its own entries in this run, by
+    // file name: an index entry of this host with another write time was
+    // written by another device under the same host name.
+    std::map<std::string, std::set<std::string>> m_ownWrites;
+    bool m_clashTold;
 };
+
+std::ostream& operator<<(std::ostream& os, const WZCloudService& service);
 
 class WZCloudInstance
 {

@@ -1,8 +1,11 @@
 #include "LibCore/application/wzapplication.h"
 
+#include "LibCore/param/wzparam.h"
+
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QSysInfo>
 
 #include <clocale>
 
@@ -102,6 +105,16 @@ void WZApplication::set_application(const std::string& application)
     m_application = application;
     if (!m_application.empty())
         QCoreApplication::setApplicationName(qt_text(m_application));
+}
+
+const std::string WZApplication::C_CloudHostNameTag = "CloudHostName";
+
+std::string WZApplication::get_hostname()
+{
+    const std::string configured = wzparam()->get_system_value(C_CloudHostNameTag);
+    if (!configured.empty())
+        return configured;
+    return QSysInfo::machineHostName().toUtf8().toStdString();
 }
 
 std::string WZApplication::get_config_dir() const

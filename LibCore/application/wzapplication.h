@@ -60,6 +60,19 @@ public:
     void set_date(const std::string& date) { m_date = date; }
     void set_description(const std::string& description) { m_description = description; }
 
+    // The name this host writes its cloud copies under: the system value
+    // "CloudHostName" when set (two devices that report the same host name
+    // must not write one copy), else the local host name, as UTF-8.
+    static std::string get_hostname();
+    static const std::string C_CloudHostNameTag;
+
+    // Which cloud targets this platform offers: web drive and shared folder,
+    // no iCloud.
+    static bool is_ios() { return false; }
+    static bool has_icloud() { return false; }
+    static bool has_gdrive() { return true; }
+    static bool has_cloudshare() { return !is_ios(); }
+
     // The first standard location of each kind, without a trailing
     // separator.
     std::string get_config_dir() const;

@@ -1,0 +1,233 @@
+#include "LibComms/cloud/wzcfile.h"
+
+#include "LibComms/cloud/wzcloudservice.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzobjectcreate.h"
+#include "LibObject/object/wzsrl.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <ostream>
+
+namespace {
+
+const std::string C_ClassName = "WZCFile";
+// Index files are read before any entry exists.
+WZObjectPreReg s_register(C_ClassName, WZCFile::create_wzobject);
+std::atomic<WZCFile::ReadHook> s_readHook{nullptr};
+
+// The modification time and size of a file; a missing file has a blank time.
+struct FileStamp
+{
+    WZDate modified;
+    qint64 size = -1;
+
+    explicit FileStamp(const std::string& path) : modified(wz_file_modified(path))
+    {
+        if (modified.is_ok())
+            size = QFileInfo(QString::fromStdString(path)).size();
+    }
+    bool operator==(const FileStamp& other) const { return modified == other.modified && size == other.size; }
+};
+
+} // namespace
+
+WZCFile::WZCFile()
+{
+    set_defaults(false);
+}
+
+WZCFile::WZCFile(const std::string& fileName, const std::string& host)
+{
+    set_defaults(false);
+    m_fileName = fileName;
+    m_host = host;
+    m_hostFile = host_filename(fileName, host);
+    mark_changed();
+}
+
+WZCFile::WZCFile(const WZCFile& other) : WZObject(other)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZCFile::~WZCFile() = default;
+
+WZCFile& WZCFile::operator=(const WZCFile& other)
+{
+    if (this != &other) {
+        WZObject::operator=(other);
+        m_fileName = other.m_fileName;
+        m_host = other.m_host;
+        m_hostFile = other.m_hostFile;
+        m_lastWrite = other.m_lastWrite;
+        m_lastRead = other.m_lastRead;
+        m_lastModified = other.m_lastModified;
+        m_expire = other.m_expire;
+        m_active = other.m_active;
+        m_data = other.m_data;
+    }
+    return *this;
+}
+
+bool WZCFile::operator==(const WZCFile& other) const
+{
+    return WZObject::operator==(other) && m_fileName == other.m_fileName && m_host == other.m_host
+           && m_hostFile == other.m_hostFile && m_lastWrite == other.m_lastWrite && m_lastRead == other.m_lastRead
+           && m_lastModified == other.m_lastModified && m_expire == other.m_expire && m_active == other.m_active
+           && m_data == other.m_data;
+}
+
+void WZCFile::set_defaults(bool base)
+{
+    if (base)
+        WZObject::set_defaults(true);
+    m_fileName.clear();
+    m_host.clear();
+    m_hostFile.clear();
+    m_lastWrite.set_blank();
+    m_lastRead.set_blank();
+    m_lastModified.set_blank();
+    m_expire.set_blank();
+    m_active = false;
+    m_data.clear();
+    register_wzobject();
+}
+
+void WZCFile::dump(std::ostream& out, int indent) const
+{
+    WZDump dump("WZCFile", out, indent);
+    dump.add_entry("m_fileName", m_fileName);
+    dump.add_entry("m_host", m_host);
+    dump.add_entry("m_hostFile", m_hostFile);
+    dump.add_entry("m_lastWrite", wzdate_stored_text(m_lastWrite));
+    dump.add_entry("m_lastRead", wzdate_stored_text(m_lastRead));
+    dump.add_entry("m_lastModified", wzdate_stored_text(m_lastModified));
+    dump.add_entry("m_expire", wzdate_stored_text(m_expire));
+    dump.add_entry("m_active", wz_bool_to_string(m_active));
+}
+
+int WZCFile::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
+{
+    int ret = WZ_PASS_ON(serialise_string(in, out, prefix, "f", m_fileName, /*skipEmpty=*/false));
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(serialise_string(in, out, prefix, "h", m_host, /*skipEmpty=*/false));
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(serialise_value(in, out, prefix, "w", WZSrlValue<WZDate>(m_lastWrite)));
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(serialise_value(in, out, prefix, "e", WZSrlValue<WZDate>(m_expire)));
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(WZObject::serialise(in, out, "WZObject", flags));
+    if (iswzwarn(ret))
+        return ret;
+    if (in != nullptr)
+        m_hostFile = host_filename(m_fileName, m_host);
+    return WZErrC_ok;
+}
+
+void WZCFile::register_wzobject()
+{
+    register_objectname(C_ClassName, create_wzobject);
+}
+
+int WZCFile::create_wzobject(WZObject*& out, const WZObject* source)
+{
+    return wzobject_create<WZCFile>(out, source, C_ClassName.c_str());
+}
+
+std::string WZCFile::host_filename(const std::string& fileName, const std::string& host)
+{
+    return host + "@" + wz_filename(fileName);
+}
+
+int WZCFile::compare(const WZCFile& a, const WZCFile& b)
+{
+    const int hosts = a.m_host.compare(b.m_host);
+    if (hosts != 0)
+        return hosts > 0 ? 1 : 0;
+    return a.m_fileName.compare(b.m_fileName) > 0 ? 1 : 0;
+}
+
+bool WZCFile::match(const WZCFile& other) const
+{
+    return match(other.m_fileName, other.m_host);
+}
+
+bool WZCFile::match(const std::string& fileName, const std::string& host) const
+{
+    return m_fileName == fileName && m_host == host;
+}
+
+void WZCFile::update(const WZCFile& other)
+{
+    m_lastWrite = other.m_lastWrite;
+    m_expire = other.m_expire;
+}
+
+int WZCFile::mark_changed()
+{
+    m_lastWrite = WZDateUtils::now();
+    m_lastRead = m_lastWrite;
+    m_lastModified = m_lastWrite;
+    m_expire = m_lastWrite + WZDuration(0, WZDate::C_WeekSecs, 0);
+    m_active = true;
+    return WZErrC_ok;
+}
+
+void WZCFile::reset()
+{
+    m_lastRead.set_blank();
+    m_lastModified.set_blank();
+    m_data.clear();
+}
+
+int WZCFile::check_read(const std::string& path)
+{
+    const FileStamp before(path);
+    if (m_lastModified.is_ok() && before.modified == m_lastModified)
+        return WZErrC_ok;
+    const int ret = WZ_PASS_ON(WZCloudService::read_file(path, m_data, /*quiet=*/true));
+    if (iswzwarn(ret))
+        return ret;
+    if (ret != WZErrC_ok)
+        return WZErrC_ok;  // not readable now: tried again at the next check
+    if (ReadHook hook = s_readHook.load())
+        hook(path);
+    if (!(FileStamp(path) == before)) {
+        m_data.clear();
+        return WZErrC_ok;
+    }
+    m_lastModified = before.modified;
+    m_lastRead = m_lastWrite;
+    return WZErrC_ok;
+}
+
+std::string WZCFile::pop_data()
+{
+    m_active = true;
+    std::string data;
+    data.swap(m_data);
+    return data;
+}
+
+void WZCFile::set_read_hook(ReadHook hook)
+{
+    s_readHook = hook;
+}
+
+std::ostream& operator<<(std::ostream& out, const WZCFile& entry)
+{
+    entry.dump(out, 0);
+    return out;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+// The handle of one database file in one kind of synchronised folder: its
+// state and the reads and writes through the kind's folder service.
+class WZCloudFile
+{
+public:
+    // get_state codes.
+    enum E_State { E_Initialising = 0, E_Unavailable = 1, E_Downloading = 2, E_Uploading = 3, E_Ready = 4 };
+
+    WZCloudFile();
+    WZCloudFile(const WZCloudFile& other);
+    virtual ~WZCloudFile();
+
+    WZCloudFile& operator=(const WZCloudFile& other);
+    bool operator==(const WZCloudFile& other) const;
+    void set_defaults(bool base = true);
+
+    virtual void dump(std::ostream& out, int indent) const;
+    // Keeps the base name of the name (after the last "/" or "\").
+    virtual void set_filename(const std::string& name);
+    virtual bool is_available() const;
+    virtual bool download_in_progress() const;
+    virtual bool upload_in_progress() const;
+    virtual bool init_in_progress() const;
+    virtual bool has_data() const;
+    virtual std::string read();
+    virtual int write(const std::string& text);
+    virtual std::string get_name() const;
+    virtual std::string debug_info() const;
+
+    // The first of unavailable, initialising, downloading, uploading that
+    // applies, else ready.
+    int get_state() const;
+    const std::string& get_filename() const { return m_fileName; }
+
+protected:
+    std::string m_fileName;
+};
+
+std::ostream& operator<<(std::ostream& out, const WZCloudFile& file);

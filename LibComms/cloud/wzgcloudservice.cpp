@@ -1,0 +1,118 @@
+#include "LibComms/cloud/wzgcloudservice.h"
+
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+
+#include <ostream>
+
+const std::string WZGCloudService::C_GDriveDir = "GoogleDrive";
+WZGCloudService* WZGCloudService::g_service = nullptr;
+
+WZGCloudService::WZGCloudService()
+{
+    set_defaults(false);
+}
+
+WZGCloudService::WZGCloudService(const WZGCloudService& other) : WZCloudService(other)
+{
+}
+
+WZGCloudService::~WZGCloudService() = default;
+
+WZGCloudService& WZGCloudService::operator=(const WZGCloudService& other)
+{
+    WZCloudService::operator=(other);
+    return *this;
+}
+
+bool WZGCloudService::operator==(const WZGCloudService& other) const
+{
+    return WZCloudService::operator==(other);
+}
+
+void WZGCloudService::set_defaults(bool base)
+{
+    if (base)
+        WZCloudService::set_defaults(true);
+}
+
+std::ostream& WZGCloudService::dump(std::ostream& os, int indent) const
+{
+    WZDump dump("WZGCloudService", os, indent);
+    dump.write_heading("Base Class");
+    WZCloudService::dump(dump.get_stream(), indent + 1);
+    return os;
+}
+
+std::string WZGCloudService::google_dir()
+{
+    return wzapplication()->get_cache_dir() + "/" + C_GDriveDir;
+}
+
+std::string WZGCloudService::gcloud_name(const std::string& name)
+{
+    return google_dir() + "/" + wz_filename(name);
+}
+
+int WZGCloudService::check_google_dir()
+{
+    if (wz_dir_exists(google_dir()))
+        return WZErrC_ok;
+    const int ret = WZ_PASS_ON(wz_create_dir(google_dir(), /*existing_ok=*/true));
+    return iswzwarn(ret) ? ret : WZErrC_ok;
+}
+
+WZGCloudService* WZGCloudService::instance()
+{
+    if (g_service == nullptr)
+        g_service = new WZGCloudService();
+    return g_service;
+}
+
+std::string WZGCloudService::cloud_name(const std::string& name) const
+{
+    return gcloud_name(wz_filename(name));
+}
+
+std::string WZGCloudService::index_file_name() const
+{
+    return gcloud_name(wzapplication()->get_application() + "-Google-" + C_IndexName);
+}
+
+int WZGCloudService::send(const std::string& fileName, const std::string& text)
+{
+    int ret = WZ_PASS_ON(check_google_dir());
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(write_file(gcloud_name(WZCFile::host_filename(fileName, m_host)), text));
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(mark_written(wz_filename(fileName)));
+    if (iswzwarn(ret))
+        return ret;
+    return WZErrC_ok;
+}
+
+int WZGCloudService::check_main()
+{
+    int ret = WZ_PASS_ON(check_google_dir());
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(WZCloudService::check_main());
+    if (iswzwarn(ret))
+        return ret;
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZCFile& entry = *m_file[i];
+        if (entry.get_active() && entry.get_host() != m_host)
+            (void)entry.check_read(gcloud_name(entry.get_hostfile()));  // an unread copy is tried again next time
+    }
+    return WZErrC_ok;
+}
+
+std::ostream& operator<<(std::ostream& os, const WZGCloudService& service)
+{
+    return service.dump(os, 0);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "LibComms/cloud/wzcloudservice.h"
+
+#include <iosfwd>
+#include <string>
+
+// The folder service of the web drive's local mirror folder ("GoogleDrive"
+// in the cache folder), which the web-drive service keeps in step with the
+// drive: the index "<application>-Google-index.txt" and one copy per host.
+// It never touches the network; each write wakes the web-drive service.
+class WZGCloudService : public WZCloudService
+{
+public:
+    static const std::string C_GDriveDir;
+
+    WZGCloudService();
+    WZGCloudService(const WZGCloudService& other);
+    ~WZGCloudService() override;
+
+    WZGCloudService& operator=(const WZGCloudService& other);
+    bool operator==(const WZGCloudService& other) const;
+    void set_defaults(bool base = true);
+
+    std::ostream& dump(std::ostream& os, int indent) const override;
+
+    static std::string google_dir();
+    static std::string gcloud_name(const std::string& name);
+    static int check_google_dir();
+    static WZGCloudService* instance();
+
+    std::string cloud_name(const std::string& name) const override;
+    std::string index_file_name() const override;
+    int send(const std::string& fileName, const std::string& text) override;
+    // Reads the index and the changed copies of other hosts.
+    int check_main() override;
+
+private:
+    static WZGCloudService* g_service;
+};
+
+std::ostream& operator<<(std::ostream& os, const WZGCloudService& service);

@@ -1,0 +1,125 @@
+#include "LibComms/cloud/wzicloudservice.h"
+
+#include "LibComms/thread/wzmutexlocker.h"
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/textstr/wznumber.h"
+
+#include <cstdlib>
+#include <ostream>
+
+WZiCloudService* WZiCloudService::g_service = nullptr;
+
+WZiCloudService::WZiCloudService()
+{
+    set_defaults(true);
+}
+
+WZiCloudService::WZiCloudService(const WZiCloudService& other) : WZCloudService(other)
+{
+    m_checked = other.m_checked;
+    m_available = other.m_available;
+}
+
+WZiCloudService::~WZiCloudService() = default;
+
+WZiCloudService& WZiCloudService::operator=(const WZiCloudService& other)
+{
+    WZCloudService::operator=(other);
+    m_checked = other.m_checked;
+    m_available = other.m_available;
+    return *this;
+}
+
+bool WZiCloudService::operator==(const WZiCloudService& other) const
+{
+    return WZCloudService::operator==(other) && m_checked == other.m_checked && m_available == other.m_available;
+}
+
+void WZiCloudService::set_defaults(bool base)
+{
+    if (base)
+        WZCloudService::set_defaults(true);
+    m_checked = false;
+    m_available = false;
+}
+
+std::ostream& WZiCloudService::dump(std::ostream& os, int indent) const
+{
+    WZDump dump("WZiCloudService", os, indent);
+    dump.add_entry("m_checked", wz_bool_to_string(m_checked));
+    dump.add_entry("m_available", wz_bool_to_string(m_available));
+    dump.write_heading("Base Class");
+    WZCloudService::dump(dump.get_stream(), indent + 1);
+    return os;
+}
+
+bool WZiCloudService::has_icloud()
+{
+    return WZApplication::has_icloud();
+}
+
+std::string WZiCloudService::icloud_name(const std::string&)
+{
+    return std::string();  // no document store on this platform
+}
+
+WZiCloudService* WZiCloudService::instance()
+{
+    if (g_service == nullptr) {
+        g_service = new WZiCloudService();
+        // The thread must not outlive the program's own objects.
+        std::atexit(&WZiCloudService::stop_service);
+        (void)g_service->start();  // starting a thread reports nothing
+    }
+    return g_service;
+}
+
+void WZiCloudService::stop_service()
+{
+    if (g_service != nullptr)
+        g_service->stop_thread();
+}
+
+std::string WZiCloudService::cloud_name(const std::string& name) const
+{
+    return icloud_name(wz_filename(name));
+}
+
+std::string WZiCloudService::index_file_name() const
+{
+    return icloud_name(wzapplication()->get_application() + "-iCloud-" + C_IndexName);
+}
+
+int WZiCloudService::send(const std::string& fileName, const std::string& text)
+{
+    int ret = WZ_PASS_ON(write_file(icloud_name(WZCFile::host_filename(fileName, m_host)), text));
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(mark_written(wz_filename(fileName)));
+    if (iswzwarn(ret))
+        return ret;
+    return WZErrC_ok;
+}
+
+int WZiCloudService::check_thread()
+{
+    const int ret = WZ_PASS_ON(WZCloudService::check_thread());
+    if (iswzwarn(ret))
+        return ret;
+    WZMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZCFile& entry = *m_file[i];
+        if (entry.get_active() && entry.get_host() != m_host)
+            (void)entry.check_read(icloud_name(entry.get_hostfile()));  // an unread copy is tried again next time
+    }
+    return WZErrC_ok;
+}
+
+std::ostream& operator<<(std::ostream& os, const WZiCloudService& service)
+{
+    return service.dump(os, 0);
+}

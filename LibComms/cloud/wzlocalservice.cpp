@@ -1,0 +1,152 @@
+#include "LibComms/cloud/wzlocalservice.h"
+
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/param/wzparam.h"
+
+#include <ostream>
+
+const std::string WZLocalService::C_CloudShareParam = "CloudShareDir";
+const std::string WZLocalService::C_CloudShareBookmark = "CloudShareBookmark";
+std::string WZLocalService::m_syncDir;
+WZLocalService* WZLocalService::g_service = nullptr;
+
+WZLocalService::WZLocalService()
+{
+    set_defaults(false);
+}
+
+WZLocalService::WZLocalService(const WZLocalService& other) : WZCloudService(other)
+{
+}
+
+WZLocalService::~WZLocalService() = default;
+
+WZLocalService& WZLocalService::operator=(const WZLocalService& other)
+{
+    WZCloudService::operator=(other);
+    return *this;
+}
+
+bool WZLocalService::operator==(const WZLocalService& other) const
+{
+    return WZCloudService::operator==(other);
+}
+
+void WZLocalService::set_defaults(bool base)
+{
+    if (base)
+        WZCloudService::set_defaults(true);
+    if (m_syncDir.empty()) {
+        m_syncDir = wzparam()->get_system_value(C_CloudShareParam);
+        (void)access_security_bookmark(C_CloudShareBookmark);  // nothing to regain on this platform
+    }
+}
+
+std::ostream& WZLocalService::dump(std::ostream& os, int indent) const
+{
+    WZDump dump("WZLocalService", os, indent);
+    dump.write_heading("Base Class");
+    WZCloudService::dump(dump.get_stream(), indent + 1);
+    return os;
+}
+
+WZLocalService* WZLocalService::instance()
+{
+    if (g_service == nullptr)
+        g_service = new WZLocalService();
+    return g_service;
+}
+
+int WZLocalService::set_syncdir(const std::string& path)
+{
+    std::string bookmark = path;
+    m_syncDir = wz_dirname(path);
+    if (wz_dir_exists(path)) {
+        bookmark.clear();
+        m_syncDir = path;
+    }
+    int value;
+    try {
+        value = WZ_PASS_ON(wzparam()->set_system_value(C_CloudShareParam, m_syncDir));
+    } catch (WZErrDetails&) {
+        value = wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+    }
+    const int severity = wzhandle_error(value, WZErrSeverityError);
+    // The entries and the read time of the old folder say nothing of the
+    // new one.
+    WZLocalService* service = instance();
+    service->clear_entries();
+    service->m_indexFile = service->index_file_name();
+    if (severity < WZErrSeverityError && !bookmark.empty())
+        (void)store_security_bookmark(C_CloudShareBookmark, bookmark);  // nothing to keep on this platform
+    return value;
+}
+
+std::string WZLocalService::get_syncdir()
+{
+    if (m_syncDir.empty())
+        m_syncDir = wzparam()->get_system_value(C_CloudShareParam);
+    return m_syncDir;
+}
+
+bool WZLocalService::has_syncdir()
+{
+    const std::string dir = get_syncdir();
+    return !dir.empty() && wz_dir_exists(dir);
+}
+
+std::string WZLocalService::local_name(const std::string& name) const
+{
+    if (m_syncDir.empty())
+        return std::string();
+    return m_syncDir + "/" + name;
+}
+
+std::string WZLocalService::cloud_name(const std::string& name) const
+{
+    return local_name(wz_filename(name));
+}
+
+std::string WZLocalService::index_file_name() const
+{
+    return local_name(wzapplication()->get_application() + "-Local-" + C_IndexName);
+}
+
+int WZLocalService::send(const std::string& fileName, const std::string& text)
+{
+    if (!has_syncdir())
+        return wzwarning(WZErrC_FileNotExist, wzlocation(__FILE__, __LINE__),
+                         "The shared folder \"%s\" is not set or does not exist.", m_syncDir.c_str());
+    const std::string copy = WZCFile::host_filename(fileName, m_host);
+    int ret = WZ_PASS_ON(write_file(local_name(copy), text));
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(mark_written(wz_filename(fileName)));
+    if (iswzwarn(ret))
+        return ret;
+    return WZErrC_ok;
+}
+
+int WZLocalService::check_main()
+{
+    if (!has_syncdir())
+        return WZErrC_ok;
+    const int ret = WZ_PASS_ON(WZCloudService::check_main());
+    if (iswzwarn(ret))
+        return ret;
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZCFile& entry = *m_file[i];
+        if (entry.get_active())
+            (void)entry.check_read(local_name(entry.get_hostfile()));  // an unread copy is tried again next time
+    }
+    return WZErrC_ok;
+}
+
+std::ostream& operator<<(std::ostream& os, const WZLocalService& service)
+{
+    return service.dump(os, 0);
+}

@@ -1,0 +1,846 @@
+#include "LibComms/web/wzgoogleservice.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/log/wzlog.h"
+#include "LibCore/param/wzparam.h"
+#include "LibDate/date/wzdateutils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QOAuth2AuthorizationCodeFlow>
+#include <QOAuthHttpServerReplyHandler>
+#include <QOAuthOobReplyHandler>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+#include <cctype>
+#include <ostream>
+
+const std::string WZGoogleService::C_ListFiles = "/drive/v2/files?spaces=appDataFolder";
+const std::string WZGoogleService::C_CreateFile = "/drive/v2/files";
+const std::string WZGoogleService::C_UpdateFile = "/drive/v2/files/";
+const std::string WZGoogleService::C_UploadFile = "/upload/drive/v2/files/";
+const std::string WZGoogleService::C_LastSyncTag = "LastSyncGDrive";
+const std::string WZGoogleService::C_AuthTokenTag = "GoogleAuthToken";
+const std::string WZGoogleService::C_RefreshTokenTag = "GoogleRefreshToken";
+const std::string WZGoogleService::C_AuthExpiresTag = "GoogleAuthExpires";
+const std::string WZGoogleService::C_ApiUrlTag = "GoogleApiUrl";
+const std::string WZGoogleService::C_AuthUrlTag = "GoogleAuthUrl";
+const std::string WZGoogleService::C_TokenUrlTag = "GoogleTokenUrl";
+const std::string WZGoogleService::C_RedirectPortTag = "GoogleRedirectPort";
+const std::string WZGoogleService::C_ClientIdTag = "GoogleClientId";
+const std::string WZGoogleService::C_ClientSecretTag = "GoogleClientSecret";
+const std::string WZGoogleService::C_DefaultApiUrl = "https://www.googleapis.com";
+const std::string WZGoogleService::C_DefaultAuthUrl = "https://accounts.google.com";
+const std::string WZGoogleService::C_DefaultTokenUrl = "https://oauth2.googleapis.com";
+
+WZGoogleService* WZGoogleService::m_instance = nullptr;
+
+// The toolkit's flow, with its status set back before each new grant or
+// refresh (the toolkit takes a redirect only while not authenticated).
+class WZGoogleService::Flow : public QOAuth2AuthorizationCodeFlow
+{
+public:
+    using QOAuth2AuthorizationCodeFlow::QOAuth2AuthorizationCodeFlow;
+    void restart() { setStatus(Status::NotAuthenticated); }
+};
+
+namespace {
+
+const char* const C_PathProperty = "wzpath";
+const char* const C_ModifiedProperty = "wzmodified";
+const QString C_CallbackPath = QStringLiteral("cb");
+
+WZGoogleService::BrowserOpener& browser_opener()
+{
+    static WZGoogleService::BrowserOpener opener;
+    return opener;
+}
+
+// The toolkit's OAuth2 messages can show tokens and codes: they are off.
+QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
+void quiet_networkauth(QLoggingCategory* category)
+{
+    if (s_previousFilter != nullptr)
+        s_previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.networkauth", 14) == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtWarningMsg, false);
+        category->setEnabled(QtCriticalMsg, false);
+    }
+}
+
+void log(const std::string& text)
+{
+    (void)wzlog()->log("cloud", text);  // a log that cannot be written loses the line, nothing more
+}
+
+QString qt_text(const std::string& text)
+{
+    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
+}
+
+std::string std_text(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+// A base URL from the settings: scheme, host and port only, https, or http
+// to this computer alone; anything else falls back to the default.
+QString base_url(const std::string& key, const std::string& fallback)
+{
+    const std::string text = wzparam()->get_system_value(key);
+    if (text.empty())
+        return qt_text(fallback);
+    QUrl url(qt_text(text), QUrl::StrictMode);
+    const QString path = url.path();
+    const bool plain = url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery()
+                       && !url.hasFragment() && (path.isEmpty() || path == "/");
+    const bool safe = url.scheme() == "https" || (url.scheme() == "http" && url.host() == "127.0.0.1");
+    if (!plain || !safe) {
+        log("The setting " + key + " is not an https address, nor http to 127.0.0.1; the default is used.");
+        return qt_text(fallback);
+    }
+    url.setPath(QString());
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString random_state()
+{
+    QByteArray bytes(24, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// Dates go out in universal time ("...Z"), and come back from it.
+QDateTime to_utc(const WZDate& date)
+{
+    return QDateTime::fromSecsSinceEpoch(date.get_time_t(), Qt::UTC);
+}
+
+WZDate from_iso(const QString& text)
+{
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    WZDate date(WZDate::E_Blank);
+    if (time.isValid())
+        date.set_time_t(static_cast<long>(time.toSecsSinceEpoch()), WZDate::C_LocalTime);
+    return date;
+}
+
+bool stored_form(const std::string& text)
+{
+    if (text.size() != 21 && text.size() != 27)
+        return false;
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-')
+            return false;
+    }
+    return true;
+}
+
+WZWebFile* file_of(WZWebService& service, QNetworkReply* reply)
+{
+    return service.find_path(std_text(reply->property(C_PathProperty).toString()));
+}
+
+} // namespace
+
+void WZGoogleService::set_browser_opener(BrowserOpener opener)
+{
+    browser_opener() = std::move(opener);
+}
+
+WZGoogleService::WZGoogleService()
+    : m_network(new QNetworkAccessManager())
+    , m_flow(new Flow())
+    , m_redirectPort(C_DefaultRedirectPort)
+    , m_granting(false)
+    , m_unavailableLogged(false)
+{
+    static const bool quiet = (s_previousFilter = QLoggingCategory::installFilter(quiet_networkauth), true);
+    (void)quiet;
+    m_flow->setNetworkAccessManager(m_network.get());
+    m_flow->setContentType(QAbstractOAuth::ContentType::Json);
+    // Made once: each grant opens the consent page once and ends once.
+    connect(m_flow.get(), &QAbstractOAuth::authorizeWithBrowser, this, [](const QUrl& url) {
+        if (browser_opener())
+            browser_opener()(url);
+        else
+            log("No browser is set up to open the web drive's consent page.");
+    });
+    connect(m_flow.get(), &QAbstractOAuth::granted, this, &WZGoogleService::authorised);
+    connect(m_flow.get(), &QAbstractOAuth2::error, this,
+            [this](const QString& error, const QString&, const QUrl&) {
+                end_grant(false, "the provider answered \"" + std_text(error.left(64)) + "\"");
+            });
+    connect(m_network.get(), &QNetworkAccessManager::finished, this, &WZGoogleService::token_reply_finished);
+    m_grantTimer.setInterval(1000);
+    connect(&m_grantTimer, &QTimer::timeout, this, &WZGoogleService::grant_watch);
+    set_defaults(false);
+}
+
+WZGoogleService::~WZGoogleService()
+{
+    if (m_listReply)
+        delete m_listReply.data();
+}
+
+void WZGoogleService::set_defaults(bool base)
+{
+    if (base)
+        WZWebService::set_defaults(true);
+    m_refreshTried = false;
+    m_lastList.set_blank();
+}
+
+std::ostream& WZGoogleService::dump(std::ostream& os, int indent) const
+{
+    WZDump dump("WZGoogleService", os, indent);
+    dump.write_heading("Base Class");
+    WZWebService::dump(dump.get_stream(), indent + 1);
+    return os;
+}
+
+WZGoogleService* WZGoogleService::instance()
+{
+    if (m_instance == nullptr)
+        m_instance = new WZGoogleService();
+    return m_instance;
+}
+
+WZDate WZGoogleService::read_date_setting(const std::string& key)
+{
+    const std::string text = wzparam()->get_system_value(key);
+    if (text.empty())
+        return WZDate(WZDate::E_Blank);
+    WZDate date;
+    if (stored_form(text)) {
+        wzdate_parse_stored(text, date);
+        return date;
+    }
+    // Older settings hold the locale's date format.
+    return WZDateUtils::read_date(text, nullptr, nullptr);
+}
+
+int WZGoogleService::write_date_setting(const std::string& key, const WZDate& date)
+{
+    return WZ_PASS_ON(wzparam()->set_system_value(key, wzdate_stored_text(date)));
+}
+
+void WZGoogleService::read_endpoints()
+{
+    m_apiUrl = base_url(C_ApiUrlTag, C_DefaultApiUrl);
+    m_authUrl = base_url(C_AuthUrlTag, C_DefaultAuthUrl);
+    m_tokenUrl = base_url(C_TokenUrlTag, C_DefaultTokenUrl);
+    m_redirectPort = C_DefaultRedirectPort;
+    const std::string port = wzparam()->get_system_value(C_RedirectPortTag);
+    if (!port.empty()) {
+        bool ok = false;
+        const int value = qt_text(port).toInt(&ok);
+        if (ok && value > 0 && value < 65536)
+            m_redirectPort = value;
+        else
+            log("The setting " + C_RedirectPortTag + " is not a port number; " + std::to_string(m_redirectPort)
+                + " is used.");
+    }
+}
+
+int WZGoogleService::initialise(const std::string& dir, const std::string& clientId, const std::string& clientSecret)
+{
+    WZDate lastSync = WZDateUtils::zero_date();
+    if (!wzparam()->get_system_value(C_LastSyncTag).empty())
+        lastSync = read_date_setting(C_LastSyncTag);
+    const int ret = WZ_PASS_ON(WZWebService::initialise(dir, lastSync));
+    if (iswzwarn(ret))
+        return ret;
+    m_clientId = clientId;
+    m_clientSecret = clientSecret;
+    read_endpoints();
+    if (!is_available() && !m_unavailableLogged) {
+        m_unavailableLogged = true;
+        log("The web drive is unavailable: the settings " + C_ClientIdTag + " and " + C_ClientSecretTag
+            + " are not both set.");
+    }
+    return WZErrC_ok;
+}
+
+bool WZGoogleService::is_available() const
+{
+    return !m_clientId.empty() && !m_clientSecret.empty();
+}
+
+bool WZGoogleService::is_authorised() const
+{
+    return !m_accessToken.empty();
+}
+
+bool WZGoogleService::is_connected() const
+{
+    return is_available() && !m_accessToken.empty() && m_lastList.is_ok();
+}
+
+bool WZGoogleService::download_in_progress() const
+{
+    if (!m_lastList.is_ok())
+        return true;
+    if (!is_available())
+        return false;
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->is_downloading())
+            return true;
+    }
+    return false;
+}
+
+bool WZGoogleService::upload_in_progress() const
+{
+    if (!m_lastList.is_ok())
+        return true;
+    if (!is_available())
+        return false;
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->is_uploading())
+            return true;
+    }
+    return false;
+}
+
+int WZGoogleService::start()
+{
+    if (m_started)
+        return WZErrC_ok;
+    int ret = WZ_PASS_ON(sign_in());
+    if (iswzwarn(ret))
+        return ret;
+    if (ret != WZErrC_ok)
+        return WZErrC_ok;  // the cycle starts once the sign-in has its token
+    ret = WZ_PASS_ON(WZWebService::start());
+    if (iswzwarn(ret))
+        return ret;
+    return WZErrC_ok;
+}
+
+int WZGoogleService::sign_in()
+{
+    if (m_granting)
+        return WZErrC_okNotFinished;
+    // A held token past its expiry is renewed before it is refused.
+    if (!m_accessToken.empty() && m_tokenExpires.is_ok() && !(WZDateUtils::now() < m_tokenExpires))
+        m_accessToken.clear();
+    if (m_accessToken.empty()) {
+        m_accessToken = wzparam()->get_system_value(C_AuthTokenTag);
+        const std::string refresh = wzparam()->get_system_value(C_RefreshTokenTag);
+        if (!refresh.empty())
+            m_refreshToken = refresh;
+        m_tokenExpires = read_date_setting(C_AuthExpiresTag);
+        const bool expired = !m_tokenExpires.is_ok() || m_tokenExpires < WZDateUtils::now();
+        if (m_accessToken.empty() || expired || m_accessToken == m_refusedToken) {
+            m_accessToken.clear();
+            const int ret = WZ_PASS_ON(authorise(true));
+            if (iswzwarn(ret))
+                return ret;
+            return WZErrC_okNotFinished;
+        }
+    }
+    m_flow->setToken(qt_text(m_accessToken));
+    return WZErrC_ok;
+}
+
+void WZGoogleService::set_up_flow()
+{
+    m_flow->setScope(m_apiUrl + "/auth/drive.appdata");
+    m_flow->setAuthorizationUrl(QUrl(m_authUrl + "/o/oauth2/auth"));
+    m_flow->setAccessTokenUrl(QUrl(m_tokenUrl + "/token"));
+    m_flow->setClientIdentifier(qt_text(m_clientId));
+    m_flow->setClientIdentifierSharedKey(qt_text(m_clientSecret));
+}
+
+int WZGoogleService::authorise(bool on)
+{
+    if (!on) {
+        end_grant(false, "signed out");
+        m_accessToken.clear();
+        m_refreshToken.clear();
+        m_tokenExpires.set_blank();
+        // Pushes must not go on with the token the flow was given.
+        m_flow->setToken(QString());
+        m_flow->setRefreshToken(QString());
+        (void)wzparam()->set_system_value(C_AuthTokenTag, "");  // the store reports its own failure
+        (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
+        emit state_changed();
+        return WZErrC_ok;
+    }
+    if (m_granting)
+        return WZErrC_ok;
+    set_up_flow();
+    m_flow->restart();
+    if (m_refreshToken.empty() || m_refreshTried) {
+        m_accessToken.clear();
+        m_refreshToken.clear();
+        m_tokenExpires.set_blank();
+        m_flow->setToken(QString());
+        m_flow->setRefreshToken(QString());
+        (void)wzparam()->set_system_value(C_AuthTokenTag, "");  // the store reports its own failure
+        (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
+        std::unique_ptr<QOAuthHttpServerReplyHandler> handler(
+            new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), quint16(m_redirectPort)));
+        if (!handler->isListening()) {
+            log("The sign-in could not listen on port " + std::to_string(m_redirectPort) + ".");
+            emit grant_failed();
+            return wzwarnuser(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
+                              "The web drive sign-in cannot receive its answer: port %d of this computer is in "
+                              "use. Close the program that uses it, or set %s to a free port.",
+                              m_redirectPort, C_RedirectPortTag.c_str());
+        }
+        handler->setCallbackPath(C_CallbackPath);
+        m_flow->setReplyHandler(handler.get());
+        m_replyHandler = std::move(handler);
+        m_flow->setModifyParametersFunction([](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
+            if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
+                parameters->insert("prompt", "consent");
+                parameters->insert("access_type", "offline");
+            }
+        });
+        m_flow->setState(random_state());
+        m_granting = true;
+        m_grantStarted = WZDateUtils::now();
+        m_grantTimer.start();
+        m_flow->grant();
+        return WZErrC_ok;
+    }
+    m_accessToken.clear();
+    if (!m_refreshHandler)
+        m_refreshHandler.reset(new QOAuthOobReplyHandler());
+    m_flow->setReplyHandler(m_refreshHandler.get());
+    m_flow->setModifyParametersFunction([this](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
+        if (stage == QAbstractOAuth::Stage::RefreshingAccessToken) {
+            parameters->insert("client_id", qt_text(m_clientId));
+            parameters->insert("client_secret", qt_text(m_clientSecret));
+        }
+    });
+    m_flow->setRefreshToken(qt_text(m_refreshToken));
+    m_refreshTried = true;
+    m_granting = true;
+    m_grantStarted = WZDateUtils::now();
+    m_grantTimer.start();
+    m_flow->refreshAccessToken();
+    return WZErrC_ok;
+}
+
+void WZGoogleService::end_grant(bool granted, const std::string& why)
+{
+    if (!m_granting)
+        return;
+    m_granting = false;
+    m_grantTimer.stop();
+    if (m_replyHandler) {
+        m_replyHandler->close();
+        // The handler may be the sender of the signal that ends the grant.
+        m_replyHandler.release()->deleteLater();
+    }
+    if (!granted) {
+        log("The web drive sign-in ended without a token: " + why + ".");
+        emit grant_failed();
+        emit state_changed();
+    }
+}
+
+void WZGoogleService::grant_watch()
+{
+    if (m_granting && WZDateUtils::now() - m_grantStarted >= WZDuration(C_GrantTimeoutSecs))
+        end_grant(false, "no answer within five minutes");
+}
+
+void WZGoogleService::token_reply_finished(QNetworkReply* reply)
+{
+    if (!m_granting || !reply->url().toString().startsWith(m_tokenUrl + "/token"))
+        return;
+    // The flow has handled the reply by the time this runs; a grant still
+    // open then got no token.
+    const bool failed = reply->error() != QNetworkReply::NoError;
+    QTimer::singleShot(0, this, [this, failed]() {
+        end_grant(false, failed ? "the token request was refused" : "the token answer held no token");
+    });
+}
+
+void WZGoogleService::store_tokens()
+{
+    // Failures to store are reported by the settings store itself.
+    (void)wzparam()->set_system_value(C_AuthTokenTag, m_accessToken);
+    (void)wzparam()->set_system_value(C_RefreshTokenTag, m_refreshToken);
+    (void)write_date_setting(C_AuthExpiresTag, m_tokenExpires);
+}
+
+void WZGoogleService::authorised()
+{
+    m_accessToken = std_text(m_flow->token());
+    if (m_refreshToken.empty())
+        m_refreshToken = std_text(m_flow->refreshToken());
+    // The expiry on the program's clock: the toolkit counts from the system
+    // clock, the rest of the program from the date utilities'.
+    const QDateTime expiration = m_flow->expirationAt();
+    m_tokenExpires.set_blank();
+    if (expiration.isValid())
+        m_tokenExpires = WZDateUtils::now()
+                         + WZDuration(static_cast<long>(expiration.toSecsSinceEpoch()
+                                                        - QDateTime::currentSecsSinceEpoch()));
+    m_refusedToken.clear();
+    store_tokens();
+    end_grant(true, "");
+    int value;
+    try {
+        value = start();
+    } catch (WZErrDetails&) {
+        value = wzerrorvalue();
+    }
+    if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning) {
+        emit state_changed();
+        emit service_approved();
+    }
+}
+
+void WZGoogleService::check_sign_in()
+{
+    if (!m_accessToken.empty())
+        return;
+    int value;
+    try {
+        value = sign_in();
+    } catch (WZErrDetails&) {
+        value = wzerrorvalue();
+    }
+    wzhandle_error(value, WZErrSeverityWarning);
+}
+
+bool WZGoogleService::auth_refused(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool refused = status == 401 || status == 403 || reply->error() == QNetworkReply::ContentAccessDenied
+                         || reply->error() == QNetworkReply::AuthenticationRequiredError;
+    if (!refused)
+        return false;
+    if (!m_accessToken.empty())
+        m_refusedToken = m_accessToken;
+    m_accessToken.clear();
+    m_flow->setToken(QString());
+    log("The web drive refused the sign-in; signing in again.");
+    int value;
+    try {
+        value = sign_in();
+    } catch (WZErrDetails&) {
+        value = wzerrorvalue();
+    }
+    wzhandle_error(value, WZErrSeverityWarning);
+    return true;
+}
+
+bool WZGoogleService::complete_reply(QNetworkReply* reply, const QByteArray& body)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299)
+        return false;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return !length.isValid() || length.toLongLong() == body.size();
+}
+
+int WZGoogleService::remote_start()
+{
+    if (m_accessToken.empty())
+        return WZErrC_ok;
+    return WZ_PASS_ON(list_drive());
+}
+
+int WZGoogleService::list_drive()
+{
+    if (m_listReply) {
+        // A listing still running is abandoned.
+        QNetworkReply* old = m_listReply.data();
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    QNetworkReply* reply = m_flow->get(QUrl(m_apiUrl + qt_text(C_ListFiles)), QVariantMap());
+    m_listReply = reply;
+    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::list_complete);
+    return WZErrC_ok;
+}
+
+void WZGoogleService::list_complete()
+{
+    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply == nullptr) {
+        emit state_changed();
+        return;
+    }
+    reply->deleteLater();
+    if (reply != m_listReply.data())
+        return;
+    m_listReply = nullptr;
+    m_listed = false;
+    const QByteArray body = reply->readAll();
+    if (!complete_reply(reply, body)) {
+        if (!auth_refused(reply))
+            log("The web drive listing failed (" + std::to_string(reply->error()) + ").");
+        emit state_changed();
+        return;
+    }
+    m_listed = true;
+    m_lastList = WZDateUtils::now();
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonArray items = document.object().value("items").toArray();
+    for (const QJsonValue& value : items) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject item = value.toObject();
+        const std::string title = std_text(item.value("title").toString());
+        if (item.value("explicitlyTrashed").toBool(false) || item.value("downloadUrl").toString().isEmpty())
+            continue;
+        // The title becomes a file name in the mirror folder.
+        if (!WZWebFile::is_plain_name(title)) {
+            log("Skipped the web drive file \"" + title + "\": not a plain file name.");
+            continue;
+        }
+        WZWebFile* file = find_file(title);
+        if (file == nullptr) {
+            file = new WZWebFile(WZFile(m_dir + "/" + title));
+            m_file.push_back(file);
+        }
+        (void)file->update_remote(std_text(item.value("id").toString()),
+                                  from_iso(item.value("modifiedDate").toString()));  // always WZErrC_ok
+    }
+    int value;
+    try {
+        value = remote_complete();
+    } catch (WZErrDetails&) {
+        value = wzerrorvalue();
+    }
+    if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning)
+        wzhandle_error(write_date_setting(C_LastSyncTag, WZDateUtils::now()), WZErrSeverityWarning);
+    emit state_changed();
+}
+
+QNetworkReply* WZGoogleService::send_json(const QString& method, const QUrl& url, const QVariantMap& body)
+{
+    return method == "POST" ? m_flow->post(url, body) : m_flow->put(url, body);
+}
+
+int WZGoogleService::push(WZWebFile& file)
+{
+    if (!m_listed || file.is_uploading())
+        return WZErrC_okNotFinished;
+    if (!file.get_id().empty()) {
+        const int ret = WZ_PASS_ON(upload(file));
+        if (ret != WZErrC_ok)
+            return ret;
+    } else {
+        if (!QFileInfo(qt_text(file.get_pathname())).isReadable()) {
+            log("Could not read " + file.get_filename() + " to send it to the web drive; it is tried again later.");
+            return WZErrC_okNotFinished;
+        }
+        const QString title = qt_text(file.get_filename());
+        QVariantMap body;
+        body.insert("title", title);
+        body.insert("originalFilename", title);
+        body.insert("modifiedDate", to_utc(file.get_modified() - WZDuration(1)));
+        body.insert("createdDate", to_utc(file.get_modified()));
+        QVariantMap parent;
+        parent.insert("id", "appDataFolder");
+        body.insert("parents", QVariantList{parent});
+        QNetworkReply* reply = send_json("POST", QUrl(m_apiUrl + qt_text(C_CreateFile)), body);
+        reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
+        connect(reply, &QNetworkReply::finished, this, &WZGoogleService::create_complete);
+    }
+    file.start_push();
+    emit state_changed();
+    return WZErrC_ok;
+}
+
+int WZGoogleService::upload(WZWebFile& file)
+{
+    // Read whole now: a file that cannot be read must not replace the
+    // remote content with nothing.
+    QFile local(qt_text(file.get_pathname()));
+    QByteArray bytes;
+    bool ok = local.open(QIODevice::ReadOnly);
+    if (ok) {
+        bytes = local.readAll();
+        ok = local.error() == QFileDevice::NoError && bytes.size() == local.size();
+    }
+    if (!ok) {
+        log("Could not read " + file.get_filename() + " to send it to the web drive; it is tried again later.");
+        return WZErrC_okNotFinished;
+    }
+    QUrl url(m_apiUrl + qt_text(C_UploadFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id()))));
+    url.setQuery("uploadType=media&modifiedDateBehavior=noChange");
+    QNetworkReply* reply = m_flow->put(url, bytes);
+    reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
+    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::upload_complete);
+    return WZErrC_ok;
+}
+
+int WZGoogleService::update_metadata(const WZWebFile& file)
+{
+    const QString title = qt_text(file.get_filename());
+    QVariantMap body;
+    body.insert("title", title);
+    body.insert("originalFilename", title);
+    body.insert("modifiedDate", to_utc(file.get_modified()));
+    QNetworkReply* reply = send_json(
+        "PUT", QUrl(m_apiUrl + qt_text(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id())))),
+        body);
+    reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
+    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::update_complete);
+    return WZErrC_ok;
+}
+
+void WZGoogleService::create_complete()
+{
+    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply == nullptr) {
+        emit state_changed();
+        return;
+    }
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    if (!complete_reply(reply, body)) {
+        if (WZWebFile* file = file_of(*this, reply))
+            file->restore_push();
+        if (!auth_refused(reply))
+            log("Creating a file on the web drive failed; it is tried again later.");
+        emit state_changed();
+        return;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    const std::string title = std_text(object.value("title").toString());
+    const std::string id = std_text(object.value("id").toString());
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZWebFile& file = *m_file[i];
+        if (file.get_filename() != title)
+            continue;
+        file.set_id(id);
+        int value;
+        try {
+            value = upload(file);
+        } catch (WZErrDetails&) {
+            value = wzerrorvalue();
+        }
+        if (value == WZErrC_okNotFinished)
+            file.restore_push();
+        if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
+            return;
+    }
+    emit state_changed();
+}
+
+void WZGoogleService::upload_complete()
+{
+    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply == nullptr) {
+        emit state_changed();
+        return;
+    }
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    if (!complete_reply(reply, body)) {
+        if (WZWebFile* file = file_of(*this, reply))
+            file->restore_push();
+        if (!auth_refused(reply))
+            log("Sending a file to the web drive failed; it is tried again later.");
+        emit state_changed();
+        return;
+    }
+    const std::string title = std_text(QJsonDocument::fromJson(body).object().value("title").toString());
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZWebFile& file = *m_file[i];
+        if (file.get_filename() != title)
+            continue;
+        int value;
+        try {
+            value = update_metadata(file);
+        } catch (WZErrDetails&) {
+            value = wzerrorvalue();
+        }
+        if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
+            return;
+        file.mark_pushed(file.get_modified());
+    }
+    emit state_changed();
+}
+
+void WZGoogleService::update_complete()
+{
+    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply == nullptr)
+        return;
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    if (!complete_reply(reply, body) && !auth_refused(reply))
+        log("Updating a file's details on the web drive failed.");
+}
+
+int WZGoogleService::pull(WZWebFile& file)
+{
+    if (!m_listed)
+        return WZErrC_okNotFinished;
+    QNetworkReply* reply = m_flow->get(
+        QUrl(m_apiUrl + qt_text(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id())))),
+        QVariantMap{{"alt", "media"}});
+    reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
+    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::download_complete);
+    file.start_pull();
+    emit state_changed();
+    return WZErrC_ok;
+}
+
+void WZGoogleService::download_complete()
+{
+    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply == nullptr) {
+        emit state_changed();
+        return;
+    }
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    if (!complete_reply(reply, body)) {
+        // Only a complete, error-free download replaces the local file. The
+        // next listing tries again, after the timer's growing wait.
+        if (WZWebFile* file = file_of(*this, reply))
+            file->restore_pull();
+        if (!auth_refused(reply))
+            log("A download from the web drive failed or was cut short; it is tried again later.");
+        emit state_changed();
+        return;
+    }
+    const std::string id = std_text(reply->url().path(QUrl::FullyDecoded).section('/', -1));
+    if (WZWebFile* file = find_id(id)) {
+        int value;
+        try {
+            value = file->complete_pull(body);
+        } catch (WZErrDetails&) {
+            value = wzerrorvalue();
+        }
+        if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
+            return;
+    }
+    int value;
+    try {
+        value = remote_complete();
+    } catch (WZErrDetails&) {
+        value = wzerrorvalue();
+    }
+    if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning)
+        emit state_changed();
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "LibComms/web/wzwebservice.h"
+#include "LibDate/date/wzdate.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QOAuth2AuthorizationCodeFlow;
+class QOAuthHttpServerReplyHandler;
+class QOAuthOobReplyHandler;
+
+// The web-drive service: keeps the mirror folder in step with the
+// application-data folder of the user's Google Drive (REST version 2), after
+// an OAuth2 authorisation-code sign-in in the browser.
+//
+// Secrets (the client secret, the access and refresh tokens) go only into
+// the Authorization header, the token request and the owner-only settings
+// file: never into a URL, a log, a dump or an error text.
+//
+// A grant: the listener on 127.0.0.1 takes the browser's redirect (checked
+// against a fresh random state); it ends with the tokens, or with an error
+// redirect, a refused token request or five minutes without an answer, and
+// in every case the listener is closed.
+class WZGoogleService : public WZWebService
+{
+    Q_OBJECT
+
+public:
+    // Paths of the requests, after the API base.
+    static const std::string C_ListFiles;
+    static const std::string C_CreateFile;
+    static const std::string C_UpdateFile;
+    static const std::string C_UploadFile;
+    // Settings keys.
+    static const std::string C_LastSyncTag;
+    static const std::string C_AuthTokenTag;
+    static const std::string C_RefreshTokenTag;
+    static const std::string C_AuthExpiresTag;
+    static const std::string C_ApiUrlTag;
+    static const std::string C_AuthUrlTag;
+    static const std::string C_TokenUrlTag;
+    static const std::string C_RedirectPortTag;
+    static const std::string C_ClientIdTag;
+    static const std::string C_ClientSecretTag;
+    // Defaults of the base URLs and the redirect port.
+    static const std::string C_DefaultApiUrl;
+    static const std::string C_DefaultAuthUrl;
+    static const std::string C_DefaultTokenUrl;
+    static const int C_DefaultRedirectPort = 8080;
+    // A grant with no answer for this long is given up.
+    static const int C_GrantTimeoutSecs = 300;
+
+    // What opens the consent page; the window library installs the
+    // desktop's browser, tests their own.
+    using BrowserOpener = std::function<void(const QUrl&)>;
+    static void set_browser_opener(BrowserOpener opener);
+
+    WZGoogleService();
+    WZGoogleService(const WZGoogleService&) = delete;
+    WZGoogleService& operator=(const WZGoogleService&) = delete;
+    ~WZGoogleService() override;
+
+    void set_defaults(bool base = true);
+    std::ostream& dump(std::ostream& os, int indent) const override;
+
+    static WZGoogleService* instance();
+
+    // Takes the mirror folder, the client registration (empty: the web
+    // drive is unavailable, which is logged once) and the endpoints from
+    // the settings; the last sync time from "LastSyncGDrive".
+    int initialise(const std::string& dir, const std::string& clientId, const std::string& clientSecret);
+    bool is_available() const;
+    bool is_authorised() const;
+    bool is_connected() const;
+    bool is_granting() const { return m_granting; }
+    bool download_in_progress() const;
+    bool upload_in_progress() const;
+
+    int start() override;
+    int sign_in();
+    int authorise(bool on);
+    int remote_start() override;
+    int list_drive();
+    int push(WZWebFile& file) override;
+    int pull(WZWebFile& file) override;
+    int upload(WZWebFile& file);
+    int update_metadata(const WZWebFile& file);
+
+    // The base URLs in use.
+    const QString& api_url() const { return m_apiUrl; }
+    const QString& auth_url() const { return m_authUrl; }
+    const QString& token_url() const { return m_tokenUrl; }
+
+    // A date setting: the stored form, or an older text in the locale's
+    // format.
+    static WZDate read_date_setting(const std::string& key);
+    static int write_date_setting(const std::string& key, const WZDate& date);
+
+signals:
+    void service_approved();
+    void state_changed();
+    // A grant or a refresh ended without a token.
+    void grant_failed();
+
+public slots:
+    void check_sign_in();
+    void authorised();
+    void list_complete();
+    void create_complete();
+    void upload_complete();
+    void update_complete();
+    void download_complete();
+
+private:
+    class Flow;
+
+    void read_endpoints();
+    void set_up_flow();
+    void end_grant(bool granted, const std::string& why);
+    void grant_watch();
+    void token_reply_finished(QNetworkReply* reply);
+    // A reply refused for want of a valid token (401 or 403): the token is
+    // dropped and the sign-in runs again. True when it was such a reply.
+    bool auth_refused(QNetworkReply* reply);
+    // True when the reply ended without error and with its whole body.
+    static bool complete_reply(QNetworkReply* reply, const QByteArray& body);
+    QNetworkReply* send_json(const QString& method, const QUrl& url, const QVariantMap& body);
+    void store_tokens();
+
+    std::string m_clientId;
+    std::string m_clientSecret;
+    std::string m_accessToken;
+    std::string m_refreshToken;
+    // A token the drive refused: not taken again from the settings.
+    std::string m_refusedToken;
+    WZDate m_tokenExpires;
+    bool m_refreshTried;
+    WZDate m_lastList;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<Flow> m_flow;
+    std::unique_ptr<QOAuthHttpServerReplyHandler> m_replyHandler;
+    std::unique_ptr<QOAuthOobReplyHandler> m_refreshHandler;
+    QPointer<QNetworkReply> m_listReply;
+    QString m_apiUrl;
+    QString m_authUrl;
+    QString m_tokenUrl;
+    int m_redirectPort;
+    bool m_granting;
+    WZDate m_grantStarted;
+    QTimer m_grantTimer;
+    bool m_unavailableLogged;
+
+    static WZGoogleService* m_instance;
+};

@@ -1,0 +1,155 @@
+#include "LibComms/web/wzwebfile.h"
+
+#include "LibComms/web/wztempdurablewrite.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wznumber.h"
+
+#include <ostream>
+
+namespace {
+
+// File systems and the drive keep times to the second or coarser.
+const WZDuration C_TimeSlack(1);
+
+bool moved_more_than_slack(const WZDate& a, const WZDate& b)
+{
+    return a > b ? (a - b) > C_TimeSlack : (b - a) > C_TimeSlack;
+}
+
+} // namespace
+
+WZWebFile::WZWebFile()
+{
+    set_defaults(false);
+}
+
+WZWebFile::WZWebFile(const WZFile& entry) : WZFile(entry)
+{
+    set_defaults(false);
+}
+
+WZWebFile::WZWebFile(const WZWebFile& other) : WZFile(other)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZWebFile::~WZWebFile() = default;
+
+WZWebFile& WZWebFile::operator=(const WZWebFile& other)
+{
+    if (this != &other) {
+        WZFile::operator=(other);
+        m_state = other.m_state;
+        m_synced = other.m_synced;
+        m_remoteModified = other.m_remoteModified;
+        m_id = other.m_id;
+    }
+    return *this;
+}
+
+bool WZWebFile::operator==(const WZWebFile& other) const
+{
+    return WZFile::operator==(other) && m_state == other.m_state && m_synced == other.m_synced
+           && m_remoteModified == other.m_remoteModified && m_id == other.m_id;
+}
+
+void WZWebFile::set_defaults(bool base)
+{
+    if (base)
+        WZFile::set_defaults(true);
+    m_state = E_InStep;
+    m_synced = m_modified;
+    m_remoteModified.set_blank();
+    m_id.clear();
+}
+
+std::ostream& WZWebFile::dump(std::ostream& os, int indent) const
+{
+    WZDump dump("WZWebFile", os, indent);
+    dump.add_entry("m_state", wz_int_to_string(m_state));
+    dump.add_entry("m_id", m_id);
+    dump.write_heading("Base Class");
+    WZFile::dump(dump.get_stream(), indent + 1);
+    return os;
+}
+
+int WZWebFile::update(const WZFile& entry, bool force, const WZDate& lastSync)
+{
+    WZFile::operator=(entry);
+    if (!m_synced.is_ok() && lastSync.is_ok())
+        m_synced = lastSync;
+    const bool changed = m_synced.is_ok() && m_modified.is_ok() && moved_more_than_slack(m_modified, m_synced);
+    if (changed || force) {
+        m_state = E_NeedsPush;
+        m_synced = m_modified;
+    } else if (m_state == E_Remove) {
+        m_state = E_InStep;
+    }
+    return WZErrC_ok;
+}
+
+int WZWebFile::update_remote(const std::string& id, const WZDate& modified)
+{
+    m_id = id;
+    if (!m_modified.is_ok()) {
+        m_remoteModified = modified;
+        m_state = E_NeedsPull;
+        return WZErrC_ok;
+    }
+    if (m_remoteModified.is_ok()) {
+        if (modified != m_remoteModified) {
+            m_remoteModified = modified;
+            m_state = E_NeedsPull;
+        }
+        return WZErrC_ok;
+    }
+    m_remoteModified = modified;
+    const bool localWaits = m_state == E_NeedsPush || m_state == E_Uploading;
+    if (!localWaits && modified.is_ok() && modified != m_modified)
+        m_state = E_NeedsPull;
+    return WZErrC_ok;
+}
+
+void WZWebFile::set_remove(bool on)
+{
+    if (on && m_state == E_InStep)
+        m_state = E_Remove;
+    else if (!on && m_state == E_Remove)
+        m_state = E_InStep;
+}
+
+void WZWebFile::mark_pushed(const WZDate& pushedTime)
+{
+    m_state = E_InStep;
+    m_remoteModified = pushedTime;
+}
+
+int WZWebFile::start_pull()
+{
+    m_state = E_Downloading;
+    return WZErrC_ok;
+}
+
+bool WZWebFile::is_plain_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".."
+           && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+int WZWebFile::complete_pull(const QByteArray& content)
+{
+    const int ret = WZ_PASS_ON(wz_temp_durable_write(m_pathName, std::string(content.constData(), content.size())));
+    if (iswzwarn(ret)) {
+        restore_pull();
+        return ret;
+    }
+    m_state = E_InStep;
+    const int timed = WZ_PASS_ON(set_times(m_created.is_ok() ? m_created : m_remoteModified, m_remoteModified));
+    if (iswzwarn(timed))
+        return timed;
+    m_synced = m_modified;
+    return WZErrC_ok;
+}

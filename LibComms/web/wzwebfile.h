@@ -1,0 +1,89 @@
+#pragma once
+
+#include "LibCore/fileutils/wzfile.h"
+#include "LibDate/date/wzdate.h"
+
+#include <QByteArray>
+
+#include <iosfwd>
+#include <string>
+
+// One file of a mirror folder with its sync state, its identifier on the
+// remote drive and the times that say whether either side changed.
+//
+// A side has changed when its time differs from the one recorded when the
+// two were last in step (m_synced for the local file, m_remoteModified for
+// the remote one): the remote time comes from the clock of whichever host
+// pushed, so it is never compared with this host's clock.
+class WZWebFile : public WZFile
+{
+public:
+    enum E_State {
+        E_InStep = 0,
+        E_NeedsPush = 1,
+        E_Uploading = 2,
+        E_NeedsPull = 3,
+        E_Downloading = 4,
+        E_Remove = 5
+    };
+
+    WZWebFile();
+    explicit WZWebFile(const WZFile& entry);
+    WZWebFile(const WZWebFile& other);
+    ~WZWebFile() override;
+
+    WZWebFile& operator=(const WZWebFile& other);
+    bool operator==(const WZWebFile& other) const;
+    void set_defaults(bool base = true);
+
+    std::ostream& dump(std::ostream& os, int indent) const override;
+
+    // Takes in a fresh entry of the file; the file needs a push when its
+    // time moved by more than a second from the one last in step, or when
+    // forced.
+    int update(const WZFile& entry, bool force, const WZDate& lastSync);
+    // Takes in what a listing says of the file: it needs a pull when there
+    // is no local copy, when the remote time differs from the one last seen,
+    // or, the first time it is seen, from the local one (unless a local
+    // change waits for its push).
+    int update_remote(const std::string& id, const WZDate& modified);
+
+    bool needs_remove() const { return m_state == E_Remove; }
+    bool needs_push() const { return m_state == E_NeedsPush; }
+    bool needs_pull() const { return m_state == E_NeedsPull; }
+    bool is_uploading() const { return m_state == E_Uploading; }
+    bool is_downloading() const { return m_state == E_NeedsPull || m_state == E_Downloading; }
+    int get_state() const { return m_state; }
+    void set_remove(bool on);
+
+    void start_push() { m_state = E_Uploading; }
+    // The content is up and its time was sent: both sides are in step at
+    // the pushed modification time.
+    void mark_pushed(const WZDate& pushedTime);
+    int start_pull();
+    // A request failed: the file goes back to the state it had before, so
+    // that the next cycle tries again.
+    void restore_push() { if (m_state == E_Uploading) m_state = E_NeedsPush; }
+    void restore_pull() { if (m_state == E_Downloading) m_state = E_NeedsPull; }
+
+    // A name taken from outside (an index, a listing) that is to become a
+    // file name in a synchronised folder: not "", "." or "..", and no "/",
+    // "\" or NUL, so it stays inside the folder.
+    static bool is_plain_name(const std::string& name);
+
+    const std::string& get_id() const { return m_id; }
+    void set_id(const std::string& id) { m_id = id; }
+    const WZDate& get_synced() const { return m_synced; }
+    const WZDate& get_remote_modified() const { return m_remoteModified; }
+
+    // Writes a complete download through the durable write and gives the
+    // file the remote time. A failed write leaves the file as it was and
+    // still needing its pull.
+    int complete_pull(const QByteArray& content);
+
+private:
+    int m_state;
+    WZDate m_synced;
+    WZDate m_remoteModified;
+    std::string m_id;
+};

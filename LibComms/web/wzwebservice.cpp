@@ -1,0 +1,231 @@
+#include "LibComms/web/wzwebservice.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzdirectory.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/log/wzlog.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <ostream>
+
+WZWebService::WZWebService() : QObject(nullptr), m_file(true)
+{
+    m_timer.setSingleShot(false);
+    set_defaults(false);
+}
+
+WZWebService::WZWebService(const WZWebService& other) : QObject(nullptr), WZErrorBase(other), m_file(true)
+{
+    m_timer.setSingleShot(false);
+    set_defaults(false);
+    *this = other;
+}
+
+WZWebService::~WZWebService() = default;
+
+WZWebService& WZWebService::operator=(const WZWebService& other)
+{
+    if (this != &other) {
+        m_file = other.m_file;
+        m_dir = other.m_dir;
+        m_scanCount = other.m_scanCount;
+        m_lastSync = other.m_lastSync;
+    }
+    return *this;
+}
+
+bool WZWebService::operator==(const WZWebService& other) const
+{
+    return m_file == other.m_file && m_dir == other.m_dir && m_scanCount == other.m_scanCount
+           && m_lastSync == other.m_lastSync;
+}
+
+void WZWebService::set_defaults(bool)
+{
+    m_file.clear();
+    m_dir.clear();
+    m_scanCount = 0;
+    m_started = false;
+    m_listed = false;
+    m_lastSync.set_blank();
+    connect(&m_timer, &QTimer::timeout, this, &WZWebService::timer_triggred,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    connect(this, &WZWebService::wake_up_signal, this, &WZWebService::timer_triggred,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+std::ostream& WZWebService::dump(std::ostream& os, int indent) const
+{
+    WZDump dump("WZWebService", os, indent);
+    for (int i = 0; i < m_file.size(); ++i) {
+        dump.write_heading("m_file", i);
+        m_file[i]->dump(dump.get_stream(), indent + 1);
+    }
+    dump.add_entry("m_dir", m_dir);
+    return os;
+}
+
+int WZWebService::initialise(const std::string& dir, const WZDate& lastSync)
+{
+    m_dir = dir;
+    m_lastSync = lastSync;
+    return WZErrC_ok;
+}
+
+int WZWebService::start()
+{
+    m_started = true;
+    m_timer.start(C_MinInterval);
+    return WZ_PASS_ON(update());
+}
+
+int WZWebService::stop()
+{
+    m_timer.stop();
+    return WZ_PASS_ON(update());
+}
+
+void WZWebService::wake_up()
+{
+    if (m_timer.isActive())
+        emit wake_up_signal();
+}
+
+int WZWebService::update()
+{
+    int ret = WZ_PASS_ON(scan());
+    if (iswzwarn(ret))
+        return ret;
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (!m_file[i]->needs_push())
+            continue;
+        ret = WZ_PASS_ON(push(*m_file[i]));
+        if (iswzwarn(ret))
+            return ret;
+    }
+    ret = WZ_PASS_ON(remote_start());
+    if (iswzwarn(ret))
+        return ret;
+    return WZErrC_ok;
+}
+
+int WZWebService::scan()
+{
+    if (m_dir.empty() || !wz_dir_exists(m_dir))
+        return WZErrC_ok;
+    for (int i = 0; i < m_file.size(); ++i)
+        m_file[i]->set_remove(true);
+    WZDirectory dir(m_dir);
+    int ret = WZ_PASS_ON(dir.load(false));
+    if (iswzwarn(ret))
+        return ret;
+    for (int i = 0; i < dir.get_nfiles(); ++i) {
+        const WZFile& entry = *dir.get_file_by_index(i);
+        // Only plain files are mirrored: a folder or a link placed here by
+        // hand would make the sync reach outside the folder.
+        const QFileInfo info(QString::fromStdString(entry.get_pathname()));
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        if (WZWebFile* known = find_path(entry.get_pathname())) {
+            (void)known->update(entry, false, m_lastSync);  // always WZErrC_ok
+            continue;
+        }
+        WZWebFile* added = new WZWebFile(entry);
+        m_file.push_back(added);
+        if (entry.get_modified() > m_lastSync) {
+            ret = WZ_PASS_ON(added->update(entry, true, m_lastSync));
+            if (iswzwarn(ret))
+                return ret;
+        }
+    }
+    for (int i = m_file.size() - 1; i >= 0; --i) {
+        if (m_file[i]->needs_remove())
+            m_file.remove(i);
+    }
+    ++m_scanCount;
+    return WZErrC_ok;
+}
+
+int WZWebService::remote_complete()
+{
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (!m_file[i]->needs_pull())
+            continue;
+        const int ret = WZ_PASS_ON(pull(*m_file[i]));
+        if (iswzwarn(ret))
+            return ret;
+        m_timer.setInterval(C_MinInterval);
+        return WZErrC_ok;
+    }
+    return WZErrC_ok;
+}
+
+WZWebFile* WZWebService::find_file(const std::string& name) const
+{
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->get_filename() == name)
+            return m_file[i];
+    }
+    return nullptr;
+}
+
+WZWebFile* WZWebService::find_id(const std::string& id) const
+{
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->get_id() == id)
+            return m_file[i];
+    }
+    return nullptr;
+}
+
+WZWebFile* WZWebService::find_path(const std::string& path) const
+{
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->get_pathname() == path)
+            return m_file[i];
+    }
+    return nullptr;
+}
+
+bool WZWebService::is_downloading(const std::string& path) const
+{
+    const WZWebFile* file = find_path(path);
+    return file != nullptr && file->is_downloading();
+}
+
+int WZWebService::push(WZWebFile&)
+{
+    return WZErrC_ok;
+}
+
+int WZWebService::pull(WZWebFile&)
+{
+    return WZErrC_ok;
+}
+
+int WZWebService::remote_start()
+{
+    return WZErrC_ok;
+}
+
+void WZWebService::timer_triggred()
+{
+    int value;
+    try {
+        value = update();
+    } catch (WZErrDetails&) {
+        value = wzerrorvalue();
+    }
+    const int severity = wzhandle_error(value, WZErrSeverityWarning);
+    if (severity <= WZErrSeverityWarnUser && m_timer.isActive())
+        m_timer.start(std::min(m_timer.interval() * 3 / 2, C_MaxInterval));
+}
+
+std::ostream& operator<<(std::ostream& os, const WZWebService& service)
+{
+    return service.dump(os, 0);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "LibComms/web/wzwebfile.h"
+#include "LibCore/error/wzerrorbase.h"
+#include "LibCore/ptrarray/wzptrarray.h"
+#include "LibDate/date/wzdate.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <iosfwd>
+#include <string>
+
+// Keeps a local mirror folder in step, file by file, with a remote folder.
+// One cycle: scan the folder (flagging local changes), push the flagged
+// files, ask for the remote listing; each handled listing or download
+// starts the next pull. A repeating timer runs the cycle, its interval
+// growing by half after every run (10 s up to 2 minutes); a pull brings it
+// back to 10 s, and wake_up runs a cycle early. The network side is the
+// derived service's push, pull and remote_start.
+class WZWebService : public QObject, public WZErrorBase
+{
+    Q_OBJECT
+
+public:
+    static const int C_MinInterval = 10000;
+    static const int C_MaxInterval = 120000;
+
+    WZWebService();
+    WZWebService(const WZWebService& other);
+    ~WZWebService() override;
+
+    WZWebService& operator=(const WZWebService& other);
+    bool operator==(const WZWebService& other) const;
+    void set_defaults(bool base = true);
+
+    std::ostream& dump(std::ostream& os, int indent) const override;
+
+    int initialise(const std::string& dir, const WZDate& lastSync);
+    virtual int start();
+    int stop();
+    // Brings the next cycle forward; nothing before start or after stop.
+    void wake_up();
+    virtual int update();
+    int scan();
+    int remote_complete();
+
+    WZWebFile* find_file(const std::string& name) const;
+    WZWebFile* find_id(const std::string& id) const;
+    WZWebFile* find_path(const std::string& path) const;
+    bool is_downloading(const std::string& path) const;
+
+    int get_nfiles() const { return m_file.size(); }
+    WZWebFile* get_file(int index) const { return m_file.get(index); }
+    const std::string& get_dir() const { return m_dir; }
+    int get_interval() const { return m_timer.interval(); }
+    bool is_timer_active() const { return m_timer.isActive(); }
+    int get_scancount() const { return m_scanCount; }
+
+    virtual int push(WZWebFile& file);
+    virtual int pull(WZWebFile& file);
+    virtual int remote_start();
+
+signals:
+    void wake_up_signal();
+
+public slots:
+    void timer_triggred();
+
+protected:
+    std::string m_dir;
+    WZPtrArray<WZWebFile> m_file;
+    bool m_started;
+    bool m_listed;
+    WZDate m_lastSync;
+    QTimer m_timer;
+    int m_scanCount;
+};
+
+std::ostream& operator<<(std::ostream& os, const WZWebService& service);
