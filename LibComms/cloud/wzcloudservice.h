@@ -36,9 +36,9 @@ public:
     static const std::string C_IndexName;
     static const std::string C_CloudLog;
     // How long the GUI-side queries wait for the lock.
-    static const int C_TryLockMs = 100;
+    static constexpr int C_TryLockMs = 100;
     // The polling thread's wait between checks.
-    static const int C_PollMs = 5000;
+    static constexpr int C_PollMs = 5000;
 
     WZCloudService();
     WZCloudService(const WZCloudService& other);

@@ -560,6 +560,12 @@ int WZGoogleService::remote_start()
 {
     if (m_accessToken.empty())
         return WZErrC_ok;
+    // A held token past its expiry would be refused: renew it first.
+    if (m_tokenExpires.is_ok() && !(WZDateUtils::now() < m_tokenExpires)) {
+        const int ret = WZ_PASS_ON(sign_in());
+        if (ret != WZErrC_ok)
+            return iswzwarn(ret) ? ret : WZErrC_ok;
+    }
     return WZ_PASS_ON(list_drive());
 }
 
@@ -639,7 +645,7 @@ QNetworkReply* WZGoogleService::send_json(const QString& method, const QUrl& url
 
 int WZGoogleService::push(WZWebFile& file)
 {
-    if (!m_listed || file.is_uploading())
+    if (!m_listed || file.is_uploading() || m_accessToken.empty())
         return WZErrC_okNotFinished;
     if (!file.get_id().empty()) {
         const int ret = WZ_PASS_ON(upload(file));
@@ -793,7 +799,7 @@ void WZGoogleService::update_complete()
 
 int WZGoogleService::pull(WZWebFile& file)
 {
-    if (!m_listed)
+    if (!m_listed || m_accessToken.empty())
         return WZErrC_okNotFinished;
     QNetworkReply* reply = m_flow->get(
         QUrl(m_apiUrl + qt_text(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id())))),

@@ -56,9 +56,9 @@ public:
     static const std::string C_DefaultApiUrl;
     static const std::string C_DefaultAuthUrl;
     static const std::string C_DefaultTokenUrl;
-    static const int C_DefaultRedirectPort = 8080;
+    static constexpr int C_DefaultRedirectPort = 8080;
     // A grant with no answer for this long is given up.
-    static const int C_GrantTimeoutSecs = 300;
+    static constexpr int C_GrantTimeoutSecs = 300;
 
     // What opens the consent page; the window library installs the
     // desktop's browser, tests their own.

@@ -23,8 +23,8 @@ class WZWebService : public QObject, public WZErrorBase
     Q_OBJECT
 
 public:
-    static const int C_MinInterval = 10000;
-    static const int C_MaxInterval = 120000;
+    static constexpr int C_MinInterval = 10000;
+    static constexpr int C_MaxInterval = 120000;
 
     WZWebService();
     WZWebService(const WZWebService& other);

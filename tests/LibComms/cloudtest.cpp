@@ -1,0 +1,97 @@
+#include "tests/LibComms/cloudtest.h"
+
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/log/wzlog.h"
+#include "LibCore/param/wzparam.h"
+#include "LibCore/param/wzparamcmdline.h"
+#include "LibCore/param/wzparamfile.h"
+#include "LibCore/param/wzparamoptiongroup.h"
+#include "LibCore/param/wzparamvalue.h"
+#include "LibCore/param/wzparamvaluegroup.h"
+#include "LibDate/date/wzdateutils.h"
+
+#include "tests/common/wztest.h"
+
+#include <sys/time.h>
+
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace cloudtest {
+
+void install_store()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    wzapplication()->set_application("WazeloMaths");
+    char name[] = "WazeloMaths";
+    char* argv[] = {name, nullptr};
+    WZParam* store = new WZParam(1, argv, "WazeloMaths", "2.0.0", "Maths", "Wazelo", "The authors", "02-Nov-2022",
+                                 "WazeloMaths-2.0.0", "WazeloMaths-2-0-0-8");
+    static std::string database;
+    WZParamCmdLine cmdline;
+    WZParamFile config(wztest::temp_dir() + "/WazeloMaths.cfg", true);
+    WZParamValueGroup form("", "Specify the maths DB to load", "");
+    form.add_option_group(WZParamOptionGroup("DB", "Options for standard database mode."));
+    form.add_value(WZParamValue("maths", "Name of the maths DB file.", database, false));
+    cmdline.add_value_group(form);
+    config.add_value_group(form);
+    store->set_cmdline(cmdline);
+    store->add_config_file(config);
+    store->parse(nullptr);
+    WZParam::release_instance();
+    WZParam::register_instance(store, true);
+}
+
+void set_setting(const std::string& key, const std::string& value)
+{
+    install_store();
+    wzparam()->set_system_value(key, value);
+}
+
+std::string setting(const std::string& key)
+{
+    install_store();
+    return wzparam()->get_system_value(key);
+}
+
+void set_mtime(const std::string& path, long seconds)
+{
+    struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimes(path.c_str(), times);
+}
+
+long mtime(const std::string& path)
+{
+    return static_cast<long>(QFileInfo(QString::fromStdString(path)).lastModified().toSecsSinceEpoch());
+}
+
+std::string cloud_log()
+{
+    return wztest::read_file(WZLog::get_log_path("cloud"));
+}
+
+WZDate at(long seconds)
+{
+    WZDate date;
+    date.set_time_t(seconds, WZDate::C_GMT);
+    return date;
+}
+
+ZoneGuard::ZoneGuard(const char* zone)
+{
+    setenv("TZ", zone, 1);
+    tzset();
+}
+
+ZoneGuard::~ZoneGuard()
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
+
+} // namespace cloudtest

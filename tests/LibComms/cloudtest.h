@@ -1,0 +1,38 @@
+// Shared set-up of the cloud tests: the settings store in the test's
+// private folders, the application's identity, file times and the zone.
+#pragma once
+
+#include "LibDate/date/wzdate.h"
+
+#include <string>
+
+namespace cloudtest {
+
+// Installs (once per process) a parameter store whose user configuration
+// file lies in the test's private folders, and names the application.
+void install_store();
+void set_setting(const std::string& key, const std::string& value);
+std::string setting(const std::string& key);
+
+// Sets a file's modification (and access) time to whole seconds since 1970.
+void set_mtime(const std::string& path, long seconds);
+long mtime(const std::string& path);
+
+// The named cloud log as written so far.
+std::string cloud_log();
+
+// A fixed instant (seconds since 1970) that the tests' clocks start from.
+constexpr long C_Start = 1796000000;  // in December 2026
+WZDate at(long seconds);
+
+// Runs the process in another zone than UTC for the guard's life.
+class ZoneGuard
+{
+public:
+    explicit ZoneGuard(const char* zone);
+    ~ZoneGuard();
+    ZoneGuard(const ZoneGuard&) = delete;
+    ZoneGuard& operator=(const ZoneGuard&) = delete;
+};
+
+} // namespace cloudtest

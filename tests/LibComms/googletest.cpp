@@ -1,0 +1,91 @@
+#include "tests/LibComms/googletest.h"
+
+#include "LibDate/date/wzdateutils.h"
+
+#include "tests/common/wztest.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+void GoogleFixture::SetUp()
+{
+    cloudtest::install_store();
+    WZDateUtils::set_test_now(cloudtest::at(cloudtest::C_Start));
+    const std::string base = m_server.base().toStdString();
+    cloudtest::set_setting(WZGoogleService::C_ApiUrlTag, base);
+    cloudtest::set_setting(WZGoogleService::C_AuthUrlTag, base);
+    cloudtest::set_setting(WZGoogleService::C_TokenUrlTag, base);
+    m_redirectPort = free_port();
+    cloudtest::set_setting(WZGoogleService::C_RedirectPortTag, std::to_string(m_redirectPort));
+    cloudtest::set_setting(WZGoogleService::C_LastSyncTag,
+                           wzdate_stored_text(cloudtest::at(cloudtest::C_Start - 1000)));
+    for (const std::string& key : {WZGoogleService::C_AuthTokenTag, WZGoogleService::C_RefreshTokenTag,
+                                   WZGoogleService::C_AuthExpiresTag})
+        cloudtest::set_setting(key, "");
+    WZGoogleService::set_browser_opener([this](const QUrl& url) { m_browser.open(url); });
+    m_mirror = wztest::temp_dir();
+}
+
+void GoogleFixture::TearDown()
+{
+    m_service.reset();
+    // Replies and listeners end with the service; let their deletions run.
+    wztest::wait_until([] { return false; }, 20);
+    WZGoogleService::set_browser_opener(nullptr);
+    WZDateUtils::clear_test_now();
+}
+
+void GoogleFixture::store_valid_token(const std::string& token)
+{
+    cloudtest::set_setting(WZGoogleService::C_AuthTokenTag, token);
+    cloudtest::set_setting(WZGoogleService::C_RefreshTokenTag, "refresh-0");
+    cloudtest::set_setting(WZGoogleService::C_AuthExpiresTag,
+                           wzdate_stored_text(WZDateUtils::now() + WZDuration(3600)));
+}
+
+void GoogleFixture::make_service()
+{
+    m_service.reset(new WZGoogleService());
+    ASSERT_EQ(m_service->initialise(m_mirror, "client-1", "secret-1234567890abcdefgh"), WZErrC_ok);
+}
+
+void GoogleFixture::start_listed()
+{
+    if (!m_service)
+        make_service();
+    ASSERT_EQ(m_service->start(), WZErrC_ok);
+    ASSERT_TRUE(wztest::wait_until([this] { return m_service->is_connected(); }));
+    ASSERT_TRUE(settle());
+}
+
+void GoogleFixture::cycle()
+{
+    m_service->timer_triggred();
+    settle();
+}
+
+bool GoogleFixture::settle()
+{
+    // A request in flight shows as a file uploading or downloading, or a
+    // listing not yet answered; wait until the stand-in has been quiet.
+    QElapsedTimer quiet;
+    quiet.start();
+    int lastCount = -1;
+    return wztest::wait_until([&] {
+        const int count = m_server.requests().size();
+        if (count != lastCount) {
+            lastCount = count;
+            quiet.restart();
+        }
+        return quiet.elapsed() > 150;
+    });
+}
+
+int GoogleFixture::free_port()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}

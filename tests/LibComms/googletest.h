@@ -1,0 +1,40 @@
+// The fixture of the web-drive tests: a stand-in drive and provider on
+// 127.0.0.1, a test browser, a mirror folder and a fresh service pointed at
+// the stand-in through the settings.
+#pragma once
+
+#include "LibComms/web/wzgoogleservice.h"
+
+#include "tests/LibComms/cloudtest.h"
+#include "tests/LibComms/webstandin.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class GoogleFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Stores a token valid for an hour and a refresh token.
+    void store_valid_token(const std::string& token = "stored-1");
+    // A new service initialised on the mirror folder.
+    void make_service();
+    // Starts the service and waits for its first good listing.
+    void start_listed();
+    // Runs one more cycle (as the timer would) and lets its requests end.
+    void cycle();
+    // Waits until no request of the service is in flight at the stand-in.
+    bool settle();
+    std::string mirror_path(const std::string& name) const { return m_mirror + "/" + name; }
+    static int free_port();
+
+    wztest::WebStandIn m_server;
+    wztest::TestBrowser m_browser;
+    std::unique_ptr<WZGoogleService> m_service;
+    std::string m_mirror;
+    int m_redirectPort = 0;
+};

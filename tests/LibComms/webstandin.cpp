@@ -1,0 +1,299 @@
+#include "tests/LibComms/webstandin.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace wztest {
+
+WebStandIn::WebStandIn()
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, &WebStandIn::on_connection);
+}
+
+WebStandIn::~WebStandIn()
+{
+    for (QTcpSocket* socket : m_buffers.keys()) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_server.close();
+}
+
+void WebStandIn::seed(const QString& id, const QString& title, const QByteArray& content, const QString& modified,
+                      bool trashed, bool downloadable)
+{
+    RemoteFile file;
+    file.id = id;
+    file.title = title;
+    file.content = content;
+    file.modified = modified;
+    file.trashed = trashed;
+    file.downloadable = downloadable;
+    m_files[id] = file;
+}
+
+QList<WebStandIn::Request> WebStandIn::requests_to(const QString& pathPrefix, const QByteArray& method) const
+{
+    QList<Request> found;
+    for (const Request& request : m_requests) {
+        if (request.path.startsWith(pathPrefix) && (method.isEmpty() || request.method == method))
+            found.append(request);
+    }
+    return found;
+}
+
+void WebStandIn::fail_next(const QString& pathPrefix, int status, int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_failures.append({pathPrefix, status});
+}
+
+void WebStandIn::cut_next(const QString& pathPrefix)
+{
+    m_cuts.append(pathPrefix);
+}
+
+void WebStandIn::hold(const QString& pathPrefix)
+{
+    m_holds.append(pathPrefix);
+}
+
+void WebStandIn::release_held()
+{
+    m_holds.clear();
+    const QList<Held> held = m_held;
+    m_held.clear();
+    for (const Held& entry : held) {
+        if (m_buffers.contains(entry.socket))
+            entry.socket->write(entry.response);
+    }
+}
+
+void WebStandIn::on_connection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        m_buffers[socket] = QByteArray();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { on_data(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
+            m_buffers.remove(socket);
+            for (int i = m_held.size() - 1; i >= 0; --i) {
+                if (m_held[i].socket == socket)
+                    m_held.removeAt(i);
+            }
+            socket->deleteLater();
+        });
+    }
+}
+
+void WebStandIn::on_data(QTcpSocket* socket)
+{
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    while (true) {
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        Request request;
+        request.line = lines.value(0).trimmed();
+        const QList<QByteArray> parts = request.line.split(' ');
+        request.method = parts.value(0);
+        const QUrl url = QUrl::fromEncoded(parts.value(1));
+        request.path = url.path(QUrl::FullyDecoded);
+        request.query = url.query(QUrl::FullyEncoded);
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+        }
+        const int length = request.headers.value("content-length", "0").toInt();
+        if (buffer.size() < end + 4 + length)
+            return;
+        request.body = buffer.mid(end + 4, length);
+        buffer.remove(0, end + 4 + length);
+        m_requests.append(request);
+        handle(socket, request);
+        if (!m_buffers.contains(socket))
+            return;
+    }
+}
+
+QByteArray WebStandIn::response(int status, const QByteArray& body, const QByteArray& extraHeaders, qint64 length)
+{
+    const QByteArray reason = status == 200 ? "OK" : status == 302 ? "Found" : "Error";
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\n";
+    text += "Content-Type: application/json\r\n";
+    text += "Content-Length: " + QByteArray::number(length < 0 ? body.size() : length) + "\r\n";
+    text += extraHeaders;
+    text += "\r\n";
+    text += body;
+    return text;
+}
+
+void WebStandIn::handle(QTcpSocket* socket, const Request& request)
+{
+    for (int i = 0; i < m_failures.size(); ++i) {
+        if (request.path.startsWith(m_failures[i].first)) {
+            const int status = m_failures[i].second;
+            m_failures.removeAt(i);
+            socket->write(response(status, "{\"error\":{\"code\":" + QByteArray::number(status) + "}}", "", -1));
+            return;
+        }
+    }
+    int status = 200;
+    QByteArray extra;
+    const QByteArray body = answer(request, status);
+    if (status == 302) {
+        extra = "Location: " + body + "\r\n";
+        socket->write(response(302, QByteArray(), extra, -1));
+        return;
+    }
+    for (int i = 0; i < m_cuts.size(); ++i) {
+        if (request.path.startsWith(m_cuts[i])) {
+            m_cuts.removeAt(i);
+            socket->write(response(status, body.left(body.size() / 2), "Connection: close\r\n", body.size() + 10));
+            socket->flush();
+            socket->disconnectFromHost();
+            return;
+        }
+    }
+    const QByteArray full = response(status, body, "", -1);
+    for (const QString& prefix : m_holds) {
+        if (request.path.startsWith(prefix)) {
+            m_held.append({socket, full});
+            return;
+        }
+    }
+    socket->write(full);
+}
+
+QByteArray WebStandIn::answer(const Request& request, int& status)
+{
+    const QUrlQuery query(request.query);
+    if (request.path == "/o/oauth2/auth") {
+        QUrl redirect(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+        QUrlQuery back;
+        if (!consentError.isEmpty()) {
+            back.addQueryItem("error", consentError);
+        } else {
+            back.addQueryItem("code", QStringLiteral("code-%1").arg(++m_codeCount));
+        }
+        back.addQueryItem("state", wrongState ? QStringLiteral("not-the-state")
+                                              : query.queryItemValue("state", QUrl::FullyDecoded));
+        redirect.setQuery(back);
+        status = 302;
+        return redirect.toEncoded();
+    }
+    if (request.path == "/token") {
+        if (refuseToken) {
+            status = 400;
+            return "{\"error\":\"invalid_grant\"}";
+        }
+        const QUrlQuery form(QString::fromUtf8(request.body));
+        QJsonObject object;
+        object["access_token"] = accessToken;
+        object["expires_in"] = expiresIn;
+        object["token_type"] = "Bearer";
+        if (form.queryItemValue("grant_type") == "authorization_code")
+            object["refresh_token"] = refreshToken;
+        else if (!refreshAnswerToken.isEmpty())
+            object["refresh_token"] = refreshAnswerToken;
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+    if (request.path == "/drive/v2/files" && request.method == "GET") {
+        QJsonArray items;
+        for (const RemoteFile& file : m_files) {
+            QJsonObject item;
+            item["id"] = file.id;
+            item["title"] = file.title;
+            item["modifiedDate"] = file.modified;
+            if (file.trashed)
+                item["explicitlyTrashed"] = true;
+            if (file.downloadable)
+                item["downloadUrl"] = base() + "/drive/v2/files/" + file.id + "?alt=media";
+            items.append(item);
+        }
+        QJsonObject object;
+        object["items"] = items;
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+    if (request.path == "/drive/v2/files" && request.method == "POST") {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        RemoteFile file;
+        file.id = QStringLiteral("id%1").arg(m_nextId++);
+        file.title = body.value("title").toString();
+        file.modified = body.value("modifiedDate").toString();
+        m_files[file.id] = file;
+        QJsonObject object;
+        object["id"] = file.id;
+        object["title"] = file.title;
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+    const QString uploadPrefix = "/upload/drive/v2/files/";
+    const QString filePrefix = "/drive/v2/files/";
+    QString id;
+    if (request.path.startsWith(uploadPrefix))
+        id = request.path.mid(uploadPrefix.size());
+    else if (request.path.startsWith(filePrefix))
+        id = request.path.mid(filePrefix.size());
+    if (id.isEmpty() || !m_files.contains(id)) {
+        status = 404;
+        return "{\"error\":{\"code\":404}}";
+    }
+    RemoteFile& file = m_files[id];
+    if (request.method == "GET")
+        return file.content;
+    if (request.path.startsWith(uploadPrefix))
+        file.content = request.body;
+    else
+        file.modified = QJsonDocument::fromJson(request.body).object().value("modifiedDate").toString();
+    QJsonObject object;
+    object["id"] = file.id;
+    object["title"] = file.title;
+    object["modifiedDate"] = file.modified;
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool wait_until(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TestBrowser::TestBrowser() : m_network(new QNetworkAccessManager(this))
+{
+}
+
+TestBrowser::~TestBrowser() = default;
+
+void TestBrowser::open(const QUrl& url)
+{
+    opened.append(url);
+    if (!follow || url.host() != "127.0.0.1")
+        return;  // never anything but this computer
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() {
+        ++finished;
+        reply->deleteLater();
+    });
+}
+
+} // namespace wztest

@@ -1,0 +1,142 @@
+// A stand-in for the web drive and its OAuth2 provider, served by the test
+// process itself on 127.0.0.1 (a random port): the five drive requests, the
+// consent page and the token endpoint. It records every request and can
+// refuse, fail, cut or hold the next answers to a path.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QTcpSocket;
+
+namespace wztest {
+
+class WebStandIn : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        QByteArray method;
+        QString path;   // decoded path
+        QString query;  // the query as sent
+        QMap<QByteArray, QByteArray> headers;  // names in lower case
+        QByteArray body;
+        QByteArray line;  // the request line as sent
+    };
+
+    struct RemoteFile
+    {
+        QString id;
+        QString title;
+        QByteArray content;
+        QString modified;  // ISO 8601, as the drive gives it
+        bool trashed = false;
+        bool downloadable = true;
+    };
+
+    WebStandIn();
+    ~WebStandIn() override;
+
+    quint16 port() const { return m_server.serverPort(); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+    // Another host's file on the drive.
+    void seed(const QString& id, const QString& title, const QByteArray& content, const QString& modified,
+              bool trashed = false, bool downloadable = true);
+    QMap<QString, RemoteFile>& files() { return m_files; }
+    const QList<Request>& requests() const { return m_requests; }
+    QList<Request> requests_to(const QString& pathPrefix, const QByteArray& method = QByteArray()) const;
+    void clear_requests() { m_requests.clear(); }
+
+    // The next `count` requests whose path starts with the prefix get this
+    // status and a small error body.
+    void fail_next(const QString& pathPrefix, int status, int count = 1);
+    // The next answer to the prefix announces more bytes than it sends,
+    // then the connection closes.
+    void cut_next(const QString& pathPrefix);
+    // Answers to the prefix wait until release_held.
+    void hold(const QString& pathPrefix);
+    void release_held();
+    int held_count() const { return m_held.size(); }
+
+    // OAuth2 behaviour.
+    QString consentError;            // answer the consent page with this error
+    bool wrongState = false;         // answer with a state that was not sent
+    bool refuseToken = false;        // the token endpoint answers 400
+    QString accessToken = "access-1";
+    QString refreshToken = "refresh-1";
+    QString refreshAnswerToken;      // a refresh token sent with a refreshed access token
+    int expiresIn = 3600;
+
+private:
+    struct Held
+    {
+        QTcpSocket* socket;
+        QByteArray response;
+    };
+
+    void on_connection();
+    void on_data(QTcpSocket* socket);
+    void handle(QTcpSocket* socket, const Request& request);
+    QByteArray answer(const Request& request, int& status);
+    static QByteArray response(int status, const QByteArray& body, const QByteArray& extraHeaders, qint64 length);
+
+    QTcpServer m_server;
+    QMap<QTcpSocket*, QByteArray> m_buffers;
+    QMap<QString, RemoteFile> m_files;
+    QList<Request> m_requests;
+    QList<QPair<QString, int>> m_failures;
+    QList<QString> m_cuts;
+    QList<QString> m_holds;
+    QList<Held> m_held;
+    int m_nextId = 1;
+    int m_codeCount = 0;
+};
+
+// Runs the event loop until the condition holds or the time runs out;
+// true when it holds.
+bool wait_until(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// A browser for the sign-in: fetches the consent page and follows its
+// redirect to the listener, as the desktop's browser would.
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    TestBrowser();
+    ~TestBrowser() override;
+    void open(const QUrl& url);
+    QList<QUrl> opened;
+    int finished = 0;
+    bool follow = true;
+
+private:
+    QNetworkAccessManager* m_network;
+};
+
+// Counts the emissions of a signal.
+struct SignalCount
+{
+    template <class Sender, class Signal>
+    SignalCount(Sender* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, &m_context, [this]() { ++count; });
+    }
+    int count = 0;
+
+private:
+    QObject m_context;
+};
+
+} // namespace wztest
