@@ -344,7 +344,7 @@ int WZGoogleService::sign_in()
         if (!refresh.empty())
             m_refreshToken = refresh;
         m_tokenExpires = read_date_setting(C_AuthExpiresTag);
-        const bool expired = !m_tokenExpires.is_ok() || m_tokenExpires < WZDateUtils::now();
+        const bool expired = !m_tokenExpires.is_ok() || !(WZDateUtils::now() < m_tokenExpires);
         if (m_accessToken.empty() || expired || m_accessToken == m_refusedToken) {
             m_accessToken.clear();
             const int ret = WZ_PASS_ON(authorise(true));
@@ -505,6 +505,8 @@ void WZGoogleService::authorised()
         value = wzerrorvalue();
     }
     if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning) {
+        // A renewal while the cycle runs: it need not wait out the interval.
+        wake_up();
         emit state_changed();
         emit service_approved();
     }
