@@ -52,10 +52,10 @@ QList<WebStandIn::Request> WebStandIn::requests_to(const QString& pathPrefix, co
     return found;
 }
 
-void WebStandIn::fail_next(const QString& pathPrefix, int status, int count)
+void WebStandIn::fail_next(const QString& pathPrefix, int status, int count, const QByteArray& method)
 {
     for (int i = 0; i < count; ++i)
-        m_failures.append({pathPrefix, status});
+        m_failures.append({pathPrefix, status, method});
 }
 
 void WebStandIn::cut_next(const QString& pathPrefix)
@@ -143,8 +143,9 @@ QByteArray WebStandIn::response(int status, const QByteArray& body, const QByteA
 void WebStandIn::handle(QTcpSocket* socket, const Request& request)
 {
     for (int i = 0; i < m_failures.size(); ++i) {
-        if (request.path.startsWith(m_failures[i].first)) {
-            const int status = m_failures[i].second;
+        if (request.path.startsWith(m_failures[i].prefix)
+            && (m_failures[i].method.isEmpty() || m_failures[i].method == request.method)) {
+            const int status = m_failures[i].status;
             m_failures.removeAt(i);
             socket->write(response(status, "{\"error\":{\"code\":" + QByteArray::number(status) + "}}", "", -1));
             return;

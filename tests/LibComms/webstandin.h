@@ -60,7 +60,7 @@ public:
 
     // The next `count` requests whose path starts with the prefix get this
     // status and a small error body.
-    void fail_next(const QString& pathPrefix, int status, int count = 1);
+    void fail_next(const QString& pathPrefix, int status, int count = 1, const QByteArray& method = QByteArray());
     // The next answer to the prefix announces more bytes than it sends,
     // then the connection closes.
     void cut_next(const QString& pathPrefix);
@@ -95,7 +95,13 @@ private:
     QMap<QTcpSocket*, QByteArray> m_buffers;
     QMap<QString, RemoteFile> m_files;
     QList<Request> m_requests;
-    QList<QPair<QString, int>> m_failures;
+    struct Failure
+    {
+        QString prefix;
+        int status;
+        QByteArray method;
+    };
+    QList<Failure> m_failures;
     QList<QString> m_cuts;
     QList<QString> m_holds;
     QList<Held> m_held;

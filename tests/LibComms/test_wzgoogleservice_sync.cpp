@@ -1,0 +1,215 @@
+// The web drive's REST client against the stand-in drive.
+//   Push:     a new file is created, uploaded and described, dates in UTC.
+//   Listing:  only live, downloadable files are pulled, with their times.
+//   Failure:  failed or cut transfers change nothing and are tried again;
+//             a file that cannot be read is never sent.
+//   Names:    listing titles that are not plain names are skipped.
+#include "tests/LibComms/googletest.h"
+
+#include "LibDate/date/wzdateutils.h"
+
+#include "tests/common/wztest.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+using WZGoogleSync = GoogleFixture;
+
+namespace {
+
+QString iso(long seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+TEST_F(WZGoogleSync, ANewFileIsCreatedUploadedAndDescribedWithUniversalTimes)
+{
+    cloudtest::ZoneGuard zone("Asia/Kolkata");
+    store_valid_token();
+    const std::string path = mirror_path("Practice.zavozar");
+    wztest::write_file(path, "line 1\nline 2\n");
+    const long modified = cloudtest::C_Start - 10;
+    cloudtest::set_mtime(path, modified);
+    start_listed();
+    cycle();
+    ASSERT_TRUE(wztest::wait_until([&] { return m_server.requests_to("/drive/v2/files/", "PUT").size() == 1; }));
+    settle();
+
+    const auto creates = m_server.requests_to("/drive/v2/files", "POST");
+    ASSERT_EQ(creates.size(), 1);
+    const QJsonObject create = QJsonDocument::fromJson(creates[0].body).object();
+    EXPECT_EQ(create.value("title").toString(), "Practice.zavozar");
+    EXPECT_EQ(create.value("originalFilename").toString(), "Practice.zavozar");
+    EXPECT_EQ(create.value("modifiedDate").toString(), iso(modified - 1));
+    EXPECT_TRUE(create.value("modifiedDate").toString().endsWith("Z"));
+    EXPECT_EQ(create.value("createdDate").toString(), iso(modified));
+    const QJsonArray parents = create.value("parents").toArray();
+    ASSERT_EQ(parents.size(), 1);
+    EXPECT_EQ(parents[0].toObject().value("id").toString(), "appDataFolder");
+
+    const auto uploads = m_server.requests_to("/upload/drive/v2/files/id1", "PUT");
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].query, "uploadType=media&modifiedDateBehavior=noChange");
+    EXPECT_EQ(uploads[0].body, "line 1\nline 2\n");
+
+    const auto updates = m_server.requests_to("/drive/v2/files/id1", "PUT");
+    ASSERT_EQ(updates.size(), 1);
+    const QJsonObject update = QJsonDocument::fromJson(updates[0].body).object();
+    EXPECT_EQ(update.value("modifiedDate").toString(), iso(modified));
+    EXPECT_EQ(update.value("title").toString(), "Practice.zavozar");
+
+    for (const auto& request : {creates[0], uploads[0], updates[0]})
+        EXPECT_EQ(request.headers.value("authorization"), "Bearer stored-1") << request.line.constData();
+    ASSERT_EQ(m_service->get_nfiles(), 1);
+    EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
+
+    // In step on both sides: the next cycle neither pushes nor pulls.
+    m_server.clear_requests();
+    cycle();
+    EXPECT_TRUE(m_server.requests_to("/drive/v2/files", "POST").isEmpty());
+    EXPECT_TRUE(m_server.requests_to("/upload/").isEmpty());
+    EXPECT_EQ(m_server.requests_to("/drive/v2/files/id1").size(), 0);
+}
+
+TEST_F(WZGoogleSync, AListingPullsOnlyLiveDownloadableFilesWithTheirTimes)
+{
+    cloudtest::ZoneGuard zone("America/New_York");
+    store_valid_token();
+    const long remoteTime = cloudtest::C_Start - 500;
+    m_server.seed("a1", "A.zavozar", "from zed\n", iso(remoteTime));
+    m_server.seed("b1", "B.zavozar", "trashed\n", iso(remoteTime), /*trashed=*/true);
+    m_server.seed("c1", "C.zavozar", "no link\n", iso(remoteTime), false, /*downloadable=*/false);
+    start_listed();
+    ASSERT_TRUE(wztest::wait_until([&] { return wztest::read_file(mirror_path("A.zavozar")) == "from zed\n"; }));
+    settle();
+    const auto downloads = m_server.requests_to("/drive/v2/files/");
+    ASSERT_EQ(downloads.size(), 1);
+    EXPECT_EQ(downloads[0].path, "/drive/v2/files/a1");
+    EXPECT_EQ(downloads[0].query, "alt=media");
+    EXPECT_EQ(cloudtest::mtime(mirror_path("A.zavozar")), remoteTime);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(mirror_path("B.zavozar"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(mirror_path("C.zavozar"))));
+    EXPECT_EQ(cloudtest::setting(WZGoogleService::C_LastSyncTag), wzdate_stored_text(WZDateUtils::now()));
+
+    m_server.clear_requests();
+    WZDateUtils::advance_test_now(WZDuration(60));
+    cycle();
+    EXPECT_EQ(m_server.requests_to("/drive/v2/files", "GET").size(), 1);
+    EXPECT_TRUE(m_server.requests_to("/drive/v2/files/").isEmpty()) << "a pulled file is not pulled again";
+    EXPECT_TRUE(m_server.requests_to("/upload/").isEmpty()) << "nor pushed back";
+    EXPECT_EQ(cloudtest::setting(WZGoogleService::C_LastSyncTag), wzdate_stored_text(WZDateUtils::now()));
+}
+
+TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgain)
+{
+    const struct {
+        const char* name;
+        bool cut;
+        int status;
+    } cases[] = {{"cut short", true, 0}, {"server error", false, 500}, {"refused", false, 404}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_valid_token();
+        m_mirror = wztest::temp_dir();
+        const std::string path = mirror_path("A.zavozar");
+        wztest::write_file(path, "old text\n");
+        cloudtest::set_mtime(path, cloudtest::C_Start - 2000);
+        m_server.seed("a1", "A.zavozar", QByteArray("new text, long enough to be cut in two\n"),
+                      iso(cloudtest::C_Start - 100));
+        if (c.cut)
+            m_server.cut_next("/drive/v2/files/a1");
+        else
+            m_server.fail_next("/drive/v2/files/a1", c.status);
+        start_listed();
+        EXPECT_EQ(wztest::read_file(path), "old text\n");
+        ASSERT_EQ(m_service->get_nfiles(), 1);
+        EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_NeedsPull)
+            << "the state before the request comes back";
+        cycle();
+        EXPECT_EQ(wztest::read_file(path), "new text, long enough to be cut in two\n");
+        EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
+        m_service.reset();
+    }
+}
+
+TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
+{
+    const struct {
+        const char* name;
+        const char* prefix;
+        const char* method;
+    } cases[] = {{"create", "/drive/v2/files", "POST"}, {"upload", "/upload/", "PUT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_valid_token();
+        // The run before has synced since; this one starts before the file.
+        cloudtest::set_setting(WZGoogleService::C_LastSyncTag,
+                               wzdate_stored_text(cloudtest::at(cloudtest::C_Start - 1000)));
+        m_mirror = wztest::temp_dir();
+        const std::string path = mirror_path("Practice.zavozar");
+        wztest::write_file(path, "text\n");
+        cloudtest::set_mtime(path, cloudtest::C_Start - 10);
+        start_listed();
+        m_server.fail_next(c.prefix, 500, 1, c.method);
+        cycle();
+
+        ASSERT_EQ(m_service->get_nfiles(), 1);
+        EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_NeedsPush);
+        EXPECT_FALSE(m_service->upload_in_progress());
+        cycle();
+        EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
+        bool uploaded = false;
+        for (const auto& file : m_server.files())
+            uploaded = uploaded || (file.title == "Practice.zavozar" && file.content == "text\n");
+        EXPECT_TRUE(uploaded);
+        m_service.reset();
+        m_server.files().clear();
+    }
+}
+
+TEST_F(WZGoogleSync, AFileThatCannotBeReadIsNeverSent)
+{
+    store_valid_token();
+    const std::string path = mirror_path("Practice.zavozar");
+    wztest::write_file(path, "text\n");
+    cloudtest::set_mtime(path, cloudtest::C_Start - 10);
+    start_listed();
+    cycle();
+    ASSERT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
+    ASSERT_FALSE(m_service->get_file(0)->get_id().empty());
+    // Gone between the scan and the push: nothing replaces the remote text.
+    QFile::remove(QString::fromStdString(path));
+    m_server.clear_requests();
+    EXPECT_EQ(m_service->push(*m_service->get_file(0)), WZErrC_okNotFinished);
+    settle();
+    EXPECT_TRUE(m_server.requests_to("/upload/").isEmpty());
+    EXPECT_FALSE(m_service->get_file(0)->is_uploading());
+    EXPECT_NE(cloudtest::cloud_log().find("Could not read Practice.zavozar"), std::string::npos);
+}
+
+TEST_F(WZGoogleSync, ListingTitlesThatAreNotPlainNamesAreSkipped)
+{
+    store_valid_token();
+    m_mirror = wztest::temp_dir() + "/deep/mirror";
+    QDir().mkpath(QString::fromStdString(m_mirror));
+    const QString time = iso(cloudtest::C_Start - 100);
+    const char* titles[] = {"../escape.txt", "sub/x.txt", "..", ".", "back\\slash", ""};
+    int id = 0;
+    for (const char* title : titles)
+        m_server.seed(QStringLiteral("bad%1").arg(++id), title, "outside\n", time);
+    m_server.seed("good", "ok.txt", "inside\n", time);
+    start_listed();
+    ASSERT_TRUE(wztest::wait_until([&] { return wztest::read_file(mirror_path("ok.txt")) == "inside\n"; }));
+    settle();
+    EXPECT_EQ(m_server.requests_to("/drive/v2/files/").size(), 1);
+    EXPECT_EQ(QDir(QString::fromStdString(m_mirror + "/..")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"mirror"});
+    EXPECT_EQ(QDir(QString::fromStdString(m_mirror)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"ok.txt"});
+    EXPECT_NE(cloudtest::cloud_log().find("Skipped the web drive file \"../escape.txt\""), std::string::npos);
+}
