@@ -9,6 +9,7 @@
 #include "LibCore/param/wzparamvalue.h"
 #include "LibCore/param/wzparamvaluegroup.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzlocale.h"
 
 #include "tests/common/wztest.h"
 
@@ -82,16 +83,31 @@ WZDate at(long seconds)
     return date;
 }
 
-ZoneGuard::ZoneGuard(const char* zone)
+namespace {
+
+// The locale keeps the machine's zone from its creation: the process only
+// changes zones in tests, which tell it.
+void zone_changed(const char* zone)
 {
     setenv("TZ", zone, 1);
     tzset();
+    WZDateUtils::m_isDST = -1;
+    const std::time_t current = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&current, &local);
+    wzlocale()->set_local_timezone(WZDateUtils::seconds_to_zone(local.tm_gmtoff, WZDateUtils::local_is_dst(), true));
+}
+
+} // namespace
+
+ZoneGuard::ZoneGuard(const char* zone)
+{
+    zone_changed(zone);
 }
 
 ZoneGuard::~ZoneGuard()
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    zone_changed("UTC");
 }
 
 } // namespace cloudtest

@@ -25,7 +25,8 @@ std::string cloud_log();
 constexpr long C_Start = 1796000000;  // in December 2026
 WZDate at(long seconds);
 
-// Runs the process in another zone than UTC for the guard's life.
+// Runs the process in another zone than UTC for the guard's life (a POSIX
+// zone rule, which needs no zone database).
 class ZoneGuard
 {
 public:

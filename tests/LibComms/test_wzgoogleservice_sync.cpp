@@ -29,7 +29,7 @@ QString iso(long seconds)
 
 TEST_F(WZGoogleSync, ANewFileIsCreatedUploadedAndDescribedWithUniversalTimes)
 {
-    cloudtest::ZoneGuard zone("Asia/Kolkata");
+    cloudtest::ZoneGuard zone("IST-5:30");
     store_valid_token();
     const std::string path = mirror_path("Practice.zavozar");
     wztest::write_file(path, "line 1\nline 2\n");
@@ -78,7 +78,7 @@ TEST_F(WZGoogleSync, ANewFileIsCreatedUploadedAndDescribedWithUniversalTimes)
 
 TEST_F(WZGoogleSync, AListingPullsOnlyLiveDownloadableFilesWithTheirTimes)
 {
-    cloudtest::ZoneGuard zone("America/New_York");
+    cloudtest::ZoneGuard zone("EST5EDT,M3.2.0,M11.1.0");
     store_valid_token();
     const long remoteTime = cloudtest::C_Start - 500;
     m_server.seed("a1", "A.zavozar", "from zed\n", iso(remoteTime));
