@@ -1,0 +1,173 @@
+// The mirror folder's files and the sync cycle, without the network.
+//   Changes:  a side has changed when its time differs from the one last in
+//             step; times of different clocks are never compared.
+//   Scan:     new files newer than the last sync are pushed; only plain
+//             files are mirrored; vanished files leave only when in step.
+//   Timer:    the interval grows by half per run up to two minutes.
+//   Pull:     a download is written whole, with the remote time.
+#include "LibComms/web/wzwebfile.h"
+#include "LibComms/web/wzwebservice.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfile.h"
+
+#include "tests/LibComms/cloudtest.h"
+#include "tests/LibComms/webstandin.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <vector>
+
+namespace {
+
+using cloudtest::at;
+using cloudtest::C_Start;
+
+// A file of the given time in a fresh folder, as the scan would see it.
+WZFile file_at(const std::string& folder, long seconds)
+{
+    const std::string path = folder + "/Practice.zavozar";
+    wztest::write_file(path, "text\n");
+    cloudtest::set_mtime(path, seconds);
+    return WZFile(path);
+}
+
+} // namespace
+
+TEST(WZWebFile, ALocalChangeIsATimeMovedMoreThanASecondEitherWay)
+{
+    const struct {
+        const char* name;
+        long moved;
+        bool push;
+    } cases[] = {
+        {"unchanged", 0, false},
+        {"moved by one second", 1, false},
+        {"moved on", 2, true},
+        {"moved back (a pulled file carried a clock ahead of this one)", -30, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = wztest::temp_dir();
+        WZWebFile file(file_at(folder, C_Start));
+        EXPECT_EQ(file.update(file_at(folder, C_Start + c.moved), false, at(C_Start - 100)), WZErrC_ok);
+        EXPECT_EQ(file.needs_push(), c.push);
+    }
+}
+
+TEST(WZWebFile, ARemoteChangeIsATimeThatDiffersFromTheLastSeen)
+{
+    const struct {
+        const char* name;
+        bool local;
+        bool waitsForPush;
+        long seenBefore;  // 0: first seen now
+        long remote;
+        int state;
+    } cases[] = {
+        {"first seen, same time as the local file", true, false, 0, C_Start, WZWebFile::E_InStep},
+        {"first seen, another time", true, false, 0, C_Start + 50, WZWebFile::E_NeedsPull},
+        {"first seen while a local change waits", true, true, 0, C_Start + 50, WZWebFile::E_NeedsPush},
+        {"seen before, unchanged", true, false, C_Start + 50, C_Start + 50, WZWebFile::E_InStep},
+        {"seen before, written by a host whose clock is behind", true, false, C_Start + 50, C_Start - 500,
+         WZWebFile::E_NeedsPull},
+        {"no local copy", false, false, 0, C_Start - 500, WZWebFile::E_NeedsPull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = wztest::temp_dir();
+        WZWebFile file(c.local ? file_at(folder, C_Start) : WZFile(folder + "/Missing.zavozar"));
+        if (c.seenBefore != 0) {
+            file.update_remote("id", at(c.seenBefore));
+            file.mark_pushed(at(c.seenBefore));
+        }
+        if (c.waitsForPush)
+            file.update(file_at(folder, C_Start), true, at(C_Start - 100));
+        EXPECT_EQ(file.update_remote("id", at(c.remote)), WZErrC_ok);
+        EXPECT_EQ(file.get_state(), c.state);
+        EXPECT_EQ(file.get_id(), "id");
+    }
+}
+
+TEST(WZWebFile, ADownloadIsWrittenWholeWithTheRemoteTimeOrNotAtAll)
+{
+    const std::string folder = wztest::temp_dir();
+    WZWebFile file(WZFile(folder + "/A.zavozar"));
+    file.update_remote("a1", at(C_Start - 500));
+    file.start_pull();
+    ASSERT_EQ(file.complete_pull("first\nsecond\n"), WZErrC_ok);
+    EXPECT_EQ(wztest::read_file(folder + "/A.zavozar"), "first\nsecond\n");
+    EXPECT_EQ(cloudtest::mtime(folder + "/A.zavozar"), C_Start - 500);
+    EXPECT_EQ(file.get_state(), WZWebFile::E_InStep);
+
+    WZWebFile lost(WZFile(folder + "/gone/B.zavozar"));
+    lost.update_remote("b1", at(C_Start - 500));
+    lost.start_pull();
+    EXPECT_TRUE(iswzwarn(lost.complete_pull("text\n")));
+    get_wzerror()->clear_all();
+    EXPECT_EQ(lost.get_state(), WZWebFile::E_NeedsPull) << "a failed write is not in step";
+}
+
+TEST(WZWebService, AScanPushesNewerFilesAndMirrorsPlainFilesOnly)
+{
+    const std::string folder = wztest::temp_dir();
+    const std::string outside = wztest::temp_dir() + "/secret.txt";
+    wztest::write_file(outside, "not ours\n");
+    wztest::write_file(folder + "/New.zavozar", "new\n");
+    cloudtest::set_mtime(folder + "/New.zavozar", C_Start);
+    wztest::write_file(folder + "/Old.zavozar", "old\n");
+    cloudtest::set_mtime(folder + "/Old.zavozar", C_Start - 1000);
+    QDir(QString::fromStdString(folder)).mkdir("sub");
+    QFile::link(QString::fromStdString(outside), QString::fromStdString(folder + "/link.txt"));
+
+    WZWebService service;
+    service.initialise(folder, at(C_Start - 100));
+    ASSERT_EQ(service.scan(), WZErrC_ok);
+    ASSERT_EQ(service.get_nfiles(), 2);
+    ASSERT_NE(service.find_file("New.zavozar"), nullptr);
+    EXPECT_TRUE(service.find_file("New.zavozar")->needs_push());
+    ASSERT_NE(service.find_file("Old.zavozar"), nullptr);
+    EXPECT_EQ(service.find_file("Old.zavozar")->get_state(), WZWebFile::E_InStep);
+
+    // Gone from the folder: a file in step leaves, one waiting to be pushed
+    // stays.
+    QFile::remove(QString::fromStdString(folder + "/New.zavozar"));
+    QFile::remove(QString::fromStdString(folder + "/Old.zavozar"));
+    ASSERT_EQ(service.scan(), WZErrC_ok);
+    ASSERT_EQ(service.get_nfiles(), 1);
+    EXPECT_NE(service.find_file("New.zavozar"), nullptr);
+}
+
+TEST(WZWebService, TheIntervalGrowsByHalfAfterEachRunUpToTwoMinutes)
+{
+    WZWebService service;
+    service.initialise(wztest::temp_dir(), at(C_Start));
+    const int scans = service.get_scancount();
+    service.wake_up();
+    wztest::wait_until([] { return false; }, 20);
+    EXPECT_EQ(service.get_scancount(), scans) << "no wake-up before start";
+
+    ASSERT_EQ(service.start(), WZErrC_ok);
+    EXPECT_EQ(service.get_interval(), WZWebService::C_MinInterval);
+    std::vector<int> intervals;
+    for (int i = 0; i < 8; ++i) {
+        service.timer_triggred();
+        intervals.push_back(service.get_interval());
+    }
+    EXPECT_EQ(intervals, (std::vector<int>{15000, 22500, 33750, 50625, 75937, 113905, 120000, 120000}));
+
+    // Two wake-ups run the cycle twice.
+    const int before = service.get_scancount();
+    service.wake_up();
+    service.wake_up();
+    EXPECT_TRUE(wztest::wait_until([&] { return service.get_scancount() == before + 2; }));
+
+    ASSERT_EQ(service.stop(), WZErrC_ok);
+    const int stopped = service.get_scancount();
+    service.wake_up();
+    wztest::wait_until([] { return false; }, 20);
+    EXPECT_EQ(service.get_scancount(), stopped) << "no wake-up after stop";
+}
