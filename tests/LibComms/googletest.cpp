@@ -1,5 +1,6 @@
 #include "tests/LibComms/googletest.h"
 
+#include "LibCore/error/wzerror.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include "tests/common/wztest.h"
@@ -10,6 +11,8 @@
 void GoogleFixture::SetUp()
 {
     cloudtest::install_store();
+    // Reports end in the error chain, not in a dialog.
+    get_wzerror()->set_errorui(false);
     WZDateUtils::set_test_now(cloudtest::at(cloudtest::C_Start));
     const std::string base = m_server.base().toStdString();
     cloudtest::set_setting(WZGoogleService::C_ApiUrlTag, base);
@@ -33,6 +36,8 @@ void GoogleFixture::TearDown()
     wztest::wait_until([] { return false; }, 20);
     WZGoogleService::set_browser_opener(nullptr);
     WZDateUtils::clear_test_now();
+    get_wzerror()->clear_all();
+    get_wzerror()->set_errorui(true);
 }
 
 void GoogleFixture::store_valid_token(const std::string& token)

@@ -1,0 +1,414 @@
+// The cloud index and the folder services.
+//   Index:    entries written and read back; the exact file of one write;
+//             other hosts' blocks (and lines we do not know) are kept.
+//   Reading:  another host's copy is announced on the second ask and handed
+//             out once; an unchanged folder is not read again; a copy that
+//             changes while it is read is not handed out.
+//   Safety:   names from an index are plain names inside the folder; a copy
+//             is announced only when written whole; a missing share folder
+//             makes the service unavailable.
+//   Clocks:   changes are time differences, never comparisons of clocks.
+//   Hosts:    "CloudHostName" names this host; another device writing under
+//             the same name is told once.
+#include "LibComms/cloud/wzcfile.h"
+#include "LibComms/cloud/wzcloudfile.h"
+#include "LibComms/cloud/wzgcloudservice.h"
+#include "LibComms/cloud/wzicloudfile.h"
+#include "LibComms/cloud/wzicloudservice.h"
+#include "LibComms/cloud/wzlocalfile.h"
+#include "LibComms/cloud/wzlocalservice.h"
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDate/date/wzdateutils.h"
+
+#include "tests/LibComms/cloudtest.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <csignal>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace {
+
+using cloudtest::at;
+using cloudtest::C_Start;
+
+const std::string C_File = "Practice.zavozar";
+const std::string C_Index = "WazeloMaths-Local-index.txt";
+
+std::string block(const std::string& host, long written, const std::string& extra = "",
+                  const std::string& file = C_File)
+{
+    return "{WZCFile\n!f!" + file + "\n!h!" + host + "\n!w!" + wzdate_stored_text(at(written)) + "\n!e!"
+           + wzdate_stored_text(at(written + WZDate::C_WeekSecs)) + "\n" + extra + "}\n";
+}
+
+class SharedFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloudtest::install_store();
+        // What is told to the user ends here, not in a dialog.
+        get_wzerror()->set_errorui(false);
+        WZDateUtils::set_test_now(at(C_Start));
+        m_dir = wztest::temp_dir();
+        ASSERT_EQ(WZLocalService::set_syncdir(m_dir), WZErrC_ok);
+        service()->override_host("alpha");
+    }
+    void TearDown() override
+    {
+        WZCFile::set_read_hook(nullptr);
+        service()->override_host("");
+        get_wzerror()->clear_all();
+        get_wzerror()->set_errorui(true);
+        WZDateUtils::clear_test_now();
+    }
+    static WZLocalService* service() { return WZLocalService::instance(); }
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    // Writes a file of the folder as another host's sync program would,
+    // with its own time.
+    void put(const std::string& name, const std::string& text, long seconds)
+    {
+        wztest::write_file(path(name), text);
+        cloudtest::set_mtime(path(name), seconds);
+    }
+    std::string index() const { return wztest::read_file(path(C_Index)); }
+
+    std::string m_dir;
+};
+
+} // namespace
+
+TEST(WZCFile, AnEntryReadBackKeepsItsStoredFieldsAndUnknownLines)
+{
+    cloudtest::install_store();
+    WZDateUtils::set_test_now(at(C_Start));
+    WZCFile written(C_File, "zed");
+    EXPECT_TRUE(written.get_active());
+    EXPECT_EQ(written.get_hostfile(), "zed@" + C_File);
+    std::ostringstream out;
+    ASSERT_EQ(written.write_class(out, 0), WZErrC_ok);
+    EXPECT_EQ(out.str(), block("zed", C_Start));
+
+    std::istringstream in(block("zed", C_Start, "!x!keep\n") + "{WZCFile\n!f!Other\n!h!kim\n}\n");
+    WZCFile read;
+    ASSERT_EQ(read.read_class(in, 0), WZErrC_ok);
+    EXPECT_EQ(read.get_filename(), C_File);
+    EXPECT_EQ(read.get_host(), "zed");
+    EXPECT_EQ(read.get_hostfile(), "zed@" + C_File);
+    EXPECT_EQ(read.get_lastwrite(), written.get_lastwrite());
+    EXPECT_FALSE(read.get_active());
+    EXPECT_FALSE(read.get_lastmodified().is_ok());
+    std::ostringstream again;
+    read.write_class(again, 0);
+    EXPECT_EQ(again.str(), block("zed", C_Start, "!x!keep\n"));
+    WZCFile bare;
+    ASSERT_EQ(bare.read_class(in, 0), WZErrC_ok);
+    EXPECT_TRUE(bare.get_lastwrite().is_blank()) << "a missing write time stays blank";
+    WZDateUtils::clear_test_now();
+}
+
+TEST(WZCFile, EntriesSortByHostThenFileBytewise)
+{
+    const struct {
+        const char* name;
+        const char* hostA;
+        const char* fileA;
+        const char* hostB;
+        const char* fileB;
+        int after;
+    } cases[] = {
+        {"host decides first", "zed", "a", "alpha", "z", 1},
+        {"uppercase before lowercase", "Zed", "x", "alpha", "x", 0},
+        {"a prefix comes first", "al", "x", "alpha", "x", 0},
+        {"same host: file name", "alpha", "b", "alpha", "a", 1},
+        {"equal pairs", "alpha", "a", "alpha", "a", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WZCFile::compare(WZCFile(c.fileA, c.hostA), WZCFile(c.fileB, c.hostB)), c.after);
+    }
+}
+
+TEST_F(SharedFolder, AWriteLeavesTheCopyAndAnIndexOfExactlyOneBlock)
+{
+    WZLocalFile file("/home/u/" + C_File);
+    ASSERT_EQ(file.write("line 1\nline 2\n"), WZErrC_ok);
+    EXPECT_EQ(wztest::read_file(path("alpha@" + C_File)), "line 1\nline 2\n");
+    EXPECT_EQ(index(), block("alpha", C_Start));
+    const std::string stored = wzdate_stored_text(WZDateUtils::now());
+    EXPECT_EQ(stored.size(), 21u);
+    EXPECT_EQ(file.get_name(), "File: " + C_File);
+    EXPECT_EQ(file.get_state(), WZCloudFile::E_Ready);
+}
+
+TEST_F(SharedFolder, AnotherHostsCopyIsAnnouncedOnTheSecondAskAndHandedOutOnce)
+{
+    WZLocalFile file(C_File);
+    ASSERT_EQ(file.write("mine\n"), WZErrC_ok);
+    put(C_Index, index() + block("zed", C_Start - 50, "!x!keep\n") + block("Beta", C_Start - 60), C_Start + 5);
+    put("zed@" + C_File, "from zed\nlast line", C_Start + 5);
+    put("Beta@" + C_File, "from Beta\n", C_Start + 5);
+
+    EXPECT_FALSE(file.has_data()) << "the first ask only marks the copies wanted";
+    EXPECT_TRUE(file.has_data());
+    EXPECT_EQ(file.read(), "from Beta\n") << "the first host in bytewise order";
+    EXPECT_EQ(file.read(), "from zed\nlast line\n");
+    EXPECT_EQ(file.read(), "");
+
+    WZDateUtils::advance_test_now(WZDuration(60));
+    ASSERT_EQ(file.write("mine again\n"), WZErrC_ok);
+    EXPECT_EQ(index(), block("Beta", C_Start - 60) + block("alpha", C_Start + 60)
+                           + block("zed", C_Start - 50, "!x!keep\n"));
+}
+
+TEST_F(SharedFolder, AFreshServiceTellsWhatItHasNotReadOrWrittenYet)
+{
+    put(C_Index, block("alpha", C_Start - 10) + block("zed", C_Start - 20), C_Start);
+    WZLocalService fresh;
+    fresh.override_host("alpha");
+    ASSERT_EQ(fresh.check_main(), WZErrC_ok);
+    EXPECT_EQ(fresh.debug_info(),
+              "File Practice.zavozar from zed has not been read yet.\nHave not written to Practice.zavozar yet.\n");
+}
+
+TEST_F(SharedFolder, AnUnchangedFolderIsNotReadAgain)
+{
+    WZLocalFile file(C_File);
+    ASSERT_EQ(file.write("mine\n"), WZErrC_ok);
+    put(C_Index, index() + block("zed", C_Start - 50), C_Start + 5);
+    put("zed@" + C_File, "from zed\n", C_Start + 5);
+    file.has_data();
+    ASSERT_TRUE(file.has_data());
+    ASSERT_EQ(file.read(), "from zed\n");
+
+    // Same times and sizes, other contents: a check that read either file
+    // would hand out the copy or fail on the index.
+    const std::string indexText = index();
+    put(C_Index, "{NoSuchClass" + std::string(indexText.size() - 12, '\n'), C_Start + 5);
+    put("zed@" + C_File, "other te\n", C_Start + 5);
+    EXPECT_FALSE(file.has_data());
+    std::string text = "untouched";
+    EXPECT_EQ(service()->fetch(C_File, text), WZErrC_ok);
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(SharedFolder, ACopyThatChangesWhileItIsReadIsNotHandedOut)
+{
+    WZLocalFile file(C_File);
+    put(C_Index, block("zed", C_Start - 50), C_Start + 5);
+    put("zed@" + C_File, "half of it\n", C_Start + 5);
+    file.has_data();
+    // The other host's sync program is still writing the copy.
+    WZCFile::set_read_hook([](const std::string& copy) {
+        wztest::write_file(copy, "half of it\nand the rest\n");
+        cloudtest::set_mtime(copy, C_Start + 6);
+    });
+    EXPECT_FALSE(file.has_data());
+    WZCFile::set_read_hook(nullptr);
+    EXPECT_TRUE(file.has_data());
+    EXPECT_EQ(file.read(), "half of it\nand the rest\n");
+}
+
+TEST_F(SharedFolder, EntriesOtherHostsAddedSurviveThisHostsNextWrite)
+{
+    WZLocalFile file(C_File);
+    ASSERT_EQ(file.write("one\n"), WZErrC_ok);
+    put(C_Index, index() + block("carol", C_Start - 5), C_Start + 5);
+    ASSERT_EQ(file.write("two\n"), WZErrC_ok);
+    EXPECT_NE(index().find("!h!carol\n"), std::string::npos);
+}
+
+TEST_F(SharedFolder, ChangesAreTimesThatDifferNotTimesThatAreLater)
+{
+    WZLocalFile file(C_File);
+    put(C_Index, block("zed", C_Start - 50), C_Start + 5);
+    put("zed@" + C_File, "first\n", C_Start + 5);
+    file.has_data();
+    ASSERT_TRUE(file.has_data());
+    ASSERT_EQ(file.read(), "first\n");
+    // A host whose clock runs behind writes both files again.
+    put(C_Index, block("zed", C_Start - 50) + block("slow", C_Start - 900, "", "Other.zavozar"), C_Start - 600);
+    put("zed@" + C_File, "second\n", C_Start - 600);
+    EXPECT_TRUE(file.has_data());
+    EXPECT_EQ(file.read(), "second\n");
+    const auto names = service()->file_list();
+    EXPECT_EQ(names, (std::vector<std::string>{"Other.zavozar", C_File}));
+}
+
+TEST_F(SharedFolder, IndexEntriesWhoseNamesAreNotPlainAreSkipped)
+{
+    const std::string outside = wztest::temp_dir();
+    const struct {
+        const char* name;
+        std::string host;
+        std::string file;
+    } cases[] = {
+        {"a host that climbs out", "../..", C_File},
+        {"a host with a folder", "a/b", C_File},
+        {"a host with a backslash", "a\\b", C_File},
+        {"an empty host", "", C_File},
+        {"a host \"..\"", "..", C_File},
+        {"a file name with a folder", "kim", "../x"},
+        {"a file name \"..\"", "kim", ".."},
+    };
+    std::string text;
+    for (const auto& c : cases)
+        text += block(c.host, C_Start - 5, "", c.file);
+    put(C_Index, text + block("zed", C_Start - 5), C_Start + 5);
+    EXPECT_EQ(service()->file_list(), (std::vector<std::string>{C_File}));
+    EXPECT_NE(cloudtest::cloud_log().find("Skipped the index entry of the file \"Practice.zavozar\" from the host "
+                                          "\"../..\": not a plain name."),
+              std::string::npos);
+}
+
+TEST_F(SharedFolder, ACopyThatCannotBeWrittenWholeIsNotAnnounced)
+{
+    WZLocalFile file(C_File);
+    ASSERT_EQ(file.write("short\n"), WZErrC_ok);
+    const std::string indexBefore = index();
+    // The disk fills up half-way through the copy.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    WZDateUtils::advance_test_now(WZDuration(60));
+    const int value = file.write(std::string(1000, 'x') + "\n");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(iswzwarn(value));
+    get_wzerror()->clear_all();
+    EXPECT_EQ(wztest::read_file(path("alpha@" + C_File)), "short\n") << "the old copy stays whole";
+    EXPECT_EQ(index(), indexBefore) << "nothing announces the cut copy";
+}
+
+TEST_F(SharedFolder, AMissingShareFolderMakesTheServiceUnavailable)
+{
+    const std::string missing = wztest::temp_dir() + "/gone/";
+    ASSERT_EQ(WZLocalService::set_syncdir(missing + "Practice.zavozar"), WZErrC_ok);
+    EXPECT_EQ(cloudtest::setting("CloudShareDir"), missing);
+    WZLocalFile file(C_File);
+    EXPECT_FALSE(file.is_available());
+    EXPECT_EQ(file.get_state(), WZCloudFile::E_Unavailable);
+    EXPECT_TRUE(iswzwarn(file.write("text\n")));
+    get_wzerror()->clear_all();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString("/alpha@" + C_File)));
+    EXPECT_FALSE(file.has_data());
+}
+
+TEST_F(SharedFolder, ANewShareFolderStartsWithoutTheOldOnesEntries)
+{
+    WZLocalFile file(C_File);
+    ASSERT_EQ(file.write("text\n"), WZErrC_ok);
+    const std::string other = wztest::temp_dir();
+    wztest::write_file(other + "/" + C_Index, block("zed", C_Start - 5000, "", "Other.zavozar"));
+    // Older than the last read of the first folder's index.
+    cloudtest::set_mtime(other + "/" + C_Index, C_Start - 4000);
+    ASSERT_EQ(WZLocalService::set_syncdir(other), WZErrC_ok);
+    EXPECT_EQ(service()->get_index_file(), other + "/" + C_Index);
+    EXPECT_EQ(service()->file_list(), (std::vector<std::string>{"Other.zavozar"}));
+}
+
+TEST_F(SharedFolder, AnotherDeviceWritingUnderThisHostsNameIsToldOnce)
+{
+    WZLocalFile file(C_File);
+    ASSERT_EQ(file.write("mine\n"), WZErrC_ok);
+    const std::string before = cloudtest::cloud_log();
+    for (int round = 1; round <= 2; ++round) {
+        put(C_Index, block("alpha", C_Start + 100 * round), C_Start + 10 * round);
+        file.has_data();
+    }
+    const std::string added = cloudtest::cloud_log().substr(before.size());
+    const std::string told = "Another device also syncs as alpha.";
+    ASSERT_NE(added.find(told), std::string::npos);
+    EXPECT_EQ(added.find(told), added.rfind(told)) << "told once";
+}
+
+TEST(WZApplicationHost, CloudHostNameNamesThisHostForItsCopies)
+{
+    cloudtest::install_store();
+    const std::string machine = WZApplication::get_hostname();
+    EXPECT_FALSE(machine.empty());
+    cloudtest::set_setting("CloudHostName", "study-pc");
+    EXPECT_EQ(WZApplication::get_hostname(), "study-pc");
+    WZLocalService service;
+    EXPECT_EQ(service.get_host(), "study-pc");
+    cloudtest::set_setting("CloudHostName", "");
+    EXPECT_EQ(WZApplication::get_hostname(), machine);
+}
+
+TEST(WZGCloudService, ASendBeforeAnyCheckStillWritesTheIndex)
+{
+    cloudtest::install_store();
+    WZDateUtils::set_test_now(at(C_Start));
+    WZGCloudService service;
+    service.override_host("alpha");
+    EXPECT_EQ(service.get_index_file(), "");
+    ASSERT_EQ(service.send("/home/u/Fresh.zavozar", "text\n"), WZErrC_ok);
+    EXPECT_EQ(wztest::read_file(WZGCloudService::gcloud_name("alpha@Fresh.zavozar")), "text\n");
+    const std::string index = wztest::read_file(WZGCloudService::google_dir() + "/WazeloMaths-Google-index.txt");
+    EXPECT_NE(index.find(block("alpha", C_Start, "", "Fresh.zavozar")), std::string::npos);
+    WZDateUtils::clear_test_now();
+}
+
+TEST(WZiCloudService, OnePollingThreadRunsFindsNothingAndIsJoined)
+{
+    cloudtest::install_store();
+    WZiCloudService* service = WZiCloudService::instance();
+    EXPECT_EQ(WZiCloudService::instance(), service);
+    EXPECT_TRUE(service->is_running());
+    EXPECT_EQ(service->cloud_name(C_File), "");
+    EXPECT_EQ(service->index_file_name(), "");
+    EXPECT_FALSE(service->icloud_available());
+    WZiCloudFile file;
+    EXPECT_EQ(file.get_state(), WZCloudFile::E_Unavailable);
+    EXPECT_FALSE(file.init_in_progress());
+    EXPECT_EQ(file.get_name(), "iCloud");
+    service->nudge();
+    EXPECT_TRUE(service->file_list().empty());
+    WZiCloudService::stop_service();
+    EXPECT_FALSE(service->is_running());
+}
+
+TEST(WZCloudFile, TheStateIsTheFirstQueryThatApplies)
+{
+    struct Probe : WZCloudFile
+    {
+        bool available = true, init = false, down = false, up = false;
+        bool is_available() const override { return available; }
+        bool init_in_progress() const override { return init; }
+        bool download_in_progress() const override { return down; }
+        bool upload_in_progress() const override { return up; }
+    };
+    const struct {
+        const char* name;
+        bool available, init, down, up;
+        int state;
+    } cases[] = {
+        {"ready", true, false, false, false, WZCloudFile::E_Ready},
+        {"unavailable whatever else", false, true, true, true, WZCloudFile::E_Unavailable},
+        {"initialising before downloading", true, true, true, false, WZCloudFile::E_Initialising},
+        {"downloading before uploading", true, false, true, true, WZCloudFile::E_Downloading},
+        {"uploading", true, false, false, true, WZCloudFile::E_Uploading},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe probe;
+        probe.available = c.available;
+        probe.init = c.init;
+        probe.down = c.down;
+        probe.up = c.up;
+        EXPECT_EQ(probe.get_state(), c.state);
+    }
+    Probe named;
+    named.set_filename("C:\\data\\maths\\Practice.zavozar");
+    EXPECT_EQ(named.get_filename(), "Practice.zavozar");
+}
