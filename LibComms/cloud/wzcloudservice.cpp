@@ -125,7 +125,14 @@ int WZCloudService::func()
 
 void WZCloudService::wake_thread()
 {
+    // A signal sent just before the loop starts its wait is lost: repeat it
+    // while the thread runs, for at most one poll period.
     m_signal.send_signal();
+    for (int waited = 0; waited < C_PollMs && is_running(); waited += 10) {
+        if (wait(10))
+            break;
+        m_signal.send_signal();
+    }
 }
 
 bool WZCloudService::thread_running() const
