@@ -1,7 +1,6 @@
 #include "LibComms/cloud/wzcloudservice.h"
 
 #include "LibComms/thread/wzmutexlocker.h"
-#include "LibComms/web/wztempdurablewrite.h"
 #include "LibComms/web/wzwebfile.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
@@ -463,7 +462,7 @@ int WZCloudService::read_file(const std::string& path, std::string& text, bool q
 
 int WZCloudService::write_file(const std::string& path, const std::string& text)
 {
-    return WZ_PASS_ON(wz_temp_durable_write(path, text));
+    return WZ_PASS_ON(wz_write_file(path, text));
 }
 
 void WZCloudService::log(const std::string& text)

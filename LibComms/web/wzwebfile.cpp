@@ -1,9 +1,9 @@
 #include "LibComms/web/wzwebfile.h"
 
-#include "LibComms/web/wztempdurablewrite.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wznumber.h"
 
 #include <ostream>
@@ -141,7 +141,7 @@ bool WZWebFile::is_plain_name(const std::string& name)
 
 int WZWebFile::complete_pull(const QByteArray& content)
 {
-    const int ret = WZ_PASS_ON(wz_temp_durable_write(m_pathName, std::string(content.constData(), content.size())));
+    const int ret = WZ_PASS_ON(wz_write_file(m_pathName, std::string(content.constData(), content.size())));
     if (iswzwarn(ret)) {
         restore_pull();
         return ret;
