@@ -164,9 +164,11 @@ struct Model
     std::vector<Notes> undos;
     std::vector<Notes> redos;
 
-    Model after(const Step& step) const
+    // Applies the step in place: copying the whole history for every step
+    // made a long run quadratic.
+    void apply(const Step& step)
     {
-        Model next = *this;
+        Model& next = *this;
         switch (step.kind) {
         case 'a':
         case 'e':
@@ -195,6 +197,12 @@ struct Model
         default:
             break;
         }
+    }
+
+    Model after(const Step& step) const
+    {
+        Model next = *this;
+        next.apply(step);
         return next;
     }
 };
@@ -341,7 +349,7 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
                 fields >> begun.kind >> begun.id >> begun.text;
                 pending = true;
             } else if (line == "E" && pending) {
-                model = model.after(begun);
+                model.apply(begun);
                 pending = false;
                 ++completed;
             }
