@@ -65,7 +65,7 @@ void BM_ParseSpecs(benchmark::State& state)
         }
         ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
-    std::printf("parse %d specs: %.1f ms (%.1f us per spec)\n", count, ms, 1000.0 * ms / count);
+    std::printf("parse %d specs: %.1f ms (%.1f us each)\n", count, ms, 1000.0 * ms / count);
 }
 
 void BM_TriggerScriptRuns(benchmark::State& state)
