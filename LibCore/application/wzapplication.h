@@ -1,5 +1,4 @@
-#ifndef WZAPPLICATION_H
-#define WZAPPLICATION_H
+#pragma once
 
 #include "LibCore/ptrarray/wzsingleton.h"
 
@@ -108,5 +107,3 @@ WZApplication* wzapplication();
 
 // True when the application object is the widget application.
 bool has_wzapplicationqt();
-
-#endif

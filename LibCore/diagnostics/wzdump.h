@@ -1,5 +1,4 @@
-#ifndef WZDUMP_H
-#define WZDUMP_H
+#pragma once
 
 #include <ostream>
 #include <string>
@@ -45,5 +44,3 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDump& dump);
-
-#endif

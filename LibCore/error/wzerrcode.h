@@ -1,5 +1,4 @@
-#ifndef WZERRCODE_H
-#define WZERRCODE_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -30,5 +29,3 @@ private:
     std::string m_name;
     std::string m_description;
 };
-
-#endif

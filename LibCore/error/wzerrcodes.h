@@ -1,5 +1,4 @@
-#ifndef WZERRCODES_H
-#define WZERRCODES_H
+#pragma once
 
 // The core library's error codes, registered with the registry at start-up.
 // The numbers depend on registration order; reports show the names.
@@ -62,5 +61,3 @@ extern int WZErrC_FileMissingRecord;
 extern int WZErrC_OutOfMemory;
 extern int WZErrC_ProcessStart;
 extern int WZErrC_EnvVar;
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WZERRDETAILS_H
-#define WZERRDETAILS_H
+#pragma once
 
 #include "LibCore/error/wzerrortypes.h"
 #include "LibDate/date/wzdate.h"
@@ -66,5 +65,3 @@ private:
 // The record's text form, as the standard error stream and the error log
 // show it.
 std::ostream& operator<<(std::ostream& os, const WZErrDetails& details);
-
-#endif

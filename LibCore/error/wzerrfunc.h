@@ -1,5 +1,4 @@
-#ifndef WZERRFUNC_H
-#define WZERRFUNC_H
+#pragma once
 
 // Raising, propagating and ending errors. Functions that take a format and
 // arguments format the text printf-style; a null format gives the empty
@@ -74,5 +73,3 @@ int wzhandle_error(int value, int severity);
 // A delayed (or immediate) handler pass over the newest record; a call
 // nested inside such a pass returns WZErrC_okHandled at once.
 int wzusererror_handle(bool delayed);
-
-#endif

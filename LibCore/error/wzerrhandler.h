@@ -1,5 +1,4 @@
-#ifndef WZERRHANDLER_H
-#define WZERRHANDLER_H
+#pragma once
 
 #include <ostream>
 
@@ -45,5 +44,3 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& os, const WZErrHandler& handler);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WZERRHANDLERLOGFILE_H
-#define WZERRHANDLERLOGFILE_H
+#pragma once
 
 #include "LibCore/error/wzerrhandler.h"
 
@@ -34,5 +33,3 @@ private:
     std::string m_logName;
     bool m_firstWrite;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WZERRHANDLERPTR_H
-#define WZERRHANDLERPTR_H
+#pragma once
 
 class WZErrHandler;
 
@@ -18,5 +17,3 @@ public:
 private:
     WZErrHandler* m_handler;
 };
-
-#endif

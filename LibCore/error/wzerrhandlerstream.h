@@ -1,5 +1,4 @@
-#ifndef WZERRHANDLERSTREAM_H
-#define WZERRHANDLERSTREAM_H
+#pragma once
 
 #include "LibCore/error/wzerrhandler.h"
 
@@ -25,5 +24,3 @@ public:
 private:
     std::ostream& m_stream;
 };
-
-#endif

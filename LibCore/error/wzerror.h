@@ -1,5 +1,4 @@
-#ifndef WZERROR_H
-#define WZERROR_H
+#pragma once
 
 // The error system in one include: the record, the registry, the core
 // codes and the raise and propagate functions.
@@ -93,5 +92,3 @@ WZError* get_wzerror();
 
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WZERRORBASE_H
-#define WZERRORBASE_H
+#pragma once
 
 #include <ostream>
 
@@ -19,5 +18,3 @@ public:
 };
 
 std::ostream& operator<<(std::ostream& os, const WZErrorBase& base);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WZERRORTYPES_H
-#define WZERRORTYPES_H
+#pragma once
 
 // How serious an error value is; the number is the value / 100000.
 enum WZErrSeverity {
@@ -24,5 +23,3 @@ enum WZErrActions {
     WZErrActionThrow = 1,
     WZErrActionReturn = 2
 };
-
-#endif

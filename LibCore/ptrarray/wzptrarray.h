@@ -1,5 +1,4 @@
-#ifndef WZPTRARRAY_H
-#define WZPTRARRAY_H
+#pragma once
 
 #include "LibCore/error/wzerror.h"
 
@@ -291,5 +290,3 @@ protected:
     std::vector<T*> m_elements;
     bool m_managed;
 };
-
-#endif

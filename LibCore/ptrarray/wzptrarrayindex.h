@@ -1,5 +1,4 @@
-#ifndef WZPTRARRAYINDEX_H
-#define WZPTRARRAYINDEX_H
+#pragma once
 
 #include "LibCore/ptrarray/wzptrarray.h"
 
@@ -208,5 +207,3 @@ private:
 
     std::map<K, T*> m_map;
 };
-
-#endif

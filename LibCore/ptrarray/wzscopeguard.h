@@ -1,5 +1,4 @@
-#ifndef WZSCOPEGUARD_H
-#define WZSCOPEGUARD_H
+#pragma once
 
 #include <ostream>
 
@@ -22,5 +21,3 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& os, const WZScopeGuard& guard);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WZSINGLETON_H
-#define WZSINGLETON_H
+#pragma once
 
 // Base of a class with one process-wide instance: T derives from
 // WZSingleton<T>. The slot holds the registered instance and whether the
@@ -45,5 +44,3 @@ template <typename T>
 T* WZSingleton<T>::m_object = nullptr;
 template <typename T>
 bool WZSingleton<T>::m_manageDeletion = false;
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WZCLOCALE_H
-#define WZCLOCALE_H
+#pragma once
 
 #include <clocale>
 
@@ -21,5 +20,3 @@ public:
 private:
     locale_t m_previous;
 };
-
-#endif

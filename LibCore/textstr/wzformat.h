@@ -1,5 +1,4 @@
-#ifndef WZFORMAT_H
-#define WZFORMAT_H
+#pragma once
 
 #include <cstdarg>
 #include <istream>
@@ -32,5 +31,3 @@ std::string wz_tolower(const std::string& text);
 void wz_line_wrap(std::string& text, int width, int indent, bool add_leading);
 // Reads one CSV record (which may span lines) from the stream.
 std::vector<std::string> wz_read_csv(std::istream& stream);
-
-#endif

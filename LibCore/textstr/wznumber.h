@@ -1,5 +1,4 @@
-#ifndef WZNUMBER_H
-#define WZNUMBER_H
+#pragma once
 
 #include <cstddef>
 #include <limits>
@@ -30,5 +29,3 @@ size_t wz_find_nocase(const std::string& needle, const std::string& haystack);
 // it when prefix is set); -1 when none or several match.
 int wz_find_in_vector(const std::string& text, const std::vector<std::string>& list,
                       bool prefix, bool nocase);
-
-#endif

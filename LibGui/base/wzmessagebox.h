@@ -1,5 +1,4 @@
-#ifndef WZMESSAGEBOX_H
-#define WZMESSAGEBOX_H
+#pragma once
 
 #include <ostream>
 #include <string>
@@ -36,5 +35,3 @@ public:
 };
 
 std::ostream& operator<<(std::ostream& os, const WZMessageBox& box);
-
-#endif

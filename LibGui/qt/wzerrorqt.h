@@ -1,5 +1,4 @@
-#ifndef WZERRORQT_H
-#define WZERRORQT_H
+#pragma once
 
 #include "LibCore/error/wzerrortypes.h"
 
@@ -14,5 +13,3 @@ public:
     // WZErrC_ok once the dialog is closed.
     static int start(const WZErrDetails& details, WZErrSeverity severity, QWidget* parent);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WZMESSAGEBOXQT_H
-#define WZMESSAGEBOXQT_H
+#pragma once
 
 #include "LibGui/base/wzmessagebox.h"
 
@@ -20,5 +19,3 @@ public:
     static std::string question(const std::string& title, const std::string& text, const std::string& button1,
                                 const std::string& button2, QWidget* parent);
 };
-
-#endif
