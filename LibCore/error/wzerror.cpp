@@ -29,9 +29,9 @@ bool valid_severity(int severity)
 }
 }
 
-struct WZErrorImpl
+struct WZError::Impl
 {
-    WZErrorImpl()
+    Impl()
         : m_error(true), m_handler(false), m_codes(true), m_missingCode(-1, "MissingCode", "Missing error code.")
     {
     }
@@ -56,13 +56,13 @@ struct WZErrorImpl
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 WZError::WZError()
-    : impl(new WZErrorImpl)
+    : impl(new Impl)
 {
     set_defaults();
 }
 
 WZError::WZError(const std::string& program, const std::string& release, const std::string& vendor)
-    : impl(new WZErrorImpl)
+    : impl(new Impl)
 {
     set_defaults();
     impl->m_program = program;
@@ -71,7 +71,7 @@ WZError::WZError(const std::string& program, const std::string& release, const s
 }
 
 WZError::WZError(const WZError& other)
-    : WZSingleton<WZError>(), impl(new WZErrorImpl)
+    : WZSingleton<WZError>(), impl(new Impl)
 {
     set_defaults();
     *this = other;
@@ -84,7 +84,6 @@ WZError::~WZError()
         while (impl->m_handler.size() > 0)
             remove_handler(impl->m_handler[0]);
     }
-    delete impl;
 }
 
 WZError& WZError::operator=(const WZError& other)

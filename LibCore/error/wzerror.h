@@ -8,11 +8,11 @@
 #include "LibCore/error/wzerrortypes.h"
 #include "LibCore/ptrarray/wzsingleton.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
 
 class WZErrHandler;
-struct WZErrorImpl;
 
 // The process-wide error registry: the code table, the stack of pending
 // error records (newest first), the handlers, and one output stream and one
@@ -82,7 +82,8 @@ public:
     friend std::ostream& operator<<(std::ostream& os, const WZError& error);
 
 private:
-    WZErrorImpl* impl;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZError& error);

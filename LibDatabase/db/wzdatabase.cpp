@@ -525,7 +525,6 @@ WZDatabase::~WZDatabase()
     // Only the database's own containers: a derived class's containers are
     // already destroyed when this runs.
     impl->m_object.clear();
-    delete impl;
 }
 
 void WZDatabase::register_containers()

@@ -6,6 +6,7 @@
 #include "LibDate/date/wzdate.h"
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -287,7 +288,7 @@ private:
     void register_containers();
 
     struct Impl;
-    Impl* impl;
+    std::unique_ptr<Impl> impl;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDatabase& database);

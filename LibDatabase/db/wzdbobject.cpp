@@ -133,7 +133,6 @@ WZDBObject::~WZDBObject()
 {
     delete impl->m_backup;
     impl->delete_children();
-    delete impl;
 }
 
 void WZDBObject::set_defaults(bool)

@@ -8,6 +8,7 @@
 #include "LibObject/object/wzid.h"
 #include "LibObject/object/wzobject.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,7 +200,7 @@ private:
     bool same_variables_and_scripts(const WZDBObject& other) const;
 
     struct Impl;
-    Impl* impl;
+    std::unique_ptr<Impl> impl;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDBObject& object);

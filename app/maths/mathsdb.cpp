@@ -41,9 +41,9 @@ const std::vector<std::string>& MathsDB::resource_images()
     return C_ResourceImages;
 }
 
-struct MathsDBImpl
+struct MathsDB::Impl
 {
-    MathsDBImpl() : m_incorrect(true) {}
+    Impl() : m_incorrect(true) {}
 
     std::vector<WZDuration> m_reminder;
     WZPtrArray<Question> m_incorrect;
@@ -56,14 +56,14 @@ struct MathsDBImpl
 
 MathsDB::MathsDB()
     : WZDBObject(), WZDatabase(C_DataType), WZDBFactory<MathsDB>(), m_exercises(C_ExerciseTag), m_gos(C_GoTag),
-      m_sessions(C_SessionTag), impl(new MathsDBImpl)
+      m_sessions(C_SessionTag), impl(new Impl)
 {
     set_defaults(false);
 }
 
 MathsDB::MathsDB(const MathsDB& other)
     : WZDBObject(other), WZDatabase(other), WZDBFactory<MathsDB>(), m_exercises(C_ExerciseTag), m_gos(C_GoTag),
-      m_sessions(C_SessionTag), impl(new MathsDBImpl)
+      m_sessions(C_SessionTag), impl(new Impl)
 {
     set_defaults(false);
     *this = other;
@@ -71,8 +71,6 @@ MathsDB::MathsDB(const MathsDB& other)
 
 MathsDB::~MathsDB()
 {
-    delete impl;
-    impl = nullptr;
 }
 
 void MathsDB::set_defaults(bool base)

@@ -10,10 +10,9 @@
 #include "app/maths/session.h"
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
-
-struct MathsDBImpl;
 
 // The maths application's document: the exercises ("E"), their practice
 // runs ("G") and the sessions ("S"), with the stored reminder times and
@@ -108,7 +107,8 @@ private:
     WZDBContainer<Exercise> m_exercises;
     WZDBContainer<Go> m_gos;
     WZDBContainer<Session> m_sessions;
-    MathsDBImpl* impl;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
 };
 
 std::ostream& operator<<(std::ostream& out, const MathsDB& database);
