@@ -263,7 +263,7 @@ int WZError::perform_action()
     const int severity = impl->m_error[0]->get_severity();
     const WZErrActions action = valid_severity(severity) ? impl->m_action[severity] : WZErrActionReturn;
     if (action == WZErrActionAbort)
-        fail_assertion("0", 690);
+        fail_assertion("0", __LINE__);
     if (action == WZErrActionThrow)
         throw WZErrDetails(*impl->m_error[0]);
     return get_value();
@@ -301,7 +301,7 @@ int WZError::set_details(const std::string& text, WZErrAspect aspect)
 {
     Lock lock(impl->m_mutex);
     if (impl->m_error.size() == 0)
-        fail_assertion("impl->m_error.size() > 0", 725);
+        fail_assertion("impl->m_error.size() > 0", __LINE__);
     impl->m_error[0]->set_details(text, aspect);
     write_stream(*impl->m_error[0]);
     return WZErrC_ok;
