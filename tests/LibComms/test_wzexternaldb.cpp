@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerrfunc.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzlocale.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,14 @@ protected:
         wzlocale()->set_24hour_clock(true);
         wzlocale()->set_local_timezone(WZDate::C_GMT);
         wzlocale()->set_timezone(WZDate::C_LocalTime);
-        WZDateUtils::set_test_now(at(14, 10));
     }
     void TearDown() override
     {
-        WZDateUtils::clear_test_now();
         *wzlocale() = m_saved;
         get_wzerror()->clear_all();
     }
+
+    wztest::TestClock m_clock{at(14, 10)};
 
 private:
     WZLocale m_saved;
@@ -152,7 +153,7 @@ TEST_F(WZExternalDBTest, SavingAndReadingDropStaleMergeRecords)
     EXPECT_EQ(back.get_pulltime("recent"), at(8, 10));
     EXPECT_EQ(back.get_pulltime("phone"), at(12, 10));
     // Reading prunes as well: a week later "recent" is gone.
-    WZDateUtils::set_test_now(at(16, 10));
+    m_clock.set(at(16, 10));
     WZExternalDB later;
     later.object_from_string(text, 0);
     EXPECT_EQ(later.get_nmerges(), 1);

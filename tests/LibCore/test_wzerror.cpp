@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerrorbase.h"
 #include "LibDate/date/wzdateutils.h"
 #include "tests/LibCore/test_wzerror_support.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,7 @@
 namespace {
 
 // Pins the clock so that record times are known.
-class PinnedClock
-{
-public:
-    PinnedClock() { WZDateUtils::set_test_now(WZDate(2026, 11, 11, 13, 45, 7, 123, 0)); }
-    ~PinnedClock() { WZDateUtils::clear_test_now(); }
-};
+const WZDate C_PinnedNow(2026, 11, 11, 13, 45, 7, 123, 0);
 
 // A handler that records what it saw and answers a preset value.
 class Recorder : public WZErrHandler
@@ -148,12 +144,12 @@ TEST(WZErrDetails, TextsLocationsAndExtras)
 
 TEST(WZErrDetails, CopiesAreEqualAndTimesDiffer)
 {
-    PinnedClock clock;
+    wztest::TestClock clock(C_PinnedNow);
     WZErrDetails first;
     first.set_details("x", WZErrAspectSystem);
     const WZErrDetails copy(first);
     EXPECT_TRUE(copy == first);
-    WZDateUtils::advance_test_now(WZDuration(1));
+    clock.advance(1);
     const WZErrDetails later;
     WZErrDetails earlier;
     earlier.set_time(first.get_time());
@@ -164,7 +160,7 @@ TEST(WZErrDetails, CopiesAreEqualAndTimesDiffer)
 
 TEST(WZErrDetails, TextFormOfAnError)
 {
-    PinnedClock clock;
+    wztest::TestClock clock(C_PinnedNow);
     WZErrDetails record;
     record.set_code(WZErrC_FileOpen);
     record.set_severity(WZErrSeverityError);
@@ -211,7 +207,7 @@ TEST(WZErrDetails, TextFormSkipsEmptyAspectsAndNamesMissingCodes)
 
 TEST(WZErrDetails, TextFormOfALogRecord)
 {
-    PinnedClock clock;
+    wztest::TestClock clock(C_PinnedNow);
     WZErrDetails record;
     record.set_details("the text", WZErrAspectSystem);
     record.set_details("not shown", WZErrAspectUser);
@@ -657,7 +653,7 @@ TEST(WZError, HandlerPtrScopesTheRegistration)
 
 TEST(WZError, DefaultTimeAndGivenTimeReplaceTheRecordTime)
 {
-    PinnedClock clock;
+    wztest::TestClock clock(C_PinnedNow);
     WZError registry;
     const WZDate given(2020, 0, 0, 1, 2, 3, 0, 0);
     const WZDate deftime(2021, 0, 0, 1, 2, 3, 0, 0);

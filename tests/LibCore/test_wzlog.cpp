@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ protected:
     {
         static int day = 0;
         WZDateUtils::clear_test_now();
-        WZDateUtils::set_test_now(WZDateUtils::now() + WZDuration(86400L * ++day));
+        m_clock.emplace(WZDateUtils::now() + WZDuration(86400L * ++day));
         wzlog();
         // The registry makes its folder once; other tests may since have
         // changed the application (and so the cache folder).
@@ -60,9 +61,11 @@ protected:
     }
     void TearDown() override
     {
-        WZDateUtils::clear_test_now();
+        m_clock.reset();
         get_wzerror()->clear_all();
     }
+
+    std::optional<wztest::TestClock> m_clock;
 };
 
 } // namespace
@@ -124,12 +127,12 @@ TEST_F(WZLogTest, TrimsToTheLast1000LinesOncePerPeriod)
         for (int i = 0; i < 200; ++i)
             out << "more\n";
     }
-    WZDateUtils::advance_test_now(WZDuration(1790));
+    m_clock->advance(1790);
     wzlog()->log(name, "new 2");
     EXPECT_EQ(file_lines(path).size(), 1202u);
 
     // The first write after 30 minutes from the start of the period trims.
-    WZDateUtils::advance_test_now(WZDuration(11));
+    m_clock->advance(11);
     wzlog()->log(name, "new 3");
     lines = file_lines(path);
     ASSERT_EQ(lines.size(), 1001u);

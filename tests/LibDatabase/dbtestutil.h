@@ -10,14 +10,6 @@
 
 namespace dbtest {
 
-// Pins the clock for the life of the guard.
-struct FixedClock
-{
-    explicit FixedClock(const WZDate& at = WZDate(2026, 11, 12, 10, 0, 0, 0, 0)) { WZDateUtils::set_test_now(at); }
-    ~FixedClock() { WZDateUtils::clear_test_now(); }
-    void advance(long seconds) { WZDateUtils::advance_test_now(WZDuration(seconds)); }
-};
-
 // Adds count plain objects under the database object in a container "X"
 // that the database registers for the test.
 void add_objects(WZDatabase& db, int count);

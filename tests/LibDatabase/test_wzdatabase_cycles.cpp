@@ -4,6 +4,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using dbtest::Box;
 
 TEST(WZDatabaseCycles, CloningALoopOfParentsEnds)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const struct
     {
         const char* name;

@@ -113,7 +113,7 @@ using dbtest::value_of;
 struct Folder
 {
     explicit Folder(const std::string& name) : path(wztest::temp_dir() + "/" + name) {}
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     std::string path;
     std::string scratch = WZDatabase::get_scratch_name(path);
     std::string aside = wz_dirname(scratch) + "aside/" + wz_filename(scratch);

@@ -25,7 +25,7 @@ std::vector<std::string> lines_of(const std::string& text)
 
 TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDatabase db("T");
     std::ostringstream os;
     os << db;
@@ -56,7 +56,7 @@ TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
 
 TEST(WZDatabaseFile, CreateSaveAndLoadRoundTrip)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/doc.zavozar";
     {
         WZDatabase db("T");

@@ -57,7 +57,7 @@ size_t count_of(const std::string& text, const std::string& part)
 
 TEST(WZDatabaseJournal, OperationsAppendTransactionsWithTheirRecords)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     dbtest::Doc doc;
     ASSERT_TRUE(doc.db.is_loaded());
     const int a = add_note(doc.db, "alpha", "Add note");
@@ -82,7 +82,7 @@ TEST(WZDatabaseJournal, OperationsAppendTransactionsWithTheirRecords)
 
 TEST(WZDatabaseJournal, UndoAndRedoRestoreExactStates)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     dbtest::Doc doc;
     WZDatabase& db = doc.db;
     std::vector<std::string> states{objects_text(db)};
@@ -118,7 +118,7 @@ TEST(WZDatabaseJournal, UndoAndRedoRestoreExactStates)
 
 TEST(WZDatabaseJournal, NewOperationDiscardsUndoneOnesAndIndexRecordsAll)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     dbtest::Doc doc;
     WZDatabase& db = doc.db;
     const int a = add_note(db, "a", "Add note");
@@ -147,7 +147,7 @@ TEST(WZDatabaseJournal, NewOperationDiscardsUndoneOnesAndIndexRecordsAll)
 
 TEST(WZDatabaseJournal, KilledAfterOperationsReopensWithEveryOne)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/doc.zavozar";
     int a = -1;
     {
@@ -182,7 +182,7 @@ TEST(WZDatabaseJournal, KilledAfterOperationsReopensWithEveryOne)
 
 TEST(WZDatabaseJournal, UnnamedChangesSurviveUndo)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const struct
     {
         const char* name;
@@ -215,7 +215,7 @@ TEST(WZDatabaseJournal, UnnamedChangesSurviveUndo)
 
 TEST(WZDatabaseJournal, JournalThatCannotBeReplayedIsKept)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     // A damaged record in a chunk that was written to its end.
     const std::string broken = "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n!End!\n";
     const struct
@@ -266,7 +266,7 @@ TEST(WZDatabaseJournal, JournalThatCannotBeReplayedIsKept)
 
 TEST(WZDatabaseJournal, JournalWithoutHeaderIsDropped)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     dbtest::Doc doc;
     add_note(doc.db, "a", "Add note"); // the journal's folder is this document's
     get_wzerror()->clear_all();
@@ -282,7 +282,7 @@ TEST(WZDatabaseJournal, JournalWithoutHeaderIsDropped)
 
 TEST(WZDatabaseJournal, ReadOnlyAndUnloadedDatabases)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDatabase unloaded;
     EXPECT_THROW(unloaded.complete_operation("x"), WZErrDetails);
     get_wzerror()->clear_all();
@@ -303,7 +303,7 @@ TEST(WZDatabaseJournal, ReadOnlyAndUnloadedDatabases)
 
 TEST(WZDatabaseJournal, UnreadableBaseLeavesTheDocumentAlone)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     dbtest::Doc doc;
     const int a = add_note(doc.db, "a", "Add note");
     ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
@@ -346,7 +346,7 @@ std::string records(const WZDatabase& db)
 // only what the operation changed, also after a crash and a replay.
 TEST(WZDatabaseJournal, UnnamedChangeBeforeANamedOperationSurvivesItsUndo)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     using Op = void (*)(WZDatabase&, int a, int c);
     const struct
     {
@@ -444,7 +444,7 @@ int add_plain_note(WZDatabase& db, const std::string& text)
 // operations before them undoable.
 TEST(WZDatabaseJournal, OperationOfSeveralStepsUndoesAsOne)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     using Steps = void (*)(WZDatabase&, dbtest::Box* first, dbtest::Box* second);
     const struct
     {
@@ -523,7 +523,7 @@ std::vector<std::string> living_notes(const WZDatabase& db)
 // work, not an older state.
 TEST(WZDatabaseJournal, UndoAfterARecoveryOpenKeepsSavedWork)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/doc.zavozar";
     {
         WZDatabase db("T");
@@ -559,7 +559,7 @@ TEST(WZDatabaseJournal, UndoAfterARecoveryOpenKeepsSavedWork)
 
 TEST(WZDatabaseJournal, BaseOfAnotherJournalIsNotTakenUp)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/doc.zavozar";
     std::string base;
     {
@@ -594,7 +594,7 @@ TEST(WZDatabaseJournal, BaseOfAnotherJournalIsNotTakenUp)
 // journal held it: the operation never completed, and undo does not offer it.
 TEST(WZDatabaseJournal, IndexEntryTheJournalLacksIsNotOffered)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/doc.zavozar";
     std::string index;
     {
@@ -627,7 +627,7 @@ TEST(WZDatabaseJournal, IndexEntryTheJournalLacksIsNotOffered)
 // cuts it off, so later chunks follow on lines of their own.
 TEST(WZDatabaseJournal, ChunkCutShortByAKillIsLeftOut)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const struct
     {
         const char* name;

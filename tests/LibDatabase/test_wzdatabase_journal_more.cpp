@@ -15,7 +15,7 @@ using dbtest::note_text;
 
 TEST(WZDatabaseJournalRecovery, RemovingTheJournalByNameStartsTheNextOneWithItsHeader)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const struct
     {
         const char* name;
@@ -45,7 +45,7 @@ TEST(WZDatabaseJournalRecovery, RemovingTheJournalByNameStartsTheNextOneWithItsH
 
 TEST(WZDatabaseJournalRecovery, DamagedUndoBaseIsReportedAndLosesNothing)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const struct
     {
         const char* name;

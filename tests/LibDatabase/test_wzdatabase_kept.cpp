@@ -14,7 +14,7 @@
 
 TEST(WZDatabaseKeptEntries, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalReplay)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/rev7kept.zavozar";
     const std::string external = "@External\n{RevCopyOfSomewhere\n!Target!cloud\n}\n";
     wztest::write_file(path, "WZDatabase:7685\n!Version!0\n@O:\n{WZDatabase\n!UnID!2\n!AppType!T\n" + external

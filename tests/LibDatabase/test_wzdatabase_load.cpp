@@ -55,7 +55,7 @@ std::string saved_document(int objects)
 
 TEST(WZDatabaseLoad, RefusedOpens)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string missing = wztest::temp_dir() + "/none.zavozar";
     // A left-over beside a document that loads is set aside; beside one
     // that does not it stops the open, so that the user can be asked.

@@ -4,6 +4,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using dbtest::Box;
 
 TEST(WZDatabaseMerge, IntoItselfOrAnObjectBelowChangesNothing)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const struct
     {
         const char* name;

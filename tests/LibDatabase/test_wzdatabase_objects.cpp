@@ -57,7 +57,7 @@ struct Tree : dbtest::BoxDoc
 
 TEST(WZDatabaseObjects, AddRefusals)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Tree t;
     Box unplaced;
     const struct
@@ -84,7 +84,7 @@ TEST(WZDatabaseObjects, AddRefusals)
 
 TEST(WZDatabaseObjects, AddGivesIdsParentsAndManagedChildren)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Tree t;
     EXPECT_EQ(t.db.get_nobjects(), 6);
     EXPECT_EQ(t.db.next_id(), 6);
@@ -116,7 +116,7 @@ TEST(WZDatabaseObjects, AddGivesIdsParentsAndManagedChildren)
 
 TEST(WZDatabaseObjects, DeleteLeavesDeletedRecordsAndNoReferences)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Tree t;
     // An object open in an editor cannot be deleted.
     ASSERT_EQ(t.db.edit_object(1, false, 7), WZErrC_ok);
@@ -160,7 +160,7 @@ TEST(WZDatabaseObjects, DeleteLeavesDeletedRecordsAndNoReferences)
 
 TEST(WZDatabaseObjects, EditCommitRevert)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     dbtest::Doc doc;
     const int a = dbtest::add_note(doc.db, "a", "Add note");
     EXPECT_EQ(outcome([&] { return doc.db.commit_object(a, "x"); }).second, "The object 1 was not locked.");
@@ -183,7 +183,7 @@ TEST(WZDatabaseObjects, EditCommitRevert)
 
 TEST(WZDatabaseObjects, CloneCopiesLivingChildrenOnly)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Tree t;
     Box* dead = new Box();
     t.db.add_object(dead, t.box(1), "K", "m", -1, "", -1);
@@ -210,7 +210,7 @@ TEST(WZDatabaseObjects, CloneCopiesLivingChildrenOnly)
 
 TEST(WZDatabaseObjects, ChangeIdKeepsCreationIdAndReferencesFollow)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Tree t;
     Box* one = t.box(1);
     ASSERT_EQ(t.db.change_id(*one, 9), WZErrC_ok);
@@ -230,7 +230,7 @@ TEST(WZDatabaseObjects, ChangeIdKeepsCreationIdAndReferencesFollow)
 
 TEST(WZDatabaseObjects, MergeKeepsOneRecordPerId)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Tree t;
     // Box 4 is merged into box 5: box 4's references and children go to 5.
     Box* child = new Box();
@@ -262,7 +262,7 @@ TEST(WZDatabaseObjects, MergeKeepsOneRecordPerId)
 
 TEST(WZDatabaseObjects, NoSaveWritesTwoRecordsOfOneId)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Tree t;
     ASSERT_EQ(t.db.save(true, false, false), WZErrC_ok);
     const std::string before = wztest::read_file(t.path);
@@ -280,7 +280,7 @@ TEST(WZDatabaseObjects, NoSaveWritesTwoRecordsOfOneId)
 
 TEST(WZDatabaseObjects, ReplaceAndReparent)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Tree t;
     std::unique_ptr<Box> unused(new Box()); // a refused replacement stays the caller's
     EXPECT_TRUE(iswzwarn(outcome([&] { return t.db.replace_object(99, unused.get(), "K", "", -1, ""); }).first));
@@ -316,7 +316,7 @@ public:
 
 TEST(WZDatabaseObjects, ActiveNotes)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Tree t;
     const int keep = dbtest::add_note(t.db, "keep me", "Add note");
     const int once = dbtest::add_note(t.db, "use once", "Add note");
@@ -347,7 +347,7 @@ TEST(WZDatabaseObjects, ActiveNotes)
 
 TEST(WZDatabaseObjects, OutlyingIdStaysFoundWhileTheDocumentGrows)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     dbtest::BoxDoc doc;
     Box* far = new Box();
     ASSERT_EQ(doc.db.add_object(far, &doc.db, "K", "", -1, "", 5000), WZErrC_ok);

@@ -4,6 +4,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ TEST(WZDatabaseRead, RepeatedIdsReadIntoOneObjectAndTheLastDatabaseRecordWins)
 
 TEST(WZDatabaseRead, OrphansBecomeDeletedRecordsUnderTheDatabase)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDatabase db("T");
     ASSERT_EQ("", read_failure(db, C_Head + db_record(1) + object_record(3, "!P!77\n!C!X\n")));
     WZDBObject* orphan = db.get_object_by_id(3);
@@ -148,7 +149,7 @@ TEST(WZDatabaseRead, UnknownHeaderEntriesSurviveAWrite)
 
 TEST(WZDatabaseWrite, DeletedRecordsAreDroppedAWeekAfterTheirChange)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDatabase db("T");
     ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));
     dbtest::add_objects(db, 2);

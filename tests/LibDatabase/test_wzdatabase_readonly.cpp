@@ -59,7 +59,7 @@ struct WriterFiles
 
 TEST(WZDatabaseReadOnly, UndoIsRefusedAndLeavesTheWritersFiles)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WriterFiles files;
     ASSERT_NE(files.indexText, "");
 
@@ -85,7 +85,7 @@ TEST(WZDatabaseReadOnly, UndoIsRefusedAndLeavesTheWritersFiles)
 
 TEST(WZDatabaseReadOnly, JournalThatCannotBeReplayedStaysInPlace)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const struct
     {
         const char* name;

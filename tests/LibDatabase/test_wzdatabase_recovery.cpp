@@ -37,7 +37,7 @@ void lost_run(const std::string& path, F steps)
 
 TEST(WZDatabaseRecovery, UndoAfterRecoveryRemovesOperationsSavedBeforeTheCrash)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const struct
     {
         const char* name;
@@ -79,7 +79,7 @@ TEST(WZDatabaseRecovery, UndoAfterRecoveryRemovesOperationsSavedBeforeTheCrash)
 
 TEST(WZDatabaseRecovery, UndoAfterADamagedJournalKeepsWhatItGave)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/doc.zavozar";
     std::string journal;
     lost_run(path, [&](WZDatabase& db) {

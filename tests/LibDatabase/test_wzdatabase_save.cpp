@@ -52,7 +52,7 @@ public:
 
 struct SavedDoc
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     std::string dir = wztest::temp_dir();
     std::string path = dir + "/doc.zavozar";
     std::string scratch = WZDatabase::get_scratch_name(path);

@@ -11,7 +11,7 @@
 
 TEST(WZDatabaseSaveAs, UndoAfterSavingUnderANewPathUndoesOnlyTheLastOperation)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     // Each case: the old path and the new one.
     struct Case { const char* name; std::string from; std::string to; };
     const Case cases[] = {

@@ -11,7 +11,7 @@
 
 TEST(WZDatabasePaths, AJournalIsReplayedWhenTheDocumentIsOpenedThroughALinkedFolder)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string real = wztest::temp_dir();
     const std::string linked = wztest::temp_dir() + "/linked";
     ASSERT_EQ(0, ::symlink(real.c_str(), linked.c_str()));

@@ -52,7 +52,7 @@ TEST(WZDatabaseUnreadable, AnUnreadableDocumentIsNotReplacedByANewOne)
 {
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root to run a step as another user";
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/rev7unreadable.zavozar";
     {
         WZDatabase db("T");

@@ -4,6 +4,7 @@
 #include "LibDatabase/db/wzdbclipboard.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ struct Boxes : dbtest::BoxDoc
 
 TEST(WZDBClipboard, CutObjectsAreNeverPastedIntoThemselves)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Boxes b;
     TestClipboard clip(b.db);
     clip.cut({1});
@@ -71,7 +72,7 @@ TEST(WZDBClipboard, CutObjectsAreNeverPastedIntoThemselves)
 
 TEST(WZDBClipboard, PasteWithoutSpecsAndWithoutObjects)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     Boxes b;
     TestClipboard clip(b.db);
     WZPtrArray<WZDBObject> out;

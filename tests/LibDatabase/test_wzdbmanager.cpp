@@ -139,7 +139,7 @@ TEST_F(MathsIdentity, RecentListThatFailsToLoadStillChoosesAFile)
 
 TEST(WZDBManager, AutosaveOnlyWhenAskedAndNeeded)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDatabase unloaded;
     WZDBManager idle(unloaded);
     EXPECT_EQ(idle.do_autosave(false), WZErrC_ok);

@@ -5,6 +5,7 @@
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(WZDBObject, SetIdKeepsTheFirstIdAsCreateId)
         {"no id yet leaves the create id unset", {{4, false, 4, 4, true}}},
         {"the same id without fresh changes nothing", {{6, true, 6, 6, true}, {6, false, 6, 6, false}}},
     };
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WZDBObject object;

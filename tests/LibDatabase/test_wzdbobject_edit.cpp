@@ -2,12 +2,13 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
 TEST(WZDBObjectEdit, RevertRestoresTheRecordButKeepsTheId)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDBObject object;
     object.set_id(3, WZDateUtils::now(), true);
     object.add_link(1, "a");
@@ -27,7 +28,7 @@ TEST(WZDBObjectEdit, RevertRestoresTheRecordButKeepsTheId)
 
 TEST(WZDBObjectEdit, CommitKeepsChangesAndStamps)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDBObject object;
     ASSERT_EQ(WZErrC_ok, object.edit(4, true));
     EXPECT_EQ(4, object.get_lock_id());
@@ -76,7 +77,7 @@ TEST(WZDBObjectEdit, CommitOrRevertWithoutEditFails)
 
 TEST(WZDBObjectEdit, DatabaseRevertOfACreatedObjectDeletesIt)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDatabase db("T");
     ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));
     dbtest::add_objects(db, 2);

@@ -3,6 +3,7 @@
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDate/date/wzdateutils.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST(WZDBObjectRecord, FreshObjectWritesNoKey)
 
 TEST(WZDBObjectRecord, KeysAreWrittenInOrderAndReadBack)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDBObject parent;
     parent.set_id(2, WZDateUtils::now(), true);
     WZDBObject object;
@@ -110,7 +111,7 @@ TEST(WZDBObjectRecord, ReadingCases)
 
 TEST(WZDBObjectRecord, ModifyLocationIsForgottenAfterADay)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDBObject object;
     object.mark_changed("there", true);
     std::string text = block_of(object);
@@ -226,7 +227,7 @@ WZObjectPreReg s_grabbed("TestGrabbed", &Grabbed::create_wzobject);
 // the steps it passed, instead of reading a pending record that is gone.
 TEST(WZDBObjectRecord, ErrorWhoseRecordAHandlerTookTravelsUpAsCaught)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const struct
     {
         const char* name;

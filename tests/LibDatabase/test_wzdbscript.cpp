@@ -227,7 +227,7 @@ TEST(WZDBScriptRun, OnlyTheBuiltInsAndTheSixteenFunctionsAreGlobal)
 
 TEST(WZDBScriptRun, ARecordedRunIsOneUndoableOperation)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/run.zavozar";
     WZDatabase db("T");
     ASSERT_EQ(db.create(path, false), WZErrC_ok);
@@ -451,7 +451,7 @@ TEST(WZObjectScripts, LookupGoesFromTheObjectToItsSpecAndTheDatabase)
 
 TEST(WZObjectScripts, StartUpRunsTheTriggersOfEveryLivingObjectButNotTheDatabases)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/startup.zavozar";
     {
         WZDatabase db("T");
@@ -551,7 +551,7 @@ TEST(WZDBScriptBounds, TimeInAPromptDoesNotCount)
 
 TEST(WZDBScriptBounds, ASpecsLoopingStartUpScriptCostsALoadOneTimeLimit)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/loop.zavozar";
     {
         WZDatabase db("T");
@@ -580,7 +580,7 @@ TEST(WZDBScriptBounds, ASpecsLoopingStartUpScriptCostsALoadOneTimeLimit)
 // foreign code ran unasked, and a prompt blocked the save.
 TEST(WZDBScriptBounds, AVerifiedSaveRunsNoStartUpScript)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/prompting.zavozar";
     QueuePrompter prompter;
     {
@@ -605,7 +605,7 @@ TEST(WZDBScriptBounds, AVerifiedSaveRunsNoStartUpScript)
 
 TEST(WZDBScriptBounds, ADocumentWithoutScriptsBuildsNoEngine)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/plain.zavozar";
     {
         WZDatabase db("T");

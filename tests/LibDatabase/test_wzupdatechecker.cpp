@@ -3,6 +3,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzupdatechecker.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ TEST(WZUpdateChecker, WithoutDatabaseNeverDue)
 
 TEST(WZUpdateChecker, TimerWithTimeout)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDatabase db;
     WZUpdateChecker checker;
     checker.initialise(&db, WZUpdateChecker::UC_Timer, 60);
@@ -32,7 +33,7 @@ TEST(WZUpdateChecker, TimerWithTimeout)
 
 TEST(WZUpdateChecker, DataAndStructureChanges)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDatabase db;
     WZUpdateChecker data;
     data.initialise(&db, WZUpdateChecker::UC_DataChange, 0);
@@ -62,7 +63,7 @@ TEST(WZUpdateChecker, DataAndStructureChanges)
 
 TEST(WZUpdateChecker, CopiesCompareWithoutTheActionTime)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDatabase db;
     WZUpdateChecker a;
     a.initialise(&db, WZUpdateChecker::UC_Timer, 10);

@@ -16,6 +16,7 @@
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -384,7 +385,7 @@ TEST(WZObjectVariableCopies, CopiesCompareVariablesAndCommitMarksPrompts)
 
 TEST(WZObjectVariableCopies, MergingObjectsKeepsTheMergedValues)
 {
-    dbtest::FixedClock clock;
+    wztest::TestClock clock;
     WZDatabase db("T");
     ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
     dbtest::add_objects(db, 2);

@@ -18,20 +18,17 @@ protected:
     {
         m_saved = *wzlocale();
         wztest::pin_date_settings();
-        // Friday 15 March 2024, 10:30:05 UTC.
-        set_now(2024, 2, 14, 10, 30, 5);
     }
 
     void TearDown() override
     {
-        WZDateUtils::clear_test_now();
         *wzlocale() = m_saved;
     }
 
     // Fields as wall-clock time in UTC; month and day 0-based.
-    static void set_now(int year, int month, int day, int hour, int minute, int second, int micro = 0)
+    void set_now(int year, int month, int day, int hour, int minute, int second, int micro = 0)
     {
-        WZDateUtils::set_test_now(WZDate(year, month, day, hour, minute, second, micro, WZDate::C_GMT));
+        m_clock.set(utc(year, month, day, hour, minute, second, micro));
     }
 
     static WZDate utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int micro = 0)
@@ -41,4 +38,6 @@ protected:
 
 private:
     WZLocale m_saved;
+    // Friday 15 March 2024, 10:30:05 UTC.
+    wztest::TestClock m_clock{utc(2024, 2, 14, 10, 30, 5)};
 };

@@ -119,6 +119,6 @@ protected:
         return found;
     }
 
-    mathstest::TestClock clock;
+    wztest::TestClock clock;
     MathsDB db;
 };

@@ -7,6 +7,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibObject/object/wzobject.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,6 @@ inline WZDate at(int year, int month, int day, int hour = 0, int minute = 0, int
 {
     return WZDate(year, month - 1, day - 1, hour, minute, second, micro, WZDate::C_GMT);
 }
-
-// Replaces the clock for one test and gives it back at the end.
-class TestClock
-{
-public:
-    explicit TestClock(const WZDate& instant) { WZDateUtils::set_test_now(instant); }
-    ~TestClock() { WZDateUtils::clear_test_now(); }
-    TestClock(const TestClock&) = delete;
-    TestClock& operator=(const TestClock&) = delete;
-
-    void set(const WZDate& instant) { WZDateUtils::set_test_now(instant); }
-    void advance(long seconds, int micro = 0) { WZDateUtils::advance_test_now(WZDuration(0, seconds, micro)); }
-};
 
 // Sets the locale's first day of the week (0 Sunday, 1 Monday) for one test.
 class FirstDayOfWeek

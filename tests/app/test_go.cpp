@@ -11,7 +11,7 @@
 
 using mathstest::at;
 using mathstest::change_mark;
-using mathstest::TestClock;
+using wztest::TestClock;
 
 namespace {
 

@@ -21,7 +21,7 @@ Go* timed_go(MathsDB& db, int exerciseId, double seconds)
 }
 
 // Runs the go with every answer right in 42.25 seconds.
-void finish_run(MathsDB& db, Go& go, mathstest::TestClock& clock)
+void finish_run(MathsDB& db, Go& go, wztest::TestClock& clock)
 {
     db.fill_questions(go);
     go.restart();
@@ -252,7 +252,7 @@ TEST_F(MathsDatabase, RecordWritesEveryOwnField)
 // The whole document: created, filled, saved, closed and loaded back equal.
 TEST(MathsDatabaseFile, SavesAndLoadsBackEqual)
 {
-    mathstest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
     const std::string path = wztest::temp_dir() + "/maths" + MathsDB::C_FileExtension;
     const std::string pictures = wztest::temp_dir();
     wztest::write_file(pictures + "/one.jpg", "x");
@@ -365,7 +365,7 @@ TEST(MathsDatabaseFile, SavesAndLoadsBackEqual)
 // may hold free text).
 TEST(MathsDatabaseFile, ReadsAndWritesTheSameBytesUnderADecimalCommaLocale)
 {
-    mathstest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
     const std::string dir = wztest::temp_dir();
     const std::string made = dir + "/made" + MathsDB::C_FileExtension;
     {
@@ -446,7 +446,7 @@ TEST_F(MathsDatabase, DumpsNameEveryRecordAndItsBase)
 // id) is refused at load instead of crashing the planning that follows.
 TEST(MathsDatabaseFile, DamagedDocumentIsRefusedAtLoad)
 {
-    mathstest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
     const std::string path = wztest::temp_dir() + "/damaged" + MathsDB::C_FileExtension;
     wztest::write_file(path, "WZDatabase:7685\n!Version!0\n@O:\n{MathsDB\n!D+I!0\n}\n@O:\n{MathsDB\n!D+I!4\n}\n"
                              "@O:\n{Exercise\n!WZDBObject+I!4\n!D+I!\n}\n@O:\n{Go\n!WZDBObject+P!0\n}\n");

@@ -1,6 +1,10 @@
 // Helpers shared by the unit tests.
 #pragma once
 
+#include "LibDate/date/wzdate.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzduration.h"
+
 #include <string>
 
 #include <signal.h>
@@ -24,6 +28,22 @@ void pin_date_settings();
 
 // A fresh, empty folder below the root, unique within the process.
 std::string temp_dir();
+
+// Replaces the clock of the date utilities for the life of the guard, so
+// that a test sets and moves time instead of sleeping. Without an instant
+// the clock starts at Sunday 13 December 2026, 10:00 UTC.
+class TestClock
+{
+public:
+    TestClock() : TestClock(WZDate(2026, 11, 12, 10, 0, 0, 0, WZDate::C_GMT)) {}
+    explicit TestClock(const WZDate& now) { WZDateUtils::set_test_now(now); }
+    ~TestClock() { WZDateUtils::clear_test_now(); }
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+
+    void set(const WZDate& now) { WZDateUtils::set_test_now(now); }
+    void advance(long seconds, int micro = 0) { WZDateUtils::advance_test_now(WZDuration(0, seconds, micro)); }
+};
 
 // Writes a whole file (binary) and reads one back; read gives "" when missing.
 void write_file(const std::string& path, const std::string& contents);
