@@ -257,8 +257,10 @@ TEST_F(ParamBaseTest, ExtractOptionTellsOptionsFromPositionalValues)
         {"file", ""},       {"", ""},           {"--System", "System"},
         {"--name=value", "name=value"},         {"-xvalue", "-xvalue"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(WZParamOption::extract_option(c.argument), c.name) << c.argument;
+    }
 }
 
 TEST_F(ParamBaseTest, UsageRowsEndTheNameAtTheGivenColumn)

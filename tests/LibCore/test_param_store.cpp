@@ -128,6 +128,7 @@ TEST_F(ParamStoreTest, ProgramNameAndFolderFromTheFirstArgument)
         {"./run/prog", "./run/", "prog"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Arguments args({c.path, "-v"});
         WZParam store(args.argc(), args.argv(), "", "1", "", "", "", "", "", "");
         EXPECT_EQ(store.get_exe_path(), c.folder) << c.path;

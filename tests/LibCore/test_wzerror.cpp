@@ -307,6 +307,7 @@ TEST(WZError, CoreCodesAreRegisteredByName)
         {WZErrC_EnvVar, "WZErrC_EnvVar", "An environment variable has not been set."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_GT(c.code, 0) << c.name;
         EXPECT_EQ(registry->get_code(c.code).get_name(), c.name);
         EXPECT_EQ(registry->get_code(c.code).get_description(), c.description);

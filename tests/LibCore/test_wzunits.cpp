@@ -19,6 +19,7 @@ TEST(WZUnits, TypesAndNamesOfCodes)
         {802, 8, "MMHg"}, {803, -1, ""}, {-5, -1, ""},    {2, -1, ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(WZUnits::get_base_type(c.code), c.type) << c.code;
         EXPECT_EQ(WZUnits::get_unit_name(c.code), c.name) << c.code;
     }

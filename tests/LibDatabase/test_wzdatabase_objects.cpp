@@ -74,6 +74,7 @@ TEST(WZDatabaseObjects, AddRefusals)
         {"parent without container", new Box(), t.box(1), "Q", "The parent container tag Q could not be located."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const auto result = outcome([&] { return t.db.add_object(c.object, c.parent, c.containerTag, "", -1, "", -1); });
         EXPECT_TRUE(iswzerr(result.first)) << c.name;
         EXPECT_EQ(result.second, c.message) << c.name;

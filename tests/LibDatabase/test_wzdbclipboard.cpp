@@ -119,6 +119,7 @@ TEST(WZDBClipboard, FinaliseListOrdersAndLabels)
         {"longer tag first", {{"S", "ab", ""}, {"S", "abc", ""}}, {"abc", "ab"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<E> list = c.in;
         WZDBClipboard::finalise_list(list);
         std::vector<std::string> texts;

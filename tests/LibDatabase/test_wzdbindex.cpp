@@ -134,6 +134,7 @@ TEST(WZDBIndex, LoadRebuildsFromEntries)
         {"entry cut off before its closing line", index_entry(0) + "@I:\n{WZDBIndex\n!lastSave!1\n", 0, {}, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         WZDBIndex index;
         add(index, "in memory before");
         index.initialise(existing_index_file(c.text));
@@ -166,6 +167,7 @@ TEST(WZDBIndex, DamagedIndexIsRefused)
         {"transaction of an unknown class", "@T:\n{NoSuchTransaction\n!id!1\n}\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         WZDBIndex index;
         index.initialise(existing_index_file(transaction_entry(0, 0, "kept") + c.text));
         int ret = 0;

@@ -67,8 +67,10 @@ TEST_F(MathsIdentity, DefaultFileNames)
         {"/abs/file", "/abs/file.zavozar"},
         {"/abs/file.db", "/abs/file.db"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(WZDBManager::get_default_filename(c.name), c.expected) << c.name;
+    }
     EXPECT_TRUE(wz_file_exists(data));
 }
 

@@ -98,8 +98,10 @@ TEST_F(WZDateUtilsTest, ZoneNames)
         {3600, 90001, "GMT+00:30"},
         {86400, 90001, "GMT+12"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(WZDateUtils::zone_to_string(c.code, c.kept), c.name) << c.code;
+    }
     wzlocale()->set_timezone(-7200);
     EXPECT_EQ(WZDateUtils::zone_to_string(90002, 0), "GMT-01");
 }

@@ -133,6 +133,7 @@ TEST(Exercise, GeneratesItsAutomaticName)
         {55, {6}, 12, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Exercise e = make_exercise(c.type, c.values);
         e.set_maximum(c.maximum);
         EXPECT_EQ(c.name, e.generate_name());
