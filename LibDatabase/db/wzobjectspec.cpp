@@ -57,10 +57,7 @@ WZObjectSpec::WZObjectSpec(const WZObjectSpec& other) : WZDBObject(other), impl(
     *this = other;
 }
 
-WZObjectSpec::~WZObjectSpec()
-{
-    delete impl;
-}
+WZObjectSpec::~WZObjectSpec() = default;
 
 WZObjectSpec& WZObjectSpec::operator=(const WZObjectSpec& other)
 {

@@ -3,6 +3,7 @@
 #include "LibDatabase/db/wzdbobject.h"
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl;
+    std::unique_ptr<Impl> impl;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZObjectSpec& spec);
