@@ -34,7 +34,8 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# WZ_JOBS caps parallel compile and test jobs on a shared machine.
+jobs=${WZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # ccache: share hits between clones (paths are made relative to the clone) and
 # accept precompiled headers.
 export CCACHE_BASEDIR="$root"
