@@ -8,6 +8,7 @@
 #                           tests/fuzz and run each (all when none is named) for the given
 #                           time (default 600 s), at most 4 at once; findings go to
 #                           build-fuzz/findings/<target>/
+#   ./build.sh format       install clang-format, format every C++ source in place (.clang-format)
 set -euo pipefail
 
 cd "$(dirname "$0")"
@@ -115,8 +116,13 @@ case "$mode" in
     done
     wait
     ;;
+  format)
+    packages+=(clang-format)
+    install_missing
+    git -C "$root" ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format -i --style=file
+    ;;
   *)
-    echo "usage: $0 run [program arguments] | test | bench [benchmark arguments] | fuzz [seconds] [target...]" >&2
+    echo "usage: $0 run [program arguments] | test | bench [benchmark arguments] | fuzz [seconds] [target...] | format" >&2
     exit 2
     ;;
 esac
