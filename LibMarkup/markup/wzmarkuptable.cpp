@@ -71,7 +71,10 @@ bool WZMarkupTable::has_titles() const
 
 void WZMarkupTable::set_columns(int n)
 {
-    if (n < 0)
+    // Every row already holds a cell per column, so only a new column
+    // sends the walk through the rows; filling a table cell by cell stays
+    // linear.
+    if (n <= get_ncolumns())
         return;
     while (m_title.size() < n)
         m_title.push_back(new WZMarkupTableCell());
