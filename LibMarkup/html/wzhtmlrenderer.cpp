@@ -8,7 +8,10 @@
 #include "LibMarkup/markup/wzmarkuptable.h"
 #include "LibMarkup/markup/wzmarkuptextelement.h"
 
-#include <sstream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <vector>
 
 // The shape of the text:
 //   <html lang="en">, <head>, <title>…</title>, </head>, <body…> and, at
@@ -33,6 +36,55 @@ bool is_heading(int level)
 {
     return level >= 1 && level <= 7;
 }
+
+// The stream to_string renders into: the text goes into blocks of a fixed
+// size and is joined once at the end, so a large page's text (a table
+// export runs to megabytes) is copied once into a string of its exact
+// size, instead of being regrown by doubling and then copied out as a
+// string stream does. Flushing a line is free.
+class BlockBuffer : public std::streambuf
+{
+public:
+    BlockBuffer() { next_block(); }
+    BlockBuffer(const BlockBuffer&) = delete;
+    BlockBuffer& operator=(const BlockBuffer&) = delete;
+
+    std::string text() const
+    {
+        const size_t last = static_cast<size_t>(pptr() - pbase());
+        std::string joined;
+        joined.reserve((m_blocks.size() - 1) * C_BlockSize + last);
+        for (size_t i = 0; i + 1 < m_blocks.size(); ++i)
+            joined.append(m_blocks[i].get(), C_BlockSize);
+        joined.append(pbase(), last);
+        return joined;
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (pptr() == epptr()) // every block but the last is full
+            next_block();
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+
+private:
+    // Below the size the allocator maps from the system one by one.
+    static constexpr size_t C_BlockSize = 32 * 1024;
+
+    void next_block()
+    {
+        m_blocks.emplace_back(new char[C_BlockSize]);
+        char* block = m_blocks.back().get();
+        setp(block, block + C_BlockSize);
+    }
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+};
 
 // ` name="value"` when the value is not empty.
 void write_attribute(std::ostream& os, const char* name, const std::string& value)
@@ -61,11 +113,12 @@ void WZHtmlRenderer::set_defaults(bool withBase)
 std::string WZHtmlRenderer::to_string(const WZMarkupPage& page)
 {
     const WZHtmlRenderer renderer(page);
-    std::ostringstream text;
+    BlockBuffer buffer;
+    std::ostream os(&buffer);
     // A warning leaves it pending for the caller's handler; the text made
     // up to that point is still the answer.
-    renderer.render(text);
-    return text.str();
+    renderer.render(os);
+    return buffer.text();
 }
 
 std::string WZHtmlRenderer::escape_characters(const std::string& text)

@@ -303,6 +303,36 @@ TEST_F(WZHtmlRendererTest, StreamingARendererWritesTheSameTextAsToString)
     EXPECT_EQ(html_page("<p>one</p>\n<p>two</p>\n" + std::string(C_ScoreTable), "Scores"), streamed.str());
 }
 
+TEST_F(WZHtmlRendererTest, LongTextsComeOutWholeAtEverySize)
+{
+    // to_string gathers the text in blocks of 32 KiB; texts ending just
+    // before, at and after a block's end, and long ones, must all come out
+    // whole.
+    const size_t frame = html_page("<pre></pre>").size();
+    const size_t block = 32 * 1024;
+    const struct {
+        const char* name;
+        size_t total;
+    } cases[] = {
+        {"one byte short of a block", block - 1},
+        {"exactly one block", block},
+        {"one byte into the second block", block + 1},
+        {"exactly three blocks", 3 * block},
+        {"a megabyte and a bit", 1024 * 1024 + 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text(c.total - frame, 'x');
+        for (size_t i = 0; i < text.size(); i += 1000)
+            text[i] = 'a' + static_cast<char>(i % 26);
+        WZMarkupPage page(true);
+        page.append(new WZMarkupTextElement(text, true));
+        const std::string html = WZHtmlRenderer::to_string(page);
+        EXPECT_EQ(c.total, html.size());
+        EXPECT_TRUE(html == html_page("<pre>" + text + "</pre>")) << "the text differs";
+    }
+}
+
 TEST_F(WZMarkupRendererWalk, EventsComeInReadingOrderAndTheBaseWritesNothing)
 {
     WZMarkupPage page(true);
