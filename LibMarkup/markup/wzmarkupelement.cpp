@@ -29,8 +29,8 @@ WZMarkupElement& WZMarkupElement::operator=(const WZMarkupElement& other)
 
 bool WZMarkupElement::operator==(const WZMarkupElement& other) const
 {
-    return m_foregroundColour == other.m_foregroundColour && m_backgroundColour == other.m_backgroundColour &&
-           m_bold == other.m_bold && m_italics == other.m_italics && m_anchor == other.m_anchor;
+    return m_foregroundColour == other.m_foregroundColour && m_backgroundColour == other.m_backgroundColour
+           && m_bold == other.m_bold && m_italics == other.m_italics && m_anchor == other.m_anchor;
 }
 
 void WZMarkupElement::set_defaults(bool useDefaults, bool)

@@ -3,7 +3,8 @@
 #include "LibCore/diagnostics/wzdump.h"
 
 WZMarkupImage::WZMarkupImage(const std::string& name)
-    : WZMarkupElement(true), m_imageName(name)
+    : WZMarkupElement(true)
+    , m_imageName(name)
 {
 }
 

@@ -33,8 +33,8 @@ WZMarkupPage& WZMarkupPage::operator=(const WZMarkupPage& other)
 
 bool WZMarkupPage::operator==(const WZMarkupPage& other) const
 {
-    return WZMarkupElement::operator==(other) && m_title == other.m_title &&
-           wz_markup_same_attributes(m_body, other.m_body);
+    return WZMarkupElement::operator==(other) && m_title == other.m_title
+           && wz_markup_same_attributes(m_body, other.m_body);
 }
 
 void WZMarkupPage::set_defaults(bool useDefaultPage, bool resetBase)

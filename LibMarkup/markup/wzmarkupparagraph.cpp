@@ -44,8 +44,8 @@ WZMarkupParagraph& WZMarkupParagraph::operator=(const WZMarkupParagraph& other)
 
 bool WZMarkupParagraph::operator==(const WZMarkupParagraph& other) const
 {
-    return WZMarkupElement::operator==(other) && m_headerLevel == other.m_headerLevel &&
-           m_indentLevel == other.m_indentLevel && wz_markup_same_attributes(m_element, other.m_element);
+    return WZMarkupElement::operator==(other) && m_headerLevel == other.m_headerLevel
+           && m_indentLevel == other.m_indentLevel && wz_markup_same_attributes(m_element, other.m_element);
 }
 
 void WZMarkupParagraph::set_defaults(bool useDefaults)

@@ -133,8 +133,7 @@ int WZMarkupTable::sort(int column)
         std::string key = get_cell(column, row).get_paragraph().get_raw_text();
         lines.push_back(TableLine{std::move(key), row, std::unique_ptr<Row>(m_rows.extract(row))});
     }
-    std::sort(lines.begin(), lines.end(),
-              [](const TableLine& a, const TableLine& b) { return a.key < b.key; });
+    std::sort(lines.begin(), lines.end(), [](const TableLine& a, const TableLine& b) { return a.key < b.key; });
     for (TableLine& line : lines)
         m_rows.push_back(line.cells.release());
     return WZErrC_ok;

@@ -19,18 +19,15 @@
 
 namespace {
 class WZHtmlRendererTest : public MarkupTest
-{
-};
+{};
 class WZMarkupRendererWalk : public MarkupTest
-{
-};
+{};
 
 // The whole text of a page whose body is written as body.
-std::string html_page(const std::string& body, const std::string& title = "",
-                      const std::string& bodyTag = "<body>")
+std::string html_page(const std::string& body, const std::string& title = "", const std::string& bodyTag = "<body>")
 {
-    return "<html lang=\"en\">\n<head>\n<title>" + title + "</title>\n</head>\n" + bodyTag + "\n" + body +
-           "</body>\n</html>\n";
+    return "<html lang=\"en\">\n<head>\n<title>" + title + "</title>\n</head>\n" + bodyTag + "\n" + body
+           + "</body>\n</html>\n";
 }
 
 WZMarkupParagraph* paragraph_of(WZMarkupElement* piece)
@@ -73,7 +70,11 @@ class RecordingRenderer : public WZMarkupRenderer
 public:
     enum class Fail { Nothing, Warn, Throw };
 
-    RecordingRenderer(const WZMarkupPage& page, Fail fail) : WZMarkupRenderer(page), m_fail(fail) {}
+    RecordingRenderer(const WZMarkupPage& page, Fail fail)
+        : WZMarkupRenderer(page)
+        , m_fail(fail)
+    {
+    }
 
     int start_page(const WZMarkupPage&, std::ostream& os) const override { return note(os, "page("); }
     int end_page(const WZMarkupPage&, std::ostream& os) const override { return note(os, ")page"); }
@@ -131,14 +132,15 @@ TEST_F(WZHtmlRendererTest, ATableInTheBodyIsWrittenByteForByte)
 
 TEST_F(WZHtmlRendererTest, FragmentsAreWrittenExactly)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void(WZMarkupPage&)> fill;
         std::string body;
     } cases[] = {
         {"an empty page", [](WZMarkupPage&) {}, ""},
-        {"a heading of level 3 with two indents",
-         [](WZMarkupPage& p) { p.append(new WZMarkupParagraph("x", 3, 2)); }, "<h3><UL><UL>x</UL></UL></h3>\n"},
+        {"a heading of level 3 with two indents", [](WZMarkupPage& p) { p.append(new WZMarkupParagraph("x", 3, 2)); },
+         "<h3><UL><UL>x</UL></UL></h3>\n"},
         {"level 7 is still a heading", [](WZMarkupPage& p) { p.append(new WZMarkupParagraph("x", 7, 0)); },
          "<h7>x</h7>\n"},
         {"level 8 is a plain paragraph", [](WZMarkupPage& p) { p.append(new WZMarkupParagraph("x", 8, 2)); },
@@ -175,10 +177,10 @@ TEST_F(WZHtmlRendererTest, FragmentsAreWrittenExactly)
         {"a text run in a page is escaped; UTF-8 and quotes pass",
          [](WZMarkupPage& p) { p.append(paragraph_of(new WZMarkupTextElement("A & B \"\xC3\xA9\"", false))); },
          "<p>A &amp; B \"\xC3\xA9\"</p>\n"},
-        {"a built-in picture goes through qrc",
-         [](WZMarkupPage& p) { p.append(new WZMarkupImage(":images/x.png")); }, "<img src=\"qrc:images/x.png\">\n"},
-        {"a resource path stays as it is",
-         [](WZMarkupPage& p) { p.append(new WZMarkupImage(":/icons/a.png")); }, "<img src=\":/icons/a.png\">\n"},
+        {"a built-in picture goes through qrc", [](WZMarkupPage& p) { p.append(new WZMarkupImage(":images/x.png")); },
+         "<img src=\"qrc:images/x.png\">\n"},
+        {"a resource path stays as it is", [](WZMarkupPage& p) { p.append(new WZMarkupImage(":/icons/a.png")); },
+         "<img src=\":/icons/a.png\">\n"},
         {"an image name is escaped", [](WZMarkupPage& p) { p.append(new WZMarkupImage("a&b.png")); },
          "<img src=\"a&amp;b.png\">\n"},
         {"an image without a name writes nothing", [](WZMarkupPage& p) { p.append(new WZMarkupImage("")); }, ""},
@@ -225,8 +227,7 @@ TEST_F(WZHtmlRendererTest, FragmentsAreWrittenExactly)
          },
          "<table border cellpadding=5>\n<tr>\n<td><p><i>x</i></p>\n</td>\n</tr>\n</table>\n"},
         {"a table inside a paragraph stands within its tags",
-         [](WZMarkupPage& p) { p.append(paragraph_of(score_table())); },
-         std::string("<p>") + C_ScoreTable + "</p>\n"},
+         [](WZMarkupPage& p) { p.append(paragraph_of(score_table())); }, std::string("<p>") + C_ScoreTable + "</p>\n"},
         {"a paragraph in a paragraph and a lone cell write nothing, the walk goes on",
          [](WZMarkupPage& p) {
              p.append(paragraph_of(new WZMarkupParagraph("hidden", 0, 0)));
@@ -246,7 +247,8 @@ TEST_F(WZHtmlRendererTest, FragmentsAreWrittenExactly)
 
 TEST_F(WZHtmlRendererTest, PageAttributesAreWrittenUnescaped)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* title;
         const char* background;
@@ -271,7 +273,8 @@ TEST_F(WZHtmlRendererTest, PageAttributesAreWrittenUnescaped)
 
 TEST_F(WZHtmlRendererTest, EscapeCharactersEscapesTextAndPassesTheByteAfterEsc)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::string text;
         std::string expect;
@@ -279,7 +282,11 @@ TEST_F(WZHtmlRendererTest, EscapeCharactersEscapesTextAndPassesTheByteAfterEsc)
         {"markup characters and a line feed", "a<b>&c\nd", "a&lt;b&gt;&amp;c<br>d"},
         {"ESC keeps the next < raw", "a\x1b<b>&c\nd", "a<b&gt;&amp;c<br>d"},
         {"ESC keeps a line feed raw", "a\x1b\nb", "a\nb"},
-        {"two ESC write one", "a\x1b\x1b" "b", "a\x1b" "b"},
+        {"two ESC write one",
+         "a\x1b\x1b"
+         "b",
+         "a\x1b"
+         "b"},
         {"an ESC at the end writes nothing", "ab\x1b", "ab"},
         {"quotes, carriage returns and UTF-8 pass", "\"x\"\r\xE2\x82\xAC", "\"x\"\r\xE2\x82\xAC"},
         {"an empty text", "", ""},
@@ -310,14 +317,13 @@ TEST_F(WZHtmlRendererTest, LongTextsComeOutWholeAtEverySize)
     // whole.
     const size_t frame = html_page("<pre></pre>").size();
     const size_t block = 32 * 1024;
-    const struct {
+    const struct
+    {
         const char* name;
         size_t total;
     } cases[] = {
-        {"one byte short of a block", block - 1},
-        {"exactly one block", block},
-        {"one byte into the second block", block + 1},
-        {"exactly three blocks", 3 * block},
+        {"one byte short of a block", block - 1},      {"exactly one block", block},
+        {"one byte into the second block", block + 1}, {"exactly three blocks", 3 * block},
         {"a megabyte and a bit", 1024 * 1024 + 7},
     };
     for (const auto& c : cases) {

@@ -20,11 +20,9 @@
 
 namespace {
 class WZMarkupDocument : public MarkupTest
-{
-};
+{};
 class WZMarkupStyles : public MarkupTest
-{
-};
+{};
 
 WZMarkupTextElement* run_of(const WZMarkupElement* paragraph, int index = 0)
 {
@@ -48,7 +46,8 @@ std::unique_ptr<WZMarkupPage> sample_page()
 
 TEST_F(WZMarkupDocument, AddParagraphsMakesOnePlainParagraphPerLine)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* text;
         std::vector<std::string> expect;
@@ -86,7 +85,8 @@ TEST_F(WZMarkupDocument, AddParagraphsTakesLongTextsWhole)
 
 TEST_F(WZMarkupDocument, PageInsertBringsEveryPositionIntoRange)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int pos;
         std::vector<std::string> expect;
@@ -112,7 +112,8 @@ TEST_F(WZMarkupDocument, ParagraphInsertOutsideItsPiecesRaisesBoundsAndStoresNot
     EXPECT_EQ(WZErrC_ok, paragraph.insert_element(new WZMarkupTextElement("9", false), 2));
     EXPECT_EQ("0a9", paragraph.get_raw_text());
 
-    const struct {
+    const struct
+    {
         const char* name;
         int pos;
         const char* text;
@@ -139,7 +140,8 @@ TEST_F(WZMarkupDocument, NullPiecesAreRefusedAndNothingChanges)
     WZMarkupPage page(true);
     page.add_paragraphs("a");
     WZMarkupParagraph paragraph("b", 0, 0);
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void()> call;
     } cases[] = {
@@ -163,7 +165,8 @@ TEST_F(WZMarkupDocument, NullPiecesAreRefusedAndNothingChanges)
 TEST_F(WZMarkupDocument, CopiesShareNoPieceWithTheirSource)
 {
     const std::unique_ptr<WZMarkupPage> source = sample_page();
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<std::unique_ptr<WZMarkupPage>()> copy;
     } cases[] = {
@@ -202,7 +205,8 @@ TEST_F(WZMarkupDocument, ClonesKeepTheirClassAndContent)
     WZMarkupTableCell cell;
     cell.get_paragraph() = WZMarkupParagraph("in a cell", 0, 0);
     cell.set_background("yellow");
-    const struct {
+    const struct
+    {
         const char* name;
         const WZMarkupElement* source;
         std::function<bool(const WZMarkupElement&)> same;
@@ -220,8 +224,8 @@ TEST_F(WZMarkupDocument, ClonesKeepTheirClassAndContent)
         {"paragraph", new WZMarkupParagraph(paragraph),
          [](const WZMarkupElement& e) {
              auto* p = dynamic_cast<const WZMarkupParagraph*>(&e);
-             return p && p->get_raw_text() == "a" && p->get_header_level() == 2 && p->get_indent() == 1 &&
-                    p->get_bold();
+             return p && p->get_raw_text() == "a" && p->get_header_level() == 2 && p->get_indent() == 1
+                    && p->get_bold();
          }},
         {"table cell", new WZMarkupTableCell(cell),
          [](const WZMarkupElement& e) {
@@ -241,7 +245,8 @@ TEST_F(WZMarkupDocument, ClonesKeepTheirClassAndContent)
 TEST_F(WZMarkupDocument, EqualityComparesAttributesAndLevelsNotContent)
 {
     const WZMarkupParagraph base("a", 1, 2);
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void(WZMarkupParagraph&)> change;
         bool equal;
@@ -316,7 +321,8 @@ TEST_F(WZMarkupStyles, ASelectedBaseStyleFormatsEveryPieceMadeAfterIt)
     const WZMarkupTextElement before("x", false);
     EXPECT_EQ(WZErrC_ok, settings->use_base("Warn"));
 
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<WZMarkupElement*()> make;
         bool styled;
@@ -388,7 +394,8 @@ TEST_F(WZMarkupStyles, NullStylesAreRefusedAndNothingChanges)
 {
     WZMarkupSettings* settings = wzmarkupsettings();
     const WZMarkupSettings before(*settings);
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void()> call;
     } cases[] = {

@@ -15,8 +15,7 @@
 
 namespace {
 class WZMarkupTableTest : public MarkupTest
-{
-};
+{};
 
 std::string text_at(const WZMarkupTable& table, int column, int row)
 {
@@ -86,7 +85,8 @@ TEST_F(WZMarkupTableTest, ReadsOutsideTheTableGiveTheEmptyCell)
     WZMarkupTable table;
     table.set_title("A", 2);
     table.set_cell("x", 0, 1);
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<const WZMarkupTableCell&()> read;
     } cases[] = {
@@ -157,7 +157,8 @@ TEST_F(WZMarkupTableTest, SortKeepsRowsWithEqualKeysAfterSmallerOnes)
 
 TEST_F(WZMarkupTableTest, SortOutsideTheColumnsChangesNothing)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int column;
         std::vector<std::string> keys;
@@ -180,7 +181,8 @@ TEST_F(WZMarkupTableTest, CopiesAreIndependentOfTheirSource)
 {
     WZMarkupTable source = keyed_table({"a", "b"});
     source.set_title("T", 0);
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<std::unique_ptr<WZMarkupTable>()> copy;
     } cases[] = {
