@@ -1,6 +1,9 @@
 #include "LibComms/cloud/wzcloudservice.h"
 
+#include "LibComms/cloud/wzgcloudservice.h"
+#include "LibComms/cloud/wzlocalservice.h"
 #include "LibComms/thread/wzmutexlocker.h"
+#include "LibComms/web/wzgoogleservice.h"
 #include "LibComms/web/wzwebfile.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
@@ -468,6 +471,19 @@ int WZCloudService::write_file(const std::string& path, const std::string& text)
 void WZCloudService::log(const std::string& text)
 {
     (void)wzlog()->log(C_CloudLog, text);  // a log that cannot be written loses the line, nothing more
+}
+
+int WZCloudService::start_services(const std::string& clientId, const std::string& clientSecret)
+{
+    int ret = WZ_PASS_ON(WZGCloudService::check_google_dir());
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(WZGoogleService::instance()->initialise(WZGCloudService::google_dir(), clientId, clientSecret));
+    if (iswzwarn(ret))
+        return ret;
+    WZGCloudService::instance();
+    WZLocalService::instance();
+    return WZErrC_ok;
 }
 
 void WZCloudService::reset_all()

@@ -93,6 +93,12 @@ public:
     // One line in the cloud log.
     static void log(const std::string& text);
 
+    // Sets up the web-drive service on its mirror folder with the
+    // application's OAuth2 client (empty: no web drive, which the service
+    // logs once; the identifier and secret are never logged), then creates
+    // the folder services. Called once, before any database exists.
+    static int start_services(const std::string& clientId, const std::string& clientSecret);
+
     // Makes every service forget what it has read; nothing to do yet.
     static void reset_all();
 

@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzdatabase.h"
 
+#include "LibCore/application/wzappstatussetter.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
@@ -1706,7 +1707,7 @@ int WZDatabase::upgrade_appfileversion()
 
 std::string WZDatabase::get_scratch_name(const std::string& name)
 {
-    return wzapplication()->get_data_dir() + "/scratch/" + wz_filename(name);
+    return wzapplication()->get_scratch_dir() + "/" + wz_filename(name);
 }
 
 std::string WZDatabase::partial_name(const std::string& name)
@@ -1887,6 +1888,8 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.", doc.c_str());
     if (doc.empty())
         return WZErrC_ok;
+    // Shown by the windows when the save lasts longer than a second.
+    const WZAppStatusSetter status("Saving...", true, 1000000);
     const std::string newFile = get_cache_name(doc + C_NewExtension, false);
     const std::string oldFile = get_cache_name(doc + C_OldExtension, false);
     impl->m_appFileVersion = current_appfileversion();
@@ -1900,7 +1903,7 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         if (push) {
             impl->m_writeTime = WZDateUtils::now();
             impl->m_latestWrite.set_latest(impl->m_writeTime);
-            impl->m_writeHost = QSysInfo::machineHostName().toStdString();
+            impl->m_writeHost = WZApplication::get_hostname();
         }
 
         std::string text;

@@ -13,34 +13,17 @@ const std::string WZDBManager::C_Backups = "Backups";
 
 namespace {
 
-// The files of a stored list: entries each followed by ";", blanks around
-// them and empty entries dropped.
-std::vector<std::string> split_list(const std::string& text)
+// The application's own lists, read from the settings store.
+int load_recent_from_application(std::vector<std::string>& session, std::vector<std::string>& recent)
 {
-    std::vector<std::string> files;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string entry = text.substr(start, end - start);
-        const size_t first = entry.find_first_not_of(" \t\r\n");
-        const size_t last = entry.find_last_not_of(" \t\r\n");
-        if (first != std::string::npos)
-            files.push_back(entry.substr(first, last - first + 1));
-        start = end + 1;
-    }
-    return files;
+    WZApplication* app = wzapplication();
+    const int loaded = WZ_PASS_ON(app->load_recent());
+    session = app->get_session();
+    recent = app->get_recent_files();
+    return loaded;
 }
 
-int load_recent_from_settings(std::vector<std::string>& session, std::vector<std::string>& recent)
-{
-    session = split_list(wzparam()->get_system_value("LastSession"));
-    recent = split_list(wzparam()->get_system_value("LastFile"));
-    return WZErrC_ok;
-}
-
-WZDBManager::RecentLoader s_recentLoader = &load_recent_from_settings;
+WZDBManager::RecentLoader s_recentLoader = &load_recent_from_application;
 
 std::string data_dir_created()
 {
@@ -128,7 +111,7 @@ std::string WZDBManager::get_default_filename(const std::string& name)
 
 void WZDBManager::set_recent_loader(RecentLoader loader)
 {
-    s_recentLoader = loader ? loader : &load_recent_from_settings;
+    s_recentLoader = loader ? loader : &load_recent_from_application;
 }
 
 bool WZDBManager::get_filename(std::string& name, const std::string& defaultName, bool relocate)

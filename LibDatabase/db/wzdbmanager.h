@@ -17,9 +17,8 @@ public:
     static const std::string C_Backups;
 
     // Reads the last session's files and the recent files, most recent
-    // first; returns an error value. The application installs its own;
-    // until then the lists are read from the system values "LastSession"
-    // and "LastFile".
+    // first; returns an error value. By default the application object
+    // reads them (WZApplication::load_recent); tests install their own.
     typedef int (*RecentLoader)(std::vector<std::string>& session, std::vector<std::string>& recent);
 
     explicit WZDBManager(WZDatabase& db);

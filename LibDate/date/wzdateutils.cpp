@@ -524,6 +524,9 @@ WZDate WZDateUtils::from_qdatetime(const QDateTime& datetime)
         details.m_timeZone = WZDate::C_LocalTime;
         break;
     case Qt::OffsetFromUTC:
+    case Qt::TimeZone:
+        // A named or fixed zone is read at its own offset, so that a time
+        // made from a date converts back to the same moment.
         details.m_timeZone = seconds_to_zone(datetime.offsetFromUtc(), false, false);
         break;
     default:

@@ -95,7 +95,7 @@ public:
     // The wall-clock time in the date's zone relabelled as universal time.
     static WZDate ignore_zone(const WZDate& date);
     // The same wall-clock time as a Qt time (whole seconds), tagged with the
-    // zone code of its kind: local time, its offset from UTC, or 0 for
-    // anything else.
+    // zone code of its kind: local time, its offset from UTC (a time zone
+    // at its own offset), or 0 for UTC.
     static WZDate from_qdatetime(const QDateTime& datetime);
 };

@@ -2,6 +2,7 @@
 
 #include "LibCore/error/wzerror.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace {
@@ -20,5 +21,14 @@ int WZErrorQt::start(const WZErrDetails& details, WZErrSeverity severity, QWidge
                     parent);
     box.setDetailedText(qt_text(record.get_details(WZErrAspectSystem) + "\n" + record.get_location()));
     box.exec();
+    // A record that reaches the threshold ends the program once the user
+    // has read it; queued, so that the caller's chain unwinds first. The
+    // exit code is the record's value, which the entry turns into a failure
+    // status.
+    if (record.get_severity() >= severity && QCoreApplication::instance() != nullptr) {
+        const int value = record.get_value();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [value] { QCoreApplication::exit(value); }, Qt::QueuedConnection);
+    }
     return WZErrC_ok;
 }

@@ -10,6 +10,8 @@ class WZErrorQt
 {
 public:
     // Shows the record modally with the threshold severity; returns
-    // WZErrC_ok once the dialog is closed.
+    // WZErrC_ok once the dialog is closed. A record whose own severity
+    // reaches the threshold then ends the event loop (queued) with the
+    // record's value.
     static int start(const WZErrDetails& details, WZErrSeverity severity, QWidget* parent);
 };

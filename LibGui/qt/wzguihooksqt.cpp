@@ -3,6 +3,7 @@
 // yes-or-no question and the active window's name.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/application/wzguihooks.h"
+#include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/qt/wzerrorqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"

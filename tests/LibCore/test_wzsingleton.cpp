@@ -67,7 +67,6 @@ TEST(WZSingleton, DefaultApplicationRegistersItselfNotOwned)
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(wzapplication(), app);
     EXPECT_FALSE(WZApplication::is_managed());
-    EXPECT_FALSE(has_wzapplicationqt());
 }
 
 TEST(WZApplicationLeast, FoldersComeFromTheStandardLocations)
@@ -88,15 +87,15 @@ TEST(WZApplicationLeast, FoldersComeFromTheStandardLocations)
 
 TEST(WZApplicationLeast, IdentityAndErrorLogName)
 {
-    WZApplication* app = wzapplication();
-    const std::string oldName = app->get_application();
-    app->set_application("WazeloMaths");
-    app->set_title("Wazelo Maths");
-    app->set_release("2.0.0");
-    EXPECT_EQ(app->get_title(), "Wazelo Maths");
-    EXPECT_EQ(app->get_release(), "2.0.0");
-    EXPECT_EQ(app->get_error_log(), app->get_cache_dir() + "/WazeloMaths_error.log");
-    app->set_application(oldName);
+    // A second application object does not register itself: it is a
+    // plain value carrying its identity.
+    wzapplication();
+    const WZApplication app(0, nullptr, "WazeloMaths", "Wazelo Maths", ".zavozar", "2.0.0", "WazeloMaths-2-0-0-8",
+                            "02-Nov-2022", "", "", "", "", "", "", "", "", "");
+    EXPECT_NE(wzapplication(), &app);
+    EXPECT_EQ(app.get_title(), "Wazelo Maths");
+    EXPECT_EQ(app.get_release(), "2.0.0");
+    EXPECT_EQ(app.get_error_log(), app.get_cache_dir() + "/WazeloMaths_error.log");
 }
 
 namespace {

@@ -7,17 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "LibGui/qt/wzqtapp.h"
+
 #include <QDir>
 
 int main(int argc, char* argv[])
 {
     wztest::pin_environment();
 
-    // Kept alive to the end on purpose: the offscreen platform frees its
-    // screens only partly when the application object is destroyed, which
-    // the leak checker would report at every exit.
-    static QApplication* app = new QApplication(argc, argv);
+    // The program's own Qt application, so that widget tests meet what the
+    // program runs on. Kept alive to the end on purpose: the offscreen
+    // platform frees its screens only partly when the application object
+    // is destroyed, which the leak checker would report at every exit.
+    static WZQtApp* app = new WZQtApp(argc, argv);
     (void)app;
     // As the program does right after its application object: Qt took the
     // whole locale from the environment, numbers go back to "C".

@@ -1,0 +1,38 @@
+#include "LibGui/qt/wzqtapp.h"
+
+#include "LibCore/error/wzerror.h"
+#include "LibGui/qt/wzapplicationqt.h"
+
+#include <QFileOpenEvent>
+
+WZQtApp::WZQtApp(int& argc, char** argv) : QApplication(argc, argv), m_app(nullptr)
+{
+}
+
+WZQtApp::~WZQtApp() = default;
+
+bool WZQtApp::event(QEvent* event)
+{
+    if (event->type() != QEvent::FileOpen)
+        return QApplication::event(event);
+    const auto* open = static_cast<QFileOpenEvent*>(event);
+    if (m_app == nullptr)
+        return true;
+    if (!open->file().isEmpty()) {
+        int value;
+        try {
+            value = m_app->load_file(open->file().toUtf8().toStdString());
+            if (iswzwarn(value)) {
+                wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+                value = wzerrorvalue();
+            }
+        } catch (WZErrDetails&) {
+            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+            value = wzerrorvalue();
+        }
+        wzhandle_error(value, 2);
+    } else if (!open->url().isEmpty()) {
+        m_app->url_scheme(open->url());
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#include "LibGui/qt/wzscreenqt.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+bool s_testSet = false;
+QRect s_testArea;
+} // namespace
+
+QRect WZScreenQt::available_geometry(const QWidget& widget)
+{
+    if (s_testSet)
+        return s_testArea;
+    QScreen* screen = QGuiApplication::screenAt(widget.geometry().center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+void WZScreenQt::set_test_geometry(const QRect& area)
+{
+    s_testArea = area;
+    s_testSet = true;
+}
+
+void WZScreenQt::clear_test_geometry()
+{
+    s_testSet = false;
+}

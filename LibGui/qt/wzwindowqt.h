@@ -1,0 +1,58 @@
+#pragma once
+
+#include "LibGui/base/wzwindow.h"
+
+#include <string>
+
+class QAction;
+class QComboBox;
+class QWidget;
+class WZIdString;
+class WZMainWindowQt;
+class WZWidgetMgrQt;
+
+// The Qt mix-in of every window: the link to its panel manager, the saved
+// geometry (system values under the object name + ".x", ".y", ".width",
+// ".height", ".max"), combo boxes filled from choice lists, actions
+// disabled with a reason, and the error exit.
+class WZWindowQt : public WZWindow
+{
+public:
+    WZWindowQt();
+    ~WZWindowQt() override;
+    void set_defaults(bool withBase = true);
+    void dump(std::ostream& os, int indent) const override;
+
+    virtual int do_window_update();
+    virtual void mark_update_display();
+    virtual bool action_visible(QAction* action) const;
+
+    void set_widgetmgr(WZWidgetMgrQt* manager) { m_widgetmgr = manager; }
+    WZWidgetMgrQt* get_widgetmgr() const { return m_widgetmgr; }
+
+    // Writes only the values that changed; a failing write is returned at
+    // once with the later keys unwritten.
+    static int store_geometry(const QWidget& widget);
+    // ".max" "1" maximises (the size is not applied); otherwise a stored
+    // size is applied with off-screen values brought back: an axis whose
+    // start is negative or whose end passes the available area starts at 0,
+    // and the size is limited to the area. Without a stored size nothing
+    // is applied.
+    static int restore_geometry(QWidget& widget);
+    // Fills the box without emitting change signals; the entry whose id
+    // number equals selected becomes current.
+    static int load_combo(QComboBox* box, const WZIdString& list, int selected);
+    static void set_action_enabled(QAction* action, bool enabled, const std::string& tip);
+    // Appends C_Unavail and the reason to the tips (once), and disables.
+    void disable_control(QAction* action, const std::string& reason);
+    void enable_control(QAction* action);
+    static WZMainWindowQt* parent_main_window(QWidget* widget);
+    void set_background_colour(QWidget* widget, const std::string& colour);
+    void handle_dark_mode(QWidget*) {}
+    // Ends the event loop with code (the pending error's value when
+    // negative) after clearing the pending errors; returns the code.
+    int on_error(int code);
+
+private:
+    WZWidgetMgrQt* m_widgetmgr;
+};

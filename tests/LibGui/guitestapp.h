@@ -1,0 +1,25 @@
+// The graphical application object of the GUI tests: one per process, made
+// on first use and kept to the end, with a parameter store on a fresh
+// configuration file (system values land there).
+#pragma once
+
+#include "LibGui/qt/wzapplicationqt.h"
+
+namespace guitest {
+
+class TestAppQt : public WZApplicationQt
+{
+public:
+    explicit TestAppQt(WZQtApp& app);
+    int load_file(const std::string& file) override
+    {
+        m_loaded = file;
+        return WZErrC_ok;
+    }
+    std::string m_loaded;
+};
+
+// The registered graphical application.
+TestAppQt& app();
+
+} // namespace guitest
