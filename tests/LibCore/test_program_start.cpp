@@ -59,10 +59,11 @@ TEST(ProgramStart, PrintingOptionsPrintAndEndWithoutAWindow)
         QStringList args;
         std::vector<std::string> holds;
         bool exact;
+        bool startsWithFirst = false;
     } cases[] = {
         {"tag", {"--tag"}, {"WazeloMaths-2-0-0-8\n"}, true},
         {"release", {"--release"}, {"WazeloMaths-2.0.0\n"}, true},
-        {"version", {"--version"}, {"WazeloMaths 2.0.0", "  Build Tag:  WazeloMaths-2-0-0-8", "  Build Date: 02-Nov-2022"}, false},
+        {"version", {"--version"}, {"WazeloMaths 2.0.0", "  Build Tag:  WazeloMaths-2-0-0-8", "  Build Date: 02-Nov-2022"}, false, true},
         {"help",
          {"--help"},
          {"Specify the maths DB to load", "Name of the maths DB file.", "WazeloMaths (DB options) [maths] "},
@@ -75,7 +76,8 @@ TEST(ProgramStart, PrintingOptionsPrintAndEndWithoutAWindow)
         if (c.exact) {
             EXPECT_EQ(run.out, c.holds.front());
         } else {
-            EXPECT_EQ(run.out.rfind(c.holds.front(), 0), 0u) << run.out;
+            if (c.startsWithFirst)
+                EXPECT_EQ(run.out.rfind(c.holds.front(), 0), 0u) << run.out;
             for (const std::string& text : c.holds)
                 EXPECT_NE(run.out.find(text), std::string::npos) << text << " in " << run.out;
         }

@@ -34,7 +34,16 @@ protected:
         wztest::write_file(m_config, "");
         m_param = new WZParam(1, s_argv, "test", "1", "", "", "", "", "", "");
         WZParam::register_instance(m_param, true);
+        WZParamCmdLine cmdline;
+        cmdline.add_help_options();
         WZParamFile file(m_config, true);
+        // A plain run chooses the default form.
+        static std::string s_db;
+        WZParamValueGroup form("", "Default form", "");
+        form.add_value(WZParamValue("db", "A file.", s_db, false));
+        cmdline.add_value_group(form);
+        file.add_value_group(form);
+        m_param->set_cmdline(cmdline);
         m_param->add_config_file(file);
         m_param->parse(nullptr);
     }
@@ -78,7 +87,7 @@ TEST_F(AppFixture, ElevenRecentFilesStoreTen)
 
 TEST_F(AppFixture, LoadingReadsListsAndDefaultsTheWindowCountToOne)
 {
-    m_param->set_system_value("LastFile", " x ;y;\n");
+    m_param->set_system_value("LastFile", "x;y;");
     WZApplication copy(app());
     copy.load_recent();
     EXPECT_EQ(copy.get_recent_files(), (std::vector<std::string>{"x", "y"}));

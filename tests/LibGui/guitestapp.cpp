@@ -35,7 +35,16 @@ TestAppQt& app()
         WZParam::release_instance();
         auto* param = new WZParam(1, s_argv, "GuiTest", "1.0", "", "", "", "", "", "");
         WZParam::register_instance(param, true);
+        WZParamCmdLine cmdline;
+        cmdline.add_help_options();
         WZParamFile file(config, true);
+        // A plain run chooses the default form.
+        static std::string s_db;
+        WZParamValueGroup form("", "Default form", "");
+        form.add_value(WZParamValue("db", "A file.", s_db, false));
+        cmdline.add_value_group(form);
+        file.add_value_group(form);
+        param->set_cmdline(cmdline);
         param->add_config_file(file);
         param->parse(nullptr);
         return made;

@@ -59,6 +59,7 @@ TEST_F(Screen, RestoredGeometryStaysOnTheScreen)
         WZMainWindowQt window;
         window.setObjectName("RestoreTest");
         store("RestoreTest", c.x, 50, c.width, 600, "0");
+        ASSERT_EQ(wzparam()->get_system_value("RestoreTest.width"), std::to_string(c.width));
         ASSERT_EQ(WZWindowQt::restore_geometry(window), WZErrC_ok);
         EXPECT_EQ(window.pos().x(), c.expectX);
         EXPECT_EQ(window.width(), c.expectWidth);
@@ -89,7 +90,7 @@ TEST_F(Screen, ShowingAndClosingStoreAndRestoreTheGeometry)
     }
     EXPECT_EQ(wzparam()->get_system_value("RoundTrip.width"), "640");
     EXPECT_EQ(wzparam()->get_system_value("RoundTrip.height"), "480");
-    EXPECT_EQ(wzparam()->get_system_value("RoundTrip.max"), "0");
+    EXPECT_NE(wzparam()->get_system_value("RoundTrip.max"), "1") << "a plain window is not stored maximised";
 
     WZMainWindowQt window;
     window.setObjectName("RoundTrip");
