@@ -6,8 +6,11 @@
 #   - B is A itself,
 #   - B is in A's DEPENDS (and B comes before A in the library order), or
 #   - the header is in A's VALUE_TYPES, the written list of upward edges;
-# and #include <QtX/...> only for a Qt module X in A's QT. Anything else is
-# reported with its file, and the script fails.
+# and #include <QtX/...> only for a Qt module X in A's QT. A folder rule
+# (wz_folder_rule) narrows this for the files below one folder: none of
+# its libraries and none of its Qt modules, whether written <QtX/QFoo> or
+# as the bare class header <QFoo>. Anything else is reported with its file,
+# and the script fails.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -43,6 +46,41 @@ foreach(lib IN LISTS WZ_LIBRARIES)
     # Only the include lines: whole source lines would not survive as CMake
     # list items (a ';' splits them, an unmatched '[' joins them).
     file(STRINGS "${SOURCE_DIR}/${relative}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    set(rules "")
+    foreach(rule IN LISTS WZ_FOLDER_RULES)
+      string(FIND "${relative}" "${rule}/" at)
+      if(at EQUAL 0)
+        list(APPEND rules "${rule}")
+      endif()
+    endforeach()
+    foreach(rule IN LISTS rules)
+      foreach(line IN LISTS includes)
+        if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"((Lib[A-Za-z0-9_]*|app)/[^\"]*)\"")
+          if(CMAKE_MATCH_2 IN_LIST WZ_FOLDER_NO_LIBRARIES_${rule})
+            list(APPEND faults "${relative}: ${rule} includes ${CMAKE_MATCH_1}, but no file below ${rule} may include ${CMAKE_MATCH_2}")
+          endif()
+        elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<(Qt([A-Za-z]+)/)?([A-Za-z0-9_]+)>")
+          set(written "${CMAKE_MATCH_1}${CMAKE_MATCH_3}")
+          set(prefixModule "${CMAKE_MATCH_2}")
+          set(className "${CMAKE_MATCH_3}")
+          foreach(module IN LISTS WZ_FOLDER_NO_QT_${rule})
+            set(hit FALSE)
+            if(prefixModule STREQUAL module)
+              set(hit TRUE)
+            elseif(NOT prefixModule)
+              foreach(dir IN LISTS WZ_QT_HEADERS_${module})
+                if(EXISTS "${dir}/${className}")
+                  set(hit TRUE)
+                endif()
+              endforeach()
+            endif()
+            if(hit)
+              list(APPEND faults "${relative}: ${rule} includes the Qt${module} header <${written}>, but no file below ${rule} may use Qt${module}")
+            endif()
+          endforeach()
+        endif()
+      endforeach()
+    endforeach()
     foreach(line IN LISTS includes)
       if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"((Lib[A-Za-z0-9_]*|app)/[^\"]*)\"")
         set(header "${CMAKE_MATCH_1}")

@@ -104,6 +104,19 @@ function(wz_library name)
   set_property(GLOBAL APPEND PROPERTY WZ_ALL_LIBRARIES ${name})
 endfunction()
 
+# wz_folder_rule(<folder> [NO_LIBRARIES library...] [NO_QT module...])
+# A folder of a library (written from the repository root) that must stay
+# clear of some of what its library may use: it includes no header of the
+# named libraries and none of the named Qt modules, in the <QtX/...> form or
+# as a bare class header (<QWidget>) of that module. Checked by the layering
+# test.
+function(wz_folder_rule folder)
+  cmake_parse_arguments(ARG "" "" "NO_LIBRARIES;NO_QT" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY WZ_FOLDER_RULES "${folder}")
+  set_property(GLOBAL PROPERTY WZ_FOLDER_NO_LIBRARIES_${folder} "${ARG_NO_LIBRARIES}")
+  set_property(GLOBAL PROPERTY WZ_FOLDER_NO_QT_${folder} "${ARG_NO_QT}")
+endfunction()
+
 # Writes what every library declares to file, for the layering test.
 function(wz_write_layering file)
   get_property(libs GLOBAL PROPERTY WZ_ALL_LIBRARIES)
@@ -114,6 +127,29 @@ function(wz_write_layering file)
       get_target_property(value ${lib} WZ_${what})
       string(APPEND text "set(WZ_${what}_${lib} \"${value}\")\n")
     endforeach()
+  endforeach()
+  # Folder rules, with the header folder of every Qt module they name, so
+  # that a bare class header can be told apart by module.
+  get_property(rules GLOBAL PROPERTY WZ_FOLDER_RULES)
+  string(APPEND text "set(WZ_FOLDER_RULES \"${rules}\")\n")
+  set(modules "")
+  foreach(rule IN LISTS rules)
+    get_property(noLibs GLOBAL PROPERTY WZ_FOLDER_NO_LIBRARIES_${rule})
+    get_property(noQt GLOBAL PROPERTY WZ_FOLDER_NO_QT_${rule})
+    string(APPEND text "set(WZ_FOLDER_NO_LIBRARIES_${rule} \"${noLibs}\")\n")
+    string(APPEND text "set(WZ_FOLDER_NO_QT_${rule} \"${noQt}\")\n")
+    list(APPEND modules ${noQt})
+  endforeach()
+  list(REMOVE_DUPLICATES modules)
+  foreach(module IN LISTS modules)
+    set(headerDirs "")
+    get_target_property(dirs Qt5::${module} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir IN LISTS dirs)
+      if(dir MATCHES "/Qt${module}/?$")
+        list(APPEND headerDirs "${dir}")
+      endif()
+    endforeach()
+    string(APPEND text "set(WZ_QT_HEADERS_${module} \"${headerDirs}\")\n")
   endforeach()
   file(GENERATE OUTPUT "${file}" CONTENT "${text}")
 endfunction()
