@@ -4,15 +4,22 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/param/wzparam.h"
-#include "LibCore/values/wzidstring.h"
+#include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/values/wzidstring.h"
 #include "LibGui/qt/wzmainwindowqt.h"
 #include "LibGui/qt/wzscreenqt.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace {
 
@@ -32,6 +39,44 @@ int write_if_changed(const std::string& key, int value, int defaultValue)
     if (stored_int(key, defaultValue) == value)
         return WZErrC_ok;
     return WZ_PASS_ON(wzparam()->set_system_value(key, std::to_string(value)));
+}
+
+// The key of a widget's state inside its window: the window's object
+// name, ".", the widget's object name and the suffix.
+std::string state_key(const QWidget& widget, const char* suffix)
+{
+    return name_of(*widget.window()) + "." + name_of(widget) + suffix;
+}
+
+// Numbers, each followed by ",".
+std::string number_list(const QList<int>& numbers)
+{
+    std::string text;
+    for (int number : numbers)
+        text += std::to_string(number) + ",";
+    return text;
+}
+
+template <typename View>
+int store_view_columns(const View& view)
+{
+    QList<int> widths;
+    for (int i = 0; i < view.columnCount(); ++i)
+        widths.append(view.columnWidth(i));
+    return WZ_PASS_ON(wzparam()->set_system_value(state_key(view, ".columns"), number_list(widths)));
+}
+
+// True when a stored width list was applied.
+template <typename View>
+bool restore_view_columns(View& view)
+{
+    const std::string stored = wzparam()->get_system_value(state_key(view, ".columns"));
+    if (stored.empty())
+        return false;
+    const std::vector<std::string> fields = wz_tokenise(stored, ',');
+    for (size_t i = 0; i < fields.size() && static_cast<int>(i) < view.columnCount(); ++i)
+        view.setColumnWidth(static_cast<int>(i), static_cast<int>(std::strtol(fields[i].c_str(), nullptr, 10)));
+    return true;
 }
 
 bool is_maximised(const QWidget& widget)
@@ -119,6 +164,73 @@ int WZWindowQt::restore_geometry(QWidget& widget)
         y = 0;
     widget.resize(std::min(width, area.width()), std::min(height, area.height()));
     widget.move(x, y);
+    return WZErrC_ok;
+}
+
+int WZWindowQt::store_tab(const QTabWidget& tabs)
+{
+    const QWidget* page = tabs.currentWidget();
+    const std::string current = page != nullptr ? name_of(*page) : std::string();
+    return WZ_PASS_ON(wzparam()->set_system_value(state_key(tabs, ".selectedTab"), current));
+}
+
+int WZWindowQt::restore_tab(QTabWidget& tabs)
+{
+    const std::string stored = wzparam()->get_system_value(state_key(tabs, ".selectedTab"));
+    for (int i = 0; i < tabs.count(); ++i) {
+        if (name_of(*tabs.widget(i)) == stored) {
+            tabs.setCurrentIndex(i);
+            return WZErrC_ok;
+        }
+    }
+    return WZErrC_okCancel;
+}
+
+int WZWindowQt::store_columns(const QTreeWidget& view)
+{
+    return WZ_PASS_ON(store_view_columns(view));
+}
+
+int WZWindowQt::store_columns(const QTableWidget& view)
+{
+    return WZ_PASS_ON(store_view_columns(view));
+}
+
+int WZWindowQt::restore_columns(QTreeWidget& view)
+{
+    if (restore_view_columns(view) && view.columnCount() > 0)
+        view.resizeColumnToContents(view.columnCount() - 1);
+    return WZErrC_ok;
+}
+
+int WZWindowQt::restore_columns(QTableWidget& view)
+{
+    restore_view_columns(view);
+    return WZErrC_ok;
+}
+
+int WZWindowQt::store_splitter(const QSplitter& splitter)
+{
+    const QList<int> sizes = splitter.sizes();
+    int sum = 0;
+    for (int size : sizes)
+        sum += size;
+    if (sum <= splitter.count() * 30)
+        return WZErrC_ok;
+    return WZ_PASS_ON(wzparam()->set_system_value(state_key(splitter, ".splitter"), number_list(sizes)));
+}
+
+int WZWindowQt::restore_splitter(QSplitter& splitter)
+{
+    const std::string stored = wzparam()->get_system_value(state_key(splitter, ".splitter"));
+    if (stored.empty())
+        return WZErrC_ok;
+    QList<int> sizes;
+    for (const std::string& field : wz_tokenise(stored, ','))
+        if (!field.empty())
+            sizes.append(static_cast<int>(std::strtol(field.c_str(), nullptr, 10)));
+    if (!sizes.isEmpty())
+        splitter.setSizes(sizes);
     return WZErrC_ok;
 }
 

@@ -6,6 +6,10 @@
 
 class QAction;
 class QComboBox;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QTreeWidget;
 class QWidget;
 class WZIdString;
 class WZMainWindowQt;
@@ -13,8 +17,10 @@ class WZWidgetMgrQt;
 
 // The Qt mix-in of every window: the link to its panel manager, the saved
 // geometry (system values under the object name + ".x", ".y", ".width",
-// ".height", ".max"), combo boxes filled from choice lists, actions
-// disabled with a reason, and the error exit.
+// ".height", ".max") and the saved state of tabs, columns and splitters
+// (under the window's object name, ".", the widget's object name and
+// ".selectedTab", ".columns" or ".splitter"), combo boxes filled from
+// choice lists, actions disabled with a reason, and the error exit.
 class WZWindowQt : public WZWindow
 {
 public:
@@ -39,6 +45,23 @@ public:
     // and the size is limited to the area. Without a stored size nothing
     // is applied.
     static int restore_geometry(QWidget& widget);
+    // The current page's object name, always written. Restoring selects
+    // the first page of that name; none: nothing changes and the result
+    // is WZErrC_okCancel.
+    static int store_tab(const QTabWidget& tabs);
+    static int restore_tab(QTabWidget& tabs);
+    // Every column's width, each followed by ",". Restoring sets the width
+    // of each column that has a stored field (fields past the last column
+    // are ignored); a tree then sizes its last column to its contents.
+    static int store_columns(const QTreeWidget& view);
+    static int store_columns(const QTableWidget& view);
+    static int restore_columns(QTreeWidget& view);
+    static int restore_columns(QTableWidget& view);
+    // Every pane's size, each followed by ","; written only when the panes
+    // average more than 30 pixels, so a collapsed or not yet laid-out
+    // splitter keeps what was stored.
+    static int store_splitter(const QSplitter& splitter);
+    static int restore_splitter(QSplitter& splitter);
     // Fills the box without emitting change signals; the entry whose id
     // number equals selected becomes current.
     static int load_combo(QComboBox* box, const WZIdString& list, int selected);
