@@ -1,0 +1,172 @@
+// The program's own start-up, in process: WZQtApp (the tests' shared one)
+// and AppMaths, started as main starts them.
+//   First run:   the start-up step runs after the event loop has waited
+//                100 ms, reads the locale, and run shows the empty main
+//                window; closing it ends the loop with success.
+//   First file:  command line, then the configuration's "maths", then a
+//                file-open request made before start-up; a clean home
+//                gives "<data folder>/WazeloMaths.zavozar".
+//   Failure:     an uncreatable configuration folder shows the error
+//                dialog and ends with a failure before any window opens.
+#include "LibCore/application/wzapplication.h"
+#include "LibDate/date/wzlocale.h"
+#include "LibGui/qt/wzqtapp.h"
+#include "app/main/appmaths.h"
+#include "app/qt/mathsmainqt.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileOpenEvent>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+WZQtApp& qt_app()
+{
+    return *static_cast<WZQtApp*>(QCoreApplication::instance());
+}
+
+// Points the standard folders at fresh folders of their own for the life
+// of the guard, so that each start is a first run.
+class FreshHome
+{
+public:
+    FreshHome() : m_root(wztest::temp_dir())
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            m_saved.emplace_back(name, qgetenv(name));
+            qputenv(name, QByteArray::fromStdString(m_root + "/" + name));
+        }
+        QDir().mkpath(QString::fromStdString(m_root + "/XDG_CONFIG_HOME"));
+        // Whatever an earlier test registered gives way to AppMaths.
+        WZApplication::release_instance();
+    }
+    ~FreshHome()
+    {
+        for (const auto& saved : m_saved)
+            qputenv(saved.first, saved.second);
+    }
+    std::string config_file() const { return m_root + "/XDG_CONFIG_HOME/WazeloMaths.cfg"; }
+    void block_config_folder() const
+    {
+        // A file where the folder should be: the folder cannot be made.
+        wztest::write_file(m_root + "/blocker", "");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_root + "/blocker/config"));
+    }
+
+private:
+    std::string m_root;
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
+
+// What one start saw.
+struct StartRun
+{
+    int result = WZErrC_ok;
+    std::string file;          // the file the main window chose
+    bool windowShown = false;
+    bool dialogShown = false;
+    qint64 shownAfterMs = -1;  // from start to the window shown
+};
+
+// Starts the program's application object; closes the main window (or an
+// error dialog) as soon as it is up, as a user would.
+StartRun start_program(std::vector<std::string> args, const std::string& fileOpenedBefore = "")
+{
+    StartRun run;
+    std::vector<std::string> texts = args;
+    texts.insert(texts.begin(), "WazeloMaths");
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(&text[0]);
+    argv.push_back(nullptr);
+    AppMaths app(static_cast<int>(texts.size()), argv.data(), qt_app());
+    if (!fileOpenedBefore.empty()) {
+        QFileOpenEvent open(QString::fromStdString(fileOpenedBefore));
+        qt_app().event(&open);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            run.dialogShown = true;
+            modal->close();
+            return;
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            MathsMainQt* window = qobject_cast<MathsMainQt*>(widget);
+            if (window == nullptr || !window->isVisible())
+                continue;
+            run.windowShown = true;
+            run.shownAfterMs = clock.elapsed();
+            run.file = window->get_filename();
+            window->close();
+        }
+    });
+    watch.start(5);
+    run.result = app.start();
+    return run;
+}
+
+} // namespace
+
+TEST(AppMathsStart, AFirstRunShowsTheEmptyMainWindowAfterTheStartUpStep)
+{
+    FreshHome home;
+    wztest::write_file(home.config_file(), "System=DateIs24Hours=0\n");
+    wzlocale()->set_24hour_clock(true);
+
+    const StartRun run = start_program({});
+    EXPECT_EQ(run.result, WZErrC_ok) << "closing the main window ends the program well";
+    EXPECT_TRUE(run.windowShown);
+    EXPECT_FALSE(run.dialogShown);
+    EXPECT_GE(run.shownAfterMs, 100) << "the start-up step waits for the running event loop";
+    EXPECT_FALSE(wzlocale()->is_24hour_clock()) << "the locale is read from the configuration";
+}
+
+TEST(AppMathsStart, TheFirstFileFollowsTheCommandLineThenTheConfigurationThenAFileOpenRequest)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* configured;
+        const char* opened;
+        const char* expect;  // empty: the data folder's WazeloMaths.zavozar
+    } cases[] = {
+        {"the command line comes first", {"/docs/cmd.zavozar"}, "/docs/cfg.zavozar", "/docs/open.zavozar",
+         "/docs/cmd.zavozar"},
+        {"then the configuration", {}, "/docs/cfg.zavozar", "/docs/open.zavozar", "/docs/cfg.zavozar"},
+        {"then a file-open request before start-up", {}, "", "/docs/open.zavozar", "/docs/open.zavozar"},
+        {"a clean home opens the application's own file", {}, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshHome home;
+        if (*c.configured != '\0')
+            wztest::write_file(home.config_file(), std::string("maths=") + c.configured + "\n");
+        const StartRun run = start_program(c.args, c.opened);
+        ASSERT_TRUE(run.windowShown);
+        // The data folder follows the company and the application.
+        const std::string ownFile = qgetenv("XDG_DATA_HOME").toStdString() + "/Wazelo/WazeloMaths/WazeloMaths.zavozar";
+        EXPECT_EQ(run.file, *c.expect != '\0' ? std::string(c.expect) : ownFile);
+    }
+}
+
+TEST(AppMathsStart, AnUncreatableConfigurationFolderEndsWithAFailureAndNoWindow)
+{
+    FreshHome home;
+    home.block_config_folder();
+    const StartRun run = start_program({});
+    EXPECT_TRUE(iswzwarn(run.result)) << "main exits 1 on this";
+    EXPECT_TRUE(run.dialogShown) << "the error is shown";
+    EXPECT_FALSE(run.windowShown);
+    get_wzerror()->clear_all();
+}
