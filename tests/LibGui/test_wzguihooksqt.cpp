@@ -80,3 +80,35 @@ TEST(WZGuiHooksQt, TheCoresErrorDialogShowsTheRecord)
     EXPECT_EQ(shown.text, "for the user");
     EXPECT_EQ(shown.detailed, "for the log\ne.cpp:7");
 }
+
+TEST(WZGuiHooksQt, AnErrorDialogAtItsThresholdEndsTheProgramOnceRead)
+{
+    const struct {
+        const char* name;
+        WZErrSeverity own, threshold;
+        bool quits;
+    } rows[] = {
+        {"a warning at a warning threshold quits", WZErrSeverityWarning, WZErrSeverityWarning, true},
+        {"an error over a warning threshold quits", WZErrSeverityError, WZErrSeverityWarning, true},
+        {"a warning under an error threshold lets the program go on", WZErrSeverityWarning, WZErrSeverityError,
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WZErrDetails record;
+        record.set_code(WZErrC_Error);
+        record.set_severity(row.own);
+        record.set_details("for the user", WZErrAspectUser);
+        Shown shown;
+        press_when_shown(shown, "");
+        ASSERT_EQ(wz_show_error_dialog(record, row.threshold), WZErrC_ok);
+        // The quit is queued behind the dialog: a loop started now ends
+        // with the record's value, or runs on until the guard ends it.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-12345); });
+        guard.start(300);
+        const int code = QCoreApplication::exec();
+        EXPECT_EQ(code, row.quits ? record.get_value() : -12345);
+    }
+}
