@@ -1,6 +1,7 @@
 #include "app/main/appmaths.h"
 
 #include "LibComms/cloud/wzcloudservice.h"
+#include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -22,14 +23,11 @@ const char* const AppMaths::C_Logo = ":///WazeloMathsImages/images/128/WazeloMat
 const char* const AppMaths::C_Email = "support@wazelo.example";
 const char* const AppMaths::C_Web = "https://www.wazelo.example/";
 const char* const AppMaths::C_Website = "https://www.wazelo.example/maths/";
-const char* const AppMaths::C_ClientIdKey = "GoogleClientId";
-const char* const AppMaths::C_ClientSecretKey = "GoogleClientSecret";
 
 AppMaths::AppMaths(int argc, char** argv, WZQtApp& app)
     : WZApplicationQt(argc, argv, app, C_Application, C_Title, MathsDB::C_FileExtension, C_Release, C_Tag, C_Date,
-                      C_Description, C_Company, C_Domain, C_Copyright, C_Authors, C_Logo, C_Email, C_Web,
-                      C_Website),
-      m_mainWindow(nullptr)
+                      C_Description, C_Company, C_Domain, C_Copyright, C_Authors, C_Logo, C_Email, C_Web, C_Website)
+    , m_mainWindow(nullptr)
 {
     set_defaults(false);
 }
@@ -74,11 +72,12 @@ int AppMaths::parameters(WZParam&, WZParamCmdLine& cmdline, WZParamFile& config)
 
 int AppMaths::run()
 {
-    // No client is built in: the configuration names one or there is no
-    // web drive. The values go to the service only, never to a log.
+    // No client is built in: the configuration's "GoogleClientId" and
+    // "GoogleClientSecret" name one, or there is no web drive. The values
+    // go to the service only, never to a log.
     WZParam* param = wzparam();
-    WZCloudService::start_services(param->get_system_value(C_ClientIdKey),
-                                   param->get_system_value(C_ClientSecretKey));
+    WZCloudService::start_services(param->get_system_value(WZGoogleService::C_ClientIdTag),
+                                   param->get_system_value(WZGoogleService::C_ClientSecretTag));
     MathsDB* db = MathsDB::create_instance();
     m_mainWindow = new MathsMainQt(*db, nullptr);
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose);

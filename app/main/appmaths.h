@@ -29,10 +29,6 @@ public:
     static const char* const C_Email;
     static const char* const C_Web;
     static const char* const C_Website;
-    // System values of the configuration file holding the web drive's
-    // OAuth2 client; empty means no web drive.
-    static const char* const C_ClientIdKey;
-    static const char* const C_ClientSecretKey;
 
     AppMaths(int argc, char** argv, WZQtApp& app);
     ~AppMaths() override;
