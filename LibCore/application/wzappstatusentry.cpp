@@ -5,12 +5,14 @@
 #include "LibDate/date/wzduration.h"
 
 WZAppStatusEntry::WZAppStatusEntry(const std::string& status, double percentage, int delay)
-    : m_status(status), m_percentage(percentage),
-      m_showAt(WZDateUtils::unow() + WZDuration(0, delay / 1000000, delay % 1000000))
+    : m_status(status)
+    , m_percentage(percentage)
+    , m_showAt(WZDateUtils::unow() + WZDuration(0, delay / 1000000, delay % 1000000))
 {
 }
 
-WZAppStatusEntry::WZAppStatusEntry(const WZAppStatusEntry& other) : m_percentage(0)
+WZAppStatusEntry::WZAppStatusEntry(const WZAppStatusEntry& other)
+    : m_percentage(0)
 {
     *this = other;
 }

@@ -7,7 +7,12 @@
 #include "LibGui/qt/wzapplicationqt.h"
 
 WZDBManagerQt::WZDBManagerQt(WZDatabase& db, QWidget* parent)
-    : WZMainWindowQt(parent), m_db(db), m_newWindowFlag(false), m_periodicMs(0), m_fullMs(0), m_id(-1)
+    : WZMainWindowQt(parent)
+    , m_db(db)
+    , m_newWindowFlag(false)
+    , m_periodicMs(0)
+    , m_fullMs(0)
+    , m_id(-1)
 {
     if (has_wzapplicationqt())
         wzapplicationqt()->add_window(this);

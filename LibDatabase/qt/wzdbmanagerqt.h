@@ -20,8 +20,8 @@ public:
     // recent files, else the data folder, "/", the application identifier
     // and the extension), shows the window; returns a warning or throws.
     // defaultName is the name File New proposes.
-    int start(const std::string& file, bool newWindowFlag, int periodicMs, int fullMs,
-              const std::string& defaultName, int id);
+    int start(const std::string& file, bool newWindowFlag, int periodicMs, int fullMs, const std::string& defaultName,
+              int id);
     int get_id() const override { return m_id; }
     bool is_loaded() const override;
     int url_called(const std::string& command, const std::string& argument, const WZTagValue& tags) override;

@@ -26,8 +26,7 @@ WZColour& WZColour::operator=(const WZColour& other)
 
 bool WZColour::operator==(const WZColour& other) const
 {
-    return m_red == other.m_red && m_green == other.m_green && m_blue == other.m_blue
-        && m_opacity == other.m_opacity;
+    return m_red == other.m_red && m_green == other.m_green && m_blue == other.m_blue && m_opacity == other.m_opacity;
 }
 
 void WZColour::set_defaults()

@@ -45,10 +45,11 @@ WZApplicationQt::WZApplicationQt(int argc, char** argv, WZQtApp& app, const std:
                                  const std::string& company, const std::string& domain, const std::string& copyright,
                                  const std::string& authors, const std::string& logo, const std::string& email,
                                  const std::string& web, const std::string& website)
-    : QObject(nullptr),
-      WZApplication(argc, argv, application, title, extension, release, tag, date, description, company, domain,
-                    copyright, authors, logo, email, web, website),
-      m_qtApp(&app), m_windows(false)
+    : QObject(nullptr)
+    , WZApplication(argc, argv, application, title, extension, release, tag, date, description, company, domain,
+                    copyright, authors, logo, email, web, website)
+    , m_qtApp(&app)
+    , m_windows(false)
 {
     qRegisterMetaType<WZId>("WZId");
     qRegisterMetaType<WZIdList>("WZIdList");

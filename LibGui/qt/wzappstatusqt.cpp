@@ -11,7 +11,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-WZAppStatusQt::WZAppStatusQt(QWidget* parent) : QWidget(parent)
+WZAppStatusQt::WZAppStatusQt(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName("WZAppStatusQt");
     resize(400, 232);

@@ -24,7 +24,8 @@ int stored_geometry(const QWidget& window)
 } // namespace
 
 WZMainWindowQt::WZMainWindowQt(QWidget* parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), m_appStatus(nullptr)
+    : QMainWindow(parent, flags)
+    , m_appStatus(nullptr)
 {
     set_defaults(false);
 }

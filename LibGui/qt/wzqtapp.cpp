@@ -5,7 +5,9 @@
 
 #include <QFileOpenEvent>
 
-WZQtApp::WZQtApp(int& argc, char** argv) : QApplication(argc, argv), m_app(nullptr)
+WZQtApp::WZQtApp(int& argc, char** argv)
+    : QApplication(argc, argv)
+    , m_app(nullptr)
 {
 }
 

@@ -108,7 +108,9 @@ int WZWindowQt::do_window_update()
     return WZErrC_ok;
 }
 
-void WZWindowQt::mark_update_display() {}
+void WZWindowQt::mark_update_display()
+{
+}
 
 bool WZWindowQt::action_visible(QAction*) const
 {

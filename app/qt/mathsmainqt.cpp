@@ -3,7 +3,9 @@
 #include "LibCore/application/wzapplication.h"
 #include "app/maths/mathsdb.h"
 
-MathsMainQt::MathsMainQt(MathsDB& database, QWidget* parent) : WZDBManagerQt(database, parent), m_mathsDB(database)
+MathsMainQt::MathsMainQt(MathsDB& database, QWidget* parent)
+    : WZDBManagerQt(database, parent)
+    , m_mathsDB(database)
 {
     setObjectName("MathsMainQt");
     setWindowTitle(QString::fromUtf8(wzapplication()->get_title().c_str()));

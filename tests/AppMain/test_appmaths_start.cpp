@@ -38,7 +38,8 @@ WZQtApp& qt_app()
 class FreshHome
 {
 public:
-    FreshHome() : m_root(wztest::temp_dir())
+    FreshHome()
+        : m_root(wztest::temp_dir())
     {
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
             m_saved.emplace_back(name, qgetenv(name));
@@ -70,10 +71,10 @@ private:
 struct StartRun
 {
     int result = WZErrC_ok;
-    std::string file;          // the file the main window chose
+    std::string file; // the file the main window chose
     bool windowShown = false;
     bool dialogShown = false;
-    qint64 shownAfterMs = -1;  // from start to the window shown
+    qint64 shownAfterMs = -1; // from start to the window shown
 };
 
 // Starts the program's application object; closes the main window (or an
@@ -134,14 +135,18 @@ TEST(AppMathsStart, AFirstRunShowsTheEmptyMainWindowAfterTheStartUpStep)
 
 TEST(AppMathsStart, TheFirstFileFollowsTheCommandLineThenTheConfigurationThenAFileOpenRequest)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::vector<std::string> args;
         const char* configured;
         const char* opened;
-        const char* expect;  // empty: the data folder's WazeloMaths.zavozar
+        const char* expect; // empty: the data folder's WazeloMaths.zavozar
     } cases[] = {
-        {"the command line comes first", {"/docs/cmd.zavozar"}, "/docs/cfg.zavozar", "/docs/open.zavozar",
+        {"the command line comes first",
+         {"/docs/cmd.zavozar"},
+         "/docs/cfg.zavozar",
+         "/docs/open.zavozar",
          "/docs/cmd.zavozar"},
         {"then the configuration", {}, "/docs/cfg.zavozar", "/docs/open.zavozar", "/docs/cfg.zavozar"},
         {"then a file-open request before start-up", {}, "", "/docs/open.zavozar", "/docs/open.zavozar"},

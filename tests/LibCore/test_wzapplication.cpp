@@ -100,7 +100,8 @@ TEST_F(AppFixture, LoadingReadsListsAndDefaultsTheWindowCountToOne)
 
 TEST(WZApplicationRelease, ReleasesAndTags)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* release;
         int number;
@@ -132,8 +133,8 @@ protected:
             app.pop_status(text, true);
         WZDateUtils::clear_test_now();
     }
-    WZApplication app{(wzapplication(), WZApplication(0, nullptr, "", "", "", "", "", "", "", "", "", "", "", "",
-                                                      "", "", ""))};
+    WZApplication app{
+        (wzapplication(), WZApplication(0, nullptr, "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""))};
 };
 } // namespace
 

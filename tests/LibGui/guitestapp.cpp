@@ -15,8 +15,8 @@ char* s_argv[] = {s_name, nullptr};
 } // namespace
 
 TestAppQt::TestAppQt(WZQtApp& app)
-    : WZApplicationQt(0, nullptr, app, "GuiTest", "Gui Test", ".zavozar", "1.0", "", "", "", "Wazelo", "", "", "",
-                      "", "", "", "")
+    : WZApplicationQt(0, nullptr, app, "GuiTest", "Gui Test", ".zavozar", "1.0", "", "", "", "Wazelo", "", "", "", "",
+                      "", "", "")
 {
 }
 

@@ -45,7 +45,8 @@ protected:
 
 TEST_F(Screen, RestoredGeometryStaysOnTheScreen)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int x, width;
         int expectX, expectWidth;

@@ -22,7 +22,8 @@ TEST(WZColourQt, ConvertsPercentagesToComponents)
 
 TEST(WZColourQt, ForegroundIsReadable)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         WZColour background;
         bool white;

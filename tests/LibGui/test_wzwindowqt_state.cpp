@@ -66,7 +66,8 @@ TEST_F(StateWindow, TheSelectedTabIsFoundAgainByItsPagesName)
 
 TEST_F(StateWindow, ColumnWidthsComeBackInOrder)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* value;
         int expect0, expect1;
@@ -111,7 +112,8 @@ TEST_F(StateWindow, ATreeSizesItsLastColumnToItsContentsAfterRestoring)
 
 TEST_F(StateWindow, OnlyASplitterWhosePanesHaveRoomIsStored)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int first, second;
         const char* expect;
