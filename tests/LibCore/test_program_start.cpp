@@ -76,8 +76,9 @@ TEST(ProgramStart, PrintingOptionsPrintAndEndWithoutAWindow)
         if (c.exact) {
             EXPECT_EQ(run.out, c.holds.front());
         } else {
-            if (c.startsWithFirst)
+            if (c.startsWithFirst) {
                 EXPECT_EQ(run.out.rfind(c.holds.front(), 0), 0u) << run.out;
+            }
             for (const std::string& text : c.holds)
                 EXPECT_NE(run.out.find(text), std::string::npos) << text << " in " << run.out;
         }
