@@ -13,10 +13,6 @@
 
 namespace {
 
-// The store needs a program name to parse.
-char s_name[] = "test";
-char* s_argv[] = {s_name, nullptr};
-
 // A parameter store on a fresh configuration file, and an application
 // object (not registered when one already is) to act on.
 class AppFixture : public ::testing::Test
@@ -32,20 +28,7 @@ protected:
             m_oldParam = nullptr;
         m_config = wztest::temp_dir() + "/test.cfg";
         wztest::write_file(m_config, "");
-        m_param = new WZParam(1, s_argv, "test", "1", "", "", "", "", "", "");
-        WZParam::register_instance(m_param, true);
-        WZParamCmdLine cmdline;
-        cmdline.add_help_options();
-        WZParamFile file(m_config, true);
-        // A plain run chooses the default form.
-        static std::string s_db;
-        WZParamValueGroup form("", "Default form", "");
-        form.add_value(WZParamValue("db", "A file.", s_db, false));
-        cmdline.add_value_group(form);
-        file.add_value_group(form);
-        m_param->set_cmdline(cmdline);
-        m_param->add_config_file(file);
-        m_param->parse(nullptr);
+        m_param = wztest::install_param("test", "1", m_config);
     }
     void TearDown() override
     {

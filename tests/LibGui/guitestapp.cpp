@@ -8,12 +8,6 @@
 
 namespace guitest {
 
-namespace {
-// The store needs a program name to parse.
-char s_name[] = "guitest";
-char* s_argv[] = {s_name, nullptr};
-} // namespace
-
 TestAppQt::TestAppQt(WZQtApp& app)
     : WZApplicationQt(0, nullptr, app, "GuiTest", "Gui Test", ".zavozar", "1.0", "", "", "", "Wazelo", "", "", "", "",
                       "", "", "")
@@ -33,20 +27,7 @@ TestAppQt& app()
         const std::string config = wztest::temp_dir() + "/gui.cfg";
         wztest::write_file(config, "");
         WZParam::release_instance();
-        auto* param = new WZParam(1, s_argv, "GuiTest", "1.0", "", "", "", "", "", "");
-        WZParam::register_instance(param, true);
-        WZParamCmdLine cmdline;
-        cmdline.add_help_options();
-        WZParamFile file(config, true);
-        // A plain run chooses the default form.
-        static std::string s_db;
-        WZParamValueGroup form("", "Default form", "");
-        form.add_value(WZParamValue("db", "A file.", s_db, false));
-        cmdline.add_value_group(form);
-        file.add_value_group(form);
-        param->set_cmdline(cmdline);
-        param->add_config_file(file);
-        param->parse(nullptr);
+        wztest::install_param("GuiTest", "1.0", config);
         return made;
     }();
     return *instance;

@@ -2,6 +2,7 @@
 
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzlocale.h"
+#include "LibCore/param/wzparam.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,30 @@ void pin_date_settings()
     locale->set_currency("$");
     locale->set_groupsep(",");
     locale->set_decimal(".");
+}
+
+WZParam* install_param(const std::string& program, const std::string& version, const std::string& config)
+{
+    // The store keeps the argument vector; it lives as long as the process.
+    static std::string s_name;
+    static char* s_argv[2] = {nullptr, nullptr};
+    s_name = program;
+    s_argv[0] = &s_name[0];
+    auto* param = new WZParam(1, s_argv, program, version, "", "", "", "", "", "");
+    WZParam::register_instance(param, true);
+    WZParamCmdLine cmdline;
+    cmdline.add_help_options();
+    WZParamFile file(config, true);
+    // A plain run chooses the default form.
+    static std::string s_db;
+    WZParamValueGroup form("", "Default form", "");
+    form.add_value(WZParamValue("db", "A file.", s_db, false));
+    cmdline.add_value_group(form);
+    file.add_value_group(form);
+    param->set_cmdline(cmdline);
+    param->add_config_file(file);
+    param->parse(nullptr);
+    return param;
 }
 
 std::string temp_dir()

@@ -7,6 +7,8 @@
 
 #include <string>
 
+class WZParam;
+
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -44,6 +46,11 @@ public:
     void set(const WZDate& now) { WZDateUtils::set_test_now(now); }
     void advance(long seconds, int micro = 0) { WZDateUtils::advance_test_now(WZDuration(0, seconds, micro)); }
 };
+
+// Makes and registers (managed) a parameter store for the program name on
+// the given configuration file, with the help options and a default form
+// holding one "db" value, parsed as a plain run with no arguments.
+WZParam* install_param(const std::string& program, const std::string& version, const std::string& config);
 
 // Writes a whole file (binary) and reads one back; read gives "" when missing.
 void write_file(const std::string& path, const std::string& contents);
