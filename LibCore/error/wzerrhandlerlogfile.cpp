@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
 
 #include <fstream>
 #include <vector>
@@ -54,21 +55,23 @@ std::ostream& WZErrHandlerLogfile::dump(std::ostream& os, int indent) const
 int WZErrHandlerLogfile::handle(WZErrDetails& record)
 {
     if (m_firstWrite) {
-        // Once per run: keep only the last C_KeepLines lines of the log.
+        // Once per run: keep only the last C_KeepLines lines of the log,
+        // through the durable write, so that a kill or a full disk during
+        // the trim leaves the whole earlier log. Quietly: a handler that
+        // raised would be offered its own failure.
         std::ifstream in(m_logName);
         if (in.is_open()) {
             std::vector<std::string> lines;
             std::string line;
             while (std::getline(in, line))
                 lines.push_back(line);
+            const bool whole = !in.bad();
             in.close();
-            if (lines.size() > static_cast<size_t>(C_KeepLines)) {
-                lines.erase(lines.begin(), lines.end() - C_KeepLines);
-                std::ofstream out(m_logName, std::ios::out | std::ios::trunc);
-                if (out.is_open()) {
-                    for (const std::string& kept : lines)
-                        out << kept << '\n';
-                }
+            if (whole && lines.size() > static_cast<size_t>(C_KeepLines)) {
+                std::string text;
+                for (auto kept = lines.end() - C_KeepLines; kept != lines.end(); ++kept)
+                    text += *kept + '\n';
+                wz_write_file_quietly(m_logName, text);
             }
         }
     }
@@ -77,8 +80,12 @@ int WZErrHandlerLogfile::handle(WZErrDetails& record)
         if (!out.is_open())
             return record.get_value();
         if (m_firstWrite)
-            out << C_Separator << '\n' << std::flush;
+            out << C_Separator << '\n';
         out << record;
+        // An entry that did not reach the file (a full disk) leaves the
+        // run's first pass, trim and separator, to the next record.
+        if (!out.flush())
+            return record.get_value();
     }
     m_firstWrite = false;
     return record.get_value();

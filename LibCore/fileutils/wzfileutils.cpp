@@ -455,13 +455,21 @@ int wz_copy_file(const std::string& from, const std::string& to, bool replace, b
     return WZErrC_ok;
 }
 
-int wz_write_file(const std::string& path, const std::string& text, const WZWriteOptions& options)
+namespace {
+
+// The step of a durable write that failed, and the text that names it.
+enum class WriteFailure { None, Create, Write, Rename, FolderSync };
+
+struct WriteOutcome
 {
-    if (options.createFolder) {
-        const int made = WZ_PASS_ON(wz_create_dir(wz_dirname(path), true));
-        if (iswzwarn(made))
-            return made;
-    }
+    WriteFailure failure = WriteFailure::None;
+    std::string text;
+};
+
+// The steps of the durable write (the folder of the target must exist);
+// raises nothing, so that both the raising and the quiet form share them.
+WriteOutcome write_durably(const std::string& path, const std::string& text, const WZWriteOptions& options)
+{
     std::string temp = options.tempName;
     int fd = -1;
     if (temp.empty()) {
@@ -473,7 +481,7 @@ int wz_write_file(const std::string& path, const std::string& text, const WZWrit
         fd = create_exclusive(temp, options.mode);
     }
     if (fd < 0)
-        return raise_at(options.createSeverity, WZErrC_FileCreate, __LINE__, "Could not create the file " + temp);
+        return {WriteFailure::Create, "Could not create the file " + temp};
 
     // A document keeps its mode across saves; a failure to set it (a file
     // system without modes) does not stop the write, the text matters more.
@@ -484,17 +492,50 @@ int wz_write_file(const std::string& path, const std::string& text, const WZWrit
     const bool written = write_all(fd, text) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written) {
         ::unlink(temp.c_str());
-        return raise_at(options.writeSeverity, WZErrC_FileWrite, __LINE__, "Failed write of " + temp);
+        return {WriteFailure::Write, "Failed write of " + temp};
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
-        return raise_at(options.renameSeverity, WZErrC_FileRename, __LINE__,
-                        "Could not rename " + temp + " to " + path);
+        return {WriteFailure::Rename, "Could not rename " + temp + " to " + path};
     }
     if (!sync_folder(wz_dirname(path)))
-        return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not sync the folder %s",
-                         wz_dirname(path).c_str());
-    return WZErrC_ok;
+        return {WriteFailure::FolderSync, "Could not sync the folder " + wz_dirname(path)};
+    return {};
+}
+
+} // namespace
+
+int wz_write_file(const std::string& path, const std::string& text, const WZWriteOptions& options)
+{
+    if (options.createFolder) {
+        const int made = WZ_PASS_ON(wz_create_dir(wz_dirname(path), true));
+        if (iswzwarn(made))
+            return made;
+    }
+    const WriteOutcome outcome = write_durably(path, text, options);
+    switch (outcome.failure) {
+    case WriteFailure::None:
+        return WZErrC_ok;
+    case WriteFailure::Create:
+        return raise_at(options.createSeverity, WZErrC_FileCreate, __LINE__, outcome.text);
+    case WriteFailure::Write:
+        return raise_at(options.writeSeverity, WZErrC_FileWrite, __LINE__, outcome.text);
+    case WriteFailure::Rename:
+        return raise_at(options.renameSeverity, WZErrC_FileRename, __LINE__, outcome.text);
+    case WriteFailure::FolderSync:
+        break;
+    }
+    return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "%s", outcome.text.c_str());
+}
+
+bool wz_write_file_quietly(const std::string& path, const std::string& text, const WZWriteOptions& options,
+                           std::string* failure)
+{
+    const WriteOutcome outcome = write_durably(path, text, options);
+    if (failure != nullptr)
+        *failure = outcome.text;
+    // A folder that could not be synced still holds the new text.
+    return outcome.failure == WriteFailure::None || outcome.failure == WriteFailure::FolderSync;
 }
 
 int store_security_bookmark(const std::string&, const std::string&)

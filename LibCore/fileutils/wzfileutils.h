@@ -89,6 +89,15 @@ struct WZWriteOptions
 // value of what was raised; an error severity throws as usual.
 int wz_write_file(const std::string& path, const std::string& text, const WZWriteOptions& options = WZWriteOptions());
 
+// The same durable write for callers that must never raise (the logs, the
+// error log's handler): true when the text is in place. Nothing is raised
+// and the options' severities are not used; the target's folder must exist
+// (createFolder is not used). On false the target is untouched and, when
+// given, *failure holds the text wz_write_file would have raised; after a
+// folder that could not be synced it is true with that text.
+bool wz_write_file_quietly(const std::string& path, const std::string& text,
+                           const WZWriteOptions& options = WZWriteOptions(), std::string* failure = nullptr);
+
 // Writes all the bytes to an open file, going on after interruptions; false
 // when the system refuses a write (a full disk among others).
 bool wz_write_all(int fd, const std::string& text);

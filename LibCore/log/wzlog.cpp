@@ -76,10 +76,10 @@ int WZLog::log(const std::string& name, const std::string& text)
         m_rotatedLogs.clear();
     }
     if (std::find(m_rotatedLogs.begin(), m_rotatedLogs.end(), name) == m_rotatedLogs.end()) {
-        const int value = rotate(name);
-        if (iswzwarn(value))
-            return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        m_rotatedLogs.push_back(name);
+        // A trim that could not be written leaves the log whole and is
+        // tried again on the next entry; the entry is written all the same.
+        if (rotate(name) == WZErrC_ok)
+            m_rotatedLogs.push_back(name);
     }
     const std::string path = get_log_path(name);
     std::ofstream out(path, std::ios::out | std::ios::app);
@@ -93,15 +93,28 @@ int WZLog::log(const std::string& name, const std::string& text)
 int WZLog::rotate(const std::string& name)
 {
     const std::string path = get_log_path(name);
-    std::vector<std::string> lines = read_lines(path);
+    std::ifstream in(path);
+    // A log that is there but cannot be read is left as it is: rewriting it
+    // from nothing would lose it.
+    if (!in.is_open() && wz_file_exists(path))
+        return WZErrC_FileOpen;
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    if (in.bad())
+        return WZErrC_FileOpen;
     if (lines.size() > static_cast<size_t>(C_KeepLines))
         lines.erase(lines.begin(), lines.end() - C_KeepLines);
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open())
-        return open_failure(path, __FILE__, __LINE__);
-    for (const std::string& line : lines)
-        out << line << "\n";
-    return WZErrC_ok;
+    std::string text;
+    for (const std::string& kept : lines)
+        text += kept + "\n";
+    // Through the durable write, so that a kill or a full disk during the
+    // trim leaves the whole earlier log; quietly, since logging never
+    // raises. A new log gets the mode a plain file gets (the umask applies).
+    WZWriteOptions options;
+    options.mode = 0666;
+    return wz_write_file_quietly(path, text, options) ? WZErrC_ok : WZErrC_FileWrite;
 }
 
 std::string WZLog::read(const std::string& name) const

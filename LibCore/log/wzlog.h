@@ -34,9 +34,14 @@ public:
     static std::string get_log_path(const std::string& name);
 
     // Appends one entry, trimming the log first on its first write in the
-    // period; a file that cannot be opened is a warn-user error, returned.
+    // period (a trim that fails is tried again on the next entry); a file
+    // that cannot be opened is a warn-user error, returned.
     int log(const std::string& name, const std::string& text);
-    // Cuts the log down to its last 1000 lines (creating it when missing).
+    // Cuts the log down to its last 1000 lines (creating it when missing),
+    // replacing it through the durable write. Raises nothing: WZErrC_ok, or
+    // the bare code WZErrC_FileOpen (the log cannot be read) or
+    // WZErrC_FileWrite (the trimmed log cannot be written); the log is then
+    // left as it was.
     int rotate(const std::string& name);
     // The whole log with its lines in reverse order, each followed by a
     // newline; "" when it cannot be read.

@@ -1614,10 +1614,14 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                 damage = "holds its id field twice";
             else if (existing && !isPartial && existing->get_class_id() != object->get_class_id())
                 damage = "repeats the id of a record of another class";
-            if (damage) {
+            // Any other field held twice (checked only for a record that
+            // kept entries, so a plain record costs nothing here).
+            const std::string repeated = damage ? std::string() : object->repeated_field(flags);
+            if (damage || !repeated.empty()) {
                 const std::string idText = id == -1 ? std::string("no id") : "id " + std::to_string(id);
+                const std::string what = damage ? damage : "holds its field " + repeated + " twice";
                 return wzerror(WZErrC_CorruptDatabase, loc(__LINE__), "Record %d (%s, %s) %s.", recordNo,
-                               object->get_class_name().c_str(), idText.c_str(), damage);
+                               object->get_class_name().c_str(), idText.c_str(), what.c_str());
             }
             if (id == get_id()) {
                 // Applied last, so that a later database record replaces an earlier one.

@@ -919,6 +919,53 @@ void WZObject::remove_serentry(int index)
         m_readEntries->remove(index); // raises the bounds error
 }
 
+std::string WZObject::repeated_field(int flags) const
+{
+    if (m_readEntries->empty())
+        return C_EmptyString;
+    const WZObjectIndexEntry* entry = m_classId >= 0 && m_classId < wzclassindex()->size()
+                                          ? wzclassindex()->find_id(m_classId)
+                                          : nullptr;
+    if (entry == nullptr)
+        return C_EmptyString;
+    // Only the class's serialise knows which tags its members read: a new
+    // object of the class reads the kept entries alone, and an entry it
+    // does not keep again is one a member took.
+    std::ostringstream text;
+    text << WZSerialisationEntry::C_ClassStart << entry->get_name() << '\n';
+    write_unhandled_data(m_classId, text);
+    text << WZSerialisationEntry::C_ClassEnd << '\n';
+    std::istringstream in(text.str());
+    const WZErrDetails* pending = get_wzerror()->error_details();
+    WZObject* made = nullptr;
+    int result = WZErrC_ok;
+    try {
+        result = read_class(in, made, flags);
+    } catch (WZErrDetails&) {
+        result = WZErrC_FileInvalid;
+    }
+    std::unique_ptr<WZObject> probe(made);
+    if (get_wzerror()->error_details() != pending)
+        get_wzerror()->clear_last_error();
+    // Kept entries keep their order; the first one the probe lacks was taken.
+    int kept = 0;
+    const int probeKept = probe && !is_failure(result) ? probe->get_nserentries() : 0;
+    for (const WZSerialisationEntry* original : *m_readEntries) {
+        if (original == nullptr)
+            continue;
+        const WZSerialisationEntry* again = kept < probeKept ? probe->get_serentry(kept) : nullptr;
+        if (again != nullptr && again->get_entrytype() == original->get_entrytype()
+            && again->get_tag() == original->get_tag()) {
+            ++kept;
+            continue;
+        }
+        // A member failed on it, or took it: the field is held twice.
+        if (original->get_entrytype() != WZSerialisationEntry::E_RawData || !is_failure(result))
+            return original->get_tag().empty() ? std::string(1, '?') : original->get_tag();
+    }
+    return C_EmptyString;
+}
+
 void WZObject::clear_unhandled_data()
 {
     m_readEntries->clear();

@@ -133,6 +133,13 @@ public:
     void clear_unhandled_data();
     int write_unhandled_data(int classId, std::ostream& out) const;
     int save_unhandled_line(const std::string& line, std::istream& in);
+    // The tag of a kept entry that a member of the object's own class reads:
+    // the block held that field more than once, the member took the first
+    // and the rest were kept, to be written after the fields and read in
+    // the first one's place the next time. Empty when there is none (at
+    // once when nothing is kept, the usual case). flags are the layout
+    // flags the object was read with. Raises nothing.
+    std::string repeated_field(int flags) const;
 
 protected:
     WZPtrArray<WZSerialisationEntry>* m_readEntries;

@@ -154,6 +154,32 @@ TEST(WZErrHandlerLogfile, FailedAppendRetriesTrimAndSeparatorNextTime)
     EXPECT_EQ(lines[100], C_Separator);
 }
 
+TEST(WZErrHandlerLogfile, TrimOnAFullDiskLeavesTheLogWholeAndTheNextRecordIsLogged)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string path = dir + "/full.log";
+    wztest::write_file(path, numbered_lines(150));
+    WZErrHandlerLogfile handler(path, true, true, true, true);
+    WZErrDetails lost = record_of(WZErrSeverityError, "lost");
+    {
+        // Smaller than the trimmed log: neither the trim nor the entry fits.
+        wztest::FileSizeLimit limit(256);
+        EXPECT_EQ(handler.handle(lost), lost.get_value());
+    }
+    EXPECT_EQ(wztest::read_file(path), numbered_lines(150));
+    EXPECT_EQ(QDir(QString::fromStdString(dir)).entryList(QDir::Files), QStringList{"full.log"});
+
+    // The run's first pass was not done: the next record trims and separates.
+    WZErrDetails kept = record_of(WZErrSeverityError, "kept");
+    EXPECT_EQ(handler.handle(kept), kept.get_value());
+    const std::string text = wztest::read_file(path);
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_GT(lines.size(), 101u);
+    EXPECT_EQ(lines[0], "old 51");
+    EXPECT_EQ(lines[100], C_Separator);
+    EXPECT_EQ(text.substr(text.find(C_Separator) + C_Separator.size() + 1), text_form(kept));
+}
+
 TEST(WZErrHandlerLogfile, LogWritesALogLineAndTakesTheRecord)
 {
     const std::string path = wztest::temp_dir() + "/log.log";

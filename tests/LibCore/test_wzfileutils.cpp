@@ -440,7 +440,38 @@ TEST(WZFileUtils, FailedDurableWriteLeavesTheTargetAndNoTemporaryFile)
         if (!c.folderTarget) {
             EXPECT_EQ(read_file(target), "old");
         }
+
+        // The quiet form fails the same way and raises nothing.
+        std::string failure;
+        bool written = true;
+        {
+            std::unique_ptr<wztest::FileSizeLimit> limit(c.diskFull ? new wztest::FileSizeLimit(16) : nullptr);
+            written = wz_write_file_quietly(target, big, options, &failure);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(get_wzerror()->error_details(), nullptr);
+        if (!c.tempName.empty())
+            EXPECT_EQ(failure, c.code == WZErrC_FileWrite ? "Failed write of " + target + c.tempName
+                                                          : "Could not rename " + target + c.tempName + " to " + target);
+        EXPECT_EQ(names_in(dir), before);
+        if (!c.folderTarget) {
+            EXPECT_EQ(read_file(target), "old");
+        }
     }
+}
+
+TEST(WZFileUtils, QuietDurableWriteReplacesTheFileAndRaisesNothing)
+{
+    const std::string target = wztest::temp_dir() + "/log";
+    write_file(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    std::string failure = "not cleared";
+    EXPECT_TRUE(wz_write_file_quietly(target, "new", WZWriteOptions(), &failure));
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(mode_of(target) & 0777, 0640u);
+    EXPECT_EQ(names_in(wz_dirname(target)), std::vector<std::string>{"log"});
+    EXPECT_EQ(get_wzerror()->error_details(), nullptr);
 }
 
 TEST(WZFileUtils, CompareFiles)

@@ -176,3 +176,30 @@ TEST_F(WZLogTest, ALogThatCannotBeOpenedReturnsAWarnUserErrorAndIsRotatedLater)
     EXPECT_EQ(wzlog()->log(name, "kept"), WZErrC_ok);
     EXPECT_EQ(file_lines(path).size(), 1001u);
 }
+
+TEST_F(WZLogTest, ATrimThatCannotBeWrittenLeavesTheLogWholeAndLoggingGoesOn)
+{
+    const std::string name = fresh_name("full");
+    const std::string path = WZLog::get_log_path(name);
+    write_numbered_lines(path, 1500);
+    const std::string before = wztest::read_file(path);
+    const QDir folder(QString::fromStdString(wzapplication()->get_cache_dir() + "/" + WZLog::C_LogDir));
+    const QStringList namesBefore = folder.entryList(QDir::Files);
+
+    // A full disk: the trimmed copy cannot be written, nor the entry.
+    {
+        wztest::FileSizeLimit limit(4096);
+        EXPECT_NO_THROW(wzlog()->log(name, "lost"));
+        EXPECT_EQ(wzlog()->rotate(name), WZErrC_FileWrite);
+    }
+    EXPECT_EQ(get_wzerror()->error_details(), nullptr);
+    EXPECT_EQ(wztest::read_file(path), before);
+    EXPECT_EQ(folder.entryList(QDir::Files), namesBefore); // no temporary file left
+
+    // With room again the next entry is written and the trim is done then.
+    EXPECT_EQ(wzlog()->log(name, "kept"), WZErrC_ok);
+    const std::vector<std::string> lines = file_lines(path);
+    ASSERT_EQ(lines.size(), 1001u);
+    EXPECT_EQ(lines.front(), "old 501");
+    EXPECT_NE(lines.back().find(": kept"), std::string::npos);
+}

@@ -235,6 +235,16 @@ TEST(WZDatabaseRead, RecordsThatCouldNotBeWrittenBackAreRefused)
         {"repeated id field", note_record(4, "!D+I!\n"), "Record 2 (WZDBNote, id 4)"},
         {"repeated id field of another prefix", object_record(4, "!WZDBObject+I!5\n"), "Record 2 (WZDBObject, id 4)"},
         {"record without an id", object_record(3) + "@O:\n{WZDBNote\n!t!x\n}\n", "Record 3 (WZDBNote, no id)"},
+        // The second of a field is kept and written after the fields, to be
+        // read in the first one's place the next time.
+        {"repeated parent field", object_record(3) + object_record(4, "!P!3\n!P!-1\n"),
+         "Record 3 (WZDBObject, id 4) holds its field P twice."},
+        {"repeated field of a base class", note_record(4, "!WZDBObject+C!a\n!WZDBObject+C!b\n"),
+         "Record 2 (WZDBNote, id 4) holds its field WZDBObject+C twice."},
+        {"repeated field after an unknown one", note_record(4, "!t!x\n!Future!1\n!t!y\n"),
+         "Record 2 (WZDBNote, id 4) holds its field t twice."},
+        {"repeated field of the database record", object_record(3) + db_record(9, "!UnID!12\n"),
+         "Record 3 (WZDatabase, id 0) holds its field UnID twice."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +261,8 @@ TEST(WZDatabaseRead, AcceptedTextsWriteBackAndReadTheSame)
         {"repeated id of the same class", object_record(3, "!S!D\n") + object_record(3)},
         {"notes and objects", object_record(3) + note_record(4, "!t!x\n") + note_record(4, "!t!y\n")},
         {"unknown entries", note_record(5, "!Future!1\n@Later\n{WZDBObject\n}\n")},
+        {"an unknown entry repeated", note_record(5, "!Future!1\n!t!x\n!Future!2\n@Later\n{WZDBObject\n}\n"
+                                                     "@Later\n{WZDBNote\n}\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,10 @@
 // program (any registered class, the document's own included) or as the
 // object-model tests' class that has a member of every kind, going on after
 // a block that fails, as a database load would. Rule: an object that reads
-// writes a text that reads back and writes the same text again.
+// writes a text that reads back and writes the same text again, unless it
+// held one of its fields twice: the format keeps the repeat as a kept entry
+// (written after the fields, so it is read in the first one's place next
+// time), and a document refuses such a record at load.
 #include "LibCore/error/wzerror.h"
 #include "LibObject/object/wzobject.h"
 #include "tests/LibObject/objtestclasses.h"
@@ -74,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             wzfuzz::clear_errors();
             continue;
         }
-        check_round_trip(*object);
+        if (object->repeated_field(0).empty())
+            check_round_trip(*object);
     }
     if (!ended)
         wzfuzz::fail("the reader does not advance", wzfuzz::text_of(data, size));
