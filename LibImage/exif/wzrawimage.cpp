@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
 
 #include <cstring>
 #include <fstream>
@@ -55,7 +56,8 @@ int WZRawImage::read_file(const std::string& path)
     set_defaults();
     m_name = path;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A folder opens as a stream too, but has no size to read.
+    if (!in || wz_dir_exists(path))
         return wzwarning(WZErrC_FileRead, wzlocation(__FILE__, __LINE__), "Cannot read %s.", path.c_str());
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();

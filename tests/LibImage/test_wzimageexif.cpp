@@ -237,9 +237,13 @@ TEST(WZImageExif, AJpegWithoutExifIsNoErrorAndChangesNothing)
     EXPECT_TRUE(exif.get_date(WZDate::C_GMT).is_blank());
     EXPECT_EQ(exif.get_artist(), "kept");
 
-    WZRawImage raw;
-    EXPECT_TRUE(iswzwarn(raw.read_file(wztest::temp_dir() + "/missing.jpg")));
-    EXPECT_EQ(take_warning().code, WZErrC_FileRead);
+    for (const std::string& unreadable : {wztest::temp_dir() + "/missing.jpg", wztest::temp_dir()}) {
+        SCOPED_TRACE(unreadable);
+        WZRawImage raw;
+        EXPECT_TRUE(iswzwarn(raw.read_file(unreadable)));
+        EXPECT_EQ(take_warning().text, "Cannot read " + unreadable + ".");
+        EXPECT_EQ(raw.get_data(), nullptr);
+    }
 }
 
 TEST(WZImageExif, WritingIsNotThereYetAndSaysSo)
