@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <ostream>
+#include <utility>
 
 namespace {
 // How often a caller waiting for another thread's load looks again.
@@ -144,7 +145,7 @@ QPixmap* WZImageQt::get_pixmap()
 {
     WZMutexLocker state(&m_stateMutex);
     if (m_pixmap == nullptr && m_image != nullptr && m_imageType == e_Pixmap) {
-        m_pixmap = new QPixmap(QPixmap::fromImage(*m_image));
+        m_pixmap = new QPixmap(QPixmap::fromImage(std::move(*m_image)));
         delete m_image;
         m_image = nullptr;
     }
@@ -155,7 +156,7 @@ QGraphicsItem* WZImageQt::get_pixmap_item()
 {
     WZMutexLocker state(&m_stateMutex);
     if (m_item == nullptr && m_image != nullptr && m_imageType == e_PixmapItem) {
-        m_item = new QGraphicsPixmapItem(QPixmap::fromImage(*m_image));
+        m_item = new QGraphicsPixmapItem(QPixmap::fromImage(std::move(*m_image)));
         delete m_image;
         m_image = nullptr;
     }

@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include <ostream>
+#include <utility>
 
 namespace {
 const int C_DefaultMargin = 10000;
@@ -101,7 +102,7 @@ int WZImageViewerQt::load_image(const std::string& path, int quarterTurns, WZIma
             // No cache, or a record that gave no picture: read the file
             // here; one that cannot be read shows an empty item.
             QImage image;
-            made = addPixmap(WZImageQt::read_picture(path, image) ? QPixmap::fromImage(image) : QPixmap());
+            made = addPixmap(WZImageQt::read_picture(path, image) ? QPixmap::fromImage(std::move(image)) : QPixmap());
         }
         m_item = made;
         m_ownsItem = true;
