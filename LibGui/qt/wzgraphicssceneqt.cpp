@@ -56,8 +56,7 @@ void WZGraphicsSceneQt::zoom(double factor)
 
 void WZGraphicsSceneQt::clear_scene()
 {
-    for (QList<QGraphicsItem*> left = items(Qt::DescendingOrder); !left.isEmpty();
-         left = items(Qt::DescendingOrder))
+    for (QList<QGraphicsItem*> left = items(Qt::DescendingOrder); !left.isEmpty(); left = items(Qt::DescendingOrder))
         removeItem(left.first());
 }
 
@@ -130,8 +129,7 @@ void WZGraphicsSceneQt::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 
 void WZGraphicsSceneQt::show_tooltip_near(const QPointF& pos)
 {
-    const QRectF square(pos.x() - C_HitTolerance, pos.y() - C_HitTolerance, 2 * C_HitTolerance,
-                        2 * C_HitTolerance);
+    const QRectF square(pos.x() - C_HitTolerance, pos.y() - C_HitTolerance, 2 * C_HitTolerance, 2 * C_HitTolerance);
     const QList<QGraphicsItem*> hit = items(square, Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
     for (QGraphicsItem* item : hit) {
         if (item->toolTip().isEmpty())

@@ -44,8 +44,8 @@ WZExifEntry& WZExifEntry::operator=(const WZExifEntry& other) = default;
 
 bool WZExifEntry::operator==(const WZExifEntry& other) const
 {
-    return m_tag == other.m_tag && m_format == other.m_format && m_value == other.m_value
-        && m_valueI == other.m_valueI && m_valueD == other.m_valueD && m_offset == other.m_offset;
+    return m_tag == other.m_tag && m_format == other.m_format && m_value == other.m_value && m_valueI == other.m_valueI
+           && m_valueD == other.m_valueD && m_offset == other.m_offset;
 }
 
 void WZExifEntry::set_defaults(bool)
@@ -67,9 +67,10 @@ int WZExifEntry::read_int16(const unsigned char* buffer, int64_t pos, bool littl
 int WZExifEntry::read_int32(const unsigned char* buffer, int64_t pos, bool littleEndian)
 {
     const unsigned char* p = buffer + pos;
-    const uint32_t value = littleEndian
-        ? (uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24))
-        : ((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]));
+    const uint32_t value = littleEndian ? (uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16)
+                                           | (uint32_t(p[3]) << 24))
+                                        : ((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8)
+                                           | uint32_t(p[3]));
     return static_cast<int32_t>(value);
 }
 

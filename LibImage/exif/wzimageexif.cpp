@@ -47,8 +47,9 @@ std::string trimmed(std::string text)
 }
 
 // A number in the manner of strtol: leading blanks and a sign allowed,
-// reading stops at the first non-digit, nothing readable gives 0.
-int number_at(const std::string& text, size_t pos, size_t width)
+// reading stops at the first non-digit (or after width characters),
+// nothing readable gives 0.
+int number_at(const std::string& text, size_t pos, size_t width = std::string::npos)
 {
     return static_cast<int>(std::strtol(text.substr(pos, width).c_str(), nullptr, 10));
 }
@@ -65,10 +66,9 @@ WZImageExif& WZImageExif::operator=(const WZImageExif& other) = default;
 
 bool WZImageExif::operator==(const WZImageExif& other) const
 {
-    return m_orientation == other.m_orientation && m_date == other.m_date
-        && m_description == other.m_description && m_location == other.m_location
-        && m_artist == other.m_artist && m_copyright == other.m_copyright && m_keywords == other.m_keywords
-        && m_exif == other.m_exif;
+    return m_orientation == other.m_orientation && m_date == other.m_date && m_description == other.m_description
+           && m_location == other.m_location && m_artist == other.m_artist && m_copyright == other.m_copyright
+           && m_keywords == other.m_keywords && m_exif == other.m_exif;
 }
 
 void WZImageExif::set_defaults(bool)
@@ -301,8 +301,10 @@ WZDate WZImageExif::parse_date(const std::string& text)
     date.set_blank();
     if (text.size() < C_DateLength)
         return date;
-    date.set_date(number_at(text, 0, 4), number_at(text, 5, 2) - 1, number_at(text, 8, 2) - 1,
-                  number_at(text, 11, 2), number_at(text, 14, 2), number_at(text, 17, 2), 0, WZDate::C_GMT);
+    // Year, hour and second have a fixed width; month, day and minute run
+    // to the next non-digit.
+    date.set_date(number_at(text, 0, 4), number_at(text, 5) - 1, number_at(text, 8) - 1, number_at(text, 11, 2),
+                  number_at(text, 14), number_at(text, 17, 2), 0, WZDate::C_GMT);
     return date;
 }
 

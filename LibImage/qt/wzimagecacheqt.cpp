@@ -90,8 +90,7 @@ WZImageQt* WZImageCacheQt::get_image(const std::string& path, WZMutexLocker* loc
         impl->m_image.add(record, path);
         // Direct, so an owner can make the file on the loading thread
         // before the decode.
-        connect(record, &WZImageQt::create_image, this, &WZImageCacheQt::image_needs_creating,
-                Qt::DirectConnection);
+        connect(record, &WZImageQt::create_image, this, &WZImageCacheQt::image_needs_creating, Qt::DirectConnection);
     }
     // Under the image mutex: a record that another user holds blocks the
     // whole cache until it is let go.

@@ -31,8 +31,8 @@ class WZImageQt : public QObject
 
 public:
     enum e_ImageType {
-        e_Pixmap = 0,     // the record stores a QPixmap
-        e_PixmapItem = 1  // the record stores a QGraphicsPixmapItem
+        e_Pixmap = 0,    // the record stores a QPixmap
+        e_PixmapItem = 1 // the record stores a QGraphicsPixmapItem
     };
 
     // Pictures larger than this are refused before anything is decoded: the

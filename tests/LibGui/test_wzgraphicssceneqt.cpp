@@ -84,15 +84,14 @@ QRectF shown(const QGraphicsView& view)
 
 TEST_F(SceneFixture, WholeWheelNotchesZoomEveryView)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int delta;
         double factor;
     } cases[] = {
-        {"less than one notch does not zoom", 119, 1.0},
-        {"less than one notch back does not zoom", -119, 1.0},
-        {"one notch forward zooms by 1.2", 120, 1.2},
-        {"three notches forward zoom by 1.728", 360, 1.728},
+        {"less than one notch does not zoom", 119, 1.0}, {"less than one notch back does not zoom", -119, 1.0},
+        {"one notch forward zooms by 1.2", 120, 1.2},    {"three notches forward zoom by 1.728", 360, 1.728},
         {"two notches back zoom by 0.64", -240, 0.64},
     };
     for (const auto& c : cases) {
@@ -160,7 +159,8 @@ TEST_F(SceneFixture, LeftClickReportsItsPlaceAndShowsTheTipOfAnItemWithinFiveUni
     scene.addRect(300, 300, 20, 20); // no tip of its own: never shown
     ClickLog clicked(scene);
 
-    const struct {
+    const struct
+    {
         const char* name;
         QPointF at;
         QString tip;

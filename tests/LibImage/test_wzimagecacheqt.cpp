@@ -89,7 +89,8 @@ TEST(WZImageQt, AFailedLoadWarnsWithThePathAndLeavesTheRecordEmpty)
     const std::string missing = dir + "/missing.png";
     const std::string notPicture = dir + "/notes.png";
     wztest::write_file(notPicture, "not a picture at all");
-    const struct {
+    const struct
+    {
         const char* name;
         std::string path;
         int created;
@@ -120,7 +121,8 @@ TEST(WZImageQt, AFailedLoadWarnsWithThePathAndLeavesTheRecordEmpty)
 TEST(WZImageQt, APictureDeclaringTooManyPixelsIsRefusedBeforeItIsDecoded)
 {
     const std::string dir = wztest::temp_dir();
-    const struct {
+    const struct
+    {
         const char* name;
         int width, height;
         bool taken;

@@ -31,8 +31,8 @@ struct Entry
     int tag;
     int type;
     int64_t count;
-    uint32_t value;     // the value field, when no bytes are given
-    std::string bytes;  // an ASCII value with its zero byte, or a rational's 8 bytes
+    uint32_t value;    // the value field, when no bytes are given
+    std::string bytes; // an ASCII value with its zero byte, or a rational's 8 bytes
 };
 
 // Builds a JPEG: FF D8, an APP1 EXIF segment holding a TIFF header and IFD0
@@ -40,7 +40,10 @@ struct Entry
 class JpegBuilder
 {
 public:
-    explicit JpegBuilder(bool little) : m_little(little) {}
+    explicit JpegBuilder(bool little)
+        : m_little(little)
+    {
+    }
 
     std::string build(const std::vector<Entry>& entries, const std::string& filler = "") const
     {
@@ -96,10 +99,8 @@ std::string text(const std::string& s)
 std::vector<Entry> camera_entries()
 {
     return {
-        {270, 2, 12, 0, text("Hello world")},
-        {274, 3, 1, 6, ""},
-        {306, 2, 20, 0, text("2019:07:04 13:05:09")},
-        {315, 2, 4, 0, text("Ann")},
+        {270, 2, 12, 0, text("Hello world")},         {274, 3, 1, 6, ""},
+        {306, 2, 20, 0, text("2019:07:04 13:05:09")}, {315, 2, 4, 0, text("Ann")},
         {33432, 2, 8, 0, text("Copy\r\nX")},
     };
 }
@@ -132,18 +133,19 @@ TEST(WZImageExif, ABlockReadsTheSameInEitherByteOrder)
 
 TEST(WZImageExif, RotationFollowsTheOrientation)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int orientation;
         int turns;
     } cases[] = {
-        {"upright", 1, 0}, {"mirrored", 2, 0}, {"upside down", 3, 2}, {"turned mirrored", 5, 1},
+        {"upright", 1, 0},     {"mirrored", 2, 0},          {"upside down", 3, 2}, {"turned mirrored", 5, 1},
         {"on its side", 6, 1}, {"on its other side", 8, 3}, {"not set", 9, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path =
-            written("o.jpg", JpegBuilder(true).build({{274, 3, 1, static_cast<uint32_t>(c.orientation), ""}}));
+        const std::string path = written(
+            "o.jpg", JpegBuilder(true).build({{274, 3, 1, static_cast<uint32_t>(c.orientation), ""}}));
         WZImageExif exif;
         ASSERT_EQ(exif.read(path), WZErrC_ok);
         EXPECT_EQ(exif.get_rotation(), c.turns);
@@ -196,7 +198,8 @@ TEST(WZImageExif, FilesThatAreNoJpegOrHoldADamagedBlockWarnAndChangeNothing)
 
     const int notJpeg = WZImageExif::WZErrC_NotJPEG;
     const int invalid = WZImageExif::WZErrC_InvalidEXIF;
-    const struct {
+    const struct
+    {
         const char* name;
         std::string bytes;
         int code;
@@ -229,7 +232,9 @@ TEST(WZImageExif, FilesThatAreNoJpegOrHoldADamagedBlockWarnAndChangeNothing)
 
 TEST(WZImageExif, AJpegWithoutExifIsNoErrorAndChangesNothing)
 {
-    const std::string path = written("plain.jpg", std::string("\xFF\xD8\xFF\xDB\x00\x04" "ab\xFF\xD9", 10));
+    const std::string path = written("plain.jpg", std::string("\xFF\xD8\xFF\xDB\x00\x04"
+                                                              "ab\xFF\xD9",
+                                                              10));
     WZImageExif exif;
     exif.set_artist("kept");
     ASSERT_EQ(exif.read(path), WZErrC_ok);
@@ -261,7 +266,8 @@ TEST(WZImageExif, WritingIsNotThereYetAndSaysSo)
 
 TEST(WZExifEntry, ValuesOutsideTheFileReadAsEmptyWhateverTheOffsetAndCount)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         Entry entry;
         std::string text;

@@ -51,7 +51,8 @@ struct ViewerFixture : ::testing::Test
 
 TEST_F(ViewerFixture, QuarterTurnsRotateThePictureAboutItsTopLeftCorner)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int turns;
         QRectF bounds; // of the 40 × 30 picture in the scene
