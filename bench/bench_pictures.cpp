@@ -1,0 +1,179 @@
+// Costs of the picture path, on pictures the benchmark paints itself:
+//   - the next reward picture: decode a 4000 × 3000 JPEG into a cache of
+//     pixmaps, show it in a viewer and fit it into a 900 × 700 view
+//     (target under 250 ms), and the same picture shown again from the
+//     cache (under 5 ms);
+//   - purge_cache from 1 000 loaded records down to 2, with stamps from 0
+//     and from 1 000 000 (under 10 ms, the same for both);
+//   - the EXIF read of a 5 MB JPEG (under 10 ms).
+#include "LibCore/application/wzapplication.h"
+#include "LibImage/exif/wzimageexif.h"
+#include "LibImage/qt/wzimagecacheqt.h"
+#include "LibImage/qt/wzimageqt.h"
+#include "LibImage/qt/wzimageviewerqt.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+std::string in_folder(const std::string& name)
+{
+    return folder().path().toStdString() + "/" + name;
+}
+
+// A 4000 × 3000 photograph stand-in: a gradient under a few thousand
+// shapes, so the JPEG carries detail as a photograph does.
+const std::string& large_jpeg()
+{
+    static const std::string path = [] {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, 3000);
+        sky.setColorAt(0, QColor(120, 170, 230));
+        sky.setColorAt(1, QColor(200, 160, 60));
+        painter.fillRect(image.rect(), sky);
+        std::mt19937 random(4000);
+        for (int i = 0; i < 3000; ++i) {
+            painter.setBrush(QColor(random() % 256, random() % 256, random() % 256));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(random() % 4000, random() % 3000, 10 + random() % 200, 10 + random() % 200);
+        }
+        painter.end();
+        const std::string file = in_folder("large.jpg");
+        image.save(QString::fromStdString(file), "JPG", 90);
+        return file;
+    }();
+    return path;
+}
+
+// For comparison: the decode alone, as the record does it.
+void BM_DecodeOnly(benchmark::State& state)
+{
+    const std::string& path = large_jpeg();
+    for (auto _ : state) {
+        QImage image;
+        benchmark::DoNotOptimize(WZImageQt::read_picture(path, image));
+    }
+    state.SetLabel("4000 x 3000 JPEG of " + std::to_string(QFile(QString::fromStdString(path)).size() / 1024)
+                   + " KB, decoded only");
+}
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// One reward picture: a new cache and viewer each time, as after a start.
+void BM_NextRewardPicture(benchmark::State& state)
+{
+    const std::string& path = large_jpeg();
+    for (auto _ : state) {
+        WZImageCacheQt cache(WZImageQt::e_Pixmap);
+        WZImageViewerQt viewer;
+        QGraphicsView view(&viewer);
+        view.resize(900, 700);
+        benchmark::DoNotOptimize(viewer.load_image(path, 0, &cache, false));
+    }
+    state.SetLabel("4000 x 3000 JPEG, decoded and fitted");
+}
+BENCHMARK(BM_NextRewardPicture)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_RewardPictureFromCache(benchmark::State& state)
+{
+    const std::string& path = large_jpeg();
+    WZImageCacheQt cache(WZImageQt::e_Pixmap);
+    WZImageViewerQt viewer;
+    QGraphicsView view(&viewer);
+    view.resize(900, 700);
+    viewer.load_image(path, 0, &cache, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(viewer.load_image(path, 0, &cache, false));
+    state.SetLabel("4000 x 3000 JPEG, already decoded");
+}
+BENCHMARK(BM_RewardPictureFromCache)->Unit(benchmark::kMillisecond);
+
+// 1 000 loaded records stamped from the given base, purged down to 2.
+void BM_PurgeCache(benchmark::State& state)
+{
+    const int base = static_cast<int>(state.range(0));
+    const int count = 1000;
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> made;
+        QImage tiny(2, 2, QImage::Format_RGB32);
+        tiny.fill(Qt::darkGreen);
+        for (int i = 0; i < count; ++i) {
+            made.push_back(in_folder("tiny" + std::to_string(i) + ".png"));
+            tiny.save(QString::fromStdString(made.back()), "PNG");
+        }
+        return made;
+    }();
+    WZImageCacheQt cache(WZImageQt::e_Pixmap);
+    for (auto _ : state) {
+        state.PauseTiming();
+        cache.set_defaults(); // the purge level starts again at 0
+        for (int i = 0; i < count; ++i) {
+            WZImageQt* record = cache.get_image(paths[i]);
+            record->load(false);
+            record->set_accesscount(base + i);
+        }
+        cache.set_cache_size(2);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cache.purge_cache());
+    }
+    state.SetLabel(base == 0 ? "stamps from 0" : "stamps from 1 000 000");
+}
+BENCHMARK(BM_PurgeCache)->Arg(0)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A JPEG of 5 MB with its EXIF block at the start.
+void BM_ExifReadOfA5MbJpeg(benchmark::State& state)
+{
+    std::string tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    std::string jpeg("\xFF\xD8\xFF\xE1", 4);
+    const std::string segment = std::string("Exif\0\0", 6) + tiff;
+    jpeg += char((segment.size() + 2) >> 8);
+    jpeg += char((segment.size() + 2) & 0xFF);
+    jpeg += segment;
+    jpeg += std::string(5 * 1024 * 1024, '\x55');
+    jpeg += "\xFF\xD9";
+    const std::string path = in_folder("exif.jpg");
+    QFile file(QString::fromStdString(path));
+    file.open(QIODevice::WriteOnly);
+    file.write(jpeg.data(), static_cast<qint64>(jpeg.size()));
+    file.close();
+    for (auto _ : state) {
+        WZImageExif exif;
+        benchmark::DoNotOptimize(exif.read(path));
+        if (exif.get_rotation() != 1)
+            state.SkipWithError("the orientation was not read");
+    }
+}
+BENCHMARK(BM_ExifReadOfA5MbJpeg)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Pixmaps need the GUI application, on no screen.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    WZApplication::use_c_numbers();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
