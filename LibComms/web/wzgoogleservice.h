@@ -85,6 +85,8 @@ public:
     bool is_granting() const { return m_granting; }
     bool download_in_progress() const;
     bool upload_in_progress() const;
+    // A listing request has been sent and its answer not yet handled.
+    bool listing_in_progress() const { return !m_listReply.isNull(); }
 
     int start() override;
     int sign_in();

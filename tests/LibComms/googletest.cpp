@@ -71,14 +71,28 @@ void GoogleFixture::cycle()
 
 bool GoogleFixture::settle()
 {
-    // A request in flight shows as a file uploading or downloading, or a
-    // listing not yet answered; wait until the stand-in has been quiet.
+    // A request in flight shows as a listing not yet answered or a file
+    // uploading or downloading. Wait until none runs and the stand-in has
+    // been quiet: on a loaded machine the quiet alone can come before the
+    // service sends its first request.
+    const auto transferring = [this] {
+        if (!m_service)
+            return false;
+        if (m_service->listing_in_progress())
+            return true;
+        for (int i = 0; i < m_service->get_nfiles(); ++i) {
+            const int state = m_service->get_file(i)->get_state();
+            if (state == WZWebFile::E_Uploading || state == WZWebFile::E_Downloading)
+                return true;
+        }
+        return false;
+    };
     QElapsedTimer quiet;
     quiet.start();
     int lastCount = -1;
     return wztest::wait_until([&] {
         const int count = m_server.requests().size();
-        if (count != lastCount) {
+        if (count != lastCount || transferring()) {
             lastCount = count;
             quiet.restart();
         }
