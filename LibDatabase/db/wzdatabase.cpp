@@ -137,21 +137,6 @@ const long C_TombstoneKeep = 7L * 86400L;
 // The identifier line is short; a longer first line is not a database.
 const size_t C_MaxIdentifierLine = 256;
 
-std::string loc(int line)
-{
-    return wzlocation(__FILE__, line);
-}
-
-// A warning or worse from a step: append this location and pass it on.
-#define WZDB_PASS(expr)                                                                                              \
-    do {                                                                                                             \
-        const int wzdbRet_ = (expr);                                                                                 \
-        if (iswzwarn(wzdbRet_)) {                                                                                    \
-            wzsysinfo_append(loc(__LINE__), "");                                                                     \
-            return wzerrorvalue();                                                                                   \
-        }                                                                                                            \
-    } while (0)
-
 // Takes an id out of the ids a walk over children is in when the walk
 // leaves it.
 struct LeaveWalk
@@ -173,17 +158,6 @@ struct OperationScope
     bool outermost() const { return depth == 1; }
     int& depth;
 };
-
-// Runs a step, turning a thrown error record into its value.
-template <class F>
-int catch_value(F step)
-{
-    try {
-        return step();
-    } catch (WZErrDetails&) {
-        return wzerrorvalue();
-    }
-}
 
 std::string absolute_path(const std::string& path)
 {
@@ -336,7 +310,7 @@ int skip_block(std::istream& is)
         if (opened > 0 && balance == 0)
             return WZErrC_ok;
     }
-    return wzerror(WZErrC_FileTooShort, loc(__LINE__), "Could not find the end of the class marker.");
+    return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
 }
 
 } // namespace
@@ -726,7 +700,7 @@ WZDBObject* WZDatabase::get_object_parent(int id) const
 int WZDatabase::allocate_id()
 {
     if (impl->m_uniqueId == INT_MAX)
-        return wzerror(WZErrC_ArrayFull, loc(__LINE__), "No object id left to allocate.");
+        return wzerror(WZErrC_ArrayFull, WZ_HERE, "No object id left to allocate.");
     const int id = impl->m_uniqueId++;
     mark_changed(WZDB_HERE, true);
     return id;
@@ -772,16 +746,16 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
                            const std::string& memberTag, int specId, const std::string& operation, int id)
 {
     if (object == nullptr)
-        return wzerror(WZErrC_NullPointer, loc(__LINE__), "The supplied object was nullptr.");
+        return wzerror(WZErrC_NullPointer, WZ_HERE, "The supplied object was nullptr.");
     if (parent && containerTag.empty())
-        return wzerror(WZErrC_NullPointer, loc(__LINE__), "The container tag must be set if a parent is assigned.");
+        return wzerror(WZErrC_NullPointer, WZ_HERE, "The container tag must be set if a parent is assigned.");
     if (parent && parent->get_id() < 0)
-        return wzerror(WZErrC_NullPointer, loc(__LINE__), "The parent object of %d does not have a valid ID set (%d).",
+        return wzerror(WZErrC_NullPointer, WZ_HERE, "The parent object of %d does not have a valid ID set (%d).",
                        object->get_id(), parent->get_id());
     const OperationScope scope(impl->m_operationDepth);
     try {
         if (!operation.empty() && scope.outermost())
-            WZDB_PASS(journal_pending());
+            WZ_RETURN_ON_WARN(journal_pending());
         const WZDate now = WZDateUtils::now();
         if (id < 0)
             id = allocate_id();
@@ -792,22 +766,22 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
             object->set_parent(parent, containerTag, memberTag, this);
             WZDBContainerBase* container = parent->get_container(containerTag);
             if (container == nullptr)
-                return wzerror(WZErrC_NullPointer, loc(__LINE__), "The parent container tag %s could not be located.",
+                return wzerror(WZErrC_NullPointer, WZ_HERE, "The parent container tag %s could not be located.",
                                containerTag.c_str());
-            WZDB_PASS(container->add_object(object));
+            WZ_RETURN_ON_WARN(container->add_object(object));
             if (WZDBContainerBase* all = get_container(C_DatabaseAllTag + containerTag))
-                WZDB_PASS(all->add_object(object));
+                WZ_RETURN_ON_WARN(all->add_object(object));
             if (WZDBContainerBase* any = parent->get_container(""))
-                WZDB_PASS(any->add_object(object));
-            parent->mark_changed(loc(__LINE__), true);
+                WZ_RETURN_ON_WARN(any->add_object(object));
+            parent->mark_changed(WZ_HERE, true);
             impl->m_lastStructureChange = parent->get_last_update();
         } else {
             object->set_parent_ptr(nullptr, this);
-            mark_changed(loc(__LINE__), true);
+            mark_changed(WZ_HERE, true);
             impl->m_lastStructureChange = get_last_update();
         }
         impl->m_object.add(object, id);
-        WZDB_PASS(object->on_add());
+        WZ_RETURN_ON_WARN(object->on_add());
         while (WZDBObject* child = object->extract_managed_child()) {
             // A child the index did not take is still this loop's to delete.
             const auto drop_child = [&] {
@@ -820,28 +794,28 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
                                  child->get_specid(), "", -1);
             } catch (WZErrDetails& caught) {
                 drop_child();
-                wz_throw_on(caught, loc(__LINE__));
+                wz_throw_on(caught, WZ_HERE);
             }
             if (iswzwarn(ret)) {
                 drop_child();
-                WZDB_PASS(ret);
+                WZ_RETURN_ON_WARN(ret);
             }
         }
         if (specId > 0 && object->uses_spec() && specId != object->get_specid()) {
-            const int applied = catch_value([&] { return apply_objectspec_to_db(object, specId, true); });
+            const int applied = WZ_CATCH_VALUE(apply_objectspec_to_db(object, specId, true));
             if (iswzerr(applied)) {
-                wzsysinfo_append(loc(__LINE__), "");
+                wzsysinfo_append(WZ_HERE, "");
                 return wzerrorvalue();
             }
             if (iswzwarn(applied))
-                wzsysinfo_append(loc(__LINE__), "");
+                wzsysinfo_append(WZ_HERE, "");
         }
-        WZDB_PASS(apply_active_note(object));
-        WZDB_PASS(object->run_trigger_script(WZDBObject::C_CreateTrigger));
+        WZ_RETURN_ON_WARN(apply_active_note(object));
+        WZ_RETURN_ON_WARN(object->run_trigger_script(WZDBObject::C_CreateTrigger));
         if (!operation.empty())
-            WZDB_PASS(complete_operation(operation));
+            WZ_RETURN_ON_WARN(complete_operation(operation));
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -850,11 +824,11 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
 {
     copy = nullptr;
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
     WZDBObject* object = impl->m_object.find_value(id);
     if (object == nullptr)
-        return wzerror(WZErrC_ObjectIdNotFound, loc(__LINE__), "Could not delete - Object ID %d not found.", id);
+        return wzerror(WZErrC_ObjectIdNotFound, WZ_HERE, "Could not delete - Object ID %d not found.", id);
     // A tree with an object open in an editor is refused before anything
     // is locked or deleted, so a refused extraction leaves no object locked.
     if (impl->m_extracting.empty()) {
@@ -869,7 +843,7 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
             }
         for (int member : tree)
             if (impl->m_object.find_value(member)->is_edited())
-                return wzerror(WZLockable::WZErrC_ObjectLocked, loc(__LINE__), "Could not lock for ID %d", -1);
+                return wzerror(WZLockable::WZErrC_ObjectLocked, WZ_HERE, "Could not lock for ID %d", -1);
     }
     // The ids being extracted, so that a cycle of parents in a file is
     // followed once and cannot recurse without end.
@@ -877,10 +851,10 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
         return WZErrC_ok;
     const LeaveWalk leave{impl->m_extracting, id};
     try {
-        WZDB_PASS(object->edit(-1, false));
+        WZ_RETURN_ON_WARN(object->edit(-1, false));
         std::unique_ptr<WZDBObject> objectCopy(dynamic_cast<WZDBObject*>(object->clone_class()));
         if (!objectCopy)
-            return wzerror(WZErrC_Assert, loc(__LINE__), "Assertion Failed: objectCopy != nullptr");
+            return wzerror(WZErrC_Assert, WZ_HERE, "Assertion Failed: objectCopy != nullptr");
         objectCopy->set_parent_ptr(nullptr, this);
         for (int i = impl->m_object.size() - 1; i >= 0; --i) {
             WZDBObject* child = impl->m_object[i];
@@ -888,24 +862,24 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
                 || impl->m_extracting.count(child->get_id()) != 0)
                 continue;
             WZDBObject* childCopy = nullptr;
-            WZDB_PASS(extract_object(child->get_id(), childCopy, false));
+            WZ_RETURN_ON_WARN(extract_object(child->get_id(), childCopy, false));
             if (childCopy == nullptr)
-                return wzerror(WZErrC_NullPointer, loc(__LINE__), "Could not extract child object.");
-            WZDB_PASS(objectCopy->add_managed_child(childCopy));
+                return wzerror(WZErrC_NullPointer, WZ_HERE, "Could not extract child object.");
+            WZ_RETURN_ON_WARN(objectCopy->add_managed_child(childCopy));
         }
         WZDBObject* owner = object->get_parent() ? object->get_parent() : this;
-        owner->mark_changed(loc(__LINE__), true);
+        owner->mark_changed(WZ_HERE, true);
         impl->m_lastStructureChange = owner->get_last_update();
-        WZDB_PASS(object->on_remove());
+        WZ_RETURN_ON_WARN(object->on_remove());
         object->set_state(E_Deleted);
-        WZDB_PASS(object->commit());
+        WZ_RETURN_ON_WARN(object->commit());
         copy = objectCopy.release();
         if (resolve) {
-            WZDB_PASS(resolve_containers());
-            WZDB_PASS(update_vars(-1, true));
+            WZ_RETURN_ON_WARN(resolve_containers());
+            WZ_RETURN_ON_WARN(update_vars(-1, true));
         }
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -913,23 +887,23 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
 int WZDatabase::delete_object(int id, const std::string& operation)
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
     const OperationScope scope(impl->m_operationDepth);
     try {
         if (!operation.empty() && scope.outermost())
-            WZDB_PASS(journal_pending());
+            WZ_RETURN_ON_WARN(journal_pending());
         WZDBObject* copy = nullptr;
-        WZDB_PASS(extract_object(id, copy, false));
+        WZ_RETURN_ON_WARN(extract_object(id, copy, false));
         delete copy;
-        WZDB_PASS(resolve_containers());
+        WZ_RETURN_ON_WARN(resolve_containers());
         for (int i = 0; i < impl->m_object.size(); ++i)
             impl->m_object[i]->remap_id(id, -1);
         remap_id(id, -1);
         if (!operation.empty())
-            WZDB_PASS(complete_operation(operation));
+            WZ_RETURN_ON_WARN(complete_operation(operation));
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -937,11 +911,11 @@ int WZDatabase::delete_object(int id, const std::string& operation)
 int WZDatabase::complete_operation(const std::string& operation)
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
     if (impl->m_readOnly || !db_has_changed_since(impl->m_lastPartialWrite))
         return WZErrC_ok;
-    WZDB_PASS(save_partial(operation));
+    WZ_RETURN_ON_WARN(save_partial(operation));
     return WZErrC_ok;
 }
 
@@ -949,46 +923,46 @@ int WZDatabase::complete_operation(const std::string& operation)
 int WZDatabase::find_for_edit(int id, WZDBObject*& object) const
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
     object = get_object_by_id(id);
     if (object == nullptr)
-        return wzerror(WZErrC_ObjectIdNotFound, loc(__LINE__), "Could not edit - Object ID %d not found.", id);
+        return wzerror(WZErrC_ObjectIdNotFound, WZ_HERE, "Could not edit - Object ID %d not found.", id);
     return WZErrC_ok;
 }
 
 int WZDatabase::edit_object(int id, bool created, int lockId)
 {
     WZDBObject* object = nullptr;
-    WZDB_PASS(find_for_edit(id, object));
+    WZ_RETURN_ON_WARN(find_for_edit(id, object));
     // An edit of an existing object starts the operation its commit names;
     // the edit of an object just created continues the operation that
     // added it, and while another edit is open its changes are pending.
     if (!created && impl->m_operationDepth == 0 && !object_edited())
-        WZDB_PASS(journal_pending());
+        WZ_RETURN_ON_WARN(journal_pending());
     return object->edit(lockId, created);
 }
 
 int WZDatabase::commit_object(int id, const std::string& operation)
 {
     WZDBObject* object = nullptr;
-    WZDB_PASS(find_for_edit(id, object));
-    WZDB_PASS(update_vars(id, true));
-    WZDB_PASS(object->run_trigger_script(WZDBObject::C_EditTrigger));
-    WZDB_PASS(object->commit());
+    WZ_RETURN_ON_WARN(find_for_edit(id, object));
+    WZ_RETURN_ON_WARN(update_vars(id, true));
+    WZ_RETURN_ON_WARN(object->run_trigger_script(WZDBObject::C_EditTrigger));
+    WZ_RETURN_ON_WARN(object->commit());
     if (!operation.empty())
-        WZDB_PASS(complete_operation(operation));
+        WZ_RETURN_ON_WARN(complete_operation(operation));
     return WZErrC_ok;
 }
 
 int WZDatabase::revert_object(int id)
 {
     WZDBObject* object = nullptr;
-    WZDB_PASS(find_for_edit(id, object));
+    WZ_RETURN_ON_WARN(find_for_edit(id, object));
     const OperationScope scope(impl->m_operationDepth);
-    WZDB_PASS(object->revert());
+    WZ_RETURN_ON_WARN(object->revert());
     if (object->get_created())
-        WZDB_PASS(delete_object(id, "Cancel object creation"));
+        WZ_RETURN_ON_WARN(delete_object(id, "Cancel object creation"));
     return WZErrC_ok;
 }
 
@@ -1002,9 +976,9 @@ bool WZDatabase::object_edited() const
 
 int WZDatabase::resolve_containers()
 {
-    WZDB_PASS(clear_containers());
+    WZ_RETURN_ON_WARN(clear_containers());
     for (int i = 0; i < impl->m_object.size(); ++i)
-        WZDB_PASS(impl->m_object[i]->clear_containers());
+        WZ_RETURN_ON_WARN(impl->m_object[i]->clear_containers());
     for (int i = 0; i < impl->m_object.size(); ++i) {
         WZDBObject* object = impl->m_object[i];
         // A top-level object read from a file belongs to this database too
@@ -1022,14 +996,14 @@ int WZDatabase::resolve_containers()
         }
         const std::string& tag = object->get_container_tag();
         if (WZDBContainerBase* container = parent->get_container(tag))
-            WZDB_PASS(container->add_object(object));
+            WZ_RETURN_ON_WARN(container->add_object(object));
         if (WZDBContainerBase* container = get_container(C_DatabaseAllTag + tag))
-            WZDB_PASS(container->add_object(object));
+            WZ_RETURN_ON_WARN(container->add_object(object));
         if (WZDBContainerBase* container = parent->get_container(""))
-            WZDB_PASS(container->add_object(object));
+            WZ_RETURN_ON_WARN(container->add_object(object));
         object->set_parent_ptr(parent, this);
     }
-    WZDB_PASS(containers_resolved());
+    WZ_RETURN_ON_WARN(containers_resolved());
     return WZErrC_ok;
 }
 
@@ -1039,7 +1013,7 @@ int WZDatabase::clone_object(int id, WZDBObject*& copy)
 {
     copy = nullptr;
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
     const WZDBObject* object = impl->m_object.find_value(id);
     if (object == nullptr)
@@ -1050,21 +1024,21 @@ int WZDatabase::clone_object(int id, WZDBObject*& copy)
     try {
         std::unique_ptr<WZDBObject> objectCopy(dynamic_cast<WZDBObject*>(object->clone_class()));
         if (!objectCopy)
-            return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not cast to WZDBObject.");
+            return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not cast to WZDBObject.");
         for (int i = impl->m_object.size() - 1; i >= 0; --i) {
             const WZDBObject* child = impl->m_object[i];
             if (child->get_parent_id() != id || child->get_obj_state() == E_Deleted
                 || impl->m_cloning.count(child->get_id()) != 0)
                 continue;
             WZDBObject* childCopy = nullptr;
-            WZDB_PASS(clone_object(child->get_id(), childCopy));
+            WZ_RETURN_ON_WARN(clone_object(child->get_id(), childCopy));
             if (childCopy == nullptr)
-                return wzerror(WZErrC_NullPointer, loc(__LINE__), "Could not extract child object.");
-            WZDB_PASS(objectCopy->add_managed_child(childCopy));
+                return wzerror(WZErrC_NullPointer, WZ_HERE, "Could not extract child object.");
+            WZ_RETURN_ON_WARN(objectCopy->add_managed_child(childCopy));
         }
         copy = objectCopy.release();
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -1074,18 +1048,18 @@ int WZDatabase::replace_object(int id, WZDBObject* object, const std::string& co
 {
     WZDBObject* old = get_object_by_id(id);
     if (old == nullptr)
-        return wzwarning(WZErrC_Assert, loc(__LINE__), "Assertion Failed: obj != nullptr");
+        return wzwarning(WZErrC_Assert, WZ_HERE, "Assertion Failed: obj != nullptr");
     WZDBObject* parent = old->get_parent();
     const OperationScope scope(impl->m_operationDepth);
     try {
         if (!operation.empty() && scope.outermost())
-            WZDB_PASS(journal_pending());
+            WZ_RETURN_ON_WARN(journal_pending());
         // The old object leaves the index at once but is deleted only once
         // the containers have been rebuilt without it, so that none of them
         // ever holds it deleted.
         std::unique_ptr<WZDBObject> removed(impl->m_object.extract_value(id));
         if (!removed)
-            return wzerror(WZErrC_ArrayBounds, loc(__LINE__), "Value not found.");
+            return wzerror(WZErrC_ArrayBounds, WZ_HERE, "Value not found.");
         struct DeleteAfterResolve
         {
             WZDatabase& db;
@@ -1094,14 +1068,14 @@ int WZDatabase::replace_object(int id, WZDBObject* object, const std::string& co
             ~DeleteAfterResolve()
             {
                 if (!resolved)
-                    catch_value([&] { return db.resolve_containers(); });
+                    WZ_CATCH_VALUE(db.resolve_containers());
             }
         } guard{*this, std::move(removed), false};
-        WZDB_PASS(add_object(object, parent, containerTag, memberTag, specId, operation, id));
+        WZ_RETURN_ON_WARN(add_object(object, parent, containerTag, memberTag, specId, operation, id));
         guard.resolved = true;
-        WZDB_PASS(resolve_containers());
+        WZ_RETURN_ON_WARN(resolve_containers());
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -1111,11 +1085,11 @@ int WZDatabase::change_id(WZDBObject& object, int newId)
     const int oldId = object.get_id();
     // Adding under an id in use would replace (and delete) its object.
     if (newId != oldId && (newId == get_id() || impl->m_object.find_value(newId) != nullptr))
-        return wzerror(WZErrC_InvalidValue, loc(__LINE__), "Could not renumber object %d: the id %d is in use.", oldId,
+        return wzerror(WZErrC_InvalidValue, WZ_HERE, "Could not renumber object %d: the id %d is in use.", oldId,
                        newId);
     WZDBObject* extracted = impl->m_object.extract_value(oldId);
     if (extracted == nullptr)
-        return wzerror(WZErrC_Assert, loc(__LINE__), "Assertion Failed: extObj != nullptr");
+        return wzerror(WZErrC_Assert, WZ_HERE, "Assertion Failed: extObj != nullptr");
     extracted->set_id(newId, extracted->get_create_time(), false);
     impl->m_object.add(extracted, newId);
     for (int i = 0; i < impl->m_object.size(); ++i)
@@ -1128,7 +1102,7 @@ int WZDatabase::merge_objects(int toId, int fromId)
     WZDBObject* to = get_object_by_id(toId);
     WZDBObject* from = get_object_by_id(fromId);
     if (to == nullptr || from == nullptr) {
-        wzwarning(WZErrC_Assert, loc(__LINE__), to == nullptr ? "Assertion Failed: to != nullptr"
+        wzwarning(WZErrC_Assert, WZ_HERE, to == nullptr ? "Assertion Failed: to != nullptr"
                                                               : "Assertion Failed: from != nullptr");
         return WZErrC_ObjectIdNotFound;
     }
@@ -1139,13 +1113,13 @@ int WZDatabase::merge_objects(int toId, int fromId)
     // The merged object's children go to the kept one, so a kept object
     // below the merged one would become its own ancestor.
     if (is_ancestor(toId, fromId))
-        return wzwarning(WZErrC_InvalidValue, loc(__LINE__),
+        return wzwarning(WZErrC_InvalidValue, WZ_HERE,
                          "Could not merge object %d into %d: the kept object lies below it.", fromId, toId);
     const OperationScope scope(impl->m_operationDepth);
     try {
         if (scope.outermost())
-            WZDB_PASS(journal_pending());
-        WZDB_PASS(to->append_values(*from, false, false, false));
+            WZ_RETURN_ON_WARN(journal_pending());
+        WZ_RETURN_ON_WARN(to->append_values(*from, false, false, false));
         for (int i = 0; i < impl->m_object.size(); ++i)
             impl->m_object[i]->remap_id(fromId, toId);
         remap_id(fromId, toId);
@@ -1153,9 +1127,9 @@ int WZDatabase::merge_objects(int toId, int fromId)
         // save writes a second record with the kept object's id.
         if (from->get_id() != fromId)
             from->set_id(fromId, from->get_create_time(), false);
-        WZDB_PASS(delete_object(fromId, "Merged object"));
+        WZ_RETURN_ON_WARN(delete_object(fromId, "Merged object"));
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -1163,10 +1137,10 @@ int WZDatabase::merge_objects(int toId, int fromId)
 int WZDatabase::reparent(WZDBObject* object, WZDBObject* newParent, const std::string& memberTag)
 {
     if (object == nullptr)
-        return wzerror(WZErrC_NullPointer, loc(__LINE__), "The supplied object was nullptr.");
+        return wzerror(WZErrC_NullPointer, WZ_HERE, "The supplied object was nullptr.");
     const std::string tag = memberTag.empty() ? object->get_member_tag() : memberTag;
     object->set_parent(newParent, object->get_container_tag(), tag, this);
-    WZDB_PASS(resolve_containers());
+    WZ_RETURN_ON_WARN(resolve_containers());
     return WZErrC_ok;
 }
 
@@ -1187,10 +1161,10 @@ int WZDatabase::update_vars(int id, bool recalc)
     for (int i = 0; i < impl->m_object.size(); ++i) {
         WZDBObject* object = impl->m_object[i];
         if (id < 0 || is_ancestor(object->get_id(), id))
-            WZDB_PASS(object->update_vars());
+            WZ_RETURN_ON_WARN(object->update_vars());
     }
     if (recalc)
-        WZDB_PASS(recalculate(E_RecalcPartial));
+        WZ_RETURN_ON_WARN(recalculate(E_RecalcPartial));
     return WZErrC_ok;
 }
 
@@ -1224,7 +1198,7 @@ int WZDatabase::run_trigger_script(const std::string& event)
     for (int i = 0; i < impl->m_object.size(); ++i) {
         WZDBObject* object = impl->m_object[i];
         if (object->can_run_scripts() && object->get_obj_state() != E_Deleted)
-            WZDB_PASS(object->run_trigger_script(event));
+            WZ_RETURN_ON_WARN(object->run_trigger_script(event));
     }
     return WZErrC_ok;
 }
@@ -1279,16 +1253,16 @@ int WZDatabase::apply_active_note(WZDBObject* object)
         return WZErrC_ok;
     if (active->get_active() == WZDBNote::A_ApplyAndKeep) {
         active->set_active(WZDBNote::A_Inactive);
-        WZDB_PASS(resolve_containers());
+        WZ_RETURN_ON_WARN(resolve_containers());
     } else {
-        WZDB_PASS(delete_note(active->get_id()));
+        WZ_RETURN_ON_WARN(delete_note(active->get_id()));
     }
     return WZErrC_ok;
 }
 
 int WZDatabase::delete_note(int id)
 {
-    WZDB_PASS(delete_object(id, "Delete note"));
+    WZ_RETURN_ON_WARN(delete_object(id, "Delete note"));
     return WZErrC_ok;
 }
 
@@ -1411,18 +1385,18 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
             ret = wzdb_write_text(*out, tag("NoteURL"), impl->m_noteURL);
             (void)ret;
         } catch (WZErrDetails& caught) {
-            wz_throw_on(caught, loc(__LINE__));
+            wz_throw_on(caught, WZ_HERE);
         }
     } else {
         return WZErrC_ok;
     }
     try {
-        WZDB_PASS(WZDBObject::serialise(in, out, prefix, flags));
+        WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, prefix, flags));
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     if (current_appfileversion() < impl->m_appFileVersion)
-        return wzerror(WZErrC_NewerAppVersion, loc(__LINE__),
+        return wzerror(WZErrC_NewerAppVersion, WZ_HERE,
                        "This file was written by a newer version of %s - Cannot load.",
                        wzapplication()->get_title().c_str());
     return WZErrC_ok;
@@ -1440,27 +1414,27 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
                             bool transaction, int fileVersion) const
 {
     if (impl->m_readOnly)
-        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     try {
         if (since == 0 || header) {
             if (fileVersion != -1 && fileVersion != impl->m_databaseFileVersion)
-                return wzerror(WZErrC_InvalidDatabaseVersion, loc(__LINE__),
+                return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
                                "You must use a since value of 0 if you are going to change the database file "
                                "version.");
             os << C_DlmtDBIdentifier << '\n';
             os.flush();
-            WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, os, "%d",
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, os, "%d",
                                                                impl->m_databaseFileVersion));
         }
         if (since > 0 && transaction) {
             impl->m_appRelease = wzapplication()->get_release();
             std::string tag;
-            WZDB_PASS(impl->m_dbIndex.add_transaction(operation, tag, impl->m_appFileVersion));
-            WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
+            WZ_RETURN_ON_WARN(impl->m_dbIndex.add_transaction(operation, tag, impl->m_appFileVersion));
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
         }
         const int flags = impl->m_appFileVersion;
         if (since == 0 || has_changed_since(since))
-            WZDB_PASS(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *this, os, flags));
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *this, os, flags));
         const WZDate cutoff = WZDateUtils::now() - WZDuration(C_TombstoneKeep);
         // No text may hold two records of one id: the second would be read
         // into the object made from the first.
@@ -1474,12 +1448,12 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
                 continue;
             }
             if (!written.insert(object->get_id()).second || object->get_id() == get_id())
-                return wzerror(WZErrC_CorruptDatabase, loc(__LINE__),
+                return wzerror(WZErrC_CorruptDatabase, WZ_HERE,
                                "Two objects hold the id %d; nothing was written.", object->get_id());
-            WZDB_PASS(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
         }
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -1506,7 +1480,7 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
     if (!gotLine || first != C_DlmtDBIdentifier) {
         if (isPartial)
             return WZErrC_okDelete;
-        return wzerror(WZErrC_NotADatabase, loc(__LINE__), "The file you are opening is not a database file.");
+        return wzerror(WZErrC_NotADatabase, WZ_HERE, "The file you are opening is not a database file.");
     }
 
     // The database object's kept entries (what this build does not handle
@@ -1540,7 +1514,7 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                 if (tag == versionTag) {
                     impl->m_databaseFileVersion = wz_string_to_int(value, 0);
                     if (impl->m_databaseFileVersion != 0)
-                        return wzerror(WZErrC_InvalidDatabaseVersion, loc(__LINE__),
+                        return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
                                        "Does not handle database version %d (max version handled is %d)",
                                        impl->m_databaseFileVersion, 0);
                 } else if (tag == C_DlmtTransaction && isPartial) {
@@ -1567,7 +1541,7 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
             if (line.size() < 2 || line[0] != WZSerialisationEntry::C_MarkIncludedClass)
                 continue; // a raw line
             if (skip || line.compare(1, C_ObjectStart.size(), C_ObjectStart) != 0) {
-                WZDB_PASS(skip_block(is));
+                WZ_RETURN_ON_WARN(skip_block(is));
                 continue;
             }
 
@@ -1585,17 +1559,17 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
             }
             if (made == WZErrC_okEndOfFile || (!iswzwarn(made) && !block_was_closed(is))) {
                 delete created;
-                return wzerror(WZErrC_FileTooShort, loc(__LINE__), "Could not find the end of the class marker.");
+                return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
             }
             if (iswzwarn(made)) {
                 delete created;
-                wzsysinfo_append(loc(__LINE__), "");
+                wzsysinfo_append(WZ_HERE, "");
                 return wzerrorvalue();
             }
             WZDBObject* object = dynamic_cast<WZDBObject*>(created);
             if (object == nullptr) {
                 delete created;
-                return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not cast to a WZDBObject.");
+                return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not cast to a WZDBObject.");
             }
             std::unique_ptr<WZDBObject> record(object);
             const int id = object->get_id();
@@ -1616,7 +1590,7 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                 damage = "repeats the id of a record of another class";
             if (damage) {
                 const std::string idText = id == -1 ? std::string("no id") : "id " + std::to_string(id);
-                return wzerror(WZErrC_CorruptDatabase, loc(__LINE__), "Record %d (%s, %s) %s.", recordNo,
+                return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Record %d (%s, %s) %s.", recordNo,
                                object->get_class_name().c_str(), idText.c_str(), damage);
             }
             if (id == get_id()) {
@@ -1625,7 +1599,7 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                     impl->m_appFileVersion = other->impl->m_appFileVersion;
                 savedDb = std::move(record);
             } else if (existing && existing->get_class_id() == object->get_class_id()) {
-                WZDB_PASS(existing->derived_assign(*object, flags));
+                WZ_RETURN_ON_WARN(existing->derived_assign(*object, flags));
             } else if (existing) {
                 // A journal record of another class under a known id was
                 // written after the object was replaced: the new object
@@ -1642,18 +1616,18 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                 nextId = id == INT_MAX ? INT_MAX : id + 1;
         }
         if (savedDb) {
-            WZDB_PASS(derived_assign(*savedDb, impl->m_appFileVersion));
+            WZ_RETURN_ON_WARN(derived_assign(*savedDb, impl->m_appFileVersion));
             if (const WZDatabase* record = dynamic_cast<const WZDatabase*>(savedDb.get()))
                 if (record->impl->m_backupCountRead)
                     impl->m_backupCount = record->impl->m_backupCount;
         } else if (!isPartial) {
-            return wzerror(WZErrC_NotADatabase, loc(__LINE__), "Could not locate database information in DB file.");
+            return wzerror(WZErrC_NotADatabase, WZ_HERE, "Could not locate database information in DB file.");
         }
         if (impl->m_uniqueId < nextId)
             impl->m_uniqueId = nextId;
-        WZDB_PASS(resolve_containers());
+        WZ_RETURN_ON_WARN(resolve_containers());
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -1696,9 +1670,9 @@ int WZDatabase::upgrade_appfileversion()
         return WZErrC_ok;
     const std::string copy =
         get_cache_name(impl->m_completeFile + ".Ver" + std::to_string(impl->m_appFileVersion), false);
-    WZDB_PASS(wz_copy_file(impl->m_completeFile, copy, true, true));
+    WZ_RETURN_ON_WARN(wz_copy_file(impl->m_completeFile, copy, true, true));
     impl->m_appFileVersion = current;
-    WZDB_PASS(resolve_containers());
+    WZ_RETURN_ON_WARN(resolve_containers());
     WZObject::set_purge_unhandled(true);
     return WZErrC_ok;
 }
@@ -1788,9 +1762,9 @@ int WZDatabase::claim_scratch_files()
                 continue;
             const std::string from = dir.absoluteFilePath(fileName).toStdString();
             const std::string to = free_aside_name(asideDir, fileName.toStdString());
-            catch_value([&] { return wz_rename_file(from, to, false, true); });
+            WZ_CATCH_VALUE(wz_rename_file(from, to, false, true));
         }
-        wzwarning(WZErrC_FileExists, loc(__LINE__),
+        wzwarning(WZErrC_FileExists, WZ_HERE,
                   "The scratch files of %s belonged to another document and were moved to %s.", me.c_str(),
                   asideDir.c_str());
     }
@@ -1841,11 +1815,11 @@ int scratch_warning(const std::string& what, const std::string& doc, const std::
     std::string folder = wz_dirname(file);
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    const int warned = wzwarning(WZErrC_FileWrite, loc(__LINE__),
+    const int warned = wzwarning(WZErrC_FileWrite, WZ_HERE,
                                  "Could not write the %s of %s in the folder %s; the document itself is not affected.",
                                  what.c_str(), doc.c_str(), folder.c_str());
     if (!detail.empty())
-        wzsysinfo_append(loc(__LINE__), "%s", detail.c_str());
+        wzsysinfo_append(WZ_HERE, "%s", detail.c_str());
     return warned;
 }
 
@@ -1882,10 +1856,10 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
 {
     (void)includeManual; // chooses the external copies to push, which the cloud code adds
     if (impl->m_readOnly)
-        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     const std::string& doc = impl->m_completeFile;
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.", doc.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", doc.c_str());
     if (doc.empty())
         return WZErrC_ok;
     // Shown by the windows when the save lasts longer than a second.
@@ -1897,7 +1871,7 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         if (impl->m_lastPartialWrite > 0 && db_has_changed_since(impl->m_lastPartialWrite)) {
             // A step that cannot be undone: an undo rebuilds from the
             // journal and must not lose these changes.
-            if (iswzwarn(catch_value([&] { return append_journal("", true); })))
+            if (iswzwarn(WZ_CATCH_VALUE(append_journal("", true))))
                 scratch_warning("journal", doc, impl->m_partialFile);
         }
         if (push) {
@@ -1909,10 +1883,10 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         std::string text;
         {
             std::ostringstream os;
-            WZDB_PASS(write(os, 0, false, "", -1));
+            WZ_RETURN_ON_WARN(write(os, 0, false, "", -1));
             const std::string token = impl->m_dbIndex.get_token();
             if (!token.empty())
-                WZDB_PASS(WZSerialisationEntry::write_tagged_field(
+                WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(
                     C_DlmtJournalMark, token + ":" + std::to_string(impl->m_dbIndex.size()), os));
             text = os.str();
         }
@@ -1921,15 +1895,15 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         const bool hadPrevious = wz_file_exists(doc);
         if (hadPrevious) {
             if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
-                return wzerror(WZErrC_FileDelete, loc(__LINE__), "Could not delete %s", oldFile.c_str());
+                return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
             previous.made = true;
             // A file system without hard links gets a copy; when neither can
             // be made (a folder that cannot be written) the save stops here,
             // naming the file it could not create.
             if (::link(doc.c_str(), oldFile.c_str()) != 0
-                && iswzwarn(catch_value([&] { return wz_copy_file(doc, oldFile, true, true); }))) {
+                && iswzwarn(WZ_CATCH_VALUE(wz_copy_file(doc, oldFile, true, true)))) {
                 get_wzerror()->clear_last_error();
-                return wzwarnuser(WZErrC_FileCreate, loc(__LINE__), "Could not create the file %s", oldFile.c_str());
+                return wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not create the file %s", oldFile.c_str());
             }
         }
 
@@ -1946,17 +1920,17 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
             baseOptions.keepMode = false;
             baseOptions.createFolder = true;
             if (fresh)
-                WZDB_PASS(wz_write_file(base, text, baseOptions));
+                WZ_RETURN_ON_WARN(wz_write_file(base, text, baseOptions));
             else
-                WZDB_PASS(wz_copy_file(oldFile, base, true, true));
+                WZ_RETURN_ON_WARN(wz_copy_file(oldFile, base, true, true));
             impl->m_baseFile = base;
             impl->m_baseIdentity = base_identity(base, floor);
             // A journal not yet started names it in its header.
             if (!impl->m_baseIdentity.empty() && has_partial("")) {
                 std::ostringstream named;
-                WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, named));
+                WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, named));
                 named << C_ChunkEndLine;
-                WZDB_PASS(wz_append_file(impl->m_partialFile, named.str()));
+                WZ_RETURN_ON_WARN(wz_append_file(impl->m_partialFile, named.str()));
             }
         }
 
@@ -1967,53 +1941,52 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         docOptions.createSeverity = WZErrSeverityWarnUser;
         docOptions.writeSeverity = WZErrSeverityError;
         docOptions.renameSeverity = WZErrSeverityError;
-        WZDB_PASS(wz_write_file(doc, text, docOptions));
+        WZ_RETURN_ON_WARN(wz_write_file(doc, text, docOptions));
         previous.needed = true;
         std::string().swap(text);
 
         if (use_save_validation() || validate) {
-            const int verified = catch_value([&] { return verify(doc, impl->m_appType); });
+            const int verified = WZ_CATCH_VALUE(verify(doc, impl->m_appType));
             if (iswzerr(verified)) {
                 wzlog()->log(C_CloudLog, "!Failed Validate");
                 if (hadPrevious) {
                     wz_rename_file(oldFile, doc, true, true);
                     sync_dir(wz_dirname(doc));
                 }
-                wzsysinfo_append(loc(__LINE__), "Moved %s back to %s", oldFile.c_str(), doc.c_str());
+                wzsysinfo_append(WZ_HERE, "Moved %s back to %s", oldFile.c_str(), doc.c_str());
                 return wzerrorvalue();
             }
         }
 
         const WZDate now = WZDateUtils::now();
         if (impl->m_backupCount > 0 && (now - impl->m_lastBackup) > C_BackupInterval) {
-            catch_value([&] { return claim_scratch_files(); });
+            WZ_CATCH_VALUE(claim_scratch_files());
             const std::string scratch = get_scratch_name(doc);
             int rotated = WZErrC_ok;
             for (int s = impl->m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
                 const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
                 if (wz_file_exists(source))
-                    rotated = catch_value(
-                        [&] { return wz_rename_file(source, scratch + ".bk" + std::to_string(s), true, true); });
+                    rotated = WZ_CATCH_VALUE(wz_rename_file(source, scratch + ".bk" + std::to_string(s), true, true));
             }
             if (iswzwarn(rotated)) {
                 // The previous text has nowhere to go; it is not left
                 // beside the document, where the next open would find it.
                 scratch_warning("backup", doc, scratch);
-                catch_value([&] { return wz_delete_file(oldFile, false); });
+                WZ_CATCH_VALUE(wz_delete_file(oldFile, false));
             } else {
                 make_owner_writable(scratch + ".bk0");
                 impl->m_lastBackup = now;
             }
         } else {
-            WZDB_PASS(wz_delete_file(oldFile, false));
+            WZ_RETURN_ON_WARN(wz_delete_file(oldFile, false));
         }
 
-        WZDB_PASS(impl->m_dbIndex.mark_save());
+        WZ_RETURN_ON_WARN(impl->m_dbIndex.mark_save());
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
         impl->m_lastFullWrite = impl->m_lastPartialWrite;
         // Pushing to the external copies joins here with the cloud code.
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -2021,24 +1994,24 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
 int WZDatabase::verify(const std::string& path, const std::string& appType) const
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
     if (impl->m_completeFile.empty())
         return WZErrC_ok;
     WZDatabase* scratch = create_verification_db(appType);
     scratch->set_scratch(true);
-    const int loaded = catch_value([&] { return scratch->load(path, false, false, "", true, false, false, true); });
+    const int loaded = WZ_CATCH_VALUE(scratch->load(path, false, false, "", true, false, false, true));
     delete scratch;
     if (iswzwarn(loaded)) {
         wzlog()->log(C_CloudLog, "@verify Failed");
-        return wzerror(WZErrC_CorruptDatabase, loc(__LINE__), "Unable to load database %s.", path.c_str());
+        return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Unable to load database %s.", path.c_str());
     }
     WZDatabase* self = const_cast<WZDatabase*>(this);
-    catch_value([&] { return self->claim_scratch_files(); });
+    WZ_CATCH_VALUE(self->claim_scratch_files());
     // The file verified; a last-known-good copy that cannot be written
     // (the scratch folder is not writable) is a warning only.
     const std::string lastGood = get_scratch_name(impl->m_completeFile) + C_LastKnownGood;
-    if (iswzwarn(catch_value([&] { return wz_copy_file(path, lastGood, true, true); })))
+    if (iswzwarn(WZ_CATCH_VALUE(wz_copy_file(path, lastGood, true, true))))
         return scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
     return WZErrC_ok;
 }
@@ -2054,10 +2027,10 @@ int WZDatabase::save_snapshot(bool includeManual)
         ret = save(true, includeManual, true);
     } catch (WZErrDetails& caught) {
         impl->m_backupCount = kept;
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     impl->m_backupCount = kept;
-    WZDB_PASS(ret);
+    WZ_RETURN_ON_WARN(ret);
     impl->m_lastBackup.set_zero();
     return WZErrC_ok;
 }
@@ -2065,7 +2038,7 @@ int WZDatabase::save_snapshot(bool includeManual)
 int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptName)
 {
     if (!wz_file_exists(snapshot))
-        return wzwarning(WZErrC_FileOpen, loc(__LINE__), "Could not open %s.", snapshot.c_str());
+        return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not open %s.", snapshot.c_str());
     const std::string doc = impl->m_completeFile;
     keptName = get_scratch_name(doc) + ".bkc";
     if (keptName == snapshot)
@@ -2074,23 +2047,23 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
         // The current data, as the complete database text, goes aside first.
         {
             std::ostringstream os;
-            WZDB_PASS(write(os, 0, true, "", -1));
-            WZDB_PASS(write_text_file(keptName, os.str()));
+            WZ_RETURN_ON_WARN(write(os, 0, true, "", -1));
+            WZ_RETURN_ON_WARN(write_text_file(keptName, os.str()));
         }
-        WZDB_PASS(wz_copy_file(snapshot, doc, true, false));
-        WZDB_PASS(unload());
-        const int loaded = catch_value([&] { return load(doc, false, false, "", false, false, true, true); });
+        WZ_RETURN_ON_WARN(wz_copy_file(snapshot, doc, true, false));
+        WZ_RETURN_ON_WARN(unload());
+        const int loaded = WZ_CATCH_VALUE(load(doc, false, false, "", false, false, true, true));
         if (iswzwarn(loaded)) {
-            catch_value([&] { return unload(); });
-            WZDB_PASS(wz_rename_file(keptName, doc, true, false));
-            WZDB_PASS(load(doc, false, false, "", false, false, true, true));
-            return wzwarning(WZErrC_FileOpen, loc(__LINE__), "Could not restore snapshot %s", snapshot.c_str());
+            WZ_CATCH_VALUE(unload());
+            WZ_RETURN_ON_WARN(wz_rename_file(keptName, doc, true, false));
+            WZ_RETURN_ON_WARN(load(doc, false, false, "", false, false, true, true));
+            return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not restore snapshot %s", snapshot.c_str());
         }
         mark_structure_change();
-        WZDB_PASS(save(false, false, false));
+        WZ_RETURN_ON_WARN(save(false, false, false));
         // Pushing to the external copies joins here with the cloud code.
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -2111,26 +2084,26 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
             // them) keep their names and, when they were this document's,
             // go on being so under its new path.
             if (ownedBefore)
-                WZDB_PASS(write_text_file(get_scratch_name(name) + C_OwnerExtension, absolute_path(name) + "\n"));
+                WZ_RETURN_ON_WARN(write_text_file(get_scratch_name(name) + C_OwnerExtension, absolute_path(name) + "\n"));
         } else {
             // What another document left under the new file name goes
             // aside before this document's journal takes the name.
-            catch_value([&] { return claim_scratch_files(); });
+            WZ_CATCH_VALUE(claim_scratch_files());
         }
         if (!oldBase.empty())
             impl->m_baseFile = get_cache_name(name, true) + C_BaseExtension;
-        WZDB_PASS(wz_create_dir(wz_dirname(impl->m_baseFile), true));
+        WZ_RETURN_ON_WARN(wz_create_dir(wz_dirname(impl->m_baseFile), true));
         if (wz_file_exists(oldIndex) && oldIndex != impl->m_indexFile)
-            WZDB_PASS(wz_rename_file(oldIndex, impl->m_indexFile, true, true));
+            WZ_RETURN_ON_WARN(wz_rename_file(oldIndex, impl->m_indexFile, true, true));
         if (!oldBase.empty() && wz_file_exists(oldBase) && oldBase != impl->m_baseFile)
-            WZDB_PASS(wz_rename_file(oldBase, impl->m_baseFile, true, true));
+            WZ_RETURN_ON_WARN(wz_rename_file(oldBase, impl->m_baseFile, true, true));
         if (wz_file_exists(oldPartial) && oldPartial != impl->m_partialFile)
-            WZDB_PASS(wz_rename_file(oldPartial, impl->m_partialFile, true, true));
+            WZ_RETURN_ON_WARN(wz_rename_file(oldPartial, impl->m_partialFile, true, true));
         if (wz_file_exists(oldDoc))
-            WZDB_PASS(wz_copy_file(oldDoc, impl->m_completeFile, true, true));
-        WZDB_PASS(save(true, includeManual, true));
+            WZ_RETURN_ON_WARN(wz_copy_file(oldDoc, impl->m_completeFile, true, true));
+        WZ_RETURN_ON_WARN(save(true, includeManual, true));
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -2138,7 +2111,7 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
 int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
 {
     if (impl->m_readOnly)
-        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     const std::string& doc = impl->m_completeFile;
     if (doc.empty())
         return WZErrC_ok;
@@ -2146,31 +2119,31 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
     // set aside, never deleted as this document's nor reported as its
     // left-over.
     if (!scratch_files_owned())
-        catch_value([&] { return claim_scratch_files(); });
+        WZ_CATCH_VALUE(claim_scratch_files());
     const std::string newFile = doc + C_NewExtension;
     const std::string oldFile = doc + C_OldExtension;
     if (clean) {
         try {
-            WZDB_PASS(wz_delete_file(newFile, false));
-            WZDB_PASS(wz_delete_file(oldFile, false));
+            WZ_RETURN_ON_WARN(wz_delete_file(newFile, false));
+            WZ_RETURN_ON_WARN(wz_delete_file(oldFile, false));
             if (!keepPartial) {
                 if (!impl->m_partialFile.empty())
-                    WZDB_PASS(wz_delete_file(impl->m_partialFile, false));
+                    WZ_RETURN_ON_WARN(wz_delete_file(impl->m_partialFile, false));
                 impl->m_firstPartialWrite = true;
             }
             // The base goes with the history even when this run has not
             // named it yet: a base left behind would be taken up by a later
             // journal that it does not belong to.
             if (!impl->m_baseFile.empty())
-                WZDB_PASS(wz_delete_file(impl->m_baseFile, false));
-            WZDB_PASS(wz_delete_file(get_cache_name(doc, true) + C_BaseExtension, false));
+                WZ_RETURN_ON_WARN(wz_delete_file(impl->m_baseFile, false));
+            WZ_RETURN_ON_WARN(wz_delete_file(get_cache_name(doc, true) + C_BaseExtension, false));
             impl->m_baseFile.clear();
             impl->m_baseIdentity.clear();
             if (!impl->m_indexFile.empty())
-                WZDB_PASS(wz_delete_file(impl->m_indexFile, false));
+                WZ_RETURN_ON_WARN(wz_delete_file(impl->m_indexFile, false));
             impl->m_dbIndex.reset();
         } catch (WZErrDetails& caught) {
-            wz_throw_on(caught, loc(__LINE__));
+            wz_throw_on(caught, WZ_HERE);
         }
         return WZErrC_ok;
     }
@@ -2183,7 +2156,7 @@ int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
     // Another document's journal of this file name is set aside, never
     // reported as this document's left-over.
     if (!scratch_files_owned())
-        catch_value([&] { return claim_scratch_files(); });
+        WZ_CATCH_VALUE(claim_scratch_files());
     std::vector<std::string> checked;
     if (saveFiles)
         checked = {doc + C_NewExtension, doc + C_OldExtension};
@@ -2193,7 +2166,7 @@ int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
     }
     for (const std::string& file : checked)
         if (!file.empty() && wz_file_exists(file))
-            return wzerror(WZErrC_Intermediate, loc(__LINE__), "File %s exists with main database.", file.c_str());
+            return wzerror(WZErrC_Intermediate, WZ_HERE, "File %s exists with main database.", file.c_str());
     return WZErrC_ok;
 }
 
@@ -2211,20 +2184,20 @@ void WZDatabase::set_aside_leftovers()
             continue;
         if (same_file(file, doc) || !S_ISREG(info.st_mode)) {
             if (::unlink(file.c_str()) == 0)
-                wzwarning(WZErrC_Intermediate, loc(__LINE__),
+                wzwarning(WZErrC_Intermediate, WZ_HERE,
                           "An interrupted save left %s beside %s; it held nothing else and was removed.",
                           file.c_str(), doc.c_str());
             continue;
         }
         const std::string asideDir = wz_dirname(get_scratch_name(doc)) + C_AsideFolder;
         const std::string to = free_aside_name(asideDir, wz_filename(file));
-        if (iswzwarn(catch_value([&] { return wz_rename_file(file, to, false, true); }))) {
+        if (iswzwarn(WZ_CATCH_VALUE(wz_rename_file(file, to, false, true)))) {
             get_wzerror()->clear_last_error();
-            wzwarning(WZErrC_Intermediate, loc(__LINE__),
+            wzwarning(WZErrC_Intermediate, WZ_HERE,
                       "An interrupted save left %s beside %s; it could not be moved to %s.", file.c_str(),
                       doc.c_str(), to.c_str());
         } else {
-            wzwarning(WZErrC_Intermediate, loc(__LINE__),
+            wzwarning(WZErrC_Intermediate, WZ_HERE,
                       "An interrupted save left %s beside %s; it was moved to %s.", file.c_str(), doc.c_str(),
                       to.c_str());
         }
@@ -2243,9 +2216,9 @@ int WZDatabase::save_partial(const std::string& name)
 int WZDatabase::append_journal(const std::string& name, bool transaction)
 {
     if (impl->m_readOnly)
-        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
     if (impl->m_completeFile.empty())
         return WZErrC_ok;
@@ -2254,8 +2227,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         // A new journal is this document's: the scratch files of its file
         // name are claimed first, so that opening it again replays it.
         if (impl->m_firstPartialWrite)
-            catch_value([&] { return claim_scratch_files(); });
-        WZDB_PASS(wz_create_dir(wz_dirname(journal), true));
+            WZ_CATCH_VALUE(claim_scratch_files());
+        WZ_RETURN_ON_WARN(wz_create_dir(wz_dirname(journal), true));
         // The chunk is made whole in memory and appended in one write that
         // is on the disk before the operation counts as completed. Each
         // chunk, and the header, ends with its own line: a replay leaves out
@@ -2264,14 +2237,14 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         const long since = impl->m_lastPartialWrite;
         if (impl->m_firstPartialWrite && since != 0) {
             chunk << C_DlmtDBIdentifier << '\n';
-            WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, chunk, "%d",
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, chunk, "%d",
                                                                impl->m_databaseFileVersion));
             if (!impl->m_baseIdentity.empty())
-                WZDB_PASS(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, chunk));
+                WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, chunk));
             chunk << C_ChunkEndLine;
         }
         const int transactions = impl->m_dbIndex.size();
-        WZDB_PASS(write_chunk(chunk, since, false, name, transaction, -1));
+        WZ_RETURN_ON_WARN(write_chunk(chunk, since, false, name, transaction, -1));
         // A flush that found nothing to write appends nothing.
         if (chunk.tellp() == 0) {
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
@@ -2282,11 +2255,11 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         // between the two appends leaves an index entry the journal lacks
         // (which the replay discards); the undone transactions it discards
         // are written only once the chunk is in the journal.
-        WZDB_PASS(wz_append_file(journal, chunk.str()));
+        WZ_RETURN_ON_WARN(wz_append_file(journal, chunk.str()));
         if (impl->m_dbIndex.size() != transactions)
-            WZDB_PASS(impl->m_dbIndex.finish_transaction());
+            WZ_RETURN_ON_WARN(impl->m_dbIndex.finish_transaction());
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
     impl->m_firstPartialWrite = false;
@@ -2302,17 +2275,17 @@ bool WZDatabase::has_partial(const std::string& name) const
 int WZDatabase::remove_partial(const std::string& name)
 {
     if (impl->m_readOnly)
-        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     if (!name.empty()) {
         const std::string journal = partial_name(name);
-        WZDB_PASS(wz_delete_file(journal, false));
+        WZ_RETURN_ON_WARN(wz_delete_file(journal, false));
         if (journal == impl->m_partialFile)
             impl->m_firstPartialWrite = true;
         return WZErrC_ok;
     }
     if (impl->m_completeFile.empty())
         return WZErrC_ok;
-    WZDB_PASS(wz_delete_file(impl->m_partialFile, false));
+    WZ_RETURN_ON_WARN(wz_delete_file(impl->m_partialFile, false));
     impl->m_firstPartialWrite = true;
     return WZErrC_ok;
 }
@@ -2320,13 +2293,13 @@ int WZDatabase::remove_partial(const std::string& name)
 int WZDatabase::load_partial(bool skipSaved)
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, loc(__LINE__), "Database file %s not loaded.",
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
                        impl->m_completeFile.c_str());
     if (impl->m_completeFile.empty() || !wz_file_exists(impl->m_partialFile))
         return WZErrC_ok;
     const std::string& journal = impl->m_partialFile;
     try {
-        WZDB_PASS(impl->m_dbIndex.load(!impl->m_readOnly));
+        WZ_RETURN_ON_WARN(impl->m_dbIndex.load(!impl->m_readOnly));
         // The document's own mark is the truth about what it holds when it
         // belongs to this history.
         const size_t colon = impl->m_savedMark.rfind(':');
@@ -2338,7 +2311,7 @@ int WZDatabase::load_partial(bool skipSaved)
         }
         std::ifstream file(journal, std::ios::in | std::ios::binary);
         if (!file.is_open())
-            return wzerror(WZErrC_CorruptPartial, loc(__LINE__), "Could not open the file %s", journal.c_str());
+            return wzerror(WZErrC_CorruptPartial, WZ_HERE, "Could not open the file %s", journal.c_str());
         std::ostringstream whole;
         whole << file.rdbuf();
         file.close();
@@ -2351,26 +2324,26 @@ int WZDatabase::load_partial(bool skipSaved)
         if (end != std::string::npos && end + 1 + C_ChunkEndLine.size() < text.size()) {
             text.resize(end + 1 + C_ChunkEndLine.size());
             if (!impl->m_readOnly && ::truncate(journal.c_str(), static_cast<off_t>(text.size())) != 0)
-                wzwarning(WZErrC_FileWrite, loc(__LINE__), "Could not cut the unfinished end off %s",
+                wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not cut the unfinished end off %s",
                           journal.c_str());
         }
         std::istringstream in(text);
         const int ret = read(in, true, skipSaved);
-        WZDB_PASS(ret);
+        WZ_RETURN_ON_WARN(ret);
         // Operations the undo index recorded but whose chunk the journal
         // lacks never completed: they are neither replayed nor offered.
         if (ret != WZErrC_okDelete) {
-            WZDB_PASS(impl->m_dbIndex.discard_missing(impl->m_journalIds, !impl->m_readOnly));
+            WZ_RETURN_ON_WARN(impl->m_dbIndex.discard_missing(impl->m_journalIds, !impl->m_readOnly));
             for (const auto& extra : impl->m_journalExtra)
-                WZDB_PASS(impl->m_dbIndex.add_from_journal(extra.first, extra.second, !impl->m_readOnly));
+                WZ_RETURN_ON_WARN(impl->m_dbIndex.add_from_journal(extra.first, extra.second, !impl->m_readOnly));
         }
         if (ret == WZErrC_okDelete && !impl->m_readOnly) {
-            WZDB_PASS(wz_delete_file(journal, false));
+            WZ_RETURN_ON_WARN(wz_delete_file(journal, false));
             impl->m_firstPartialWrite = true;
         }
-        mark_changed(loc(__LINE__), true);
+        mark_changed(WZ_HERE, true);
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -2393,7 +2366,7 @@ int WZDatabase::set_aside_journal()
         // A viewer leaves the writer's files as they are; only its own
         // history, which no longer matches what it shows, goes.
         impl->m_dbIndex.reset();
-        return wzwarning(WZErrC_CorruptPartial, loc(__LINE__),
+        return wzwarning(WZErrC_CorruptPartial, WZ_HERE,
                          "The journal %s could not be replayed; the document was opened read-only with what could "
                          "be read.",
                          journal.c_str());
@@ -2401,26 +2374,26 @@ int WZDatabase::set_aside_journal()
     std::string aside = journal + ".unreplayed";
     for (int n = 1; wz_file_exists(aside); ++n)
         aside = journal + ".unreplayed" + std::to_string(n);
-    catch_value([&] { return wz_rename_file(journal, aside, false, false); });
+    WZ_CATCH_VALUE(wz_rename_file(journal, aside, false, false));
     impl->m_firstPartialWrite = true;
     if (!impl->m_indexFile.empty())
-        catch_value([&] { return wz_delete_file(impl->m_indexFile, false); });
+        WZ_CATCH_VALUE(wz_delete_file(impl->m_indexFile, false));
     if (!impl->m_baseFile.empty()) {
-        catch_value([&] { return wz_delete_file(impl->m_baseFile, false); });
+        WZ_CATCH_VALUE(wz_delete_file(impl->m_baseFile, false));
         impl->m_baseFile.clear();
     }
     impl->m_baseIdentity.clear();
     impl->m_dbIndex.reset();
-    mark_changed(loc(__LINE__), true);
+    mark_changed(WZ_HERE, true);
     // The whole state, with what was replayed, starts the new journal (a
     // write since 0: every record, no transaction line, so no undo takes it
     // away): undoing a later operation rebuilds from the document and the
     // journal, and neither would hold it otherwise.
     impl->m_lastPartialWrite = 0;
-    catch_value([&] { return append_journal("", false); });
+    WZ_CATCH_VALUE(append_journal("", false));
     if (impl->m_lastPartialWrite == 0)
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-    return wzwarning(WZErrC_CorruptPartial, loc(__LINE__),
+    return wzwarning(WZErrC_CorruptPartial, WZ_HERE,
                      "The journal of %s could not be replayed; it was kept as %s and the document opened with what "
                      "could be read.",
                      impl->m_completeFile.c_str(), aside.c_str());
@@ -2429,37 +2402,37 @@ int WZDatabase::set_aside_journal()
 int WZDatabase::load_base()
 {
     try {
-        WZDB_PASS(save_partial(""));
+        WZ_RETURN_ON_WARN(save_partial(""));
         std::unordered_map<int, long> stamps;
         stamps.reserve(static_cast<size_t>(impl->m_object.size()));
         for (int i = 0; i < impl->m_object.size(); ++i)
             stamps.emplace(impl->m_object[i]->get_id(), impl->m_object[i]->get_last_update());
-        WZDB_PASS(clear_containers());
+        WZ_RETURN_ON_WARN(clear_containers());
         impl->m_object.clear();
         impl->m_isLoaded = false;
         impl->m_isResolved = false;
         const std::string base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
         std::ifstream file(base, std::ios::in | std::ios::binary);
         if (!file.is_open())
-            return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "Could not open the file %s", base.c_str());
-        const int readRet = catch_value([&] { return read(file, false, false); });
+            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", base.c_str());
+        const int readRet = WZ_CATCH_VALUE(read(file, false, false));
         if (iswzwarn(readRet)) {
             wzuserinfo_set("%s contains invalid data.", base.c_str());
             get_wzerror()->perform_action();
         }
         file.close();
         impl->m_isLoaded = true;
-        WZDB_PASS(load_partial(false));
+        WZ_RETURN_ON_WARN(load_partial(false));
         for (int i = 0; i < impl->m_object.size(); ++i) {
             const auto it = stamps.find(impl->m_object[i]->get_id());
             if (it != stamps.end())
                 impl->m_object[i]->restore_update(it->second);
         }
-        WZDB_PASS(initialise(true));
+        WZ_RETURN_ON_WARN(initialise(true));
         // The rebuilt state is exactly what the journal holds.
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -2472,34 +2445,34 @@ int WZDatabase::undo_redo(bool undo)
     // that marked a transaction undone there would make the writer's next
     // open skip it.
     if (impl->m_readOnly)
-        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     try {
         // Changes not yet in the journal (saved without a named operation)
         // are journalled first as a step that cannot be undone, so that the
         // rebuild keeps them; undo never reaches past such a step.
-        WZDB_PASS(journal_pending());
+        WZ_RETURN_ON_WARN(journal_pending());
         if (undo ? !can_undo() : !can_redo())
             return WZErrC_ok;
         // The rebuild begins by emptying the database: a base that cannot be
         // read is found before anything changes, so the document stays.
         const std::string& base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
         if (!QFileInfo(QString::fromStdString(base)).isReadable())
-            return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "Could not open the file %s", base.c_str());
+            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", base.c_str());
         if (first_object(base).empty()) {
-            const int damaged = wzwarnuser(WZErrC_NotADatabase, loc(__LINE__), "%s contains invalid data.",
+            const int damaged = wzwarnuser(WZErrC_NotADatabase, WZ_HERE, "%s contains invalid data.",
                                            base.c_str());
             wzuserinfo_set("%s contains invalid data.", base.c_str());
             return damaged;
         }
-        WZDB_PASS(undo ? impl->m_dbIndex.undo() : impl->m_dbIndex.redo());
-        WZDB_PASS(load_base());
+        WZ_RETURN_ON_WARN(undo ? impl->m_dbIndex.undo() : impl->m_dbIndex.redo());
+        WZ_RETURN_ON_WARN(load_base());
         // The next full save writes the rebuilt state; the journal already
         // holds it, so the mark is not a change still to be journalled.
-        mark_changed(loc(__LINE__), true);
+        mark_changed(WZ_HERE, true);
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
         // Pushing to the external copies joins here with the cloud subsystem.
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -2509,7 +2482,7 @@ int WZDatabase::journal_pending()
     if (!impl->m_isLoaded || impl->m_readOnly || impl->m_completeFile.empty()
         || !db_has_changed_since(impl->m_lastPartialWrite))
         return WZErrC_ok;
-    WZDB_PASS(append_journal("", true));
+    WZ_RETURN_ON_WARN(append_journal("", true));
     return WZErrC_ok;
 }
 
@@ -2533,26 +2506,26 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
 {
     const std::string expectedType = impl->m_appType;
     if (impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseAlreadyLoaded, loc(__LINE__), "Database file %s already loaded.",
+        return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_completeFile.c_str());
     set_filename(name);
     impl->m_readOnly = readOnly;
     const std::string& doc = impl->m_completeFile;
     if (doc.empty()) {
         impl->m_isLoaded = true;
-        WZDB_PASS(initialise(true));
+        WZ_RETURN_ON_WARN(initialise(true));
         return WZErrC_ok;
     }
     try {
         bool fromTemplate = false;
         if (!path_taken(doc)) {
             if (create && !templateName.empty()) {
-                WZDB_PASS(wz_copy_file(templateName, doc, false, true));
+                WZ_RETURN_ON_WARN(wz_copy_file(templateName, doc, false, true));
                 fromTemplate = true;
             } else if (create) {
                 return this->create(doc, false);
             } else {
-                return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "The file %s does not exist.", doc.c_str());
+                return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The file %s does not exist.", doc.c_str());
             }
         }
         // What an interrupted save left beside D (D.new, D.old) is looked
@@ -2563,28 +2536,28 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
             if (removeLeftovers) {
                 for (const std::string& file : {doc + C_NewExtension, doc + C_OldExtension})
                     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-                        return wzerror(WZErrC_FileDelete, loc(__LINE__), "Could not delete %s", file.c_str());
+                        return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", file.c_str());
             }
             if (clean)
-                WZDB_PASS(clean_intermediate(keepPartial, true));
+                WZ_RETURN_ON_WARN(clean_intermediate(keepPartial, true));
             else
-                WZDB_PASS(check_intermediate(keepPartial || removeLeftovers, false));
+                WZ_RETURN_ON_WARN(check_intermediate(keepPartial || removeLeftovers, false));
         }
 
         std::ifstream file(doc, std::ios::in | std::ios::binary);
-        const int readRet = file.is_open() ? catch_value([&] { return read(file, false, true); }) : WZErrC_ok;
+        const int readRet = file.is_open() ? WZ_CATCH_VALUE(read(file, false, true)) : WZErrC_ok;
         if (!file.is_open() || iswzwarn(readRet)) {
             const std::string leftover = checkLeftovers ? first_leftover(doc) : std::string();
             if (!leftover.empty()) {
                 if (file.is_open())
                     get_wzerror()->clear_last_error(); // the read's report gives way to the question
 
-                return wzerror(WZErrC_Intermediate, loc(__LINE__), "File %s exists with main database.",
+                return wzerror(WZErrC_Intermediate, WZ_HERE, "File %s exists with main database.",
                                leftover.c_str());
             }
         }
         if (!file.is_open())
-            return wzwarnuser(WZErrC_FileOpen, loc(__LINE__), "Could not open the file %s", doc.c_str());
+            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", doc.c_str());
         if (iswzwarn(readRet)) {
             wzuserinfo_set("%s contains invalid data.", doc.c_str());
             return get_wzerror()->perform_action();
@@ -2603,9 +2576,9 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                 // Never replay another document's journal over this one
                 // (nor, read-only, move the other document's files).
                 if (!readOnly)
-                    catch_value([&] { return claim_scratch_files(); });
+                    WZ_CATCH_VALUE(claim_scratch_files());
             } else {
-                const int replayed = catch_value([&] { return load_partial(true); });
+                const int replayed = WZ_CATCH_VALUE(load_partial(true));
                 if (iswzwarn(replayed)) {
                     set_aside_journal();
                 } else {
@@ -2631,8 +2604,8 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                     // document holds: the replay over it cannot take that
                     // back, a rebuild from the base can.
                     if (!impl->m_baseFile.empty() && impl->m_dbIndex.saved_ones_changed()) {
-                        WZDB_PASS(load_base());
-                        mark_changed(loc(__LINE__), true);
+                        WZ_RETURN_ON_WARN(load_base());
+                        mark_changed(WZ_HERE, true);
                         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
                     }
                 }
@@ -2640,14 +2613,14 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
         }
 
         if (!expectedType.empty() && expectedType != impl->m_appType)
-            return wzwarnuser(WZErrC_WrongAppType, loc(__LINE__), "%s is not a %s data file (it is a %s data file).",
+            return wzwarnuser(WZErrC_WrongAppType, WZ_HERE, "%s is not a %s data file (it is a %s data file).",
                               doc.c_str(), expectedType.c_str(), impl->m_appType.c_str());
-        WZDB_PASS(upgrade_appfileversion());
-        WZDB_PASS(initialise(true));
+        WZ_RETURN_ON_WARN(upgrade_appfileversion());
+        WZ_RETURN_ON_WARN(initialise(true));
         if (fromTemplate)
-            WZDB_PASS(save(true, true, false));
+            WZ_RETURN_ON_WARN(save(true, true, false));
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -2666,21 +2639,21 @@ int WZDatabase::read(const std::string& name, bool keepPartial, bool replayParti
 int WZDatabase::create(const std::string& name, bool overwrite)
 {
     if (impl->m_readOnly)
-        return wzerror(WZErrC_DatabaseReadOnly, loc(__LINE__), "This database was opened read-only.");
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     if (impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseAlreadyLoaded, loc(__LINE__), "Database file %s already loaded.",
+        return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_completeFile.c_str());
     set_filename(name);
     const std::string& doc = impl->m_completeFile;
     if (!doc.empty() && path_taken(doc) && !overwrite)
-        return wzwarnuser(WZErrC_FileExists, loc(__LINE__), "The file %s already exists", doc.c_str());
-    catch_value([&] { return clean_intermediate(false, true); });
+        return wzwarnuser(WZErrC_FileExists, WZ_HERE, "The file %s already exists", doc.c_str());
+    WZ_CATCH_VALUE(clean_intermediate(false, true));
     impl->m_isLoaded = true;
     try {
-        WZDB_PASS(initialise(true));
-        WZDB_PASS(save(true, true, false));
+        WZ_RETURN_ON_WARN(initialise(true));
+        WZ_RETURN_ON_WARN(save(true, true, false));
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -2688,7 +2661,7 @@ int WZDatabase::create(const std::string& name, bool overwrite)
 int WZDatabase::initialise(bool flag)
 {
     (void)flag; // chooses how spec and query parsing treat warnings
-    WZDB_PASS(resolve_containers());
+    WZ_RETURN_ON_WARN(resolve_containers());
     // Parsing and applying the specs and the queries join here with the
     // query subsystem.
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "The start-up scripts",
@@ -2707,8 +2680,8 @@ int WZDatabase::unload()
         return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
                          "%s cannot be closed while a script runs.", impl->m_completeFile.c_str());
     if (!impl->m_readOnly)
-        WZDB_PASS(clean_intermediate(false, true));
-    WZDB_PASS(clear_containers());
+        WZ_RETURN_ON_WARN(clean_intermediate(false, true));
+    WZ_RETURN_ON_WARN(clear_containers());
     impl->m_object.clear();
     impl->m_isLoaded = false;
     impl->m_isResolved = false;
@@ -2722,16 +2695,16 @@ int WZDatabase::unload()
 int WZDatabase::replace_file(const std::string& text)
 {
     const std::string doc = impl->m_completeFile;
-    WZDB_PASS(unload());
+    WZ_RETURN_ON_WARN(unload());
     std::istringstream is(text);
-    const int readRet = catch_value([&] { return read(is, false, false); });
+    const int readRet = WZ_CATCH_VALUE(read(is, false, false));
     if (iswzwarn(readRet)) {
-        catch_value([&] { return unload(); });
+        WZ_CATCH_VALUE(unload());
         get_wzerror()->clear_last_error();
-        WZDB_PASS(load(doc, false, false, "", false, false, true, false));
+        WZ_RETURN_ON_WARN(load(doc, false, false, "", false, false, true, false));
         // The document holds the file's data again, but the replacement did
         // not happen: the caller must see a failure.
-        return wzwarning(WZErrC_DatabaseNotLoaded, loc(__LINE__),
+        return wzwarning(WZErrC_DatabaseNotLoaded, WZ_HERE,
                          "The replacement text is not a database; %s was loaded again.", doc.c_str());
     }
     set_filename(doc);
@@ -2739,6 +2712,6 @@ int WZDatabase::replace_file(const std::string& text)
     impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
     impl->m_firstPartialWrite = true;
     impl->m_lastFullWrite = impl->m_lastPartialWrite;
-    WZDB_PASS(initialise(true));
+    WZ_RETURN_ON_WARN(initialise(true));
     return WZErrC_ok;
 }
