@@ -11,6 +11,7 @@
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbobjectindex.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzobjectspec.h"
@@ -318,103 +319,6 @@ int skip_block(std::istream& is)
 static WZObjectPreReg s_preRegWZDatabase("WZDatabase", &WZDatabase::create_wzobject);
 
 // ---------------------------------------------------------------- data
-
-namespace {
-
-// The owning object index: the list in index order and the map from id.
-// Adding under an id already present replaces (and deletes) that object in
-// its place. Ids are handed out densely, so the map is a table indexed by id
-// for ids up to about twice the number of objects, and a hash map for the
-// rare larger ones (a file may carry any id).
-class WZDBObjectIndex
-{
-public:
-    ~WZDBObjectIndex() { clear(); }
-    int size() const { return static_cast<int>(m_list.size()); }
-    WZDBObject* operator[](int index) const { return m_list[static_cast<size_t>(index)]; }
-    WZDBObject* find_value(int id) const
-    {
-        // An id kept in the map before the table grew past it is found
-        // there: the table's slot for it stays empty.
-        if (id >= 0 && static_cast<size_t>(id) < m_table.size() && m_table[static_cast<size_t>(id)])
-            return m_table[static_cast<size_t>(id)];
-        auto it = m_map.find(id);
-        return it == m_map.end() ? nullptr : it->second;
-    }
-    void add(WZDBObject* object, int id)
-    {
-        WZDBObject** slot = find_slot(id);
-        if (slot == nullptr) {
-            m_list.push_back(object);
-            store(id, object);
-            return;
-        }
-        if (*slot == object)
-            return;
-        for (WZDBObject*& entry : m_list)
-            if (entry == *slot) {
-                delete entry;
-                entry = object;
-            }
-        *slot = object;
-    }
-    void clear()
-    {
-        m_map.clear();
-        std::vector<WZDBObject*>().swap(m_table);
-        for (WZDBObject* object : m_list)
-            delete object;
-        std::vector<WZDBObject*>().swap(m_list);
-    }
-    // Takes the object of an id out of the index without deleting it; null
-    // when the id is not indexed.
-    WZDBObject* extract_value(int id)
-    {
-        WZDBObject** slot = find_slot(id);
-        if (slot == nullptr)
-            return nullptr;
-        WZDBObject* object = *slot;
-        if (id >= 0 && static_cast<size_t>(id) < m_table.size() && m_table[static_cast<size_t>(id)] == object)
-            m_table[static_cast<size_t>(id)] = nullptr;
-        else
-            m_map.erase(id);
-        m_list.erase(std::find(m_list.begin(), m_list.end(), object));
-        return object;
-    }
-    // Removes and deletes the object of an id; false when not indexed.
-    bool remove_value(int id)
-    {
-        WZDBObject* object = extract_value(id);
-        delete object;
-        return object != nullptr;
-    }
-
-private:
-    WZDBObject** find_slot(int id)
-    {
-        if (id >= 0 && static_cast<size_t>(id) < m_table.size() && m_table[static_cast<size_t>(id)])
-            return &m_table[static_cast<size_t>(id)];
-        auto it = m_map.find(id);
-        return it == m_map.end() ? nullptr : &it->second;
-    }
-    void store(int id, WZDBObject* object)
-    {
-        const size_t limit = 2 * m_list.size() + 1024;
-        if (id >= 0 && static_cast<size_t>(id) < limit) {
-            if (static_cast<size_t>(id) >= m_table.size())
-                m_table.resize(std::max(static_cast<size_t>(id) + 1, std::min(limit, 2 * m_table.size())), nullptr);
-            m_table[static_cast<size_t>(id)] = object;
-        } else {
-            m_map.emplace(id, object);
-        }
-    }
-
-    std::vector<WZDBObject*> m_list;
-    std::vector<WZDBObject*> m_table;
-    std::unordered_map<int, WZDBObject*> m_map;
-};
-
-} // namespace
 
 struct WZDatabase::Impl
 {
