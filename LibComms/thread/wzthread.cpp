@@ -91,16 +91,7 @@ int WZThread::run_function(WZObject* object, ThreadFunction function, int priori
 {
     m_object = object;
     m_function = function;
-    try {
-        const int value = start_thread(priority);
-        if (iswzwarn(value)) {
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-            return wzerrorvalue();
-        }
-        return value;
-    } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
-    }
+    return WZ_PASS_ON(start_thread(priority));
 }
 
 void WZThread::mark_stop()
@@ -167,16 +158,10 @@ void WZThread::run()
 {
     int result = WZErrC_ok;
     try {
-        result = func();
-        if (iswzwarn(result))
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-    } catch (WZErrDetails& record) {
-        result = get_wzerror()->get_value();
-        // A record no longer pending (cleared by another thread meanwhile,
-        // or thrown without being raised) must not end as success.
-        if (!iswzwarn(result))
-            result = record.get_value();
-        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        // A warning or a thrown error record becomes the thread's status; a
+        // record no longer pending (cleared by another thread meanwhile, or
+        // thrown without being raised) never ends as success.
+        result = WZ_CATCH_VALUE(func());
     } catch (abi::__forced_unwind&) {
         // The unwinding of a terminated thread must go on.
         throw;
@@ -206,12 +191,7 @@ int WZThread::func()
 {
     if (!m_function)
         return WZErrC_ok;
-    const int value = m_function(m_object);
-    if (iswzwarn(value)) {
-        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        return wzerrorvalue();
-    }
-    return value;
+    return WZ_PASS_ON(m_function(m_object));
 }
 
 void WZThread::wake_thread()

@@ -5,17 +5,14 @@
 // text.
 //
 // The propagation idiom at every fallible call that is not the end of a
-// chain:
-//     try {
-//         int ret = operation();
-//         if (iswzwarn(ret)) {
-//             wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-//             return wzerrorvalue();
-//         }
-//     } catch (WZErrDetails&) {
-//         wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-//         throw WZErrDetails(*get_wzerror()->error_details());
-//     }
+// chain, through LibCore/error/wzpasson.h (its one home):
+//     const int ret = WZ_PASS_ON(operation());
+//     if (iswzwarn(ret))
+//         return ret;
+// or in short
+//     WZ_RETURN_ON_WARN(operation());
+// A warning or worse gets the caller's location appended and is passed on; a
+// thrown record gets it too and is thrown on (wz_throw_on).
 
 #include "LibCore/error/wzerrortypes.h"
 

@@ -4,6 +4,20 @@
 
 #include <utility>
 
+// The one home of the error idiom's propagation step. At a fallible call
+// that is not the end of a chain, write
+//     const int ret = WZ_PASS_ON(step());
+//     if (iswzwarn(ret))
+//         return ret;
+// or, when nothing is to be done before returning, the short form
+//     WZ_RETURN_ON_WARN(step());
+// Where a failure is to be looked at rather than passed on (a step whose
+// failure is only a warning, a clean-up that may fail), WZ_CATCH_VALUE turns
+// a thrown record into its value. Never write a file-local variant of these.
+
+// The location text of this source line, for raising and appending.
+#define WZ_HERE wzlocation(__FILE__, __LINE__)
+
 // Ends the catch block of the error idiom: the location is appended to the
 // pending error record and a copy of it is thrown on; when a handler has
 // already taken the record, the caught one is thrown on with the location.
@@ -33,7 +47,8 @@ int wz_pass_on(const char* file, int line, Call&& call)
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, wzlocation(file, line));
     }
-    if (iswzwarn(value)) {
+    // Success (0, by far the most common value) is decided inline.
+    if (value != 0 && iswzwarn(value)) {
         wzsysinfo_append(wzlocation(file, line), "");
         return wzerrorvalue();
     }
@@ -42,3 +57,40 @@ int wz_pass_on(const char* file, int line, Call&& call)
 
 // Evaluates a fallible expression through wz_pass_on at this source line.
 #define WZ_PASS_ON(expr) wz_pass_on(__FILE__, __LINE__, [&]() { return (expr); })
+
+// The return-on-warning form: passes a fallible expression on through
+// wz_pass_on and, on a warning or worse, returns its value from the calling
+// function (which returns an error value itself).
+#define WZ_RETURN_ON_WARN(expr)                                                                                      \
+    do {                                                                                                             \
+        const int wzPassed_ = WZ_PASS_ON(expr);                                                                      \
+        if (wzPassed_ != 0 && iswzwarn(wzPassed_))                                                                   \
+            return wzPassed_;                                                                                        \
+    } while (0)
+
+// The catch-to-value step: runs one fallible call and returns what it ends
+// in as a value, never throwing. A warning or worse gets the caller's
+// location appended; a thrown error record becomes the pending record's
+// value, or the caught record's own value when none is pending (a handler
+// took it, or it was thrown without being raised), so that a failure never
+// reads as success.
+template <typename Call>
+int wz_catch_value(const char* file, int line, Call&& call)
+{
+    int value;
+    try {
+        value = std::forward<Call>(call)();
+    } catch (WZErrDetails& caught) {
+        value = wzerrorvalue();
+        if (!iswzwarn(value))
+            value = caught.get_value();
+        wzsysinfo_append(wzlocation(file, line), "");
+        return value;
+    }
+    if (value != 0 && iswzwarn(value))
+        wzsysinfo_append(wzlocation(file, line), "");
+    return value;
+}
+
+// Evaluates a fallible expression through wz_catch_value at this source line.
+#define WZ_CATCH_VALUE(expr) wz_catch_value(__FILE__, __LINE__, [&]() { return (expr); })

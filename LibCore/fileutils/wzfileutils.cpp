@@ -164,15 +164,6 @@ bool copy_durably(const std::string& from, const std::string& to, unsigned int a
     return true;
 }
 
-// Runs an inner operation under the propagation idiom at this file's line;
-// gives WZErrC_ok when the step succeeded.
-template <typename Step>
-int pass_on(Step step, int line)
-{
-    const int value = wz_pass_on(__FILE__, line, step);
-    return iswzwarn(value) ? value : WZErrC_ok;
-}
-
 // The steps shared by rename and copy before the operation itself: the source
 // must exist, the target folder must exist or be created, and an existing
 // target is refused without `replace`. Failures raised here are errors for a
@@ -188,8 +179,9 @@ int check_move(const std::string& from, const std::string& to, bool replace, boo
         if (!create_folder)
             return wzwarning(WZErrC_FileNotExist, wzlocation(__FILE__, line), "The directory %s does not exist.",
                              folder.c_str());
-        const int value = pass_on([&] { return wz_create_dir(folder, true); }, line);
-        if (value != WZErrC_ok)
+        // Passed on at the caller's line, as the other reports of this step are.
+        const int value = wz_pass_on(__FILE__, line, [&] { return wz_create_dir(folder, true); });
+        if (iswzwarn(value))
             return value;
     }
     if (!replace && wz_file_exists(to))

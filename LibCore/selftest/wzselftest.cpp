@@ -3,6 +3,7 @@
 #include "LibCore/application/wzguihooks.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wznumber.h"
@@ -177,17 +178,7 @@ int WZSelftest::run(bool no_compare)
     // Runs one step: a warning or a thrown error record becomes the result,
     // with the harness's location appended.
     auto guarded = [&result](auto step) {
-        try {
-            result = step();
-            if (iswzwarn(result))
-                wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        } catch (WZErrDetails& record) {
-            result = get_wzerror()->get_value();
-            // A record thrown without being pending must not pass as success.
-            if (!iswzwarn(result))
-                result = record.get_value();
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        }
+        result = WZ_CATCH_VALUE(step());
         return result == 0;
     };
 

@@ -243,8 +243,12 @@ public:
     // %s exists with main database.", so that the user can be asked.
     int load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
              bool keepPartial, bool replayPartial, bool clean, bool skipClean, bool removeLeftovers = false);
+    // The same load, neither read-only nor skipping the check of the
+    // intermediate files.
     int load(const std::string& name, bool create, const std::string& templateName, bool keepPartial,
              bool replayPartial, bool clean);
+    // The read-only load of an existing document: nothing is created,
+    // cleaned, saved or journalled.
     int read(const std::string& name, bool keepPartial, bool replayPartial);
     int create(const std::string& name, bool overwrite);
     int unload();
@@ -281,10 +285,8 @@ private:
     // keepPartial). Scratch files of another document of the same file name
     // are set aside first.
     int check_intermediate(bool keepPartial, bool saveFiles);
-    void set_aside_leftovers();
     int find_for_edit(int id, WZDBObject*& object) const;
     int claim_scratch_files();
-    int write_text_file(const std::string& path, const std::string& text) const;
     void register_containers();
 
     struct Impl;

@@ -10,25 +10,6 @@
 
 WZIdList WZDBClipboard::m_cutID;
 
-namespace {
-
-std::string loc(int line)
-{
-    return wzlocation(__FILE__, line);
-}
-
-// A warning or worse from a step: append this location and pass it on.
-#define WZCB_PASS(expr)                                                                                              \
-    do {                                                                                                             \
-        const int wzcbRet_ = (expr);                                                                                 \
-        if (iswzwarn(wzcbRet_)) {                                                                                    \
-            wzsysinfo_append(loc(__LINE__), "");                                                                     \
-            return wzerrorvalue();                                                                                   \
-        }                                                                                                            \
-    } while (0)
-
-} // namespace
-
 WZDBClipboard::WZDBClipboard(WZDatabase& db) : m_db(db)
 {
     set_defaults(false);
@@ -78,7 +59,7 @@ int WZDBClipboard::check_cut_target(const WZDBObject& target) const
         if (m_db.get_object_by_id(id) == nullptr)
             continue;
         if (target.get_id() == id || m_db.is_ancestor(target.get_id(), id))
-            return wzwarning(WZErrC_InvalidValue, loc(__LINE__),
+            return wzwarning(WZErrC_InvalidValue, WZ_HERE,
                              "Cannot paste object %d into itself or one of its own children.", id);
     }
     return WZErrC_ok;
@@ -88,9 +69,9 @@ int WZDBClipboard::finish_paste(WZDBObject* target)
 {
     m_cutID.clear();
     if (target)
-        target->mark_changed(loc(__LINE__), true);
-    WZCB_PASS(m_db.apply_objectspecs());
-    WZCB_PASS(m_db.complete_operation("Paste objects"));
+        target->mark_changed(WZ_HERE, true);
+    WZ_RETURN_ON_WARN(m_db.apply_objectspecs());
+    WZ_RETURN_ON_WARN(m_db.complete_operation("Paste objects"));
     return WZErrC_ok;
 }
 
@@ -99,14 +80,14 @@ int WZDBClipboard::prepare_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out
     out.clear();
     out.set_managed(false);
     if (target == nullptr)
-        return wzerror(WZErrC_NullPointer, loc(__LINE__), "Null pointer supplied.");
-    WZCB_PASS(check_cut_target(*target));
+        return wzerror(WZErrC_NullPointer, WZ_HERE, "Null pointer supplied.");
+    WZ_RETURN_ON_WARN(check_cut_target(*target));
     return WZErrC_ok;
 }
 
 int WZDBClipboard::do_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out, const std::string& memberTag)
 {
-    WZCB_PASS(prepare_paste(target, out));
+    WZ_RETURN_ON_WARN(prepare_paste(target, out));
     try {
         for (int i = 0; i < m_id.size(); ++i) {
             const int id = m_id[i].m_id;
@@ -114,21 +95,21 @@ int WZDBClipboard::do_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out, con
             if (object == nullptr)
                 continue;
             if (m_db.get_objectspec_by_id(object->get_specid()) == nullptr || memberTag.empty())
-                return wzerror(WZErrC_NullPointer, loc(__LINE__), "Missing spec or member tag.");
+                return wzerror(WZErrC_NullPointer, WZ_HERE, "Missing spec or member tag.");
             if (!m_wereCopied) {
-                WZCB_PASS(m_db.reparent(object, target, memberTag));
+                WZ_RETURN_ON_WARN(m_db.reparent(object, target, memberTag));
                 out.push_back(object);
                 continue;
             }
             WZDBObject* copy = nullptr;
-            WZCB_PASS(m_db.clone_object(id, copy));
+            WZ_RETURN_ON_WARN(m_db.clone_object(id, copy));
             if (copy != nullptr) {
                 const std::string containerTag = copy->get_container_tag();
                 const int added = m_db.add_object(copy, target, containerTag, memberTag, object->get_specid(), "", -1);
                 if (iswzwarn(added)) {
                     if (m_db.get_object_by_id(copy->get_id()) != copy)
                         delete copy;
-                    wzsysinfo_append(loc(__LINE__), "");
+                    wzsysinfo_append(WZ_HERE, "");
                     return wzerrorvalue();
                 }
             }
@@ -136,9 +117,9 @@ int WZDBClipboard::do_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out, con
             if (copy == nullptr)
                 return wzerrorvalue();
         }
-        WZCB_PASS(finish_paste(target));
+        WZ_RETURN_ON_WARN(finish_paste(target));
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -147,8 +128,8 @@ int WZDBClipboard::do_paste_as(WZDBObject* target, WZPtrArray<WZDBObject>& out, 
                                const std::string& specName)
 {
     if (m_id.size() == 0)
-        return wzerror(WZErrC_NullPointer, loc(__LINE__), "No object on the clipboard.");
-    WZCB_PASS(prepare_paste(target, out));
+        return wzerror(WZErrC_NullPointer, WZ_HERE, "No object on the clipboard.");
+    WZ_RETURN_ON_WARN(prepare_paste(target, out));
     try {
         // Without specs no spec of that name exists, and nothing is pasted;
         // the named spec's own id is what the pasted objects would take.
@@ -156,9 +137,9 @@ int WZDBClipboard::do_paste_as(WZDBObject* target, WZPtrArray<WZDBObject>& out, 
             && m_db.get_objectspec_by_name(specName) != nullptr;
         (void)pasting;
         m_wereCopied = true;
-        WZCB_PASS(finish_paste(target));
+        WZ_RETURN_ON_WARN(finish_paste(target));
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }

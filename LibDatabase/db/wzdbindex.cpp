@@ -4,7 +4,6 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
-#include "LibDatabase/db/wzdbcreate.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 #include "LibObject/object/wzsrl.h"
@@ -30,17 +29,6 @@ const std::string C_ClassName = "WZDBIndex";
 // The first line of an index file: the token of its history.
 const std::string C_HistoryTag = "History";
 WZObjectPreReg s_register(C_ClassName, &WZDBIndex::create_wzobject);
-
-std::string loc(int line)
-{
-    return wzlocation(__FILE__, line);
-}
-
-int pass(int line)
-{
-    wzsysinfo_append(loc(line), "");
-    return wzerrorvalue();
-}
 } // namespace
 
 WZDBIndex::WZDBIndex() : m_transaction(true)
@@ -106,10 +94,9 @@ void WZDBIndex::register_wzobject()
 
 int WZDBIndex::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        const int ret = serialise_value(in, out, prefix, "lastSave", WZSrlValue<int>(m_lastSave));
-        return iswzwarn(ret) ? ret : WZObject::serialise(in, out, "WZObject", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "lastSave", WZSrlValue<int>(m_lastSave)));
+    WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
+    return WZErrC_ok;
 }
 
 int WZDBIndex::initialise(const std::string& fileName)
@@ -188,8 +175,7 @@ int WZDBIndex::add_transaction(const std::string& operation, std::string& tag, i
     m_transaction.push_back(transaction);
     tag = transaction->write_tag();
     try {
-        if (iswzwarn(append_entry(C_TransactionStart, *transaction, true, false)))
-            return pass(__LINE__);
+        WZ_RETURN_ON_WARN(append_entry(C_TransactionStart, *transaction, true, false));
         for (int i = 0; i < size(); ++i) {
             WZDBTransaction* undone = m_transaction[i];
             if (undone == nullptr || undone->get_status() != WZDBTransaction::E_Undone)
@@ -198,7 +184,7 @@ int WZDBIndex::add_transaction(const std::string& operation, std::string& tag, i
             m_unwrittenDiscards.push_back(i);
         }
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -212,7 +198,7 @@ int WZDBIndex::discard_missing(const std::vector<bool>& inJournal, bool record)
             continue;
         transaction->set_status(WZDBTransaction::E_Discarded);
         if (record && iswzwarn(write_transaction(*transaction)))
-            return pass(__LINE__);
+            return wzsysinfo_append(WZ_HERE, "");
     }
     // An undone transaction before a done one was discarded when the later
     // one was added, also where that entry did not reach the file.
@@ -226,7 +212,7 @@ int WZDBIndex::discard_missing(const std::vector<bool>& inJournal, bool record)
         } else if (transaction->get_status() == WZDBTransaction::E_Undone && doneAfter) {
             transaction->set_status(WZDBTransaction::E_Discarded);
             if (record && iswzwarn(write_transaction(*transaction)))
-                return pass(__LINE__);
+                return wzsysinfo_append(WZ_HERE, "");
         }
     }
     return WZErrC_ok;
@@ -240,7 +226,7 @@ int WZDBIndex::add_from_journal(int id, const std::string& operation, bool recor
         m_transaction.push_back(new WZDBTransaction(size(), ""));
     m_transaction.push_back(new WZDBTransaction(id, operation));
     if (record && iswzwarn(write_transaction(*m_transaction[id])))
-        return pass(__LINE__);
+        return wzsysinfo_append(WZ_HERE, "");
     return WZErrC_ok;
 }
 
@@ -250,8 +236,7 @@ int WZDBIndex::undo()
     if (i < 0)
         return WZErrC_ok;
     m_transaction[i]->set_status(WZDBTransaction::E_Undone);
-    if (iswzwarn(write_transaction(*m_transaction[i])))
-        return pass(__LINE__);
+    WZ_RETURN_ON_WARN(write_transaction(*m_transaction[i]));
     return WZErrC_ok;
 }
 
@@ -261,16 +246,14 @@ int WZDBIndex::redo()
     if (i < 0)
         return WZErrC_ok;
     m_transaction[i]->set_status(WZDBTransaction::E_Done);
-    if (iswzwarn(write_transaction(*m_transaction[i])))
-        return pass(__LINE__);
+    WZ_RETURN_ON_WARN(write_transaction(*m_transaction[i]));
     return WZErrC_ok;
 }
 
 int WZDBIndex::mark_save()
 {
     m_lastSave = size();
-    if (iswzwarn(write_index()))
-        return pass(__LINE__);
+    WZ_RETURN_ON_WARN(write_index());
     return WZErrC_ok;
 }
 
@@ -301,7 +284,7 @@ int WZDBIndex::finish_transaction()
     for (int id : discarded)
         if (id < size() && m_transaction[id] != nullptr && iswzwarn(append_entry(C_TransactionStart,
                                                                                  *m_transaction[id], true, false)))
-            return pass(__LINE__);
+            return wzsysinfo_append(WZ_HERE, "");
     if (m_fileName.empty() || !wz_file_exists(m_fileName))
         return WZErrC_ok;
     return WZ_PASS_ON(wz_sync_file(m_fileName));
@@ -313,7 +296,7 @@ int WZDBIndex::append_entry(const std::string& tag, const WZObject& object, bool
         return WZErrC_ok;
     try {
         if (createFolder && iswzwarn(wz_create_dir(wz_dirname(m_fileName), true)))
-            return pass(__LINE__);
+            return wzsysinfo_append(WZ_HERE, "");
         // The entry is made whole in memory and appended in one write that
         // is on the disk before the change counts as made; a kill part-way
         // leaves at most one incomplete entry at the end, which load skips.
@@ -327,15 +310,12 @@ int WZDBIndex::append_entry(const std::string& tag, const WZObject& object, bool
             std::snprintf(token, sizeof token, "%08x%08x%08lx", device(), device(),
                           static_cast<unsigned long>(std::time(nullptr)));
             m_token = token;
-            if (iswzwarn(WZSerialisationEntry::write_tagged_field(C_HistoryTag, m_token, entry)))
-                return pass(__LINE__);
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_HistoryTag, m_token, entry));
         }
-        if (iswzwarn(WZSerialisationEntry::write_tagged_class(tag, object, entry, m_appFileVersion)))
-            return pass(__LINE__);
-        if (iswzwarn(wz_append_file(m_fileName, entry.str(), sync)))
-            return pass(__LINE__);
+        WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(tag, object, entry, m_appFileVersion));
+        WZ_RETURN_ON_WARN(wz_append_file(m_fileName, entry.str(), sync));
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }
@@ -361,7 +341,7 @@ int WZDBIndex::load(bool mend)
     m_token.clear();
     std::ifstream file(m_fileName, std::ios::in | std::ios::binary);
     if (!file.is_open())
-        return wzerror(WZErrC_FileRead, loc(__LINE__), "Could not read the file %s", m_fileName.c_str());
+        return wzerror(WZErrC_FileRead, WZ_HERE, "Could not read the file %s", m_fileName.c_str());
     std::ostringstream whole;
     whole << file.rdbuf();
     std::string text = whole.str();
@@ -373,7 +353,7 @@ int WZDBIndex::load(bool mend)
     if (text.find_first_not_of(" \t\r\n", complete) != std::string::npos) {
         text.resize(complete);
         if (mend && ::truncate(m_fileName.c_str(), static_cast<off_t>(complete)) != 0)
-            wzwarning(WZErrC_FileWrite, loc(__LINE__), "Could not cut the unfinished end off %s", m_fileName.c_str());
+            wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not cut the unfinished end off %s", m_fileName.c_str());
     }
     std::istringstream in(text);
     // Every transaction takes an entry of many bytes, so a file cannot hold
@@ -381,8 +361,7 @@ int WZDBIndex::load(bool mend)
     // filled with placeholders up to it) comes from a damaged file.
     const long long idLimit = std::min<long long>(C_MaxTransactionId, static_cast<long long>(text.size()));
     try {
-        if (iswzwarn(read_class_entries(in)))
-            return pass(__LINE__);
+        WZ_RETURN_ON_WARN(read_class_entries(in));
         // The entries are handled in order and dropped together at the end.
         struct Dropper
         {
@@ -404,18 +383,17 @@ int WZDBIndex::load(bool mend)
                 made = object_from_string(entry->get_value(), created, m_appFileVersion);
             } catch (WZErrDetails& caught) {
                 delete created;
-                wz_throw_on(caught, loc(__LINE__));
+                wz_throw_on(caught, WZ_HERE);
             }
             std::unique_ptr<WZObject> object(created);
-            if (iswzwarn(made))
-                return pass(__LINE__);
+            WZ_RETURN_ON_WARN(made);
             if (isTransaction) {
                 WZDBTransaction* transaction = dynamic_cast<WZDBTransaction*>(object.get());
                 if (transaction == nullptr)
-                    return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not cast to a WZDBTransaction.");
+                    return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not cast to a WZDBTransaction.");
                 const int id = transaction->get_id();
                 if (id < 0 || id > idLimit)
-                    return wzwarning(WZErrC_FileLineInvalid, loc(__LINE__),
+                    return wzwarning(WZErrC_FileLineInvalid, WZ_HERE,
                                      "Corrupt undo index %s: transaction id %d is out of range.",
                                      m_fileName.c_str(), id);
                 while (id > size())
@@ -430,13 +408,13 @@ int WZDBIndex::load(bool mend)
             } else {
                 const WZDBIndex* index = dynamic_cast<const WZDBIndex*>(object.get());
                 if (index == nullptr)
-                    return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not cast to a WZDBIndex.");
+                    return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not cast to a WZDBIndex.");
                 m_lastSave = index->m_lastSave;
                 m_changedAfterSave.clear();
             }
         }
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }

@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 
 namespace {
@@ -62,10 +62,9 @@ void WZDBNote::register_wzobject()
 
 int WZDBNote::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        const int ret = serialise_string(in, out, prefix, "t", m_text, false);
-        return iswzwarn(ret) ? ret : WZDBObject::serialise(in, out, "WZDBObject", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "t", m_text, false));
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, "WZDBObject", flags));
+    return WZErrC_ok;
 }
 
 void WZDBNote::set_text(const std::string& text)

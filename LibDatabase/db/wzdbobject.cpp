@@ -29,11 +29,6 @@ const std::string C_WZEmptyString;
 const int C_MaxChildDepth = 64;
 thread_local int t_childDepth = 0;
 
-std::string loc(int line)
-{
-    return wzlocation(__FILE__, line);
-}
-
 // The shared copy of a location text.
 const std::string* intern_location(const std::string& location)
 {
@@ -426,11 +421,11 @@ int WZDBObject::clear_containers()
         try {
             const int ret = container->clear();
             if (iswzwarn(ret)) {
-                wzsysinfo_append(loc(__LINE__), "");
+                wzsysinfo_append(WZ_HERE, "");
                 return wzerrorvalue();
             }
         } catch (WZErrDetails& caught) {
-            wz_throw_on(caught, loc(__LINE__));
+            wz_throw_on(caught, WZ_HERE);
         }
     }
     return WZErrC_ok;
@@ -457,7 +452,7 @@ int WZDBObject::get_num_member_tag(const std::string& memberTag) const
 int WZDBObject::get_children_by_mtag(const std::string& memberTag, WZPtrArray<WZDBObject>& children) const
 {
     if (children.size() > 0)
-        return wzerror(WZErrC_ArrayFull, loc(__LINE__), "The array already contains values.");
+        return wzerror(WZErrC_ArrayFull, WZ_HERE, "The array already contains values.");
     children.set_managed(false);
     for (WZDBContainerBase* container : impl->containers())
         container->find_all_member_tag(memberTag, children);
@@ -467,7 +462,7 @@ int WZDBObject::get_children_by_mtag(const std::string& memberTag, WZPtrArray<WZ
 int WZDBObject::add_managed_child(WZDBObject* child)
 {
     if (child == nullptr)
-        return wzerror(WZErrC_Assert, loc(__LINE__), "Assertion Failed: nentry != nullptr");
+        return wzerror(WZErrC_Assert, WZ_HERE, "Assertion Failed: nentry != nullptr");
     impl->branches().m_child.insert(impl->branches().m_child.begin(), child);
     return WZErrC_ok;
 }
@@ -568,7 +563,7 @@ int WZDBObject::remove_link(int id, const std::string& tag, bool warn)
         }
     }
     if (warn)
-        return wzwarning(WZErrC_InvalidValue, loc(__LINE__), "Could not find ID %d", id);
+        return wzwarning(WZErrC_InvalidValue, WZ_HERE, "Could not find ID %d", id);
     return WZErrC_ok;
 }
 
@@ -618,7 +613,7 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         impl->delete_children();
         tag("MC");
         if (t_childDepth >= C_MaxChildDepth)
-            return wzerror(WZErrC_FileInvalid, loc(__LINE__), "Managed children nested deeper than %d levels.",
+            return wzerror(WZErrC_FileInvalid, WZ_HERE, "Managed children nested deeper than %d levels.",
                            C_MaxChildDepth);
         for (int i = 0; i < get_nserentries();) {
             const WZSerialisationEntry* entry = get_serentry(i);
@@ -635,18 +630,18 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
                 --t_childDepth;
                 if (iswzwarn(ret)) {
                     delete created;
-                    wzsysinfo_append(loc(__LINE__), "");
+                    wzsysinfo_append(WZ_HERE, "");
                     return wzerrorvalue();
                 }
             } catch (WZErrDetails& caught) {
                 --t_childDepth;
                 delete created;
-                wz_throw_on(caught, loc(__LINE__));
+                wz_throw_on(caught, WZ_HERE);
             }
             WZDBObject* child = dynamic_cast<WZDBObject*>(created);
             if (child == nullptr) {
                 delete created;
-                return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Dynamic cast to WZDBObject failed.");
+                return wzerror(WZErrC_DynamicCast, WZ_HERE, "Dynamic cast to WZDBObject failed.");
             }
             impl->branches().m_child.push_back(child);
         }
@@ -693,11 +688,11 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
             if (!iswzwarn(ret))
                 ret = write_scripts(*out, tag("SC"), flags);
             if (iswzwarn(ret)) {
-                wzsysinfo_append(loc(__LINE__), "");
+                wzsysinfo_append(WZ_HERE, "");
                 return wzerrorvalue();
             }
         } catch (WZErrDetails& caught) {
-            wz_throw_on(caught, loc(__LINE__));
+            wz_throw_on(caught, WZ_HERE);
         }
     } else {
         return WZErrC_ok;
@@ -722,7 +717,7 @@ int WZDBObject::edit(int lockId, bool created)
         lock(lockId);
     } catch (WZErrDetails& caught) {
         // The edit already running keeps its own created flag.
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     impl->m_created = created;
     delete impl->m_backup;
@@ -732,7 +727,7 @@ int WZDBObject::edit(int lockId, bool created)
     if (impl->m_backup == nullptr) {
         delete copy;
         unlock();
-        return wzerror(WZErrC_DynamicCast, loc(__LINE__), "Could not duplicate this object.");
+        return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not duplicate this object.");
     }
     return WZErrC_ok;
 }
@@ -741,10 +736,10 @@ int WZDBObject::edit(int lockId, bool created)
 int WZDBObject::check_edit_state() const
 {
     if (!is_locked())
-        return wzerror(WZLockable::WZErrC_ObjectNotLocked, loc(__LINE__), "The object %d was not locked.",
+        return wzerror(WZLockable::WZErrC_ObjectNotLocked, WZ_HERE, "The object %d was not locked.",
                        impl->m_id);
     if (impl->m_backup == nullptr)
-        return wzerror(WZErrC_NullPointer, loc(__LINE__), "The object %d was not backed up.", impl->m_id);
+        return wzerror(WZErrC_NullPointer, WZ_HERE, "The object %d was not backed up.", impl->m_id);
     return WZErrC_ok;
 }
 
@@ -761,7 +756,7 @@ int WZDBObject::commit()
     try {
         unlock();
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     mark_changed(WZDB_HERE, true);
     impl->m_created = false;
@@ -778,11 +773,11 @@ int WZDBObject::revert()
     try {
         const int ret = derived_assign(*impl->m_backup, flags);
         if (iswzwarn(ret)) {
-            wzsysinfo_append(loc(__LINE__), "");
+            wzsysinfo_append(WZ_HERE, "");
             return wzerrorvalue();
         }
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     impl->m_id = id;
     delete impl->m_backup;
@@ -790,7 +785,7 @@ int WZDBObject::revert()
     try {
         unlock();
     } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, loc(__LINE__));
+        wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
 }

@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibDatabase/db/wzdatabase.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzscriptwatch.h"
@@ -88,14 +88,11 @@ std::ostream& operator<<(std::ostream& os, const WZDBScript& script)
 
 int WZDBScript::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = serialise_string(in, out, prefix, "name", m_name, false);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "script", m_script, false);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "shortcut", m_shortcut, false);
-        return iswzwarn(ret) ? ret : WZObject::serialise(in, out, "WZObject", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "name", m_name, false));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "script", m_script, false));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "shortcut", m_shortcut, false));
+    WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
+    return WZErrC_ok;
 }
 
 void WZDBScript::clear_error()

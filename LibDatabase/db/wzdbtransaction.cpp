@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 
@@ -72,14 +72,11 @@ void WZDBTransaction::register_wzobject()
 
 int WZDBTransaction::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = serialise_value(in, out, prefix, "id", WZSrlValue<int>(m_id));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "st", WZSrlValue<int>(m_status));
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "op", m_operation, false);
-        return iswzwarn(ret) ? ret : WZObject::serialise(in, out, "WZObject", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "id", WZSrlValue<int>(m_id)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "st", WZSrlValue<int>(m_status)));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "op", m_operation, false));
+    WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
+    return WZErrC_ok;
 }
 
 std::string WZDBTransaction::write_tag() const

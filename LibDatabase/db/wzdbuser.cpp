@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdbobject.h"
 
 WZDBUser::WZDBUser()
@@ -37,8 +37,8 @@ void WZDBUser::set_defaults(bool)
 
 int WZDBUser::serialise_data(WZDBObject& host, std::istream* in, std::ostream* out, const std::string& prefix, int)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__,
-                                [&] { return host.serialise_string(in, out, prefix, "Name", m_name, false); });
+    WZ_RETURN_ON_WARN(host.serialise_string(in, out, prefix, "Name", m_name, false));
+    return WZErrC_ok;
 }
 
 void WZDBUser::dump(std::ostream& os, int indent) const

@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdbparser.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzobjectspecchild.h"
@@ -138,29 +138,32 @@ std::ostream& operator<<(std::ostream& os, const WZObjectSpec& spec)
 
 int WZObjectSpec::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = serialise_string(in, out, prefix, "name", impl->m_name, false);
-        // The definitions are rebuilt by parsing: read when a record has
-        // them, never written.
-        if (in && !iswzwarn(ret))
-            ret = serialise_object(in, nullptr, prefix, "varSpec", WZSrlObjectArray<WZVarSpec>(impl->m_varSpec, flags));
-        if (in && !iswzwarn(ret))
-            ret = serialise_object(in, nullptr, prefix, "child",
-                                   WZSrlObjectArray<WZObjectSpecChild>(impl->m_child, flags));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "baseOnly", WZSrlValue<bool>(impl->m_baseOnly));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "defunct", WZSrlValue<bool>(impl->m_defunct));
-        if (!iswzwarn(ret))
-            ret = serialise_string_vector(in, out, prefix, "inherit", impl->m_inherit);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "text", impl->m_text, false);
-        if (in) {
-            impl->m_fileName.clear();
-            impl->m_fileLine = 0;
-        }
-        return iswzwarn(ret) ? ret : WZDBObject::serialise(in, out, "DB", flags);
-    });
+    int ret = WZ_PASS_ON(serialise_string(in, out, prefix, "name", impl->m_name, false));
+    // The definitions are rebuilt by parsing: read when a record has them,
+    // never written.
+    if (in && !iswzwarn(ret))
+        ret = WZ_PASS_ON(
+            serialise_object(in, nullptr, prefix, "varSpec", WZSrlObjectArray<WZVarSpec>(impl->m_varSpec, flags)));
+    if (in && !iswzwarn(ret))
+        ret = WZ_PASS_ON(
+            serialise_object(in, nullptr, prefix, "child", WZSrlObjectArray<WZObjectSpecChild>(impl->m_child, flags)));
+    if (!iswzwarn(ret))
+        ret = WZ_PASS_ON(serialise_value(in, out, prefix, "baseOnly", WZSrlValue<bool>(impl->m_baseOnly)));
+    if (!iswzwarn(ret))
+        ret = WZ_PASS_ON(serialise_value(in, out, prefix, "defunct", WZSrlValue<bool>(impl->m_defunct)));
+    if (!iswzwarn(ret))
+        ret = WZ_PASS_ON(serialise_string_vector(in, out, prefix, "inherit", impl->m_inherit));
+    if (!iswzwarn(ret))
+        ret = WZ_PASS_ON(serialise_string(in, out, prefix, "text", impl->m_text, false));
+    // A record read from a text comes from no spec file, failed or not.
+    if (in) {
+        impl->m_fileName.clear();
+        impl->m_fileLine = 0;
+    }
+    if (iswzwarn(ret))
+        return ret;
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, "DB", flags));
+    return WZErrC_ok;
 }
 
 const std::string& WZObjectSpec::get_name() const { return impl->m_name; }

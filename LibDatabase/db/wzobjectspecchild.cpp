@@ -1,7 +1,7 @@
 #include "LibDatabase/db/wzobjectspecchild.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 
@@ -102,18 +102,12 @@ std::ostream& operator<<(std::ostream& os, const WZObjectSpecChild& child)
 
 int WZObjectSpecChild::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = serialise_string(in, out, prefix, "N", m_specName, false);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "E", m_defaultSpecName, false);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "M", m_memberTag, false);
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "D", WZSrlValue<bool>(m_mandatory));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "A", WZSrlValue<bool>(m_array));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "C", WZSrlValue<bool>(m_addCreate));
-        return iswzwarn(ret) ? ret : WZObject::serialise(in, out, "WZObject", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "N", m_specName, false));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "E", m_defaultSpecName, false));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "M", m_memberTag, false));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "D", WZSrlValue<bool>(m_mandatory)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "A", WZSrlValue<bool>(m_array)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "C", WZSrlValue<bool>(m_addCreate)));
+    WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
+    return WZErrC_ok;
 }

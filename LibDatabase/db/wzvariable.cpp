@@ -1,7 +1,7 @@
 #include "LibDatabase/db/wzvariable.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 
@@ -80,12 +80,10 @@ std::ostream& operator<<(std::ostream& os, const WZVariable& variable)
 
 int WZVariable::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = serialise_string(in, out, prefix, "v", m_value, false);
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "i", WZSrlValue<bool>(m_isInitialised));
-        return iswzwarn(ret) ? ret : WZVarSpec::serialise(in, out, "VS", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "v", m_value, false));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "i", WZSrlValue<bool>(m_isInitialised)));
+    WZ_RETURN_ON_WARN(WZVarSpec::serialise(in, out, "VS", flags));
+    return WZErrC_ok;
 }
 
 void WZVariable::set_value(const std::string& value, bool isinitialised)

@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 
@@ -120,24 +120,24 @@ std::ostream& operator<<(std::ostream& os, const WZVarSpec& spec)
 
 int WZVarSpec::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int constraint = impl->m_constraint;
-        int ret = serialise_string(in, out, prefix, "t", impl->m_tag, false);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "s", impl->m_spec, false);
-        bool* flagsInOrder[] = {&impl->m_isDerived, &impl->m_isPrompt, &impl->m_isAuto, &impl->m_isSysValue,
-                                &impl->m_isPrivate};
-        const char* tags[] = {"d", "p", "a", "y", "i"};
-        for (int i = 0; i < 5 && !iswzwarn(ret); ++i)
-            ret = serialise_value(in, out, prefix, tags[i], WZSrlValue<bool>(*flagsInOrder[i]));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "c", WZSrlValue<int>(constraint));
-        if (in)
-            impl->m_constraint = static_cast<E_Constraint>(constraint);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "r", impl->m_constraintParam, false);
-        return iswzwarn(ret) ? ret : WZObject::serialise(in, out, "O", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "t", impl->m_tag, false));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "s", impl->m_spec, false));
+    bool* flagsInOrder[] = {&impl->m_isDerived, &impl->m_isPrompt, &impl->m_isAuto, &impl->m_isSysValue,
+                            &impl->m_isPrivate};
+    const char* tags[] = {"d", "p", "a", "y", "i"};
+    for (int i = 0; i < 5; ++i)
+        WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, tags[i], WZSrlValue<bool>(*flagsInOrder[i])));
+    // The constraint is stored as its number and taken over whatever the
+    // read of it ended in, as a partly read value would be.
+    int constraint = impl->m_constraint;
+    const int read = WZ_PASS_ON(serialise_value(in, out, prefix, "c", WZSrlValue<int>(constraint)));
+    if (in)
+        impl->m_constraint = static_cast<E_Constraint>(constraint);
+    if (iswzwarn(read))
+        return read;
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "r", impl->m_constraintParam, false));
+    WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "O", flags));
+    return WZErrC_ok;
 }
 
 const std::string& WZVarSpec::get_tag() const { return impl->m_tag; }

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/ptrarray/wzptrarrayindex.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
@@ -26,8 +27,6 @@ int WZObject::WZErrC_ObjectNotRegistered = get_wzerror()->allocate_code(
 
 const std::string WZObject::C_EmptyString;
 bool WZObject::G_PurgeUnhandled = false;
-
-#define WZ_LOC wzlocation(__FILE__, __LINE__)
 
 namespace {
 
@@ -78,14 +77,6 @@ inline EntryList* entry_list(WZPtrArray<WZSerialisationEntry>* entries)
 inline bool is_failure(int result)
 {
     return result != 0 && iswzwarn(result);
-}
-
-// Passes on a warning or worse with the location added (built only then).
-inline int pass_on(int result, const char* file, int line)
-{
-    if (is_failure(result))
-        return wzsysinfo_append(wzlocation(file, line), "");
-    return WZErrC_ok;
 }
 
 } // namespace
@@ -185,15 +176,15 @@ int WZObject::get_id_from_name(const std::string& className)
 int WZObject::get_class_index_entry(const std::string& className, WZObjectIndexEntry*& entry) const
 {
     if (m_classId < 0)
-        return wzerror(WZErrC_ObjectNotRegistered, WZ_LOC, "Object has invalid id %d", m_classId);
+        return wzerror(WZErrC_ObjectNotRegistered, WZ_HERE, "Object has invalid id %d", m_classId);
     if (!className.empty()) {
         entry = wzclassindex()->find_name(className);
         if (entry == nullptr)
-            return wzerror(WZErrC_ObjectNotRegistered, WZ_LOC, "Object %s not in class index", className.c_str());
+            return wzerror(WZErrC_ObjectNotRegistered, WZ_HERE, "Object %s not in class index", className.c_str());
     } else {
         entry = wzclassindex()->find_id(m_classId);
         if (entry == nullptr)
-            return wzerror(WZErrC_ObjectNotRegistered, WZ_LOC, "Object %d not in class index", m_classId);
+            return wzerror(WZErrC_ObjectNotRegistered, WZ_HERE, "Object %d not in class index", m_classId);
     }
     return WZErrC_ok;
 }
@@ -209,16 +200,16 @@ std::string WZObject::get_class_name() const
 WZObject* WZObject::clone_class() const
 {
     if (m_classId < 0) {
-        wzerror(WZErrC_ObjectNotRegistered, WZ_LOC, "Object has invalid id %d", m_classId);
+        wzerror(WZErrC_ObjectNotRegistered, WZ_HERE, "Object has invalid id %d", m_classId);
         return nullptr;
     }
     const WZObjectIndexEntry* entry = wzclassindex()->find_id(m_classId);
     if (entry == nullptr) {
-        wzerror(WZErrC_ObjectNotRegistered, WZ_LOC, "Object %d not in class index", m_classId);
+        wzerror(WZErrC_ObjectNotRegistered, WZ_HERE, "Object %d not in class index", m_classId);
         return nullptr;
     }
     if (entry->get_create_fn() == nullptr) {
-        wzerror(WZErrC_ObjectFuncNotRegistered, WZ_LOC, "Object %d has no cloner.", m_classId);
+        wzerror(WZErrC_ObjectFuncNotRegistered, WZ_HERE, "Object %d has no cloner.", m_classId);
         return nullptr;
     }
     WZObject* clone = nullptr;
@@ -230,7 +221,7 @@ WZObject* WZObject::clone_class() const
     }
     if (failed || clone == nullptr) {
         delete clone;
-        wzerror(WZErrC_ObjectFuncNotRegistered, WZ_LOC, "Create function failed for %d", m_classId);
+        wzerror(WZErrC_ObjectFuncNotRegistered, WZ_HERE, "Create function failed for %d", m_classId);
         return nullptr;
     }
     return clone;
@@ -317,8 +308,10 @@ int WZObject::write_class(std::ostream& out, int flags) const
 {
     WZObjectIndexEntry* entry = nullptr;
     int result = get_class_index_entry(C_EmptyString, entry);
-    if (is_failure(result) || entry == nullptr)
-        return pass_on(result, __FILE__, __LINE__);
+    if (is_failure(result))
+        return wzsysinfo_append(WZ_HERE, "");
+    if (entry == nullptr)
+        return WZErrC_ok;
     {
         thread_local std::string start;
         start.clear();
@@ -329,11 +322,11 @@ int WZObject::write_class(std::ostream& out, int flags) const
     }
     result = const_cast<WZObject*>(this)->serialise(nullptr, &out, C_EmptyString, flags);
     if (is_failure(result))
-        return pass_on(result, __FILE__, __LINE__);
+        return wzsysinfo_append(WZ_HERE, "");
     if (!G_PurgeUnhandled) {
         result = write_unhandled_data(m_classId, out);
         if (is_failure(result))
-            return pass_on(result, __FILE__, __LINE__);
+            return wzsysinfo_append(WZ_HERE, "");
     }
     static const char C_EndLine[] = {WZSerialisationEntry::C_ClassEnd, '\n'};
     WZSerialisationEntry::put_text(out, C_EndLine, 2);
@@ -341,16 +334,16 @@ int WZObject::write_class(std::ostream& out, int flags) const
     // failed file before the caller moves on.
     out.flush();
     if (out.fail())
-        return wzerror(WZErrC_FileWrite, WZ_LOC, "Write operation failed.");
+        return wzerror(WZErrC_FileWrite, WZ_HERE, "Write operation failed.");
     return WZErrC_ok;
 }
 
 int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, int flags)
 {
     if (created == nullptr && into == nullptr)
-        return wzerror(WZErrC_NullPointer, WZ_LOC, "Both inClass and outClass were nullptr.");
+        return wzerror(WZErrC_NullPointer, WZ_HERE, "Both inClass and outClass were nullptr.");
     if (created != nullptr && into != nullptr)
-        return wzerror(WZErrC_NullPointer, WZ_LOC, "Both inClass and outClass were supplied.");
+        return wzerror(WZErrC_NullPointer, WZ_HERE, "Both inClass and outClass were supplied.");
 
     std::string& line = t_line;
     bool found = false;
@@ -366,12 +359,12 @@ int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, i
     const std::string className = line.substr(1);
     const WZObjectIndexEntry* entry = wzclassindex()->find_name(className);
     if (entry == nullptr)
-        return wzerror(WZErrC_ObjectUnknown, WZ_LOC, "Could not identify object %s", className.c_str());
+        return wzerror(WZErrC_ObjectUnknown, WZ_HERE, "Could not identify object %s", className.c_str());
     if (entry->get_create_fn() == nullptr)
-        return wzerror(WZErrC_ObjectFuncNotRegistered, WZ_LOC, "No create function for %s", className.c_str());
+        return wzerror(WZErrC_ObjectFuncNotRegistered, WZ_HERE, "No create function for %s", className.c_str());
 
     if (t_blockDepth >= C_MaxBlockDepth)
-        return wzerror(WZErrC_FileInvalid, WZ_LOC, "Member objects are nested deeper than %d levels.",
+        return wzerror(WZErrC_FileInvalid, WZ_HERE, "Member objects are nested deeper than %d levels.",
                        C_MaxBlockDepth);
     BlockDepth depth;
 
@@ -381,22 +374,22 @@ int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, i
         const int result = entry->get_create_fn()(made, nullptr);
         *created = made;
         if (is_failure(result))
-            return pass_on(result, __FILE__, __LINE__);
+            return wzsysinfo_append(WZ_HERE, "");
         target = made;
     }
     if (target == nullptr) {
         if (get_wzerror()->get_value() != 0)
-            wzsysinfo_append(WZ_LOC, "Create function failed for %s", className.c_str());
+            wzsysinfo_append(WZ_HERE, "Create function failed for %s", className.c_str());
         return wzerrorvalue();
     }
 
     target->clear_unhandled_data();
     int result = target->read_class_entries(in);
     if (is_failure(result))
-        return pass_on(result, __FILE__, __LINE__);
+        return wzsysinfo_append(WZ_HERE, "");
     result = target->serialise(&in, nullptr, C_EmptyString, flags);
     if (is_failure(result))
-        return pass_on(result, __FILE__, __LINE__);
+        return wzsysinfo_append(WZ_HERE, "");
     return WZErrC_ok;
 }
 
@@ -429,7 +422,7 @@ int WZObject::read_class_entries(std::istream& in)
         const int result = entry->read_entry(in, line);
         if (result != WZErrC_ok) {
             if (is_failure(result))
-                return pass_on(result, __FILE__, __LINE__);
+                return wzsysinfo_append(WZ_HERE, "");
             if (result == WZErrC_okEndOfRecord)
                 break;
         }
@@ -464,10 +457,10 @@ int WZObject::derived_assign(const WZObject& other, int flags)
     std::stringstream text;
     int result = other.write_class(text, flags);
     if (is_failure(result))
-        return pass_on(result, __FILE__, __LINE__);
+        return wzsysinfo_append(WZ_HERE, "");
     result = read_class(text, flags);
     if (is_failure(result))
-        return pass_on(result, __FILE__, __LINE__);
+        return wzsysinfo_append(WZ_HERE, "");
     return WZErrC_ok;
 }
 
@@ -674,7 +667,8 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
     if (out != nullptr) {
         if (skipEmpty && value.empty())
             return WZErrC_ok;
-        return pass_on(WZSerialisationEntry::write_tagged_field(ctag, value, *out), __FILE__, __LINE__);
+        const int result = WZSerialisationEntry::write_tagged_field(ctag, value, *out);
+        return is_failure(result) ? wzsysinfo_append(WZ_HERE, "") : WZErrC_ok;
     }
     return WZErrC_ok;
 }
@@ -687,7 +681,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
     if (in != nullptr) {
         int result = adaptor.start_read();
         if (is_failure(result))
-            return pass_on(result, __FILE__, __LINE__);
+            return wzsysinfo_append(WZ_HERE, "");
         adaptor.set_to_default();
         const bool multiple = adaptor.handle_multiple();
         auto read = [&](WZSerialisationEntry& e) { return adaptor.read_text(e.m_value); };
@@ -699,7 +693,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
             },
             read, count);
         if (is_failure(result))
-            return pass_on(result, __FILE__, __LINE__);
+            return wzsysinfo_append(WZ_HERE, "");
         if (count == 0 && !multiple) {
             if (!bareTagFallback)
                 return WZErrC_okEndOfFile;
@@ -710,7 +704,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
                 },
                 read, count);
             if (is_failure(result))
-                return pass_on(result, __FILE__, __LINE__);
+                return wzsysinfo_append(WZ_HERE, "");
         }
         return WZErrC_ok;
     }
@@ -721,14 +715,14 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
                 continue;
             int result = adaptor.write_text(text, index);
             if (is_failure(result))
-                return pass_on(result, __FILE__, __LINE__);
+                return wzsysinfo_append(WZ_HERE, "");
             // The field line escapes the text once, and the reader undoes
             // exactly that: escaping it here as well doubled every backslash
             // at every save. (Text written so far with the second escape
             // reads as before.)
             result = WZSerialisationEntry::write_tagged_field(ctag, text, *out);
             if (is_failure(result))
-                return pass_on(result, __FILE__, __LINE__);
+                return wzsysinfo_append(WZ_HERE, "");
         }
     }
     return WZErrC_ok;
@@ -742,7 +736,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
     if (in != nullptr) {
         int result = adaptor.start_read();
         if (is_failure(result))
-            return pass_on(result, __FILE__, __LINE__);
+            return wzsysinfo_append(WZ_HERE, "");
         const bool multiple = adaptor.handle_multiple();
         int count = 0;
         result = take_entries(
@@ -756,7 +750,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
             },
             count);
         if (is_failure(result))
-            return pass_on(result, __FILE__, __LINE__);
+            return wzsysinfo_append(WZ_HERE, "");
         return (count == 0 && !multiple) ? WZErrC_okEndOfFile : WZErrC_ok;
     }
     if (out != nullptr) {
@@ -766,7 +760,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
             WZSerialisationEntry::put_member_line(ctag, *out);
             const int result = adaptor.write(*out, index);
             if (is_failure(result))
-                return pass_on(result, __FILE__, __LINE__);
+                return wzsysinfo_append(WZ_HERE, "");
         }
     }
     return WZErrC_ok;
@@ -795,7 +789,7 @@ int WZObject::serialise_string_vector(std::istream* in, std::ostream* out, const
         for (const std::string& value : values) {
             const int result = WZSerialisationEntry::write_tagged_field(ctag, value, *out);
             if (is_failure(result))
-                return pass_on(result, __FILE__, __LINE__);
+                return wzsysinfo_append(WZ_HERE, "");
         }
     }
     return WZErrC_ok;
@@ -821,7 +815,7 @@ int WZObject::serialise_string_array(std::istream* in, std::ostream* out, const 
         for (const std::string* value : values) {
             const int result = WZSerialisationEntry::write_tagged_field(ctag, value ? *value : C_EmptyString, *out);
             if (is_failure(result))
-                return pass_on(result, __FILE__, __LINE__);
+                return wzsysinfo_append(WZ_HERE, "");
         }
     }
     return WZErrC_ok;
@@ -846,7 +840,7 @@ int WZObject::serialise_data(std::istream* in, std::ostream* out, WZPtrArray<std
         for (const std::string* line : lines) {
             const int result = WZSerialisationEntry::write_raw_data(line ? *line : C_EmptyString, *out);
             if (is_failure(result))
-                return pass_on(result, __FILE__, __LINE__);
+                return wzsysinfo_append(WZ_HERE, "");
         }
     }
     return WZErrC_ok;
@@ -878,7 +872,7 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
                                             return WZErrC_ok;
                                         },
                                         count);
-        return pass_on(result, __FILE__, __LINE__);
+        return is_failure(result) ? wzsysinfo_append(WZ_HERE, "") : WZErrC_ok;
     }
     if (out != nullptr) {
         for (int index = 0; index < map.size(); ++index) {
@@ -889,7 +883,7 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
                 line += *value;
             const int result = WZSerialisationEntry::write_tagged_field(ctag, line, *out);
             if (is_failure(result))
-                return pass_on(result, __FILE__, __LINE__);
+                return wzsysinfo_append(WZ_HERE, "");
         }
     }
     return WZErrC_ok;
@@ -978,7 +972,7 @@ int WZObject::write_unhandled_data(int, std::ostream& out) const
             continue;
         const int result = entry->write_entry(out);
         if (is_failure(result))
-            return pass_on(result, __FILE__, __LINE__);
+            return wzsysinfo_append(WZ_HERE, "");
     }
     return WZErrC_ok;
 }

@@ -1,6 +1,7 @@
 #include "app/maths/exercise.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdateutils.h"
@@ -8,7 +9,6 @@
 #include "LibObject/object/wzsrl.h"
 #include "LibObject/object/wzsrlvaluevector.h"
 #include "app/maths/go.h"
-#include "app/maths/mathsstep.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -114,18 +114,18 @@ void Exercise::remap_id(int oldId, int newId)
 
 int Exercise::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    MATHS_STEP(serialise_string(in, out, prefix, "name", m_name, false));
-    MATHS_STEP(serialise_value(in, out, prefix, "type", WZSrlValue<int>(m_type)));
-    MATHS_STEP(serialise_value(in, out, prefix, "minimum", WZSrlValue<int>(m_minimum)));
-    MATHS_STEP(serialise_value(in, out, prefix, "maximum", WZSrlValue<int>(m_maximum)));
-    MATHS_STEP(serialise_value(in, out, prefix, "value", WZSrlValueVector<int>(m_value)));
-    MATHS_STEP(serialise_value(in, out, prefix, "number", WZSrlValue<int>(m_number)));
-    MATHS_STEP(serialise_value(in, out, prefix, "sequencing", WZSrlValue<int>(m_sequence)));
-    MATHS_STEP(serialise_value(in, out, prefix, "maxTime", WZSrlValue<WZDuration>(m_timeLimit)));
-    MATHS_STEP(serialise_value(in, out, prefix, "maxMistakes", WZSrlValue<int>(m_maxMistakes)));
-    MATHS_STEP(serialise_value(in, out, prefix, "active", WZSrlValue<bool>(m_active)));
-    MATHS_STEP(serialise_value(in, out, prefix, "schedule", WZSrlValue<int>(m_schedule)));
-    MATHS_STEP(WZDBObject::serialise(in, out, "WZDBObject", flags));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "name", m_name, false));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "type", WZSrlValue<int>(m_type)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "minimum", WZSrlValue<int>(m_minimum)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "maximum", WZSrlValue<int>(m_maximum)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "value", WZSrlValueVector<int>(m_value)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "number", WZSrlValue<int>(m_number)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "sequencing", WZSrlValue<int>(m_sequence)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "maxTime", WZSrlValue<WZDuration>(m_timeLimit)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "maxMistakes", WZSrlValue<int>(m_maxMistakes)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "active", WZSrlValue<bool>(m_active)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "schedule", WZSrlValue<int>(m_schedule)));
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, "WZDBObject", flags));
     return WZErrC_ok;
 }
 
@@ -421,16 +421,16 @@ int Exercise::generate_questions(Go& go, const WZPtrArray<Question>& incorrect) 
     WZPtrArray<Question> pool(true);
     while (true) {
         const int before = pool.size();
-        MATHS_STEP(make_question_block(pool, incorrect));
+        WZ_RETURN_ON_WARN(make_question_block(pool, incorrect));
         if (pool.size() == before || pool.size() >= m_number)
             break;
     }
     if (m_sequence == E_Random)
-        MATHS_STEP(shuffle(pool));
+        WZ_RETURN_ON_WARN(shuffle(pool));
     const int n = pool.size() < m_number ? pool.size() : m_number;
     for (int i = 0; i < n; ++i) {
         Question* q = pool.extract(0);
-        MATHS_STEP(go.add_question(q));
+        WZ_RETURN_ON_WARN(go.add_question(q));
     }
     return WZErrC_ok;
 }

@@ -1,11 +1,11 @@
 #include "app/maths/go.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
-#include "app/maths/mathsstep.h"
 
 #include <ostream>
 #include <sstream>
@@ -79,10 +79,10 @@ void Go::remap_id(int oldId, int newId)
 
 int Go::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    MATHS_STEP(serialise_value(in, out, prefix, "exercise", WZSrlValue<int>(m_exercise)));
-    MATHS_STEP(serialise_value(in, out, prefix, "time", WZSrlValue<WZDateSlot>(m_time)));
-    MATHS_STEP(serialise_value(in, out, prefix, "complete", WZSrlValue<bool>(m_complete)));
-    MATHS_STEP(WZDBObject::serialise(in, out, "WZDBObject", flags));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "exercise", WZSrlValue<int>(m_exercise)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "time", WZSrlValue<WZDateSlot>(m_time)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "complete", WZSrlValue<bool>(m_complete)));
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, "WZDBObject", flags));
     return WZErrC_ok;
 }
 

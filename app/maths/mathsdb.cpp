@@ -1,6 +1,7 @@
 #include "app/maths/mathsdb.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzdirectory.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wznumber.h"
@@ -8,7 +9,6 @@
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 #include "LibObject/object/wzsrlvaluevector.h"
-#include "app/maths/mathsstep.h"
 
 #include <algorithm>
 #include <ostream>
@@ -126,11 +126,11 @@ WZDatabase* MathsDB::create_verification_db(const std::string&) const
 
 int MathsDB::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    MATHS_STEP(serialise_value(in, out, prefix, "reminder", WZSrlValueVector<WZDuration>(impl->m_reminder)));
-    MATHS_STEP(serialise_string(in, out, prefix, "imageDir", impl->m_imageDir, false));
-    MATHS_STEP(serialise_string(in, out, prefix, "recentImage", impl->m_currentImage, false));
-    MATHS_STEP(serialise_string_vector(in, out, prefix, "viewed", impl->m_viewed));
-    MATHS_STEP(WZDatabase::serialise(in, out, "D", flags));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "reminder", WZSrlValueVector<WZDuration>(impl->m_reminder)));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "imageDir", impl->m_imageDir, false));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "recentImage", impl->m_currentImage, false));
+    WZ_RETURN_ON_WARN(serialise_string_vector(in, out, prefix, "viewed", impl->m_viewed));
+    WZ_RETURN_ON_WARN(WZDatabase::serialise(in, out, "D", flags));
     return WZErrC_ok;
 }
 
@@ -203,7 +203,7 @@ const Exercise* MathsDB::get_exercise_id(int id) const
 
 int MathsDB::add_exercise(Exercise* exercise)
 {
-    MATHS_STEP(add_object(exercise, this, C_ExerciseTag, std::string(), -1, std::string(), -1));
+    WZ_RETURN_ON_WARN(add_object(exercise, this, C_ExerciseTag, std::string(), -1, std::string(), -1));
     return WZErrC_ok;
 }
 
@@ -238,7 +238,7 @@ int MathsDB::delete_exercise(int exerciseId)
         }
         return WZErrC_ok;
     }
-    MATHS_STEP(delete_object(exerciseId, operation));
+    WZ_RETURN_ON_WARN(delete_object(exerciseId, operation));
     return WZErrC_ok;
 }
 
@@ -262,7 +262,7 @@ int MathsDB::add_go(int exerciseId, int& goId)
                          "There is no current session to add the run to.");
     Go* go = new Go();
     go->set_exercise(exerciseId);
-    MATHS_STEP(add_object(go, this, C_GoTag, std::string(), -1, std::string(), -1));
+    WZ_RETURN_ON_WARN(add_object(go, this, C_GoTag, std::string(), -1, std::string(), -1));
     session->add_go(go->get_id());
     session->set_complete(false);
     goId = go->get_id();
@@ -274,7 +274,7 @@ int MathsDB::fill_questions(Go& go)
     const Exercise* exercise = get_exercise_id(go.get_exercise());
     if (exercise == nullptr)
         return WZErrC_ok;
-    MATHS_STEP(exercise->generate_questions(go, impl->m_incorrect));
+    WZ_RETURN_ON_WARN(exercise->generate_questions(go, impl->m_incorrect));
     return WZErrC_ok;
 }
 
@@ -357,7 +357,7 @@ int MathsDB::discard_go(int goId)
 {
     for (Session* session : m_sessions.m_object)
         session->remove_go(goId);
-    MATHS_STEP(delete_object(goId, std::string()));
+    WZ_RETURN_ON_WARN(delete_object(goId, std::string()));
     return WZErrC_ok;
 }
 
@@ -369,7 +369,7 @@ int MathsDB::cleanup_incomplete(bool closeCurrent)
         if (!go->is_complete() && go->is_started() && !go->is_active())
             goIds.push_back(go->get_id());
     for (size_t i = goIds.size(); i-- > 0;)
-        MATHS_STEP(discard_go(goIds[i]));
+        WZ_RETURN_ON_WARN(discard_go(goIds[i]));
 
     const Session* current = current_session();
     std::vector<Session*> sessions(m_sessions.m_object.begin(), m_sessions.m_object.end());
@@ -379,7 +379,7 @@ int MathsDB::cleanup_incomplete(bool closeCurrent)
             continue;
         session->set_complete(true);
         if (session->get_ngos() == 0)
-            MATHS_STEP(delete_object(session->get_id(), std::string()));
+            WZ_RETURN_ON_WARN(delete_object(session->get_id(), std::string()));
     }
     return WZErrC_ok;
 }
@@ -388,7 +388,7 @@ int MathsDB::add_session_now(Session*& session)
 {
     session = new Session();
     session->set_start(WZDateUtils::now());
-    MATHS_STEP(add_object(session, this, C_SessionTag, std::string(), -1, std::string(), -1));
+    WZ_RETURN_ON_WARN(add_object(session, this, C_SessionTag, std::string(), -1, std::string(), -1));
     return WZErrC_ok;
 }
 
@@ -396,10 +396,10 @@ int MathsDB::start()
 {
     if (!is_loaded())
         return WZErrC_ok;
-    MATHS_STEP(cleanup_incomplete(true));
+    WZ_RETURN_ON_WARN(cleanup_incomplete(true));
     Session* session = nullptr;
-    MATHS_STEP(add_session_now(session));
-    MATHS_STEP(update_session(*session));
+    WZ_RETURN_ON_WARN(add_session_now(session));
+    WZ_RETURN_ON_WARN(update_session(*session));
     return WZErrC_ok;
 }
 
@@ -408,17 +408,17 @@ int MathsDB::update()
     Session* session = current_session();
     if (session == nullptr)
         return WZErrC_ok;
-    MATHS_STEP(update_session(*session));
+    WZ_RETURN_ON_WARN(update_session(*session));
     return WZErrC_ok;
 }
 
 int MathsDB::recalculate(E_RecalcLevel)
 {
-    MATHS_STEP(cleanup_incomplete(false));
+    WZ_RETURN_ON_WARN(cleanup_incomplete(false));
     Session* session = current_session();
     if (session == nullptr)
-        MATHS_STEP(add_session_now(session));
-    MATHS_STEP(update_session(*session));
+        WZ_RETURN_ON_WARN(add_session_now(session));
+    WZ_RETURN_ON_WARN(update_session(*session));
     return WZErrC_ok;
 }
 
@@ -482,7 +482,7 @@ int MathsDB::update_session(Session& session)
         }
     }
     for (size_t i = discard.size(); i-- > 0;)
-        MATHS_STEP(discard_go(discard[i]));
+        WZ_RETURN_ON_WARN(discard_go(discard[i]));
 
     // 5. New runs for the active exercises that nothing covers. A run of the
     //    session covers its exercise while unfinished or, once finished,
@@ -513,7 +513,7 @@ int MathsDB::update_session(Session& session)
         }
         Go* go = new Go();
         go->set_exercise(exercise->get_id());
-        MATHS_STEP(add_object(go, this, C_GoTag, std::string(), -1, std::string(), -1));
+        WZ_RETURN_ON_WARN(add_object(go, this, C_GoTag, std::string(), -1, std::string(), -1));
         session.add_go(go->get_id());
     }
     return WZErrC_ok;
@@ -575,7 +575,7 @@ int MathsDB::list_pictures(std::vector<std::string>& pictures) const
 {
     pictures.clear();
     WZDirectory folder(impl->m_imageDir);
-    MATHS_STEP(folder.load(C_PictureFilter, true));
+    WZ_RETURN_ON_WARN(folder.load(C_PictureFilter, true));
     for (int i = 0; i < folder.get_nfiles(); ++i) {
         const WZFile* file = folder.get_file_by_index(i);
         // A folder whose name happens to match a pattern is not a picture.
@@ -605,7 +605,7 @@ int MathsDB::get_current_image(std::string& path)
             current.clear();
         if (current.empty()) {
             std::vector<std::string> pictures;
-            MATHS_STEP(list_pictures(pictures));
+            WZ_RETURN_ON_WARN(list_pictures(pictures));
             if (pictures.empty()) {
                 dir.clear();
                 current = C_ResourceImages.front();
@@ -632,7 +632,7 @@ int MathsDB::next_image(std::string& path)
     }
     std::vector<std::string> pictures;
     if (!dir.empty())
-        MATHS_STEP(list_pictures(pictures));
+        WZ_RETURN_ON_WARN(list_pictures(pictures));
     if (pictures.empty()) {
         dir.clear();
         pictures = C_ResourceImages;

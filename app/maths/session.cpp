@@ -1,11 +1,11 @@
 #include "app/maths/session.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 #include "LibObject/object/wzsrlvaluevector.h"
-#include "app/maths/mathsstep.h"
 
 #include <ostream>
 #include <sstream>
@@ -75,10 +75,10 @@ void Session::remap_id(int oldId, int newId)
 
 int Session::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    MATHS_STEP(serialise_value(in, out, prefix, "go", WZSrlValueVector<int>(m_go)));
-    MATHS_STEP(serialise_value(in, out, prefix, "start", WZSrlValue<WZDate>(m_start)));
-    MATHS_STEP(serialise_value(in, out, prefix, "complete", WZSrlValue<bool>(m_complete)));
-    MATHS_STEP(WZDBObject::serialise(in, out, "WZDBObject", flags));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "go", WZSrlValueVector<int>(m_go)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "start", WZSrlValue<WZDate>(m_start)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "complete", WZSrlValue<bool>(m_complete)));
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, "WZDBObject", flags));
     return WZErrC_ok;
 }
 

@@ -6,6 +6,19 @@
 
 namespace {
 
+// Raises an error and, as a handler may, takes the pending record while it
+// is thrown.
+int raise_and_forget(const char* where)
+{
+    try {
+        wzerror(WZErrC_Error, where, "%s", "taken");
+    } catch (WZErrDetails&) {
+        get_wzerror()->clear_all();
+        throw;
+    }
+    return WZErrC_ok;
+}
+
 class WZPassOn : public ::testing::Test
 {
 protected:
@@ -48,22 +61,46 @@ TEST_F(WZPassOn, ThrownRecordIsThrownOnWithTheLocationAppended)
 // then throw the caught record on rather than dereference a missing one.
 TEST_F(WZPassOn, ThrownRecordNoLongerPendingIsStillThrownOn)
 {
-    auto raise_and_forget = []() -> int {
-        try {
-            wzerror(WZErrC_Error, "callee.cpp:3", "%s", "taken");
-        } catch (WZErrDetails&) {
-            get_wzerror()->clear_all();
-            throw;
-        }
-        return WZErrC_ok;
-    };
     try {
-        WZ_PASS_ON(raise_and_forget());
+        WZ_PASS_ON(raise_and_forget("callee.cpp:3"));
         FAIL() << "the error record must be thrown on";
     } catch (const WZErrDetails& thrown) {
         EXPECT_EQ(thrown.get_code(), WZErrC_Error);
         EXPECT_NE(thrown.get_location().find("test_wzpasson.cpp:"), std::string::npos) << thrown.get_location();
     }
+}
+
+// The return-on-warning form leaves the function on a warning, with the
+// value passed on, and goes on after success.
+TEST_F(WZPassOn, ReturnOnWarnLeavesOnlyOnAWarning)
+{
+    int reached = 0;
+    auto steps = [&reached](int first) -> int {
+        WZ_RETURN_ON_WARN(first);
+        ++reached;
+        return WZErrC_ok;
+    };
+    EXPECT_EQ(steps(WZErrC_ok), WZErrC_ok);
+    EXPECT_EQ(reached, 1);
+    const int raised = wzwarning(WZErrC_Error, "callee.cpp:4", "%s", "careful");
+    EXPECT_EQ(steps(raised), raised);
+    EXPECT_EQ(reached, 1) << "the step after a warning must not run";
+}
+
+// The catch-to-value step never throws, and a record thrown without being
+// pending (a handler took it) must not read as success.
+TEST_F(WZPassOn, CatchValueTurnsEveryThrownRecordIntoAFailureValue)
+{
+    const int pending = WZ_CATCH_VALUE(wzerror(WZErrC_Error, "callee.cpp:5", "%s", "broken"));
+    EXPECT_TRUE(iswzerr(pending));
+    ASSERT_NE(get_wzerror()->error_details(), nullptr);
+    EXPECT_NE(get_wzerror()->error_details()->get_location().find("callee.cpp:5, test_wzpasson.cpp:"),
+              std::string::npos);
+    get_wzerror()->clear_all();
+
+    const int taken = WZ_CATCH_VALUE(raise_and_forget("callee.cpp:6"));
+    EXPECT_TRUE(iswzerr(taken)) << taken;
+    EXPECT_EQ(WZ_CATCH_VALUE(WZErrC_okEndOfFile), WZErrC_okEndOfFile);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "tests/LibDatabase/dbjournalutil.h"
 
 #include "LibCore/error/wzerror.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "tests/common/wztest.h"
 

@@ -1,0 +1,130 @@
+#pragma once
+
+// The private state of WZDatabase, shared by the files its methods are kept
+// in (wzdatabase.cpp: life cycle, objects and loading; wzdatabasetext.cpp:
+// the database text; wzdatabasesave.cpp: saving; wzdatabasejournal.cpp: the
+// journal, undo and redo). Included by those files only.
+
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbindex.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbobjectindex.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDate/date/wzdate.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace wzdb_impl {
+
+inline const std::string C_WZEmptyString;
+// Journal lines this build adds: the end of every chunk (a chunk without it
+// was cut short by a kill and never completed) and the identity of the undo
+// base that the journal's transactions start from.
+inline const std::string C_DlmtChunkEnd = "End";
+inline const std::string C_DlmtUndoBase = "UndoBase";
+inline const std::string C_ChunkEndLine = "!" + C_DlmtChunkEnd + "!\n";
+// The last line of a saved document: the undo index's history token and how
+// many of its transactions the document holds.
+inline const std::string C_DlmtJournalMark = "JournalMark";
+
+// The log that saves and their verification report to.
+inline const std::string C_CloudLog = "cloud";
+
+// The system-value keys of the database settings (shared with the database
+// manager, which names them C_AutoSave and C_Backups).
+inline const std::string C_AutoSaveKey = "AutoSave";
+inline const std::string C_BackupsKey = "Backups";
+
+inline const long C_BackupInterval = 7200;
+inline const long C_TombstoneKeep = 7L * 86400L;
+// The identifier line is short; a longer first line is not a database.
+inline const size_t C_MaxIdentifierLine = 256;
+
+// Takes an id out of the ids a walk over children is in when the walk
+// leaves it.
+struct LeaveWalk
+{
+    std::unordered_set<int>& ids;
+    int id;
+    ~LeaveWalk() { ids.erase(id); }
+};
+
+// An object operation under way. The operations it runs inside itself (the
+// delete of a merge, the delete that cancels a creation, the add of a
+// replace) are part of it: only the outermost one starts an operation.
+struct OperationScope
+{
+    explicit OperationScope(int& depth) : depth(depth) { ++depth; }
+    ~OperationScope() { --depth; }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+    bool outermost() const { return depth == 1; }
+    int& depth;
+};
+
+} // namespace wzdb_impl
+
+struct WZDatabase::Impl
+{
+    // Every object but the database object, in index order, owned, with the
+    // map from id to object.
+    WZDBObjectIndex m_object;
+    WZDBContainer<WZObjectSpec> m_objectSpec{WZDatabase::C_SpecTag};
+    WZDBContainer<WZDBObject> m_query{WZDatabase::C_QueryTag};
+    WZDBContainer<WZDBNote> m_note{WZDatabase::C_NoteTag};
+    int m_uniqueId = 1;
+    long m_lastFullWrite = 0;
+    long m_lastPartialWrite = 0;
+    bool m_firstPartialWrite = true;
+    // How many object operations are under way (see OperationScope).
+    int m_operationDepth = 0;
+    long m_lastStructureChange = 0;
+    std::string m_completeFile;
+    std::string m_partialFile;
+    std::string m_baseFile;
+    std::string m_indexFile;
+    bool m_readOnly = false;
+    bool m_isLoaded = false;
+    bool m_isResolved = false;
+    int m_backupCount = 5;
+    // Set when a record of an older layout carried the backup count.
+    bool m_backupCountRead = false;
+    WZDate m_lastBackup = WZDate(WZDate::E_Zero);
+    bool m_autosave = true;
+    std::string m_appType;
+    int m_loadID = 0;
+    int m_databaseFileVersion = 0;
+    std::string m_comment;
+    int m_appFileVersion = 0;
+    int m_featureCount = 0;
+    std::string m_appRelease;
+    WZDBIndex m_dbIndex;
+    // The checker and the external copies are not built yet; an
+    // "External" block in a record stays with the database as a kept entry.
+    WZDate m_writeTime = WZDate(WZDate::E_Blank);
+    std::string m_writeHost;
+    WZDate m_latestWrite;
+    int m_syncState = 0;
+    std::string m_noteURL;
+    bool m_pauseBackground = false;
+    // A note was made active and may not have been taken over yet.
+    bool m_noteActivated = false;
+    std::unordered_set<int> m_extracting;
+    // The ids being cloned: a loop of parents is followed once.
+    std::unordered_set<int> m_cloning;
+    // The identity of m_baseFile as the journal names it; empty while none.
+    std::string m_baseIdentity;
+    // What the last journal read found: which transaction ids (of those the
+    // undo index holds) have their chunk, and the undo base named last.
+    std::vector<bool> m_journalIds;
+    std::string m_journalBase;
+    // Transactions the journal holds beyond the undo index's end, in order.
+    std::vector<std::pair<int, std::string>> m_journalExtra;
+    // The journal mark of the document last read whole; empty when none.
+    std::string m_savedMark;
+    bool m_scratch = false;
+};

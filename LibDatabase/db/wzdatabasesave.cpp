@@ -1,0 +1,399 @@
+#include "LibDatabase/db/wzdatabase.h"
+
+#include "LibCore/application/wzappstatussetter.h"
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/log/wzlog.h"
+#include "LibCore/param/wzparam.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzwhitespace.h"
+#include "LibDatabase/db/wzdatabaseimpl.h"
+#include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbrecord.h"
+#include "LibDatabase/db/wzdbscripthost.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzobjectcreate.h"
+#include "LibObject/object/wzserialisationentry.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSysInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <algorithm>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sstream>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+using namespace wzdb_impl;
+
+// ---------------------------------------------------------------- scratch owner
+
+bool WZDatabase::scratch_files_owned() const
+{
+    return WZDBFileSet::scratch_owned(impl->m_completeFile);
+}
+
+int WZDatabase::claim_scratch_files()
+{
+    return WZDBFileSet::claim_scratch(impl->m_completeFile);
+}
+
+// ---------------------------------------------------------------- saving
+
+// How a save replaces the document D (after every step D still loads):
+//  0. Changes no operation journalled go to the journal first, so undo keeps
+//     them.
+//  1. The whole text is made in memory; a failure here changes nothing.
+//  2. D is hard-linked (or copied) to D.old; D still holds the old text.
+//  3. The undo base is made when there is none yet.
+//  4. The text is written to D.new, created exclusively (a link planted
+//     there is never followed), synced, and renamed over D; the folder is
+//     synced. D keeps its mode. This is the durable write, wz_write_file.
+//  5. With verification, D is loaded into a separate database: on success
+//     it is copied to the last-good copy (.lkg); on failure D.old goes back.
+//  6. D.old becomes backup .bk0 (older backups move up one) or is deleted.
+// Invariant: at every moment the name D holds the previous or the new text.
+// A save that stops before step 4 is done removes the D.new and D.old it
+// made. Steps 0, 5 (the copy) and 6 write into the scratch folder; when that
+// fails the document is saved all the same and the failure is a warning
+// naming the folder.
+int WZDatabase::save(bool push, bool includeManual, bool validate)
+{
+    (void)includeManual; // chooses the external copies to push, which the cloud code adds
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
+    const std::string& doc = impl->m_completeFile;
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", doc.c_str());
+    if (doc.empty())
+        return WZErrC_ok;
+    // Shown by the windows when the save lasts longer than a second.
+    const WZAppStatusSetter status("Saving...", true, 1000000);
+    const std::string newFile = get_cache_name(doc + WZDBFileSet::C_NewExtension, false);
+    const std::string oldFile = get_cache_name(doc + WZDBFileSet::C_OldExtension, false);
+    impl->m_appFileVersion = current_appfileversion();
+    try {
+        if (impl->m_lastPartialWrite > 0 && db_has_changed_since(impl->m_lastPartialWrite)) {
+            // A step that cannot be undone: an undo rebuilds from the
+            // journal and must not lose these changes.
+            if (iswzwarn(WZ_CATCH_VALUE(append_journal("", true))))
+                WZDBFileSet::scratch_warning("journal", doc, impl->m_partialFile);
+        }
+        if (push) {
+            impl->m_writeTime = WZDateUtils::now();
+            impl->m_latestWrite.set_latest(impl->m_writeTime);
+            impl->m_writeHost = WZApplication::get_hostname();
+        }
+
+        std::string text;
+        {
+            std::ostringstream os;
+            WZ_RETURN_ON_WARN(write(os, 0, false, "", -1));
+            const std::string token = impl->m_dbIndex.get_token();
+            if (!token.empty())
+                WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(
+                    C_DlmtJournalMark, token + ":" + std::to_string(impl->m_dbIndex.size()), os));
+            text = os.str();
+        }
+
+        WZDBFileSet::PreviousText previous(oldFile);
+        const bool hadPrevious = wz_file_exists(doc);
+        if (hadPrevious) {
+            if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
+                return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
+            previous.made = true;
+            // A file system without hard links gets a copy; when neither can
+            // be made (a folder that cannot be written) the save stops here,
+            // naming the file it could not create.
+            if (::link(doc.c_str(), oldFile.c_str()) != 0
+                && iswzwarn(WZ_CATCH_VALUE(wz_copy_file(doc, oldFile, /*replace=*/true, /*create_folder=*/true)))) {
+                get_wzerror()->clear_last_error();
+                return wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not create the file %s", oldFile.c_str());
+            }
+        }
+
+        if (impl->m_baseFile.empty() && (impl->m_dbIndex.size() == 0 || hadPrevious)) {
+            // The undo base: the text before every transaction of the index
+            // that it does not hold (all of them when it is the previous
+            // text). The journal names it, so that only this journal's
+            // replay takes it up again. Its name is recorded only once the
+            // file is written.
+            const std::string base = get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension;
+            const bool fresh = impl->m_dbIndex.size() == 0;
+            const int floor = fresh ? 0 : impl->m_dbIndex.get_undo_floor();
+            WZWriteOptions baseOptions;
+            baseOptions.keepMode = false;
+            baseOptions.createFolder = true;
+            if (fresh)
+                WZ_RETURN_ON_WARN(wz_write_file(base, text, baseOptions));
+            else
+                WZ_RETURN_ON_WARN(wz_copy_file(oldFile, base, /*replace=*/true, /*create_folder=*/true));
+            impl->m_baseFile = base;
+            impl->m_baseIdentity = WZDBFileSet::base_identity(base, floor);
+            // A journal not yet started names it in its header.
+            if (!impl->m_baseIdentity.empty() && has_partial("")) {
+                std::ostringstream named;
+                WZ_RETURN_ON_WARN(
+                    WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, named));
+                named << C_ChunkEndLine;
+                WZ_RETURN_ON_WARN(wz_append_file(impl->m_partialFile, named.str()));
+            }
+        }
+
+        WZWriteOptions docOptions;
+        docOptions.tempName = newFile;
+        docOptions.mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH; // as the umask allows
+        docOptions.createFolder = true;
+        docOptions.createSeverity = WZErrSeverityWarnUser;
+        docOptions.writeSeverity = WZErrSeverityError;
+        docOptions.renameSeverity = WZErrSeverityError;
+        WZ_RETURN_ON_WARN(wz_write_file(doc, text, docOptions));
+        previous.needed = true;
+        std::string().swap(text);
+
+        if (use_save_validation() || validate) {
+            const int verified = WZ_CATCH_VALUE(verify(doc, impl->m_appType));
+            if (iswzerr(verified)) {
+                wzlog()->log(C_CloudLog, "!Failed Validate");
+                if (hadPrevious) {
+                    wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true);
+                    WZDBFileSet::sync_dir(wz_dirname(doc));
+                }
+                wzsysinfo_append(WZ_HERE, "Moved %s back to %s", oldFile.c_str(), doc.c_str());
+                return wzerrorvalue();
+            }
+        }
+
+        const WZDate now = WZDateUtils::now();
+        if (impl->m_backupCount > 0 && (now - impl->m_lastBackup) > C_BackupInterval) {
+            WZ_CATCH_VALUE(claim_scratch_files());
+            const std::string scratch = get_scratch_name(doc);
+            int rotated = WZErrC_ok;
+            for (int s = impl->m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
+                const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
+                if (wz_file_exists(source))
+                    rotated = WZ_CATCH_VALUE(wz_rename_file(source, scratch + ".bk" + std::to_string(s),
+                                                            /*replace=*/true, /*create_folder=*/true));
+            }
+            if (iswzwarn(rotated)) {
+                // The previous text has nowhere to go; it is not left
+                // beside the document, where the next open would find it.
+                WZDBFileSet::scratch_warning("backup", doc, scratch);
+                WZ_CATCH_VALUE(wz_delete_file(oldFile, false));
+            } else {
+                WZDBFileSet::make_owner_writable(scratch + ".bk0");
+                impl->m_lastBackup = now;
+            }
+        } else {
+            WZ_RETURN_ON_WARN(wz_delete_file(oldFile, false));
+        }
+
+        WZ_RETURN_ON_WARN(impl->m_dbIndex.mark_save());
+        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+        impl->m_lastFullWrite = impl->m_lastPartialWrite;
+        // Pushing to the external copies joins here with the cloud code.
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, WZ_HERE);
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::verify(const std::string& path, const std::string& appType) const
+{
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
+                       impl->m_completeFile.c_str());
+    if (impl->m_completeFile.empty())
+        return WZErrC_ok;
+    WZDatabase* scratch = create_verification_db(appType);
+    scratch->set_scratch(true);
+    const int loaded = WZ_CATCH_VALUE(scratch->load(path, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
+                                                    /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/false,
+                                                    /*skipClean=*/true));
+    delete scratch;
+    if (iswzwarn(loaded)) {
+        wzlog()->log(C_CloudLog, "@verify Failed");
+        return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Unable to load database %s.", path.c_str());
+    }
+    WZDatabase* self = const_cast<WZDatabase*>(this);
+    WZ_CATCH_VALUE(self->claim_scratch_files());
+    // The file verified; a last-known-good copy that cannot be written
+    // (the scratch folder is not writable) is a warning only.
+    const std::string lastGood = get_scratch_name(impl->m_completeFile) + C_LastKnownGood;
+    if (iswzwarn(WZ_CATCH_VALUE(wz_copy_file(path, lastGood, /*replace=*/true, /*create_folder=*/true))))
+        return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
+    return WZErrC_ok;
+}
+
+int WZDatabase::save_snapshot(bool includeManual)
+{
+    const int kept = impl->m_backupCount;
+    if (kept == 0)
+        impl->m_backupCount = 10;
+    impl->m_lastBackup.set_zero();
+    int ret = WZErrC_ok;
+    try {
+        ret = save(/*push=*/true, includeManual, /*validate=*/true);
+    } catch (WZErrDetails& caught) {
+        impl->m_backupCount = kept;
+        wz_throw_on(caught, WZ_HERE);
+    }
+    impl->m_backupCount = kept;
+    WZ_RETURN_ON_WARN(ret);
+    impl->m_lastBackup.set_zero();
+    return WZErrC_ok;
+}
+
+int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptName)
+{
+    if (!wz_file_exists(snapshot))
+        return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not open %s.", snapshot.c_str());
+    const std::string doc = impl->m_completeFile;
+    keptName = get_scratch_name(doc) + ".bkc";
+    if (keptName == snapshot)
+        keptName += "1";
+    try {
+        // The current data, as the complete database text, goes aside first.
+        {
+            std::ostringstream os;
+            WZ_RETURN_ON_WARN(write(os, 0, true, "", -1));
+            WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(keptName, os.str()));
+        }
+        WZ_RETURN_ON_WARN(wz_copy_file(snapshot, doc, /*replace=*/true, /*create_folder=*/false));
+        WZ_RETURN_ON_WARN(unload());
+        const int loaded = WZ_CATCH_VALUE(load(doc, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
+                                               /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/true,
+                                               /*skipClean=*/true));
+        if (iswzwarn(loaded)) {
+            WZ_CATCH_VALUE(unload());
+            WZ_RETURN_ON_WARN(wz_rename_file(keptName, doc, /*replace=*/true, /*create_folder=*/false));
+            WZ_RETURN_ON_WARN(load(doc, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
+                                   /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/true, /*skipClean=*/true));
+            return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not restore snapshot %s", snapshot.c_str());
+        }
+        mark_structure_change();
+        WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
+        // Pushing to the external copies joins here with the cloud code.
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, WZ_HERE);
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::save_as(const std::string& name, bool includeManual)
+{
+    const std::string oldDoc = impl->m_completeFile;
+    const std::string oldIndex = impl->m_indexFile;
+    const std::string oldBase = impl->m_baseFile;
+    const std::string oldPartial = impl->m_partialFile;
+    if (WZDBFileSet::absolute_path(name) == WZDBFileSet::absolute_path(oldDoc))
+        return save(/*push=*/true, includeManual, /*validate=*/true);
+    const bool ownedBefore = scratch_files_owned();
+    try {
+        set_filename(name);
+        if (get_scratch_name(oldDoc) == get_scratch_name(name)) {
+            // The same file name: the scratch files (the journal among
+            // them) keep their names and, when they were this document's,
+            // go on being so under its new path.
+            if (ownedBefore)
+                WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(get_scratch_name(name) + WZDBFileSet::C_OwnerExtension,
+                                                                WZDBFileSet::absolute_path(name) + "\n"));
+        } else {
+            // What another document left under the new file name goes
+            // aside before this document's journal takes the name.
+            WZ_CATCH_VALUE(claim_scratch_files());
+        }
+        if (!oldBase.empty())
+            impl->m_baseFile = get_cache_name(name, true) + WZDBFileSet::C_BaseExtension;
+        WZ_RETURN_ON_WARN(wz_create_dir(wz_dirname(impl->m_baseFile), true));
+        if (wz_file_exists(oldIndex) && oldIndex != impl->m_indexFile)
+            WZ_RETURN_ON_WARN(wz_rename_file(oldIndex, impl->m_indexFile, /*replace=*/true, /*create_folder=*/true));
+        if (!oldBase.empty() && wz_file_exists(oldBase) && oldBase != impl->m_baseFile)
+            WZ_RETURN_ON_WARN(wz_rename_file(oldBase, impl->m_baseFile, /*replace=*/true, /*create_folder=*/true));
+        if (wz_file_exists(oldPartial) && oldPartial != impl->m_partialFile)
+            WZ_RETURN_ON_WARN(
+                wz_rename_file(oldPartial, impl->m_partialFile, /*replace=*/true, /*create_folder=*/true));
+        if (wz_file_exists(oldDoc))
+            WZ_RETURN_ON_WARN(wz_copy_file(oldDoc, impl->m_completeFile, /*replace=*/true, /*create_folder=*/true));
+        WZ_RETURN_ON_WARN(save(/*push=*/true, includeManual, /*validate=*/true));
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, WZ_HERE);
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
+{
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
+    const std::string& doc = impl->m_completeFile;
+    if (doc.empty())
+        return WZErrC_ok;
+    // The journal of this file name may belong to another document: it is
+    // set aside, never deleted as this document's nor reported as its
+    // left-over.
+    if (!scratch_files_owned())
+        WZ_CATCH_VALUE(claim_scratch_files());
+    const std::string newFile = doc + WZDBFileSet::C_NewExtension;
+    const std::string oldFile = doc + WZDBFileSet::C_OldExtension;
+    if (clean) {
+        try {
+            WZ_RETURN_ON_WARN(wz_delete_file(newFile, false));
+            WZ_RETURN_ON_WARN(wz_delete_file(oldFile, false));
+            if (!keepPartial) {
+                if (!impl->m_partialFile.empty())
+                    WZ_RETURN_ON_WARN(wz_delete_file(impl->m_partialFile, false));
+                impl->m_firstPartialWrite = true;
+            }
+            // The base goes with the history even when this run has not
+            // named it yet: a base left behind would be taken up by a later
+            // journal that it does not belong to.
+            if (!impl->m_baseFile.empty())
+                WZ_RETURN_ON_WARN(wz_delete_file(impl->m_baseFile, false));
+            WZ_RETURN_ON_WARN(wz_delete_file(get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension, false));
+            impl->m_baseFile.clear();
+            impl->m_baseIdentity.clear();
+            if (!impl->m_indexFile.empty())
+                WZ_RETURN_ON_WARN(wz_delete_file(impl->m_indexFile, false));
+            impl->m_dbIndex.reset();
+        } catch (WZErrDetails& caught) {
+            wz_throw_on(caught, WZ_HERE);
+        }
+        return WZErrC_ok;
+    }
+    return check_intermediate(keepPartial, true);
+}
+
+int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
+{
+    const std::string& doc = impl->m_completeFile;
+    // Another document's journal of this file name is set aside, never
+    // reported as this document's left-over.
+    if (!scratch_files_owned())
+        WZ_CATCH_VALUE(claim_scratch_files());
+    std::vector<std::string> checked;
+    if (saveFiles)
+        checked = {doc + WZDBFileSet::C_NewExtension, doc + WZDBFileSet::C_OldExtension};
+    if (!keepPartial) {
+        checked.push_back(impl->m_partialFile);
+        checked.push_back(impl->m_indexFile);
+    }
+    for (const std::string& file : checked)
+        if (!file.empty() && wz_file_exists(file))
+            return wzerror(WZErrC_Intermediate, WZ_HERE, "File %s exists with main database.", file.c_str());
+    return WZErrC_ok;
+}

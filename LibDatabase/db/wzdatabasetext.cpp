@@ -1,0 +1,446 @@
+#include "LibDatabase/db/wzdatabase.h"
+
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/log/wzlog.h"
+#include "LibCore/param/wzparam.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzwhitespace.h"
+#include "LibDatabase/db/wzdatabaseimpl.h"
+#include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbrecord.h"
+#include "LibDatabase/db/wzdbscripthost.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzobjectcreate.h"
+#include "LibObject/object/wzserialisationentry.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSysInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <algorithm>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sstream>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+using namespace wzdb_impl;
+
+namespace {
+
+// True when the record just read ended at its closing line, not at the end
+// of the input: a read that ended at the end is accepted only when the last
+// line of the input is that closing line.
+bool block_was_closed(std::istream& is)
+{
+    if (!is.eof())
+        return true;
+    is.clear();
+    is.seekg(0, std::ios::end);
+    const std::streamoff size = is.tellg();
+    if (size <= 0)
+        return false;
+    const std::streamoff back = std::min<std::streamoff>(size, 4);
+    is.seekg(size - back);
+    std::string tail(static_cast<size_t>(back), '\0');
+    is.read(&tail[0], back);
+    while (!tail.empty() && (tail.back() == '\r' || tail.back() == '\n'))
+        tail.pop_back();
+    is.setstate(std::ios::eofbit);
+    const size_t lineStart = tail.find_last_of('\n');
+    return !tail.empty() && tail[lineStart == std::string::npos ? 0 : lineStart + 1] == '}'
+        && (lineStart != std::string::npos || size <= back);
+}
+
+// True when a record held its id field more than once: the second one is
+// left among the record's kept entries, to be written after the fields and
+// read back in the first one's place.
+bool repeats_id_field(const WZObject& object)
+{
+    for (int i = 0; i < object.get_nserentries(); ++i) {
+        const WZSerialisationEntry* entry = object.get_serentry(i);
+        if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedField
+            && WZObject::strip_prefix(entry->get_tag()) == "I")
+            return true;
+    }
+    return false;
+}
+
+// Passes over a member block that is not read: the lines up to the one that
+// closes it, as a member block's extent is counted.
+int skip_block(std::istream& is)
+{
+    std::string line;
+    int opened = 0;
+    int balance = 0;
+    while (WZSerialisationEntry::read_line(is, line)) {
+        if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassStart) {
+            ++opened;
+            ++balance;
+        } else if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassEnd) {
+            --balance;
+        }
+        if (opened > 0 && balance == 0)
+            return WZErrC_ok;
+    }
+    return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- record
+
+int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
+{
+    std::string ctag;
+    auto tag = [&](const char* key) -> const std::string& {
+        make_ctag(prefix, key, ctag);
+        return ctag;
+    };
+    if (in) {
+        std::string text;
+        if (wzdb_take_field(*this, tag("UnID"), text))
+            impl->m_uniqueId = wz_string_to_int(text, impl->m_uniqueId);
+        wzdb_take_field(*this, tag("AppType"), impl->m_appType);
+        wzdb_take_field(*this, tag("Comment"), impl->m_comment);
+        impl->m_appFileVersion = 0;
+        if (wzdb_take_field_fallback(*this, tag("AFV"), "AFV", text))
+            impl->m_appFileVersion = wz_string_to_int(text, 0);
+        impl->m_featureCount = 0;
+        if (wzdb_take_field_fallback(*this, tag("FC"), "FC", text))
+            impl->m_featureCount = wz_string_to_int(text, 0);
+        if (wzdb_take_field(*this, tag("BackupCount"), text)) {
+            impl->m_backupCount = wz_string_to_int(text, 0);
+            impl->m_backupCountRead = true;
+        }
+        if (wzdb_find_field(*this, tag("WriteTime")) >= 0)
+            wzdb_read_date(*this, ctag, impl->m_writeTime);
+        wzdb_take_field(*this, tag("WriteHost"), impl->m_writeHost);
+        wzdb_take_field(*this, tag("AppType"), impl->m_appType);
+        wzdb_take_field(*this, tag("AppRelease"), impl->m_appRelease);
+        wzdb_take_field(*this, tag("NoteURL"), impl->m_noteURL);
+    } else if (out) {
+        try {
+            int ret = wzdb_write_value(*out, tag("UnID"), std::to_string(impl->m_uniqueId));
+            ret = wzdb_write_text(*out, tag("AppType"), impl->m_appType);
+            ret = wzdb_write_text(*out, tag("Comment"), impl->m_comment);
+            if (impl->m_appFileVersion != 0)
+                ret = wzdb_write_value(*out, tag("AFV"), std::to_string(impl->m_appFileVersion));
+            if (impl->m_featureCount != 0)
+                ret = wzdb_write_value(*out, tag("FC"), std::to_string(impl->m_featureCount));
+            ret = wzdb_write_value(*out, tag("WriteTime"), wzdb_date_text(impl->m_writeTime));
+            ret = wzdb_write_text(*out, tag("WriteHost"), impl->m_writeHost);
+            ret = wzdb_write_text(*out, tag("AppType"), impl->m_appType);
+            ret = wzdb_write_text(*out, tag("AppRelease"), impl->m_appRelease);
+            ret = wzdb_write_text(*out, tag("NoteURL"), impl->m_noteURL);
+            (void)ret;
+        } catch (WZErrDetails& caught) {
+            wz_throw_on(caught, WZ_HERE);
+        }
+    } else {
+        return WZErrC_ok;
+    }
+    try {
+        WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, prefix, flags));
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, WZ_HERE);
+    }
+    if (current_appfileversion() < impl->m_appFileVersion)
+        return wzerror(WZErrC_NewerAppVersion, WZ_HERE,
+                       "This file was written by a newer version of %s - Cannot load.",
+                       wzapplication()->get_title().c_str());
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- text
+
+int WZDatabase::write(std::ostream& os, long since, bool header, const std::string& operation,
+                      int fileVersion) const
+{
+    return write_chunk(os, since, header, operation, !operation.empty(), fileVersion);
+}
+
+int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std::string& operation,
+                            bool transaction, int fileVersion) const
+{
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
+    try {
+        if (since == 0 || header) {
+            if (fileVersion != -1 && fileVersion != impl->m_databaseFileVersion)
+                return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
+                               "You must use a since value of 0 if you are going to change the database file "
+                               "version.");
+            os << C_DlmtDBIdentifier << '\n';
+            os.flush();
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, os, "%d",
+                                                               impl->m_databaseFileVersion));
+        }
+        if (since > 0 && transaction) {
+            impl->m_appRelease = wzapplication()->get_release();
+            std::string tag;
+            WZ_RETURN_ON_WARN(impl->m_dbIndex.add_transaction(operation, tag, impl->m_appFileVersion));
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
+        }
+        const int flags = impl->m_appFileVersion;
+        if (since == 0 || has_changed_since(since))
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *this, os, flags));
+        const WZDate cutoff = WZDateUtils::now() - WZDuration(C_TombstoneKeep);
+        // No text may hold two records of one id: the second would be read
+        // into the object made from the first.
+        std::unordered_set<int> written;
+        for (int i = 0; i < impl->m_object.size(); ++i) {
+            const WZDBObject* object = impl->m_object[i];
+            if (since == 0) {
+                if (object->get_obj_state() == E_Deleted && object->get_modify_time() < cutoff)
+                    continue;
+            } else if (since > 0 && !object->has_changed_since(since)) {
+                continue;
+            }
+            if (!written.insert(object->get_id()).second || object->get_id() == get_id())
+                return wzerror(WZErrC_CorruptDatabase, WZ_HERE,
+                               "Two objects hold the id %d; nothing was written.", object->get_id());
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
+        }
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, WZ_HERE);
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
+{
+    // The identifier line, read with a bound: a long first line is no database.
+    std::string first;
+    bool gotLine = false;
+    char c = 0;
+    while (is.get(c)) {
+        gotLine = true;
+        if (c == '\n')
+            break;
+        if (first.size() > C_MaxIdentifierLine) {
+            first.clear();
+            break;
+        }
+        if (c != '\r')
+            first += c;
+    }
+    while (!first.empty() && (first.back() == ' ' || first.back() == '\t' || first.back() == '\r'))
+        first.pop_back();
+    if (!gotLine || first != C_DlmtDBIdentifier) {
+        if (isPartial)
+            return WZErrC_okDelete;
+        return wzerror(WZErrC_NotADatabase, WZ_HERE, "The file you are opening is not a database file.");
+    }
+
+    // The database object's kept entries (what this build does not handle
+    // of its record) are replaced only by a database record read below: a
+    // journal chunk without one leaves them, so they are written again.
+    bool skip = isPartial && skipSaved && impl->m_dbIndex.get_last_save() > 0;
+    int nextId = impl->m_uniqueId;
+    const std::string versionTag = C_DlmtVersion;
+
+    // The lines are handled as they are read and each record is parsed once,
+    // straight from the stream, so a large file is never held as a whole.
+    std::unique_ptr<WZDBObject> savedDb;
+    std::string line;
+    int recordNo = 0;
+    if (!isPartial)
+        impl->m_savedMark.clear();
+    if (isPartial) {
+        impl->m_journalIds.assign(static_cast<size_t>(impl->m_dbIndex.size()), false);
+        impl->m_journalBase.clear();
+        impl->m_journalExtra.clear();
+    }
+    try {
+        while (WZSerialisationEntry::read_line(is, line)) {
+            if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassEnd)
+                break;
+            if (line.size() >= 2 && line[0] == WZSerialisationEntry::C_MarkTagValue) {
+                const std::string text = wz_stream_in(line);
+                const size_t stop = text.find(WZSerialisationEntry::C_MarkTagValue, 1);
+                const std::string tag = text.substr(1, stop == std::string::npos ? std::string::npos : stop - 1);
+                const std::string value = stop == std::string::npos ? std::string() : text.substr(stop + 1);
+                if (tag == versionTag) {
+                    impl->m_databaseFileVersion = wz_string_to_int(value, 0);
+                    if (impl->m_databaseFileVersion != 0)
+                        return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
+                                       "Does not handle database version %d (max version handled is %d)",
+                                       impl->m_databaseFileVersion, 0);
+                } else if (tag == C_DlmtTransaction && isPartial) {
+                    int number = 0;
+                    for (size_t k = 0; k < value.size() && value[k] >= '0' && value[k] <= '9' && number < 100000000;
+                         ++k)
+                        number = number * 10 + (value[k] - '0');
+                    if (static_cast<size_t>(number) < impl->m_journalIds.size())
+                        impl->m_journalIds[static_cast<size_t>(number)] = true;
+                    else if (impl->m_journalExtra.empty() || number > impl->m_journalExtra.back().first)
+                        impl->m_journalExtra.emplace_back(number, value.substr(std::min(value.size(),
+                                                                                        value.find(':') + 1)));
+                    if (impl->m_dbIndex.get_status(number) != 0)
+                        skip = true;
+                    else
+                        skip = skipSaved && number < impl->m_dbIndex.get_last_save();
+                } else if (tag == C_DlmtUndoBase && isPartial) {
+                    impl->m_journalBase = value;
+                } else if (tag == C_DlmtJournalMark && !isPartial) {
+                    impl->m_savedMark = value;
+                }
+                continue;
+            }
+            if (line.size() < 2 || line[0] != WZSerialisationEntry::C_MarkIncludedClass)
+                continue; // a raw line
+            if (skip || line.compare(1, C_ObjectStart.size(), C_ObjectStart) != 0) {
+                WZ_RETURN_ON_WARN(skip_block(is));
+                continue;
+            }
+
+            // The database record comes first and sets the layout version
+            // that every later record of the file is read with.
+            ++recordNo;
+            const int flags = impl->m_appFileVersion;
+            WZObject* created = nullptr;
+            int made = WZErrC_ok;
+            try {
+                made = WZObject::read_class(is, created, flags);
+            } catch (WZErrDetails&) {
+                delete created;
+                throw;
+            }
+            if (made == WZErrC_okEndOfFile || (!iswzwarn(made) && !block_was_closed(is))) {
+                delete created;
+                return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
+            }
+            if (iswzwarn(made)) {
+                delete created;
+                wzsysinfo_append(WZ_HERE, "");
+                return wzerrorvalue();
+            }
+            WZDBObject* object = dynamic_cast<WZDBObject*>(created);
+            if (object == nullptr) {
+                delete created;
+                return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not cast to a WZDBObject.");
+            }
+            std::unique_ptr<WZDBObject> record(object);
+            const int id = object->get_id();
+            WZDBObject* existing = id == get_id() ? nullptr : impl->m_object.find_value(id);
+            // What could not be written back as it was read is damage: the
+            // document is refused rather than loaded into a state that no
+            // save can write (or that reads back otherwise).
+            const char* damage = nullptr;
+            if (id == get_id() ? dynamic_cast<const WZDatabase*>(object) == nullptr
+                               : dynamic_cast<const WZDatabase*>(object) != nullptr)
+                damage = id == get_id() ? "holds the id of the database record" : "is a database record with an "
+                                                                                   "object's id";
+            else if (id == -1)
+                damage = "has no id";
+            else if (repeats_id_field(*object))
+                damage = "holds its id field twice";
+            else if (existing && !isPartial && existing->get_class_id() != object->get_class_id())
+                damage = "repeats the id of a record of another class";
+            // Any other field held twice (checked only for a record that
+            // kept entries, so a plain record costs nothing here).
+            const std::string repeated = damage ? std::string() : object->repeated_field(flags);
+            if (damage || !repeated.empty()) {
+                const std::string idText = id == -1 ? std::string("no id") : "id " + std::to_string(id);
+                const std::string what = damage ? damage : "holds its field " + repeated + " twice";
+                return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Record %d (%s, %s) %s.", recordNo,
+                               object->get_class_name().c_str(), idText.c_str(), what.c_str());
+            }
+            if (id == get_id()) {
+                // Applied last, so that a later database record replaces an earlier one.
+                if (const WZDatabase* other = dynamic_cast<const WZDatabase*>(object))
+                    impl->m_appFileVersion = other->impl->m_appFileVersion;
+                savedDb = std::move(record);
+            } else if (existing && existing->get_class_id() == object->get_class_id()) {
+                WZ_RETURN_ON_WARN(existing->derived_assign(*object, flags));
+            } else if (existing) {
+                // A journal record of another class under a known id was
+                // written after the object was replaced: the new object
+                // takes the old one's place (its children find it again
+                // when the containers are rebuilt below).
+                for (int i = 0; i < impl->m_object.size(); ++i)
+                    if (impl->m_object[i]->get_parent() == existing)
+                        impl->m_object[i]->set_parent_ptr(nullptr, this);
+                impl->m_object.add(record.release(), id);
+            } else {
+                impl->m_object.add(record.release(), id);
+            }
+            if (id >= nextId)
+                nextId = id == INT_MAX ? INT_MAX : id + 1;
+        }
+        if (savedDb) {
+            WZ_RETURN_ON_WARN(derived_assign(*savedDb, impl->m_appFileVersion));
+            if (const WZDatabase* record = dynamic_cast<const WZDatabase*>(savedDb.get()))
+                if (record->impl->m_backupCountRead)
+                    impl->m_backupCount = record->impl->m_backupCount;
+        } else if (!isPartial) {
+            return wzerror(WZErrC_NotADatabase, WZ_HERE, "Could not locate database information in DB file.");
+        }
+        if (impl->m_uniqueId < nextId)
+            impl->m_uniqueId = nextId;
+        WZ_RETURN_ON_WARN(resolve_containers());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, WZ_HERE);
+    }
+    return WZErrC_ok;
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDatabase& database)
+{
+    database.write(os, 0, true, "", -1);
+    return os;
+}
+
+std::istream& operator>>(std::istream& is, WZDatabase& database)
+{
+    database.read(is, /*isPartial=*/false, /*skipSaved=*/true);
+    return is;
+}
+
+std::string WZDatabase::first_object(const std::string& fileName) const
+{
+    std::ifstream file(fileName, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return std::string();
+    std::string line;
+    if (!std::getline(file, line))
+        return std::string();
+    wz_elim_whitespace(line, /*tabs=*/false, /*line_breaks=*/true, /*leading=*/false, /*trailing=*/true);
+    if (line != C_DlmtDBIdentifier)
+        return std::string();
+    while (std::getline(file, line)) {
+        const std::string cleaned = wz_clean_string(line, /*tabs=*/true, /*line_breaks=*/true, /*leading=*/true,
+                                                    /*trailing=*/true);
+        if (!cleaned.empty() && cleaned[0] == WZSerialisationEntry::C_ClassStart)
+            return cleaned.substr(1);
+    }
+    return std::string();
+}
+
+int WZDatabase::upgrade_appfileversion()
+{
+    const int current = current_appfileversion();
+    if (impl->m_appFileVersion >= current)
+        return WZErrC_ok;
+    const std::string copy =
+        get_cache_name(impl->m_completeFile + ".Ver" + std::to_string(impl->m_appFileVersion), false);
+    WZ_RETURN_ON_WARN(wz_copy_file(impl->m_completeFile, copy, /*replace=*/true, /*create_folder=*/true));
+    impl->m_appFileVersion = current;
+    WZ_RETURN_ON_WARN(resolve_containers());
+    WZObject::set_purge_unhandled(true);
+    return WZErrC_ok;
+}

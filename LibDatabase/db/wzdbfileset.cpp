@@ -1,0 +1,259 @@
+#include "LibDatabase/db/wzdbfileset.h"
+
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibDatabase/db/wzdatabase.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const std::string WZDBFileSet::C_PartialExtension = ".bpu";
+const std::string WZDBFileSet::C_BaseExtension = ".wzdbbase";
+const std::string WZDBFileSet::C_IndexExtension = ".wzdbindex";
+const std::string WZDBFileSet::C_NewExtension = ".new";
+const std::string WZDBFileSet::C_OldExtension = ".old";
+const std::string WZDBFileSet::C_OwnerExtension = ".owner";
+const std::string WZDBFileSet::C_AsideFolder = "aside";
+
+namespace {
+
+// The text of a scratch owner file; empty when there is none.
+std::string recorded_owner(const std::string& ownerFile)
+{
+    QFile owner(QString::fromStdString(ownerFile));
+    if (!owner.open(QIODevice::ReadOnly))
+        return std::string();
+    return owner.read(65536).toStdString();
+}
+
+// A name in the aside folder that no file set aside before has: that file
+// may be the only copy of some work.
+std::string free_aside_name(const std::string& asideDir, const std::string& fileName)
+{
+    std::string to = asideDir + "/" + fileName;
+    for (int n = 1; WZDBFileSet::path_taken(to); ++n)
+        to = asideDir + "/" + fileName + "." + std::to_string(n);
+    return to;
+}
+
+// True when both names lead to the same file: D.old made by a save's hard
+// link is a second name of D.
+bool same_file(const std::string& one, const std::string& two)
+{
+    struct stat a {}, b {};
+    return ::lstat(one.c_str(), &a) == 0 && ::lstat(two.c_str(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- names
+
+std::string WZDBFileSet::scratch_name(const std::string& name)
+{
+    return wzapplication()->get_scratch_dir() + "/" + wz_filename(name);
+}
+
+std::string WZDBFileSet::partial_name(const std::string& name)
+{
+    return scratch_name(name) + C_PartialExtension;
+}
+
+std::string WZDBFileSet::cache_name(const std::string& name, bool forceCache)
+{
+    if (!forceCache)
+        return name;
+    std::string key;
+    for (size_t i = 0; i + 1 < name.size(); ++i)
+        if (name[i] == '/' || name[i] == '\\')
+            key += name[i + 1];
+    std::string result = wzapplication()->get_cache_dir() + "/";
+    if (!key.empty())
+        result += key + "/";
+    return result + wz_filename(name);
+}
+
+std::string WZDBFileSet::absolute_path(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+}
+
+bool WZDBFileSet::path_taken(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string WZDBFileSet::first_leftover(const std::string& doc)
+{
+    for (const std::string& file : {doc + C_NewExtension, doc + C_OldExtension})
+        if (path_taken(file))
+            return file;
+    return std::string();
+}
+
+bool WZDBFileSet::sync_dir(const std::string& dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// ---------------------------------------------------------------- scratch owner
+
+bool WZDBFileSet::scratch_owned(const std::string& doc)
+{
+    if (doc.empty())
+        return true;
+    QFile owner(QString::fromStdString(scratch_name(doc) + C_OwnerExtension));
+    if (!owner.open(QIODevice::ReadOnly))
+        return true; // files from before owners were recorded count as this document's
+    const std::string recorded = owner.read(65536).trimmed().toStdString();
+    if (recorded == absolute_path(doc))
+        return true;
+    // The same file reached through another path (a linked folder) is the
+    // same document.
+    const QString file = QFileInfo(QString::fromStdString(recorded)).canonicalFilePath();
+    return !file.isEmpty() && file == QFileInfo(QString::fromStdString(doc)).canonicalFilePath();
+}
+
+int WZDBFileSet::claim_scratch(const std::string& doc)
+{
+    if (doc.empty())
+        return WZErrC_ok;
+    const std::string scratch = scratch_name(doc);
+    const std::string ownerFile = scratch + C_OwnerExtension;
+    const std::string me = absolute_path(doc);
+    // Already recorded as this document's: nothing to write (and to sync).
+    if (recorded_owner(ownerFile) == me + "\n")
+        return WZErrC_ok;
+    if (!scratch_owned(doc)) {
+        const QFileInfo info(QString::fromStdString(scratch));
+        QDir dir = info.dir();
+        const std::string asideDir = dir.absolutePath().toStdString() + "/" + C_AsideFolder;
+        const QStringList names = dir.entryList({info.fileName() + ".*"}, QDir::Files);
+        for (const QString& fileName : names) {
+            if (fileName == info.fileName() + QString::fromStdString(C_OwnerExtension))
+                continue;
+            const std::string from = dir.absoluteFilePath(fileName).toStdString();
+            const std::string to = free_aside_name(asideDir, fileName.toStdString());
+            WZ_CATCH_VALUE(wz_rename_file(from, to, /*replace=*/false, /*create_folder=*/true));
+        }
+        wzwarning(WZErrC_FileExists, WZ_HERE,
+                  "The scratch files of %s belonged to another document and were moved to %s.", me.c_str(),
+                  asideDir.c_str());
+    }
+    return write_small_file(ownerFile, me + "\n");
+}
+
+void WZDBFileSet::set_aside_leftovers(const std::string& doc)
+{
+    for (const std::string& file : {doc + C_NewExtension, doc + C_OldExtension}) {
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0)
+            continue;
+        if (same_file(file, doc) || !S_ISREG(info.st_mode)) {
+            if (::unlink(file.c_str()) == 0)
+                wzwarning(WZDatabase::WZErrC_Intermediate, WZ_HERE,
+                          "An interrupted save left %s beside %s; it held nothing else and was removed.",
+                          file.c_str(), doc.c_str());
+            continue;
+        }
+        const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;
+        const std::string to = free_aside_name(asideDir, wz_filename(file));
+        if (iswzwarn(WZ_CATCH_VALUE(wz_rename_file(file, to, /*replace=*/false, /*create_folder=*/true)))) {
+            get_wzerror()->clear_last_error();
+            wzwarning(WZDatabase::WZErrC_Intermediate, WZ_HERE,
+                      "An interrupted save left %s beside %s; it could not be moved to %s.", file.c_str(),
+                      doc.c_str(), to.c_str());
+        } else {
+            wzwarning(WZDatabase::WZErrC_Intermediate, WZ_HERE,
+                      "An interrupted save left %s beside %s; it was moved to %s.", file.c_str(), doc.c_str(),
+                      to.c_str());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- undo base
+
+std::string WZDBFileSet::base_identity(const std::string& path, int floor)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return std::string();
+    unsigned long long hash = 14695981039346656037ULL;
+    unsigned long long size = 0;
+    char buffer[65536];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        const std::streamsize n = file.gcount();
+        for (std::streamsize i = 0; i < n; ++i) {
+            hash ^= static_cast<unsigned char>(buffer[i]);
+            hash *= 1099511628211ULL;
+        }
+        size += static_cast<unsigned long long>(n);
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%d:%llu:%016llx", floor, size, hash);
+    return text;
+}
+
+int WZDBFileSet::identity_floor(const std::string& identity)
+{
+    const size_t colon = identity.find(':');
+    if (colon == 0 || colon == std::string::npos)
+        return -1;
+    const int floor = wz_string_to_int(identity.substr(0, colon), -1);
+    return floor >= 0 ? floor : -1;
+}
+
+// ---------------------------------------------------------------- writing
+
+int WZDBFileSet::scratch_warning(const std::string& what, const std::string& doc, const std::string& file)
+{
+    std::string detail;
+    if (get_wzerror()->is_error()) {
+        detail = wzsysinfo_get();
+        get_wzerror()->clear_last_error();
+    }
+    std::string folder = wz_dirname(file);
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const int warned = wzwarning(WZErrC_FileWrite, WZ_HERE,
+                                 "Could not write the %s of %s in the folder %s; the document itself is not affected.",
+                                 what.c_str(), doc.c_str(), folder.c_str());
+    if (!detail.empty())
+        wzsysinfo_append(WZ_HERE, "%s", detail.c_str());
+    return warned;
+}
+
+int WZDBFileSet::write_small_file(const std::string& path, const std::string& text)
+{
+    WZWriteOptions options;
+    options.createFolder = true;
+    return WZ_PASS_ON(wz_write_file(path, text, options));
+}
+
+void WZDBFileSet::make_owner_writable(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0)
+        ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+}
+
+WZDBFileSet::PreviousText::~PreviousText()
+{
+    if (made && !needed)
+        ::unlink(path.c_str());
+}
