@@ -14,6 +14,7 @@
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
@@ -448,7 +449,7 @@ struct WZDatabase::Impl
     // map from id to object.
     WZDBObjectIndex m_object;
     WZDBContainer<WZObjectSpec> m_objectSpec{WZDatabase::C_SpecTag};
-    WZDBContainer<WZDBObject> m_query{WZDatabase::C_QueryTag};
+    WZDBContainer<WZQuery> m_query{WZDatabase::C_QueryTag};
     WZDBContainer<WZDBNote> m_note{WZDatabase::C_NoteTag};
     int m_uniqueId = 1;
     long m_lastFullWrite = 0;

@@ -12,6 +12,7 @@
 
 class WZActionMgr;
 class WZObjectSpec;
+class WZQuery;
 
 // One document's database: owns every object of the document in an id
 // index (the database object itself has id 0 and is not in the index),
@@ -153,6 +154,23 @@ public:
     // A script is running: its prompts and watchdog let events through,
     // and meanwhile the document is neither unloaded nor its specs parsed.
     bool is_script_running() const;
+
+    // Queries (wzdatabasequeries.cpp). The queries are parsed at load;
+    // running them belongs to the editors.
+    // A new empty query, owned by the caller until added under C_QueryTag
+    // (a database of an application may make a derived query).
+    virtual WZQuery* create_query();
+    int get_nqueries() const;
+    WZQuery* get_query_no(int index) const;
+    // The first query of exactly that name, or null.
+    WZQuery* get_query_by_name(const std::string& name) const;
+    // Parses every query in container order. An error ends it at once; a
+    // warning ends it unless goOn, when it only gets the location and the
+    // next query is parsed (the last warning is returned).
+    int parse_queries(bool goOn);
+    // True when the ids are equal, or both are specs and the spec of specId
+    // lists the base spec's name among those it inherits.
+    bool is_spec_derived_from(int baseId, int specId) const;
 
     // Notes.
     int get_nnotes() const;
