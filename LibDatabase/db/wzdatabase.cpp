@@ -10,6 +10,7 @@
 #include "LibCore/param/wzparam.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
+#include "LibDatabase/db/wzdbchecker.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
@@ -478,8 +479,8 @@ struct WZDatabase::Impl
     int m_featureCount = 0;
     std::string m_appRelease;
     WZDBIndex m_dbIndex;
-    // The checker and the external copies are not built yet; an
-    // "External" block in a record stays with the database as a kept entry.
+    WZDBChecker m_checker;
+    // The external copies are not built yet; an "External" block in a record stays with the database as a kept entry.
     WZDate m_writeTime = WZDate(WZDate::E_Blank);
     std::string m_writeHost;
     WZDate m_latestWrite;
@@ -565,6 +566,8 @@ void WZDatabase::set_defaults(bool all)
     impl->m_featureCount = 0;
     impl->m_appRelease = wzapplication()->get_release();
     impl->m_dbIndex.set_defaults(true);
+    impl->m_checker.set_defaults(true);
+    impl->m_checker.set_database(this);
     impl->m_writeTime.set_blank();
     impl->m_writeHost.clear();
     impl->m_syncState = 0;
@@ -1180,7 +1183,13 @@ int WZDatabase::apply_objectspec_to_db(WZDBObject*, int, bool)
 
 int WZDatabase::apply_objectspecs()
 {
+    impl->m_checker.force_full_check();
     return WZErrC_ok;
+}
+
+WZDBChecker* WZDatabase::get_checker() const
+{
+    return &impl->m_checker;
 }
 
 int WZDatabase::update_vars(int id, bool recalc)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class WZActionMgr;
+class WZDBChecker;
 class WZObjectSpec;
 class WZQuery;
 
@@ -168,6 +169,8 @@ public:
     // warning ends it unless goOn, when it only gets the location and the
     // next query is parsed (the last warning is returned).
     int parse_queries(bool goOn);
+    // The consistency checker of this database (owned by it).
+    WZDBChecker* get_checker() const;
     // True when the ids are equal, or both are specs and the spec of specId
     // lists the base spec's name among those it inherits.
     bool is_spec_derived_from(int baseId, int specId) const;
