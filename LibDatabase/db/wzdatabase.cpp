@@ -1176,17 +1176,6 @@ int WZDatabase::reparent(WZDBObject* object, WZDBObject* newParent, const std::s
 
 // ---------------------------------------------------------------- specs, variables, scripts
 
-int WZDatabase::apply_objectspec_to_db(WZDBObject*, int, bool)
-{
-    return WZErrC_ok;
-}
-
-int WZDatabase::apply_objectspecs()
-{
-    impl->m_checker.force_full_check();
-    return WZErrC_ok;
-}
-
 WZDBChecker* WZDatabase::get_checker() const
 {
     return &impl->m_checker;
@@ -1215,16 +1204,6 @@ WZObjectSpec* WZDatabase::get_objectspec_by_name(const std::string& name) const
         if (spec->get_name() == name)
             return spec;
     return nullptr;
-}
-
-WZObjectSpec* WZDatabase::get_child_base_spec(const WZDBObject&) const { return nullptr; }
-
-std::vector<std::string> WZDatabase::get_derived_specs(const WZObjectSpec&, bool, bool) const { return {}; }
-
-int WZDatabase::get_ref_constraint_values(const std::string&, std::vector<std::string>& values) const
-{
-    values.clear();
-    return WZErrC_ok;
 }
 
 WZActionMgr* WZDatabase::get_actionmgr() const { return nullptr; }
@@ -2697,10 +2676,12 @@ int WZDatabase::create(const std::string& name, bool overwrite)
 
 int WZDatabase::initialise(bool flag)
 {
-    (void)flag; // chooses how spec and query parsing treat warnings
     WZDB_PASS(resolve_containers());
-    // Parsing and applying the specs and the queries join here with the
-    // query subsystem.
+    // With flag a spec or query that does not parse leaves its warning
+    // pending and the load goes on; without, the first one stops it.
+    WZDB_PASS(parse_objectspecs(flag));
+    WZDB_PASS(apply_objectspecs());
+    WZDB_PASS(parse_queries(flag));
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "The start-up scripts",
                                    [&] { return run_trigger_script(WZDBObject::C_StartupTrigger); });
     const int feature = update_feature(impl->m_featureCount);
