@@ -8,7 +8,10 @@
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibMarkup/markup/wzmarkuppage.h"
+#include "LibMarkup/markup/wzmarkupparagraph.h"
 
+#include <memory>
 #include <ostream>
 
 namespace {
@@ -237,6 +240,19 @@ bool WZDBChecker::has_error(int id) const
             return true;
     }
     return false;
+}
+
+int WZDBChecker::object_results(int id, WZMarkupPage& page) const
+{
+    for (const WZDBCheckItem* item : m_items) {
+        if (item == nullptr || item->get_id() != id)
+            continue;
+        auto paragraph = std::make_unique<WZMarkupParagraph>(item->get_message(), 0, 0);
+        paragraph->set_foreground("#FF0000");
+        paragraph->set_bold(true);
+        page.append(paragraph.release());
+    }
+    return WZErrC_ok;
 }
 
 int WZDBChecker::upload(const WZDBChecker& other)

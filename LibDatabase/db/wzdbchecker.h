@@ -9,6 +9,7 @@
 
 class WZDatabase;
 class WZDBObject;
+class WZMarkupPage;
 
 // Checks the objects of one database against their specs and keeps the
 // findings: variables the spec does not define, a child in a slot its
@@ -46,6 +47,8 @@ public:
     void clear_error(int code);
     void record_error(const WZDBObject& object, int code, const std::string& shortMessage, const std::string& message);
     bool has_error(int id) const;
+    // Appends one red, bold paragraph per finding about the object.
+    int object_results(int id, WZMarkupPage& page) const;
     int upload(const WZDBChecker& other);
     int get_nitems() const;
     WZDBCheckItem* get_item_by_index(int index) const;

@@ -1,13 +1,15 @@
 // The consistency checker of a database.
 //   WZDBCheckerFindings - the three findings about objects, their texts and order
 //   WZDBCheckerMarks    - which runs examine which objects; kept and cleared findings
-//   WZDBCheckerEdits    - removing extra variables, copies and look-ups
+//   WZDBCheckerEdits    - removing extra variables, copies, look-ups, results page
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbchecker.h"
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzvariable.h"
+#include "LibMarkup/markup/wzmarkuppage.h"
+#include "LibMarkup/markup/wzmarkupparagraph.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -205,4 +207,24 @@ TEST_F(WZDBCheckerEdits, ACopyHasTheFindingsButStartsItsMarksAfresh)
     EXPECT_NE(other, *checker);
     ASSERT_EQ(other.upload(*checker), WZErrC_ok);
     EXPECT_EQ(other, *checker);
+}
+
+TEST_F(WZDBCheckerEdits, AnObjectsResultsAreItsMessagesInRedAndBold)
+{
+    Shelf* wrong = add_shelf(shelf, "Wrong");
+    ASSERT_EQ(checker->run_checks(), WZErrC_ok);
+    WZMarkupPage page(/*useDefaults=*/true);
+    ASSERT_EQ(checker->object_results(wrong->get_id(), page), WZErrC_ok);
+    const std::vector<std::string> messages = {message(wrong->get_id(), "Not valid child"),
+                                               message(wrong->get_id(), "Unfilled variables")};
+    ASSERT_EQ(page.get_nelements(), 2);
+    for (int i = 0; i < page.get_nelements(); ++i) {
+        SCOPED_TRACE(i);
+        const auto* paragraph = dynamic_cast<const WZMarkupParagraph*>(page.get_element_by_index(i));
+        ASSERT_NE(paragraph, nullptr);
+        EXPECT_EQ(paragraph->get_foreground(), "#FF0000");
+        EXPECT_TRUE(paragraph->get_bold());
+        EXPECT_EQ(paragraph->get_header_level(), 0);
+        EXPECT_EQ(paragraph->get_raw_text(), messages[static_cast<size_t>(i)]);
+    }
 }
