@@ -346,7 +346,10 @@ int WZDatabase::apply_objectspecs()
     ret = WZ_PASS_ON(apply_objectspec_to_db(this, get_specid(), false));
     if (iswzwarn(ret))
         return ret;
-    ret = WZ_PASS_ON(update_vars(-1, true));
+    // Without the application's recalculation: a load applies the specs,
+    // and recalculating there changed the loaded document (the maths
+    // model opens sessions when it recalculates).
+    ret = WZ_PASS_ON(update_vars(-1, false));
     if (iswzwarn(ret))
         return ret;
     mark_db_structure_change(*this);
