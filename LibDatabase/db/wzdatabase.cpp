@@ -10,11 +10,13 @@
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
+#include "LibDatabase/db/wzdbchecker.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
@@ -163,6 +165,8 @@ void WZDatabase::set_defaults(bool all)
     impl->m_featureCount = 0;
     impl->m_appRelease = wzapplication()->get_release();
     impl->m_dbIndex.set_defaults(true);
+    impl->m_checker.set_defaults(true);
+    impl->m_checker.set_database(this);
     impl->m_writeTime.set_blank();
     impl->m_writeHost.clear();
     impl->m_syncState = 0;
@@ -771,14 +775,9 @@ int WZDatabase::reparent(WZDBObject* object, WZDBObject* newParent, const std::s
 
 // ---------------------------------------------------------------- specs, variables, scripts
 
-int WZDatabase::apply_objectspec_to_db(WZDBObject*, int, bool)
+WZDBChecker* WZDatabase::get_checker() const
 {
-    return WZErrC_ok;
-}
-
-int WZDatabase::apply_objectspecs()
-{
-    return WZErrC_ok;
+    return &impl->m_checker;
 }
 
 int WZDatabase::update_vars(int id, bool recalc)
@@ -804,16 +803,6 @@ WZObjectSpec* WZDatabase::get_objectspec_by_name(const std::string& name) const
         if (spec->get_name() == name)
             return spec;
     return nullptr;
-}
-
-WZObjectSpec* WZDatabase::get_child_base_spec(const WZDBObject&) const { return nullptr; }
-
-std::vector<std::string> WZDatabase::get_derived_specs(const WZObjectSpec&, bool, bool) const { return {}; }
-
-int WZDatabase::get_ref_constraint_values(const std::string&, std::vector<std::string>& values) const
-{
-    values.clear();
-    return WZErrC_ok;
 }
 
 WZActionMgr* WZDatabase::get_actionmgr() const { return nullptr; }
@@ -1162,10 +1151,12 @@ int WZDatabase::create(const std::string& name, bool overwrite)
 
 int WZDatabase::initialise(bool flag)
 {
-    (void)flag; // chooses how spec and query parsing treat warnings
     WZ_RETURN_ON_WARN(resolve_containers());
-    // Parsing and applying the specs and the queries join here with the
-    // query subsystem.
+    // With flag a spec or query that does not parse leaves its warning
+    // pending and the load goes on; without, the first one stops it.
+    WZ_RETURN_ON_WARN(parse_objectspecs(flag));
+    WZ_RETURN_ON_WARN(apply_objectspecs());
+    WZ_RETURN_ON_WARN(parse_queries(flag));
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "The start-up scripts",
                                    [&] { return run_trigger_script(WZDBObject::C_StartupTrigger); });
     const int feature = update_feature(impl->m_featureCount);

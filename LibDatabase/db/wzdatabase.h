@@ -11,7 +11,9 @@
 #include <vector>
 
 class WZActionMgr;
+class WZDBChecker;
 class WZObjectSpec;
+class WZQuery;
 
 // One document's database: owns every object of the document in an id
 // index (the database object itself has id 0 and is not in the index),
@@ -128,12 +130,33 @@ public:
     // its descendants (is_ancestor tells).
     int reparent(WZDBObject* object, WZDBObject* newParent, const std::string& memberTag);
 
-    // Specs, variables and scripts. Parsing and applying the specs join
-    // with the query subsystem; until then applying one changes nothing,
-    // no object has a base spec, no spec derives from another and no
-    // reference constraint has values.
+    // Specs, variables and scripts (the specs in wzdatabasequeries.cpp).
+    // A spec that cannot be parsed, or whose inherited, member or default
+    // spec names do not resolve, is a user warning naming it; so is a spec
+    // that inherits itself or a chain deeper than C_MaxInheritDepth.
+    static const int C_MaxInheritDepth;
+    int get_nobjectspecs() const;
+    WZObjectSpec* get_objectspec_by_index(int index) const;
+    int default_spec_id() const;
+    int get_objectspec_id_for_name(const std::string& name) const;
+    int parse_objectspec(WZObjectSpec& spec, int* errLine);
+    // keepGoing: a warning stays pending and the next spec is parsed.
+    int parse_objectspecs(bool keepGoing);
+    // Adds "Default" and "TopLevel" when missing.
+    int create_default_spec();
+    // Adds the spec under the database object (operation "Add objectspec"),
+    // unparsed.
+    int add_objectspec(WZObjectSpec* spec);
+    virtual int add_sysquants(WZObjectSpec& spec);
+    // Gives the object its spec and makes its children conform. An object
+    // whose spec id names no spec (an undone addition, a merged file) gets
+    // "Default" with a pending user warning naming it.
     virtual int apply_objectspec_to_db(WZDBObject* object, int specId, bool creating);
     int apply_objectspecs();
+    int rename_spec(const std::string& oldName, const std::string& newName);
+    bool objectspec_referenced(const std::string& name, std::string& referencedBy) const;
+    bool is_mandatory(int id, bool ignoreCount) const;
+    bool object_allow_children(int id) const;
     // Works out the variables of the objects below the id (all with -1).
     int update_vars(int id, bool recalculate);
     WZObjectSpec* get_objectspec_by_id(int id) const;
@@ -141,7 +164,10 @@ public:
     WZObjectSpec* get_child_base_spec(const WZDBObject& object) const;
     std::vector<std::string> get_derived_specs(const WZObjectSpec& base, bool includeBaseOnly,
                                                bool includeDefunct) const;
+    // The sorted distinct values of a variable over the objects of a spec,
+    // from a parameter "${SPEC} $<VARIABLE>".
     int get_ref_constraint_values(const std::string& parameter, std::vector<std::string>& values) const;
+    virtual int get_system_references(const std::string& tag, std::vector<std::string>& values) const;
     WZActionMgr* get_actionmgr() const;
     // Runs the trigger script of the event on every living object that can
     // run scripts (the database object's own scripts are not run).
@@ -153,6 +179,25 @@ public:
     // A script is running: its prompts and watchdog let events through,
     // and meanwhile the document is neither unloaded nor its specs parsed.
     bool is_script_running() const;
+
+    // Queries (wzdatabasequeries.cpp). The queries are parsed at load;
+    // running them belongs to the editors.
+    // A new empty query, owned by the caller until added under C_QueryTag
+    // (a database of an application may make a derived query).
+    virtual WZQuery* create_query();
+    int get_nqueries() const;
+    WZQuery* get_query_no(int index) const;
+    // The first query of exactly that name, or null.
+    WZQuery* get_query_by_name(const std::string& name) const;
+    // Parses every query in container order. An error ends it at once; a
+    // warning ends it unless goOn, when it stays pending with the location
+    // and the next query is parsed.
+    int parse_queries(bool goOn);
+    // The consistency checker of this database (owned by it).
+    WZDBChecker* get_checker() const;
+    // True when the ids are equal, or both are specs and the spec of specId
+    // lists the base spec's name among those it inherits.
+    bool is_spec_derived_from(int baseId, int specId) const;
 
     // Notes.
     int get_nnotes() const;

@@ -6,10 +6,12 @@
 // journal, undo and redo). Included by those files only.
 
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbchecker.h"
 #include "LibDatabase/db/wzdbindex.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbobjectindex.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzquery.h"
 #include "LibDate/date/wzdate.h"
 
 #include <cstddef>
@@ -74,7 +76,7 @@ struct WZDatabase::Impl
     // map from id to object.
     WZDBObjectIndex m_object;
     WZDBContainer<WZObjectSpec> m_objectSpec{WZDatabase::C_SpecTag};
-    WZDBContainer<WZDBObject> m_query{WZDatabase::C_QueryTag};
+    WZDBContainer<WZQuery> m_query{WZDatabase::C_QueryTag};
     WZDBContainer<WZDBNote> m_note{WZDatabase::C_NoteTag};
     int m_uniqueId = 1;
     long m_lastFullWrite = 0;
@@ -103,8 +105,9 @@ struct WZDatabase::Impl
     int m_featureCount = 0;
     std::string m_appRelease;
     WZDBIndex m_dbIndex;
-    // The checker and the external copies are not built yet; an
-    // "External" block in a record stays with the database as a kept entry.
+    WZDBChecker m_checker;
+    // The external copies are not built yet; an "External" block in a
+    // record stays with the database as a kept entry.
     WZDate m_writeTime = WZDate(WZDate::E_Blank);
     std::string m_writeHost;
     WZDate m_latestWrite;

@@ -558,7 +558,9 @@ TEST(WZDBScriptBounds, ASpecsLoopingStartUpScriptCostsALoadOneTimeLimit)
         ASSERT_EQ(db.create(path, false), WZErrC_ok);
         WZObjectSpec* spec = new WZObjectSpec("Loops");
         ASSERT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
-        add_script(*spec, "on_startup", "while (true) {}");
+        // A load parses the specs again from their text.
+        spec->set_text("@Script on_startup >\"while (true) {}\"<;\n");
+        ASSERT_EQ(spec->parse(nullptr), WZErrC_ok);
         dbtest::add_objects(db, 6);
         for (int i = 2; i < db.get_nobjects(); ++i)
             ASSERT_EQ(db.get_object_by_index(i)->apply_objectspec(*spec), WZErrC_ok);

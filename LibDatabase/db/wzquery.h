@@ -1,0 +1,109 @@
+#pragma once
+
+#include "LibCore/ptrarray/wzptrarray.h"
+#include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzqueryparser.h"
+#include "LibDate/date/wzdateslot.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class WZQueryCond;
+class WZQueryField;
+class WZQueryPrompt;
+
+// Takes the first pair of the tag out of the list and returns its value;
+// the empty value, the list untouched, when there is none.
+std::string get_val(const std::string& tag, WZQueryPairs& pairs);
+
+// A stored query: a name and a text in the query language, compiled by
+// parse into its conditions, output fields and prompts. The stored record
+// holds the name, the text and the lists of a fresh parse of the text; the
+// export form is a block "<" name, the text, ">" after a separator line.
+class WZQuery : public WZDBObject
+{
+public:
+    static int WZErrC_MissingObjectType;
+
+    WZQuery();
+    WZQuery(const WZQuery& other);
+    ~WZQuery() override;
+    WZQuery& operator=(const WZQuery& other);
+    bool operator==(const WZQuery& other) const;
+    bool operator!=(const WZQuery& other) const { return !(*this == other); }
+    void set_defaults(bool all);
+    static int create_wzobject(WZObject*& out, const WZObject* source);
+
+    void dump(std::ostream& os, int indent) const override;
+    // Writing parses the text afresh and writes the name and text whatever
+    // the parse found, so that a query with a syntax error never fails a
+    // save or a journal write (the error is reported by parse_queries).
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
+    void register_wzobject() override;
+    bool uses_spec() const override { return false; }
+    bool can_run_scripts() const override { return false; }
+
+    const std::string& get_name() const { return m_name; }
+    void set_name(const std::string& name) { m_name = name; }
+    const std::string& get_text() const { return m_text; }
+    // Also resets the expanded text to the text.
+    void set_text(const std::string& text);
+    const std::string& get_expanded() const { return m_expanded; }
+    // Messages then point into the file: its line plus the text's line.
+    void set_file_info(const std::string& fileName, int line);
+
+    // Compiles the expanded text. The first syntax error is a user warning
+    // (WZErrC_FileLineInvalid) whose text starts "name:line: error " (or
+    // "file:fileLine+line: error "); errLine gets the line of the failing
+    // statement in the text (-1 before any). What was read before it stays.
+    // With keepPrompts the prompts are kept and their statements only read.
+    int parse(bool keepPrompts, int* errLine);
+
+    int get_nconditions() const;
+    WZQueryCond* get_condition(int index) const;
+    int add_condition(WZQueryCond* condition);
+    int get_nfields() const;
+    WZQueryField* get_field_no(int index) const;
+    int add_field(WZQueryField* field);
+    int clear_fields();
+
+    // Prompts.
+    int add_prompt(WZQueryPrompt* prompt);
+    int get_nprompts() const;
+    WZQueryPrompt* get_prompt_no(int index) const;
+    WZQueryPrompt* get_prompt_by_name(const std::string& title) const;
+    int clear_prompts();
+    std::vector<std::string> get_prompts() const;
+    // Supplies the values to the prompts by index; surplus values are ignored.
+    void supply_prompts(const std::vector<std::string>& values);
+    // Replaces each prompt's markers in the text as written by its value
+    // and parses the result, keeping the prompts. Each marker present is
+    // replaced once: a value that holds its own marker stays as written
+    // (searching goes on after the inserted value), a later prompt's marker
+    // in a value is still replaced when that prompt's turn comes.
+    int expand_prompts();
+
+    // The export block: the separator line, "<" name, the text (ending in a
+    // line feed), ">".
+    int export_query(std::ostream& os) const;
+
+private:
+    int parse_field(WZQueryParser& parser, const std::string& prefix);
+    int parse_condition(WZQueryParser& parser, const std::string& prefix);
+    int parse_prompt(WZQueryParser& parser, const std::string& prefix);
+    void copy_lists(const WZQuery& other);
+
+    WZDateSlot m_dateRange;
+    std::string m_format;
+    std::string m_name;
+    std::string m_text;
+    std::string m_expanded;
+    WZPtrArray<WZQueryCond> m_condition;
+    WZPtrArray<WZQueryField> m_field;
+    WZPtrArray<WZQueryPrompt> m_prompt;
+    std::string m_fileName;
+    int m_fileLine;
+};
+
+std::ostream& operator<<(std::ostream& os, const WZQuery& query);

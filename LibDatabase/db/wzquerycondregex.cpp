@@ -1,0 +1,88 @@
+#include "LibDatabase/db/wzquerycondregex.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/textstr/wzregexp.h"
+#include "LibDatabase/db/wzdbcreate.h"
+#include "LibObject/object/wzobjectcreate.h"
+
+#include <ostream>
+
+static WZObjectPreReg s_preRegWZQueryCondRegex("WZQueryCondRegex", &WZQueryCondRegex::create_wzobject);
+
+WZQueryCondRegex::WZQueryCondRegex(const std::string& from, const std::string& field, const std::string& pattern,
+                                   const std::string& qualifiers)
+    : WZQueryCond(from, field, qualifiers)
+{
+    set_defaults(false);
+    m_text = pattern;
+}
+
+WZQueryCondRegex::WZQueryCondRegex(const WZQueryCondRegex& other)
+    : WZQueryCond(other)
+{
+    set_defaults(false);
+    *this = other;
+}
+
+WZQueryCondRegex::~WZQueryCondRegex() = default;
+
+WZQueryCondRegex& WZQueryCondRegex::operator=(const WZQueryCondRegex& other)
+{
+    if (this == &other)
+        return *this;
+    WZQueryCond::operator=(other);
+    m_text = other.m_text;
+    return *this;
+}
+
+bool WZQueryCondRegex::operator==(const WZQueryCondRegex& other) const
+{
+    return base_equal(other) && m_text == other.m_text;
+}
+
+void WZQueryCondRegex::set_defaults(bool all)
+{
+    if (all)
+        WZQueryCond::set_defaults(true);
+    m_text.clear();
+    register_wzobject();
+}
+
+int WZQueryCondRegex::create_wzobject(WZObject*& out, const WZObject* source)
+{
+    return wzobject_create<WZQueryCondRegex>(out, source, "WZQueryCondRegex");
+}
+
+void WZQueryCondRegex::register_wzobject()
+{
+    register_objectname("WZQueryCondRegex", &WZQueryCondRegex::create_wzobject);
+}
+
+void WZQueryCondRegex::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZQueryCondRegex", os, indent);
+    d.add_entry("m_text", m_text);
+    d.write_heading("Base Class");
+    dump_base(d.get_stream(), d.get_indent() + 1);
+}
+
+std::ostream& operator<<(std::ostream& os, const WZQueryCondRegex& condition)
+{
+    condition.dump(os, 0);
+    return os;
+}
+
+int WZQueryCondRegex::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
+{
+    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
+        int ret = WZErrC_ok;
+        ret = serialise_string(in, out, prefix, "text", m_text, false);
+        return iswzwarn(ret) ? ret : WZQueryCond::serialise(in, out, "WZQueryCond", flags);
+    });
+}
+
+bool WZQueryCondRegex::evaluate(const std::string& value, const WZDatabase& db) const
+{
+    (void)db; // only a spec condition asks the database
+    return WZRegExp::match_regex(m_text, value, /*wildcard=*/false, /*case_sensitive=*/false);
+}
