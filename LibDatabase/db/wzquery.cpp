@@ -2,7 +2,6 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
-#include "LibDatabase/db/wzdbcreate.h"
 #include "LibDatabase/db/wzquerycond.h"
 #include "LibDatabase/db/wzqueryconddate.h"
 #include "LibDatabase/db/wzquerycondid.h"
@@ -207,18 +206,19 @@ int WZQuery::serialise(std::istream* in, std::ostream* out, const std::string& p
         if (iswzwarn(parsed))
             get_wzerror()->clear_last_error();
     }
-    const int ret = wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int step = serialise_string(in, out, prefix, "name", m_name, false);
-        if (!iswzwarn(step))
-            step = serialise_string(in, out, prefix, "text", m_text, false);
-        if (!iswzwarn(step))
-            step = serialise_object(in, out, prefix, "cond", WZSrlObjectArray<WZQueryCond>(m_condition, flags));
-        if (!iswzwarn(step))
-            step = serialise_object(in, out, prefix, "field", WZSrlObjectArray<WZQueryField>(m_field, flags));
-        if (!iswzwarn(step))
-            step = serialise_object(in, out, prefix, "prompt", WZSrlObjectArray<WZQueryPrompt>(m_prompt, flags));
-        return iswzwarn(step) ? step : WZDBObject::serialise(in, out, "WZDBObject", flags);
-    });
+    // The expanded text follows the read text whether or not the read went
+    // through to the end.
+    const auto steps = [&]() -> int {
+        WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "name", m_name, false));
+        WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "text", m_text, false));
+        WZ_RETURN_ON_WARN(serialise_object(in, out, prefix, "cond", WZSrlObjectArray<WZQueryCond>(m_condition, flags)));
+        WZ_RETURN_ON_WARN(serialise_object(in, out, prefix, "field", WZSrlObjectArray<WZQueryField>(m_field, flags)));
+        WZ_RETURN_ON_WARN(
+            serialise_object(in, out, prefix, "prompt", WZSrlObjectArray<WZQueryPrompt>(m_prompt, flags)));
+        WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, "WZDBObject", flags));
+        return WZErrC_ok;
+    };
+    const int ret = steps();
     if (in != nullptr)
         m_expanded = m_text;
     return ret;

@@ -3,7 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wzclocale.h"
 #include "LibCore/textstr/wzextract.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 
 #include <cctype>
@@ -112,14 +112,11 @@ std::ostream& operator<<(std::ostream& os, const WZQueryCond& condition)
 
 int WZQueryCond::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = serialise_string_vector(in, out, prefix, "object", m_object);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "field", m_field, false);
-        if (!iswzwarn(ret))
-            ret = serialise_string_maparray(in, out, prefix, "qualifier", m_qualifier, true);
-        return iswzwarn(ret) ? ret : WZObject::serialise(in, out, "WZObject", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_string_vector(in, out, prefix, "object", m_object));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "field", m_field, false));
+    WZ_RETURN_ON_WARN(serialise_string_maparray(in, out, prefix, "qualifier", m_qualifier, true));
+    WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
+    return WZErrC_ok;
 }
 
 bool WZQueryCond::evaluate(const std::string&, const WZDatabase&) const

@@ -1,7 +1,7 @@
 #include "LibDatabase/db/wzqueryconddate.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
@@ -82,12 +82,10 @@ std::ostream& operator<<(std::ostream& os, const WZQueryCondDate& condition)
 
 int WZQueryCondDate::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = serialise_value(in, out, prefix, "date", WZSrlValue<WZDate>(m_date));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "min", WZSrlValue<bool>(m_min));
-        return iswzwarn(ret) ? ret : WZQueryCond::serialise(in, out, "WZQueryCond", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "date", WZSrlValue<WZDate>(m_date)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "min", WZSrlValue<bool>(m_min)));
+    WZ_RETURN_ON_WARN(WZQueryCond::serialise(in, out, "WZQueryCond", flags));
+    return WZErrC_ok;
 }
 
 bool WZQueryCondDate::evaluate(const std::string& value, const WZDatabase&) const

@@ -1,7 +1,7 @@
 #include "LibDatabase/db/wzquerycondid.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 
@@ -75,11 +75,9 @@ std::ostream& operator<<(std::ostream& os, const WZQueryCondId& condition)
 
 int WZQueryCondId::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = WZErrC_ok;
-        ret = serialise_value(in, out, prefix, "id", WZSrlValue<int>(m_id));
-        return iswzwarn(ret) ? ret : WZQueryCond::serialise(in, out, "WZQueryCond", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "id", WZSrlValue<int>(m_id)));
+    WZ_RETURN_ON_WARN(WZQueryCond::serialise(in, out, "WZQueryCond", flags));
+    return WZErrC_ok;
 }
 
 bool WZQueryCondId::evaluate(const std::string& value, const WZDatabase& db) const

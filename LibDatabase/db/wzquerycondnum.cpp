@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wznumber.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 
@@ -88,16 +88,12 @@ std::ostream& operator<<(std::ostream& os, const WZQueryCondNum& condition)
 
 int WZQueryCondNum::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = serialise_value(in, out, prefix, "conditionType", WZSrlValue<int>(m_conditionType));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "minimum", WZSrlValue<double>(m_minimum));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "maximum", WZSrlValue<double>(m_maximum));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "epsilon", WZSrlValue<double>(m_epsilon));
-        return iswzwarn(ret) ? ret : WZQueryCond::serialise(in, out, "WZQueryCond", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "conditionType", WZSrlValue<int>(m_conditionType)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "minimum", WZSrlValue<double>(m_minimum)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "maximum", WZSrlValue<double>(m_maximum)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "epsilon", WZSrlValue<double>(m_epsilon)));
+    WZ_RETURN_ON_WARN(WZQueryCond::serialise(in, out, "WZQueryCond", flags));
+    return WZErrC_ok;
 }
 
 bool WZQueryCondNum::evaluate(const std::string& value, const WZDatabase&) const

@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wzregexp.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 
 #include <ostream>
@@ -74,11 +74,9 @@ std::ostream& operator<<(std::ostream& os, const WZQueryCondRegex& condition)
 
 int WZQueryCondRegex::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = WZErrC_ok;
-        ret = serialise_string(in, out, prefix, "text", m_text, false);
-        return iswzwarn(ret) ? ret : WZQueryCond::serialise(in, out, "WZQueryCond", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "text", m_text, false));
+    WZ_RETURN_ON_WARN(WZQueryCond::serialise(in, out, "WZQueryCond", flags));
+    return WZErrC_ok;
 }
 
 bool WZQueryCondRegex::evaluate(const std::string& value, const WZDatabase& db) const

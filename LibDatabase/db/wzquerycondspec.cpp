@@ -2,7 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibDatabase/db/wzdatabase.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibObject/object/wzobjectcreate.h"
 
@@ -77,11 +77,9 @@ std::ostream& operator<<(std::ostream& os, const WZQueryCondSpec& condition)
 
 int WZQueryCondSpec::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = WZErrC_ok;
-        ret = serialise_string(in, out, prefix, "spec", m_spec, false);
-        return iswzwarn(ret) ? ret : WZQueryCond::serialise(in, out, "WZQueryCond", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "spec", m_spec, false));
+    WZ_RETURN_ON_WARN(WZQueryCond::serialise(in, out, "WZQueryCond", flags));
+    return WZErrC_ok;
 }
 
 bool WZQueryCondSpec::evaluate(const std::string& value, const WZDatabase& db) const

@@ -1,7 +1,7 @@
 #include "LibDatabase/db/wzqueryfield.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDate/date/wzduration.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
@@ -120,20 +120,14 @@ std::ostream& operator<<(std::ostream& os, const WZQueryField& field)
 
 int WZQueryField::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = serialise_string(in, out, prefix, "Title", m_title, false);
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "FieldType", WZSrlValue<int>(m_fieldType));
-        if (!iswzwarn(ret))
-            ret = serialise_value(in, out, prefix, "DateRange", WZSrlValue<WZDateSlot>(m_dateRange));
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "ExpStart", m_expStart, false);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "ExpEnd", m_expEnd, false);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "ExpDivision", m_expDivision, false);
-        return iswzwarn(ret) ? ret : WZQueryCond::serialise(in, out, "WZQueryCond", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "Title", m_title, false));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "FieldType", WZSrlValue<int>(m_fieldType)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "DateRange", WZSrlValue<WZDateSlot>(m_dateRange)));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "ExpStart", m_expStart, false));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "ExpEnd", m_expEnd, false));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "ExpDivision", m_expDivision, false));
+    WZ_RETURN_ON_WARN(WZQueryCond::serialise(in, out, "WZQueryCond", flags));
+    return WZErrC_ok;
 }
 
 WZQueryField::E_FieldType WZQueryField::get_field_type() const

@@ -1,7 +1,7 @@
 #include "LibDatabase/db/wzqueryid.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrlvaluevector.h"
 
@@ -76,10 +76,9 @@ std::ostream& operator<<(std::ostream& os, const WZQueryId& rowId)
 
 int WZQueryId::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        const int ret = serialise_value(in, out, prefix, "i", WZSrlValueVector<WZId>(m_id));
-        return iswzwarn(ret) ? ret : WZObject::serialise(in, out, "WZObject", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "i", WZSrlValueVector<WZId>(m_id)));
+    WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
+    return WZErrC_ok;
 }
 
 int WZQueryId::add_id(const WZId& id)

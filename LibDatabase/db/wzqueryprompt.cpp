@@ -1,7 +1,7 @@
 #include "LibDatabase/db/wzqueryprompt.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibDatabase/db/wzdbcreate.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 
 #include <ostream>
@@ -77,12 +77,10 @@ std::ostream& operator<<(std::ostream& os, const WZQueryPrompt& prompt)
 
 int WZQueryPrompt::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    return wzdb_serialise_steps(__FILE__, __LINE__, [&] {
-        int ret = serialise_string(in, out, prefix, "Title", m_title, false);
-        if (!iswzwarn(ret))
-            ret = serialise_string(in, out, prefix, "Value", m_value, false);
-        return iswzwarn(ret) ? ret : WZObject::serialise(in, out, "WZObject", flags);
-    });
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "Title", m_title, false));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "Value", m_value, false));
+    WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
+    return WZErrC_ok;
 }
 
 void WZQueryPrompt::supply_value(const std::string& value)
