@@ -73,6 +73,7 @@ TEST(WZListMenuQt, TheContextMenuHoldsTheChosenOptionsAndTheOwnersItems)
     for (QAction* action : menu.actions())
         texts << action->text();
     EXPECT_EQ(texts, (QStringList{"Delete", "Rename"}));
+    EXPECT_FALSE(menu.actions().first()->icon().isNull()) << "the built-in Delete picture";
     int deleted = 0;
     QObject::connect(&rows, &WZListMenuQt::delete_selected, [&] { ++deleted; });
     menu.actions().first()->trigger();
