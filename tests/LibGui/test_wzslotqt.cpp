@@ -125,8 +125,9 @@ TEST(WZWidgetContainerQt, OkAndCancelEndWithTheirResults)
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(panel->read, c.expectRead);
         ASSERT_EQ(finished.count(), c.expectClosed ? 1 : 0);
-        if (c.expectClosed)
+        if (c.expectClosed) {
             EXPECT_EQ(finished.at(0).at(0).toInt(), c.expectResult);
+        }
         EXPECT_EQ(container.isVisible(), !c.expectClosed);
         EXPECT_EQ(container.update_display(), WZErrC_ok) << "a hosted panel's redraw does not loop back";
     }
