@@ -22,7 +22,7 @@ int show_error_dialog(const WZErrDetails& record, WZErrSeverity severity)
 bool ask_question(const std::string& title, const std::string& text)
 {
     return WZMessageBoxQt::question(title, text, WZMessageBox::C_Yes, WZMessageBox::C_No, nullptr)
-        != WZMessageBox::C_No;
+           != WZMessageBox::C_No;
 }
 
 bool active_window_name(std::string& name)

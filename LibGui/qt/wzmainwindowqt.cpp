@@ -9,20 +9,6 @@
 #include <QCloseEvent>
 #include <QHideEvent>
 
-namespace {
-// The geometry write of an event handler: a thrown record becomes its
-// value, so that it ends in the error dialog instead of leaving Qt's
-// event dispatch.
-int stored_geometry(const QWidget& window)
-{
-    try {
-        return WZWindowQt::store_geometry(window);
-    } catch (WZErrDetails&) {
-        return wzerrorvalue();
-    }
-}
-} // namespace
-
 WZMainWindowQt::WZMainWindowQt(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , m_appStatus(nullptr)
@@ -112,13 +98,7 @@ void WZMainWindowQt::raise_window(int msec)
 
 void WZMainWindowQt::do_update()
 {
-    int value;
-    try {
-        value = update_display();
-    } catch (WZErrDetails&) {
-        value = wzerrorvalue();
-    }
-    wzhandle_error(value, 2);
+    wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
 }
 
 void WZMainWindowQt::do_raise()
@@ -129,13 +109,13 @@ void WZMainWindowQt::do_raise()
 void WZMainWindowQt::closeEvent(QCloseEvent* event)
 {
     if (!isMinimized())
-        wzhandle_error(stored_geometry(*this), 2);
+        wzhandle_error(WZ_CATCH_VALUE(store_geometry(*this)), 2);
     event->accept();
 }
 
 void WZMainWindowQt::hideEvent(QHideEvent* event)
 {
     if (!isMinimized())
-        wzhandle_error(stored_geometry(*this), 2);
+        wzhandle_error(WZ_CATCH_VALUE(store_geometry(*this)), 2);
     QMainWindow::hideEvent(event);
 }

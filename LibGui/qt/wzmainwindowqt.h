@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibGui/qt/wzslotqt.h"
 #include "LibGui/qt/wzwindowqt.h"
 
 #include <QMainWindow>
@@ -35,6 +36,8 @@ public:
     void app_status();
     WZAppStatusQt* get_app_status() const { return m_appStatus; }
     void raise_window(int msec);
+    // A callback reference to one of this window's slots ("1" + signature).
+    WZSlotQt mkslot(const std::string& slot) { return WZSlotQt(this, slot); }
 
     // What the application asks of its open document windows: whether the
     // window's document is loaded, its id, and a URL call for it. The

@@ -30,7 +30,7 @@ bool starts_with(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
-}
+} // namespace
 
 WZMessageBoxQt::WZMessageBoxQt(QWidget* parent)
     : QDialog(parent)
@@ -49,7 +49,7 @@ std::string WZMessageBoxQt::question(const std::string& title, const std::string
     for (const std::string& key : {button1, button2}) {
         const std::vector<std::string> parts = split_key(key);
         if (parts.empty() || parts[0].empty())
-            continue;  // an empty label stands for no button
+            continue; // an empty label stands for no button
         QPushButton* button = box.addButton(qt_text(parts[0]), QMessageBox::ActionRole);
         bool isDefault = false;
         for (size_t i = 1; i < parts.size(); ++i) {

@@ -2,6 +2,8 @@
 
 #include "LibCore/error/wzerror.h"
 #include "LibGui/qt/wzapplicationqt.h"
+#include "LibGui/qt/wzswipegesture.h"
+#include "LibGui/qt/wzswipegesturerecognizer.h"
 
 #include <QFileOpenEvent>
 
@@ -9,6 +11,8 @@ WZQtApp::WZQtApp(int& argc, char** argv)
     : QApplication(argc, argv)
     , m_app(nullptr)
 {
+    // Qt owns the recogniser; widgets grab the type it hands out.
+    WZSwipeGesture::C_WZSwipeGestureID = QGestureRecognizer::registerRecognizer(new WZSwipeGestureRecognizer);
 }
 
 WZQtApp::~WZQtApp() = default;

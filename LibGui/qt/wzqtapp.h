@@ -4,8 +4,8 @@
 
 class WZApplicationQt;
 
-// The program's QApplication: turns the desktop's file-open requests into
-// calls on the application object.
+// The program's QApplication: registers the swipe recogniser and turns the
+// desktop's file-open requests into calls on the application object.
 class WZQtApp : public QApplication
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 namespace {
 bool s_testSet = false;
 QRect s_testArea;
+double s_testDotsPerMM = 0.0;
 } // namespace
 
 QRect WZScreenQt::available_geometry(const QWidget& widget)
@@ -28,4 +29,16 @@ void WZScreenQt::set_test_geometry(const QRect& area)
 void WZScreenQt::clear_test_geometry()
 {
     s_testSet = false;
+}
+
+int WZScreenQt::width_mm(const QWidget& widget)
+{
+    if (s_testDotsPerMM > 0.0)
+        return static_cast<int>(widget.width() / s_testDotsPerMM);
+    return widget.widthMM();
+}
+
+void WZScreenQt::set_test_dots_per_mm(double dotsPerMM)
+{
+    s_testDotsPerMM = dotsPerMM;
 }

@@ -5,7 +5,8 @@
 class QWidget;
 
 // The one place windows learn the screen's size: the available area (less
-// task bars) of the screen that holds a widget. Tests set a fixed area.
+// task bars) of the screen that holds a widget, and a widget's width in
+// millimetres. Tests set a fixed area and a fixed density.
 class WZScreenQt
 {
 public:
@@ -13,4 +14,9 @@ public:
     // A fixed answer for every widget until cleared.
     static void set_test_geometry(const QRect& area);
     static void clear_test_geometry();
+    // The widget's width in millimetres (the paint device's metric); with
+    // a test density set, its pixel width divided by that density.
+    static int width_mm(const QWidget& widget);
+    // Pixels per millimetre for every widget; 0 clears it.
+    static void set_test_dots_per_mm(double dotsPerMM);
 };

@@ -46,7 +46,8 @@ void press_when_shown(Shown& shown, const QString& press)
 
 TEST(WZGuiHooksQt, TheCoresQuestionIsAYesNoBox)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* press;
         bool answer;
@@ -83,15 +84,15 @@ TEST(WZGuiHooksQt, TheCoresErrorDialogShowsTheRecord)
 
 TEST(WZGuiHooksQt, AnErrorDialogAtItsThresholdEndsTheProgramOnceRead)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         WZErrSeverity own, threshold;
         bool quits;
     } rows[] = {
         {"a warning at a warning threshold quits", WZErrSeverityWarning, WZErrSeverityWarning, true},
         {"an error over a warning threshold quits", WZErrSeverityError, WZErrSeverityWarning, true},
-        {"a warning under an error threshold lets the program go on", WZErrSeverityWarning, WZErrSeverityError,
-         false},
+        {"a warning under an error threshold lets the program go on", WZErrSeverityWarning, WZErrSeverityError, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

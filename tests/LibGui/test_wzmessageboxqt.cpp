@@ -28,7 +28,7 @@ QPushButton* button_labelled(QMessageBox* box, const QString& label)
     }
     return nullptr;
 }
-}
+} // namespace
 
 TEST(WZMessageBoxQt, QuestionAnswersWithTheWholeKey)
 {
@@ -45,8 +45,8 @@ TEST(WZMessageBoxQt, QuestionAnswersWithTheWholeKey)
         noShortcut = no->shortcut().toString();
         yes->click();
     });
-    const std::string answer =
-        WZMessageBoxQt::question("Title", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No, nullptr);
+    const std::string answer = WZMessageBoxQt::question("Title", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No,
+                                                        nullptr);
     EXPECT_EQ(answer, WZMessageBox::C_Yes);
     EXPECT_EQ(title, "Title");
     EXPECT_TRUE(yesDefault);
@@ -56,6 +56,5 @@ TEST(WZMessageBoxQt, QuestionAnswersWithTheWholeKey)
 TEST(WZMessageBoxQt, DismissedBoxAnswersTheEscapeKey)
 {
     when_shown([](QMessageBox* box) { box->close(); });
-    EXPECT_EQ(WZMessageBoxQt::question("T", "?", WZMessageBox::C_Yes, WZMessageBox::C_No, nullptr),
-              WZMessageBox::C_No);
+    EXPECT_EQ(WZMessageBoxQt::question("T", "?", WZMessageBox::C_Yes, WZMessageBox::C_No, nullptr), WZMessageBox::C_No);
 }

@@ -1,0 +1,466 @@
+#include "LibGui/qt/wzwidgetmgrqt.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibGui/qt/wzdialogqt.h"
+#include "LibGui/qt/wzmainwindowqt.h"
+#include "LibGui/qt/wzscreenqt.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <sstream>
+
+bool WZWidgetMgrQt::s_autoClose = false;
+
+namespace {
+// Disabled while visible, enabled while not: a panel beside the top one is
+// shown but takes no input.
+void set_beside(QWidget* widget)
+{
+    widget->setEnabled(!widget->isVisible());
+}
+} // namespace
+
+WZWidgetMgrQt::WZWidgetMgrQt(QWidget* parent)
+    : WZWidgetQt(parent)
+    , m_initialised(false)
+    , m_layout(nullptr)
+    , m_maxColumns(3)
+{
+    set_defaults(false);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+WZWidgetMgrQt::~WZWidgetMgrQt()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void WZWidgetMgrQt::set_defaults(bool withBase)
+{
+    if (withBase)
+        WZWidgetQt::set_defaults(true);
+    m_maxColumns = 3;
+    m_theme.clear();
+    m_delayTimer.setSingleShot(true);
+    connect(&m_delayTimer, &QTimer::timeout, this, &WZWidgetMgrQt::update_all, Qt::UniqueConnection);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (!screens.isEmpty()) {
+        QScreen* screen = screens.first();
+        screen->setOrientationUpdateMask(Qt::PortraitOrientation | Qt::LandscapeOrientation
+                                         | Qt::InvertedPortraitOrientation | Qt::InvertedLandscapeOrientation);
+        connect(screen, &QScreen::availableGeometryChanged, this, &WZWidgetMgrQt::delayed_update, Qt::UniqueConnection);
+    }
+}
+
+void WZWidgetMgrQt::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZWidgetMgrQt", os, indent);
+    for (size_t i = 0; i < m_widget.size(); ++i) {
+        std::ostringstream panel;
+        m_widget[i]->dump(panel, 0);
+        d.add_entry("m_widget", panel.str(), static_cast<int>(i));
+    }
+    d.add_entry("m_theme", m_theme);
+    d.write_heading("Base Class");
+    WZWidgetQt::dump(os, indent + 1);
+}
+
+std::ostream& operator<<(std::ostream& os, const WZWidgetMgrQt& manager)
+{
+    manager.dump(os, 0);
+    return os;
+}
+
+int WZWidgetMgrQt::index_of(const WZAnimatedQt* panel) const
+{
+    const auto it = std::find(m_widget.begin(), m_widget.end(), panel);
+    return it == m_widget.end() ? -1 : static_cast<int>(it - m_widget.begin());
+}
+
+void WZWidgetMgrQt::showEvent(QShowEvent* event)
+{
+    WZWidgetQt::showEvent(event);
+    if (m_initialised)
+        return;
+    if (layout() != nullptr) {
+        m_layout = qobject_cast<QBoxLayout*>(layout());
+        for (int i = 0; m_layout != nullptr && i < m_layout->count(); ++i) {
+            auto* panel = dynamic_cast<WZAnimatedQt*>(m_layout->itemAt(i)->widget());
+            if (panel == nullptr)
+                continue;
+            m_widget.push_back(panel);
+            panel->initialise();
+            connect(&panel->animation(), &QAbstractAnimation::finished, this, &WZWidgetMgrQt::open_finished,
+                    Qt::UniqueConnection);
+        }
+    }
+    if (m_layout == nullptr) {
+        m_layout = new QHBoxLayout(this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(0);
+    }
+    if (auto* window = dynamic_cast<WZWindowQt*>(this->window()))
+        window->set_widgetmgr(this);
+    m_initialised = true;
+}
+
+int WZWidgetMgrQt::available_columns() const
+{
+    int columns = 1;
+    if (WZWindow::is_mobile()) {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (!screens.isEmpty()) {
+            const QSizeF size = screens.first()->physicalSize();
+            columns = static_cast<int>(std::max(size.width(), size.height()) / C_MobileColumnMM);
+        }
+    } else if (const QWidget* window = this->window()) {
+        columns = static_cast<int>(WZScreenQt::width_mm(*window) / double(C_DesktopColumnMM));
+    }
+    return std::min(std::max(columns, 1), m_maxColumns);
+}
+
+int WZWidgetMgrQt::rearrange(bool closing)
+{
+    const int n = count();
+    if (n == 0)
+        return WZErrC_ok;
+    const int shown = closing && n > 1 ? n - 1 : n;
+    const int top = shown - 1;
+    const int columns = m_widget[top]->get_fullscreen() ? 1 : std::min(available_columns(), shown);
+    const WZAnimatedQt::E_Direction direction = closing ? WZAnimatedQt::E_Right : WZAnimatedQt::E_Left;
+    // The panels are children of the manager, so the columns are in its own
+    // coordinates; neighbouring columns share one pixel.
+    const int w = width();
+    const int h = height();
+    int column = columns - 1;
+    int placed = 0;
+    for (int j = top; j >= 0; --j) {
+        WZAnimatedQt* panel = m_widget[j];
+        QWidget* widget = panel->get_widget();
+        const bool replaceAbove = j + 1 < n && m_widget[j + 1]->get_replace();
+        if (placed == columns) {
+            if (widget->isVisible())
+                panel->slide_hide(WZAnimatedQt::E_Left);
+        } else if (j != top && replaceAbove) {
+            if (panel->get_state() == WZAnimatedQt::E_StateOpen)
+                panel->hide_inplace();
+            set_beside(widget);
+        } else {
+            const QRect rect(QPoint((w * column) / columns, 0), QPoint((w * (column + 1)) / columns, h));
+            if (panel->get_state() == WZAnimatedQt::E_StateOpen)
+                panel->slide_to(rect);
+            else if (replaceAbove)
+                panel->open_inplace(rect);
+            else
+                panel->slide_open(rect, direction);
+            --column;
+            ++placed;
+            if (j == top)
+                widget->setEnabled(true);
+            else
+                set_beside(widget);
+        }
+    }
+    if (dynamic_cast<WZMainWindowQt*>(m_widget.front()->get_widget()->window()) != nullptr) {
+        if (shown <= 1)
+            emit widgetmgr_enabled(true, true);
+        else
+            emit widgetmgr_enabled(false, m_widget[top]->enable_menus());
+    }
+    return WZErrC_ok;
+}
+
+int WZWidgetMgrQt::close_above(int index)
+{
+    while (count() > index + 1) {
+        WZAnimatedQt* panel = m_widget.back();
+        m_widget.pop_back();
+        QWidget* widget = panel->get_widget();
+        m_layout->removeWidget(widget);
+        if (auto* dialog = dynamic_cast<WZDialogQt*>(panel)) {
+            if (dialog->is_closing())
+                continue;
+            const int closed = WZ_PASS_ON(dialog->close_dialog());
+            if (iswzwarn(closed))
+                return closed;
+        } else {
+            widget->close();
+        }
+    }
+    return WZErrC_ok;
+}
+
+int WZWidgetMgrQt::remove_widget(WZAnimatedQt* panel, bool keep)
+{
+    const int index = index_of(panel);
+    if (keep) {
+        if (index < 0 || index == count() - 1)
+            return WZErrC_ok;
+        return WZ_PASS_ON(close_above(index));
+    }
+    QWidget* widget = panel->get_widget();
+    m_layout->removeWidget(widget);
+    if (index < 0) {
+        widget->close();
+        return WZErrC_ok;
+    }
+    // Every panel above goes with it, as when it starts closing: a panel
+    // is never left standing above one that is gone.
+    const int closed = WZ_PASS_ON(close_above(index));
+    if (iswzwarn(closed))
+        return closed;
+    m_widget.erase(m_widget.begin() + index);
+    widget->close();
+    return WZErrC_ok;
+}
+
+int WZWidgetMgrQt::ensure_visible()
+{
+    if (m_widget.empty())
+        return WZErrC_ok;
+    WZAnimatedQt* top = m_widget.back();
+    if (top->get_widget()->isHidden())
+        top->get_widget()->show();
+    if (auto* dialog = dynamic_cast<WZDialogQt*>(top))
+        WZ_CATCH_VALUE(dialog->update_display());
+    return WZErrC_ok;
+}
+
+int WZWidgetMgrQt::update_all_display()
+{
+    for (WZAnimatedQt* panel : m_widget) {
+        if (panel->is_closing() || !panel->get_widget()->isVisible() || panel->get_state() != WZAnimatedQt::E_StateOpen)
+            continue;
+        const int updated = WZ_PASS_ON(panel->update_display());
+        if (iswzwarn(updated))
+            return updated;
+    }
+    if (auto* main = dynamic_cast<WZMainWindowQt*>(window())) {
+        const int updated = WZ_PASS_ON(main->update_all_display());
+        if (iswzwarn(updated))
+            return updated;
+    }
+    return WZErrC_ok;
+}
+
+int WZWidgetMgrQt::embed_dialog(WZDialogQt& dialog, bool fullscreen, bool replace, QWidget* parent)
+{
+    const auto parentAt = std::find_if(m_widget.begin(), m_widget.end(),
+                                       [parent](WZAnimatedQt* panel) { return panel->get_widget() == parent; });
+    if (parentAt != m_widget.end()) {
+        const int closed = WZ_PASS_ON(close_above(static_cast<int>(parentAt - m_widget.begin())));
+        if (iswzwarn(closed))
+            return closed;
+    }
+    dialog.set_widgetmgr(this);
+    dialog.handle_delete_close();
+    dialog.setParent(this);
+    dialog.set_fullscreen(fullscreen);
+    dialog.set_replace(replace);
+    m_widget.push_back(&dialog);
+    if (!m_theme.empty())
+        dialog.set_window_theme(m_theme);
+    connect(&dialog, &WZDialogQt::closed_dialog, this, &WZWidgetMgrQt::dialog_closed, Qt::UniqueConnection);
+    connect(&dialog, &WZDialogQt::start_closing, this, &WZWidgetMgrQt::start_closing, Qt::UniqueConnection);
+    rearrange(false);
+    const int updated = WZ_PASS_ON(dialog.update_display());
+    if (iswzwarn(updated))
+        return updated;
+    connect(&dialog.animation(), &QAbstractAnimation::finished, this, &WZWidgetMgrQt::open_finished,
+            Qt::UniqueConnection);
+    return WZErrC_ok;
+}
+
+WZDialogQt* WZWidgetMgrQt::get_last_dialog() const
+{
+    return m_widget.empty() ? nullptr : dynamic_cast<WZDialogQt*>(m_widget.back());
+}
+
+QWidget* WZWidgetMgrQt::get_parent_of(WZAnimatedQt* panel) const
+{
+    const int index = index_of(panel);
+    return m_widget[index > 0 ? index - 1 : 0]->get_widget();
+}
+
+int WZWidgetMgrQt::close_all()
+{
+    for (int i = count() - 1; i >= 1; --i) {
+        WZAnimatedQt* panel = m_widget[i];
+        if (auto* dialog = dynamic_cast<WZDialogQt*>(panel)) {
+            const int closed = WZ_PASS_ON(dialog->close_dialog());
+            if (iswzwarn(closed))
+                return closed;
+        } else {
+            panel->get_widget()->close();
+        }
+        m_layout->removeWidget(panel->get_widget());
+        rearrange(true);
+    }
+    return WZErrC_ok;
+}
+
+int WZWidgetMgrQt::embed(WZDialogQt& dialog, bool fullscreen, bool replace)
+{
+    QWidget* parent = dialog.parentWidget();
+    WZWidgetMgrQt* manager = nullptr;
+    QWidget* parentPanel = nullptr;
+    if (auto* parentDialog = dynamic_cast<WZDialogQt*>(parent);
+        parentDialog != nullptr && parentDialog->get_widgetmgr()) {
+        manager = parentDialog->get_widgetmgr();
+        parentPanel = parentDialog;
+    } else if (auto* window = dynamic_cast<WZWindowQt*>(parent); window != nullptr && window->get_widgetmgr()) {
+        manager = window->get_widgetmgr();
+        if (manager->count() > 0)
+            parentPanel = manager->panel(0)->get_widget();
+    }
+    if (manager == nullptr)
+        return WZ_PASS_ON(WZWindow::is_mobile() ? dialog.show_dialog() : dialog.exec_dialog());
+    return WZ_PASS_ON(manager->embed_dialog(dialog, fullscreen, replace, parentPanel));
+}
+
+int WZWidgetMgrQt::exec_dialog(WZDialogQt& dialog)
+{
+    dialog.handle_delete_close();
+    if (!WZWindow::is_mobile()) {
+        dialog.setModal(true);
+        return dialog.exec_dialog();
+    }
+    if (dialog.get_animate() != WZAnimatedQt::E_ModeNone)
+        return embed(dialog, true, false);
+    return dialog.show_dialog();
+}
+
+int WZWidgetMgrQt::show_dialog(WZDialogQt& dialog)
+{
+    dialog.handle_delete_close();
+    if (WZWindow::is_mobile())
+        return embed(dialog, false, false);
+    return dialog.show_dialog();
+}
+
+WZWidgetMgrQt* WZWidgetMgrQt::manager_of(QWidget* widget)
+{
+    if (widget == nullptr)
+        return nullptr;
+    QWidget* window = widget->window();
+    if (auto* dialog = dynamic_cast<WZDialogQt*>(window))
+        return dialog->get_widgetmgr();
+    if (auto* main = dynamic_cast<WZMainWindowQt*>(window))
+        return main->get_widgetmgr();
+    return nullptr;
+}
+
+QWidget* WZWidgetMgrQt::get_last_widget(QWidget* widget)
+{
+    WZWidgetMgrQt* manager = manager_of(widget);
+    if (manager == nullptr)
+        return widget != nullptr ? widget->window() : nullptr;
+    return manager->m_widget.empty() ? nullptr : manager->m_widget.back()->get_widget();
+}
+
+WZDialogQt* WZWidgetMgrQt::get_last_dialog(QWidget* widget)
+{
+    WZWidgetMgrQt* manager = manager_of(widget);
+    return manager != nullptr ? manager->get_last_dialog() : nullptr;
+}
+
+bool WZWidgetMgrQt::pop_autoclose()
+{
+    const bool was = s_autoClose;
+    s_autoClose = false;
+    return was;
+}
+
+bool WZWidgetMgrQt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (WZWindow::is_mobile()) {
+        if (event->type() == QEvent::ToolTip)
+            return true;
+    } else if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+               && !m_widget.empty() && m_widget.back()->animation().state() == QAbstractAnimation::Running) {
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WZWidgetMgrQt::start_closing(WZDialogQt* dialog)
+{
+    // A dialog closed from outside the stack (as the panels above a new
+    // one are) changes nothing here.
+    if (index_of(dialog) < 0)
+        return;
+    if (wzhandle_error(WZ_CATCH_VALUE(remove_widget(dialog, true)), 2) >= 2)
+        return;
+    wzhandle_error(WZ_CATCH_VALUE(rearrange(true)), 2);
+}
+
+void WZWidgetMgrQt::dialog_closed(WZDialogQt* dialog)
+{
+    if (index_of(dialog) < 0)
+        return;
+    if (wzhandle_error(WZ_CATCH_VALUE(remove_widget(dialog, false)), 2) >= 2)
+        return;
+    if (wzhandle_error(WZ_CATCH_VALUE(ensure_visible()), 2) >= 2)
+        return;
+    if (!m_widget.empty()) {
+        WZAnimatedQt* top = m_widget.back();
+        top->get_widget()->setEnabled(true);
+        if (top->get_autoclose())
+            if (auto* topDialog = dynamic_cast<WZDialogQt*>(top))
+                topDialog->dialog_done(WZErrC_ok, false);
+    }
+    pop_autoclose();
+    emit trigger_update();
+}
+
+void WZWidgetMgrQt::place_in_layout(QWidget* widget)
+{
+    m_layout->removeWidget(widget);
+    int at = 0;
+    for (WZAnimatedQt* panel : m_widget) {
+        if (panel->get_widget() == widget)
+            break;
+        if (m_layout->indexOf(panel->get_widget()) >= 0)
+            ++at;
+    }
+    m_layout->insertWidget(at, widget, 1);
+}
+
+void WZWidgetMgrQt::open_finished()
+{
+    // Copied: a panel's open_complete may close panels of the stack.
+    const std::vector<WZAnimatedQt*> panels = m_widget;
+    for (WZAnimatedQt* panel : panels) {
+        if (index_of(panel) < 0)
+            continue;
+        QWidget* widget = panel->get_widget();
+        if (panel->get_state() == WZAnimatedQt::E_StateOpening) {
+            place_in_layout(widget);
+            if (wzhandle_error(WZ_CATCH_VALUE(panel->open_complete()), 2) >= 2)
+                return;
+            widget->setVisible(true);
+            widget->show();
+        } else if (panel->get_state() == WZAnimatedQt::E_StateHiding) {
+            m_layout->removeWidget(widget);
+            if (wzhandle_error(WZ_CATCH_VALUE(panel->hide_complete()), 2) >= 2)
+                return;
+        }
+    }
+    pop_autoclose();
+}
+
+void WZWidgetMgrQt::delayed_update()
+{
+    m_delayTimer.start(500);
+}
+
+void WZWidgetMgrQt::update_all()
+{
+    wzhandle_error(WZ_CATCH_VALUE(update_all_display()), 2);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "LibGui/qt/wzwidgetqt.h"
+
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+class QBoxLayout;
+class WZDialogQt;
+
+// The panel manager of a window: dialogs shown as panels stacked inside
+// it and laid out side by side as columns. The bottom panels are the
+// window's own content, taken from the manager's layout when it is first
+// shown; every embedded dialog is pushed on top. The top panels get as
+// many columns as the window is wide for (one per 80 mm on the desktop),
+// at most get_maxcolumns(); those that no longer fit slide away left.
+// Only the top panel is enabled. A panel is always above the panel it was
+// opened from, and the layout keeps the panels in the stack's order.
+//
+// Opening and closing (the dialog protocol is in wzdialogqt.h):
+//  - exec_dialog(d): d deletes itself on close; on the desktop it runs
+//    modally as its own window and its dialog_done result is returned.
+//  - embed(d, fullscreen, replace): d slides into the columns of the
+//    manager of its parent window (from an embedded dialog: above that
+//    dialog, closing whatever stood above it; from the window itself:
+//    replacing every embedded panel). Without a manager: d->exec_dialog().
+//  - An embedded dialog's dialog_done emits start_closing (the panels above
+//    it close, those below come back), slides out, then closed_dialog
+//    (it is dropped, the new top is enabled, trigger_update()).
+class WZWidgetMgrQt : public WZWidgetQt
+{
+    Q_OBJECT
+
+public:
+    static const int C_DesktopColumnMM = 80;
+    static const int C_MobileColumnMM = 70;
+
+    explicit WZWidgetMgrQt(QWidget* parent = nullptr);
+    ~WZWidgetMgrQt() override;
+    void set_defaults(bool withBase = true);
+    void dump(std::ostream& os, int indent) const override;
+
+    int count() const { return static_cast<int>(m_widget.size()); }
+    WZAnimatedQt* panel(int index) const { return m_widget[index]; }
+    int get_maxcolumns() const { return m_maxColumns; }
+    void set_maxcolumns(int maxColumns) { m_maxColumns = maxColumns; }
+    const std::string& get_theme() const { return m_theme; }
+    void set_theme(const std::string& theme) { m_theme = theme; }
+
+    int available_columns() const;
+    // Places the panels into columns and starts their slides; `closing`
+    // leaves the top panel (on its way out) out.
+    int rearrange(bool closing);
+    // keep: closes the panels above `panel`; otherwise also drops it.
+    int remove_widget(WZAnimatedQt* panel, bool keep);
+    int ensure_visible();
+    int update_all_display();
+    int embed_dialog(WZDialogQt& dialog, bool fullscreen, bool replace, QWidget* parent);
+    WZDialogQt* get_last_dialog() const;
+    QWidget* get_parent_of(WZAnimatedQt* panel) const;
+    int close_all();
+
+    static int embed(WZDialogQt& dialog, bool fullscreen, bool replace);
+    static int exec_dialog(WZDialogQt& dialog);
+    static int show_dialog(WZDialogQt& dialog);
+    static QWidget* get_last_widget(QWidget* widget);
+    static WZDialogQt* get_last_dialog(QWidget* widget);
+    static void push_autoclose() { s_autoClose = true; }
+    static bool pop_autoclose();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    void trigger_update();
+    void widgetmgr_enabled(bool enabled, bool enableMenus);
+
+public slots:
+    void start_closing(WZDialogQt* dialog);
+    void dialog_closed(WZDialogQt* dialog);
+    void open_finished();
+    void delayed_update();
+    void update_all();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    int index_of(const WZAnimatedQt* panel) const;
+    // Takes the panels above `index` off the stack, top first, and closes
+    // each that is not already closing.
+    int close_above(int index);
+    // Puts a panel that finished opening into the layout at its place in
+    // the stack's order.
+    void place_in_layout(QWidget* widget);
+    static WZWidgetMgrQt* manager_of(QWidget* widget);
+
+    bool m_initialised;
+    QBoxLayout* m_layout;
+    std::vector<WZAnimatedQt*> m_widget;
+    int m_maxColumns;
+    std::string m_theme;
+    QTimer m_delayTimer;
+
+    static bool s_autoClose;
+};
+
+std::ostream& operator<<(std::ostream& os, const WZWidgetMgrQt& manager);

@@ -1,0 +1,85 @@
+// Draws the row menu's icons with QPainter and writes them as 32 x 32 PNGs:
+// Delete (a red waste bin) and Edit (a pencil).
+//
+// Not part of the build; run once by hand when the icons change:
+//   g++ -std=c++17 -fPIC resources/tools/make_gui_icons.cpp -o /tmp/make_gui_icons \
+//       $(pkg-config --cflags --libs Qt5Gui)
+//   QT_QPA_PLATFORM=offscreen /tmp/make_gui_icons LibGui/images/32
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <cstdio>
+
+namespace {
+
+QImage blank()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage draw_delete()
+{
+    QImage image = blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor red(200, 40, 40);
+    p.setPen(QPen(red, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(6, 8), QPointF(26, 8));
+    p.drawLine(QPointF(13, 8), QPointF(13, 5));
+    p.drawLine(QPointF(13, 5), QPointF(19, 5));
+    p.drawLine(QPointF(19, 5), QPointF(19, 8));
+    QPainterPath bin;
+    bin.moveTo(8.5, 11);
+    bin.lineTo(10, 28);
+    bin.lineTo(22, 28);
+    bin.lineTo(23.5, 11);
+    p.drawPath(bin);
+    p.setPen(QPen(red, 1.8, Qt::SolidLine, Qt::RoundCap));
+    for (double x : {13.0, 16.0, 19.0})
+        p.drawLine(QPointF(x, 14), QPointF(x, 25));
+    return image;
+}
+
+QImage draw_edit()
+{
+    QImage image = blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(16, 16);
+    p.rotate(45);
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    p.setBrush(QColor(240, 180, 40));
+    p.drawRect(QRectF(-4, -13, 8, 19));
+    p.setBrush(QColor(230, 120, 140));
+    p.drawRect(QRectF(-4, -15, 8, 3));
+    QPainterPath tip;
+    tip.moveTo(-4, 6);
+    tip.lineTo(4, 6);
+    tip.lineTo(0, 13);
+    tip.closeSubpath();
+    p.setBrush(QColor(235, 210, 170));
+    p.drawPath(tip);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawEllipse(QPointF(0, 11.5), 1.2, 1.2);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s output-folder\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const bool saved = draw_delete().save(folder + "/Delete.png") && draw_edit().save(folder + "/Edit.png");
+    return saved ? 0 : 1;
+}

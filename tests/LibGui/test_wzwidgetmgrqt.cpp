@@ -1,0 +1,237 @@
+// The panel manager in a main window, offscreen at 4 pixels a millimetre;
+// slides are run to their end, not waited on.
+//   Columns: one per 80 mm of window width, at most the maximum.
+//   Stack:   a dialog opened from a panel slides in beside it, the root goes;
+//            closing brings them back in their order; opening from the
+//            window closes every embedded dialog, top first.
+//   Input:   clicks, keys and wheel reach widgets; clicks are swallowed
+//            only while a slide runs.
+#include "LibGui/qt/wzdialogqt.h"
+#include "LibGui/qt/wzmainwindowqt.h"
+#include "LibGui/qt/wzscreenqt.h"
+#include "LibGui/qt/wzwidgetmgrqt.h"
+#include "tests/LibGui/guitestapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const double C_DotsPerMM = 4.0;
+
+// A main window whose central widget is a manager holding one root panel.
+class PanelWindow : public WZMainWindowQt
+{
+public:
+    explicit PanelWindow(int widthMM)
+    {
+        setObjectName("PanelWindow");
+        manager = new WZWidgetMgrQt(this);
+        manager->setObjectName("centralwidget");
+        auto* layout = new QHBoxLayout(manager);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        root = new WZWidgetQt(manager);
+        root->setObjectName("mainWidget");
+        layout->addWidget(root);
+        setCentralWidget(manager);
+        resize(static_cast<int>(widthMM * C_DotsPerMM), 400);
+    }
+    int update_display() override
+    {
+        ++updates;
+        return WZErrC_ok;
+    }
+    WZWidgetMgrQt* manager;
+    WZWidgetQt* root;
+    int updates = 0;
+};
+
+class Panels : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        guitest::app();
+        WZScreenQt::set_test_geometry(QRect(0, 0, 1920, 1080));
+        WZScreenQt::set_test_dots_per_mm(C_DotsPerMM);
+    }
+    void TearDown() override
+    {
+        WZScreenQt::set_test_dots_per_mm(0);
+        WZScreenQt::clear_test_geometry();
+    }
+};
+
+// Runs every running slide of the manager's panels to its end.
+void settle(WZWidgetMgrQt& manager)
+{
+    for (bool running = true; running;) {
+        running = false;
+        for (int i = 0; i < manager.count(); ++i) {
+            QPropertyAnimation& animation = manager.panel(i)->animation();
+            if (animation.state() == QAbstractAnimation::Running) {
+                animation.setCurrentTime(animation.totalDuration());
+                running = true;
+                break;
+            }
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+WZDialogQt* open_from(QWidget* parent, const char* name)
+{
+    auto* dialog = new WZDialogQt(parent);
+    dialog->setObjectName(name);
+    EXPECT_EQ(WZWidgetMgrQt::embed(*dialog, false, false), WZErrC_ok);
+    return dialog;
+}
+
+} // namespace
+
+TEST_F(Panels, ColumnsFollowTheWindowWidthUpToTheMaximum)
+{
+    const struct
+    {
+        const char* name;
+        int widthMM, maxColumns, expect;
+    } cases[] = {
+        {"159 mm gives one", 159, 3, 1},
+        {"160 mm gives two", 160, 3, 2},
+        {"250 mm gives three", 250, 3, 3},
+        {"300 mm with a maximum of two gives two", 300, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelWindow window(c.widthMM);
+        window.manager->set_maxcolumns(c.maxColumns);
+        EXPECT_EQ(window.manager->available_columns(), c.expect);
+    }
+}
+
+TEST_F(Panels, ADialogFromAPanelSlidesInBesideItAndClosingBringsTheRootBack)
+{
+    PanelWindow window(300);
+    window.manager->set_maxcolumns(2);
+    ASSERT_EQ(window.show_dialog(), WZErrC_ok);
+    ASSERT_EQ(window.manager->count(), 1) << "the root panel is taken from the layout";
+    ASSERT_EQ(window.get_widgetmgr(), window.manager);
+
+    WZDialogQt* a = open_from(&window, "PanelA");
+    settle(*window.manager);
+    ASSERT_EQ(window.manager->count(), 2);
+    EXPECT_TRUE(window.root->isVisible());
+    EXPECT_LT(window.root->geometry().center().x(), a->geometry().center().x());
+
+    QSignalSpy enabled(window.manager, &WZWidgetMgrQt::widgetmgr_enabled);
+    QPointer<WZDialogQt> b = open_from(a, "PanelB");
+    const int half = window.manager->width() / 2;
+    EXPECT_GT(b->animation().startValue().toRect().left(), window.manager->width()) << "B enters from the right";
+    EXPECT_EQ(b->animation().endValue().toRect().left(), half);
+    EXPECT_EQ(a->animation().endValue().toRect().left(), 0) << "A moves across to column 0";
+    ASSERT_GE(enabled.count(), 1);
+    EXPECT_FALSE(enabled.last().at(0).toBool());
+    settle(*window.manager);
+    EXPECT_FALSE(window.root->isVisible()) << "the root slid away";
+    EXPECT_TRUE(b->isEnabled());
+    EXPECT_FALSE(a->isEnabled()) << "only the top panel takes input";
+
+    QSignalSpy updated(window.manager, &WZWidgetMgrQt::trigger_update);
+    b->dialog_done(WZErrC_ok, false);
+    settle(*window.manager);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(b.isNull()) << "the closed dialog is deleted";
+    EXPECT_EQ(window.manager->count(), 2);
+    EXPECT_EQ(updated.count(), 1);
+    EXPECT_TRUE(window.root->isVisible());
+    EXPECT_TRUE(a->isEnabled());
+    // Once the layout takes over, the panels keep their sides.
+    window.manager->layout()->activate();
+    EXPECT_LT(window.root->geometry().center().x(), a->geometry().center().x());
+    window.close();
+}
+
+TEST_F(Panels, OpeningFromTheWindowClosesEveryEmbeddedDialogTopFirst)
+{
+    PanelWindow window(300);
+    window.manager->set_maxcolumns(2);
+    ASSERT_EQ(window.show_dialog(), WZErrC_ok);
+    std::vector<std::string> closed;
+    WZDialogQt* a = open_from(&window, "A");
+    settle(*window.manager);
+    WZDialogQt* b = open_from(a, "B");
+    settle(*window.manager);
+    for (WZDialogQt* d : {a, b})
+        QObject::connect(d, &QDialog::finished, [&closed, d] { closed.push_back(d->objectName().toStdString()); });
+    open_from(&window, "C");
+    settle(*window.manager);
+    EXPECT_EQ(closed, (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(window.manager->count(), 2);
+    ASSERT_NE(window.manager->get_last_dialog(), nullptr);
+    EXPECT_EQ(window.manager->get_last_dialog()->objectName(), "C");
+    window.close();
+}
+
+TEST_F(Panels, WithoutAManagerEmbedRunsTheDialogAsAWindow)
+{
+    auto* dialog = new WZDialogQt;
+    QTimer::singleShot(0, dialog, [dialog] { dialog->dialog_done(WZErrC_okCancel, false); });
+    EXPECT_EQ(WZWidgetMgrQt::embed(*dialog, false, false), WZErrC_okCancel);
+    delete dialog;
+}
+
+TEST_F(Panels, MouseKeysAndWheelReachWidgetsAndClicksWaitOnlyForASlide)
+{
+    PanelWindow window(300);
+    auto* rootLayout = new QHBoxLayout(window.root);
+    auto* button = new QPushButton("Press", window.root);
+    auto* edit = new QLineEdit(window.root);
+    rootLayout->addWidget(button);
+    rootLayout->addWidget(edit);
+    ASSERT_EQ(window.show_dialog(), WZErrC_ok);
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    QTest::keyClicks(edit, "12");
+    EXPECT_EQ(edit->text(), "12");
+    int wheels = 0;
+    struct WheelCounter : QObject
+    {
+        int* count;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Wheel)
+                ++*count;
+            return false;
+        }
+    } counter;
+    counter.count = &wheels;
+    edit->installEventFilter(&counter);
+    QWheelEvent wheel(QPointF(5, 5), edit->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(edit, &wheel);
+    EXPECT_EQ(wheels, 1);
+
+    WZDialogQt* a = open_from(&window, "Sliding");
+    ASSERT_EQ(a->animation().state(), QAbstractAnimation::Running);
+    auto* inner = new QPushButton("Inner", a);
+    QSignalSpy innerClicked(inner, &QPushButton::clicked);
+    inner->show();
+    QTest::mouseClick(inner, Qt::LeftButton);
+    EXPECT_EQ(innerClicked.count(), 0) << "swallowed while the slide runs";
+    settle(*window.manager);
+    QTest::mouseClick(inner, Qt::LeftButton);
+    EXPECT_EQ(innerClicked.count(), 1);
+    window.close();
+}
