@@ -358,9 +358,21 @@ int WZTreeWidgetQt::contents_height()
 
 int WZTreeWidgetQt::item_height(QTreeWidgetItem* item)
 {
-    int height = visualItemRect(item).height();
+    bool shown = !item->isHidden();
+    for (QTreeWidgetItem* above = item->parent(); shown && above != nullptr; above = above->parent())
+        shown = above->isExpanded() && !above->isHidden();
+    return rows_height(item, shown);
+}
+
+int WZTreeWidgetQt::rows_height(QTreeWidgetItem* item, bool shown)
+{
+    // The height of the row's visual rectangle, without asking for its
+    // place: that walks every row above it, and a long list would take
+    // quadratic time to measure.
+    int height = shown ? rowHeight(indexFromItem(item)) : 0;
+    const bool childrenShown = shown && item->isExpanded();
     for (int i = 0; i < item->childCount(); ++i)
-        height += item_height(item->child(i));
+        height += rows_height(item->child(i), childrenShown && !item->child(i)->isHidden());
     return height;
 }
 

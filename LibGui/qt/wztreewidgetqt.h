@@ -179,6 +179,7 @@ private:
     // the same row change that row alone.
     void fill_range(QTreeWidgetItem* from, QTreeWidgetItem* to, bool ticked);
     void multiple_selection(QTreeWidgetItem* item);
+    int rows_height(QTreeWidgetItem* item, bool shown);
     void tick_click(QTreeWidgetItem* item);
 };
 
