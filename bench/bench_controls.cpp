@@ -1,0 +1,77 @@
+// Lists: a refill of 10 000 rows in four columns with column fitting, and
+// select-all over them (offscreen). Each is meant to stay under 100 ms.
+#include "LibGui/qt/wztreewidgetqt.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const int C_Rows = 10000;
+
+struct Row
+{
+    std::string name, score, when, note;
+};
+
+std::vector<Row> make_rows()
+{
+    std::vector<Row> rows;
+    rows.reserve(C_Rows);
+    for (int i = 0; i < C_Rows; ++i)
+        rows.push_back({"Exercise " + std::to_string(i), std::to_string(i % 97),
+                        "12-Nov-2026 10:" + std::to_string(i % 60), i % 3 == 0 ? "repeat" : ""});
+    return rows;
+}
+
+void refill(WZTreeWidgetQt& tree, const std::vector<Row>& rows)
+{
+    tree.start_refill();
+    for (int i = 0; i < C_Rows; ++i) {
+        const Row& r = rows[static_cast<size_t>(i)];
+        tree.add(WZId(i, -1, -1), r.name, r.score, r.when, r.note);
+    }
+    tree.complete_refill();
+}
+
+void BM_RefillTenThousandRows(benchmark::State& state)
+{
+    const std::vector<Row> rows = make_rows();
+    WZTreeWidgetQt tree(nullptr);
+    tree.setColumnCount(4);
+    tree.m_colSpec.set_fill_mode(WZColumnSpec::C_SizeContents);
+    tree.resize(600, 400);
+    tree.show();
+    for (auto _ : state)
+        refill(tree, rows);
+    state.counters["rows"] = C_Rows;
+}
+BENCHMARK(BM_RefillTenThousandRows)->Unit(benchmark::kMillisecond);
+
+void BM_SelectAllTenThousandRows(benchmark::State& state)
+{
+    const std::vector<Row> rows = make_rows();
+    WZTreeWidgetQt tree(nullptr);
+    tree.setColumnCount(4);
+    tree.set_mode(WZTreeWidgetQt::C_ModeSelect, 3);
+    refill(tree, rows);
+    for (auto _ : state)
+        tree.selectall_pressed(); // all, then none, in turn
+    state.counters["rows"] = C_Rows;
+}
+BENCHMARK(BM_SelectAllTenThousandRows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,125 @@
+// Selection and ticks of the list and tree widget (ticks in column 1).
+//   Clicks:  a click on the tick cell toggles the row; with Shift every row
+//            from the previous tick click (pre-order, children included)
+//            takes the new state; a range of one row changes that row only.
+//   Refill:  rows die in a refill, so the range ends are forgotten: the next
+//            Shift click or select-all touches only what it names.
+//   All:     select all and none toggle; after two tick clicks the button
+//            fills the range between them.
+//   Plain:   a click elsewhere selects and reports the row.
+#include "tests/LibGui/treefixture.h"
+
+#include <QSignalSpy>
+
+using treetest::TreeFixture;
+
+namespace {
+class Ticks : public TreeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TreeFixture::SetUp();
+        // Wide enough that a click on a text misses the branch arrows.
+        m_tree->m_colSpec.add(true, false, 150, 150);
+        fill_letters();
+        m_tree->set_mode(WZTreeWidgetQt::C_ModeCheck, 1);
+    }
+};
+} // namespace
+
+TEST_F(Ticks, AShiftTickClickSetsEveryRowBetweenInPreOrder)
+{
+    QSignalSpy ticked(m_tree, &WZTreeWidgetQt::id_ticked);
+    QSignalSpy changed(m_tree, &WZTreeWidgetQt::tick_changed);
+    click(11, 1);
+    EXPECT_EQ(ticked_rows(), "A1");
+    click(31, 1, Qt::ShiftModifier);
+    EXPECT_EQ(ticked_rows(), "A1 A2 B C C1");
+    ASSERT_EQ(ticked.count(), 2);
+    EXPECT_EQ(ticked.last().at(0).value<WZId>(), WZId(31, -1, -1));
+    EXPECT_TRUE(ticked.last().at(1).toBool());
+    EXPECT_EQ(changed.count(), 2);
+
+    click(12, 1, Qt::ShiftModifier);
+    EXPECT_EQ(ticked_rows(), "A1") << "the clicked row's new state (off) from it to the last click";
+    EXPECT_FALSE(ticked.last().at(1).toBool());
+}
+
+TEST_F(Ticks, ARangeOfOneRowChangesThatRowOnly)
+{
+    click(4, 1);
+    click(1, 1);
+    click(2, 1);
+    EXPECT_EQ(ticked_rows(), "A B D");
+    click(2, 1, Qt::ShiftModifier);
+    EXPECT_EQ(ticked_rows(), "A D") << "Shift on the row clicked last";
+
+    click(2, 1);
+    click(2, 1);
+    EXPECT_EQ(ticked_rows(), "A D");
+    m_tree->selectall_pressed();
+    EXPECT_EQ(ticked_rows(), "A D") << "a range fill whose ends are one row";
+}
+
+TEST_F(Ticks, ARefillForgetsTheRangeEndsButKeepsTheTicks)
+{
+    click(1, 1);
+    click(3, 1);
+    fill_letters(); // the clicked rows are deleted and made anew
+    EXPECT_EQ(ticked_rows(), "A C");
+    click(2, 1, Qt::ShiftModifier);
+    EXPECT_EQ(ticked_rows(), "A B C") << "no range after a refill";
+
+    click(11, 1);
+    click(12, 1);
+    fill_letters();
+    m_tree->selectall_pressed();
+    EXPECT_EQ(ticked_rows(), "A A1 A2 B C C1 D") << "select-all, not a fill between dead rows";
+}
+
+TEST_F(Ticks, SelectAllAndNoneToggleAndTwoClicksMakeARange)
+{
+    QSignalSpy changed(m_tree, &WZTreeWidgetQt::tick_changed);
+    m_tree->selectall_pressed();
+    EXPECT_EQ(ticked_rows(), "A A1 A2 B C C1 D");
+    m_tree->selectall_pressed();
+    EXPECT_EQ(ticked_rows(), "");
+    EXPECT_EQ(changed.count(), 2);
+
+    click(11, 1);
+    click(3, 1);
+    m_tree->selectall_pressed();
+    EXPECT_EQ(ticked_rows(), "A1 A2 B C") << "filled with the later click's state";
+    EXPECT_EQ(m_tree->m_rangeItem, nullptr);
+}
+
+TEST_F(Ticks, APlainClickSelectsAndReportsTheRow)
+{
+    QSignalSpy selected(m_tree, &WZTreeWidgetQt::idSelected);
+    QSignalSpy column(m_tree, &WZTreeWidgetQt::idColSelected);
+    click(2, 0);
+    EXPECT_EQ(ticked_rows(), "");
+    EXPECT_EQ(selected.count(), 1);
+    ASSERT_EQ(column.count(), 1);
+    EXPECT_EQ(column.first().at(0).toInt(), 0);
+    ASSERT_EQ(m_tree->m_selected.size(), 1);
+    EXPECT_EQ(m_tree->m_selected[0], WZId(2, -1, -1));
+}
+
+TEST_F(Ticks, SelectingSeveralRowsWithoutTicksSwitchesToMultiSelection)
+{
+    m_tree->set_mode(WZTreeWidgetQt::C_ModeNone, 1);
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QSignalSpy mode(m_tree, &WZTreeWidgetQt::mode_changed);
+    click(1, 0);
+    click(2, 0, Qt::ControlModifier);
+    click(4, 0, Qt::ControlModifier);
+    EXPECT_EQ(m_tree->get_mode(), WZTreeWidgetQt::C_ModeSelect);
+    EXPECT_EQ(ticked_rows(), "A B D");
+    EXPECT_EQ(mode.count(), 1);
+    m_tree->selectcancel_pressed();
+    EXPECT_EQ(m_tree->get_mode(), WZTreeWidgetQt::C_ModeNone);
+    EXPECT_EQ(ticked_rows(), "");
+    EXPECT_EQ(m_tree->m_selected.size(), 0);
+}
