@@ -5,14 +5,20 @@
 //     cache (under 5 ms);
 //   - purge_cache from 1 000 loaded records down to 2, with stamps from 0
 //     and from 1 000 000 (under 10 ms, the same for both);
+//   - 1 000 thumbnails of 160 × 120 into a browser in batches of 50 (under
+//     1 s, the decode alone about 0.1 s), with the first and the last
+//     batch's time, which should not differ much;
 //   - the EXIF read of a 5 MB JPEG (under 10 ms).
 #include "LibCore/application/wzapplication.h"
 #include "LibImage/exif/wzimageexif.h"
+#include "LibImage/qt/wzimagebrowserqt.h"
 #include "LibImage/qt/wzimagecacheqt.h"
 #include "LibImage/qt/wzimageqt.h"
 #include "LibImage/qt/wzimageviewerqt.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <QApplication>
 #include <QFile>
@@ -138,6 +144,70 @@ void BM_PurgeCache(benchmark::State& state)
     state.SetLabel(base == 0 ? "stamps from 0" : "stamps from 1 000 000");
 }
 BENCHMARK(BM_PurgeCache)->Arg(0)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// 1 000 small JPEGs, each with its own colours.
+const std::vector<std::string>& thumbnails()
+{
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> made;
+        for (int i = 0; i < 1000; ++i) {
+            QImage image(160, 120, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 7 % 360, 160, 220));
+            QPainter painter(&image);
+            painter.setBrush(QColor::fromHsv(i * 13 % 360, 200, 120));
+            painter.drawEllipse(20 + i % 60, 10 + i % 40, 80, 60);
+            painter.end();
+            made.push_back(in_folder("thumb" + std::to_string(i) + ".jpg"));
+            image.save(QString::fromStdString(made.back()), "JPG", 85);
+        }
+        return made;
+    }();
+    return paths;
+}
+
+// For comparison: decoding the 1 000 thumbnails alone.
+void BM_ThumbnailsDecodeOnly(benchmark::State& state)
+{
+    const std::vector<std::string>& paths = thumbnails();
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            QImage image;
+            benchmark::DoNotOptimize(WZImageQt::read_picture(path, image));
+        }
+    }
+    state.SetLabel("1 000 JPEGs of 160 x 120, decoded only");
+}
+BENCHMARK(BM_ThumbnailsDecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The whole row in batches of 50, into a fresh cache and a shown view.
+void BM_ThumbnailRowInBatches(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::vector<std::string>& paths = thumbnails();
+    const int perBatch = 50;
+    double first = 0;
+    double last = 0;
+    for (auto _ : state) {
+        WZImageCacheQt cache(WZImageQt::e_Pixmap);
+        WZImageBrowserQt browser(cache);
+        QGraphicsView view(&browser);
+        view.resize(900, 160);
+        auto start = Clock::now();
+        browser.load_images(paths, {paths[0]}, false, /*oneBatch=*/true, perBatch);
+        first = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        while (browser.get_npending() > 0) {
+            start = Clock::now();
+            browser.load_next(perBatch);
+            last = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        if (browser.get_nimages() != static_cast<int>(paths.size()))
+            state.SkipWithError("not every thumbnail was shown");
+    }
+    state.counters["first_batch_ms"] = first;
+    state.counters["last_batch_ms"] = last;
+    state.SetLabel("1 000 JPEGs of 160 x 120, batches of 50");
+}
+BENCHMARK(BM_ThumbnailRowInBatches)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // A JPEG of 5 MB with its EXIF block at the start.
 void BM_ExifReadOfA5MbJpeg(benchmark::State& state)
