@@ -156,10 +156,17 @@ int WZParamFile::read_file(WZParamSet& target)
             target.set_value(name, value, m_fileName);
             own.set_value(name, value, m_fileName);
         }
+        // A system value also feeds the main set's parameter of its key. Only
+        // system-value lines do, and never for a name of this file: a rewrite
+        // writes a parameter of the file from its own lines and moves every
+        // system value after the kept lines, so a value taken from any other
+        // line would come from a different line after the rewrite.
+        if (name != WZParamBase::C_System)
+            continue;
         std::string key;
         std::string keyed;
         wz_tag_value(value, WZParamBase::C_TagValueSeparator, key, keyed);
-        if (!key.empty() && !keyed.empty())
+        if (!key.empty() && !keyed.empty() && !get_param_by_name(key))
             target.set_value(key, keyed, m_fileName);
     }
     m_unreadable = in.bad() && file_present(m_fileName);

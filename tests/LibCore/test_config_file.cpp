@@ -226,6 +226,50 @@ TEST_F(ConfigFileTest, RewriteKeepsCommentsUnknownAndUnreadableLinesInOrder)
     EXPECT_EQ(mode_of(m_path), static_cast<mode_t>(0600));
 }
 
+TEST_F(ConfigFileTest, RewrittenFileReadsTheValuesTheFileGave)
+{
+    // A name's value lives in its own lines: only those are replaced by the
+    // rewrite, so only they may give it. A value of any other line (an
+    // unknown name, the other parameter, a settings line naming the file's
+    // own parameter) would come from another line once the rewrite has moved
+    // the parameter lines after the kept ones.
+    using namespace std::string_literals;
+    using Values = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::string text;
+        Values system;
+        Values maths;
+        Values editor;
+    } rows[] = {
+        {"an unknown name whose value names the database parameter",
+         "maths=ms/a=htd\r\n/d\r\nmat+s=maths=/d\r\n", {}, {"ms/a=htd"}, {}},
+        {"a line cut by a zero byte after the database line",
+         "maths=/e\ntes=maths=/\x06\0\0d\r\n"s, {}, {"/e"}, {}},
+        {"the database value repeating its own name", "maths=maths=/d\r\n", {}, {"maths=/d"}, {}},
+        {"a settings line naming the database parameter", "maths=/a\nSystem=maths=/b\n", {"maths=/b"}, {"/a"}, {}},
+        {"a settings line naming the settings parameter", "System=System=x\n", {"System=x"}, {}, {}},
+        {"only settings lines feed the main set, in their order",
+         "System=Editor=emacs\nFoo=Editor=vi\nmaths=Editor=ed\nSystem=Editor=vim\n", {"Editor=emacs", "Editor=vim"},
+         {"Editor=ed"}, {"vim"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        wztest::write_file(m_path, row.text);
+        for (const char* pass : {"read", "read after the rewrite"}) {
+            SCOPED_TRACE(pass);
+            WZParamFile file = make_file();
+            WZParamSet target;
+            prepare(file, target);
+            EXPECT_EQ(file.read_file(target), WZErrC_ok) << pending_message();
+            EXPECT_EQ(values_of(target, "System"), row.system);
+            EXPECT_EQ(values_of(target, "maths"), row.maths);
+            EXPECT_EQ(values_of(target, "Editor"), row.editor);
+            ASSERT_EQ(file.rewrite_file(), WZErrC_ok) << pending_message();
+        }
+    }
+}
+
 TEST_F(ConfigFileTest, RewriteOfAMissingFileCreatesItOwnerOnly)
 {
     WZParamFile file = make_file();
