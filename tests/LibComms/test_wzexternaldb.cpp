@@ -50,8 +50,10 @@ TEST_F(WZExternalDBTest, NewCopyAndTypeCodes)
         int given;
         int kept;
     } types[] = {{'g', 103}, {'i', 105}, {'l', 108}, {'n', 110}, {'x', 110}, {0, 110}};
-    for (const auto& t : types)
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.given);
         EXPECT_EQ(WZExternalDB(t.given, "a.zavozar").get_dbtype(), t.kept);
+    }
 
     const WZExternalDB copy('l', "maths.zavozar");
     EXPECT_EQ(copy.get_name(), "maths.zavozar");

@@ -117,6 +117,7 @@ TEST(WZThread, StartsAtTheChosenPriority)
         {-2, QThread::InheritPriority},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.priority);
         TestThread thread;
         thread.work = [](TestThread& self) { return self.wait_loop(1000); };
         EXPECT_EQ(thread.start_thread(c.priority), WZErrC_ok);
@@ -153,6 +154,7 @@ TEST(WZThread, KeepsTheResultOfItsWorkAsStatus)
         {[](TestThread&) -> int { throw 42; }, WZErrC_Error, 3, true, "non-standard exception"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         TestThread thread;
         thread.work = c.work;
         thread.start_thread();
@@ -214,6 +216,7 @@ TEST(WZThread, WaitingAndStoppingThreads)
         {false, 300, "sees the stop after its wait"},
     };
     for (const auto& c : cooperative) {
+        SCOPED_TRACE(c.why);
         TestThread thread;
         thread.wakeOnStop = c.wakeOnStop;
         const int waitMs = c.waitMs;

@@ -108,6 +108,7 @@ TEST_F(ConfigFileTest, ReadingLinesIntoTheSets)
         {"a system value also feeds the parameter of its key", "System=Editor=vi\n", {"Editor=vi"}, {}, {"vi"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
         wztest::write_file(m_path, c.text);
         WZParamFile file = make_file();
         WZParamSet target;

@@ -111,6 +111,7 @@ TEST_F(ParamBaseTest, TagValueReadsUpToTheFirstLineBreakAndKeepsLaterSeparators)
         {"=x", "", "x"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
         std::string tag;
         std::string value;
         split_tag_value(c.entry, tag, value);
@@ -236,6 +237,7 @@ TEST_F(ParamBaseTest, SwitchTextAndMatching)
         {WZParamOption("", "", false, false, false, ""), "", {}, {"", "-", "--"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.switchText);
         EXPECT_EQ(c.option.get_switch(false), c.switchText);
         for (const std::string& argument : c.matches)
             EXPECT_TRUE(c.option.match_cmdline(argument)) << c.switchText << " / " << argument;

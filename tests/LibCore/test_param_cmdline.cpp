@@ -122,6 +122,7 @@ TEST_F(ParamCmdLineTest, FormsReadOptionsAndValuesOrReportTheFirstProblem)
          {first, rest}, {"a", "b", "c"}, "", {{"first", {"a"}}, {"rest", {"b", "c"}}}},
     };
     for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.title);
         get_wzerror()->clear_all();
         WZParamValueGroup form = make_form(c.values);
         WZParamSet set;
@@ -214,6 +215,7 @@ TEST_F(ParamCmdLineTest, GrammarChoosesTheFormByItsSwitchWhereverItStands)
         {{"--System", "-h"}, "h", "Option --System requires a value"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.arguments.size() << " argument(s), last " << (c.arguments.empty() ? std::string("(none)") : c.arguments.back()));
         get_wzerror()->clear_all();
         std::string mathsDB;
         WZParamCmdLine grammar = make_grammar(mathsDB);

@@ -194,6 +194,7 @@ TEST_F(ParamStoreTest, ErrorHandlerLeavesEveryOtherErrorToTheNextHandler)
         {WZErrC_FileCreate, WZErrSeverityWarnUser},
     };
     for (const auto& other : others) {
+        SCOPED_TRACE(other.code);
         WZErrDetails record;
         record.set_code(other.code);
         record.set_severity(other.severity);
@@ -299,6 +300,7 @@ TEST_F(ParamStoreTest, KeysAndValuesThatWouldChangeTheFileLayoutAreRefused)
         {"Trimmed", "\t"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
         get_wzerror()->clear_all();
         const int result = store->set_system_value(c.key, c.value);
         EXPECT_EQ(WZErrDetails::compute_severity(result), WZErrSeverityWarning) << c.key;

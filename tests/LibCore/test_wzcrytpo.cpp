@@ -19,8 +19,10 @@ TEST(WZCrytpo, Md5MatchesTheStandardTestVectors)
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(WZCrytpo::md5hash(c.text), c.digest) << '"' << c.text << '"';
+    }
 }
 
 TEST(WZCrytpo, Md5HashesTheLatin1FormOfTheTextUpToItsFirstNul)
@@ -36,6 +38,8 @@ TEST(WZCrytpo, Md5HashesTheLatin1FormOfTheTextUpToItsFirstNul)
         {"x\xe2\x82\xacy", "fe04b5cfb4bc0265ca6e9a57fb5c0fd9", "character outside Latin-1"},
         {std::string("ab\0cd", 5), "187ef4436122d1cc2f40dc2b92f0eba0", "text after a NUL"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         EXPECT_EQ(WZCrytpo::md5hash(c.text), c.digest) << c.why;
+    }
 }

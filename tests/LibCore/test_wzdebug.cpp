@@ -62,6 +62,7 @@ TEST(WZDebug, MessagesArePrefixedPerOpenCall)
         {1, "100% done", "| 100% done\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
         const std::string path = trace_file();
         WZDebug tracer(path, 0, default_thread_id);
         for (int i = 0; i < c.depth; ++i)

@@ -38,6 +38,7 @@ TEST(WZDump, ValueLinesAndEmptyNames)
         {"", "v", "T\n   v\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
         std::ostringstream os;
         {
             WZDump dump("T", os, 0);

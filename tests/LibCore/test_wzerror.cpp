@@ -97,6 +97,7 @@ TEST(WZErrDetails, ValueArithmetic)
         {0, 0, 0}, {300012, 3, 12}, {499999, 4, 99999}, {100000, 1, 0}, {500000, 0, -1}, {-1, 0, -1}, {-300012, 0, -1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
         EXPECT_EQ(WZErrDetails::compute_severity(c.value), c.severity) << c.value;
         EXPECT_EQ(WZErrDetails::compute_code(c.value), c.code) << c.value;
     }
@@ -452,6 +453,7 @@ TEST(WZError, IdentityLine)
         {"", "2", "V", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         WZError registry(c.program, c.release, c.vendor);
         std::ostringstream os;
         os << registry;
@@ -537,6 +539,7 @@ TEST(WZError, HandleLastWarningAndErrorOfferAndClearTheNewest)
         {"taken", false, 200002, true, true, {"d:top@"}, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::vector<std::string> seen;
         std::ostringstream out;
         WZError registry;
@@ -716,8 +719,10 @@ TEST(WZErrFunc, Location)
         {"bare.cpp", "bare.cpp:120"},
         {"/abs/dir/", ":120"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         EXPECT_EQ(wzlocation(c.file, 120), c.expected);
+    }
 }
 
 TEST(WZErrFunc, WarningsStayPendingAndErrorsThrow)

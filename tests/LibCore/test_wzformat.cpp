@@ -66,6 +66,7 @@ TEST(WZFormat, ReadCsvRecords)
         {",\n", {"", ""}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
         std::istringstream in(c.input);
         EXPECT_EQ(wz_read_csv(in), c.fields) << c.input;
     }
@@ -100,6 +101,7 @@ TEST(WZFormat, LineWrap)
         {"aaa\nbbbb cccc dddd", 10, 0, false, "aaa\nbbbb cccc\n dddd"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.input << " width " << c.width << " indent " << c.indent);
         std::string text = c.input;
         wz_line_wrap(text, c.width, c.indent, c.leading);
         EXPECT_EQ(text, c.expected) << c.input << " width " << c.width << " indent " << c.indent;

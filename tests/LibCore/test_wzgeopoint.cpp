@@ -79,6 +79,7 @@ TEST_F(WZGeoPointTest, WritesEachFormat)
         {2, 10.99999999999, 0, "10 60, 0 0"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
         set_locale(c.format, 300);
         EXPECT_EQ(WZGeoPoint(c.lat, c.lon, 0).to_string(), c.expected) << "format " << c.format;
     }
@@ -94,8 +95,10 @@ TEST_F(WZGeoPointTest, StripsTrailingZeros)
         {51.5075, "%.9f", "51.5075"}, {27, "%.3f", "27"}, {0, "%.9f", "0"},
         {120, "%.0f", "120"},         {-0.5, "%.2f", "-0.5"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
         EXPECT_EQ(strip_zero(c.value, c.format), c.expected);
+    }
 }
 
 TEST_F(WZGeoPointTest, ReadsOneCoordinateInAnyFormat)
@@ -117,8 +120,10 @@ TEST_F(WZGeoPointTest, ReadsOneCoordinateInAnyFormat)
         {"", 0},
         {"north", 0},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_NEAR(parse_part(c.text), c.expected, 1e-9) << '"' << c.text << '"';
+    }
 }
 
 TEST_F(WZGeoPointTest, ReadsAPositionFromText)
@@ -141,8 +146,10 @@ TEST_F(WZGeoPointTest, ReadsAPositionFromText)
         {"51.5, 0.1, 35", 51.5, 0.1, 35, false},
         {"51.5, 0.1, 1,234 m", 51.5, 0.1, 1234, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         expect_position(WZGeoPoint(std::string(c.text)), c.lat, c.lon, c.alt, c.blank, c.text);
+    }
 }
 
 TEST_F(WZGeoPointTest, AltitudeFollowsTheLocaleUnit)
@@ -210,6 +217,7 @@ TEST_F(WZGeoPointTest, StoredFormWritesAndReadsBack)
         {"1:2\n3:", 1, 2, 0, false, "3:"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
         std::istringstream in(c.stored);
         WZGeoPoint p(9, 9, 9);
         in >> p;

@@ -37,8 +37,10 @@ TEST(WZNumber, IntAndLongToString)
         {9, "plain", "9"},
         {9, "%", "9"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " as \"" << c.format << "\"");
         EXPECT_EQ(wz_int_to_string(c.value, c.format), c.expected) << c.format;
+    }
 
     EXPECT_EQ(wz_long_to_string(-5, ""), "-5");
     EXPECT_EQ(wz_long_to_string(1234567890123L, ""), "1234567890123");
@@ -80,6 +82,7 @@ TEST(WZNumber, StringToNumbers)
         {"4294967296", 0, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(wz_string_to_int(c.text, 9), c.asInt) << c.text;
         EXPECT_EQ(wz_string_to_bool(c.text, true), c.asBool) << c.text;
     }

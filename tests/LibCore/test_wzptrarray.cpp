@@ -76,6 +76,7 @@ TEST_F(WZPtrArrayTest, BoundsErrorsNameIndexAndSize)
         {"sort last 3", [&] { array.sort(by_key, 0, 3); }, "Element 3 out of bounds (3 items)"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const Raised raised = raised_by(c.call);
         EXPECT_TRUE(raised.thrown) << c.what;
         EXPECT_EQ(raised.code, WZErrC_ArrayBounds) << c.what;

@@ -70,6 +70,7 @@ TEST(WZRect, TakesInOtherRectangles)
          "invalid target copies a valid other"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         WZRect r(c.target);
         r.extend(c.other);
         EXPECT_TRUE(r == c.expected) << c.why;

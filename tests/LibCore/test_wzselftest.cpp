@@ -174,6 +174,7 @@ TEST_F(WZSelftestTest, CheckLinesOutsideARun)
         {"a,", false, "<a\n<\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
         WZSelftest harness(m_dir, true);
         ASSERT_EQ(harness.openfiles(), 0);
         if (c.start)
@@ -267,6 +268,7 @@ TEST_F(WZSelftestTest, FilesThatCannotBeOpenedAreWarnings)
         {blocked, blocked + "/test.str", true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
         WZSelftest harness(c.dir, true);
         harness.register_function("first", passing_test);
         const int value = harness.run(false);
@@ -297,16 +299,19 @@ TEST_F(WZSelftestTest, CompareReportsADifferenceUnlessSilent)
     wztest::write_file(file("b"), "one\ntwo\n");
     wztest::write_file(file("c"), "one\n");
     const struct {
+        const char* name;
         bool silent;
         std::string expected;
         int result;
         std::string message;
     } cases[] = {
-        {false, file("b"), 0, ""},
-        {false, file("c"), WZErrC_FileInvalid, file("a") + " and " + file("c") + " differ.\n"},
-        {true, file("c"), WZErrC_FileInvalid, ""},
+        {"equal files", false, file("b"), 0, ""},
+        {"different files are reported", false, file("c"), WZErrC_FileInvalid,
+         file("a") + " and " + file("c") + " differ.\n"},
+        {"different files, silently", true, file("c"), WZErrC_FileInvalid, ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         WZSelftest harness(m_dir, c.silent);
         testing::internal::CaptureStderr();
         EXPECT_EQ(harness.compare(file("a"), c.expected), c.result) << c.expected;
@@ -366,6 +371,7 @@ TEST_F(WZSelftestTest, AMissingExpectedFileIsCopiedOnlyWhenTheUserAgrees)
         {"Yes", true, file("test.fhn") + "|" + file("gold.fhn") + "\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         QFile::remove(QString::fromStdString(file("gold.str")));
         QFile::remove(QString::fromStdString(argsFile));
         wztest::write_file(file("gold.fhn"), "old checks\n");
@@ -424,6 +430,7 @@ TEST_F(WZSelftestTest, DifferFailuresAndAMissingDifferSetting)
         {"/nonexistent/differ", "program that cannot start"},
     };
     for (const auto& f : failing) {
+        SCOPED_TRACE(f.why);
         setenv("DIFFER", f.differ, 1);
         const int value = harness.diff();
         EXPECT_EQ(WZErrDetails::compute_code(value), WZErrC_EnvVar) << f.why;
@@ -442,8 +449,10 @@ TEST_F(WZSelftestTest, PathsAndFileNames)
     } cases[] = {
         {"a/b/c.cpp", "c.cpp"}, {"a\\b\\c.cpp", "c.cpp"}, {"name", "name"}, {"dir/", ""}, {"", ""},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         EXPECT_STREQ(WZSelftest::strip_path(c.path), c.expected) << c.path;
+    }
 
     WZSelftest root("", true);
     EXPECT_EQ(root.get_localfile("test.str"), "/test.str");

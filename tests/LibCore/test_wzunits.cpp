@@ -61,8 +61,10 @@ TEST(WZUnits, RecognisesUnitWords)
         {"%", 700},          {"percent", 700}, {"Pa", 800},    {"kilopascal", 801}, {"mmHg", 802},
         {"metres", -1},      {"feet", -1},     {"hms", -1},    {"count", -1},   {"liters", -1}, {"", -1},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
         EXPECT_EQ(WZUnits::unit_code(c.word), c.code) << c.word;
+    }
 }
 
 TEST(WZUnits, ConvertsBetweenAUnitAndItsBase)
@@ -81,6 +83,7 @@ TEST(WZUnits, ConvertsBetweenAUnitAndItsBase)
         {801, 2000, 2},        {802, 133.322, 1},   {999, 42, 42},         {-1, 42, 42},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
         EXPECT_DOUBLE_EQ(WZUnits::to_unit(c.base, c.code), c.unit) << c.code;
         EXPECT_DOUBLE_EQ(WZUnits::from_unit(c.unit, c.code), c.base) << c.code;
     }
@@ -104,6 +107,7 @@ TEST(WZUnits, ConversionsKeepTheirOrderOfOperations)
         {502, [](double x) { return x / 1609.344 * 3600; }, [](double x) { return x * 1609.344 / 3600; }},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
         for (double x : {0.1, 3.3, 7.77, 12.34, 100.01}) {
             EXPECT_EQ(WZUnits::to_unit(x, c.code), c.toUnit(x)) << c.code << " " << x;
             EXPECT_EQ(WZUnits::from_unit(x, c.code), c.fromUnit(x)) << c.code << " " << x;
@@ -125,9 +129,11 @@ TEST(WZUnits, ReadsANumberWithAnOptionalUnit)
         {"1.5 hr", 400, false, 5400},   {"3ft", 300, false, 3 * 0.3048}, {"abc", 300, false, 0},
         {"10 %", 700, false, 10},       {" 4 kg", 100, false, 0},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << c.text << "\" in " << c.code << (c.emptyNegative ? ", empty is negative" : ""));
         EXPECT_DOUBLE_EQ(WZUnits::from_text(c.text, c.code, c.emptyNegative), c.expected)
             << '"' << c.text << "\" in " << c.code;
+    }
 }
 
 TEST(WZUnits, RoundsToDigitsInTheUnit)
@@ -143,9 +149,11 @@ TEST(WZUnits, RoundsToDigitsInTheUnit)
         {-2.56, 300, 3, true, -2.6}, {1.25, 300, 3, false, 1.3},  {-1.25, 300, 3, true, -1.3},
         {12.346, 300, 4, false, 12.35}, {1234, 303, 3, false, 1200}, {99.5, 300, 3, false, 100},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " in " << c.code << " to " << c.digits << (c.negative ? ", negative" : ""));
         EXPECT_NEAR(WZUnits::round_to_units(c.value, c.code, c.digits, c.negative), c.expected, 1e-9)
             << c.value << " in " << c.code << " to " << c.digits;
+    }
 }
 
 TEST(WZUnits, FormatsAValueInItsUnit)
@@ -164,7 +172,9 @@ TEST(WZUnits, FormatsAValueInItsUnit)
         {90000, 404, 3, false, true, "25:00:00"}, {90000.9, 404, -1, true, false, "25:00:00"},
         {1, 0, 3, false, true, "0.2 cal"},     {0.5, 999, -1, false, true, "0.5 "},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " in " << c.code << " to " << c.digits);
         EXPECT_EQ(WZUnits::to_text(c.value, c.code, c.digits, c.negativeBlank, c.showUnit), c.expected)
             << c.value << " in " << c.code;
+    }
 }

@@ -212,8 +212,10 @@ TEST(WZDBTransaction, TagsAndStoredForm)
         const char* tag;
         int id;
     } cases[] = {{"12:Paste objects", 12}, {"Paste", 0}, {"", 0}, {"-4:x", 0}, {"7", 7}, {"99999999999:x", 2147483647}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
         EXPECT_EQ(WZDBTransaction::read_transaction_tag(c.tag), c.id) << c.tag;
+    }
 
     WZDBTransaction t(3, "Paste objects");
     EXPECT_EQ(t.write_tag(), "3:Paste objects");

@@ -95,18 +95,22 @@ TEST_F(MathsIdentity, FileToOpen)
     WZDBManager::set_recent_loader(&listed_loader);
     const struct
     {
+        const char* name;
         std::vector<std::string> session;
         std::vector<std::string> recent;
         std::string given;
         bool isDefault;
         std::string chosen;
     } cases[] = {
-        {{}, {}, "", true, data + "/maths.zavozar"},
-        {{}, {"/docs/missing.zavozar", "/docs/other.zavozar"}, "", false, "/docs/missing.zavozar"},
-        {{"/docs/session.zavozar"}, {"/docs/recent.zavozar"}, "", false, "/docs/session.zavozar"},
-        {{"/docs/session.zavozar"}, {}, "/given.zavozar", false, "/given.zavozar"},
+        {"nothing known gives the default", {}, {}, "", true, data + "/maths.zavozar"},
+        {"the first recent file, even missing", {}, {"/docs/missing.zavozar", "/docs/other.zavozar"}, "", false,
+         "/docs/missing.zavozar"},
+        {"the session's file before the recent list", {"/docs/session.zavozar"}, {"/docs/recent.zavozar"}, "", false,
+         "/docs/session.zavozar"},
+        {"a given name before the session's", {"/docs/session.zavozar"}, {}, "/given.zavozar", false, "/given.zavozar"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         g_session = c.session;
         g_recent = c.recent;
         name = c.given;
@@ -120,16 +124,18 @@ TEST_F(MathsIdentity, RecentListThatFailsToLoadStillChoosesAFile)
     const std::string data = wzapplication()->get_data_dir();
     const struct
     {
+        const char* name;
         WZDBManager::RecentLoader loader;
         std::string given;
         bool isDefault;
         std::string chosen;
     } cases[] = {
-        {&failing_loader, "", false, "/docs/recent.zavozar"},
-        {&failing_empty_loader, "", true, data + "/maths.zavozar"},
-        {&failing_empty_loader, "/given.zavozar", false, "/given.zavozar"},
+        {"a partly read list still gives its file", &failing_loader, "", false, "/docs/recent.zavozar"},
+        {"an empty list gives the default", &failing_empty_loader, "", true, data + "/maths.zavozar"},
+        {"a given name wins", &failing_empty_loader, "/given.zavozar", false, "/given.zavozar"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         WZDBManager::set_recent_loader(c.loader);
         std::string name = c.given;
         EXPECT_EQ(WZDBManager::get_filename(name, "maths", false), c.isDefault) << c.given;

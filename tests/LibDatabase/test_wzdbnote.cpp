@@ -13,6 +13,7 @@ TEST(WZDBNote, NoteLine)
         const char* line;
     } cases[] = {{"first\nsecond", "first"}, {"", ""}, {"\nsecond", ""}, {"only", "only"}, {"a\n", "a"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         WZDBNote note;
         note.set_text(c.text);
         EXPECT_EQ(note.get_note_line(), c.line) << c.text;

@@ -113,18 +113,20 @@ TEST_F(WZDateTest, OrderPutsDatesThatAreNotOkLast)
     const WZDate invalid = WZDate::C_Invalid;
     const struct
     {
+        const char* name;
         WZDate left, right;
         bool lt, le, gt, ge;
     } cases[] = {
-        {blank, ok, false, false, true, true},
-        {ok, blank, true, true, false, false},
-        {blank, blank, false, false, true, true},
-        {invalid, blank, false, false, true, true},
-        {ok, utc(2024, 0, 1, 0, 0, 0, 1), true, true, false, false},
-        {ok, ok, false, true, false, true},
-        {WZDate(WZDate::E_Zero), utc(1, 0, 0), true, true, false, false},
+        {"blank after a date", blank, ok, false, false, true, true},
+        {"a date before blank", ok, blank, true, true, false, false},
+        {"blank against blank", blank, blank, false, false, true, true},
+        {"invalid against blank", invalid, blank, false, false, true, true},
+        {"one microsecond earlier", ok, utc(2024, 0, 1, 0, 0, 0, 1), true, true, false, false},
+        {"equal dates", ok, ok, false, true, false, true},
+        {"zero before year 1", WZDate(WZDate::E_Zero), utc(1, 0, 0), true, true, false, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(c.left < c.right, c.lt);
         EXPECT_EQ(c.left <= c.right, c.le);
         EXPECT_EQ(c.left > c.right, c.gt);
@@ -178,6 +180,7 @@ TEST_F(WZDateTest, EpochSecondsOverTheWholeRange)
         {utc(9999, 11, 30, 23, 59, 59), 253402300799L},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
         EXPECT_EQ(c.date.get_time_t(), c.seconds);
         WZDate back;
         back.set_time_t(c.seconds, WZDate::C_GMT);
@@ -362,8 +365,10 @@ TEST_F(WZDateTest, DirectivesOfTheTextForm)
         {"", "Sun 05/05/24 00:30:07"},
         {"no directives", "no directives"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
         EXPECT_EQ(d.to_string(c.format), c.text) << c.format;
+    }
 
     EXPECT_EQ(utc(2024, 4, 4, 12).to_string("%I:%M %p"), "12:00 PM");
     EXPECT_EQ(utc(2024, 4, 4, 23).to_string("%l%P"), "11pm");
@@ -391,18 +396,20 @@ TEST_F(WZDateTest, CompositesDependOnTheDistanceFromNow)
     // Now is Friday 15 March 2024 10:30:05 (fixture), Sunday first.
     const struct
     {
+        const char* name;
         WZDate date;
         const char* F;
         const char* C;
         const char* c;
     } cases[] = {
-        {utc(2024, 2, 14, 8, 0, 0), "Fri", "08:00", "Fri"},                // today
-        {utc(2024, 2, 12, 8, 0, 0), "Wed ", "Wed  08:00", "Wed"},          // this week
-        {utc(2024, 2, 0, 8, 0, 1), "Fri 01/03", "Fri 01/03 08:00:01", "01/03"}, // this year
-        {utc(2023, 2, 14, 8, 0, 0), "Wed 15/03/23", "Wed 15/03/23 08:00", "15/03/23"},
-        {utc(2024, 0, 1, 8, 0, 0), "Tue 02/01/24", "Tue 02/01/24 08:00", "02/01/24"}, // week 0
+        {"today", utc(2024, 2, 14, 8, 0, 0), "Fri", "08:00", "Fri"},
+        {"this week", utc(2024, 2, 12, 8, 0, 0), "Wed ", "Wed  08:00", "Wed"},
+        {"this year", utc(2024, 2, 0, 8, 0, 1), "Fri 01/03", "Fri 01/03 08:00:01", "01/03"},
+        {"an earlier year", utc(2023, 2, 14, 8, 0, 0), "Wed 15/03/23", "Wed 15/03/23 08:00", "15/03/23"},
+        {"week 0", utc(2024, 0, 1, 8, 0, 0), "Tue 02/01/24", "Tue 02/01/24 08:00", "02/01/24"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(c.date.to_string("%F"), c.F);
         EXPECT_EQ(c.date.to_string("%C"), c.C);
         EXPECT_EQ(c.date.to_string("%c"), c.c);

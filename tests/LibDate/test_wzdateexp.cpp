@@ -222,8 +222,10 @@ TEST_F(WZDateExpTest, TextForms)
         {make({{Term::WorkDay, 2}, {Term::Fixed, 0}, {Term::Blank, 0}, {Term::Invalid, 0}}),
          " +2 WorkDay FixedINVALID"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(c.exp.to_string(), c.text);
+    }
 
     std::ostringstream dump;
     dump << make({{Term::AddDay, 3}});

@@ -148,8 +148,10 @@ TEST_F(WZDateParserTest, TextToTerms)
         {"(9am | 5pm) +1 day",
          "GroupStart 0, " + C_NineAm + ", GroupOr 0, " + C_FivePm + ", GroupEnd 0, AddDay 1"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(parsed(c.text), c.expected) << '"' << c.text << '"';
+    }
     EXPECT_EQ(WZDateParser::parse_date("@start").get_relative(), "START");
 }
 
@@ -187,6 +189,7 @@ TEST_F(WZDateParserTest, NumericDatesFollowTheDateStyle)
         {0, "march 15/4/2024", C_March15},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         wzlocale()->set_day_format(c.row);
         EXPECT_EQ(parsed(c.text), c.expected) << c.text << " (row " << c.row << ")";
     }
@@ -252,6 +255,7 @@ TEST_F(WZDateParserTest, FreeTextGivesDates)
         {"29 feb 2023", utc(2023, 2, 0, 10, 30, 5)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         const WZDate date = WZDateUtils::read_date(c.text, nullptr, nullptr);
         EXPECT_EQ(date, c.expected) << c.text << " gave " << date.to_string("%Y-%m-%d %H:%M:%S");
     }

@@ -140,17 +140,19 @@ TEST_F(WZDateSlotTest, Subtraction)
 {
     const struct
     {
+        const char* name;
         WZDateSlot a, cut;
         bool result;
         WZDateSlot left, removed, after;
     } cases[] = {
-        {slot(10, 0, 18, 0), slot(12, 0, 13, 0), true, slot(10, 0, 12, 0), slot(12, 0, 13, 0), slot(13, 0, 18, 0)},
-        {slot(10, 0, 18, 0), slot(17, 0, 19, 0), true, slot(10, 0, 17, 0), slot(17, 0, 18, 0), WZDateSlot(at(18))},
-        {slot(10, 0, 18, 0), slot(9, 0, 11, 0), true, slot(11, 0, 18, 0), slot(10, 0, 11, 0), WZDateSlot(at(18))},
-        {slot(10, 0, 18, 0), slot(9, 0, 19, 0), true, WZDateSlot(at(10)), slot(10, 0, 18, 0), WZDateSlot(at(18))},
-        {slot(10, 0, 18, 0), slot(18, 0, 19, 0), false, slot(10, 0, 18, 0), WZDateSlot(at(18)), WZDateSlot(at(18))},
+        {"a cut inside splits the slot", slot(10, 0, 18, 0), slot(12, 0, 13, 0), true, slot(10, 0, 12, 0), slot(12, 0, 13, 0), slot(13, 0, 18, 0)},
+        {"a cut over the end", slot(10, 0, 18, 0), slot(17, 0, 19, 0), true, slot(10, 0, 17, 0), slot(17, 0, 18, 0), WZDateSlot(at(18))},
+        {"a cut over the start", slot(10, 0, 18, 0), slot(9, 0, 11, 0), true, slot(11, 0, 18, 0), slot(10, 0, 11, 0), WZDateSlot(at(18))},
+        {"a cut over the whole slot", slot(10, 0, 18, 0), slot(9, 0, 19, 0), true, WZDateSlot(at(10)), slot(10, 0, 18, 0), WZDateSlot(at(18))},
+        {"a cut just after the end", slot(10, 0, 18, 0), slot(18, 0, 19, 0), false, slot(10, 0, 18, 0), WZDateSlot(at(18)), WZDateSlot(at(18))},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         WZDateSlot a = c.a, removed, after;
         EXPECT_EQ(WZDateSlot::subtract(a, c.cut, removed, after), c.result);
         EXPECT_EQ(a, c.left);

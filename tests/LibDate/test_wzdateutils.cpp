@@ -66,8 +66,10 @@ TEST_F(WZDateUtilsTest, ZoneCodeArithmetic)
         {-36000, true, -36001}, {-36001, false, -36000}, {7201, true, 7201},
         {0, true, 1},           {1, false, 0},           {7200, false, 7200},
     };
-    for (const auto& f : flags)
+    for (const auto& f : flags) {
+        SCOPED_TRACE(f.code);
         EXPECT_EQ(WZDateUtils::set_dst_flag(f.code, f.dst), f.result) << f.code;
+    }
 
     EXPECT_TRUE(WZDateUtils::zone_is_dst(-36001));
     EXPECT_TRUE(WZDateUtils::zone_is_dst(1));
@@ -166,6 +168,7 @@ TEST_F(WZDateUtilsTest, CalendarLengthsAndConversions)
         {2024, 0, 366 + 365, 2026, 0}, {2024, 0, -365 - 365, 2022, 0},
     };
     for (const auto& c : yearDays) {
+        SCOPED_TRACE(testing::Message() << "year " << c.year << ", month " << c.month << ", day " << c.day);
         int y = 0, d = 0;
         WZDateUtils::calc_yearday(c.year, c.month, c.day, y, d);
         EXPECT_EQ(y, c.outYear);
@@ -187,6 +190,7 @@ TEST_F(WZDateUtilsTest, CalendarLengthsAndConversions)
         {146097 * 3 + 1, 2000, 3200, 0, 1},
     };
     for (const auto& c : breakdowns) {
+        SCOPED_TRACE(testing::Message() << "day " << c.dayOfYear << " of " << c.year);
         int y = 0, m = 0, d = 0;
         WZDateUtils::breakdown_yearday(c.dayOfYear, c.year, y, m, d);
         EXPECT_EQ(y, c.outYear) << c.dayOfYear;
@@ -201,22 +205,25 @@ TEST_F(WZDateUtilsTest, StartAndEndOfPeriodsKeepZoneAndMicroseconds)
     const WZDate d(2024, 0, 9, 10, 15, 30, 250000, 14400);
     const struct
     {
+        const char* name;
         WZDate (*function)(const WZDate&);
         WZDate expected;
     } cases[] = {
-        {WZDateUtils::start_day, WZDate(2024, 0, 9, 0, 0, 0, 250000, 14400)},
-        {WZDateUtils::end_day, WZDate(2024, 0, 9, 23, 59, 59, 250000, 14400)},
-        {WZDateUtils::start_week, WZDate(2024, 0, 6, 0, 0, 0, 250000, 14400)},
-        {WZDateUtils::end_week, WZDate(2024, 0, 12, 23, 59, 59, 250000, 14400)},
-        {WZDateUtils::start_month, WZDate(2024, 0, 0, 0, 0, 0, 250000, 14400)},
-        {WZDateUtils::end_month, WZDate(2024, 0, 30, 23, 59, 59, 250000, 14400)},
-        {WZDateUtils::start_year, WZDate(2024, 0, 0, 0, 0, 0, 250000, 14400)},
-        {WZDateUtils::end_year, WZDate(2024, 11, 30, 23, 59, 59, 250000, 14400)},
-        {WZDateUtils::round_hour, WZDate(2024, 0, 9, 10, 0, 0, 250000, 14400)},
-        {WZDateUtils::round_minute, WZDate(2024, 0, 9, 10, 15, 0, 250000, 14400)},
+        {"start_day", WZDateUtils::start_day, WZDate(2024, 0, 9, 0, 0, 0, 250000, 14400)},
+        {"end_day", WZDateUtils::end_day, WZDate(2024, 0, 9, 23, 59, 59, 250000, 14400)},
+        {"start_week", WZDateUtils::start_week, WZDate(2024, 0, 6, 0, 0, 0, 250000, 14400)},
+        {"end_week", WZDateUtils::end_week, WZDate(2024, 0, 12, 23, 59, 59, 250000, 14400)},
+        {"start_month", WZDateUtils::start_month, WZDate(2024, 0, 0, 0, 0, 0, 250000, 14400)},
+        {"end_month", WZDateUtils::end_month, WZDate(2024, 0, 30, 23, 59, 59, 250000, 14400)},
+        {"start_year", WZDateUtils::start_year, WZDate(2024, 0, 0, 0, 0, 0, 250000, 14400)},
+        {"end_year", WZDateUtils::end_year, WZDate(2024, 11, 30, 23, 59, 59, 250000, 14400)},
+        {"round_hour", WZDateUtils::round_hour, WZDate(2024, 0, 9, 10, 0, 0, 250000, 14400)},
+        {"round_minute", WZDateUtils::round_minute, WZDate(2024, 0, 9, 10, 15, 0, 250000, 14400)},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(c.function(d), c.expected) << c.expected.to_string("%Y-%m-%d %H:%M:%S");
+    }
 
     EXPECT_EQ(WZDateUtils::end_month(utc(2024, 1, 10, 5)), utc(2024, 1, 28, 23, 59, 59));
     EXPECT_EQ(WZDateUtils::end_month(utc(2023, 1, 10, 5)), utc(2023, 1, 27, 23, 59, 59));

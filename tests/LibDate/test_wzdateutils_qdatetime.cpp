@@ -21,6 +21,7 @@ TEST(WZDateUtils, FromQDateTimeKeepsWallClockAndTagsTheZone)
         {"local", QDateTime(day, time, Qt::LocalTime), WZDate::C_LocalTime},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const WZDate date = WZDateUtils::from_qdatetime(c.qt);
         const WZDate expected(2024, 2, 0, 14, 30, 15, 0, c.zone);
         EXPECT_TRUE(date == expected) << c.what << ": " << date.to_string("%Y-%m-%d %H:%M:%S %z") << " vs "

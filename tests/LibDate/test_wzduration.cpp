@@ -151,6 +151,7 @@ TEST(WZDurationTest, StoredFormRoundTrips)
         {WZDuration(-3, -5, -7), "-0000003-0000005-00007@"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(stored(c.value), c.text);
         std::istringstream in(c.text);
         WZDuration back(12345);
@@ -202,6 +203,7 @@ TEST(WZDurationTest, DisplayForms)
         {WZDuration(-1, 0, 0), false, "-24:00", "00:00"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << (c.withSeconds ? " with seconds" : ""));
         EXPECT_EQ(c.value.to_string(c.withSeconds), c.text);
         EXPECT_EQ(c.value.to_string_day(c.withSeconds), c.dayText);
     }

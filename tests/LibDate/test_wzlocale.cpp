@@ -80,8 +80,10 @@ TEST_F(WZLocaleTest, SystemDatePatternsSelectAFormatRow)
         {"dd.MM.yy", 2}, {"M/d/yy", 4},   {"d/M/yyyy", 1},   {"MM/dd/yyyy", 6}, {"yyyy-MM-dd", 7},
         {"yyyy/MM/dd", 9}, {"d/M/yy", 0}, {"dd-MMM-yyyy", 3}, {"MM-dd-yy", 5},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
         EXPECT_EQ(WZLocale::day_format_row(c.pattern), c.row) << c.pattern;
+    }
 }
 
 TEST_F(WZLocaleTest, FormatRowsAndClock)
@@ -146,8 +148,10 @@ TEST_F(WZLocaleTest, OrdinalsAndNames)
         {22, false, "22nd"}, {21, false, "21st"},   {111, false, "111st"}, {112, false, "112nd"},
         {13, false, "13th"}, {1, true, "1st"},      {0, false, "0th"},
     };
-    for (const auto& c : ordinals)
+    for (const auto& c : ordinals) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(WZLocale::get_ordinal(c.n, c.fromEnd), c.text) << c.n;
+    }
 
     WZLocale* locale = wzlocale();
     EXPECT_EQ(locale->weekday_number("s"), -1);
@@ -238,8 +242,10 @@ TEST_F(WZLocaleTest, SettingsRoundTripThroughTheSettingsStore)
         {"LocaleGroupSep", "#SPACE"}, {"LocaleDecimal", ","},      {"LatLonFormat", "2"},
         {"AltUnits", "310"},
     };
-    for (const auto& s : stored)
+    for (const auto& s : stored) {
+        SCOPED_TRACE(s.key);
         EXPECT_EQ(param->get_system_value(s.key), s.value) << s.key;
+    }
 
     locale->set_defaults();
     locale->set_24hour_clock(true);

@@ -129,6 +129,7 @@ TEST_F(SrlTest, ValueFormsAreThoseOfStreamOutput)
         {-0.0, "!X!-0\n"}, {1e-7, "!X!1e-07\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         double value = c.value;
         EXPECT_EQ(c.text, write_fields(WZSrlValue<double>(value)));
     }
@@ -338,6 +339,7 @@ TEST_F(SrlTest, ContainerAdaptorsDumpTheirKindAndBase)
         {WZSrlObjectArray<TstItem>(items, 0), "WZSrlObjectArray"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         std::ostringstream out;
         c.srl.dump(out, 0);
         const std::string text = out.str();

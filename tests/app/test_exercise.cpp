@@ -166,6 +166,7 @@ TEST(Exercise, ChosenTablesKeepChoosingOrderAndAlwaysMark)
         {"2,4,6", "2, 4, 6"}, {"7, 8", "7, 8"}, {"1,x,3", "1, 0, 3"}, {",5", "0, 5"}, {"9,", "9"}, {"", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         e.set_values(c.text);
         EXPECT_EQ(c.values, e.get_values()) << c.text;
     }
@@ -216,6 +217,7 @@ TEST(Exercise, SanityCheckReportsTheFirstProblem)
         {"x", Exercise::E_RepeatIncorrect, {}, 1, 1, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         Exercise e = make_exercise(c.type, c.values);
         e.set_name(c.name);
         e.set_minimum(c.minimum);

@@ -146,17 +146,19 @@ TEST(QuestionGeneration, RepeatIncorrectRepeatsTheList)
 TEST(QuestionGeneration, BlocksHoldEveryQuestionTheRangeAllows)
 {
     struct Case {
+        const char* name;
         Exercise exercise;
         int size;
     };
     const Case cases[] = {
-        {make_exercise(1, {}, 10, 20, 15, 0), 176}, // 11 + 12 + ... + 21
-        {make_exercise(2, {}, 0, 3, 15, 0), 10},
-        {make_exercise(0, {2, 9, 4}, 1, 12, 15, 0), 36},
-        {make_exercise(3, {6}, 0, 2, 15, 0), 3},
+        {"adding to 10 up to 20", make_exercise(1, {}, 10, 20, 15, 0), 176}, // 11 + 12 + ... + 21
+        {"subtracting from 0 up to 3", make_exercise(2, {}, 0, 3, 15, 0), 10},
+        {"tables 2, 9 and 4", make_exercise(0, {2, 9, 4}, 1, 12, 15, 0), 36},
+        {"dividing by 6", make_exercise(3, {6}, 0, 2, 15, 0), 3},
     };
     const WZPtrArray<Question> noIncorrect(true);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         WZPtrArray<Question> pool(true);
         fill_list(pool, {{"already there", 1}});
         ASSERT_EQ(WZErrC_ok, c.exercise.make_question_block(pool, noIncorrect));

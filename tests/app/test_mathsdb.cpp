@@ -434,6 +434,7 @@ TEST_F(MathsDatabase, DumpsNameEveryRecordAndItsBase)
         {dumped(db), {"MathsDB", "reminder[0]", "imageDir", "currentImage"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.parts.front());
         EXPECT_EQ(0u, c.text.find(c.parts.front())) << c.text.substr(0, 80);
         EXPECT_NE(std::string::npos, c.text.find("Base Class"));
         for (const char* part : c.parts)

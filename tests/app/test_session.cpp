@@ -51,17 +51,19 @@ TEST(Session, NewSessionIsEmptyAndOpen)
 TEST(Session, RunListChanges)
 {
     struct Case {
+        const char* name;
         std::initializer_list<int> ids;
         int removed;
         std::vector<int> left;
     };
     const Case cases[] = {
-        {{5, 7, 5}, 5, {7}},
-        {{5, 7, 5}, 9, {5, 7, 5}},
-        {{1, 2, 3}, 2, {1, 3}},
-        {{}, 1, {}},
+        {"every run of the id goes", {5, 7, 5}, 5, {7}},
+        {"an id not in the list changes nothing", {5, 7, 5}, 9, {5, 7, 5}},
+        {"a run in the middle", {1, 2, 3}, 2, {1, 3}},
+        {"an empty list", {}, 1, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Session s = with_gos(c.ids);
         const long mark = change_mark();
         s.remove_go(c.removed);
