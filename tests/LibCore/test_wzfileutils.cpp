@@ -450,9 +450,10 @@ TEST(WZFileUtils, FailedDurableWriteLeavesTheTargetAndNoTemporaryFile)
         }
         EXPECT_FALSE(written);
         EXPECT_EQ(get_wzerror()->error_details(), nullptr);
-        if (!c.tempName.empty())
+        if (!c.tempName.empty()) {
             EXPECT_EQ(failure, c.code == WZErrC_FileWrite ? "Failed write of " + target + c.tempName
                                                           : "Could not rename " + target + c.tempName + " to " + target);
+        }
         EXPECT_EQ(names_in(dir), before);
         if (!c.folderTarget) {
             EXPECT_EQ(read_file(target), "old");
