@@ -17,14 +17,12 @@
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/urlrecorder.h"
 #include "tests/common/wztest.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
-#include <QtCore/QObject>
 #include <QtCore/QTimer>
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtScript/QScriptEngine>
 
 #include <gtest/gtest.h>
@@ -154,30 +152,6 @@ void wait_processing_events(int ms)
 }
 
 } // namespace
-
-// Records the addresses handed to the desktop, one recorder per scheme.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    explicit UrlRecorder(const std::vector<QString>& schemes) : m_schemes(schemes)
-    {
-        for (const QString& scheme : m_schemes)
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~UrlRecorder() override
-    {
-        for (const QString& scheme : m_schemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    std::vector<std::string> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
-
-private:
-    std::vector<QString> m_schemes;
-};
 
 // ---------------------------------------------------------------- runs
 
@@ -628,7 +602,7 @@ TEST(WZDBScriptBounds, ADocumentWithoutScriptsBuildsNoEngine)
 // Scripts opened any address: local files and other schemes' handlers too.
 TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
 {
-    UrlRecorder recorder({"http", "https", "mailto", "file", "smb"});
+    wztest::UrlRecorder recorder({"http", "https", "mailto", "file", "smb"});
     LogRecorder log;
     WZDBObject object;
     for (const std::string address : {"file:///etc/passwd", "smb://h/x", "www.example.org", "HTTPS://x.example",
@@ -679,5 +653,3 @@ TEST(WZDBScriptBounds, WhileAScriptRunsTheDocumentStaysOpenAndItsSpecsUnparsed)
     EXPECT_FALSE(db.is_script_running());
     get_wzerror()->clear_all();
 }
-
-#include "test_wzdbscript.moc"
