@@ -4,7 +4,10 @@
 #include "LibGui/qt/wzplatformmenuqt.h"
 #include "LibGui/qt/wzswipegesture.h"
 
+#include <QAbstractScrollArea>
 #include <QGestureEvent>
+#include <QScrollBar>
+#include <QScroller>
 #include <QWidget>
 
 WZGestureHandlerQt::WZGestureHandlerQt(bool editable, QWidget* owner)
@@ -109,4 +112,41 @@ bool WZGestureHandlerQt::pass_swipe(QWidget* widget, const WZSwipeGesture& gestu
         if (auto* handler = dynamic_cast<WZGestureHandlerQt*>(w))
             return handler->handle_swipe(gesture);
     return false;
+}
+
+bool WZGestureHandlerQt::follow_swipe_rule(QWidget* widget, const WZSwipeGesture& gesture,
+                                           const std::function<bool(const char* signal)>& connected)
+{
+    const struct
+    {
+        bool holds;
+        const char* signal;
+        const char* method;
+    } directions[] = {
+        {gesture.is_left(), SIGNAL(swipe_left()), "swipe_left"},
+        {gesture.is_right(), SIGNAL(swipe_right()), "swipe_right"},
+        {gesture.is_up(), SIGNAL(swipe_up()), "swipe_up"},
+        {gesture.is_down(), SIGNAL(swipe_down()), "swipe_down"},
+    };
+    for (const auto& d : directions) {
+        if (!d.holds)
+            continue;
+        if (!connected(d.signal))
+            return pass_swipe(widget, gesture);
+        // A signal is an invokable method of its class: this emits it.
+        QMetaObject::invokeMethod(widget, d.method, Qt::DirectConnection);
+        return true;
+    }
+    return true;
+}
+
+void WZGestureHandlerQt::set_touch_scrolling(QAbstractScrollArea* area)
+{
+    area->verticalScrollBar()->setStyleSheet(
+        "QScrollBar:vertical {border: 0px #FFFFFF;background: rgba(0,0,0,0);width: 12;margin: 3px 3px 3px 3px;}"
+        "QScrollBar::handle:vertical {background: #AAAAAA;border-radius: 3;min-height: 20px;}"
+        "QScrollBar::add-line:vertical {height: 0px;}QScrollBar::sub-line:vertical {height: 0px;}");
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(area, QScroller::TouchGesture);
+    area->grabGesture(WZSwipeGesture::C_WZSwipeGestureID);
 }

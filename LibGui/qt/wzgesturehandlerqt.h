@@ -4,8 +4,10 @@
 #include <QPointer>
 #include <QTime>
 
+#include <functional>
 #include <ostream>
 
+class QAbstractScrollArea;
 class QEvent;
 class QWidget;
 class WZPlatformMenuQt;
@@ -52,6 +54,19 @@ public:
     // Hands a swipe that `widget` does not use to its nearest ancestor that
     // is a gesture handler; false when there is none.
     static bool pass_swipe(QWidget* widget, const WZSwipeGesture& gesture);
+    // The swipe rule of the text widgets: the first direction that holds,
+    // tried left, right, up, down, emits the widget's signal swipe_left(),
+    // swipe_right(), swipe_up() or swipe_down() when `connected` says that
+    // signal (in SIGNAL() notation) has a receiver, and the swipe is handled;
+    // otherwise it is passed on (pass_swipe) and that answer returned. A
+    // swipe with no direction counts as handled. `connected` is asked by the
+    // widget's own class, as QObject::receivers is not public.
+    static bool follow_swipe_rule(QWidget* widget, const WZSwipeGesture& gesture,
+                                  const std::function<bool(const char* signal)>& connected);
+    // The touch form of a text view on a phone or tablet: a thin vertical
+    // scroll bar, none across, kinetic scrolling that follows the finger,
+    // and the swipe gesture grabbed.
+    static void set_touch_scrolling(QAbstractScrollArea* area);
 
 private:
     QWidget* m_owner;
