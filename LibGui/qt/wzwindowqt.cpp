@@ -7,6 +7,7 @@
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/values/wzidstring.h"
+#include "LibGui/qt/wzdialogqt.h"
 #include "LibGui/qt/wzmainwindowqt.h"
 #include "LibGui/qt/wzscreenqt.h"
 
@@ -282,12 +283,27 @@ void WZWindowQt::enable_control(QAction* action)
     action->setEnabled(true);
 }
 
-WZMainWindowQt* WZWindowQt::parent_main_window(QWidget* widget)
+namespace {
+
+template <typename Window>
+Window* nearest(QWidget* widget)
 {
     for (QWidget* w = widget; w != nullptr; w = w->parentWidget())
-        if (WZMainWindowQt* window = dynamic_cast<WZMainWindowQt*>(w))
+        if (Window* window = dynamic_cast<Window*>(w))
             return window;
     return nullptr;
+}
+
+} // namespace
+
+WZDialogQt* WZWindowQt::parent_dialog(QWidget* widget)
+{
+    return nearest<WZDialogQt>(widget);
+}
+
+WZMainWindowQt* WZWindowQt::parent_main_window(QWidget* widget)
+{
+    return nearest<WZMainWindowQt>(widget);
 }
 
 void WZWindowQt::set_background_colour(QWidget* widget, const std::string& colour)

@@ -12,6 +12,7 @@ class QTableWidget;
 class QTreeWidget;
 class QWidget;
 class WZIdString;
+class WZDialogQt;
 class WZMainWindowQt;
 class WZWidgetMgrQt;
 
@@ -69,6 +70,9 @@ public:
     // Appends C_Unavail and the reason to the tips (once), and disables.
     void disable_control(QAction* action, const std::string& reason);
     void enable_control(QAction* action);
+    // The nearest dialog, respectively main window, among the widget and
+    // its ancestors; null when there is none or the widget is null.
+    static WZDialogQt* parent_dialog(QWidget* widget);
     static WZMainWindowQt* parent_main_window(QWidget* widget);
     void set_background_colour(QWidget* widget, const std::string& colour);
     void handle_dark_mode(QWidget*) {}

@@ -4,6 +4,7 @@
 #include "LibGui/qt/wzgesturehandlerqt.h"
 #include "LibGui/qt/wzswipegesture.h"
 #include "LibGui/qt/wztextbrowserqt.h"
+#include "LibGui/qt/wztexteditqt.h"
 #include "tests/LibGui/guitestapp.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ class TextSwipe : public ::testing::Test
 {
 };
 
-using TextWidgets = ::testing::Types<WZTextBrowserQt>;
+using TextWidgets = ::testing::Types<WZTextEditQt, WZTextBrowserQt>;
 TYPED_TEST_SUITE(TextSwipe, TextWidgets);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/values/wzidstring.h"
+#include "tests/LibGui/shownerrors.h"
 #include "tests/LibGui/treefixture.h"
 #include "tests/common/wztest.h"
 
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <sys/resource.h>
 
+using guitest::ShownErrors;
 using treetest::TreeFixture;
 
 namespace {
@@ -33,27 +35,6 @@ std::string read_file(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
-
-// Records the user texts of the error dialogs shown meanwhile.
-class ShownErrors
-{
-public:
-    ShownErrors() { m_previous = wz_set_error_dialog(&ShownErrors::show); }
-    ~ShownErrors() { wz_set_error_dialog(m_previous); }
-    static std::vector<std::string>& texts()
-    {
-        static std::vector<std::string> s_texts;
-        return s_texts;
-    }
-
-private:
-    static int show(const WZErrDetails& record, WZErrSeverity)
-    {
-        texts().push_back(record.get_details(WZErrAspectUser));
-        return WZErrC_ok;
-    }
-    WZErrorDialogFn m_previous;
-};
 
 // A file size limit for the life of the guard; a write past it fails
 // (EFBIG) instead of ending the process.
