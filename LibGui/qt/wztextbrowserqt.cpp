@@ -115,6 +115,20 @@ void WZTextBrowserQt::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+void WZTextBrowserQt::hideEvent(QHideEvent* event)
+{
+    if (QWidget::keyboardGrabber() == this)
+        releaseKeyboard();
+    QTextBrowser::hideEvent(event);
+}
+
+void WZTextBrowserQt::showEvent(QShowEvent* event)
+{
+    QTextBrowser::showEvent(event);
+    if (textCursor().hasSelection())
+        grabKeyboard();
+}
+
 std::ostream& operator<<(std::ostream& os, const WZTextBrowserQt& browser)
 {
     browser.dump(os, 0);

@@ -20,7 +20,8 @@ class WZMarkupPage;
 // On the desktop, while text is selected the view is editable and holds the
 // keyboard, so that the copy keys reach it wherever the focus is; when the
 // selection goes, the read-only state noted when it came is put back. That
-// note is one value for every browser of the program.
+// note is one value for every browser of the program. A hidden browser does
+// not hold the keyboard.
 class WZTextBrowserQt : public QTextBrowser, public WZGestureHandlerQt
 {
     Q_OBJECT
@@ -60,6 +61,11 @@ public slots:
 protected:
     bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Qt would go on sending every key of the program to a hidden holder of
+    // the keyboard: hiding gives the keyboard back, showing takes it again
+    // while the selection is still there.
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Runs `change` and puts the vertical slider back where it was.

@@ -5,7 +5,8 @@
 //              handler (a recorder here), never a real browser; a context
 //              request reports the link under it, or an empty anchor.
 //   Selection: while text is selected the browser is editable and holds the
-//              keyboard; the read-only state noted last is put back.
+//              keyboard (while shown); the read-only state noted last is put
+//              back.
 #include "LibGui/qt/wztextbrowserqt.h"
 #include "LibMarkup/markup/wzmarkuppage.h"
 #include "LibMarkup/markup/wzmarkupparagraph.h"
@@ -19,8 +20,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
 
@@ -195,6 +198,32 @@ TEST(WZTextBrowserQt, ASelectionMakesItEditableAndHoldTheKeyboardUntilItGoes)
     browser.setTextCursor(cursor);
     EXPECT_TRUE(browser.isReadOnly());
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+}
+
+// Qt sends every key of the program to the holder of the keyboard, shown
+// or not: a browser on a tab page that is switched away from kept them all.
+TEST(WZTextBrowserQt, AHiddenBrowserGivesTheKeyboardBackUntilItIsShownAgain)
+{
+    guitest::app();
+    QTabWidget tabs;
+    auto* browser = new WZTextBrowserQt();
+    auto* other = new QLineEdit();
+    tabs.addTab(browser, "Help");
+    tabs.addTab(other, "Entry");
+    browser->set_text("Some help text");
+    tabs.show();
+    browser->select_all_pressed();
+    ASSERT_EQ(QWidget::keyboardGrabber(), browser);
+
+    tabs.setCurrentIndex(1);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    EXPECT_FALSE(browser->isReadOnly()) << "the selection, and so the editable state, stay";
+    tabs.setCurrentIndex(0);
+    EXPECT_EQ(QWidget::keyboardGrabber(), browser);
+    browser->setTextCursor(QTextCursor(browser->document()));
+    tabs.setCurrentIndex(1);
+    tabs.setCurrentIndex(0);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr) << "no selection, no grab";
 }
 
 TEST(WZTextBrowserQt, TheReadOnlyStateNotedLastIsSharedByEveryBrowser)
