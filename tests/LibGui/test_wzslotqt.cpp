@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // A panel that may refuse its input and counts what the container asks.
@@ -88,7 +90,11 @@ TEST(WZWidgetContainerQt, HelpShowsOnlyWithAManualPage)
         auto* panel = new FormPanel;
         panel->set_manual(c.manual, "Exercises");
         container.set_widget("Title", panel, false);
-        EXPECT_EQ(container.lower_box()->find_button("Help") != nullptr, c.expectHelp);
+        const auto buttons = container.lower_box()->findChildren<QPushButton*>();
+        const bool help = std::any_of(buttons.begin(), buttons.end(), [](QPushButton* button) {
+            return button->toolTip().startsWith("Show help for this page.");
+        });
+        EXPECT_EQ(help, c.expectHelp);
         EXPECT_EQ(container.windowTitle(), "Title");
         EXPECT_TRUE(container.upper_box()->isHidden()) << "the linked upper strip hides on the desktop";
     }
