@@ -82,7 +82,6 @@ class ButtonStrip : public ::testing::Test
 {
 protected:
     void SetUp() override { guitest::app(); }
-    void TearDown() override { WZWindow::clear_test_platform(); }
 };
 
 } // namespace
@@ -113,7 +112,7 @@ TEST_F(ButtonStrip, OkAndCancelFollowThePlatformWithTheirTextsAndTooltips)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WZWindow::set_test_platform(c.platform);
+        const guitest::ScopedPlatform platform(c.platform);
         Receiver receiver;
         WZButtonBoxQt box;
         box.setObjectName("buttonBox");
@@ -137,7 +136,6 @@ TEST_F(ButtonStrip, OkAndCancelFollowThePlatformWithTheirTextsAndTooltips)
         EXPECT_EQ(receiver.m_ok, 1);
         EXPECT_EQ(receiver.m_cancel, 2);
     }
-    WZWindow::set_test_platform(WZWindow::E_Linux);
     WZButtonBoxQt box;
     box.setObjectName("buttonBox");
     const auto buttons = box.add_okcancel("", "", nullptr);
@@ -296,7 +294,7 @@ TEST_F(ButtonStrip, ADesktopLinkHidesTheOtherStripAndSharesLineEditsAndWidths)
 
 TEST_F(ButtonStrip, OnAPhoneTheLinkMovesTheRowIntoTheOtherStrip)
 {
-    WZWindow::set_test_platform(WZWindow::E_Ios);
+    const guitest::ScopedPlatform phone(WZWindow::E_Ios);
     QWidget form;
     auto* top = new WZButtonBoxQt(&form);
     auto* bottom = new WZButtonBoxQt(&form);
