@@ -7,6 +7,7 @@
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/values/wzidstring.h"
 #include "LibGui/base/wzwindow.h"
+#include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzbuttonqt.h"
 #include "LibGui/qt/wzwindowqt.h"
 
@@ -471,6 +472,18 @@ void WZTreeWidgetQt::handle_select_buttons()
             icon = ":/LibGui/images/32/SelectNone.png";
         m_allButton->setIcon(QIcon(icon));
     }
+}
+
+int WZTreeWidgetQt::multiselect_buttons(WZButtonBoxQt& box)
+{
+    m_multiButton = box.add_button(":/LibGui/images/32/MultiSelect.png", "Select multiple entries to work on.", false,
+                                   false, this, &WZTreeWidgetQt::multiselect_pressed, "");
+    m_cancelButton = box.add_button(":/LibGui/images/32/SelectCancel.png", "Cancel multiple selection.", false, false,
+                                    this, &WZTreeWidgetQt::selectcancel_pressed, "");
+    m_allButton = box.add_button(":/LibGui/images/32/SelectAll.png", "Select all/none entries.", false, false, this,
+                                 &WZTreeWidgetQt::selectall_pressed, "");
+    handle_select_buttons();
+    return WZErrC_ok;
 }
 
 void WZTreeWidgetQt::set_ticked(QTreeWidgetItem* item, bool ticked)

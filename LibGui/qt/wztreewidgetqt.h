@@ -3,6 +3,7 @@
 #include "LibGui/base/wzcolumnspec.h"
 #include "LibObject/object/wzidlist.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class WZButtonBoxQt;
 class WZButtonQt;
 class WZIdString;
 
@@ -110,6 +112,9 @@ public:
     void set_mode_image(QTreeWidgetItem* item, const WZId& id);
     void set_mode_images();
     void handle_select_buttons();
+    // Adds multi-select, cancel and select all/none at the end of the strip;
+    // only those that fit the tick mode show.
+    int multiselect_buttons(WZButtonBoxQt& box);
     // Writes the rows below a parent row with its column-0 text in front;
     // every field quoted and followed by ",".
     int write_item(QTreeWidgetItem& item, std::ostream& out, std::vector<std::string>& parents);
@@ -126,9 +131,10 @@ public:
     bool m_arrowPressed;
     QTreeWidgetItem* m_rangeItem;
     QTreeWidgetItem* m_rangePrevious;
-    WZButtonQt* m_multiButton;
-    WZButtonQt* m_cancelButton;
-    WZButtonQt* m_allButton;
+    // Guarded: the strip that holds them may be cleared and refilled.
+    QPointer<WZButtonQt> m_multiButton;
+    QPointer<WZButtonQt> m_cancelButton;
+    QPointer<WZButtonQt> m_allButton;
     QTimer m_scrollTimer;
     int m_hScroll;
     int m_vScroll;

@@ -7,13 +7,25 @@
 //   All:     select all and none toggle; after two tick clicks the button
 //            fills the range between them.
 //   Plain:   a click elsewhere selects and reports the row.
+//   Buttons: multi-select, cancel and select all/none in a button strip show
+//            by the tick mode, the last with the icon of what it will do;
+//            a cleared strip leaves the list working.
+#include "LibGui/qt/wzbuttonboxqt.h"
 #include "tests/LibGui/treefixture.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QSignalSpy>
 
 using treetest::TreeFixture;
 
 namespace {
+
+bool shows(const QPushButton& button, const char* icon)
+{
+    return button.icon().pixmap(24).toImage() == QIcon(icon).pixmap(24).toImage();
+}
+
 class Ticks : public TreeFixture
 {
 protected:
@@ -122,4 +134,51 @@ TEST_F(Ticks, SelectingSeveralRowsWithoutTicksSwitchesToMultiSelection)
     EXPECT_EQ(m_tree->get_mode(), WZTreeWidgetQt::C_ModeNone);
     EXPECT_EQ(ticked_rows(), "");
     EXPECT_EQ(m_tree->m_selected.size(), 0);
+}
+
+TEST_F(Ticks, TheStripButtonsShowByModeAndTheAllButtonSaysWhatItWillDo)
+{
+    m_tree->set_mode(WZTreeWidgetQt::C_ModeNone, 1);
+    auto* box = new WZButtonBoxQt(&m_window);
+    box->setObjectName("buttonBox");
+    box->add_close("", "", false, nullptr);
+    ASSERT_EQ(m_tree->multiselect_buttons(*box), WZErrC_ok);
+    box->show();
+    QPushButton* multi = box->findChild<QPushButton*>("buttonBox2");
+    QPushButton* cancel = box->findChild<QPushButton*>("buttonBox3");
+    QPushButton* all = box->findChild<QPushButton*>("buttonBox4");
+    ASSERT_TRUE(multi && cancel && all) << "three buttons after Close, no stretch between";
+    EXPECT_EQ(multi->toolTip(), "Select multiple entries to work on.");
+    EXPECT_EQ(cancel->toolTip(), "Cancel multiple selection.");
+    EXPECT_EQ(all->toolTip(), "Select all/none entries.");
+    EXPECT_EQ(all->size(), QSize(32, 32));
+
+    const auto visible = [&] {
+        return std::string(multi->isVisible() ? "multi " : "") + (cancel->isVisible() ? "cancel " : "")
+            + (all->isVisible() ? "all" : "");
+    };
+    EXPECT_EQ(visible(), "multi ");
+    QSignalSpy mode(m_tree, &WZTreeWidgetQt::mode_changed);
+    multi->click();
+    EXPECT_EQ(mode.count(), 1);
+    EXPECT_EQ(visible(), "cancel all");
+    EXPECT_TRUE(shows(*all, ":/LibGui/images/32/SelectAll.png"));
+    all->click();
+    EXPECT_EQ(ticked_rows(), "A A1 A2 B C C1 D");
+    EXPECT_TRUE(shows(*all, ":/LibGui/images/32/SelectNone.png")) << "the next press ticks none";
+    all->click();
+    EXPECT_EQ(ticked_rows(), "");
+    click(11, 1);
+    click(3, 1);
+    EXPECT_TRUE(shows(*all, ":/LibGui/images/32/SelectMid.png")) << "two clicks make a range to fill";
+    all->click();
+    EXPECT_EQ(ticked_rows(), "A1 A2 B C");
+    cancel->click();
+    EXPECT_EQ(visible(), "multi ");
+    EXPECT_EQ(ticked_rows(), "");
+
+    box->clear();
+    m_tree->set_mode(WZTreeWidgetQt::C_ModeSelect, 1);
+    m_tree->selectall_pressed();
+    EXPECT_EQ(ticked_rows(), "A A1 A2 B C C1 D") << "the list works on without its buttons";
 }
