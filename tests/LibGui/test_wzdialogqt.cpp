@@ -7,6 +7,9 @@
 //   Form:    Escape and Ctrl+Return from a line edit or a list inside a
 //            dialog with its button strip end it once.
 //   Phone:   the window's close button is no rejection there.
+//   Theme:   a picture that covers the window is drawn at its size, else
+//            stretched; lists, strips and text edits below get a
+//            translucent white, a scroll area's inside the picture.
 #include "LibCore/param/wzparam.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzdialogqt.h"
@@ -19,7 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -321,5 +329,53 @@ TEST_F(DialogBase, OnAPhoneTheCloseButtonIsNoRejection)
         QSignalSpy rejects(&dialog, &WZDialogQt::reject_dialog);
         dialog.close();
         EXPECT_EQ(rejects.count(), c.expectRejects);
+    }
+}
+
+TEST_F(DialogBase, AThemePictureFillsTheDialogAndItsListsGetAWhiteVeil)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string picture = folder.filePath("theme.png").toStdString();
+    ASSERT_TRUE(QImage(2000, 1500, QImage::Format_RGB32).save(QString::fromStdString(picture)));
+    const struct
+    {
+        const char* name;
+        QSize window;
+        std::string rule;
+    } cases[] = {
+        {"a picture larger than the window keeps its size", QSize(1024, 768),
+         "background-image: url(\"" + picture + "\");"},
+        {"a smaller one is stretched", QSize(2560, 1440),
+         "border-image: url(\"" + picture + "\") 0 0 0 0 stretch stretch;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDialogQt dialog;
+        dialog.setObjectName("Themed");
+        dialog.resize(c.window);
+        auto* tree = new QTreeWidget(&dialog);
+        tree->setObjectName("list");
+        auto* strip = new WZButtonBoxQt(&dialog);
+        strip->setObjectName("buttonBox");
+        auto* frame = new QWidget(&dialog);
+        auto* text = new QTextEdit(frame);
+        text->setObjectName("notes");
+        auto* area = new QScrollArea(&dialog);
+        auto* inside = new QWidget;
+        inside->setObjectName("inside");
+        area->setWidget(inside);
+        auto* label = new QLabel("plain", &dialog);
+        const QString labelSheet = label->styleSheet();
+
+        dialog.set_window_theme(picture);
+        EXPECT_EQ(dialog.styleSheet().toStdString(), "#Themed\n{\n" + c.rule + "\n}\n");
+        for (QWidget* veiled : std::vector<QWidget*> {tree, strip, text}) {
+            EXPECT_EQ(veiled->styleSheet().toStdString(),
+                      "#" + veiled->objectName().toStdString() + "\n{\nbackground-color: rgba(255,255,255,150);\n}\n")
+                << "also below another widget";
+        }
+        EXPECT_EQ(inside->styleSheet().toStdString(), "#inside\n{\n" + c.rule + "\n}\n");
+        EXPECT_EQ(label->styleSheet(), labelSheet);
     }
 }
