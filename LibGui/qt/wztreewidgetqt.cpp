@@ -453,7 +453,13 @@ void WZTreeWidgetQt::set_mode_image(QTreeWidgetItem* item, const WZId& id)
 {
     if (m_modeColumn < 0 || m_modeColumn >= columnCount() || m_mode == C_ModeNone)
         return;
-    item->setData(m_modeColumn, Qt::DecorationRole, QIcon(tick_image(m_mode, m_ticked.is_marked(id))));
+    // One icon of each kind for all rows: a fresh icon per row decoded its
+    // picture again for every row.
+    const bool ticked = m_ticked.is_marked(id);
+    QIcon& icon = m_tickIcons[(m_mode == C_ModeSelect ? 2 : 0) + (ticked ? 1 : 0)];
+    if (icon.isNull())
+        icon = QIcon(tick_image(m_mode, ticked));
+    item->setData(m_modeColumn, Qt::DecorationRole, icon);
 }
 
 void WZTreeWidgetQt::set_mode_images()

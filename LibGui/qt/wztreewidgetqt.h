@@ -5,6 +5,7 @@
 #include "LibGui/qt/wzlistmenuqt.h"
 #include "LibObject/object/wzidlist.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
@@ -150,6 +151,9 @@ public:
     QPointer<WZButtonQt> m_cancelButton;
     QPointer<WZButtonQt> m_allButton;
     WZListMenuQt m_listMenu;
+    // The tick images, made on first use: check off, check on, select off,
+    // select on.
+    QIcon m_tickIcons[4];
     QTimer m_scrollTimer;
     int m_hScroll;
     int m_vScroll;

@@ -44,9 +44,14 @@ bool swiped(WZTreeWidgetQt& tree, int direction, QPoint start)
     return tree.handle_swipe(gesture);
 }
 
+bool same_picture(const QIcon& icon, const char* file)
+{
+    return icon.pixmap(24).toImage() == QIcon(file).pixmap(24).toImage();
+}
+
 bool shows(const QPushButton& button, const char* icon)
 {
-    return button.icon().pixmap(24).toImage() == QIcon(icon).pixmap(24).toImage();
+    return same_picture(button.icon(), icon);
 }
 
 class Ticks : public TreeFixture
@@ -283,4 +288,30 @@ TEST_F(Ticks, SwipesGoToTheRowMenuTheOwnersSignalsOrOnUp)
     QSignalSpy dialogUp(&dialog, &WZDialogQt::swipe_up);
     EXPECT_FALSE(swiped(*tree, WZSwipeGesture::E_Up, second));
     EXPECT_EQ(dialogUp.count(), 0) << "up and down are not used";
+}
+
+TEST_F(Ticks, EachRowShowsTheTickImageOfItsModeAndState)
+{
+    const struct
+    {
+        const char* name;
+        WZTreeWidgetQt::TreeMode mode;
+        const char* on;
+        const char* off;
+    } cases[] = {
+        {"check boxes", WZTreeWidgetQt::C_ModeCheck, ":/LibGui/images/32/CheckOn.png",
+         ":/LibGui/images/32/CheckOff.png"},
+        {"selection marks", WZTreeWidgetQt::C_ModeSelect, ":/LibGui/images/32/SelectOn.png",
+         ":/LibGui/images/32/SelectOff.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_tree->set_mode(WZTreeWidgetQt::C_ModeNone, 1); // no ticks
+        m_tree->set_mode(c.mode, 1);
+        click(2, 1);
+        for (int id : {1, 2, 31}) {
+            const QIcon icon = row(id)->data(1, Qt::DecorationRole).value<QIcon>();
+            EXPECT_TRUE(same_picture(icon, id == 2 ? c.on : c.off)) << "row " << id;
+        }
+    }
 }
