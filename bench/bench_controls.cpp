@@ -1,5 +1,7 @@
 // Lists: a refill of 10 000 rows in four columns with column fitting, and
 // select-all over them (offscreen). Each is meant to stay under 100 ms.
+// The id list under the ticks: ticking, finding and unticking n ids should
+// grow with n, not with its square.
 #include "LibGui/qt/wztreewidgetqt.h"
 
 #include <benchmark/benchmark.h>
@@ -64,6 +66,24 @@ void BM_SelectAllTenThousandRows(benchmark::State& state)
     state.counters["rows"] = C_Rows;
 }
 BENCHMARK(BM_SelectAllTenThousandRows)->Unit(benchmark::kMillisecond);
+
+void BM_IdListTickFindUntick(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        WZIdList ticked;
+        for (int i = 0; i < n; ++i)
+            ticked.add(i, -1, -1);
+        int found = 0;
+        for (int i = 0; i < n; ++i)
+            found += ticked.is_marked(i, 0, 0) ? 1 : 0;
+        for (int i = 0; i < n; ++i)
+            ticked.remove(i, -1, -1);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IdListTickFindUntick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace
 

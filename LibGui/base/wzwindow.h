@@ -24,19 +24,29 @@ public:
     const std::string& get_summary() const { return m_summary; }
     void set_manual(const std::string& manual, const std::string& summary);
 
-    static bool is_windows() { return false; }
-    static bool is_osx() { return false; }
-    static bool is_ios() { return false; }
-    static bool is_android() { return false; }
-    static bool is_linux() { return true; }
+    // The platforms the questions below tell apart.
+    enum E_Platform { E_Linux, E_Windows, E_Osx, E_Ios, E_Android };
+
+    static bool is_windows() { return platform() == E_Windows; }
+    static bool is_osx() { return platform() == E_Osx; }
+    static bool is_ios() { return platform() == E_Ios; }
+    static bool is_android() { return platform() == E_Android; }
+    static bool is_linux() { return platform() == E_Linux; }
     static bool is_mobile() { return is_ios() || is_android(); }
     static bool has_icloud() { return false; }
     static bool has_gdrive() { return true; }
     static bool has_cloudshare() { return !is_ios(); }
+    // The platform this build runs on (Linux), or the one a test set so
+    // that the phone, tablet and other-desktop branches can be run here.
+    static E_Platform platform() { return s_platform; }
+    static void set_test_platform(E_Platform platform) { s_platform = platform; }
+    static void clear_test_platform() { s_platform = E_Linux; }
     // "Linux:" and the processor architecture.
     static std::string platform_name();
 
 private:
+    static inline E_Platform s_platform = E_Linux;
+
     std::string m_manual;
     std::string m_summary;
 };

@@ -199,11 +199,8 @@ int WZDialogQt::update_all_display()
 
 void WZDialogQt::set_window_theme(const std::string& file)
 {
-    const QString picture = QString::fromUtf8(file.c_str());
-    setStyleSheet(QString("WZDialogQt { border-image: url(%1); }\n"
-                          "QTreeView, QFrame#buttonBox, QFrame#mButtonBox, QTextEdit "
-                          "{ background-color: rgba(255,255,255,150); }")
-                      .arg(picture));
+    set_background_image(this, file);
+    set_widget_theme(this, file, "rgba(255,255,255,150)");
 }
 
 void WZDialogQt::handle_delete_close()

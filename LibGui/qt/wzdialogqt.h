@@ -65,6 +65,8 @@ public:
     int dialog_done(int result, bool immediate);
     // The panel manager's update_all_display when the dialog has one.
     int update_all_display();
+    // The picture fills the dialog; its lists, button strips and text edits
+    // get a translucent white over it.
     void set_window_theme(const std::string& file);
     void set_delete_close(bool deleteClose) { m_deleteClose = deleteClose; }
     void handle_delete_close();

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibGui/base/wzwindow.h"
+#include "LibGui/qt/wzplatformmenuqt.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 
 WZLineEditQt::WZLineEditQt(QWidget* parent)
     : QLineEdit(parent)
+    , WZGestureHandlerQt(true, this)
     , m_button(nullptr)
     , m_completerButton(nullptr)
     , m_clearButton(nullptr)
@@ -35,6 +37,7 @@ void WZLineEditQt::set_defaults(bool)
 {
     connect(this, &QLineEdit::textChanged, this, &WZLineEditQt::text_changed);
     connect(this, &QLineEdit::cursorPositionChanged, this, &WZLineEditQt::cursor_moved);
+    set_platformmenu(false);
 }
 
 void WZLineEditQt::dump(std::ostream& os, int indent) const
@@ -42,6 +45,20 @@ void WZLineEditQt::dump(std::ostream& os, int indent) const
     WZDump d("WZLineEditQt", os, indent);
     std::ostream& out = d.write_heading("m_completer");
     m_completer.dump(out, d.get_indent() + 1);
+    std::ostream& base = d.write_heading("Base Class");
+    WZGestureHandlerQt::dump(base, d.get_indent() + 1);
+}
+
+bool WZLineEditQt::quick_tap(QPoint& point, bool)
+{
+    if (!get_platformmenu())
+        return false;
+    if (cursorPosition() != m_lastCursor && !hasSelectedText()) {
+        m_lastCursor = cursorPosition();
+        return false;
+    }
+    menu()->show_at(point, hasSelectedText());
+    return true;
 }
 
 void WZLineEditQt::set_text(const std::string& text, bool block_signals)
@@ -244,7 +261,16 @@ bool WZLineEditQt::event(QEvent* event)
         event->accept();
         return true;
     }
+    if (handle_event(event, pos(), hasFocus(), hasSelectedText()))
+        return true;
     return QLineEdit::event(event);
+}
+
+void WZLineEditQt::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    if (WZWindow::is_mobile() && hasSelectedText() && get_platformmenu())
+        menu()->show_at(mapToGlobal(QPoint(0, 0)), true);
 }
 
 void WZLineEditQt::mouseDoubleClickEvent(QMouseEvent* event)

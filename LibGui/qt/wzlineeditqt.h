@@ -2,6 +2,8 @@
 
 #include "LibGui/qt/wzcompleterqt.h"
 
+#include "LibGui/qt/wzgesturehandlerqt.h"
+
 #include <QLineEdit>
 
 #include <iosfwd>
@@ -16,7 +18,7 @@
 // selected after a double click, and Escape and Ctrl+Return handed to the
 // parent widget. While it has the focus every key, window shortcuts too,
 // reaches it as a key press.
-class WZLineEditQt : public QLineEdit
+class WZLineEditQt : public QLineEdit, public WZGestureHandlerQt
 {
     Q_OBJECT
 
@@ -25,6 +27,11 @@ public:
     ~WZLineEditQt() override;
     void set_defaults(bool withBase = true);
     virtual void dump(std::ostream& os, int indent) const;
+
+    // With the touch bar switched on (it is off by default): a tap that moves
+    // the cursor only moves it; a second tap there, or a tap on a
+    // selection, brings up the bar.
+    bool quick_tap(QPoint& point, bool has_selection) override;
 
     // With block_signals no textChanged and so no refresh of the buttons.
     void set_text(const std::string& text, bool block_signals);
@@ -76,6 +83,9 @@ public slots:
 protected:
     bool event(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // On a phone or tablet a selection made by touch brings up the touch
+    // bar (when switched on).
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 bool s_testSet = false;
 QRect s_testArea;
@@ -36,6 +38,17 @@ int WZScreenQt::width_mm(const QWidget& widget)
     if (s_testDotsPerMM > 0.0)
         return static_cast<int>(widget.width() / s_testDotsPerMM);
     return widget.widthMM();
+}
+
+double WZScreenQt::longest_side_mm()
+{
+    if (s_testSet && s_testDotsPerMM > 0.0)
+        return std::max(s_testArea.width(), s_testArea.height()) / s_testDotsPerMM;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return 0.0;
+    const QSizeF size = screens.first()->physicalSize();
+    return std::max(size.width(), size.height());
 }
 
 void WZScreenQt::set_test_dots_per_mm(double dotsPerMM)

@@ -17,6 +17,10 @@ public:
     // The widget's width in millimetres (the paint device's metric); with
     // a test density set, its pixel width divided by that density.
     static int width_mm(const QWidget& widget);
+    // The longest side of the first screen in millimetres (its physical
+    // size); with a test area and density set, the area's longest side
+    // divided by that density.
+    static double longest_side_mm();
     // Pixels per millimetre for every widget; 0 clears it.
     static void set_test_dots_per_mm(double dotsPerMM);
 };

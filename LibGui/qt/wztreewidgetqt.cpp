@@ -7,7 +7,9 @@
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/values/wzidstring.h"
 #include "LibGui/base/wzwindow.h"
+#include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzbuttonqt.h"
+#include "LibGui/qt/wzswipegesture.h"
 #include "LibGui/qt/wzwindowqt.h"
 
 #include <QApplication>
@@ -58,6 +60,7 @@ const char* const WZTreeWidgetQt::C_SeqProp = "Seq";
 
 WZTreeWidgetQt::WZTreeWidgetQt(QWidget* parent)
     : QTreeWidget(parent)
+    , WZGestureHandlerQt(false, parent)
     , m_mode(C_ModeNone)
     , m_modeColumn(-1)
     , m_allTicked(false)
@@ -95,7 +98,13 @@ void WZTreeWidgetQt::set_defaults(bool)
     connect(this, &QTreeWidget::itemCollapsed, this, &WZTreeWidgetQt::item_collapsed);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &WZTreeWidgetQt::selection_changed);
     setup_scrollbars(false);
+    if (WZWindow::is_mobile())
+        grabGesture(WZSwipeGesture::C_WZSwipeGestureID);
     grabGesture(Qt::TapAndHoldGesture);
+    connect(&m_listMenu, &WZListMenuQt::delete_selected, this, &WZTreeWidgetQt::delete_pressed, Qt::UniqueConnection);
+    connect(&m_listMenu, &WZListMenuQt::edit_selected, this, &WZTreeWidgetQt::edit_pressed, Qt::UniqueConnection);
+    connect(&m_listMenu, &WZListMenuQt::ellipsis_selected, this, &WZTreeWidgetQt::ellipsis_pressed,
+            Qt::UniqueConnection);
     m_scrollTimer.setSingleShot(true);
     m_colSpec.set_widget(false, false, false, minimumSize().width(), maximumSize().width(), false, false,
                          minimumSize().height(), maximumSize().height());
@@ -444,7 +453,13 @@ void WZTreeWidgetQt::set_mode_image(QTreeWidgetItem* item, const WZId& id)
 {
     if (m_modeColumn < 0 || m_modeColumn >= columnCount() || m_mode == C_ModeNone)
         return;
-    item->setData(m_modeColumn, Qt::DecorationRole, QIcon(tick_image(m_mode, m_ticked.is_marked(id))));
+    // One icon of each kind for all rows: a fresh icon per row decoded its
+    // picture again for every row.
+    const bool ticked = m_ticked.is_marked(id);
+    QIcon& icon = m_tickIcons[(m_mode == C_ModeSelect ? 2 : 0) + (ticked ? 1 : 0)];
+    if (icon.isNull())
+        icon = QIcon(tick_image(m_mode, ticked));
+    item->setData(m_modeColumn, Qt::DecorationRole, icon);
 }
 
 void WZTreeWidgetQt::set_mode_images()
@@ -471,6 +486,18 @@ void WZTreeWidgetQt::handle_select_buttons()
             icon = ":/LibGui/images/32/SelectNone.png";
         m_allButton->setIcon(QIcon(icon));
     }
+}
+
+int WZTreeWidgetQt::multiselect_buttons(WZButtonBoxQt& box)
+{
+    m_multiButton = box.add_button(":/LibGui/images/32/MultiSelect.png", "Select multiple entries to work on.", false,
+                                   false, this, &WZTreeWidgetQt::multiselect_pressed, "");
+    m_cancelButton = box.add_button(":/LibGui/images/32/SelectCancel.png", "Cancel multiple selection.", false, false,
+                                    this, &WZTreeWidgetQt::selectcancel_pressed, "");
+    m_allButton = box.add_button(":/LibGui/images/32/SelectAll.png", "Select all/none entries.", false, false, this,
+                                 &WZTreeWidgetQt::selectall_pressed, "");
+    handle_select_buttons();
+    return WZErrC_ok;
 }
 
 void WZTreeWidgetQt::set_ticked(QTreeWidgetItem* item, bool ticked)
@@ -570,6 +597,66 @@ void WZTreeWidgetQt::item_expanded(QTreeWidgetItem* item)
 void WZTreeWidgetQt::item_collapsed(QTreeWidgetItem* item)
 {
     m_expanded.remove(get_item_id(item));
+}
+
+void WZTreeWidgetQt::add_menu(bool del, bool edit, bool ellipsis)
+{
+    m_listMenu.set_options(del, edit, ellipsis);
+    if (WZWindow::is_mobile())
+        return;
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &WZTreeWidgetQt::context_requested,
+            Qt::UniqueConnection);
+    connect(&m_listMenu, &WZListMenuQt::menu_item, this, &WZTreeWidgetQt::menu_item, Qt::UniqueConnection);
+}
+
+void WZTreeWidgetQt::context_requested(const QPoint& pos)
+{
+    clearSelection();
+    QTreeWidgetItem* item = itemAt(pos);
+    if (item == nullptr)
+        return;
+    item->setSelected(true);
+    update_selection();
+    wzhandle_error(WZ_CATCH_VALUE(m_listMenu.context_at(this, pos)), 2);
+}
+
+bool WZTreeWidgetQt::handle_swipe(const WZSwipeGesture& gesture)
+{
+    if (gesture.is_left()) {
+        if (m_listMenu.has_menu()) {
+            // Rows are found and placed in the widget's own coordinates moved
+            // by the header, as the row rectangles leave the header out.
+            const int header = headerItem() != nullptr ? this->header()->height() : 0;
+            QTreeWidgetItem* item = itemAt(mapFromGlobal(QPoint(gesture.m_startX, gesture.m_startY)) - QPoint(0, header));
+            if (item == nullptr)
+                return false;
+            m_lastSelected = m_selected;
+            m_selected.clear();
+            m_selected.add(get_item_id(item));
+            const QRect row = visualItemRect(item);
+            const QPoint topRight = mapToGlobal(row.topRight());
+            const QPoint bottom = mapToGlobal(row.bottomLeft());
+            wzhandle_error(WZ_CATCH_VALUE(m_listMenu.show_at(topRight.x(), topRight.y() + header, bottom.y() + header)),
+                           2);
+            return false;
+        }
+        if (receivers(SIGNAL(swipe_left())) > 0) {
+            emit swipe_left();
+            return false;
+        }
+        return pass_swipe(this, gesture);
+    }
+    if (gesture.is_right()) {
+        if (receivers(SIGNAL(swipe_right())) > 0) {
+            emit swipe_right();
+            return false;
+        }
+        if (horizontalScrollBar()->isVisible())
+            return true;
+        return pass_swipe(this, gesture);
+    }
+    return false;
 }
 
 void WZTreeWidgetQt::delete_pressed()
@@ -722,6 +809,8 @@ void WZTreeWidgetQt::confirm_export_csv(std::string fileName)
 
 bool WZTreeWidgetQt::event(QEvent* e)
 {
+    if (handle_event(e, pos(), hasFocus(), false))
+        return true;
     if (e->type() == QEvent::ScrollPrepare) {
         e->accept();
     } else if (e->type() == QEvent::Scroll) {

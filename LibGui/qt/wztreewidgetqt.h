@@ -1,8 +1,12 @@
 #pragma once
 
 #include "LibGui/base/wzcolumnspec.h"
+#include "LibGui/qt/wzgesturehandlerqt.h"
+#include "LibGui/qt/wzlistmenuqt.h"
 #include "LibObject/object/wzidlist.h"
 
+#include <QIcon>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class WZButtonBoxQt;
 class WZButtonQt;
 class WZIdString;
 
@@ -25,7 +30,11 @@ class WZIdString;
 // every row from the previous tick click to this one (pre-order, children
 // included) takes the clicked row's new state. Ticks are kept by id, so they
 // outlive refills; the two range ends are rows and are forgotten by a refill.
-class WZTreeWidgetQt : public QTreeWidget
+//
+// Row menu: after add_menu the row's choices (delete, edit, "...") come as a
+// context menu on the desktop and, on a phone or tablet, as buttons beside
+// the row a left swipe names.
+class WZTreeWidgetQt : public QTreeWidget, public WZGestureHandlerQt
 {
     Q_OBJECT
 
@@ -110,6 +119,17 @@ public:
     void set_mode_image(QTreeWidgetItem* item, const WZId& id);
     void set_mode_images();
     void handle_select_buttons();
+    // Chooses the row menu's choices; on the desktop they become the
+    // context menu, with what the owner adds through menu_item().
+    void add_menu(bool del, bool edit, bool ellipsis);
+    // Left: the row menu beside the swiped row (the row goes to m_selected
+    // only), or swipe_left() / the enclosing handler without a menu. Right:
+    // swipe_right() when connected, else kept for a horizontal scroll bar,
+    // else the enclosing handler's. Other swipes are not used.
+    bool handle_swipe(const WZSwipeGesture& gesture) override;
+    // Adds multi-select, cancel and select all/none at the end of the strip;
+    // only those that fit the tick mode show.
+    int multiselect_buttons(WZButtonBoxQt& box);
     // Writes the rows below a parent row with its column-0 text in front;
     // every field quoted and followed by ",".
     int write_item(QTreeWidgetItem& item, std::ostream& out, std::vector<std::string>& parents);
@@ -126,9 +146,14 @@ public:
     bool m_arrowPressed;
     QTreeWidgetItem* m_rangeItem;
     QTreeWidgetItem* m_rangePrevious;
-    WZButtonQt* m_multiButton;
-    WZButtonQt* m_cancelButton;
-    WZButtonQt* m_allButton;
+    // Guarded: the strip that holds them may be cleared and refilled.
+    QPointer<WZButtonQt> m_multiButton;
+    QPointer<WZButtonQt> m_cancelButton;
+    QPointer<WZButtonQt> m_allButton;
+    WZListMenuQt m_listMenu;
+    // The tick images, made on first use: check off, check on, select off,
+    // select on.
+    QIcon m_tickIcons[4];
     QTimer m_scrollTimer;
     int m_hScroll;
     int m_vScroll;
@@ -156,6 +181,9 @@ public slots:
     void item_activated(QTreeWidgetItem* item);
     void item_expanded(QTreeWidgetItem* item);
     void item_collapsed(QTreeWidgetItem* item);
+    // Selects the row under `pos` (none: only clears) and runs the row menu
+    // there as a context menu.
+    void context_requested(const QPoint& pos);
     void delete_pressed();
     void edit_pressed();
     void ellipsis_pressed();

@@ -113,15 +113,10 @@ void WZWidgetMgrQt::showEvent(QShowEvent* event)
 int WZWidgetMgrQt::available_columns() const
 {
     int columns = 1;
-    if (WZWindow::is_mobile()) {
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        if (!screens.isEmpty()) {
-            const QSizeF size = screens.first()->physicalSize();
-            columns = static_cast<int>(std::max(size.width(), size.height()) / C_MobileColumnMM);
-        }
-    } else if (const QWidget* window = this->window()) {
+    if (WZWindow::is_mobile())
+        columns = static_cast<int>(WZScreenQt::longest_side_mm() / C_MobileColumnMM);
+    else if (const QWidget* window = this->window())
         columns = static_cast<int>(WZScreenQt::width_mm(*window) / double(C_DesktopColumnMM));
-    }
     return std::min(std::max(columns, 1), m_maxColumns);
 }
 

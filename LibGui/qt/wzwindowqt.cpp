@@ -4,19 +4,24 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/param/wzparam.h"
+#include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/values/wzidstring.h"
+#include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzdialogqt.h"
+#include "LibGui/qt/wzimageinformation.h"
 #include "LibGui/qt/wzmainwindowqt.h"
 #include "LibGui/qt/wzscreenqt.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -310,6 +315,44 @@ void WZWindowQt::set_background_colour(QWidget* widget, const std::string& colou
 {
     const std::string sheet = "#" + name_of(*widget) + "\n{\nbackground-color: " + colour + ";\n}\n";
     widget->setStyleSheet(QString::fromUtf8(sheet.c_str()));
+}
+
+void WZWindowQt::set_background_image(QWidget* widget, const std::string& file)
+{
+    static WZPtrArray<WZImageInformation> info;
+    const WZImageInformation* picture = nullptr;
+    for (int i = 0; i < info.size() && picture == nullptr; ++i)
+        if (info[i]->get_file() == file)
+            picture = info[i];
+    if (picture == nullptr) {
+        info.add(new WZImageInformation(file));
+        picture = info[info.size() - 1];
+    }
+    const QWidget* window = widget->window();
+    std::string sheet = "#" + name_of(*widget) + "\n{\n";
+    if (picture->get_width() >= window->width() && picture->get_height() >= window->height())
+        sheet += "background-image: url(\"" + file + "\");\n";
+    else
+        sheet += "border-image: url(\"" + file + "\") 0 0 0 0 stretch stretch;\n";
+    sheet += "}\n";
+    widget->setStyleSheet(QString::fromUtf8(sheet.c_str()));
+}
+
+void WZWindowQt::set_widget_theme(QWidget* widget, const std::string& file, const std::string& colour)
+{
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child == nullptr)
+            continue;
+        set_widget_theme(child, file, colour);
+        if (qobject_cast<QTreeWidget*>(child) != nullptr || qobject_cast<WZButtonBoxQt*>(child) != nullptr
+            || qobject_cast<QTextEdit*>(child) != nullptr) {
+            set_background_colour(child, colour);
+        } else if (auto* area = qobject_cast<QScrollArea*>(child)) {
+            if (area->widget() != nullptr)
+                set_background_image(area->widget(), file);
+        }
+    }
 }
 
 int WZWindowQt::on_error(int code)

@@ -75,6 +75,12 @@ public:
     static WZDialogQt* parent_dialog(QWidget* widget);
     static WZMainWindowQt* parent_main_window(QWidget* widget);
     void set_background_colour(QWidget* widget, const std::string& colour);
+    // The picture over the widget: drawn at its own size when it covers the
+    // widget's window, else stretched. Each file's size is read once a run.
+    void set_background_image(QWidget* widget, const std::string& file);
+    // Below the widget (not on it): lists, button strips and text edits get
+    // the colour, a scroll area's inner widget the picture.
+    void set_widget_theme(QWidget* widget, const std::string& file, const std::string& colour);
     void handle_dark_mode(QWidget*) {}
     // Ends the event loop with code (the pending error's value when
     // negative) after clearing the pending errors; returns the code.

@@ -2,21 +2,27 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 
+#include <algorithm>
 #include <ostream>
 
 WZIdList::WZIdList() = default;
 
 WZIdList::WZIdList(const WZIdList& other)
     : m_ids(other.m_ids)
+    , m_grouped(false)
 {
+    regroup();
 }
 
 WZIdList::~WZIdList() = default;
 
 WZIdList& WZIdList::operator=(const WZIdList& other)
 {
-    if (this != &other)
+    if (this != &other) {
         m_ids = other.m_ids;
+        m_grouped = false;
+        regroup();
+    }
     return *this;
 }
 
@@ -34,9 +40,41 @@ bool WZIdList::operator!=(const WZIdList& other) const
     return !(*this == other);
 }
 
+void WZIdList::regroup()
+{
+    if (m_grouped)
+        return;
+    m_groups.clear();
+    for (const WZId& id : m_ids)
+        m_groups[id.m_id].push_back(id);
+    m_grouped = true;
+}
+
+void WZIdList::group_add(const WZId& id)
+{
+    m_groups[id.m_id].push_back(id);
+}
+
+void WZIdList::group_remove(const WZId& id)
+{
+    if (!m_grouped)
+        return;
+    const auto members = m_groups.find(id.m_id);
+    if (members == m_groups.end())
+        return;
+    std::vector<WZId>& same = members->second;
+    const auto at = std::find(same.begin(), same.end(), id);
+    if (at != same.end())
+        same.erase(at);
+    if (same.empty())
+        m_groups.erase(members);
+}
+
 void WZIdList::clear()
 {
     m_ids.clear();
+    m_groups.clear();
+    m_grouped = true;
 }
 
 int WZIdList::size() const
@@ -46,8 +84,11 @@ int WZIdList::size() const
 
 void WZIdList::add(const WZId& id)
 {
-    if (!is_marked(id))
-        m_ids.push_back(id);
+    regroup();
+    if (is_marked(id))
+        return;
+    m_ids.push_back(id);
+    group_add(id);
 }
 
 void WZIdList::add(int id, int seq, int group)
@@ -57,8 +98,11 @@ void WZIdList::add(int id, int seq, int group)
 
 void WZIdList::insert(const WZId& id)
 {
-    if (!is_marked(id))
-        m_ids.insert(m_ids.begin(), id);
+    regroup();
+    if (is_marked(id))
+        return;
+    m_ids.insert(m_ids.begin(), id);
+    group_add(id);
 }
 
 void WZIdList::append(const WZIdList& other)
@@ -71,7 +115,7 @@ void WZIdList::append(const WZIdList& other)
 
 void WZIdList::set_ids(const std::vector<int>& ids)
 {
-    m_ids.clear();
+    clear();
     for (int id : ids)
         add(id, -1, -1);
 }
@@ -87,7 +131,16 @@ std::vector<int> WZIdList::get_ids() const
 
 bool WZIdList::is_marked(const WZId& id) const
 {
-    for (const WZId& element : m_ids)
+    if (!m_grouped) {
+        for (const WZId& element : m_ids)
+            if (element.compare(id))
+                return true;
+        return false;
+    }
+    const auto group = m_groups.find(id.m_id);
+    if (group == m_groups.end())
+        return false;
+    for (const WZId& element : group->second)
         if (element.compare(id))
             return true;
     return false;
@@ -113,12 +166,22 @@ void WZIdList::remove(const WZId& id)
 
 void WZIdList::remove(int id, int seq, int group)
 {
+    regroup();
+    const auto members = m_groups.find(id);
+    if (members == m_groups.end())
+        return;
     // Only the given parts are wildcards here, not the elements' own.
-    for (size_t i = m_ids.size(); i-- > 0;) {
-        const WZId& element = m_ids[i];
-        if (element.m_id == id && (seq < 0 || element.m_seq == seq) && (group < 0 || element.m_group == group))
-            m_ids.erase(m_ids.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    const auto removed = [&](const WZId& element) {
+        return element.m_id == id && (seq < 0 || element.m_seq == seq) && (group < 0 || element.m_group == group);
+    };
+    std::vector<WZId>& same = members->second;
+    const auto kept = std::remove_if(same.begin(), same.end(), removed);
+    if (kept == same.end())
+        return;
+    same.erase(kept, same.end());
+    if (same.empty())
+        m_groups.erase(members);
+    m_ids.erase(std::remove_if(m_ids.begin(), m_ids.end(), removed), m_ids.end());
 }
 
 WZId WZIdList::pop()
@@ -127,6 +190,7 @@ WZId WZIdList::pop()
         return WZId();
     const WZId id = m_ids.front();
     m_ids.erase(m_ids.begin());
+    group_remove(id);
     return id;
 }
 
@@ -159,8 +223,13 @@ int WZIdList::sequence(int index) const
 
 void WZIdList::replace(WZId id, int index)
 {
-    if (index >= 0 && index < size())
-        m_ids[static_cast<size_t>(index)] = id;
+    if (index >= 0 && index < size()) {
+        WZId& element = m_ids[static_cast<size_t>(index)];
+        group_remove(element);
+        element = id;
+        if (m_grouped)
+            group_add(id);
+    }
 }
 
 void WZIdList::dump(std::ostream& out, int indent) const

@@ -3,10 +3,17 @@
 #include "LibObject/object/wzid.h"
 
 #include <iosfwd>
+#include <unordered_map>
 #include <vector>
 
 // Ordered list of identifiers with set-like adding: an identifier that an
 // element already matches (WZId::compare, wildcards on either side) is not added.
+//
+// Matching needs equal id numbers, so the elements are also kept grouped by
+// id number: adding, finding and removing look at one group instead of the
+// whole list. Writing through a non-const iterator sets the groups aside
+// until the next change rebuilds them; lookups meanwhile walk the list.
+// Const operations never change the object.
 class WZIdList
 {
 public:
@@ -45,14 +52,30 @@ public:
     int sequence(int index) const;
     void replace(WZId id, int index);
 
-    iterator begin() { return m_ids.begin(); }
-    iterator end() { return m_ids.end(); }
+    iterator begin()
+    {
+        m_grouped = false;
+        return m_ids.begin();
+    }
+    iterator end()
+    {
+        m_grouped = false;
+        return m_ids.end();
+    }
     const_iterator begin() const { return m_ids.begin(); }
     const_iterator end() const { return m_ids.end(); }
     const_iterator cbegin() const { return m_ids.cbegin(); }
     const_iterator cend() const { return m_ids.cend(); }
-    reverse_iterator rbegin() { return m_ids.rbegin(); }
-    reverse_iterator rend() { return m_ids.rend(); }
+    reverse_iterator rbegin()
+    {
+        m_grouped = false;
+        return m_ids.rbegin();
+    }
+    reverse_iterator rend()
+    {
+        m_grouped = false;
+        return m_ids.rend();
+    }
     const_reverse_iterator rbegin() const { return m_ids.rbegin(); }
     const_reverse_iterator rend() const { return m_ids.rend(); }
     const_reverse_iterator crbegin() const { return m_ids.crbegin(); }
@@ -61,7 +84,16 @@ public:
     virtual void dump(std::ostream& out, int indent) const;
 
 private:
+    // Makes the groups match the list again after an iterator write.
+    void regroup();
+    void group_add(const WZId& id);
+    // Drops one element equal to `id` from its group.
+    void group_remove(const WZId& id);
+
     std::vector<WZId> m_ids;
+    // The elements by id number; valid while m_grouped.
+    std::unordered_map<int, std::vector<WZId>> m_groups;
+    bool m_grouped = true;
 };
 
 std::ostream& operator<<(std::ostream& out, const WZIdList& list);

@@ -1,5 +1,6 @@
-// Draws the row menu's icons with QPainter and writes them as 32 x 32 PNGs:
-// Delete (a red waste bin) and Edit (a pencil).
+// Draws the row menu's and the button strip's icons with QPainter and writes
+// them as 32 x 32 PNGs: Delete (a red waste bin), Edit (a pencil), Add (a
+// green plus) and Help (a question mark in a blue circle).
 //
 // Not part of the build; run once by hand when the icons change:
 //   g++ -std=c++17 -fPIC resources/tools/make_gui_icons.cpp -o /tmp/make_gui_icons \
@@ -70,6 +71,38 @@ QImage draw_edit()
     return image;
 }
 
+QImage draw_add()
+{
+    QImage image = blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(46, 125, 50), 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 6), QPointF(16, 26));
+    p.drawLine(QPointF(6, 16), QPointF(26, 16));
+    return image;
+}
+
+QImage draw_help()
+{
+    QImage image = blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 100, 190));
+    p.drawEllipse(QRectF(3, 3, 26, 26));
+    p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath hook;
+    hook.moveTo(11.5, 12.5);
+    hook.cubicTo(11.5, 6.5, 20.5, 6.5, 20.5, 12);
+    hook.cubicTo(20.5, 15.5, 16, 15.5, 16, 19.5);
+    p.drawPath(hook);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(16, 24), 2, 2);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,6 +113,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    const bool saved = draw_delete().save(folder + "/Delete.png") && draw_edit().save(folder + "/Edit.png");
+    const bool saved = draw_delete().save(folder + "/Delete.png") && draw_edit().save(folder + "/Edit.png")
+        && draw_add().save(folder + "/Add.png") && draw_help().save(folder + "/Help.png");
     return saved ? 0 : 1;
 }

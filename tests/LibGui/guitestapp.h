@@ -3,6 +3,7 @@
 // configuration file (system values land there).
 #pragma once
 
+#include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzapplicationqt.h"
 
 namespace guitest {
@@ -21,5 +22,16 @@ public:
 
 // The registered graphical application.
 TestAppQt& app();
+
+// Runs the window questions as on another platform until it goes out of
+// scope, also when an assertion leaves the test early.
+class ScopedPlatform
+{
+public:
+    explicit ScopedPlatform(WZWindow::E_Platform platform) { WZWindow::set_test_platform(platform); }
+    ~ScopedPlatform() { WZWindow::clear_test_platform(); }
+    ScopedPlatform(const ScopedPlatform&) = delete;
+    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+};
 
 } // namespace guitest

@@ -2,9 +2,14 @@
 //   Mirror:  visibility by the action's state and the window's choice; the
 //            icon or the text (unless replaced); the tooltip; never the
 //            enabled state. Without an action nothing changes.
-//   Label:   UTF-8 text, selectable, copied to the clipboard.
+//   Label:   UTF-8 text, selectable, copied to the clipboard; a swipe goes
+//            to the label's own signal when connected, else on up to the
+//            enclosing dialog; on a phone the touch bar copies and selects.
 #include "LibGui/qt/wzbuttonqt.h"
+#include "LibGui/qt/wzdialogqt.h"
 #include "LibGui/qt/wzlabelqt.h"
+#include "LibGui/qt/wzplatformmenuqt.h"
+#include "LibGui/qt/wzswipegesture.h"
 #include "LibGui/qt/wzwindowqt.h"
 #include "tests/LibGui/guitestapp.h"
 
@@ -14,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPixmap>
+#include <QSignalSpy>
 #include <QWidget>
 
 namespace {
@@ -122,4 +128,57 @@ TEST(WZLabelQt, TextIsUtf8AndSelectableForTheClipboard)
     label.select_all_pressed();
     label.copy_pressed();
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("Größe 5 × 3"));
+}
+
+TEST(WZLabelQt, ASwipeGoesToTheLabelsOwnSignalElseToTheDialog)
+{
+    guitest::app();
+    const struct
+    {
+        const char* name;
+        int horizontal, vertical;
+        bool connectOwn, inDialog, expectHandled;
+        int expectOwn, expectDialog;
+    } cases[] = {
+        {"unused right swipe: the dialog's", WZSwipeGesture::E_Right, WZSwipeGesture::E_None, false, true, true, 0, 1},
+        {"a connected left swipe stays", WZSwipeGesture::E_Left, WZSwipeGesture::E_None, true, true, true, 1, 0},
+        {"a connected down swipe stays", WZSwipeGesture::E_None, WZSwipeGesture::E_Down, true, true, true, 1, 0},
+        {"no direction counts as used", WZSwipeGesture::E_None, WZSwipeGesture::E_None, false, true, true, 0, 0},
+        {"no handler above: not used", WZSwipeGesture::E_None, WZSwipeGesture::E_Up, false, false, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDialogQt dialog;
+        QWidget plain;
+        auto* label = new WZLabelQt("Swipe me", c.inDialog ? static_cast<QWidget*>(&dialog) : &plain);
+        label->setSelection(0, 5);
+        int own = 0;
+        if (c.connectOwn) {
+            QObject::connect(label, &WZLabelQt::swipe_left, [&] { ++own; });
+            QObject::connect(label, &WZLabelQt::swipe_down, [&] { ++own; });
+        }
+        int toDialog = 0;
+        for (auto signal : {&WZDialogQt::swipe_left, &WZDialogQt::swipe_right, &WZDialogQt::swipe_up,
+                            &WZDialogQt::swipe_down})
+            QObject::connect(&dialog, signal, [&] { ++toDialog; });
+        WZSwipeGesture gesture;
+        gesture.m_horizontal = c.horizontal;
+        gesture.m_vertical = c.vertical;
+        EXPECT_EQ(label->handle_swipe(gesture), c.expectHandled);
+        EXPECT_EQ(own, c.expectOwn);
+        EXPECT_EQ(toDialog, c.expectDialog);
+        EXPECT_FALSE(label->hasSelectedText()) << "a swipe clears the selection";
+    }
+}
+
+TEST(WZLabelQt, OnAPhoneTheTouchBarSelectsAllAndCopies)
+{
+    guitest::app();
+    const guitest::ScopedPlatform phone(WZWindow::E_Ios);
+    WZLabelQt label("Seven times eight", nullptr);
+    emit label.menu()->select_all_selected();
+    EXPECT_EQ(label.selectedText(), "Seven times eight");
+    QApplication::clipboard()->clear();
+    emit label.menu()->copy_selected();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Seven times eight");
 }

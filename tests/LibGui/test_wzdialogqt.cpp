@@ -4,15 +4,30 @@
 //   Redraw:  a burst of marks keeps one 100 ms timer and gives one redraw.
 //   Ending:  Escape, the close button, Ctrl+Return; dialog_done's result,
 //            signal order and self-deletion through exec_dialog.
+//   Form:    Escape and Ctrl+Return from a line edit or a list inside a
+//            dialog with its button strip end it once.
+//   Phone:   the window's close button is no rejection there.
+//   Theme:   a picture that covers the window is drawn at its size, else
+//            stretched; lists, strips and text edits below get a
+//            translucent white, a scroll area's inside the picture.
 #include "LibCore/param/wzparam.h"
+#include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzdialogqt.h"
+#include "LibGui/qt/wzlineeditqt.h"
 #include "LibGui/qt/wzscreenqt.h"
+#include "LibGui/qt/wztreewidgetqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
 #include "tests/LibGui/guitestapp.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -49,6 +64,37 @@ public:
     int updates = 0;
     QLineEdit* edit;
     QPushButton* button;
+};
+
+// A dialog as the program builds them: a line edit and a list above the
+// button strip, Ok and Cancel ending it through the strip's functor form.
+class FormDialog : public WZDialogQt
+{
+public:
+    FormDialog()
+    {
+        setObjectName("FormDialog");
+        auto* layout = new QVBoxLayout(this);
+        edit = new WZLineEditQt(this);
+        tree = new WZTreeWidgetQt(this);
+        tree->setColumnCount(1);
+        tree->add(WZId(1, -1, -1), "First");
+        tree->setCurrentItem(tree->topLevelItem(0));
+        auto* box = new WZButtonBoxQt(this);
+        box->setObjectName("buttonBox");
+        box->add_okcancel(this, &FormDialog::ok_pressed, this, &FormDialog::cancel_pressed);
+        remove = box->add_delete("", "Remove the entry.", false, nullptr);
+        layout->addWidget(edit);
+        layout->addWidget(tree);
+        layout->addWidget(box);
+        connect(this, &WZDialogQt::accept_dialog, this, &FormDialog::ok_pressed);
+        connect(this, &WZDialogQt::reject_dialog, this, &FormDialog::cancel_pressed);
+    }
+    void ok_pressed() { dialog_done(WZErrC_ok, false); }
+    void cancel_pressed() { dialog_done(WZErrC_okCancel, false); }
+    WZLineEditQt* edit;
+    WZTreeWidgetQt* tree;
+    QPushButton* remove;
 };
 
 class DialogBase : public ::testing::Test
@@ -206,4 +252,130 @@ TEST_F(DialogBase, ADialogThatUsesTheRightSwipeKeepsIt)
     EXPECT_FALSE(plain.isVisible()) << "a right swipe closes a dialog that does not use it";
     EXPECT_TRUE(own.isVisible());
     EXPECT_EQ(ownSwipes, 1);
+}
+
+TEST_F(DialogBase, EscapeAndCtrlReturnFromAFieldOrAListEndTheDialogOnce)
+{
+    const struct
+    {
+        const char* name;
+        bool inList;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int expect;
+    } cases[] = {
+        {"Escape in the line edit", false, Qt::Key_Escape, Qt::NoModifier, WZErrC_okCancel},
+        {"Ctrl+Return in the line edit", false, Qt::Key_Return, Qt::ControlModifier, WZErrC_ok},
+        {"Escape in the list", true, Qt::Key_Escape, Qt::NoModifier, WZErrC_okCancel},
+        {"Ctrl+Return in the list", true, Qt::Key_Return, Qt::ControlModifier, WZErrC_ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormDialog dialog;
+        dialog.set_delete_close(false);
+        QSignalSpy finished(&dialog, &WZDialogQt::finished_closing);
+        ASSERT_EQ(dialog.show_dialog(), WZErrC_ok);
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QWidget* target = c.inList ? static_cast<QWidget*>(dialog.tree) : dialog.edit;
+        target->setFocus();
+        ASSERT_TRUE(target->hasFocus());
+        QTest::keyClick(target, c.key, c.modifiers);
+        // A button reached through its shortcut clicks itself a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 2000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(finished.count(), 1) << "ended once";
+        EXPECT_EQ(finished.at(0).at(0).toInt(), c.expect);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST_F(DialogBase, DelIsAKeyForTheFieldButTheStripsShortcutElsewhere)
+{
+    FormDialog dialog;
+    dialog.set_delete_close(false);
+    ASSERT_EQ(dialog.show_dialog(), WZErrC_ok);
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edit->setText("ab");
+    dialog.edit->setFocus();
+    dialog.edit->setCursorPosition(0);
+    QTest::keyClick(dialog.edit, Qt::Key_Delete);
+    EXPECT_EQ(dialog.edit->text(), "b");
+    EXPECT_FALSE(dialog.remove->isDown()) << "the Delete button's shortcut stays quiet";
+    dialog.tree->setFocus();
+    QTest::keyClick(dialog.tree, Qt::Key_Delete);
+    EXPECT_TRUE(dialog.remove->isDown()) << "from the list Del presses the Delete button";
+    EXPECT_EQ(dialog.edit->text(), "b");
+}
+
+TEST_F(DialogBase, OnAPhoneTheCloseButtonIsNoRejection)
+{
+    const struct
+    {
+        const char* name;
+        WZWindow::E_Platform platform;
+        int expectRejects;
+    } cases[] = {
+        {"desktop", WZWindow::E_Linux, 1},
+        {"phone", WZWindow::E_Android, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const guitest::ScopedPlatform platform(c.platform);
+        CountingDialog dialog;
+        dialog.set_delete_close(false);
+        ASSERT_EQ(dialog.show_dialog(), WZErrC_ok);
+        QSignalSpy rejects(&dialog, &WZDialogQt::reject_dialog);
+        dialog.close();
+        EXPECT_EQ(rejects.count(), c.expectRejects);
+    }
+}
+
+TEST_F(DialogBase, AThemePictureFillsTheDialogAndItsListsGetAWhiteVeil)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string picture = folder.filePath("theme.png").toStdString();
+    ASSERT_TRUE(QImage(2000, 1500, QImage::Format_RGB32).save(QString::fromStdString(picture)));
+    const struct
+    {
+        const char* name;
+        QSize window;
+        std::string rule;
+    } cases[] = {
+        {"a picture larger than the window keeps its size", QSize(1024, 768),
+         "background-image: url(\"" + picture + "\");"},
+        {"a smaller one is stretched", QSize(2560, 1440),
+         "border-image: url(\"" + picture + "\") 0 0 0 0 stretch stretch;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDialogQt dialog;
+        dialog.setObjectName("Themed");
+        dialog.resize(c.window);
+        auto* tree = new QTreeWidget(&dialog);
+        tree->setObjectName("list");
+        auto* strip = new WZButtonBoxQt(&dialog);
+        strip->setObjectName("buttonBox");
+        auto* frame = new QWidget(&dialog);
+        auto* text = new QTextEdit(frame);
+        text->setObjectName("notes");
+        auto* area = new QScrollArea(&dialog);
+        auto* inside = new QWidget;
+        inside->setObjectName("inside");
+        area->setWidget(inside);
+        auto* label = new QLabel("plain", &dialog);
+        const QString labelSheet = label->styleSheet();
+
+        dialog.set_window_theme(picture);
+        EXPECT_EQ(dialog.styleSheet().toStdString(), "#Themed\n{\n" + c.rule + "\n}\n");
+        for (QWidget* veiled : std::vector<QWidget*> {tree, strip, text}) {
+            EXPECT_EQ(veiled->styleSheet().toStdString(),
+                      "#" + veiled->objectName().toStdString() + "\n{\nbackground-color: rgba(255,255,255,150);\n}\n")
+                << "also below another widget";
+        }
+        EXPECT_EQ(inside->styleSheet().toStdString(), "#inside\n{\n" + c.rule + "\n}\n");
+        EXPECT_EQ(label->styleSheet(), labelSheet);
+    }
 }

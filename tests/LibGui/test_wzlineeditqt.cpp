@@ -9,7 +9,11 @@
 //            popup gives the focus back.
 //   Words:   after a double click the selection runs to the end of the run
 //            of letters and digits, or of punctuation.
+//   Touch:   the touch bar is off by default; switched on, a tap that moved
+//            the cursor only moves it and a second tap there (or a tap on a
+//            selection, or a touch selection on a phone) brings it up.
 #include "LibGui/qt/wzlineeditqt.h"
+#include "LibGui/qt/wzplatformmenuqt.h"
 #include "tests/LibGui/guitestapp.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +217,60 @@ TEST(WZLineEditQt, AChosenCompletionFillsTheFieldAndAnEmptyOneNothing)
     EXPECT_EQ(field.get_text(), "Grape");
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(field.completer(), field.get_completer()) << "the desktop completes through Qt's popup";
+}
+
+TEST(WZLineEditQt, TheTouchBarComesWithASecondTapOnceSwitchedOn)
+{
+    guitest::app();
+    QWidget window;
+    auto* field = new WZLineEditQt(&window);
+    field->resize(200, 24);
+    field->setText("seven");
+    window.show();
+    QPoint at(10, 10);
+    field->setCursorPosition(1);
+    field->setCursorPosition(3);
+    EXPECT_FALSE(field->quick_tap(at, false)) << "the bar is off by default";
+
+    field->set_platformmenu(true);
+    EXPECT_FALSE(field->quick_tap(at, false)) << "the tap moved the cursor: only that";
+    EXPECT_FALSE(field->menu()->isVisible());
+    EXPECT_TRUE(field->quick_tap(at, false)) << "a second tap at the same place";
+    EXPECT_TRUE(field->menu()->isVisible());
+    field->menu()->hide();
+
+    field->setCursorPosition(0);
+    field->setSelection(0, 3);
+    EXPECT_TRUE(field->quick_tap(at, true)) << "a tap on a selection";
+    EXPECT_TRUE(field->menu()->isVisible());
+}
+
+TEST(WZLineEditQt, ATouchSelectionBringsUpTheBarOnlyOnAPhone)
+{
+    guitest::app();
+    const struct
+    {
+        const char* name;
+        WZWindow::E_Platform platform;
+        bool barOn;
+        bool expectBar;
+    } cases[] = {
+        {"phone with the bar on", WZWindow::E_Android, true, true},
+        {"phone with the bar off", WZWindow::E_Android, false, false},
+        {"desktop", WZWindow::E_Linux, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const guitest::ScopedPlatform platform(c.platform);
+        QWidget window;
+        auto* field = new WZLineEditQt(&window);
+        field->resize(200, 24);
+        field->setText("eight");
+        window.show();
+        field->set_platformmenu(c.barOn);
+        QTest::mousePress(field, Qt::LeftButton, Qt::NoModifier, QPoint(2, 12));
+        field->selectAll();
+        QTest::mouseRelease(field, Qt::LeftButton, Qt::NoModifier, QPoint(60, 12));
+        EXPECT_EQ(field->menu()->isVisible(), c.expectBar);
+    }
 }

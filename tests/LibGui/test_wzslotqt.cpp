@@ -2,7 +2,8 @@
 //   Slots:     empty references connect nothing; a missing slot is a warning
 //              naming both ends; copies connect alike.
 //   Container: Help only with a manual page; Cancel and OK end it with their
-//              results, OK only once the panel validated and read.
+//              results, OK only once the panel validated and read; on a
+//              phone the buttons show in the top strip.
 #include "LibCore/error/wzerror.h"
 #include "LibObject/object/wzobject.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -88,7 +91,11 @@ TEST(WZWidgetContainerQt, HelpShowsOnlyWithAManualPage)
         auto* panel = new FormPanel;
         panel->set_manual(c.manual, "Exercises");
         container.set_widget("Title", panel, false);
-        EXPECT_EQ(container.lower_box()->find_button("Help") != nullptr, c.expectHelp);
+        const auto buttons = container.lower_box()->findChildren<QPushButton*>();
+        const bool help = std::any_of(buttons.begin(), buttons.end(), [](QPushButton* button) {
+            return button->toolTip().startsWith("Show help for this page.");
+        });
+        EXPECT_EQ(help, c.expectHelp);
         EXPECT_EQ(container.windowTitle(), "Title");
         EXPECT_TRUE(container.upper_box()->isHidden()) << "the linked upper strip hides on the desktop";
     }
@@ -130,5 +137,31 @@ TEST(WZWidgetContainerQt, OkAndCancelEndWithTheirResults)
         }
         EXPECT_EQ(container.isVisible(), !c.expectClosed);
         EXPECT_EQ(container.update_display(), WZErrC_ok) << "a hosted panel's redraw does not loop back";
+    }
+}
+
+TEST(WZWidgetContainerQt, OnAPhoneTheButtonsShowInTheTopStrip)
+{
+    guitest::app();
+    const guitest::ScopedPlatform phone(WZWindow::E_Android);
+    {
+        WZWidgetContainerQt container;
+        container.set_delete_close(false);
+        auto* panel = new FormPanel;
+        container.set_widget("Form", panel, false);
+        panel->set_container(true, &container);
+        ASSERT_EQ(container.show_dialog(), WZErrC_ok);
+        EXPECT_FALSE(container.lower_box()->isVisible());
+        EXPECT_TRUE(container.upper_box()->isVisible());
+        QPushButton* done = container.lower_box()->find_button("Done");
+        ASSERT_NE(done, nullptr);
+        EXPECT_TRUE(done->isVisible()) << "shown through the top strip";
+        EXPECT_TRUE(container.upper_box()->isAncestorOf(done));
+        EXPECT_LT(done->mapTo(&container, QPoint(0, 0)).y(), container.height() / 2) << "at the top";
+        QSignalSpy finished(&container, &WZDialogQt::finished_closing);
+        QTest::mouseClick(done, Qt::LeftButton);
+        EXPECT_EQ(panel->read, 1);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).toInt(), WZErrC_ok);
     }
 }

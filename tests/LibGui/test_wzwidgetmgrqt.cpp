@@ -6,6 +6,8 @@
 //            window closes every embedded dialog, top first.
 //   Input:   clicks, keys and wheel reach widgets; clicks are swallowed
 //            only while a slide runs.
+//   Phone:   columns by the screen's longest side; opening embeds instead
+//            of running a window; tooltips stay quiet.
 #include "LibGui/qt/wzdialogqt.h"
 #include "LibGui/qt/wzmainwindowqt.h"
 #include "LibGui/qt/wzscreenqt.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -71,6 +74,31 @@ protected:
         WZScreenQt::set_test_dots_per_mm(0);
         WZScreenQt::clear_test_geometry();
     }
+};
+
+// The same on a phone: the platform is set for the test.
+class PhonePanels : public Panels
+{
+protected:
+    const guitest::ScopedPlatform m_phone {WZWindow::E_Android};
+};
+
+// Counts the events of one type that reach the widgets it watches.
+class EventCounter : public QObject
+{
+public:
+    explicit EventCounter(QEvent::Type type)
+        : m_type(type)
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++m_count;
+        return false;
+    }
+    QEvent::Type m_type;
+    int m_count = 0;
 };
 
 // Runs every running slide of the manager's panels to its end.
@@ -205,23 +233,12 @@ TEST_F(Panels, MouseKeysAndWheelReachWidgetsAndClicksWaitOnlyForASlide)
     EXPECT_EQ(clicked.count(), 1);
     QTest::keyClicks(edit, "12");
     EXPECT_EQ(edit->text(), "12");
-    int wheels = 0;
-    struct WheelCounter : QObject
-    {
-        int* count;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Wheel)
-                ++*count;
-            return false;
-        }
-    } counter;
-    counter.count = &wheels;
-    edit->installEventFilter(&counter);
+    EventCounter wheels(QEvent::Wheel);
+    edit->installEventFilter(&wheels);
     QWheelEvent wheel(QPointF(5, 5), edit->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(edit, &wheel);
-    EXPECT_EQ(wheels, 1);
+    EXPECT_EQ(wheels.m_count, 1);
 
     WZDialogQt* a = open_from(&window, "Sliding");
     ASSERT_EQ(a->animation().state(), QAbstractAnimation::Running);
@@ -234,4 +251,101 @@ TEST_F(Panels, MouseKeysAndWheelReachWidgetsAndClicksWaitOnlyForASlide)
     QTest::mouseClick(inner, Qt::LeftButton);
     EXPECT_EQ(innerClicked.count(), 1);
     window.close();
+}
+
+TEST_F(PhonePanels, ColumnsFollowTheScreensLongestSideNotTheWindow)
+{
+    const struct
+    {
+        const char* name;
+        QRect screen;
+        int maxColumns, expect;
+    } cases[] = {
+        {"a 139 mm phone gives one", QRect(0, 0, 300, 556), 3, 1},
+        {"a 279 mm tablet on its side gives three", QRect(0, 0, 1116, 700), 5, 3},
+        {"280 mm gives four", QRect(0, 0, 700, 1120), 5, 4},
+        {"the maximum still caps", QRect(0, 0, 1920, 1080), 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZScreenQt::set_test_geometry(c.screen);
+        PanelWindow window(50);
+        window.manager->set_maxcolumns(c.maxColumns);
+        EXPECT_EQ(window.manager->available_columns(), c.expect);
+    }
+}
+
+TEST_F(PhonePanels, OpeningEmbedsTheDialogAndTheResultComesWithItsClosing)
+{
+    PanelWindow window(150);
+    ASSERT_EQ(window.show_dialog(), WZErrC_ok);
+    auto* run = new WZDialogQt(&window);
+    run->setObjectName("Run");
+    run->set_animate(WZAnimatedQt::E_ModeBoth);
+    // A modal run would block until this fires and return its result.
+    QTimer::singleShot(0, run, [run] { run->dialog_done(WZErrC_okCancel, false); });
+    ASSERT_EQ(WZWidgetMgrQt::exec_dialog(*run), WZErrC_ok) << "embedded, not run";
+    ASSERT_EQ(window.manager->count(), 2);
+    EXPECT_EQ(window.manager->get_last_dialog(), run);
+    EXPECT_TRUE(run->get_fullscreen());
+    const QRect end = run->animation().endValue().toRect();
+    EXPECT_EQ(end.left(), 0);
+    EXPECT_GE(end.width(), window.manager->width()) << "a full-screen panel takes the whole window";
+
+    QSignalSpy finished(run, &WZDialogQt::finished_closing);
+    QCoreApplication::processEvents();
+    settle(*window.manager);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), WZErrC_okCancel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.manager->count(), 1);
+    EXPECT_TRUE(window.root->isVisible());
+
+    auto* modeless = new WZDialogQt(&window);
+    ASSERT_EQ(WZWidgetMgrQt::show_dialog(*modeless), WZErrC_ok);
+    EXPECT_EQ(window.manager->get_last_dialog(), modeless);
+    EXPECT_FALSE(modeless->get_fullscreen());
+
+    QPointer<WZDialogQt> still = new WZDialogQt(&window);
+    still->set_animate(WZAnimatedQt::E_ModeNone);
+    ASSERT_EQ(WZWidgetMgrQt::exec_dialog(*still), WZErrC_ok);
+    EXPECT_EQ(window.manager->get_last_dialog(), modeless) << "a dialog that does not slide is only shown";
+    EXPECT_TRUE(still->isVisible());
+    still->dialog_done(WZErrC_ok, false);
+    window.close();
+}
+
+TEST_F(PhonePanels, WithoutAManagerEmbedShowsTheDialogAndReturnsAtOnce)
+{
+    QPointer<WZDialogQt> dialog = new WZDialogQt;
+    QTimer::singleShot(0, dialog, [dialog] { dialog->dialog_done(WZErrC_okCancel, false); });
+    EXPECT_EQ(WZWidgetMgrQt::embed(*dialog, false, false), WZErrC_ok);
+    EXPECT_TRUE(dialog->isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_FALSE(dialog->isVisible()) << "the timer closed it";
+    delete dialog;
+}
+
+TEST_F(Panels, TooltipsStayQuietOnlyOnAPhone)
+{
+    const struct
+    {
+        const char* name;
+        WZWindow::E_Platform platform;
+        int expectTips;
+    } cases[] = {
+        {"desktop", WZWindow::E_Linux, 1},
+        {"phone", WZWindow::E_Ios, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const guitest::ScopedPlatform platform(c.platform);
+        PanelWindow window(150);
+        EventCounter tips(QEvent::ToolTip);
+        window.root->installEventFilter(&tips);
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), window.root->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(window.root, &tip);
+        EXPECT_EQ(tips.m_count, c.expectTips);
+    }
 }

@@ -143,3 +143,56 @@ TEST_F(IdTest, ListsAddAsSetsAndRemoveWithGivenWildcards)
     EXPECT_NE(std::string::npos, dump.str().find("WZIdList"));
     EXPECT_NE(std::string::npos, dump.str().find("10/0/0/"));
 }
+
+TEST_F(IdTest, ListLookupsFollowEveryWayTheListChanges)
+{
+    // After each change, is_marked must agree with a walk over the elements.
+    const auto agrees = [](const WZIdList& list, const std::vector<WZId>& probes) {
+        for (const WZId& probe : probes) {
+            bool walked = false;
+            for (const WZId& element : list)
+                walked = walked || element.compare(probe);
+            if (list.is_marked(probe) != walked)
+                return false;
+        }
+        return true;
+    };
+    const std::vector<WZId> probes = {WZId(5), WZId(5, 1, 1), WZId(6, 2, -1), WZId(7), WZId(8, 0, 0), WZId(9)};
+    const struct
+    {
+        const char* name;
+        void (*change)(WZIdList&);
+        std::vector<int> ids;
+    } cases[] = {
+        {"written through an iterator", [](WZIdList& l) { l.begin()->m_id = 7; }, {7, 6, 8}},
+        {"written backwards through an iterator", [](WZIdList& l) { l.rbegin()->m_id = 9; }, {5, 6, 9}},
+        {"an element replaced", [](WZIdList& l) { l.replace(WZId(9), 2); }, {5, 6, 9}},
+        {"the first popped", [](WZIdList& l) { l.pop(); }, {6, 8}},
+        {"removed by wildcard", [](WZIdList& l) { l.remove(6, -1, -1); }, {5, 8}},
+        {"inserted in front", [](WZIdList& l) { l.insert(WZId(9)); }, {9, 5, 6, 8}},
+        {"cleared and refilled", [](WZIdList& l) { l.set_ids({8, 9, 8}); }, {8, 9}},
+        {"assigned", [](WZIdList& l) { l = WZIdList(); l.add(7, 0, 0); }, {7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZIdList list;
+        list.add(5, 1, 1);
+        list.add(6, 2, 3);
+        list.add(8, -1, -1);
+        c.change(list);
+        EXPECT_EQ(list.get_ids(), c.ids);
+        EXPECT_TRUE(agrees(list, probes));
+        const WZIdList copy(list);
+        EXPECT_TRUE(agrees(copy, probes)) << "a copy looks up alike";
+        // Later adds and removes work on what the list now holds.
+        for (int id : c.ids)
+            list.add(id, -1, -1);
+        EXPECT_EQ(list.get_ids(), c.ids) << "what it holds is not added twice";
+        list.add(WZId(11));
+        EXPECT_TRUE(list.is_marked(WZId(11, 4, 4)));
+        for (int id : c.ids)
+            list.remove(id, -1, -1);
+        EXPECT_EQ(list.get_ids(), std::vector<int> {11}) << "what it holds can be removed";
+        EXPECT_TRUE(agrees(list, probes));
+    }
+}

@@ -1,0 +1,14 @@
+#include "LibGui/qt/wzimageinformation.h"
+
+#include <QImage>
+#include <QString>
+
+WZImageInformation::WZImageInformation(const std::string& file)
+    : m_file(file)
+    , m_width(0)
+    , m_height(0)
+{
+    const QImage image(QString::fromUtf8(file.c_str()));
+    m_width = image.width();
+    m_height = image.height();
+}
