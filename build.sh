@@ -75,7 +75,9 @@ case "$mode" in
     install_missing
     configure_and_build "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DWZ_BUILD_BENCH=ON -DWZ_BUILD_TESTS=OFF
     for b in "$root"/build-bench/bench/*; do
-      [ -x "$b" ] && { echo "== $(basename "$b")"; "$b" "$@"; }
+      [ -f "$b" ] && [ -x "$b" ] || continue
+      echo "== $(basename "$b")"
+      "$b" "$@"
     done
     ;;
   fuzz)

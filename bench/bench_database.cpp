@@ -103,7 +103,7 @@ public:
 
 struct Figures
 {
-    double addMs = 0, saveMs = 0, saveUnverifiedMs = 0, loadMs = 0, closeMs = 0, plainMs = 0;
+    double addMs = 0, saveMs = 0, saveUnverifiedMs = 0, saveSteadyMs = 0, loadMs = 0, closeMs = 0, plainMs = 0;
     double sqliteSaveMs = 0, sqliteLoadMs = 0;
     long bytes = 0, sqliteBytes = 0;
     double peakKbPerObject = 0;
@@ -136,6 +136,12 @@ Figures run_ours(const std::string& dir, int count)
         start = Clock::now();
         db.save(true, false, false);
         f.saveUnverifiedMs = ms_since(start);
+        // A verified save once the journal and the undo base exist, as
+        // every later save of an open document is.
+        WZDateUtils::advance_test_now(WZDuration(10));
+        start = Clock::now();
+        db.save(true, false, true);
+        f.saveSteadyMs = ms_since(start);
         db.unload();
     }
     {
@@ -226,10 +232,11 @@ void BM_DatabaseDocument(benchmark::State& state)
     state.counters["plain_write_fsync_ms"] = f.plainMs;
     state.counters["save_vs_plain"] = f.saveMs / f.plainMs;
     state.counters["save_unverified_ms"] = f.saveUnverifiedMs;
+    state.counters["save_steady_ms"] = f.saveSteadyMs;
     std::printf("%7d objects: add %.1f ms, save %.1f ms (SQLite %.1f, x%.2f; plain write+fsync %.1f, x%.2f), "
-                "unverified save %.1f ms (x%.2f SQLite), load %.1f ms (SQLite %.1f, x%.2f), close %.1f ms, file %.2f MB (SQLite %.2f MB), peak %.2f KB/object\n",
+                "unverified save %.1f ms (x%.2f SQLite), steady verified save %.1f ms (x%.2f SQLite), load %.1f ms (SQLite %.1f, x%.2f), close %.1f ms, file %.2f MB (SQLite %.2f MB), peak %.2f KB/object\n",
                 count, f.addMs, f.saveMs, f.sqliteSaveMs, f.saveMs / f.sqliteSaveMs, f.plainMs, f.saveMs / f.plainMs,
-                f.saveUnverifiedMs, f.saveUnverifiedMs / f.sqliteSaveMs, f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.closeMs, f.bytes / 1e6, f.sqliteBytes / 1e6,
+                f.saveUnverifiedMs, f.saveUnverifiedMs / f.sqliteSaveMs, f.saveSteadyMs, f.saveSteadyMs / f.sqliteSaveMs, f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.closeMs, f.bytes / 1e6, f.sqliteBytes / 1e6,
                 f.peakKbPerObject);
 }
 

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <sstream>
+
 namespace {
 
 // Solution 56: "5" is not finished yet, "56" finishes, "57" fails.
@@ -69,15 +71,21 @@ void BM_PlanSession(benchmark::State& state)
         session->set_complete(true);
         db.add_object(session, &db, MathsDB::C_SessionTag, "", -1, "", -1);
         for (int r = 0; r < 10; ++r) {
-            Go* go = new Go();
-            go->set_exercise(exercises[static_cast<size_t>(r)]);
+            Go made;
+            made.set_exercise(exercises[static_cast<size_t>(r)]);
             const WZDate start = session->get_start() + WZDuration(r * 30L);
-            go->set_time(WZDateSlot(start, start + WZDuration(25L), true));
+            made.set_time(WZDateSlot(start, start + WZDuration(25L), true));
             Question* q = new Question();
             q->set_answer(0.0);
-            go->add_question(q);
-            go->update(false);
-            go->clear(); // complete, without questions, as read from a file
+            made.add_question(q);
+            made.update(false);
+            // Complete, with its times and without questions, as read from a file.
+            std::stringstream text;
+            made.write_class(text, 0);
+            Go* go = new Go();
+            go->read_class(text, 0);
+            if (!go->is_complete() || !go->is_started())
+                state.SkipWithError("a run read back is not complete with its times");
             db.add_object(go, &db, MathsDB::C_GoTag, "", -1, "", -1);
             session->add_go(go->get_id());
         }

@@ -7,11 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <random>
 #include <system_error>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h> // FICLONE
+#endif
 
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -119,15 +124,21 @@ int create_exclusive(const std::string& name, unsigned int mode)
 
 // Creates a temporary file of a new name beside `path`, as QSaveFile does:
 // the name, a dot and six random letters or digits.
-int create_unique(const std::string& path, unsigned int mode, std::string& name)
+std::string unique_name(const std::string& path)
 {
     static const char C_Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random(std::random_device{}() ^ static_cast<unsigned int>(::getpid()));
     std::uniform_int_distribution<size_t> pick(0, sizeof C_Letters - 2);
+    std::string name = path + ".";
+    for (int i = 0; i < 6; ++i)
+        name += C_Letters[pick(random)];
+    return name;
+}
+
+int create_unique(const std::string& path, unsigned int mode, std::string& name)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + ".";
-        for (int i = 0; i < 6; ++i)
-            name += C_Letters[pick(random)];
+        name = unique_name(path);
         const int fd = create_exclusive(name, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -460,7 +471,7 @@ struct WriteOutcome
 
 // The steps of the durable write (the folder of the target must exist);
 // raises nothing, so that both the raising and the quiet form share them.
-WriteOutcome write_durably(const std::string& path, const std::string& text, const WZWriteOptions& options)
+WriteOutcome write_durably(const std::string& path, const WZWriteOptions& options, const std::function<bool(int)>& fill)
 {
     std::string temp = options.tempName;
     int fd = -1;
@@ -481,7 +492,7 @@ WriteOutcome write_durably(const std::string& path, const std::string& text, con
     if (options.keepMode && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
         (void)::fchmod(fd, target.st_mode & 07777);
 
-    const bool written = write_all(fd, text) && ::fsync(fd) == 0;
+    const bool written = fill(fd) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written) {
         ::unlink(temp.c_str());
         return {WriteFailure::Write, "Failed write of " + temp};
@@ -493,6 +504,36 @@ WriteOutcome write_durably(const std::string& path, const std::string& text, con
     if (!sync_folder(wz_dirname(path)))
         return {WriteFailure::FolderSync, "Could not sync the folder " + wz_dirname(path)};
     return {};
+}
+
+WriteOutcome write_durably(const std::string& path, const std::string& text, const WZWriteOptions& options)
+{
+    return write_durably(path, options, [&](int fd) { return write_all(fd, text); });
+}
+
+// Gives the file at `from` the second name `to` in one step (the name is
+// made beside `to` and renamed over it); false when the file system or the
+// folders do not allow it, with `to` untouched.
+bool link_durably(const std::string& from, const std::string& to)
+{
+    std::string name;
+    bool linked = false;
+    for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+        name = unique_name(to);
+        linked = ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked && errno != EEXIST)
+            return false;
+    }
+    if (!linked)
+        return false;
+    const bool renamed = ::rename(name.c_str(), to.c_str()) == 0;
+    // A rename between two names of one file leaves both in place.
+    struct stat left {};
+    if (::lstat(name.c_str(), &left) == 0)
+        ::unlink(name.c_str());
+    if (renamed)
+        sync_folder(wz_dirname(to));
+    return renamed;
 }
 
 } // namespace
@@ -528,6 +569,36 @@ bool wz_write_file_quietly(const std::string& path, const std::string& text, con
         *failure = outcome.text;
     // A folder that could not be synced still holds the new text.
     return outcome.failure == WriteFailure::None || outcome.failure == WriteFailure::FolderSync;
+}
+
+int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder)
+{
+    const int checked = check_move(from, to, true, create_folder, false, __LINE__);
+    if (checked != WZErrC_ok)
+        return checked;
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (source >= 0 && ::fstat(source, &info) == 0 && S_ISREG(info.st_mode)) {
+        const unsigned int owner = S_IRUSR | S_IWUSR;
+        WZWriteOptions options;
+        options.mode = (info.st_mode & 07777) | owner;
+        options.keepMode = false;
+        const WriteOutcome cloned = write_durably(to, options, [&](int fd) {
+#ifdef FICLONE
+            return ::ioctl(fd, FICLONE, source) == 0;
+#else
+            return fd < 0;
+#endif
+        });
+        const bool shared = cloned.failure == WriteFailure::None || cloned.failure == WriteFailure::FolderSync
+            || (mayLink && (info.st_mode & owner) == owner && link_durably(from, to));
+        ::close(source);
+        if (shared)
+            return WZErrC_ok;
+    } else if (source >= 0) {
+        ::close(source);
+    }
+    return WZ_PASS_ON(wz_copy_file(from, to, /*replace=*/true, create_folder));
 }
 
 int store_security_bookmark(const std::string&, const std::string&)

@@ -48,6 +48,14 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
 // write for the owner added, so a copy of a read-only file can be replaced
 // and removed by the program later.
 int wz_copy_file(const std::string& from, const std::string& to, bool replace, bool create_folder);
+// Replaces `to` by a copy of `from` without writing the bytes a second time
+// where the file system allows: the blocks are cloned (a reflink, which
+// later writes to either file do not share) or, with `mayLink`, `to` becomes
+// a second name of the same file. A link is a copy only of a file that is
+// never written in place, only replaced by rename; it is made only when the
+// owner may read and write the file, as every copy of the program must be.
+// Otherwise, and for every failure, it is wz_copy_file with `replace`.
+int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder);
 
 // How wz_write_file names its temporary file, sets the mode and reports.
 struct WZWriteOptions

@@ -233,8 +233,11 @@ int WZDatabase::verify(const std::string& path, const std::string& appType) cons
     WZ_CATCH_VALUE(self->claim_scratch_files());
     // The file verified; a last-known-good copy that cannot be written
     // (the scratch folder is not writable) is a warning only.
+    // The document is only ever replaced by rename, so a second name of the
+    // file just verified stays the text that verified.
     const std::string lastGood = get_scratch_name(impl->m_completeFile) + C_LastKnownGood;
-    if (iswzwarn(WZ_CATCH_VALUE(wz_copy_file(path, lastGood, /*replace=*/true, /*create_folder=*/true))))
+    const bool mayLink = path == impl->m_completeFile;
+    if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, mayLink, /*create_folder=*/true))))
         return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
     return WZErrC_ok;
 }

@@ -643,6 +643,12 @@ int stored_field(const std::string& text, std::size_t& begin, std::size_t count)
 
 } // namespace
 
+template <> bool wzsrl_detail::fast_read<WZDate>(WZDate& value, const std::string& text)
+{
+    wzdate_parse_stored(text, value);
+    return true;
+}
+
 void wzdate_parse_stored(const std::string& text, WZDate& date)
 {
     // The fixed-width layout; shorter texts (seconds since 1970) and texts

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibDate/date/wzduration.h"
+#include "LibObject/object/wzsrl.h"
 
 #include <iosfwd>
 #include <string>
@@ -146,6 +147,11 @@ std::string wzdate_stored_text(const WZDate& date);
 // Texts of digits and '-' in the fixed-width layout are read directly; any
 // other text goes through operator>>.
 void wzdate_parse_stored(const std::string& text, WZDate& date);
+
+// A stored date member is read from its value text without a stream.
+namespace wzsrl_detail {
+template <> bool fast_read<WZDate>(WZDate& value, const std::string& text);
+}
 
 // Sort predicate: a < b.
 bool compare_wzdates(const WZDate& a, const WZDate& b);

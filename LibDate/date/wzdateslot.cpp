@@ -325,6 +325,32 @@ std::ostream& operator<<(std::ostream& out, const WZDateSlot& slot)
     return out << '=' << slot.m_end;
 }
 
+template <> bool wzsrl_detail::fast_read<WZDateSlot>(WZDateSlot& value, const std::string& text)
+{
+    // The stream reader takes the start's digits and '-' up to the
+    // separator, then the end's up to the next other character.
+    const auto dateEnd = [&](size_t from) {
+        size_t at = from;
+        while (at < text.size() && ((text[at] >= '0' && text[at] <= '9') || text[at] == '-'))
+            ++at;
+        return at;
+    };
+    const size_t separator = dateEnd(0);
+    if (separator >= text.size() || (text[separator] != '=' && text[separator] != '&')
+        || text.find('"') != std::string::npos)
+        return false;
+    WZDate start = value.get_start();
+    wzdate_parse_stored(text.substr(0, separator), start);
+    WZDate end = start;
+    if (text[separator] == '=') {
+        end = value.get_end();
+        wzdate_parse_stored(text.substr(separator + 1, dateEnd(separator + 1) - separator - 1), end);
+    }
+    value.set_start(start);
+    value.set_end(end);
+    return true;
+}
+
 std::istream& operator>>(std::istream& in, WZDateSlot& slot)
 {
     in >> slot.m_start;
