@@ -37,7 +37,7 @@ bool WZNotifyScheme::operator==(const WZNotifyScheme& other) const
 {
     return m_id == other.m_id && m_name == other.m_name && m_response == other.m_response
            && m_hasList == other.m_hasList && m_icon == other.m_icon && m_colour == other.m_colour
-           && m_listTrayIcon == other.m_listTrayIcon;
+           && m_listTrayIcon == other.m_listTrayIcon && m_asked == other.m_asked;
 }
 
 void WZNotifyScheme::set_defaults(bool)
@@ -49,6 +49,7 @@ void WZNotifyScheme::set_defaults(bool)
     m_icon.clear();
     m_colour = WZColour();
     m_listTrayIcon = false;
+    m_asked = C_Nothing;
 }
 
 bool WZNotifyScheme::can_popup() const
@@ -56,8 +57,15 @@ bool WZNotifyScheme::can_popup() const
     return WZDesktop::balloons_supported() && (!m_icon.empty() || m_listTrayIcon);
 }
 
+void WZNotifyScheme::set_list_tray_icon(bool hasIcon)
+{
+    m_listTrayIcon = hasIcon;
+    set_response(m_asked);
+}
+
 void WZNotifyScheme::set_response(int level)
 {
+    m_asked = level;
     switch (level) {
     case C_Alert:
         if (can_prompt()) {
@@ -115,6 +123,7 @@ void WZNotifyScheme::dump(std::ostream& os, int indent) const
     d.add_entry("m_icon", m_icon);
     m_colour.dump(d.write_heading("m_colour"), indent + 1);
     d.add_entry("m_listTrayIcon", wz_bool_to_string(m_listTrayIcon));
+    d.add_entry("m_asked", wz_int_to_string(m_asked));
 }
 
 std::ostream& operator<<(std::ostream& os, const WZNotifyScheme& scheme)

@@ -51,8 +51,10 @@ public:
     bool has_list() const { return m_hasList; }
     int get_response() const { return m_response; }
     void set_response(int level);
-    // Whether the list the scheme is registered with has a tray icon path.
-    void set_list_tray_icon(bool hasIcon) { m_listTrayIcon = hasIcon; }
+    // Whether the list the scheme is registered with has a tray icon path;
+    // the level last asked for falls back again with that knowledge, so a
+    // scheme made before it is registered keeps its balloons.
+    void set_list_tray_icon(bool hasIcon);
 
     bool can_prompt() const { return true; }
     bool can_popup() const;
@@ -78,6 +80,8 @@ private:
     std::string m_icon;
     WZColour m_colour;
     bool m_listTrayIcon;
+    // The level last given to set_response, before any fall-back.
+    int m_asked;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZNotifyScheme& scheme);

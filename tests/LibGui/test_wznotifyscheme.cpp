@@ -115,13 +115,18 @@ TEST(WZNotifyScheme, ListTrayIconMakesBalloonsAct)
         void icon(const std::string& path) { set_tray_icon(path); }
     } list;
     list.icon(":/tray.png");
-    auto* scheme = new WZNotifyScheme(5, "Five", 20, "", true, WZColour());
+    // Made before it knows the list: 80 falls back, and comes back once
+    // the scheme is registered with a list that has a tray icon.
+    auto* scheme = new WZNotifyScheme(5, "Five", 80, "", true, WZColour());
+    EXPECT_EQ(scheme->get_response(), 40);
     list.add_scheme(scheme);
-    scheme->set_response(80);
     EXPECT_EQ(scheme->get_response(), 80);
     EXPECT_TRUE(scheme->get_popup());
     list.icon("");
-    EXPECT_FALSE(scheme->get_popup()) << "without a tray icon the balloon would never show";
+    EXPECT_EQ(scheme->get_response(), 40) << "without a tray icon the balloon would never show";
+    EXPECT_FALSE(scheme->get_popup());
+    list.icon(":/tray.png");
+    EXPECT_EQ(scheme->get_response(), 80);
 }
 
 TEST(WZNotifyScheme, SettingsKeyIsThePrefixAndTheId)
