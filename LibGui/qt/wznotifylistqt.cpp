@@ -158,6 +158,8 @@ void WZNotifyListQt::list_selection_changed()
     const std::string key = rows.isEmpty() ? std::string() : rows.first()->text(0).toStdString();
     if (key.empty())
         return;
+    // Not asked yet: the box with Go, Dismiss, Snooze and Cancel needs the
+    // four-button message box, which answers list_action_selected.
 }
 
 void WZNotifyListQt::list_action_selected(std::string option, std::string message)
