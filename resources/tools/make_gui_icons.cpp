@@ -1,6 +1,8 @@
-// Draws the row menu's and the button strip's icons with QPainter and writes
-// them as 32 x 32 PNGs: Delete (a red waste bin), Edit (a pencil), Add (a
-// green plus) and Help (a question mark in a blue circle).
+// Draws the row menu's, the button strip's and the notification bar's icons
+// with QPainter and writes them as 32 x 32 PNGs: Delete (a red waste bin),
+// Edit (a pencil), Add (a green plus), Help (a question mark in a blue
+// circle), Warning (an amber triangle with "!"), Grow (a chevron pointing
+// down: show every row) and Collapse (a chevron pointing up: back to one row).
 //
 // Not part of the build; run once by hand when the icons change:
 //   g++ -std=c++17 -fPIC resources/tools/make_gui_icons.cpp -o /tmp/make_gui_icons \
@@ -11,6 +13,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPolygonF>
 
 #include <cstdio>
 
@@ -103,6 +106,40 @@ QImage draw_help()
     return image;
 }
 
+QImage draw_warning()
+{
+    QImage image = blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath triangle;
+    triangle.moveTo(16, 3);
+    triangle.lineTo(30, 28);
+    triangle.lineTo(2, 28);
+    triangle.closeSubpath();
+    p.setPen(QPen(QColor(150, 90, 0), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(250, 190, 30));
+    p.drawPath(triangle);
+    p.setPen(QPen(QColor(40, 40, 40), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 11), QPointF(16, 19));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawEllipse(QPointF(16, 24), 1.8, 1.8);
+    return image;
+}
+
+// A chevron pointing down (down = true) or up.
+QImage draw_chevron(bool down)
+{
+    QImage image = blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double tip = down ? 22 : 10;
+    const double ends = down ? 10 : 22;
+    p.drawPolyline(QPolygonF({QPointF(6, ends), QPointF(16, tip), QPointF(26, ends)}));
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,6 +151,9 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const bool saved = draw_delete().save(folder + "/Delete.png") && draw_edit().save(folder + "/Edit.png")
-        && draw_add().save(folder + "/Add.png") && draw_help().save(folder + "/Help.png");
+                       && draw_add().save(folder + "/Add.png") && draw_help().save(folder + "/Help.png")
+                       && draw_warning().save(folder + "/Warning.png")
+                       && draw_chevron(true).save(folder + "/Grow.png")
+                       && draw_chevron(false).save(folder + "/Collapse.png");
     return saved ? 0 : 1;
 }
