@@ -299,10 +299,14 @@ int WZDatabase::set_spec_text(WZObjectSpec*& spec, const std::string& text)
     auto stored = std::make_unique<WZObjectSpec>(spec->get_name());
     stored->set_text(text);
     WZObjectSpec* added = stored.get();
-    WZ_RETURN_ON_WARN(add_objectspec(stored.release()));
+    // One operation: the stored spec and every reference moved to it are
+    // undone together.
+    WZ_RETURN_ON_WARN(add_object(stored.release(), this, C_SpecTag, "", -1, "", -1));
+    WZ_RETURN_ON_WARN(add_sysquants(*added));
     for (int i = 0; i < impl->m_object.size(); ++i)
         impl->m_object[i]->remap_id(oldId, added->get_id());
     remap_id(oldId, added->get_id());
+    WZ_RETURN_ON_WARN(complete_operation("Add objectspec"));
     auto& builtIns = impl->m_builtInSpecs;
     builtIns.erase(std::remove_if(builtIns.begin(), builtIns.end(),
                                   [oldId](const std::unique_ptr<WZObjectSpec>& b) { return b->get_id() == oldId; }),
