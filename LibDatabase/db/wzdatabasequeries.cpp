@@ -259,6 +259,21 @@ int WZDatabase::create_default_spec()
         {C_DefaultSpecName, C_DefaultSpecId, "Default objects can also have default objects as children"},
         {C_TopLevelSpecName, C_TopLevelSpecId, "Allow Default objects at the top level of the database"},
     };
+    // A redo or a journal replay can bring back a stored spec of a built-in's
+    // name over a document that made the built-in: the stored one wins.
+    auto& kept = impl->m_builtInSpecs;
+    const auto stored = [this](const std::unique_ptr<WZObjectSpec>& b) {
+        for (int i = 0; i < impl->m_object.size(); ++i) {
+            const auto* spec = dynamic_cast<const WZObjectSpec*>(impl->m_object[i]);
+            if (spec && spec->get_obj_state() != E_Deleted && spec->get_name() == b->get_name())
+                return true;
+        }
+        return false;
+    };
+    const size_t before = kept.size();
+    kept.erase(std::remove_if(kept.begin(), kept.end(), stored), kept.end());
+    if (kept.size() != before)
+        WZ_RETURN_ON_WARN(resolve_containers());
     for (const auto& b : builtIn) {
         if (get_objectspec_by_name(b.name) != nullptr)
             continue;
