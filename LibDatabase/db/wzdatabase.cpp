@@ -144,6 +144,7 @@ void WZDatabase::set_defaults(bool all)
     impl->m_query.clear();
     impl->m_note.clear();
     impl->m_object.clear();
+    impl->m_builtInSpecs.clear();
     impl->m_uniqueId = 0;
     impl->m_lastFullWrite = 0;
     impl->m_lastPartialWrite = 0;
@@ -317,6 +318,11 @@ WZDBObject* WZDatabase::get_object_by_id(int id) const
 {
     if (id == get_id())
         return const_cast<WZDatabase*>(this);
+    if (id >= C_DefaultSpecId) {
+        for (const auto& spec : impl->m_builtInSpecs)
+            if (spec->get_id() == id)
+                return spec.get();
+    }
     return impl->m_object.find_value(id);
 }
 
@@ -328,7 +334,8 @@ WZDBObject* WZDatabase::get_object_parent(int id) const
 
 int WZDatabase::allocate_id()
 {
-    if (impl->m_uniqueId == INT_MAX)
+    // The ids from C_DefaultSpecId up are the built-in specs'.
+    if (impl->m_uniqueId >= C_DefaultSpecId)
         return wzerror(WZErrC_ArrayFull, WZ_HERE, "No object id left to allocate.");
     const int id = impl->m_uniqueId++;
     mark_changed(WZDB_HERE, true);
@@ -606,6 +613,8 @@ bool WZDatabase::object_edited() const
 int WZDatabase::resolve_containers()
 {
     WZ_RETURN_ON_WARN(clear_containers());
+    for (const auto& spec : impl->m_builtInSpecs)
+        WZ_RETURN_ON_WARN(impl->m_objectSpec.add_object(spec.get()));
     for (int i = 0; i < impl->m_object.size(); ++i)
         WZ_RETURN_ON_WARN(impl->m_object[i]->clear_containers());
     for (int i = 0; i < impl->m_object.size(); ++i) {
@@ -871,6 +880,15 @@ int WZDatabase::apply_active_note(WZDBObject* object)
     } else {
         WZ_RETURN_ON_WARN(delete_note(active->get_id()));
     }
+    return WZErrC_ok;
+}
+
+int WZDatabase::add_note(const std::string& text)
+{
+    auto note = std::make_unique<WZDBNote>();
+    note->set_text(text);
+    WZ_RETURN_ON_WARN(add_object(note.release(), this, C_NoteTag, "", -1, "Add note", -1));
+    WZ_RETURN_ON_WARN(resolve_containers());
     return WZErrC_ok;
 }
 
@@ -1176,6 +1194,7 @@ int WZDatabase::unload()
         WZ_RETURN_ON_WARN(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
     WZ_RETURN_ON_WARN(clear_containers());
     impl->m_object.clear();
+    impl->m_builtInSpecs.clear();
     impl->m_isLoaded = false;
     impl->m_isResolved = false;
     impl->m_completeFile.clear();

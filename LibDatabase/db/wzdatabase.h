@@ -142,8 +142,19 @@ public:
     int parse_objectspec(WZObjectSpec& spec, int* errLine);
     // keepGoing: a warning stays pending and the next spec is parsed.
     int parse_objectspecs(bool keepGoing);
-    // Adds "Default" and "TopLevel" when missing.
+    // Adds "Default" and "TopLevel" when missing. They are built in: kept
+    // under the reserved ids below, outside the object order and the
+    // journal, and made again at every load until their text is changed
+    // (then they become ordinary stored specs, see set_spec_text). So a
+    // new or older document gains them without moving its objects' ids.
+    static const int C_DefaultSpecId;
+    static const int C_TopLevelSpecId;
     int create_default_spec();
+    bool is_builtin_spec(const WZObjectSpec& spec) const;
+    // Sets a spec's text. A built-in spec is first replaced by a stored
+    // spec of the same name (operation "Add objectspec") that every
+    // reference follows, so the new text is saved.
+    int set_spec_text(WZObjectSpec*& spec, const std::string& text);
     // Adds the spec under the database object (operation "Add objectspec"),
     // unparsed.
     int add_objectspec(WZObjectSpec* spec);
@@ -193,6 +204,22 @@ public:
     // warning ends it unless goOn, when it stays pending with the location
     // and the next query is parsed.
     int parse_queries(bool goOn);
+    // Adds the query under C_QueryTag (operation "Add query"); a null query
+    // is ignored.
+    int add_query(WZQuery* query);
+    // The spec file: every spec, then every query, each as a block after a
+    // line of 72 '#' ("{Name" ... "}", "<Name" ... ">"). The file is
+    // written beside its name and renamed over it only when complete.
+    int export_specs(const std::string& fileName) const;
+    // Reads a spec file: a spec or query block is stored when its end line
+    // is read (an existing one by name gets the text, unparsed). The first
+    // error of form, "(file:line): error: ...", ends the read.
+    int import_specs(const std::string& fileName);
+    // Reads the file into a scratch copy of this database's specs and
+    // parses everything there; this database is not changed.
+    int validate_specfile(const std::string& fileName) const;
+    // validate_specfile, then import_specs.
+    int do_import(const std::string& fileName);
     // The consistency checker of this database (owned by it).
     WZDBChecker* get_checker() const;
     // True when the ids are equal, or both are specs and the spec of specId
@@ -206,6 +233,8 @@ public:
     bool is_active_note(int type) const;
     int apply_active_note(WZDBObject* object);
     int delete_note(int id);
+    // A note with the text, as the one operation "Add note".
+    int add_note(const std::string& text);
 
     // Background recalculation and external copies.
     void pause_background(bool pause);

@@ -15,6 +15,7 @@
 #include "LibDate/date/wzdate.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -130,4 +131,6 @@ struct WZDatabase::Impl
     // The journal mark of the document last read whole; empty when none.
     std::string m_savedMark;
     bool m_scratch = false;
+    // "Default" and "TopLevel" while they are built in (create_default_spec).
+    std::vector<std::unique_ptr<WZObjectSpec>> m_builtInSpecs;
 };

@@ -1,5 +1,7 @@
 // The database's specs and queries: parsing, applying and looking them up.
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdatabaseimpl.h"
+#include "LibDatabase/db/wzdbrecord.h"
 
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzwhitespace.h"
@@ -11,6 +13,7 @@
 #include "LibDatabase/db/wzvariable.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -47,6 +50,14 @@ WZQuery* WZDatabase::get_query_by_name(const std::string& name) const
             return query;
     }
     return nullptr;
+}
+
+int WZDatabase::add_query(WZQuery* query)
+{
+    if (query == nullptr)
+        return WZErrC_ok;
+    WZ_RETURN_ON_WARN(add_object(query, this, C_QueryTag, "", -1, "Add query", -1));
+    return WZErrC_ok;
 }
 
 int WZDatabase::parse_queries(bool goOn)
@@ -233,34 +244,90 @@ int WZDatabase::add_objectspec(WZObjectSpec* spec)
     return WZ_PASS_ON(add_sysquants(*spec));
 }
 
+// The highest ids, which allocate_id never hands out.
+const int WZDatabase::C_DefaultSpecId = INT_MAX - 2;
+const int WZDatabase::C_TopLevelSpecId = INT_MAX - 1;
+
 int WZDatabase::create_default_spec()
 {
     const struct
     {
         const std::string& name;
+        int id;
         const char* comment;
     } builtIn[] = {
-        {C_DefaultSpecName, "Default objects can also have default objects as children"},
-        {C_TopLevelSpecName, "Allow Default objects at the top level of the database"},
+        {C_DefaultSpecName, C_DefaultSpecId, "Default objects can also have default objects as children"},
+        {C_TopLevelSpecName, C_TopLevelSpecId, "Allow Default objects at the top level of the database"},
     };
+    // A redo or a journal replay can bring back a stored spec of a built-in's
+    // name over a document that made the built-in: the stored one wins.
+    auto& kept = impl->m_builtInSpecs;
+    const auto stored = [this](const std::unique_ptr<WZObjectSpec>& b) {
+        for (int i = 0; i < impl->m_object.size(); ++i) {
+            const auto* spec = dynamic_cast<const WZObjectSpec*>(impl->m_object[i]);
+            if (spec && spec->get_obj_state() != E_Deleted && spec->get_name() == b->get_name())
+                return true;
+        }
+        return false;
+    };
+    const size_t before = kept.size();
+    kept.erase(std::remove_if(kept.begin(), kept.end(), stored), kept.end());
+    if (kept.size() != before)
+        WZ_RETURN_ON_WARN(resolve_containers());
     for (const auto& b : builtIn) {
         if (get_objectspec_by_name(b.name) != nullptr)
             continue;
+        // Not added as an object: no id is allocated, nothing is journalled
+        // or saved, and the objects of the document keep their positions.
         auto spec = std::make_unique<WZObjectSpec>(b.name);
         spec->set_text(slot_text(b.comment));
-        WZObjectSpec* added = spec.get();
-        int ret = WZ_PASS_ON(add_objectspec(spec.release()));
-        if (iswzwarn(ret))
-            return ret;
-        ret = WZ_PASS_ON(parse_objectspec(*added, nullptr));
-        if (iswzwarn(ret))
-            return ret;
-        if (&b.name == &C_TopLevelSpecName) {
-            ret = WZ_PASS_ON(apply_objectspec(*added));
-            if (iswzwarn(ret))
-                return ret;
-        }
+        spec->set_id(b.id, get_create_time(), false);
+        spec->set_parent(this, C_SpecTag, "", this);
+        WZObjectSpec* made = spec.get();
+        impl->m_builtInSpecs.push_back(std::move(spec));
+        WZ_RETURN_ON_WARN(resolve_containers());
+        WZ_RETURN_ON_WARN(parse_objectspec(*made, nullptr));
+        if (b.id == C_TopLevelSpecId && get_specid() < 0)
+            WZ_RETURN_ON_WARN(apply_objectspec(*made));
     }
+    return WZErrC_ok;
+}
+
+bool WZDatabase::is_builtin_spec(const WZObjectSpec& spec) const
+{
+    for (const auto& b : impl->m_builtInSpecs)
+        if (b.get() == &spec)
+            return true;
+    return false;
+}
+
+int WZDatabase::set_spec_text(WZObjectSpec*& spec, const std::string& text)
+{
+    if (spec == nullptr || spec->get_text() == text)
+        return WZErrC_ok;
+    if (!is_builtin_spec(*spec)) {
+        spec->set_text(text);
+        spec->mark_changed(WZDB_HERE, true);
+        return WZErrC_ok;
+    }
+    const int oldId = spec->get_id();
+    auto stored = std::make_unique<WZObjectSpec>(spec->get_name());
+    stored->set_text(text);
+    WZObjectSpec* added = stored.get();
+    // One operation: the stored spec and every reference moved to it are
+    // undone together.
+    WZ_RETURN_ON_WARN(add_object(stored.release(), this, C_SpecTag, "", -1, "", -1));
+    WZ_RETURN_ON_WARN(add_sysquants(*added));
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        impl->m_object[i]->remap_id(oldId, added->get_id());
+    remap_id(oldId, added->get_id());
+    WZ_RETURN_ON_WARN(complete_operation("Add objectspec"));
+    auto& builtIns = impl->m_builtInSpecs;
+    builtIns.erase(std::remove_if(builtIns.begin(), builtIns.end(),
+                                  [oldId](const std::unique_ptr<WZObjectSpec>& b) { return b->get_id() == oldId; }),
+                   builtIns.end());
+    WZ_RETURN_ON_WARN(resolve_containers());
+    spec = added;
     return WZErrC_ok;
 }
 
@@ -334,7 +401,9 @@ int WZDatabase::apply_objectspec_to_db(WZDBObject* object, int specId, bool crea
 int WZDatabase::apply_objectspecs()
 {
     get_checker()->force_full_check();
-    int ret = WZErrC_ok;
+    int ret = WZ_PASS_ON(create_default_spec());
+    if (iswzwarn(ret))
+        return ret;
     for (int i = 0; i < get_nobjects(); ++i) {
         WZDBObject* object = get_object_by_index(i);
         if (object == nullptr)

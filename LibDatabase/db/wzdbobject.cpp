@@ -669,7 +669,10 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
             tag("L");
             for (const WZDBObjectLink& link : impl->m_link)
                 ret = wzdb_write_value(*out, ctag, wzdb_link_text(link));
-            if (impl->m_specId != -1)
+            // The built-in specs' ids are never stored: no spec id means
+            // "Default" ("TopLevel" for the database), which every load
+            // gives again, so a record is the same before and after a load.
+            if (impl->m_specId >= 0 && impl->m_specId < WZDatabase::C_DefaultSpecId)
                 ret = wzdb_write_value(*out, tag("O"), std::to_string(impl->m_specId));
             if (!iswzwarn(ret))
                 ret = write_variables(*out, tag("V"));
