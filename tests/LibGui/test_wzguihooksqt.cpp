@@ -2,12 +2,16 @@
 // core's calls then reach the real boxes.
 #include "LibCore/application/wzguihooks.h"
 #include "LibCore/error/wzerror.h"
+#include "LibGui/qt/wzmessageboxqt.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <string>
@@ -26,20 +30,31 @@ struct Shown
 void press_when_shown(Shown& shown, const QString& press)
 {
     QTimer::singleShot(0, [&shown, press] {
-        QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        shown.title = box->windowTitle();
-        shown.text = box->text();
-        shown.detailed = box->detailedText();
-        for (QAbstractButton* button : box->buttons())
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        shown.title = modal->windowTitle();
+        QList<QPushButton*> buttons;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown.text = box->text();
+            shown.detailed = box->detailedText();
+            for (QAbstractButton* button : box->buttons())
+                buttons << qobject_cast<QPushButton*>(button);
+        } else if (auto* box = qobject_cast<WZMessageBoxQt*>(modal)) {
+            shown.text = box->form().messageField->text();
+            for (QPushButton* button : box->form().button) {
+                if (button->isVisibleTo(box))
+                    buttons << button;
+            }
+        }
+        for (QPushButton* button : buttons)
             shown.buttons << button->text();
-        for (QAbstractButton* button : box->buttons()) {
+        for (QPushButton* button : buttons) {
             if (button->text() == press) {
-                button->click();
+                QTest::mouseClick(button, Qt::LeftButton);
                 return;
             }
         }
-        box->close();
+        modal->close();
     });
 }
 } // namespace
