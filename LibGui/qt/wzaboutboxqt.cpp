@@ -36,11 +36,8 @@ QString link_text(const QString& target, const QString& shown)
 
 QFrame* white_frame(QWidget* parent, const char* name)
 {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
+    QFrame* frame = WZDialogQt::raised_panel(new QFrame(parent), name);
     frame->setStyleSheet("background-color: white");
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Raised);
     return frame;
 }
 
@@ -105,15 +102,9 @@ void WZAboutBoxQt::setup_form()
     f.verticalLayout_4 = new QVBoxLayout(this);
     f.verticalLayout_4->setSpacing(0);
     f.verticalLayout_4->setContentsMargins(0, 0, 0, 0);
-    f.mButtonBox = new WZButtonBoxQt(this);
-    f.mButtonBox->setObjectName("mButtonBox");
-    f.mButtonBox->setFrameShape(QFrame::StyledPanel);
-    f.mButtonBox->setFrameShadow(QFrame::Raised);
+    f.mButtonBox = raised_panel(new WZButtonBoxQt(this), "mButtonBox");
     f.verticalLayout_4->addWidget(f.mButtonBox);
-    f.mainFrame = new QFrame(this);
-    f.mainFrame->setObjectName("mainFrame");
-    f.mainFrame->setFrameShape(QFrame::StyledPanel);
-    f.mainFrame->setFrameShadow(QFrame::Raised);
+    f.mainFrame = raised_panel(new QFrame(this), "mainFrame");
     f.verticalLayout_4->addWidget(f.mainFrame, 1);
     f.verticalLayout_2 = new QVBoxLayout(f.mainFrame);
     f.verticalLayout_2->setSpacing(5);
@@ -179,10 +170,7 @@ void WZAboutBoxQt::setup_form()
                  "<html><head/><body><p>Visit the Wazelo website.</p></body></html>", f.webLabel, "webLabel",
                  link_text("https://wazelo.example/", "wazelo.example"));
 
-    f.buttonBox = new WZButtonBoxQt(this);
-    f.buttonBox->setObjectName("buttonBox");
-    f.buttonBox->setFrameShape(QFrame::StyledPanel);
-    f.buttonBox->setFrameShadow(QFrame::Raised);
+    f.buttonBox = raised_panel(new WZButtonBoxQt(this), "buttonBox");
     f.verticalLayout_4->addWidget(f.buttonBox);
     QMetaObject::connectSlotsByName(this);
 }

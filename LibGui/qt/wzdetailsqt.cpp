@@ -9,17 +9,6 @@
 #include <QGridLayout>
 #include <QTextBrowser>
 
-namespace {
-WZButtonBoxQt* strip(QWidget* parent, const char* name)
-{
-    auto* box = new WZButtonBoxQt(parent);
-    box->setObjectName(name);
-    box->setFrameShape(QFrame::StyledPanel);
-    box->setFrameShadow(QFrame::Raised);
-    return box;
-}
-} // namespace
-
 WZDetailsQt::WZDetailsQt(const std::string& title, const std::string& text, bool okCancel, bool copyOnOk,
                          QWidget* parent)
     : WZDialogQt(parent)
@@ -32,12 +21,12 @@ WZDetailsQt::WZDetailsQt(const std::string& title, const std::string& text, bool
     gridLayout = new QGridLayout(this);
     gridLayout->setSpacing(0);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    mButtonBox = strip(this, "mButtonBox");
+    mButtonBox = raised_panel(new WZButtonBoxQt(this), "mButtonBox");
     gridLayout->addWidget(mButtonBox, 0, 0);
     textField = new QTextBrowser(this);
     textField->setObjectName("textField");
     gridLayout->addWidget(textField, 1, 0);
-    buttonBox = strip(this, "buttonBox");
+    buttonBox = raised_panel(new WZButtonBoxQt(this), "buttonBox");
     gridLayout->addWidget(buttonBox, 2, 0);
     QMetaObject::connectSlotsByName(this);
     set_defaults(false);

@@ -85,15 +85,9 @@ void WZFileSelectQt::setup_form()
     m_form.verticalLayout_2->setObjectName("verticalLayout_2");
     m_form.verticalLayout_2->setSpacing(0);
     m_form.verticalLayout_2->setContentsMargins(0, 0, 0, 0);
-    m_form.mButtonBox = new WZButtonBoxQt(this);
-    m_form.mButtonBox->setObjectName("mButtonBox");
-    m_form.mButtonBox->setFrameShape(QFrame::StyledPanel);
-    m_form.mButtonBox->setFrameShadow(QFrame::Raised);
+    m_form.mButtonBox = raised_panel(new WZButtonBoxQt(this), "mButtonBox");
     m_form.verticalLayout_2->addWidget(m_form.mButtonBox);
-    m_form.mainFrame = new QFrame(this);
-    m_form.mainFrame->setObjectName("mainFrame");
-    m_form.mainFrame->setFrameShape(QFrame::StyledPanel);
-    m_form.mainFrame->setFrameShadow(QFrame::Raised);
+    m_form.mainFrame = raised_panel(new QFrame(this), "mainFrame");
     m_form.verticalLayout = new QVBoxLayout(m_form.mainFrame);
     m_form.verticalLayout->setObjectName("verticalLayout");
     m_form.verticalLayout->setSpacing(5);
@@ -113,10 +107,7 @@ void WZFileSelectQt::setup_form()
     m_form.fileList->setHeaderHidden(true);
     m_form.verticalLayout->addWidget(m_form.fileList);
     m_form.verticalLayout_2->addWidget(m_form.mainFrame);
-    m_form.buttonBox = new WZButtonBoxQt(this);
-    m_form.buttonBox->setObjectName("buttonBox");
-    m_form.buttonBox->setFrameShape(QFrame::StyledPanel);
-    m_form.buttonBox->setFrameShadow(QFrame::Raised);
+    m_form.buttonBox = raised_panel(new WZButtonBoxQt(this), "buttonBox");
     m_form.verticalLayout_2->addWidget(m_form.buttonBox);
     QMetaObject::connectSlotsByName(this);
 }

@@ -23,10 +23,7 @@ WZSelectBoxQt::WZSelectBoxQt(const std::string& title, const std::string& label,
     verticalLayout->setObjectName("verticalLayout");
     verticalLayout->setSpacing(0);
     verticalLayout->setContentsMargins(0, 0, 0, 0);
-    mButtonBox = new WZButtonBoxQt(this);
-    mButtonBox->setObjectName("mButtonBox");
-    mButtonBox->setFrameShape(QFrame::StyledPanel);
-    mButtonBox->setFrameShadow(QFrame::Raised);
+    mButtonBox = raised_panel(new WZButtonBoxQt(this), "mButtonBox");
     verticalLayout->addWidget(mButtonBox);
     titleLabel = new QLabel("TextLabel", this);
     titleLabel->setObjectName("titleLabel");
@@ -41,10 +38,7 @@ WZSelectBoxQt::WZSelectBoxQt(const std::string& title, const std::string& label,
     valueField = new WZLineEditQt(this);
     valueField->setObjectName("valueField");
     verticalLayout->addWidget(valueField);
-    buttonBox = new WZButtonBoxQt(this);
-    buttonBox->setObjectName("buttonBox");
-    buttonBox->setFrameShape(QFrame::StyledPanel);
-    buttonBox->setFrameShadow(QFrame::Raised);
+    buttonBox = raised_panel(new WZButtonBoxQt(this), "buttonBox");
     verticalLayout->addWidget(buttonBox);
     QMetaObject::connectSlotsByName(this);
     set_defaults(false);
