@@ -4,6 +4,7 @@
 #include <string>
 
 class QUrl;
+class WZDate;
 
 // Sends an e-mail: through the desktop's mail program (a "mailto:" link)
 // or by piping a whole message into the local mail agent "sendmail".
@@ -37,6 +38,21 @@ public:
                           const std::string& from);
     // The last message the agent took in full.
     static const std::string& get_last_email();
+
+    // Reading stored messages.
+    // The file's lines joined with nothing between them; the warning
+    // "Could not open %s to read" (WZErrC_FileRead) leaves the text empty.
+    static int read_email_file(const std::string& path, std::string& text);
+    // "First Middle Last <box@host>" into its parts; an address without
+    // angle brackets is all mailbox (double quotation marks dropped).
+    static int split_address(const std::string& address, std::string& firstNames, std::string& lastName,
+                             std::string& mailbox);
+    // The headers Subject, From, To and Date up to the line that starts
+    // with "Content-Length", then the body: every later line, or for a
+    // multipart message its first text/plain part. Outputs are not cleared
+    // first; an absent header leaves its output as it was.
+    static int parse(const std::string& message, std::string& to, std::string& from, std::string& subject,
+                     WZDate& date, std::string& body);
 
 private:
     static std::string m_lastEmail;

@@ -4,8 +4,11 @@
 //   Agent:   a fake "sendmail" first on PATH records its arguments and the
 //            message: headers on one line each, one empty line, the body;
 //            without an agent the warning, and the last message is kept.
+//   Reader:  addresses split into names and mailbox; a message's headers up
+//            to "Content-Length", then its body or first text/plain part.
 #include "LibComms/email/wzemail.h"
 #include "LibCore/error/wzerror.h"
+#include "LibDate/date/wzdate.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +141,74 @@ TEST(WZEmail, WithoutAnAgentTheWarningLeavesTheLastMessage)
     get_wzerror()->clear_all();
     EXPECT_EQ(WZEmail::get_last_email(), before);
     EXPECT_NE(before.find("Subject: Kept"), std::string::npos);
+}
+
+TEST(WZEmail, AnAddressSplitsIntoNamesAndMailbox)
+{
+    const struct
+    {
+        const char* name;
+        std::string address, first, last, mailbox;
+    } rows[] = {
+        {"a quoted two-word name", "\"Ada Lovelace\" <ada@example.com>", "Ada", "Lovelace", "ada@example.com"},
+        {"three names", "Ada King Lovelace <ada@example.com>", "Ada King", "Lovelace", "ada@example.com"},
+        {"one name", "Ada <ada@example.com>", "", "Ada", "ada@example.com"},
+        {"a bare mailbox", "\"ada@example.com\"", "", "", "ada@example.com"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string first = "old", last = "old", mailbox = "old";
+        EXPECT_EQ(WZEmail::split_address(row.address, first, last, mailbox), WZErrC_ok);
+        EXPECT_EQ(first, row.first);
+        EXPECT_EQ(last, row.last);
+        EXPECT_EQ(mailbox, row.mailbox);
+    }
+}
+
+TEST(WZEmail, AMessageFileReadsAsItsLinesJoined)
+{
+    const std::string path = wztest::temp_dir() + "/mail.txt";
+    wztest::write_file(path, "To: a@example.com\nbody\n");
+    std::string text = "old";
+    EXPECT_EQ(WZEmail::read_email_file(path, text), WZErrC_ok);
+    EXPECT_EQ(text, "To: a@example.combody");
+
+    EXPECT_TRUE(iswzwarn(WZEmail::read_email_file(path + ".missing", text)));
+    EXPECT_EQ(text, "");
+    const WZErrDetails* pending = get_wzerror()->error_details();
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->get_code(), WZErrC_FileRead);
+    get_wzerror()->clear_all();
+}
+
+TEST(WZEmail, ParseTakesHeadersThenTheBodyOrItsFirstTextPart)
+{
+    const struct
+    {
+        const char* name;
+        std::string message;
+        std::string to, from, subject, body;
+    } rows[] = {
+        {"a plain message", "To: t@example.com\nFrom: f@example.com\nSubject: Hi\nContent-Length: 9\nline 1\nline 2",
+         "t@example.com", "f@example.com", "Hi", "keptline 1\nline 2\n"},
+        {"no Content-Length: headers only", "Subject: Hi\nline 1\nline 2", "kept", "kept", "Hi", "kept"},
+        {"carriage returns alone end lines", "To: t@example.com\rSubject: Hi\rContent-Length: 2\rok",
+         "t@example.com", "kept", "Hi", "keptok\n"},
+        {"a multipart message gives its first plain part",
+         "Subject: Parts\nContent-Type: multipart/alternative;\n boundary=\"XYZ\"\nContent-Length: 99\n"
+         "preamble\n--XYZ\nContent-Type: text/html\n\n<p>no</p>\n--XYZ\nContent-Type: text/plain\n\nyes 1\n"
+         "yes 2\n--XYZ--\nafter",
+         "kept", "kept", "Parts", "keptyes 1\nyes 2\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Nothing is cleared first: body lines are appended.
+        std::string to = "kept", from = "kept", subject = "kept", body = "kept";
+        WZDate date;
+        EXPECT_EQ(WZEmail::parse(row.message, to, from, subject, date, body), WZErrC_ok);
+        EXPECT_EQ(to, row.to);
+        EXPECT_EQ(from, row.from);
+        EXPECT_EQ(subject, row.subject);
+        EXPECT_EQ(body, row.body);
+    }
 }
