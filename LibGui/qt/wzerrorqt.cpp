@@ -55,6 +55,7 @@ WZErrorQt::WZErrorQt(const WZErrDetails& details, WZErrSeverity severity, QWidge
     , m_details(details)
     , m_exitSeverity(severity)
 {
+    set_restore_geom(false);
     setup_form();
     set_defaults(false);
 }
@@ -176,6 +177,16 @@ void WZErrorQt::set_defaults(bool withBase)
     }
     connect(f.reportButton, &QPushButton::clicked, this, &WZErrorQt::report_pressed, Qt::UniqueConnection);
     f.detailsField->hide();
+}
+
+void WZErrorQt::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+}
+
+void WZErrorQt::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
 }
 
 void WZErrorQt::dump(std::ostream& os, int indent) const

@@ -90,6 +90,13 @@ public slots:
     void send_pressed();
     void cancel_pressed();
 
+protected:
+    // The error dialog keeps no geometry: storing it can fail (a settings
+    // file that cannot be written is just what start-up reports here), and
+    // that failure would open this dialog again from inside itself.
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void setup_form();
 
