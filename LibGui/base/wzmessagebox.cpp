@@ -16,6 +16,7 @@ const std::string WZMessageBox::C_KeyDefault = "Default";
 const std::string WZMessageBox::C_KeyEscape = "Escape";
 const std::string WZMessageBox::C_KeyTooltip = "Tooltip:";
 const std::string WZMessageBox::C_KeyShortcut = "Shortcut:";
+const std::string WZMessageBox::C_KeySeparator = "#";
 
 WZMessageBox::WZMessageBox() = default;
 

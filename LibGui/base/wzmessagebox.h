@@ -32,6 +32,8 @@ public:
     static const std::string C_KeyEscape;
     static const std::string C_KeyTooltip;
     static const std::string C_KeyShortcut;
+    // Separates the label and the tokens of a key.
+    static const std::string C_KeySeparator;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZMessageBox& box);

@@ -1,11 +1,18 @@
-// The web-drive sign-in opens its consent page in the desktop's browser.
-// The cloud library knows no widgets, so this library installs the opener
-// when the program starts.
+// The cloud library hands links to the desktop: the web drive's sign-in
+// opens its consent page in the browser, and an e-mail opens the mail
+// program. That library knows no widgets, so this library installs the
+// openers when the program starts.
+#include "LibComms/email/wzemail.h"
 #include "LibComms/web/wzgoogleservice.h"
 
 #include <QDesktopServices>
 
 namespace {
-const bool s_openerInstalled =
-    (WZGoogleService::set_browser_opener([](const QUrl& url) { QDesktopServices::openUrl(url); }), true);
+void open_on_desktop(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+const bool s_openerInstalled = (WZGoogleService::set_browser_opener(&open_on_desktop),
+                                WZEmail::set_url_opener(&open_on_desktop), true);
 } // namespace

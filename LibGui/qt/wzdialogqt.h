@@ -5,6 +5,7 @@
 #include "LibGui/qt/wzwindowqt.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QTimer>
 
 // The base of every dialog. The protocol every window follows:
@@ -74,6 +75,16 @@ public:
     void raise_window(int msec);
 
     int get_result() const { return m_result; }
+    // Names a frame of a dialog's form (a button strip, a panel) and gives
+    // it the raised styled panel they share; returns it.
+    template <class Frame>
+    static Frame* raised_panel(Frame* frame, const char* name)
+    {
+        frame->setObjectName(name);
+        frame->setFrameShape(QFrame::StyledPanel);
+        frame->setFrameShadow(QFrame::Raised);
+        return frame;
+    }
     // The coalescing redraw timer and the 100 ms opening timer, for tests
     // that check and fire timers without waiting.
     QTimer& update_timer() { return m_updateTimer; }

@@ -1,32 +1,292 @@
 #include "LibGui/qt/wzerrorqt.h"
 
+#include "LibComms/email/wzemail.h"
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibGui/base/wzwindow.h"
+#include "LibGui/qt/wzlabelqt.h"
+#include "LibGui/qt/wzwidgetmgrqt.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
 namespace {
 QString qt_text(const std::string& text)
 {
     return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
 }
+
+// The buttons across a row, a stretching spacer between each two.
+void spread(QHBoxLayout* row, std::initializer_list<QPushButton*> buttons)
+{
+    bool first = true;
+    for (QPushButton* button : buttons) {
+        if (!first)
+            row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        row->addWidget(button);
+        first = false;
+    }
+}
+
+QPushButton* push_button(const char* text, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    return button;
+}
 } // namespace
+
+WZErrorQt::WZErrorQt(const WZErrDetails& details, WZErrSeverity severity, QWidget* parent)
+    : WZDialogQt(parent)
+    , m_form()
+    , m_details(details)
+    , m_exitSeverity(severity)
+{
+    set_restore_geom(false);
+    setup_form();
+    set_defaults(false);
+}
+
+WZErrorQt::~WZErrorQt() = default;
+
+void WZErrorQt::setup_form()
+{
+    if (objectName().isEmpty())
+        setObjectName("WZErrorQt");
+    resize(527, 289);
+    setWindowTitle("Dialog");
+    Form& f = m_form;
+    f.verticalLayout_3 = new QVBoxLayout(this);
+    f.verticalLayout_3->setSpacing(0);
+    f.verticalLayout_3->setContentsMargins(5, 5, 5, 5);
+
+    f.frame = new QFrame(this);
+    f.frame->setObjectName("frame");
+    QFont bold;
+    bold.setBold(true);
+    bold.setWeight(75);
+    f.frame->setFont(bold);
+    f.frame->setStyleSheet("background: white;");
+    f.frame->setFrameShape(QFrame::StyledPanel);
+    f.frame->setFrameShadow(QFrame::Raised);
+    f.horizontalLayout_4 = new QHBoxLayout(f.frame);
+    f.horizontalLayout_4->setSpacing(5);
+    f.horizontalLayout_4->setContentsMargins(5, 5, 5, 5);
+    f.appIcon = new QLabel(f.frame);
+    f.appIcon->setObjectName("appIcon");
+    f.appIcon->setFixedSize(64, 64);
+    f.appIcon->setAlignment(Qt::AlignCenter);
+    f.horizontalLayout_4->addWidget(f.appIcon);
+    f.appLabel = new QLabel("TextLabel", f.frame);
+    f.appLabel->setObjectName("appLabel");
+    f.appLabel->setAlignment(Qt::AlignCenter);
+    f.horizontalLayout_4->addWidget(f.appLabel);
+    f.verticalLayout_3->addWidget(f.frame);
+
+    f.stack = new QStackedWidget(this);
+    f.stack->setObjectName("stack");
+    f.verticalLayout_3->addWidget(f.stack);
+
+    f.mainPage = new QWidget();
+    f.mainPage->setObjectName("mainPage");
+    f.mainPage->setStyleSheet("QWidget#mainPage\n{\n  background: white;\n}");
+    f.verticalLayout_2 = new QVBoxLayout(f.mainPage);
+    f.verticalLayout_2->setSpacing(5);
+    f.verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+    f.horizontalLayout_2 = new QHBoxLayout();
+    f.verticalLayout_2->addLayout(f.horizontalLayout_2);
+    f.iconLabel = new QLabel(f.mainPage);
+    f.iconLabel->setObjectName("iconLabel");
+    f.iconLabel->setFixedSize(60, 60);
+    f.horizontalLayout_2->addWidget(f.iconLabel);
+    f.verticalLayout = new QVBoxLayout();
+    f.horizontalLayout_2->addLayout(f.verticalLayout);
+    f.errorField = new WZLabelQt(f.mainPage);
+    f.errorField->setObjectName("errorField");
+    f.errorField->setWordWrap(true);
+    f.errorField->setText("TextLabel");
+    // Text from elsewhere: never markup, never a link.
+    f.errorField->setTextFormat(Qt::PlainText);
+    f.verticalLayout->addWidget(f.errorField);
+    f.detailsField = new QTextBrowser(f.mainPage);
+    f.detailsField->setObjectName("detailsField");
+    f.detailsField->setOpenLinks(false);
+    f.detailsField->setOpenExternalLinks(false);
+    f.verticalLayout->addWidget(f.detailsField);
+    f.horizontalLayout = new QHBoxLayout();
+    f.horizontalLayout->setSpacing(5);
+    f.verticalLayout_2->addLayout(f.horizontalLayout);
+    f.reportButton = push_button("Report", "reportButton", f.mainPage);
+    f.detailsButton = push_button("Details", "detailsButton", f.mainPage);
+    f.okButton = push_button("OK", "okButton", f.mainPage);
+    spread(f.horizontalLayout, {f.reportButton, f.detailsButton, f.okButton});
+    f.stack->addWidget(f.mainPage);
+
+    f.reportPage = new QWidget();
+    f.reportPage->setObjectName("reportPage");
+    f.verticalLayout_5 = new QVBoxLayout(f.reportPage);
+    f.verticalLayout_5->setSpacing(5);
+    f.verticalLayout_5->setContentsMargins(0, 0, 0, 0);
+    f.verticalLayout_4 = new QVBoxLayout();
+    f.verticalLayout_5->addLayout(f.verticalLayout_4);
+    f.reportLabel = new QLabel(f.reportPage);
+    f.reportLabel->setObjectName("reportLabel");
+    f.reportLabel->setWordWrap(true);
+    f.reportLabel->setText("<html><head/><body><p>Please enter any extra information (such as what you were doing "
+                           "when the error ocurred), then press Send to send the details as an email.</p></body></html>");
+    f.verticalLayout_4->addWidget(f.reportLabel);
+    f.reportField = new QTextEdit(f.reportPage);
+    f.reportField->setObjectName("reportField");
+    f.reportField->setAcceptRichText(false);
+    f.verticalLayout_4->addWidget(f.reportField);
+    f.horizontalLayout_3 = new QHBoxLayout();
+    f.verticalLayout_4->addLayout(f.horizontalLayout_3);
+    f.sendButton = push_button("Send", "sendButton", f.reportPage);
+    f.reportCancelButton = push_button("Cancel", "reportCancelButton", f.reportPage);
+    spread(f.horizontalLayout_3, {f.sendButton, f.reportCancelButton});
+    f.stack->addWidget(f.reportPage);
+    f.stack->setCurrentIndex(0);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void WZErrorQt::set_defaults(bool withBase)
+{
+    if (withBase)
+        WZDialogQt::set_defaults(true);
+    const Form& f = m_form;
+    connect(f.okButton, &QPushButton::clicked, this, &WZErrorQt::ok_pressed, Qt::UniqueConnection);
+    connect(f.detailsButton, &QPushButton::clicked, this, &WZErrorQt::details_pressed, Qt::UniqueConnection);
+    connect(f.sendButton, &QPushButton::clicked, this, &WZErrorQt::send_pressed, Qt::UniqueConnection);
+    connect(f.reportCancelButton, &QPushButton::clicked, this, &WZErrorQt::cancel_pressed, Qt::UniqueConnection);
+    if (m_details.get_severity() >= m_exitSeverity) {
+        connect(f.okButton, &QPushButton::clicked, this, &WZErrorQt::end_requested, Qt::UniqueConnection);
+        connect(f.sendButton, &QPushButton::clicked, this, &WZErrorQt::end_requested, Qt::UniqueConnection);
+    }
+    connect(f.reportButton, &QPushButton::clicked, this, &WZErrorQt::report_pressed, Qt::UniqueConnection);
+    f.detailsField->hide();
+}
+
+void WZErrorQt::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+}
+
+void WZErrorQt::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+}
+
+void WZErrorQt::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZErrorQt", os, indent);
+    d.write_heading("Base Class");
+    WZDialogQt::dump(os, indent + 1);
+}
 
 int WZErrorQt::start(const WZErrDetails& details, WZErrSeverity severity, QWidget* parent)
 {
-    const WZErrDetails record(details);
-    const QMessageBox::Icon icon = record.get_severity() >= severity ? QMessageBox::Critical : QMessageBox::Warning;
-    QMessageBox box(icon, QObject::tr("Error"), qt_text(record.get_details(WZErrAspectUser)), QMessageBox::Ok, parent);
-    box.setDetailedText(qt_text(record.get_details(WZErrAspectSystem) + "\n" + record.get_location()));
-    box.exec();
-    // A record that reaches the threshold ends the program once the user
-    // has read it; queued, so that the caller's chain unwinds first. The
-    // exit code is the record's value, which the entry turns into a failure
-    // status.
-    if (record.get_severity() >= severity && QCoreApplication::instance() != nullptr) {
-        const int value = record.get_value();
+    const int value = details.get_value();
+    auto* dialog = new WZErrorQt(details, severity, parent);
+    bool endProgram = false;
+    connect(dialog, &WZErrorQt::end_requested, dialog, [&endProgram] { endProgram = true; });
+    WZWidgetMgrQt::exec_dialog(*dialog);
+    // Queued behind the dialog, so that the caller's chain unwinds first;
+    // the entry turns the record's value into a failure status.
+    if (endProgram && QCoreApplication::instance() != nullptr)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [value] { QCoreApplication::exit(value); }, Qt::QueuedConnection);
+    return WZErrC_ok;
+}
+
+int WZErrorQt::update_display()
+{
+    const Form& f = m_form;
+    f.errorField->setText(qt_text(m_details.get_details(WZErrAspectUser)));
+    f.detailsField->setPlainText(qt_text("\n\nDetails: " + m_details.get_details(WZErrAspectSystem)
+                                         + "\n\nLocation: " + m_details.get_location()));
+    QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
+    switch (m_details.get_severity()) {
+    case WZErrSeverityError:
+        setWindowTitle("Error");
+        icon = QStyle::SP_MessageBoxCritical;
+        break;
+    case WZErrSeverityFatal:
+        setWindowTitle("Fatal Error");
+        icon = QStyle::SP_MessageBoxCritical;
+        break;
+    default:
+        setWindowTitle("Warning");
+        break;
+    }
+    f.iconLabel->setPixmap(style()->standardIcon(icon).pixmap(f.iconLabel->minimumSize(), QIcon::Normal, QIcon::Off));
+    if (const WZApplication* app = wzapplication()) {
+        f.appIcon->setPixmap(
+            QPixmap(qt_text(app->get_logo())).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        f.appLabel->setText(qt_text(app->get_application()));
     }
     return WZErrC_ok;
+}
+
+std::string WZErrorQt::report_subject() const
+{
+    const WZApplication* app = wzapplication();
+    return (app != nullptr ? app->get_release_tag() : std::string()) + " Error Report";
+}
+
+std::string WZErrorQt::report_body(const std::string& typed) const
+{
+    const WZApplication* app = wzapplication();
+    std::string body = "Tag " + (app != nullptr ? app->get_tag() : std::string()) + " W\n";
+    body += "OS: " + WZWindow::platform_name() + "\n";
+    body += "-- Reported Details\n" + m_details.get_details(WZErrAspectUser);
+    body += "\n-- System Details\n" + m_details.get_details(WZErrAspectSystem);
+    body += "\n-- Location\n" + m_details.get_location();
+    body += "\n" + m_details.get_extra() + "\n";
+    if (!typed.empty())
+        body += "--Information\n" + typed;
+    return body;
+}
+
+void WZErrorQt::ok_pressed()
+{
+    dialog_done(WZErrC_ok, false);
+}
+
+void WZErrorQt::details_pressed()
+{
+    m_form.detailsField->setVisible(m_form.detailsField->isHidden());
+}
+
+void WZErrorQt::report_pressed()
+{
+    m_form.stack->setCurrentWidget(m_form.reportPage);
+}
+
+void WZErrorQt::send_pressed()
+{
+    const WZApplication* app = wzapplication();
+    const std::string typed = m_form.reportField->toPlainText().toUtf8().toStdString();
+    // The desktop reports nothing back, and the report closes the dialog
+    // whatever became of it.
+    static_cast<void>(WZ_CATCH_VALUE(WZEmail::send(report_subject(), app != nullptr ? app->get_email() : std::string(),
+                                 report_body(typed), "", /*desktop=*/true)));
+    dialog_done(WZErrC_ok, false);
+}
+
+void WZErrorQt::cancel_pressed()
+{
+    m_form.stack->setCurrentWidget(m_form.mainPage);
 }

@@ -1,17 +1,106 @@
 #pragma once
 
+#include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerrortypes.h"
+#include "LibGui/qt/wzdialogqt.h"
 
-class QWidget;
-class WZErrDetails;
+#include <string>
 
-// The error dialog that ends an error chain in the user interface.
-class WZErrorQt
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTextBrowser;
+class QTextEdit;
+class QVBoxLayout;
+class WZLabelQt;
+
+// The error dialog that ends an error chain in the user interface: the
+// application's logo and name, a title and icon by the record's severity
+// ("Error" for an error, "Fatal Error" for a fatal one, "Warning"
+// otherwise), the user's message and, on demand, the system details with
+// the trail of locations. Report turns to a page where the user adds text
+// and Send hands an error report to the desktop's mail program.
+//
+// Message, details and the report are shown as plain text: they carry file
+// names, server replies and text from other machines, which must not turn
+// into markup or links.
+//
+// When the record's severity reaches the threshold given to start, OK and
+// Send also end the event loop (queued, so the caller's chain unwinds
+// first) with the record's value, which the entry turns into a failure
+// status. Escape and the window's close control only close the dialog.
+class WZErrorQt : public WZDialogQt
 {
+    Q_OBJECT
+
 public:
-    // Shows the record modally with the threshold severity; returns
-    // WZErrC_ok once the dialog is closed. A record whose own severity
-    // reaches the threshold then ends the event loop (queued) with the
-    // record's value.
+    WZErrorQt(const WZErrDetails& details, WZErrSeverity severity, QWidget* parent);
+    ~WZErrorQt() override;
+    void set_defaults(bool withBase = true);
+    void dump(std::ostream& os, int indent) const override;
+    int update_display() override;
+
+    // Shows the record modally; WZErrC_ok once the dialog has closed.
     static int start(const WZErrDetails& details, WZErrSeverity severity, QWidget* parent);
+
+    // The report's subject and body for the text the user typed.
+    std::string report_subject() const;
+    std::string report_body(const std::string& typed) const;
+
+    struct Form
+    {
+        QVBoxLayout* verticalLayout_3;
+        QFrame* frame;
+        QHBoxLayout* horizontalLayout_4;
+        QLabel* appIcon;
+        QLabel* appLabel;
+        QStackedWidget* stack;
+        QWidget* mainPage;
+        QVBoxLayout* verticalLayout_2;
+        QHBoxLayout* horizontalLayout_2;
+        QLabel* iconLabel;
+        QVBoxLayout* verticalLayout;
+        WZLabelQt* errorField;
+        QTextBrowser* detailsField;
+        QHBoxLayout* horizontalLayout;
+        QPushButton* reportButton;
+        QPushButton* detailsButton;
+        QPushButton* okButton;
+        QWidget* reportPage;
+        QVBoxLayout* verticalLayout_5;
+        QVBoxLayout* verticalLayout_4;
+        QLabel* reportLabel;
+        QTextEdit* reportField;
+        QHBoxLayout* horizontalLayout_3;
+        QPushButton* sendButton;
+        QPushButton* reportCancelButton;
+    };
+    const Form& form() const { return m_form; }
+
+signals:
+    // OK or Send on a record that reaches the threshold.
+    void end_requested();
+
+public slots:
+    void ok_pressed();
+    void details_pressed();
+    void report_pressed();
+    void send_pressed();
+    void cancel_pressed();
+
+protected:
+    // The error dialog keeps no geometry: storing it can fail (a settings
+    // file that cannot be written is just what start-up reports here), and
+    // that failure would open this dialog again from inside itself.
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void setup_form();
+
+    Form m_form;
+    WZErrDetails m_details;
+    WZErrSeverity m_exitSeverity;
 };

@@ -1,81 +1,315 @@
 #include "LibGui/qt/wzmessageboxqt.h"
 
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerrcodes.h"
+#include "LibCore/textstr/wzextract.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeySequence>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 
 #include <vector>
 
 namespace {
+// Details shown by a Details button get this much room.
+const int C_DetailsMinHeight = 200;
+const int C_DetailsMaxHeight = 300;
+
 QString qt_text(const std::string& text)
 {
     return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
-std::vector<std::string> split_key(const std::string& key)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t pos = key.find('#', start);
-        parts.push_back(key.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-        if (pos == std::string::npos)
-            break;
-        start = pos + 1;
-    }
-    return parts;
 }
 
 bool starts_with(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
+
+QIcon standard_icon(QStyle::StandardPixmap which)
+{
+    return QApplication::style()->standardIcon(which);
+}
 } // namespace
 
-WZMessageBoxQt::WZMessageBoxQt(QWidget* parent)
+WZMessageBoxQt::WZMessageBoxQt(const WZIdList& ids, const std::string& key, const std::string& title,
+                               const std::string& message, const std::string& details, const std::string& button1,
+                               const std::string& button2, const std::string& button3, const std::string& button4,
+                               const QIcon& icon, QWidget* parent)
     : QDialog(parent)
+    , m_form()
+    , m_button{button1, button2, button3, button4}
+    , m_ids(ids)
+    , m_key(key)
 {
+    setup_form();
+    set_defaults(false);
+    m_result = button1;
+    setWindowTitle(qt_text(title));
+    m_form.messageField->setText(qt_text(message));
+    m_form.detailsField->setText(qt_text(details));
+    m_form.detailsField->hide();
+    for (int i = 0; i < 4; ++i)
+        setup_button(*m_form.button[i], m_form.buttonGroup[i], m_button[i], m_result);
+    m_form.iconLabel->setPixmap(icon.pixmap(m_form.iconLabel->size(), QIcon::Normal, QIcon::Off));
+    resize(minimumSizeHint());
 }
 
 WZMessageBoxQt::~WZMessageBoxQt() = default;
 
-std::string WZMessageBoxQt::question(const std::string& title, const std::string& text, const std::string& button1,
-                                     const std::string& button2, QWidget* parent)
+void WZMessageBoxQt::setup_form()
 {
-    QMessageBox box(QMessageBox::Question, qt_text(title), qt_text(text), QMessageBox::NoButton, parent);
-    std::string answer;
-    bool haveEscape = false;
-    std::vector<std::pair<QAbstractButton*, std::string>> buttons;
-    for (const std::string& key : {button1, button2}) {
-        const std::vector<std::string> parts = split_key(key);
-        if (parts.empty() || parts[0].empty())
-            continue; // an empty label stands for no button
-        QPushButton* button = box.addButton(qt_text(parts[0]), QMessageBox::ActionRole);
-        bool isDefault = false;
-        for (size_t i = 1; i < parts.size(); ++i) {
-            const std::string& token = parts[i];
-            if (token == C_KeyDefault) {
-                box.setDefaultButton(button);
-                isDefault = true;
-            } else if (token == C_KeyEscape) {
-                button->setShortcut(QKeySequence(Qt::Key_Escape));
-                box.setEscapeButton(button);
-                answer = key;
-                haveEscape = true;
-            } else if (starts_with(token, C_KeyTooltip)) {
-                button->setToolTip(qt_text(token.substr(C_KeyTooltip.size())));
-            } else if (starts_with(token, C_KeyShortcut)) {
-                button->setShortcut(QKeySequence(qt_text(token.substr(C_KeyShortcut.size()))));
-            }
+    if (objectName().isEmpty())
+        setObjectName("WZMessageBoxQt");
+    resize(473, 107);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setMaximumSize(QWIDGETSIZE_MAX, 1000000);
+    setStyleSheet("QDialog\n{\nbackground: white\n}");
+    setWindowTitle("Dialog");
+
+    m_form.verticalLayout = new QVBoxLayout(this);
+    m_form.verticalLayout->setObjectName("verticalLayout");
+    m_form.verticalLayout->setSpacing(0);
+    m_form.verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_form.messageFrame = new QFrame(this);
+    m_form.messageFrame->setObjectName("messageFrame");
+    m_form.messageFrame->setFrameShape(QFrame::NoFrame);
+    m_form.horizontalLayout_6 = new QHBoxLayout(m_form.messageFrame);
+    m_form.horizontalLayout_6->setObjectName("horizontalLayout_6");
+    m_form.horizontalLayout_6->setSpacing(10);
+    m_form.horizontalLayout_6->setContentsMargins(5, 5, 5, 0);
+    m_form.iconLabel = new QLabel("Icon", m_form.messageFrame);
+    m_form.iconLabel->setObjectName("iconLabel");
+    m_form.iconLabel->setFixedSize(60, 60);
+    m_form.iconLabel->setAlignment(Qt::AlignCenter);
+    m_form.horizontalLayout_6->addWidget(m_form.iconLabel);
+    m_form.messageField = new QLabel("TextLabel", m_form.messageFrame);
+    m_form.messageField->setObjectName("messageField");
+    m_form.messageField->setMaximumHeight(60);
+    m_form.horizontalLayout_6->addWidget(m_form.messageField);
+    m_form.verticalLayout->addWidget(m_form.messageFrame);
+
+    m_form.verticalLayout->addItem(new QSpacerItem(415, 0, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
+
+    m_form.detailsField = new QTextBrowser(this);
+    m_form.detailsField->setObjectName("detailsField");
+    m_form.detailsField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_form.detailsField->setMaximumSize(QWIDGETSIZE_MAX, 1);
+    m_form.detailsField->setFocusPolicy(Qt::ClickFocus);
+    m_form.detailsField->setFrameShape(QFrame::Box);
+    m_form.detailsField->setLineWidth(2);
+    m_form.verticalLayout->addWidget(m_form.detailsField, 1);
+
+    m_form.buttonFrame = new QFrame(this);
+    m_form.buttonFrame->setObjectName("buttonFrame");
+    m_form.buttonFrame->setFrameShape(QFrame::NoFrame);
+    m_form.horizontalLayout_2 = new QHBoxLayout(m_form.buttonFrame);
+    m_form.horizontalLayout_2->setObjectName("horizontalLayout_2");
+    m_form.horizontalLayout_2->setSpacing(0);
+    m_form.horizontalLayout_2->setContentsMargins(0, 5, 0, 10);
+    // The fourth key's button stands leftmost, the first's rightmost; each
+    // sits between two spacers in its own group, so a hidden group takes
+    // its room with it and the rest share the row evenly.
+    const char* const buttonTexts[4] = {"Button1", "Button2", "Button3", "Button 4"};
+    const char* const groupLayouts[4] = {"horizontalLayout", "horizontalLayout_3", "horizontalLayout_4",
+                                         "horizontalLayout_5"};
+    for (int i = 3; i >= 0; --i) {
+        QWidget* group = new QWidget(m_form.buttonFrame);
+        group->setObjectName(QString("button%1group").arg(i + 1));
+        auto* layout = new QHBoxLayout(group);
+        layout->setObjectName(groupLayouts[i]);
+        layout->setSpacing(0);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const int spacerWidth = (i == 0 || i == 3) ? 31 : 30;
+        layout->addItem(new QSpacerItem(spacerWidth, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        auto* button = new QPushButton(buttonTexts[i], group);
+        button->setObjectName(QString("button%1").arg(i + 1));
+        button->setStyleSheet("QPushButton\n{\ncolor: darkgreen\n}");
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        layout->addWidget(button);
+        layout->addItem(new QSpacerItem(spacerWidth, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        m_form.horizontalLayout_2->addWidget(group);
+        m_form.buttonGroup[i] = group;
+        m_form.button[i] = button;
+    }
+    m_form.verticalLayout->addWidget(m_form.buttonFrame);
+
+    // on_buttonN_pressed run when a button goes down, not on its release.
+    QMetaObject::connectSlotsByName(this);
+}
+
+void WZMessageBoxQt::set_defaults(bool)
+{
+}
+
+std::ostream& WZMessageBoxQt::dump(std::ostream& os, int indent) const
+{
+    WZDump dump("WZMessageBoxQt", os, indent);
+    return os;
+}
+
+std::string WZMessageBoxQt::start(const std::string& title, const std::string& message, const std::string& details,
+                                  const std::string& button1, const std::string& button2, const std::string& button3,
+                                  const std::string& button4, const QIcon& icon, QWidget* parent)
+{
+    if (WZWindow::is_mobile())
+        return WZMessageBoxMQt::start(message, details, button1, button2, button3, button4, icon, parent);
+    // On the heap: the parent may go while the box runs, and takes the box
+    // with it.
+    QPointer<WZMessageBoxQt> box(new WZMessageBoxQt(WZIdList(), "", title, message, details, button1, button2,
+                                                    button3, button4, icon, parent));
+    box->update_display();
+    box->exec();
+    if (box.isNull())
+        return "";
+    const std::string result = box->m_result;
+    delete box.data();
+    return result;
+}
+
+std::string WZMessageBoxQt::question(const std::string& title, const std::string& message,
+                                     const std::string& button1, const std::string& button2,
+                                     const std::string& button3, QWidget* parent)
+{
+    return start(title, message, "", button1, button2, button3, "", question_icon(), parent);
+}
+
+std::string WZMessageBoxQt::question(const std::string& title, const std::string& message,
+                                     const std::string& button1, const std::string& button2, QWidget* parent)
+{
+    return start(title, message, "", button1, button2, "", "", question_icon(), parent);
+}
+
+std::string WZMessageBoxQt::question(const std::string& title, const std::string& message,
+                                     const std::string& button1, const std::string& button2,
+                                     const std::string& button3, const std::string& button4, QWidget* parent)
+{
+    return start(title, message, "", button1, button2, button3, button4, question_icon(), parent);
+}
+
+void WZMessageBoxQt::information(const std::string& title, const std::string& message, QWidget* parent)
+{
+    const QIcon icon = standard_icon(QStyle::SP_MessageBoxInformation);
+    if (WZWindow::is_mobile()) {
+        WZMessageBoxMQt::show_over(WZIdList(), "", message, "", C_Ok, "", "", "", icon, parent);
+        return;
+    }
+    QPointer<WZMessageBoxQt> box(new WZMessageBoxQt(WZIdList(), "", title, message, "", C_Ok, "", "", "", icon,
+                                                    parent));
+    box->exec();
+    delete box.data();
+}
+
+std::string WZMessageBoxQt::construct_key(const std::string& label, bool isDefault, bool isEscape,
+                                          const std::string& tooltip, const std::string& shortcut)
+{
+    std::string key = label;
+    if (isDefault)
+        key += C_KeySeparator + C_KeyDefault;
+    if (isEscape)
+        key += C_KeySeparator + C_KeyEscape;
+    if (!tooltip.empty())
+        key += C_KeySeparator + C_KeyTooltip + tooltip;
+    if (!shortcut.empty())
+        key += C_KeySeparator + C_KeyShortcut + shortcut;
+    return key;
+}
+
+void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std::string& spec,
+                                  std::string& result)
+{
+    const std::vector<std::string> fields = wz_tokenise(spec, C_KeySeparator[0]);
+    if (fields.empty() || fields[0].empty()) {
+        if (group != nullptr)
+            group->hide();
+        else
+            button.hide();
+        return;
+    }
+    button.setText(qt_text(fields[0]));
+    bool isDefault = false;
+    for (size_t i = 1; i < fields.size(); ++i) {
+        const std::string& mark = fields[i];
+        if (mark == C_KeyDefault) {
+            button.setDefault(true);
+            isDefault = true;
+        } else if (mark == C_KeyEscape) {
+            button.setShortcut(QKeySequence(Qt::Key_Escape));
+            result = spec;
+        } else if (starts_with(mark, C_KeyTooltip)) {
+            button.setToolTip(qt_text(mark.substr(C_KeyTooltip.size())));
+        } else if (starts_with(mark, C_KeyShortcut)) {
+            // A text Qt cannot read gives an empty sequence: no shortcut.
+            button.setShortcut(
+                QKeySequence::fromString(qt_text(mark.substr(C_KeyShortcut.size())), QKeySequence::PortableText));
         }
-        if (!haveEscape && !isDefault && answer.empty())
-            answer = key;
-        buttons.emplace_back(button, key);
     }
-    box.exec();
-    for (const auto& entry : buttons) {
-        if (box.clickedButton() == entry.first)
-            return entry.second;
+    if (!isDefault && result.empty())
+        result = spec;
+}
+
+bool WZMessageBoxQt::handle_details(QPushButton* button)
+{
+    if (button->text() != qt_text(C_Details))
+        return false;
+    if (!m_form.detailsField->isHidden()) {
+        m_form.detailsField->hide();
+    } else {
+        m_form.detailsField->setMinimumHeight(C_DetailsMinHeight);
+        m_form.detailsField->setMaximumHeight(C_DetailsMaxHeight);
+        m_form.detailsField->show();
     }
-    return answer;
+    return true;
+}
+
+void WZMessageBoxQt::do_emit()
+{
+    WZMessageBoxQt::emit_answer(*this, m_result, m_ids, m_key);
+}
+
+int WZMessageBoxQt::update_display()
+{
+    return WZErrC_ok;
+}
+
+QIcon WZMessageBoxQt::question_icon()
+{
+    return standard_icon(QStyle::SP_MessageBoxQuestion);
+}
+
+void WZMessageBoxQt::button_pressed(int index)
+{
+    m_result = m_button[index];
+    if (handle_details(m_form.button[index]))
+        return;
+    do_emit();
+    done(1);
+}
+
+void WZMessageBoxQt::on_button1_pressed()
+{
+    button_pressed(0);
+}
+
+void WZMessageBoxQt::on_button2_pressed()
+{
+    button_pressed(1);
+}
+
+void WZMessageBoxQt::on_button3_pressed()
+{
+    button_pressed(2);
+}
+
+void WZMessageBoxQt::on_button4_pressed()
+{
+    button_pressed(3);
 }

@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
-#include <QMessageBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdlib>
@@ -129,19 +130,22 @@ public:
     {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this, label]() {
-            QMessageBox* box = nullptr;
+            // The question box the GUI installed: a dialog with its message
+            // in the label "messageField" and a push button per answer.
+            QDialog* box = nullptr;
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->isVisible() && qobject_cast<QMessageBox*>(widget))
-                    box = qobject_cast<QMessageBox*>(widget);
+                if (widget->isVisible() && qobject_cast<QDialog*>(widget))
+                    box = qobject_cast<QDialog*>(widget);
             }
             if (!box)
                 return;
             m_timer.stop();
             ++asked;
             title = box->windowTitle().toStdString();
-            text = box->text().toStdString();
-            for (QAbstractButton* button : box->buttons()) {
-                if (button->text() == label) {
+            if (const QLabel* message = box->findChild<QLabel*>("messageField"))
+                text = message->text().toStdString();
+            for (QPushButton* button : box->findChildren<QPushButton*>()) {
+                if (button->isVisibleTo(box) && button->text() == label) {
                     button->click();
                     return;
                 }

@@ -9,8 +9,10 @@
 namespace guitest {
 
 TestAppQt::TestAppQt(WZQtApp& app)
-    : WZApplicationQt(0, nullptr, app, "GuiTest", "Gui Test", ".zavozar", "1.0", "", "", "", "Wazelo", "", "", "", "",
-                      "", "", "")
+    : WZApplicationQt(0, nullptr, app, "GuiTest", "Gui Test", ".zavozar", "1.0", /*tag=*/"GT-7", /*date=*/"12-Dec-2026",
+                      /*description=*/"Windows under test", "Wazelo", "", /*copyright=*/"(c) 2026 Wazelo", "",
+                      /*logo=*/":/LibGui/images/128/Wazelo.png", /*email=*/"help@gui.example",
+                      /*web=*/"https://gui.example/", "")
 {
 }
 

@@ -2,12 +2,18 @@
 // core's calls then reach the real boxes.
 #include "LibCore/application/wzguihooks.h"
 #include "LibCore/error/wzerror.h"
+#include "LibGui/qt/wzerrorqt.h"
+#include "LibGui/qt/wzlabelqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <string>
@@ -26,20 +32,30 @@ struct Shown
 void press_when_shown(Shown& shown, const QString& press)
 {
     QTimer::singleShot(0, [&shown, press] {
-        QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        shown.title = box->windowTitle();
-        shown.text = box->text();
-        shown.detailed = box->detailedText();
-        for (QAbstractButton* button : box->buttons())
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        shown.title = modal->windowTitle();
+        QList<QPushButton*> buttons;
+        if (auto* dialog = qobject_cast<WZErrorQt*>(modal)) {
+            shown.text = dialog->form().errorField->text();
+            shown.detailed = dialog->form().detailsField->toPlainText();
+            buttons << dialog->form().reportButton << dialog->form().detailsButton << dialog->form().okButton;
+        } else if (auto* box = qobject_cast<WZMessageBoxQt*>(modal)) {
+            shown.text = box->form().messageField->text();
+            for (QPushButton* button : box->form().button) {
+                if (button->isVisibleTo(box))
+                    buttons << button;
+            }
+        }
+        for (QPushButton* button : buttons)
             shown.buttons << button->text();
-        for (QAbstractButton* button : box->buttons()) {
+        for (QPushButton* button : buttons) {
             if (button->text() == press) {
-                button->click();
+                QTest::mouseClick(button, Qt::LeftButton);
                 return;
             }
         }
-        box->close();
+        modal->close();
     });
 }
 } // namespace
@@ -78,8 +94,10 @@ TEST(WZGuiHooksQt, TheCoresErrorDialogShowsTheRecord)
     Shown shown;
     press_when_shown(shown, "");
     EXPECT_EQ(wz_show_error_dialog(record, WZErrSeverityError), WZErrC_ok);
+    EXPECT_EQ(shown.title, "Warning");
     EXPECT_EQ(shown.text, "for the user");
-    EXPECT_EQ(shown.detailed, "for the log\ne.cpp:7");
+    EXPECT_EQ(shown.detailed, "\n\nDetails: for the log\n\nLocation: e.cpp:7");
+    EXPECT_EQ(shown.buttons, (QStringList{"Report", "Details", "OK"}));
 }
 
 TEST(WZGuiHooksQt, AnErrorDialogAtItsThresholdEndsTheProgramOnceRead)
@@ -88,11 +106,14 @@ TEST(WZGuiHooksQt, AnErrorDialogAtItsThresholdEndsTheProgramOnceRead)
     {
         const char* name;
         WZErrSeverity own, threshold;
+        const char* press; // "": the window's close control
         bool quits;
     } rows[] = {
-        {"a warning at a warning threshold quits", WZErrSeverityWarning, WZErrSeverityWarning, true},
-        {"an error over a warning threshold quits", WZErrSeverityError, WZErrSeverityWarning, true},
-        {"a warning under an error threshold lets the program go on", WZErrSeverityWarning, WZErrSeverityError, false},
+        {"a warning at a warning threshold quits", WZErrSeverityWarning, WZErrSeverityWarning, "OK", true},
+        {"an error over a warning threshold quits", WZErrSeverityError, WZErrSeverityWarning, "OK", true},
+        {"a warning under an error threshold lets the program go on", WZErrSeverityWarning, WZErrSeverityError, "OK",
+         false},
+        {"closing the window never ends the program", WZErrSeverityError, WZErrSeverityWarning, "", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -101,7 +122,7 @@ TEST(WZGuiHooksQt, AnErrorDialogAtItsThresholdEndsTheProgramOnceRead)
         record.set_severity(row.own);
         record.set_details("for the user", WZErrAspectUser);
         Shown shown;
-        press_when_shown(shown, "");
+        press_when_shown(shown, row.press);
         ASSERT_EQ(wz_show_error_dialog(record, row.threshold), WZErrC_ok);
         // The quit is queued behind the dialog: a loop started now ends
         // with the record's value, or runs on until the guard ends it.

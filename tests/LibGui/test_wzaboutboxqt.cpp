@@ -1,0 +1,130 @@
+// The about box, offscreen: the application's identity, the Close button,
+// the e-mail link to the contact address, and a logo kept within 10 to 256
+// pixels however the box is sized.
+#include "LibGui/qt/wzaboutboxqt.h"
+#include "LibGui/qt/wzbuttonboxqt.h"
+#include "LibGui/qt/wzlabelqt.h"
+#include "tests/LibGui/guitestapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Takes the links handed to the desktop for one scheme.
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LinkRecorder(const QString& scheme) : m_scheme(scheme)
+    {
+        QDesktopServices::setUrlHandler(m_scheme, this, "open");
+    }
+    ~LinkRecorder() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+    std::vector<QUrl> links;
+
+public slots:
+    void open(const QUrl& url) { links.push_back(url); }
+
+private:
+    QString m_scheme;
+};
+
+class AboutBox : public ::testing::Test
+{
+protected:
+    void SetUp() override { guitest::app(); }
+};
+
+} // namespace
+
+TEST_F(AboutBox, ShowsTheIdentityAndClosesOnEscape)
+{
+    QString title, release, description, build, date, copyright, closeTip, buildLabel, dateLabel;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<WZAboutBoxQt*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        const WZAboutBoxQt::Form& f = box->form();
+        title = box->windowTitle();
+        release = f.applicationLabel->text();
+        description = f.descriptionLabel->text();
+        build = f.buildField->text();
+        date = f.dateField->text();
+        copyright = f.copyrightField->text();
+        buildLabel = f.buildLabel->text();
+        dateLabel = f.dateLabel->text();
+        QPushButton* close = f.buttonBox->find_button("Close");
+        ASSERT_NE(close, nullptr);
+        closeTip = close->toolTip();
+        QApplication::setActiveWindow(box);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(WZAboutBoxQt::start(nullptr), WZErrC_ok);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(title, "GuiTest");
+    EXPECT_EQ(release, "GuiTest-1.0");
+    EXPECT_EQ(description, "Windows under test");
+    EXPECT_EQ(build, "GT-7");
+    EXPECT_EQ(date, "12-Dec-2026");
+    EXPECT_EQ(copyright, "(c) 2026 Wazelo");
+    EXPECT_EQ(buildLabel, "Build");
+    EXPECT_EQ(dateLabel, "Date");
+    EXPECT_TRUE(closeTip.startsWith("Close the about box.")) << closeTip.toStdString();
+}
+
+TEST_F(AboutBox, TheEmailButtonAndLinkWriteToTheContactAddress)
+{
+    LinkRecorder mail("mailto");
+    WZAboutBoxQt box(nullptr);
+    box.update_display();
+    QTest::mouseClick(box.form().emailButton, Qt::LeftButton);
+    box.on_emailLabel_linkActivated("mailto:someone.else@example.com");
+    ASSERT_EQ(mail.links.size(), 2u);
+    for (const QUrl& link : mail.links)
+        EXPECT_EQ(link.toString(), "mailto:help@gui.example?subject=Query");
+}
+
+TEST_F(AboutBox, TheLogoStaysWithinTenAndTwoHundredFiftySixPixels)
+{
+    const struct
+    {
+        const char* name;
+        QSize room; // forced on the logo's label; empty: the box's own layout
+        int side;   // 0: as wide as the room's smaller side
+    } rows[] = {
+        {"a 4-pixel room still shows a 10-pixel logo", QSize(4, 4), 10},
+        {"a 600-pixel room shows 256 pixels", QSize(600, 700), 256},
+        {"an ordinary box shows what fits", QSize(), 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WZAboutBoxQt box(nullptr);
+        box.update_display();
+        QLabel* icon = box.form().appIcon;
+        if (row.room.isValid())
+            icon->setFixedSize(row.room);
+        box.show();
+        box.resize(box.sizeHint());
+        QCoreApplication::processEvents();
+        const QPixmap logo = icon->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(logo.isNull());
+        EXPECT_EQ(logo.width(), logo.height());
+        const int expected = row.side != 0 ? row.side : std::min(icon->width(), icon->height());
+        EXPECT_EQ(logo.width(), expected);
+        EXPECT_GE(logo.width(), 10);
+        EXPECT_LE(logo.width(), 256);
+        box.close();
+    }
+}
+
+#include "test_wzaboutboxqt.moc"

@@ -1,0 +1,223 @@
+// The error dialog, offscreen.
+//   Display: title by the record's own severity; message and details as
+//            plain text, the details hidden until asked for.
+//   Report:  Send hands the desktop a mailto link whose decoded subject and
+//            body are the report, exactly, whatever the texts hold.
+//   Ending:  under the threshold's severity OK and Send end the event loop
+//            with the record's value; Escape and the close control never do.
+#include "LibGui/base/wzwindow.h"
+#include "LibGui/qt/wzerrorqt.h"
+#include "LibGui/qt/wzlabelqt.h"
+#include "tests/LibGui/guitestapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MailRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    MailRecorder() { QDesktopServices::setUrlHandler("mailto", this, "open"); }
+    ~MailRecorder() override { QDesktopServices::unsetUrlHandler("mailto"); }
+    std::vector<QUrl> links;
+
+public slots:
+    void open(const QUrl& url) { links.push_back(url); }
+};
+
+WZErrDetails make_record(WZErrSeverity severity, const std::string& user = "The file could not be read.")
+{
+    WZErrDetails record;
+    record.set_code(WZErrC_Error);
+    record.set_severity(severity);
+    record.set_details(user, WZErrAspectUser);
+    record.set_details("open failed: <b>x</b> & #1", WZErrAspectSystem);
+    record.set_location("a.cpp:1, b.cpp:2");
+    return record;
+}
+
+void when_shown(std::function<void(WZErrorQt*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto* dialog = qobject_cast<WZErrorQt*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QApplication::setActiveWindow(dialog);
+        action(dialog);
+    });
+}
+
+void click(QPushButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Whether a loop started now ends with the record's value (asked for by the
+// dialog) rather than running on until the guard stops it.
+bool loop_ends_with(int value)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-12345); });
+    guard.start(200);
+    return QCoreApplication::exec() == value;
+}
+
+class ErrorDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override { guitest::app(); }
+};
+
+} // namespace
+
+TEST_F(ErrorDialog, TheTitleFollowsTheRecordsOwnSeverity)
+{
+    const struct
+    {
+        const char* name;
+        WZErrSeverity severity;
+        const char* title;
+    } rows[] = {
+        {"a warn-user record", WZErrSeverityWarnUser, "Warning"},
+        {"a warning", WZErrSeverityWarning, "Warning"},
+        {"an error", WZErrSeverityError, "Error"},
+        {"a fatal error", WZErrSeverityFatal, "Fatal Error"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The threshold plays no part in the title.
+        WZErrorQt dialog(make_record(row.severity), WZErrSeverityFatal, nullptr);
+        dialog.update_display();
+        EXPECT_EQ(dialog.windowTitle(), row.title);
+        EXPECT_EQ(dialog.form().appLabel->text(), "GuiTest");
+        EXPECT_FALSE(dialog.form().iconLabel->pixmap(Qt::ReturnByValue).isNull());
+    }
+}
+
+TEST_F(ErrorDialog, MessageAndDetailsShowAsPlainText)
+{
+    const std::string message = "Could not open <b>notes</b> & <a href=\"http://x\">here</a> #2";
+    WZErrorQt dialog(make_record(WZErrSeverityWarning, message), WZErrSeverityError, nullptr);
+    dialog.update_display();
+    dialog.show();
+    const WZErrorQt::Form& f = dialog.form();
+    EXPECT_EQ(f.errorField->textFormat(), Qt::PlainText);
+    EXPECT_EQ(f.errorField->text().toStdString(), message);
+    EXPECT_FALSE(f.detailsField->isVisible());
+    click(f.detailsButton);
+    EXPECT_TRUE(f.detailsField->isVisible());
+    EXPECT_EQ(f.detailsField->toPlainText(),
+              "\n\nDetails: open failed: <b>x</b> & #1\n\nLocation: a.cpp:1, b.cpp:2");
+    click(f.detailsButton);
+    EXPECT_FALSE(f.detailsField->isVisible());
+    dialog.close();
+}
+
+TEST_F(ErrorDialog, SendMailsTheReportUnchanged)
+{
+    const struct
+    {
+        const char* name;
+        QString typed;
+        std::string information;
+    } rows[] = {
+        {"nothing typed leaves the information out", "", ""},
+        {"typed markup, hashes and ampersands arrive unchanged", "I pressed <b>Save</b> & #3?cc=x",
+         "--Information\nI pressed <b>Save</b> & #3?cc=x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MailRecorder mail;
+        WZErrDetails record = make_record(WZErrSeverityWarnUser);
+        when_shown([&](WZErrorQt* dialog) {
+            const WZErrorQt::Form& f = dialog->form();
+            click(f.reportButton);
+            EXPECT_EQ(f.stack->currentWidget(), f.reportPage);
+            QTest::keyClicks(f.reportField, row.typed);
+            click(f.sendButton);
+        });
+        EXPECT_EQ(WZErrorQt::start(record, WZErrSeverityWarning, nullptr), WZErrC_ok);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ASSERT_EQ(mail.links.size(), 1u);
+        const QUrl& link = mail.links[0];
+        EXPECT_EQ(link.path(), "help@gui.example");
+        const QUrlQuery query(link);
+        EXPECT_EQ(query.queryItemValue("Subject", QUrl::FullyDecoded), "GuiTest-1.0 Error Report");
+        const std::string body = "Tag GT-7 W\nOS: " + WZWindow::platform_name()
+                                 + "\n-- Reported Details\nThe file could not be read.\n-- System Details\n"
+                                   "open failed: <b>x</b> & #1\n-- Location\na.cpp:1, b.cpp:2\n"
+                                 + record.get_extra() + "\n" + row.information;
+        EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded).toStdString(), body);
+    }
+}
+
+TEST_F(ErrorDialog, CancelOnTheReportPageKeepsTheTypedText)
+{
+    WZErrorQt dialog(make_record(WZErrSeverityWarning), WZErrSeverityError, nullptr);
+    dialog.update_display();
+    dialog.show();
+    const WZErrorQt::Form& f = dialog.form();
+    click(f.reportButton);
+    QTest::keyClicks(f.reportField, "first try");
+    click(f.reportCancelButton);
+    EXPECT_EQ(f.stack->currentWidget(), f.mainPage);
+    EXPECT_TRUE(dialog.isVisible());
+    click(f.reportButton);
+    EXPECT_EQ(f.reportField->toPlainText(), "first try");
+    dialog.close();
+}
+
+TEST_F(ErrorDialog, OnlyOkAndSendAtTheThresholdEndTheEventLoop)
+{
+    const struct
+    {
+        const char* name;
+        WZErrSeverity severity, threshold;
+        std::function<void(WZErrorQt*)> act;
+        bool ends;
+    } rows[] = {
+        {"a warn-user record: OK only closes", WZErrSeverityWarnUser, WZErrSeverityWarning,
+         [](WZErrorQt* d) { click(d->form().okButton); }, false},
+        {"a warning: OK ends", WZErrSeverityWarning, WZErrSeverityWarning,
+         [](WZErrorQt* d) { click(d->form().okButton); }, true},
+        {"an error: Send ends", WZErrSeverityError, WZErrSeverityWarning,
+         [](WZErrorQt* d) {
+             click(d->form().reportButton);
+             click(d->form().sendButton);
+         },
+         true},
+        {"an error: Escape never ends", WZErrSeverityError, WZErrSeverityWarning,
+         [](WZErrorQt* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
+        {"an error: the close control never ends", WZErrSeverityError, WZErrSeverityWarning,
+         [](WZErrorQt* d) { d->close(); }, false},
+        {"an error under a fatal threshold: OK only closes", WZErrSeverityError, WZErrSeverityFatal,
+         [](WZErrorQt* d) { click(d->form().okButton); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MailRecorder mail;
+        const WZErrDetails record = make_record(row.severity);
+        when_shown(row.act);
+        ASSERT_EQ(WZErrorQt::start(record, row.threshold, nullptr), WZErrC_ok);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(loop_ends_with(record.get_value()), row.ends);
+    }
+}
+
+#include "test_wzerrorqt.moc"
