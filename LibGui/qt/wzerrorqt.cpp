@@ -7,6 +7,8 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzlabelqt.h"
+#include "LibGui/qt/wztextbrowserqt.h"
+#include "LibGui/qt/wztexteditqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
 
 #include <QApplication>
@@ -19,8 +21,6 @@
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTextBrowser>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -121,8 +121,10 @@ void WZErrorQt::setup_form()
     // Text from elsewhere: never markup, never a link.
     f.errorField->setTextFormat(Qt::PlainText);
     f.verticalLayout->addWidget(f.errorField);
-    f.detailsField = new QTextBrowser(f.mainPage);
+    f.detailsField = new WZTextBrowserQt(f.mainPage);
     f.detailsField->setObjectName("detailsField");
+    // The browser's own default opens external links; these details are
+    // plain text and nothing in them is followed.
     f.detailsField->setOpenLinks(false);
     f.detailsField->setOpenExternalLinks(false);
     f.verticalLayout->addWidget(f.detailsField);
@@ -148,7 +150,7 @@ void WZErrorQt::setup_form()
     f.reportLabel->setText("<html><head/><body><p>Please enter any extra information (such as what you were doing "
                            "when the error ocurred), then press Send to send the details as an email.</p></body></html>");
     f.verticalLayout_4->addWidget(f.reportLabel);
-    f.reportField = new QTextEdit(f.reportPage);
+    f.reportField = new WZTextEditQt(f.reportPage);
     f.reportField->setObjectName("reportField");
     f.reportField->setAcceptRichText(false);
     f.verticalLayout_4->addWidget(f.reportField);
@@ -278,7 +280,7 @@ void WZErrorQt::report_pressed()
 void WZErrorQt::send_pressed()
 {
     const WZApplication* app = wzapplication();
-    const std::string typed = m_form.reportField->toPlainText().toUtf8().toStdString();
+    const std::string typed = m_form.reportField->get_text();
     // The desktop reports nothing back, and the report closes the dialog
     // whatever became of it.
     static_cast<void>(WZ_CATCH_VALUE(WZEmail::send(report_subject(), app != nullptr ? app->get_email() : std::string(),

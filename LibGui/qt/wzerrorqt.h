@@ -11,10 +11,10 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTextBrowser;
-class QTextEdit;
 class QVBoxLayout;
 class WZLabelQt;
+class WZTextBrowserQt;
+class WZTextEditQt;
 
 // The error dialog that ends an error chain in the user interface: the
 // application's logo and name, a title and icon by the record's severity
@@ -63,7 +63,7 @@ public:
         QLabel* iconLabel;
         QVBoxLayout* verticalLayout;
         WZLabelQt* errorField;
-        QTextBrowser* detailsField;
+        WZTextBrowserQt* detailsField;
         QHBoxLayout* horizontalLayout;
         QPushButton* reportButton;
         QPushButton* detailsButton;
@@ -72,7 +72,7 @@ public:
         QVBoxLayout* verticalLayout_5;
         QVBoxLayout* verticalLayout_4;
         QLabel* reportLabel;
-        QTextEdit* reportField;
+        WZTextEditQt* reportField;
         QHBoxLayout* horizontalLayout_3;
         QPushButton* sendButton;
         QPushButton* reportCancelButton;

@@ -8,17 +8,17 @@
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzerrorqt.h"
 #include "LibGui/qt/wzlabelqt.h"
+#include "LibGui/qt/wztextbrowserqt.h"
+#include "LibGui/qt/wztexteditqt.h"
+#include "tests/common/urlrecorder.h"
 #include "tests/LibGui/guitestapp.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTextBrowser>
-#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -28,18 +28,6 @@
 #include <vector>
 
 namespace {
-
-class MailRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    MailRecorder() { QDesktopServices::setUrlHandler("mailto", this, "open"); }
-    ~MailRecorder() override { QDesktopServices::unsetUrlHandler("mailto"); }
-    std::vector<QUrl> links;
-
-public slots:
-    void open(const QUrl& url) { links.push_back(url); }
-};
 
 WZErrDetails make_record(WZErrSeverity severity, const std::string& user = "The file could not be read.")
 {
@@ -119,6 +107,9 @@ TEST_F(ErrorDialog, MessageAndDetailsShowAsPlainText)
     const WZErrorQt::Form& f = dialog.form();
     EXPECT_EQ(f.errorField->textFormat(), Qt::PlainText);
     EXPECT_EQ(f.errorField->text().toStdString(), message);
+    // The browser would otherwise hand external links to the desktop.
+    EXPECT_FALSE(f.detailsField->openLinks());
+    EXPECT_FALSE(f.detailsField->openExternalLinks());
     EXPECT_FALSE(f.detailsField->isVisible());
     click(f.detailsButton);
     EXPECT_TRUE(f.detailsField->isVisible());
@@ -143,7 +134,7 @@ TEST_F(ErrorDialog, SendMailsTheReportUnchanged)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        MailRecorder mail;
+        wztest::UrlRecorder mail;
         WZErrDetails record = make_record(WZErrSeverityWarnUser);
         when_shown([&](WZErrorQt* dialog) {
             const WZErrorQt::Form& f = dialog->form();
@@ -154,8 +145,8 @@ TEST_F(ErrorDialog, SendMailsTheReportUnchanged)
         });
         EXPECT_EQ(WZErrorQt::start(record, WZErrSeverityWarning, nullptr), WZErrC_ok);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        ASSERT_EQ(mail.links.size(), 1u);
-        const QUrl& link = mail.links[0];
+        ASSERT_EQ(mail.opened.size(), 1u);
+        const QUrl link(QString::fromStdString(mail.opened[0]));
         EXPECT_EQ(link.path(), "help@gui.example");
         const QUrlQuery query(link);
         EXPECT_EQ(query.queryItemValue("Subject", QUrl::FullyDecoded), "GuiTest-1.0 Error Report");
@@ -211,7 +202,7 @@ TEST_F(ErrorDialog, OnlyOkAndSendAtTheThresholdEndTheEventLoop)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        MailRecorder mail;
+        wztest::UrlRecorder mail;
         const WZErrDetails record = make_record(row.severity);
         when_shown(row.act);
         ASSERT_EQ(WZErrorQt::start(record, row.threshold, nullptr), WZErrC_ok);
@@ -219,5 +210,3 @@ TEST_F(ErrorDialog, OnlyOkAndSendAtTheThresholdEndTheEventLoop)
         EXPECT_EQ(loop_ends_with(record.get_value()), row.ends);
     }
 }
-
-#include "test_wzerrorqt.moc"

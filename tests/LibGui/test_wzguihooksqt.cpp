@@ -5,6 +5,7 @@
 #include "LibGui/qt/wzerrorqt.h"
 #include "LibGui/qt/wzlabelqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
+#include "LibGui/qt/wztextbrowserqt.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBrowser>
 #include <QTimer>
 
 #include <string>
