@@ -180,8 +180,7 @@ void WZAboutBoxQt::set_defaults(bool withBase)
     if (withBase)
         WZDialogQt::set_defaults(true);
     m_form.buttonBox->set_link(m_form.mButtonBox);
-    m_form.buttonBox->add_button("Close", "", "Close the about box.", /*atStart=*/false, /*spacer=*/true,
-                                 "1close_pressed()", "Esc", this);
+    m_form.buttonBox->add_close(this, &WZAboutBoxQt::close_pressed, "Close the about box.", /*spacer=*/true);
 }
 
 void WZAboutBoxQt::dump(std::ostream& os, int indent) const

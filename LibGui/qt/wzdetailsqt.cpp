@@ -4,10 +4,10 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
+#include "LibGui/qt/wztextbrowserqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
 
 #include <QGridLayout>
-#include <QTextBrowser>
 
 WZDetailsQt::WZDetailsQt(const std::string& title, const std::string& text, bool okCancel, bool copyOnOk,
                          QWidget* parent)
@@ -23,7 +23,7 @@ WZDetailsQt::WZDetailsQt(const std::string& title, const std::string& text, bool
     gridLayout->setContentsMargins(0, 0, 0, 0);
     mButtonBox = raised_panel(new WZButtonBoxQt(this), "mButtonBox");
     gridLayout->addWidget(mButtonBox, 0, 0);
-    textField = new QTextBrowser(this);
+    textField = new WZTextBrowserQt(this);
     textField->setObjectName("textField");
     gridLayout->addWidget(textField, 1, 0);
     buttonBox = raised_panel(new WZButtonBoxQt(this), "buttonBox");
@@ -35,10 +35,9 @@ WZDetailsQt::WZDetailsQt(const std::string& title, const std::string& text, bool
     textField->setText(QString::fromUtf8(text.c_str()));
     buttonBox->set_link(mButtonBox);
     if (okCancel)
-        buttonBox->add_okcancel("1ok_pressed()", "1cancel_pressed()", this);
+        buttonBox->add_okcancel(this, &WZDetailsQt::ok_pressed, this, &WZDetailsQt::cancel_pressed);
     else
-        buttonBox->add_button("Close", "", "Close the dialog.", /*atStart=*/false, /*spacer=*/true, "1ok_pressed()",
-                              "Esc", this);
+        buttonBox->add_close(this, &WZDetailsQt::ok_pressed, "Close the dialog.", /*spacer=*/true);
 }
 
 WZDetailsQt::~WZDetailsQt() = default;

@@ -6,8 +6,8 @@
 #include <string>
 
 class QGridLayout;
-class QTextBrowser;
 class WZButtonBoxQt;
+class WZTextBrowserQt;
 
 // A long read-only text under a title, with one Close button or an Ok and
 // Cancel pair. With copyOnOk, Ok or Close (by click or Escape) first puts
@@ -31,7 +31,7 @@ public:
 
     QGridLayout* gridLayout;
     WZButtonBoxQt* buttonBox;
-    QTextBrowser* textField;
+    WZTextBrowserQt* textField;
     WZButtonBoxQt* mButtonBox;
 
 public slots:

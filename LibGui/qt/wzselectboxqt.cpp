@@ -63,8 +63,7 @@ void WZSelectBoxQt::set_defaults(bool withBase)
         connect(this, &WZDialogQt::accept_dialog, this, &WZSelectBoxQt::ok_pressed, Qt::UniqueConnection);
         connect(this, &WZDialogQt::reject_dialog, this, &WZSelectBoxQt::cancel_pressed, Qt::UniqueConnection);
     } else {
-        buttonBox->add_button("Close", "", "Close this dialog.", /*atStart=*/false, /*spacer=*/true,
-                              "1close_pressed()", "Esc", this);
+        buttonBox->add_close(this, &WZSelectBoxQt::close_pressed, "Close this dialog.", /*spacer=*/true);
         // The window's close control acts as Close: a caller waiting for
         // the answer (a process prompt, the template choice) gets "".
         connect(this, &WZDialogQt::reject_dialog, this, &WZSelectBoxQt::close_pressed, Qt::UniqueConnection);

@@ -5,40 +5,20 @@
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzlabelqt.h"
 #include "tests/LibGui/guitestapp.h"
+#include "tests/common/urlrecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-// Takes the links handed to the desktop for one scheme.
-class LinkRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    explicit LinkRecorder(const QString& scheme) : m_scheme(scheme)
-    {
-        QDesktopServices::setUrlHandler(m_scheme, this, "open");
-    }
-    ~LinkRecorder() override { QDesktopServices::unsetUrlHandler(m_scheme); }
-    std::vector<QUrl> links;
-
-public slots:
-    void open(const QUrl& url) { links.push_back(url); }
-
-private:
-    QString m_scheme;
-};
 
 class AboutBox : public ::testing::Test
 {
@@ -79,19 +59,18 @@ TEST_F(AboutBox, ShowsTheIdentityAndClosesOnEscape)
     EXPECT_EQ(copyright, "(c) 2026 Wazelo");
     EXPECT_EQ(buildLabel, "Build");
     EXPECT_EQ(dateLabel, "Date");
-    EXPECT_TRUE(closeTip.startsWith("Close the about box.")) << closeTip.toStdString();
+    EXPECT_EQ(closeTip, "Close the about box.\n(Esc)");
 }
 
 TEST_F(AboutBox, TheEmailButtonAndLinkWriteToTheContactAddress)
 {
-    LinkRecorder mail("mailto");
+    wztest::UrlRecorder mail;
     WZAboutBoxQt box(nullptr);
     box.update_display();
     QTest::mouseClick(box.form().emailButton, Qt::LeftButton);
     box.on_emailLabel_linkActivated("mailto:someone.else@example.com");
-    ASSERT_EQ(mail.links.size(), 2u);
-    for (const QUrl& link : mail.links)
-        EXPECT_EQ(link.toString(), "mailto:help@gui.example?subject=Query");
+    EXPECT_EQ(mail.opened,
+              (std::vector<std::string>{"mailto:help@gui.example?subject=Query", "mailto:help@gui.example?subject=Query"}));
 }
 
 TEST_F(AboutBox, TheLogoStaysWithinTenAndTwoHundredFiftySixPixels)
@@ -126,5 +105,3 @@ TEST_F(AboutBox, TheLogoStaysWithinTenAndTwoHundredFiftySixPixels)
         box.close();
     }
 }
-
-#include "test_wzaboutboxqt.moc"

@@ -3,6 +3,7 @@
 // reaches the caller's slot.
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzdetailsqt.h"
+#include "LibGui/qt/wztextbrowserqt.h"
 #include "tests/LibGui/guitestapp.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBrowser>
 #include <QTimer>
 
 #include <functional>
@@ -77,6 +77,8 @@ TEST_F(DetailsDialog, CloseAndEscapeCopyTheWholeTextTheTitleBarDoesNot)
         {"the title-bar close copies nothing", false, [](WZDetailsQt* d) { d->close(); }, "before", -1},
         {"Ok copies", true, [](WZDetailsQt* d) { press(d, "Ok"); }, C_Log, WZErrC_ok},
         {"Cancel never copies", true, [](WZDetailsQt* d) { press(d, "Cancel"); }, "before", WZErrC_okCancel},
+        {"Escape presses Cancel", true, [](WZDetailsQt* d) { QTest::keyClick(d->textField, Qt::Key_Escape); },
+         "before", WZErrC_okCancel},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -99,7 +101,7 @@ TEST_F(DetailsDialog, CloseAndEscapeCopyTheWholeTextTheTitleBarDoesNot)
             EXPECT_EQ(results.values, std::vector<int>{row.result});
         }
         if (!row.okCancel) {
-            EXPECT_TRUE(tooltip.startsWith("Close the dialog.")) << tooltip.toStdString();
+            EXPECT_EQ(tooltip, "Close the dialog.\n(Esc)");
         }
     }
 }
