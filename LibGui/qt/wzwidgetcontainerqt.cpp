@@ -9,17 +9,6 @@
 
 #include <QVBoxLayout>
 
-namespace {
-WZButtonBoxQt* make_box(QWidget* parent, const char* name)
-{
-    auto* box = new WZButtonBoxQt(parent);
-    box->setObjectName(name);
-    box->setFrameShape(QFrame::StyledPanel);
-    box->setFrameShadow(QFrame::Raised);
-    return box;
-}
-} // namespace
-
 WZWidgetContainerQt::WZWidgetContainerQt(QWidget* parent)
     : WZDialogQt(parent)
     , m_panel(nullptr)
@@ -32,10 +21,10 @@ WZWidgetContainerQt::WZWidgetContainerQt(QWidget* parent)
     m_layout->setObjectName("verticalLayout");
     m_layout->setSpacing(0);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_upperBox = make_box(this, "mButtonBox");
+    m_upperBox = raised_panel(new WZButtonBoxQt(this), "mButtonBox");
     m_container = new QWidget(this);
     m_container->setObjectName("container");
-    m_lowerBox = make_box(this, "buttonBox");
+    m_lowerBox = raised_panel(new WZButtonBoxQt(this), "buttonBox");
     m_layout->addWidget(m_upperBox);
     m_layout->addWidget(m_container, 1);
     m_layout->addWidget(m_lowerBox);
