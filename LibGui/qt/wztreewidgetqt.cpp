@@ -1,5 +1,6 @@
 #include "LibGui/qt/wztreewidgetqt.h"
 
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -9,6 +10,7 @@
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzbuttonqt.h"
+#include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzswipegesture.h"
 #include "LibGui/qt/wzwindowqt.h"
 
@@ -768,7 +770,15 @@ int WZTreeWidgetQt::write_item(QTreeWidgetItem& item, std::ostream& out, std::ve
     return WZErrC_ok;
 }
 
-void WZTreeWidgetQt::confirm_export_csv(std::string fileName)
+int WZTreeWidgetQt::export_csv()
+{
+    const WZApplication* app = wzapplication();
+    const std::string proposed = (app != nullptr ? app->get_documents_dir() : std::string()) + "/untitled.csv";
+    return WZ_PASS_ON(WZFileSelectQt::get_save_file("Export CSV File", proposed, "*.csv", /*inApp=*/false,
+                                                    WZSlotQt(this, "1confirm_export_csv( string )"), window()));
+}
+
+void WZTreeWidgetQt::confirm_export_csv(string fileName)
 {
     if (fileName.empty())
         return;

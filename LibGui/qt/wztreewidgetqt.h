@@ -39,6 +39,10 @@ class WZTreeWidgetQt : public QTreeWidget, public WZGestureHandlerQt
     Q_OBJECT
 
 public:
+    // The export slot is named "confirm_export_csv(string)" in Qt's text
+    // form, the name under which the application registers std::string.
+    using string = std::string;
+
     enum TreeMode { C_ModeNone = 0, C_ModeSelect = 1, C_ModeCheck = 2 };
     static const char* const C_IdProp;
     static const char* const C_SeqProp;
@@ -134,6 +138,10 @@ public:
     // every field quoted and followed by ",".
     int write_item(QTreeWidgetItem& item, std::ostream& out, std::vector<std::string>& parents);
     int item_depth(QTreeWidgetItem& item);
+    // Asks through the platform's save dialog ("Export CSV File", "*.csv")
+    // for the file, proposing "untitled.csv" in the documents folder; the
+    // chosen name reaches confirm_export_csv, and a cancel writes nothing.
+    int export_csv();
 
     WZIdList m_selected;
     WZIdList m_lastSelected;
@@ -194,7 +202,7 @@ public slots:
     // Replaces the file with the rows as CSV (header first) through a file
     // written beside it; a failure shows "Could not write to <file>" and
     // leaves an earlier file whole. An empty name does nothing.
-    void confirm_export_csv(std::string fileName);
+    void confirm_export_csv(string fileName);
 
 protected:
     bool event(QEvent* e) override;

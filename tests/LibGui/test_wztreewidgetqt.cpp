@@ -7,15 +7,20 @@
 //   Widths:  stored under the window's name, ".", the list's and ".columns".
 //   Export:  the rows as CSV, parents in front of their children's lines;
 //            a failed write shows "Could not write to <file>" and leaves an
-//            earlier file whole.
+//            earlier file whole; the file is asked for through the
+//            platform's save dialog, and a cancel writes nothing.
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/application/wzguihooks.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/values/wzidstring.h"
+#include "LibGui/qt/wzfileselectqt.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/LibGui/treefixture.h"
 #include "tests/common/wztest.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScrollBar>
 
 #include <csignal>
@@ -188,6 +193,53 @@ TEST_F(Tree, TheExportWritesParentsInFrontOfTheirChildren)
     m_tree->confirm_export_csv(path);
     EXPECT_EQ(read_file(path), "\"Say \"\"hi\"\"\",\"Score\",\n");
     m_tree->confirm_export_csv(""); // cancelled: nothing happens
+}
+
+TEST_F(Tree, ExportAsksThePlatformSaveDialogAndACancelWritesNothing)
+{
+    fill_weeks();
+    const std::string folder = wztest::temp_dir();
+    const std::string chosen = folder + "/chosen.csv";
+    const struct
+    {
+        const char* name;
+        QString answer; // what the user picks; "" cancels
+        std::vector<std::string> files;
+    } rows[] = {
+        {"a chosen file is written", QString::fromStdString(chosen), {"chosen.csv"}},
+        {"a cancel writes nothing", "", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(QString::fromStdString(chosen));
+        std::vector<QString> asked;
+        QWidget* parent = nullptr;
+        WZFileSelectQt::E_PlatformKind kind = WZFileSelectQt::C_PlatformOpen;
+        WZFileSelectQt::set_platform_dialog([&](WZFileSelectQt::E_PlatformKind k, QWidget* p, const QString& caption,
+                                                const QString& start, const QString& filter) {
+            kind = k;
+            parent = p;
+            asked = {caption, start, filter};
+            return row.answer;
+        });
+        EXPECT_EQ(m_tree->export_csv(), WZErrC_ok);
+        WZFileSelectQt::set_platform_dialog(nullptr);
+        EXPECT_EQ(kind, WZFileSelectQt::C_PlatformSave);
+        EXPECT_EQ(parent, &m_window);
+        const QString proposed = QString::fromStdString(wzapplication()->get_documents_dir() + "/untitled.csv");
+        EXPECT_EQ(asked, (std::vector<QString>{"Export CSV File", proposed, "*.csv"}));
+        std::vector<std::string> files;
+        for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files))
+            files.push_back(name.toStdString());
+        EXPECT_EQ(files, row.files);
+        if (!row.files.empty()) {
+            EXPECT_EQ(read_file(chosen), "\"Name\",\"Name\",\"Score\",\n"
+                                         "\"Week 1\",\"Mon\",\"10\",\n"
+                                         "\"Week 1\",\"Tue\",\"12\",\n"
+                                         "\"Total\",\"22\",\n");
+        }
+        EXPECT_FALSE(QFile::exists(proposed));
+    }
 }
 
 TEST_F(Tree, AFailedExportShowsItsFileAndLeavesTheEarlierOneWhole)
