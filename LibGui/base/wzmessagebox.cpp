@@ -12,11 +12,11 @@ const std::string WZMessageBox::C_Delete = "Delete#Shortcut:d";
 const std::string WZMessageBox::C_Save = "Save#Default#Shortcut:s";
 const std::string WZMessageBox::C_Quit = "Quit#Shortcut:q";
 const std::string WZMessageBox::C_Details = "Details";
-const std::string WZMessageBox::C_KeyDefault = "Default";
-const std::string WZMessageBox::C_KeyEscape = "Escape";
-const std::string WZMessageBox::C_KeyTooltip = "Tooltip:";
-const std::string WZMessageBox::C_KeyShortcut = "Shortcut:";
-const std::string WZMessageBox::C_KeySeparator = "#";
+const std::string WZMessageBox::C_KeyDefault = C_KeyDefaultText;
+const std::string WZMessageBox::C_KeyEscape = C_KeyEscapeText;
+const std::string WZMessageBox::C_KeyTooltip = C_KeyTooltipText;
+const std::string WZMessageBox::C_KeyShortcut = C_KeyShortcutText;
+const std::string WZMessageBox::C_KeySeparator = C_KeySeparatorText;
 
 WZMessageBox::WZMessageBox() = default;
 

@@ -34,6 +34,15 @@ public:
     static const std::string C_KeyShortcut;
     // Separates the label and the tokens of a key.
     static const std::string C_KeySeparator;
+
+    // The same key parts as plain texts. They hold their values before any
+    // code runs, so keys that other files build into their own constants at
+    // start-up come out right whichever file is set up first.
+    static constexpr const char* C_KeyDefaultText = "Default";
+    static constexpr const char* C_KeyEscapeText = "Escape";
+    static constexpr const char* C_KeyTooltipText = "Tooltip:";
+    static constexpr const char* C_KeyShortcutText = "Shortcut:";
+    static constexpr const char* C_KeySeparatorText = "#";
 };
 
 std::ostream& operator<<(std::ostream& os, const WZMessageBox& box);

@@ -211,15 +211,21 @@ void WZMessageBoxQt::information(const std::string& title, const std::string& me
 std::string WZMessageBoxQt::construct_key(const std::string& label, bool isDefault, bool isEscape,
                                           const std::string& tooltip, const std::string& shortcut)
 {
+    // Built from the plain texts: keys are made with this at start-up.
     std::string key = label;
+    const auto append = [&key](const char* token, const std::string& value) {
+        key += C_KeySeparatorText;
+        key += token;
+        key += value;
+    };
     if (isDefault)
-        key += C_KeySeparator + C_KeyDefault;
+        append(C_KeyDefaultText, "");
     if (isEscape)
-        key += C_KeySeparator + C_KeyEscape;
+        append(C_KeyEscapeText, "");
     if (!tooltip.empty())
-        key += C_KeySeparator + C_KeyTooltip + tooltip;
+        append(C_KeyTooltipText, tooltip);
     if (!shortcut.empty())
-        key += C_KeySeparator + C_KeyShortcut + shortcut;
+        append(C_KeyShortcutText, shortcut);
     return key;
 }
 

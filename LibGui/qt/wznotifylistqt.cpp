@@ -6,20 +6,23 @@
 #include "LibDate/date/wzdateutils.h"
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/qt/wzapplicationqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wzqtutils.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QIcon>
 #include <QMainWindow>
+#include <QStyle>
 #include <QTreeWidgetItem>
 
 #include <memory>
 #include <ostream>
 
-const std::string WZNotifyListQt::C_Go = "Go#Shortcut:g";
-const std::string WZNotifyListQt::C_Dismiss = "Dismiss#Shortcut:d";
-const std::string WZNotifyListQt::C_Snooze = "Snooze#Shortcut:s";
+const std::string WZNotifyListQt::C_Go = WZMessageBoxQt::construct_key("Go", false, false, "", "g");
+const std::string WZNotifyListQt::C_Dismiss = WZMessageBoxQt::construct_key("Dismiss", false, false, "", "d");
+const std::string WZNotifyListQt::C_Snooze = WZMessageBoxQt::construct_key("Snooze", false, false, "", "s");
 
 WZNotifyListQt::WZNotifyListQt()
     : m_tree(nullptr), m_mainwindow(nullptr), m_dialog(nullptr), m_trayId(-1), m_badgeCount(0)
@@ -158,8 +161,12 @@ void WZNotifyListQt::list_selection_changed()
     const std::string key = rows.isEmpty() ? std::string() : rows.first()->text(0).toStdString();
     if (key.empty())
         return;
-    // Not asked yet: the box with Go, Dismiss, Snooze and Cancel needs the
-    // four-button message box, which answers list_action_selected.
+    // The message is the box key, so the answer names the notification to
+    // snooze even if the rows have been refilled meanwhile.
+    QWidget* parent = m_tree->parentWidget();
+    const QStyle* style = parent != nullptr ? parent->style() : QApplication::style();
+    WZMessageBoxQt::start(key, this, &WZNotifyListQt::list_action_selected, "Notification", key, "", C_Go, C_Dismiss,
+                          C_Snooze, WZMessageBox::C_Cancel, style->standardIcon(QStyle::SP_MessageBoxQuestion), parent);
 }
 
 void WZNotifyListQt::list_action_selected(std::string option, std::string message)

@@ -5,6 +5,7 @@
 //   Tray:      the icon follows the current notifications after a delay;
 //              a balloon click restores the main window.
 #include "LibDate/date/wzdateutils.h"
+#include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wznotifylistqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "tests/LibGui/guitestapp.h"
@@ -13,10 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +55,30 @@ protected:
                              double priority = 300)
     {
         return WZNotifyItem(message, object, scheme, priority, WZDate(WZDate::E_Blank));
+    }
+    // A fresh list on the fixture's tree, with one scheme that only lists,
+    // after a cycle offering the items.
+    static void attach(WZNotifyListQt& list, WZTreeWidgetQt& tree, QMainWindow& window,
+                       std::initializer_list<WZNotifyItem> items)
+    {
+        ASSERT_EQ(list.initialise(&tree, &window, ""), WZErrC_ok);
+        list.add_scheme(new WZNotifyScheme(1000, "Database error", 40, "", true, WZColour()));
+        list.reset();
+        for (const WZNotifyItem& offered : items)
+            list.add(offered);
+        ASSERT_EQ(list.update(), WZErrC_ok);
+    }
+    // The snoozed "Broken link" of object 5/2/7 is not listed a second
+    // before `back` and is listed again from then.
+    void expect_away_until(WZNotifyListQt& list, const WZDate& back)
+    {
+        for (const bool listed : {false, true}) {
+            m_clock.set(listed ? back : back - WZDuration(0, 1, 0));
+            list.reset();
+            list.add(item("Broken link"));
+            ASSERT_EQ(list.update(), WZErrC_ok);
+            EXPECT_EQ(m_tree.topLevelItemCount(), listed ? 1 : 0) << (listed ? "back at its time" : "still away");
+        }
     }
 
     notifytest::PinnedDesktop m_desktop;
@@ -200,11 +230,7 @@ TEST_F(NotifyOnScreen, AnswersOfAPickedRow)
         SCOPED_TRACE(c.name);
         m_clock.set(now);
         WZNotifyListQt list;
-        ASSERT_EQ(list.initialise(&m_tree, &m_window, ""), WZErrC_ok);
-        list.add_scheme(new WZNotifyScheme(1000, "Database error", 40, "", true, WZColour()));
-        list.reset();
-        list.add(item("Broken link"));
-        ASSERT_EQ(list.update(), WZErrC_ok);
+        ASSERT_NO_FATAL_FAILURE(attach(list, m_tree, m_window, {item("Broken link")}));
         m_tree.m_selected.clear();
         m_tree.m_selected.add(WZId(5, 2, 7));
         QSignalSpy go(&list, &WZNotifyListQt::select_list);
@@ -216,18 +242,87 @@ TEST_F(NotifyOnScreen, AnswersOfAPickedRow)
         EXPECT_EQ(m_tree.topLevelItemCount(), c.snoozed ? 0 : 1) << "a snoozed row goes at once";
         // Two updates when snoozed: the one the snooze runs and the extra one.
         EXPECT_EQ(updated.count(), c.snoozed ? 2 : 0);
-        if (!c.snoozed)
-            continue;
-        m_clock.set(c.back - WZDuration(0, 1, 0));
-        list.reset();
-        list.add(item("Broken link"));
-        list.update();
-        EXPECT_EQ(m_tree.topLevelItemCount(), 0) << "still away just before its time";
-        m_clock.set(c.back);
-        list.reset();
-        list.add(item("Broken link"));
-        list.update();
-        EXPECT_EQ(m_tree.topLevelItemCount(), 1) << "back after its time";
+        if (c.snoozed)
+            expect_away_until(list, c.back);
+    }
+}
+
+TEST_F(NotifyOnScreen, PickedRowIsAnsweredThroughTheMessageBox)
+{
+    EXPECT_EQ(WZNotifyListQt::C_Go, "Go#Shortcut:g");
+    EXPECT_EQ(WZNotifyListQt::C_Dismiss, "Dismiss#Shortcut:d");
+    EXPECT_EQ(WZNotifyListQt::C_Snooze, "Snooze#Shortcut:s");
+    const WZDate now = WZDateUtils::now();
+    const struct
+    {
+        const char* name;
+        const char* press;
+        bool goes;
+        WZDate back; // blank: the row stays
+    } cases[] = {
+        {"Go shows the object", "Go", true, WZDate(WZDate::E_Blank)},
+        {"Dismiss keeps it away for the day", "Dismiss", false, WZDateUtils::end_day(now) + WZDuration(0, 1, 0)},
+        {"Snooze keeps it away an hour", "Snooze", false, now + WZDuration(0, 3601, 0)},
+        {"Cancel changes nothing", "Cancel", false, WZDate(WZDate::E_Blank)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clock.set(now);
+        WZNotifyListQt list;
+        ASSERT_NO_FATAL_FAILURE(
+            attach(list, m_tree, m_window, {item("Broken link"), item("Other row", WZId(6, 2, 7), 1000, 10)}));
+        ASSERT_EQ(m_tree.topLevelItemCount(), 2);
+
+        std::string title;
+        std::string message;
+        std::vector<std::string> labels;
+        std::vector<QKeySequence> shortcuts;
+        QWidget* parent = nullptr;
+        // The box is modal: it is answered from the event loop it runs.
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<WZMessageBoxQt*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            title = box->windowTitle().toStdString();
+            message = box->form().messageField->text().toStdString();
+            parent = box->parentWidget();
+            QPushButton* pressed = nullptr;
+            for (QPushButton* button : box->form().button) {
+                labels.push_back(button->text().toStdString());
+                shortcuts.push_back(button->shortcut());
+                if (button->text() == c.press)
+                    pressed = button;
+            }
+            if (pressed != nullptr)
+                pressed->click();
+            else
+                box->reject();
+        });
+        QSignalSpy go(&list, &WZNotifyListQt::select_list);
+        QSignalSpy updated(&list, &WZNotifyListQt::updated);
+        m_tree.clearSelection();
+        m_tree.topLevelItem(0)->setSelected(true);
+        m_tree.m_selected.clear();
+        m_tree.m_selected.add(WZId(5, 2, 7));
+        emit m_tree.idSelected();
+        EXPECT_EQ(go.count(), 0) << "the answer comes only once the box has closed";
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(title, "Notification");
+        EXPECT_EQ(message, "Broken link");
+        EXPECT_EQ(parent, &m_window);
+        EXPECT_EQ(labels, (std::vector<std::string>{"Go", "Dismiss", "Snooze", "Cancel"}));
+        EXPECT_EQ(shortcuts, (std::vector<QKeySequence>{QKeySequence("g"), QKeySequence("d"), QKeySequence("s"),
+                                                        QKeySequence(Qt::Key_Escape)}));
+        ASSERT_EQ(go.count(), c.goes ? 1 : 0);
+        if (c.goes)
+            EXPECT_EQ(go.at(0).at(0).value<WZIdList>().first(), WZId(5, 2, 7));
+        const bool snoozed = !c.back.is_blank();
+        ASSERT_EQ(m_tree.topLevelItemCount(), snoozed ? 1 : 2);
+        EXPECT_EQ(m_tree.topLevelItem(snoozed ? 0 : 1)->text(0), "Other row") << "only the picked one goes";
+        EXPECT_EQ(updated.count(), snoozed ? 2 : 0);
+        if (snoozed)
+            expect_away_until(list, c.back);
     }
 }
 
