@@ -22,10 +22,7 @@ namespace {
 class AlertDialog : public ::testing::Test
 {
 protected:
-    AlertDialog() : m_desktop(/*trayPresent=*/false, /*balloons=*/false, /*active=*/false)
-    {
-        guitest::app();
-    }
+    AlertDialog() : m_desktop(/*trayPresent=*/false, /*balloons=*/false, /*active=*/false) {}
 
     static WZNotifyItem alert(const std::string& message, double priority, int object = 1)
     {
@@ -33,6 +30,9 @@ protected:
     }
     std::string shown() const { return m_dialog.form().notificationMessage->text().toStdString(); }
 
+    // The test application (with its logo) exists before the dialog reads
+    // it, whichever test of the binary runs first.
+    guitest::TestAppQt& m_app = guitest::app();
     notifytest::PinnedDesktop m_desktop;
     WZNotifyDialogQt m_dialog{nullptr};
 };
@@ -173,5 +173,5 @@ TEST_F(AlertDialog, StaysOnTopWithoutTakingTheFocus)
     EXPECT_TRUE(m_dialog.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(m_dialog.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(m_dialog.form().goButton->isDefault());
-    EXPECT_TRUE(m_dialog.form().logoLabel->pixmap(Qt::ReturnByValue).isNull()) << "no logo, no picture";
+    EXPECT_EQ(m_dialog.form().logoLabel->pixmap(Qt::ReturnByValue).size(), QSize(48, 48)) << "the program's logo";
 }
