@@ -7,6 +7,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
+#include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
@@ -896,6 +897,26 @@ int WZDatabase::delete_note(int id)
 {
     WZ_RETURN_ON_WARN(delete_object(id, "Delete note"));
     return WZErrC_ok;
+}
+
+WZDBNote* WZDatabase::get_note_id(int id)
+{
+    return dynamic_cast<WZDBNote*>(get_object_by_id(id));
+}
+
+const std::string& WZDatabase::get_noteurl() const { return impl->m_noteURL; }
+
+void WZDatabase::set_noteurl(const std::string& noteUrl)
+{
+    if (impl->m_noteURL == noteUrl)
+        return;
+    impl->m_noteURL = noteUrl;
+    mark_changed(WZ_HERE, true);
+}
+
+std::vector<std::string> WZDatabase::get_noteurls() const
+{
+    return wz_tokenise(impl->m_noteURL, ',');
 }
 
 // ---------------------------------------------------------------- background, copies

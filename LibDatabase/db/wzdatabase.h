@@ -198,6 +198,8 @@ public:
     virtual WZQuery* create_query();
     int get_nqueries() const;
     WZQuery* get_query_no(int index) const;
+    // The query with that id; null when there is none or it is no query.
+    WZQuery* get_query_id(int id) const;
     // The first query of exactly that name, or null.
     WZQuery* get_query_by_name(const std::string& name) const;
     // Parses every query in container order. An error ends it at once; a
@@ -207,6 +209,8 @@ public:
     // Adds the query under C_QueryTag (operation "Add query"); a null query
     // is ignored.
     int add_query(WZQuery* query);
+    // Deletes the object with that id as the operation "Delete query".
+    int delete_query(int id);
     // The spec file: every spec, then every query, each as a block after a
     // line of 72 '#' ("{Name" ... "}", "<Name" ... ">"). The file is
     // written beside its name and renamed over it only when complete.
@@ -229,12 +233,20 @@ public:
     // Notes.
     int get_nnotes() const;
     WZDBNote* get_note_no(int index) const;
+    // The note with that id; null when there is none or it is no note.
+    WZDBNote* get_note_id(int id);
     void set_active_note(int id, bool keep, int type);
     bool is_active_note(int type) const;
     int apply_active_note(WZDBObject* object);
     int delete_note(int id);
     // A note with the text, as the one operation "Add note".
     int add_note(const std::string& text);
+    // The note-link setting: link texts separated by ','. Setting a
+    // different text marks the database object changed.
+    const std::string& get_noteurl() const;
+    void set_noteurl(const std::string& noteUrl);
+    // The link texts: inner empty fields kept, a trailing one dropped.
+    std::vector<std::string> get_noteurls() const;
 
     // Background recalculation and external copies.
     void pause_background(bool pause);

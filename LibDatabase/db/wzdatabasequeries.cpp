@@ -42,6 +42,11 @@ WZQuery* WZDatabase::get_query_no(int index) const
     return queries ? queries->m_object.get(index) : nullptr;
 }
 
+WZQuery* WZDatabase::get_query_id(int id) const
+{
+    return dynamic_cast<WZQuery*>(get_object_by_id(id));
+}
+
 WZQuery* WZDatabase::get_query_by_name(const std::string& name) const
 {
     for (int i = 0; i < get_nqueries(); ++i) {
@@ -57,6 +62,12 @@ int WZDatabase::add_query(WZQuery* query)
     if (query == nullptr)
         return WZErrC_ok;
     WZ_RETURN_ON_WARN(add_object(query, this, C_QueryTag, "", -1, "Add query", -1));
+    return WZErrC_ok;
+}
+
+int WZDatabase::delete_query(int id)
+{
+    WZ_RETURN_ON_WARN(delete_object(id, "Delete query"));
     return WZErrC_ok;
 }
 
