@@ -96,7 +96,12 @@ void make_object(WZDBObject& object, int id, const WZDate& when)
 class BenchDB : public WZDatabase
 {
 public:
-    BenchDB() : WZDatabase("T"), m_items("X") { add_container(m_items); }
+    BenchDB()
+        : WZDatabase("T")
+        , m_items("X")
+    {
+        add_container(m_items);
+    }
     WZDatabase* create_verification_db(const std::string&) const override { return new BenchDB(); }
     WZDBContainer<WZDBObject> m_items;
 };
@@ -234,10 +239,12 @@ void BM_DatabaseDocument(benchmark::State& state)
     state.counters["save_unverified_ms"] = f.saveUnverifiedMs;
     state.counters["save_steady_ms"] = f.saveSteadyMs;
     std::printf("%7d objects: add %.1f ms, save %.1f ms (SQLite %.1f, x%.2f; plain write+fsync %.1f, x%.2f), "
-                "unverified save %.1f ms (x%.2f SQLite), steady verified save %.1f ms (x%.2f SQLite), load %.1f ms (SQLite %.1f, x%.2f), close %.1f ms, file %.2f MB (SQLite %.2f MB), peak %.2f KB/object\n",
+                "unverified save %.1f ms (x%.2f SQLite), steady verified save %.1f ms (x%.2f SQLite), load %.1f ms "
+                "(SQLite %.1f, x%.2f), close %.1f ms, file %.2f MB (SQLite %.2f MB), peak %.2f KB/object\n",
                 count, f.addMs, f.saveMs, f.sqliteSaveMs, f.saveMs / f.sqliteSaveMs, f.plainMs, f.saveMs / f.plainMs,
-                f.saveUnverifiedMs, f.saveUnverifiedMs / f.sqliteSaveMs, f.saveSteadyMs, f.saveSteadyMs / f.sqliteSaveMs, f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.closeMs, f.bytes / 1e6, f.sqliteBytes / 1e6,
-                f.peakKbPerObject);
+                f.saveUnverifiedMs, f.saveUnverifiedMs / f.sqliteSaveMs, f.saveSteadyMs,
+                f.saveSteadyMs / f.sqliteSaveMs, f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.closeMs,
+                f.bytes / 1e6, f.sqliteBytes / 1e6, f.peakKbPerObject);
 }
 
 } // namespace

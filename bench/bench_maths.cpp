@@ -95,9 +95,8 @@ void BM_PlanSession(benchmark::State& state)
         benchmark::DoNotOptimize(db.recalculate(WZDatabase::E_RecalcFull));
     state.SetComplexityN(runs);
     state.counters["runs"] = runs;
-    state.counters["per_run_ns"] =
-        benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_run_ns"] = benchmark::Counter(
+        static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlanSession)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 

@@ -225,7 +225,8 @@ BENCHMARK(BM_WriteJson)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadJson)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Best of a few runs, in seconds.
-template <class F> double best_time(F f)
+template <class F>
+double best_time(F f)
 {
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {

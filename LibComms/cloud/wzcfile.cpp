@@ -28,7 +28,8 @@ struct FileStamp
     WZDate modified;
     qint64 size = -1;
 
-    explicit FileStamp(const std::string& path) : modified(wz_file_modified(path))
+    explicit FileStamp(const std::string& path)
+        : modified(wz_file_modified(path))
     {
         if (modified.is_ok())
             size = QFileInfo(QString::fromStdString(path)).size();
@@ -52,7 +53,8 @@ WZCFile::WZCFile(const std::string& fileName, const std::string& host)
     mark_changed();
 }
 
-WZCFile::WZCFile(const WZCFile& other) : WZObject(other)
+WZCFile::WZCFile(const WZCFile& other)
+    : WZObject(other)
 {
     set_defaults(false);
     *this = other;
@@ -201,7 +203,7 @@ int WZCFile::check_read(const std::string& path)
     if (iswzwarn(ret))
         return ret;
     if (ret != WZErrC_ok)
-        return WZErrC_ok;  // not readable now: tried again at the next check
+        return WZErrC_ok; // not readable now: tried again at the next check
     if (ReadHook hook = s_readHook.load())
         hook(path);
     if (!(FileStamp(path) == before)) {

@@ -11,7 +11,8 @@ WZCloudFile::WZCloudFile()
     set_defaults(false);
 }
 
-WZCloudFile::WZCloudFile(const WZCloudFile& other) : m_fileName(other.m_fileName)
+WZCloudFile::WZCloudFile(const WZCloudFile& other)
+    : m_fileName(other.m_fileName)
 {
 }
 

@@ -43,12 +43,17 @@ bool on_gui_thread()
 
 } // namespace
 
-WZCloudService::WZCloudService() : m_file(true), m_clashTold(false)
+WZCloudService::WZCloudService()
+    : m_file(true)
+    , m_clashTold(false)
 {
     set_defaults(false);
 }
 
-WZCloudService::WZCloudService(const WZCloudService& other) : WZThread(), m_file(true), m_clashTold(false)
+WZCloudService::WZCloudService(const WZCloudService& other)
+    : WZThread()
+    , m_file(true)
+    , m_clashTold(false)
 {
     set_defaults(false);
     *this = other;
@@ -187,7 +192,7 @@ int WZCloudService::read_index_file()
         if (iswzwarn(ret))
             return ret;
         if (ret != WZErrC_ok)
-            break;  // the end of the index
+            break; // the end of the index
         if (WZCFile* entry = dynamic_cast<WZCFile*>(made.object)) {
             made.object = nullptr;
             read.push_back(entry);
@@ -201,8 +206,8 @@ bool WZCloudService::safe_entry(const WZCFile& entry) const
     if (WZWebFile::is_plain_name(entry.get_filename()) && WZWebFile::is_plain_name(entry.get_host())
         && WZWebFile::is_plain_name(entry.get_hostfile()))
         return true;
-    log("Skipped the index entry of the file \"" + entry.get_filename() + "\" from the host \""
-        + entry.get_host() + "\": not a plain name.");
+    log("Skipped the index entry of the file \"" + entry.get_filename() + "\" from the host \"" + entry.get_host()
+        + "\": not a plain name.");
     return false;
 }
 
@@ -376,7 +381,7 @@ std::vector<std::string> WZCloudService::file_list()
     WZMutexLocker lock(&m_mutex);
     if (!thread_running()) {
         try {
-            (void)check_main();  // the list shows what is held even when the check fails
+            (void)check_main(); // the list shows what is held even when the check fails
         } catch (WZErrDetails&) {
         }
     }
@@ -452,8 +457,7 @@ int WZCloudService::read_file(const std::string& path, std::string& text, bool q
     if (!in) {
         if (quiet)
             return WZErrC_FileOpen;
-        return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not read the file %s",
-                         path.c_str());
+        return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not read the file %s", path.c_str());
     }
     std::string line;
     while (std::getline(in, line, '\n')) {
@@ -470,7 +474,7 @@ int WZCloudService::write_file(const std::string& path, const std::string& text)
 
 void WZCloudService::log(const std::string& text)
 {
-    (void)wzlog()->log(C_CloudLog, text);  // a log that cannot be written loses the line, nothing more
+    (void)wzlog()->log(C_CloudLog, text); // a log that cannot be written loses the line, nothing more
 }
 
 int WZCloudService::start_services(const std::string& clientId, const std::string& clientSecret)

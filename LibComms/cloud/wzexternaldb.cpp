@@ -40,7 +40,8 @@ WZExternalDB::WZExternalDB(int typeCode, const std::string& fileName)
     m_fileName = fileName;
 }
 
-WZExternalDB::WZExternalDB(const WZExternalDB& other) : WZObject(other)
+WZExternalDB::WZExternalDB(const WZExternalDB& other)
+    : WZObject(other)
 {
     set_defaults(false);
     *this = other;
@@ -147,8 +148,7 @@ void WZExternalDB::prune_merges()
     const WZDate cutOff = WZDateUtils::now() - WZDuration(7L * WZDate::C_DaySecs);
     for (int i = m_merge.size() - 1; i >= 0; --i) {
         const WZExternalDBMerge* merge = m_merge[i];
-        if (merge == nullptr || !merge->get_write().is_ok() || merge->get_host().empty()
-            || merge->get_write() < cutOff)
+        if (merge == nullptr || !merge->get_write().is_ok() || merge->get_host().empty() || merge->get_write() < cutOff)
             m_merge.remove(i);
     }
 }

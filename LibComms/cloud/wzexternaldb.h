@@ -20,10 +20,10 @@ class WZExternalDB : public WZObject
 {
 public:
     // Target type codes.
-    static constexpr int C_WebDrive = 'g';    // 103: the web drive's mirror folder
-    static constexpr int C_ICloud = 'i';      // 105
+    static constexpr int C_WebDrive = 'g';     // 103: the web drive's mirror folder
+    static constexpr int C_ICloud = 'i';       // 105
     static constexpr int C_SharedFolder = 'l'; // 108
-    static constexpr int C_None = 'n';        // 110
+    static constexpr int C_None = 'n';         // 110
     // Target states.
     enum E_State { E_Initialising = 0, E_Unavailable, E_Downloading, E_Uploading, E_Ready };
 

@@ -27,7 +27,8 @@ WZExternalDBMerge::WZExternalDBMerge(const std::string& host, const WZDate& writ
     m_write = write;
 }
 
-WZExternalDBMerge::WZExternalDBMerge(const WZExternalDBMerge& other) : WZObject(other)
+WZExternalDBMerge::WZExternalDBMerge(const WZExternalDBMerge& other)
+    : WZObject(other)
 {
     set_defaults(false);
     *this = other;

@@ -14,7 +14,8 @@ WZGCloudFile::WZGCloudFile()
     set_defaults(false);
 }
 
-WZGCloudFile::WZGCloudFile(const WZGCloudFile& other) : WZCloudFile(other)
+WZGCloudFile::WZGCloudFile(const WZGCloudFile& other)
+    : WZCloudFile(other)
 {
 }
 
@@ -69,7 +70,7 @@ bool WZGCloudFile::has_data() const
 std::string WZGCloudFile::read()
 {
     std::string text;
-    (void)WZ_PASS_ON(WZGCloudService::instance()->fetch(m_fileName, text));  // a failed fetch gives no text
+    (void)WZ_PASS_ON(WZGCloudService::instance()->fetch(m_fileName, text)); // a failed fetch gives no text
     return text;
 }
 

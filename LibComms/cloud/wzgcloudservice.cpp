@@ -16,7 +16,8 @@ WZGCloudService::WZGCloudService()
     set_defaults(false);
 }
 
-WZGCloudService::WZGCloudService(const WZGCloudService& other) : WZCloudService(other)
+WZGCloudService::WZGCloudService(const WZGCloudService& other)
+    : WZCloudService(other)
 {
 }
 
@@ -107,7 +108,7 @@ int WZGCloudService::check_main()
     for (int i = 0; i < m_file.size(); ++i) {
         WZCFile& entry = *m_file[i];
         if (entry.get_active() && entry.get_host() != m_host)
-            (void)entry.check_read(gcloud_name(entry.get_hostfile()));  // an unread copy is tried again next time
+            (void)entry.check_read(gcloud_name(entry.get_hostfile())); // an unread copy is tried again next time
     }
     return WZErrC_ok;
 }

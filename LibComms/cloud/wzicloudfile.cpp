@@ -13,7 +13,8 @@ WZiCloudFile::WZiCloudFile()
     set_defaults(false);
 }
 
-WZiCloudFile::WZiCloudFile(const WZiCloudFile& other) : WZCloudFile(other)
+WZiCloudFile::WZiCloudFile(const WZiCloudFile& other)
+    : WZCloudFile(other)
 {
 }
 
@@ -56,7 +57,7 @@ bool WZiCloudFile::has_data() const
 std::string WZiCloudFile::read()
 {
     std::string text;
-    (void)WZ_PASS_ON(WZiCloudService::instance()->fetch(m_fileName, text));  // a failed fetch gives no text
+    (void)WZ_PASS_ON(WZiCloudService::instance()->fetch(m_fileName, text)); // a failed fetch gives no text
     return text;
 }
 

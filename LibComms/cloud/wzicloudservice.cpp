@@ -18,7 +18,8 @@ WZiCloudService::WZiCloudService()
     set_defaults(true);
 }
 
-WZiCloudService::WZiCloudService(const WZiCloudService& other) : WZCloudService(other)
+WZiCloudService::WZiCloudService(const WZiCloudService& other)
+    : WZCloudService(other)
 {
     m_checked = other.m_checked;
     m_available = other.m_available;
@@ -64,7 +65,7 @@ bool WZiCloudService::has_icloud()
 
 std::string WZiCloudService::icloud_name(const std::string&)
 {
-    return std::string();  // no document store on this platform
+    return std::string(); // no document store on this platform
 }
 
 WZiCloudService* WZiCloudService::instance()
@@ -73,7 +74,7 @@ WZiCloudService* WZiCloudService::instance()
         g_service = new WZiCloudService();
         // The thread must not outlive the program's own objects.
         std::atexit(&WZiCloudService::stop_service);
-        (void)g_service->start();  // starting a thread reports nothing
+        (void)g_service->start(); // starting a thread reports nothing
     }
     return g_service;
 }
@@ -114,7 +115,7 @@ int WZiCloudService::check_thread()
     for (int i = 0; i < m_file.size(); ++i) {
         WZCFile& entry = *m_file[i];
         if (entry.get_active() && entry.get_host() != m_host)
-            (void)entry.check_read(icloud_name(entry.get_hostfile()));  // an unread copy is tried again next time
+            (void)entry.check_read(icloud_name(entry.get_hostfile())); // an unread copy is tried again next time
     }
     return WZErrC_ok;
 }

@@ -15,7 +15,8 @@ WZLocalFile::WZLocalFile(const std::string& name)
     set_filename(wz_filename(name));
 }
 
-WZLocalFile::WZLocalFile(const WZLocalFile& other) : WZCloudFile(other)
+WZLocalFile::WZLocalFile(const WZLocalFile& other)
+    : WZCloudFile(other)
 {
 }
 
@@ -58,7 +59,7 @@ bool WZLocalFile::has_data() const
 std::string WZLocalFile::read()
 {
     std::string text;
-    (void)WZ_PASS_ON(WZLocalService::instance()->fetch(m_fileName, text));  // a failed fetch gives no text
+    (void)WZ_PASS_ON(WZLocalService::instance()->fetch(m_fileName, text)); // a failed fetch gives no text
     return text;
 }
 

@@ -19,7 +19,8 @@ WZLocalService::WZLocalService()
     set_defaults(false);
 }
 
-WZLocalService::WZLocalService(const WZLocalService& other) : WZCloudService(other)
+WZLocalService::WZLocalService(const WZLocalService& other)
+    : WZCloudService(other)
 {
 }
 
@@ -42,7 +43,7 @@ void WZLocalService::set_defaults(bool base)
         WZCloudService::set_defaults(true);
     if (m_syncDir.empty()) {
         m_syncDir = wzparam()->get_system_value(C_CloudShareParam);
-        (void)access_security_bookmark(C_CloudShareBookmark);  // nothing to regain on this platform
+        (void)access_security_bookmark(C_CloudShareBookmark); // nothing to regain on this platform
     }
 }
 
@@ -82,7 +83,7 @@ int WZLocalService::set_syncdir(const std::string& path)
     service->clear_entries();
     service->m_indexFile = service->index_file_name();
     if (severity < WZErrSeverityError && !bookmark.empty())
-        (void)store_security_bookmark(C_CloudShareBookmark, bookmark);  // nothing to keep on this platform
+        (void)store_security_bookmark(C_CloudShareBookmark, bookmark); // nothing to keep on this platform
     return value;
 }
 
@@ -141,7 +142,7 @@ int WZLocalService::check_main()
     for (int i = 0; i < m_file.size(); ++i) {
         WZCFile& entry = *m_file[i];
         if (entry.get_active())
-            (void)entry.check_read(local_name(entry.get_hostfile()));  // an unread copy is tried again next time
+            (void)entry.check_read(local_name(entry.get_hostfile())); // an unread copy is tried again next time
     }
     return WZErrC_ok;
 }

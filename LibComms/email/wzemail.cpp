@@ -61,8 +61,8 @@ void WZEmail::set_url_opener(UrlOpener opener)
 
 WZEmail::WZEmail() = default;
 
-int WZEmail::send(const std::string& subject, const std::string& to, const std::string& body,
-                  const std::string& from, bool desktop)
+int WZEmail::send(const std::string& subject, const std::string& to, const std::string& body, const std::string& from,
+                  bool desktop)
 {
     if (desktop)
         WZ_RETURN_ON_WARN(send_desktop(subject, to, body));
@@ -73,8 +73,8 @@ int WZEmail::send(const std::string& subject, const std::string& to, const std::
 
 int WZEmail::send_desktop(const std::string& subject, const std::string& to, const std::string& body)
 {
-    const QByteArray link = "mailto:" + QByteArray::fromStdString(to) + "?Subject="
-                            + QByteArray::fromStdString(subject).toPercentEncoding()
+    const QByteArray link = "mailto:" + QByteArray::fromStdString(to)
+                            + "?Subject=" + QByteArray::fromStdString(subject).toPercentEncoding()
                             + "&body=" + QByteArray::fromStdString(body).toPercentEncoding();
     const QUrl url(QString::fromUtf8(link), QUrl::TolerantMode);
     if (url_opener())
@@ -165,8 +165,8 @@ int WZEmail::split_address(const std::string& address, std::string& firstNames, 
     return WZErrC_ok;
 }
 
-int WZEmail::parse(const std::string& message, std::string& to, std::string& from, std::string& subject,
-                   WZDate& date, std::string& body)
+int WZEmail::parse(const std::string& message, std::string& to, std::string& from, std::string& subject, WZDate& date,
+                   std::string& body)
 {
     std::vector<std::string> lines = wz_tokenise(message, '\n');
     if (lines.size() < 2)

@@ -21,8 +21,8 @@ public:
 
     // With desktop set, send_desktop (the sender is not used); otherwise
     // send_agent. A failure is passed on.
-    static int send(const std::string& subject, const std::string& to, const std::string& body,
-                    const std::string& from, bool desktop);
+    static int send(const std::string& subject, const std::string& to, const std::string& body, const std::string& from,
+                    bool desktop);
     // Opens "mailto:<to>?Subject=<subject>&body=<body>" with subject and
     // body percent-encoded, so that a "&", "?" or "#" in them reaches the
     // mail program as written instead of ending or extending the link.
@@ -51,8 +51,8 @@ public:
     // with "Content-Length", then the body: every later line, or for a
     // multipart message its first text/plain part. Outputs are not cleared
     // first; an absent header leaves its output as it was.
-    static int parse(const std::string& message, std::string& to, std::string& from, std::string& subject,
-                     WZDate& date, std::string& body);
+    static int parse(const std::string& message, std::string& to, std::string& from, std::string& subject, WZDate& date,
+                     std::string& body);
 
 private:
     static std::string m_lastEmail;

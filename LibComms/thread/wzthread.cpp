@@ -15,8 +15,7 @@
 
 std::atomic<int> WZThread::m_threadIdCount{1};
 
-int WZThread::WZErrC_ThreadStart =
-    get_wzerror()->allocate_code("WZErrC_ThreadStart", "Could not start a new thread.");
+int WZThread::WZErrC_ThreadStart = get_wzerror()->allocate_code("WZErrC_ThreadStart", "Could not start a new thread.");
 
 WZThread::WZThread()
     : QThread(nullptr)
@@ -176,8 +175,8 @@ void WZThread::run()
         } catch (...) {
         }
         try {
-            result = wzerror(WZErrC_Error, wzlocation(__FILE__, __LINE__),
-                             "Exception in thread %d: %s", m_threadId, what.c_str());
+            result = wzerror(WZErrC_Error, wzlocation(__FILE__, __LINE__), "Exception in thread %d: %s", m_threadId,
+                             what.c_str());
         } catch (WZErrDetails&) {
             result = get_wzerror()->get_value();
         }

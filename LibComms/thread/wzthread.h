@@ -18,12 +18,7 @@ class WZObject;
 class WZThread : public QThread
 {
 public:
-    enum E_ThreadPriority {
-        PriorityInherit = 0,
-        PriorityTimeCritical = 1,
-        PriorityLowest = 2,
-        PriorityIdle = 3
-    };
+    enum E_ThreadPriority { PriorityInherit = 0, PriorityTimeCritical = 1, PriorityLowest = 2, PriorityIdle = 3 };
 
     typedef int (*ThreadFunction)(WZObject*);
 

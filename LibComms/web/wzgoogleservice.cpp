@@ -83,7 +83,7 @@ void quiet_networkauth(QLoggingCategory* category)
 
 void log(const std::string& text)
 {
-    (void)wzlog()->log("cloud", text);  // a log that cannot be written loses the line, nothing more
+    (void)wzlog()->log("cloud", text); // a log that cannot be written loses the line, nothing more
 }
 
 QString qt_text(const std::string& text)
@@ -180,10 +180,9 @@ WZGoogleService::WZGoogleService()
             log("No browser is set up to open the web drive's consent page.");
     });
     connect(m_flow.get(), &QAbstractOAuth::granted, this, &WZGoogleService::authorised);
-    connect(m_flow.get(), &QAbstractOAuth2::error, this,
-            [this](const QString& error, const QString&, const QUrl&) {
-                end_grant(false, "the provider answered \"" + std_text(error.left(64)) + "\"");
-            });
+    connect(m_flow.get(), &QAbstractOAuth2::error, this, [this](const QString& error, const QString&, const QUrl&) {
+        end_grant(false, "the provider answered \"" + std_text(error.left(64)) + "\"");
+    });
     connect(m_network.get(), &QNetworkAccessManager::finished, this, &WZGoogleService::token_reply_finished);
     m_grantTimer.setInterval(1000);
     connect(&m_grantTimer, &QTimer::timeout, this, &WZGoogleService::grant_watch);
@@ -324,7 +323,7 @@ int WZGoogleService::start()
     if (iswzwarn(ret))
         return ret;
     if (ret != WZErrC_ok)
-        return WZErrC_ok;  // the cycle starts once the sign-in has its token
+        return WZErrC_ok; // the cycle starts once the sign-in has its token
     ret = WZ_PASS_ON(WZWebService::start());
     if (iswzwarn(ret))
         return ret;
@@ -376,7 +375,7 @@ int WZGoogleService::authorise(bool on)
         // Pushes must not go on with the token the flow was given.
         m_flow->setToken(QString());
         m_flow->setRefreshToken(QString());
-        (void)wzparam()->set_system_value(C_AuthTokenTag, "");  // the store reports its own failure
+        (void)wzparam()->set_system_value(C_AuthTokenTag, ""); // the store reports its own failure
         (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
         emit state_changed();
         return WZErrC_ok;
@@ -391,7 +390,7 @@ int WZGoogleService::authorise(bool on)
         m_tokenExpires.set_blank();
         m_flow->setToken(QString());
         m_flow->setRefreshToken(QString());
-        (void)wzparam()->set_system_value(C_AuthTokenTag, "");  // the store reports its own failure
+        (void)wzparam()->set_system_value(C_AuthTokenTag, ""); // the store reports its own failure
         (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
         std::unique_ptr<QOAuthHttpServerReplyHandler> handler(
             new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), quint16(m_redirectPort)));
@@ -493,8 +492,8 @@ void WZGoogleService::authorised()
     m_tokenExpires.set_blank();
     if (expiration.isValid())
         m_tokenExpires = WZDateUtils::now()
-                         + WZDuration(static_cast<long>(expiration.toSecsSinceEpoch()
-                                                        - QDateTime::currentSecsSinceEpoch()));
+                         + WZDuration(
+                             static_cast<long>(expiration.toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch()));
     m_refusedToken.clear();
     store_tokens();
     end_grant(true, "");
@@ -627,7 +626,7 @@ void WZGoogleService::list_complete()
             m_file.push_back(file);
         }
         (void)file->update_remote(std_text(item.value("id").toString()),
-                                  from_iso(item.value("modifiedDate").toString()));  // always WZErrC_ok
+                                  from_iso(item.value("modifiedDate").toString())); // always WZErrC_ok
     }
     int value;
     try {
@@ -707,7 +706,8 @@ int WZGoogleService::update_metadata(const WZWebFile& file)
     body.insert("originalFilename", title);
     body.insert("modifiedDate", to_utc(file.get_modified()));
     QNetworkReply* reply = send_json(
-        "PUT", QUrl(m_apiUrl + qt_text(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id())))),
+        "PUT",
+        QUrl(m_apiUrl + qt_text(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id())))),
         body);
     reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::update_complete);

@@ -25,12 +25,14 @@ WZWebFile::WZWebFile()
     set_defaults(false);
 }
 
-WZWebFile::WZWebFile(const WZFile& entry) : WZFile(entry)
+WZWebFile::WZWebFile(const WZFile& entry)
+    : WZFile(entry)
 {
     set_defaults(false);
 }
 
-WZWebFile::WZWebFile(const WZWebFile& other) : WZFile(other)
+WZWebFile::WZWebFile(const WZWebFile& other)
+    : WZFile(other)
 {
     set_defaults(false);
     *this = other;

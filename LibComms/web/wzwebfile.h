@@ -18,14 +18,7 @@
 class WZWebFile : public WZFile
 {
 public:
-    enum E_State {
-        E_InStep = 0,
-        E_NeedsPush = 1,
-        E_Uploading = 2,
-        E_NeedsPull = 3,
-        E_Downloading = 4,
-        E_Remove = 5
-    };
+    enum E_State { E_InStep = 0, E_NeedsPush = 1, E_Uploading = 2, E_NeedsPull = 3, E_Downloading = 4, E_Remove = 5 };
 
     WZWebFile();
     explicit WZWebFile(const WZFile& entry);
@@ -63,8 +56,16 @@ public:
     int start_pull();
     // A request failed: the file goes back to the state it had before, so
     // that the next cycle tries again.
-    void restore_push() { if (m_state == E_Uploading) m_state = E_NeedsPush; }
-    void restore_pull() { if (m_state == E_Downloading) m_state = E_NeedsPull; }
+    void restore_push()
+    {
+        if (m_state == E_Uploading)
+            m_state = E_NeedsPush;
+    }
+    void restore_pull()
+    {
+        if (m_state == E_Downloading)
+            m_state = E_NeedsPull;
+    }
 
     // A name taken from outside (an index, a listing) that is to become a
     // file name in a synchronised folder: not "", "." or "..", and no "/",

@@ -12,13 +12,18 @@
 #include <algorithm>
 #include <ostream>
 
-WZWebService::WZWebService() : QObject(nullptr), m_file(true)
+WZWebService::WZWebService()
+    : QObject(nullptr)
+    , m_file(true)
 {
     m_timer.setSingleShot(false);
     set_defaults(false);
 }
 
-WZWebService::WZWebService(const WZWebService& other) : QObject(nullptr), WZErrorBase(other), m_file(true)
+WZWebService::WZWebService(const WZWebService& other)
+    : QObject(nullptr)
+    , WZErrorBase(other)
+    , m_file(true)
 {
     m_timer.setSingleShot(false);
     set_defaults(false);
@@ -131,7 +136,7 @@ int WZWebService::scan()
         if (!info.isFile() || info.isSymLink())
             continue;
         if (WZWebFile* known = find_path(entry.get_pathname())) {
-            (void)known->update(entry, false, m_lastSync);  // always WZErrC_ok
+            (void)known->update(entry, false, m_lastSync); // always WZErrC_ok
             continue;
         }
         WZWebFile* added = new WZWebFile(entry);

@@ -85,7 +85,8 @@ WZApplication::WZApplication(int argc, char** argv, const std::string& applicati
                              const std::string& domain, const std::string& copyright, const std::string& authors,
                              const std::string& logo, const std::string& email, const std::string& web,
                              const std::string& website)
-    : m_foreground(true), m_background(true)
+    : m_foreground(true)
+    , m_background(true)
 {
     set_defaults(false);
     m_argc = argc;
@@ -120,7 +121,9 @@ WZApplication::WZApplication(int argc, char** argv, const std::string& applicati
         QCoreApplication::setOrganizationDomain(qt_text(m_domain));
 }
 
-WZApplication::WZApplication(const WZApplication& other) : m_foreground(true), m_background(true)
+WZApplication::WZApplication(const WZApplication& other)
+    : m_foreground(true)
+    , m_background(true)
 {
     set_defaults(false);
     *this = other;
@@ -183,23 +186,23 @@ bool same_stack(const WZPtrArray<WZAppStatusEntry>& a, const WZPtrArray<WZAppSta
 bool WZApplication::operator==(const WZApplication& other) const
 {
     return m_argc == other.m_argc && m_argv == other.m_argv && m_executable == other.m_executable
-        && m_application == other.m_application && m_title == other.m_title && m_extension == other.m_extension
-        && m_release == other.m_release && m_tag == other.m_tag && m_date == other.m_date
-        && m_description == other.m_description && m_company == other.m_company && m_domain == other.m_domain
-        && m_copyright == other.m_copyright && m_authors == other.m_authors
-        && m_attribution == other.m_attribution && m_logo == other.m_logo && m_email == other.m_email
-        && m_web == other.m_web && m_website == other.m_website && m_recentFile == other.m_recentFile
-        && m_session == other.m_session && m_recentWindows == other.m_recentWindows
-        && same_stack(m_foreground, other.m_foreground) && same_stack(m_background, other.m_background);
+           && m_application == other.m_application && m_title == other.m_title && m_extension == other.m_extension
+           && m_release == other.m_release && m_tag == other.m_tag && m_date == other.m_date
+           && m_description == other.m_description && m_company == other.m_company && m_domain == other.m_domain
+           && m_copyright == other.m_copyright && m_authors == other.m_authors && m_attribution == other.m_attribution
+           && m_logo == other.m_logo && m_email == other.m_email && m_web == other.m_web && m_website == other.m_website
+           && m_recentFile == other.m_recentFile && m_session == other.m_session
+           && m_recentWindows == other.m_recentWindows && same_stack(m_foreground, other.m_foreground)
+           && same_stack(m_background, other.m_background);
 }
 
 void WZApplication::set_defaults(bool)
 {
     m_argc = 0;
     m_argv = nullptr;
-    for (std::string* text : {&m_executable, &m_application, &m_title, &m_extension, &m_release, &m_tag, &m_date,
-                              &m_description, &m_company, &m_domain, &m_copyright, &m_authors, &m_attribution,
-                              &m_logo, &m_email, &m_web, &m_website})
+    for (std::string* text :
+         {&m_executable, &m_application, &m_title, &m_extension, &m_release, &m_tag, &m_date, &m_description,
+          &m_company, &m_domain, &m_copyright, &m_authors, &m_attribution, &m_logo, &m_email, &m_web, &m_website})
         text->clear();
     m_recentFile.clear();
     m_session.clear();
@@ -213,12 +216,23 @@ void WZApplication::dump(std::ostream& os, int indent) const
     WZDump d("WZApplication", os, indent);
     d.add_entry("m_argc", std::to_string(m_argc));
     const std::pair<const char*, const std::string*> texts[] = {
-        {"m_executable", &m_executable}, {"m_application", &m_application}, {"m_title", &m_title},
-        {"m_extension", &m_extension},   {"m_release", &m_release},         {"m_tag", &m_tag},
-        {"m_date", &m_date},             {"m_description", &m_description}, {"m_company", &m_company},
-        {"m_domain", &m_domain},         {"m_copyright", &m_copyright},     {"m_authors", &m_authors},
-        {"m_logo", &m_logo},             {"m_email", &m_email},             {"m_web", &m_web},
-        {"m_website", &m_website},       {"m_attribution", &m_attribution},
+        {"m_executable", &m_executable},
+        {"m_application", &m_application},
+        {"m_title", &m_title},
+        {"m_extension", &m_extension},
+        {"m_release", &m_release},
+        {"m_tag", &m_tag},
+        {"m_date", &m_date},
+        {"m_description", &m_description},
+        {"m_company", &m_company},
+        {"m_domain", &m_domain},
+        {"m_copyright", &m_copyright},
+        {"m_authors", &m_authors},
+        {"m_logo", &m_logo},
+        {"m_email", &m_email},
+        {"m_web", &m_web},
+        {"m_website", &m_website},
+        {"m_attribution", &m_attribution},
     };
     for (const auto& text : texts)
         d.add_entry(text.first, *text.second);
@@ -473,8 +487,8 @@ int WZApplication::setup_parameters()
     WZParam::release_instance();
     if (old != nullptr && !managed)
         delete old;
-    WZParam* param = new WZParam(m_argc, m_argv, m_application, m_release, m_description, m_company, m_authors,
-                                 m_date, get_release_tag(), m_tag);
+    WZParam* param = new WZParam(m_argc, m_argv, m_application, m_release, m_description, m_company, m_authors, m_date,
+                                 get_release_tag(), m_tag);
     WZParam::register_instance(param, true);
 
     WZParamCmdLine cmdline;

@@ -184,4 +184,3 @@ std::string recentTag(const std::string& file);
 // The registered application; creates an empty one (registered, not owned
 // by its slot) when none is registered.
 WZApplication* wzapplication();
-

@@ -47,7 +47,8 @@ int default_thread_id()
     return 0;
 }
 
-struct WZDebug::Impl {
+struct WZDebug::Impl
+{
     time_t m_startTime = 0;
     std::vector<WZStackFrame> m_stack;
     std::vector<WZStackFrame> m_completed;
@@ -219,7 +220,8 @@ void WZDebug::enter_function(const std::string& name, bool silent, bool only_nes
     WZStackFrame frame(name, silent, caller);
     d.m_stack.push_back(frame);
     if (!silent) {
-        tracer->write_message(strprintf("---- %s (%ld)", name.c_str(), static_cast<long>(time(nullptr) - d.m_startTime)));
+        tracer->write_message(
+            strprintf("---- %s (%ld)", name.c_str(), static_cast<long>(time(nullptr) - d.m_startTime)));
         tracer->write_message("");
     }
 }
@@ -236,8 +238,8 @@ void WZDebug::leave_function()
         tracer->write_message("");
         tracer->write_message(strprintf("Duration: %.5f", copy.get_duration()));
         tracer->write_message(strprintf("Self:     %.5f", copy.get_self_duration()));
-        tracer->write_message(strprintf("---- %s (%ld)", copy.get_name().c_str(),
-                                        static_cast<long>(time(nullptr) - d.m_startTime)));
+        tracer->write_message(
+            strprintf("---- %s (%ld)", copy.get_name().c_str(), static_cast<long>(time(nullptr) - d.m_startTime)));
     }
     d.m_stack.pop_back();
     if (!copy.is_silent())

@@ -14,7 +14,8 @@ std::vector<std::string>& WZDump::leaders()
 }
 
 WZDump::WZDump(const std::string& title, std::ostream& os, int indent)
-    : m_stream(&os), m_indent(0)
+    : m_stream(&os)
+    , m_indent(0)
 {
     set_defaults();
     m_name = title;
@@ -23,7 +24,8 @@ WZDump::WZDump(const std::string& title, std::ostream& os, int indent)
 }
 
 WZDump::WZDump(const WZDump& other)
-    : m_stream(other.m_stream), m_indent(0)
+    : m_stream(other.m_stream)
+    , m_indent(0)
 {
     set_defaults();
     *this = other;
@@ -113,7 +115,7 @@ std::vector<std::string> value_lines(const std::string& value)
         lines.emplace_back();
     return lines;
 }
-}
+} // namespace
 
 std::ostream& WZDump::write()
 {
@@ -128,7 +130,8 @@ std::ostream& WZDump::write()
         const std::vector<std::string> lines = value_lines(entry.second);
         std::ostream& os = *m_stream;
         os << indent << ' ' << entry.first << (entry.first.empty() ? "  " : ": ")
-           << std::string(width - entry.first.size(), ' ') << lines[0] << '\n' << std::flush;
+           << std::string(width - entry.first.size(), ' ') << lines[0] << '\n'
+           << std::flush;
         for (size_t i = 1; i < lines.size(); ++i)
             os << continuation << lines[i] << '\n' << std::flush;
     }

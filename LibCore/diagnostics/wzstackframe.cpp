@@ -61,9 +61,8 @@ WZStackFrame& WZStackFrame::operator=(const WZStackFrame& other)
 
 bool WZStackFrame::operator==(const WZStackFrame& other) const
 {
-    return m_name == other.m_name && m_startTime == other.m_startTime
-        && m_duration == other.m_duration && m_count == other.m_count
-        && m_silent == other.m_silent;
+    return m_name == other.m_name && m_startTime == other.m_startTime && m_duration == other.m_duration
+           && m_count == other.m_count && m_silent == other.m_silent;
 }
 
 void WZStackFrame::set_defaults(bool)
@@ -143,8 +142,7 @@ void WZStackFrame::display_profile(std::ostream& os) const
     const double self = get_self_duration();
     os << std::string(79, '=') << "\n";
     os << WZDebug::strprintf(C_Left, m_name.c_str(), WZDebug::strprintf("%d", m_count).c_str(),
-                             WZDebug::strprintf("%.5f", m_duration).c_str(),
-                             WZDebug::strprintf("%.5f", self).c_str());
+                             WZDebug::strprintf("%.5f", m_duration).c_str(), WZDebug::strprintf("%.5f", self).c_str());
     os << WZDebug::strprintf(C_Right, " ", "1", WZDebug::strprintf("%.5f", m_duration / m_count).c_str(),
                              WZDebug::strprintf("%.5f", self / m_count).c_str());
     for (const auto& caller : m_callers)

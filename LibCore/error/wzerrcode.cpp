@@ -6,7 +6,9 @@ WZErrCode::WZErrCode()
 }
 
 WZErrCode::WZErrCode(int code, const std::string& name, const std::string& description)
-    : m_code(code), m_name(name), m_description(description)
+    : m_code(code)
+    , m_name(name)
+    , m_description(description)
 {
 }
 

@@ -35,14 +35,14 @@ WZErrDetails& WZErrDetails::operator=(const WZErrDetails& other)
 
 bool WZErrDetails::operator==(const WZErrDetails& other) const
 {
-    return m_code == other.m_code && m_severity == other.m_severity && !(m_time != other.m_time) &&
-           m_location == other.m_location && m_extra == other.m_extra && m_details == other.m_details;
+    return m_code == other.m_code && m_severity == other.m_severity && !(m_time != other.m_time)
+           && m_location == other.m_location && m_extra == other.m_extra && m_details == other.m_details;
 }
 
 void WZErrDetails::set_defaults()
 {
     m_details.assign(2, std::string());
-    m_code = 0;  // WZErrC_ok
+    m_code = 0; // WZErrC_ok
     m_severity = WZErrSeverityLog;
     m_time = WZDateUtils::unow();
     m_location.clear();
@@ -134,8 +134,8 @@ std::ostream& operator<<(std::ostream& os, const WZErrDetails& details)
 {
     const std::string time = details.get_time().to_string("%D %H:%M:%U");
     if (details.get_severity() == WZErrSeverityLog) {
-        os << "Log: " << time << ":" << details.get_location() << ":"
-           << details.get_details(WZErrAspectSystem) << '\n' << std::flush;
+        os << "Log: " << time << ":" << details.get_location() << ":" << details.get_details(WZErrAspectSystem) << '\n'
+           << std::flush;
         return os;
     }
     const WZErrCode& code = get_wzerror()->get_code(details.get_code());

@@ -54,7 +54,7 @@ public:
     static const std::string C_EmptyString;
 
 private:
-    std::vector<std::string> m_details;  // by WZErrAspect: system, user
+    std::vector<std::string> m_details; // by WZErrAspect: system, user
     int m_code;
     WZErrSeverity m_severity;
     WZDate m_time;

@@ -32,7 +32,7 @@ std::string format_args(const char* fmt, va_list& args)
 {
     return fmt == nullptr ? std::string() : wz_sprintf(fmt, args);
 }
-}
+} // namespace
 
 #define WZ_FORMAT_VARARGS(text, fmt)                                                                                   \
     std::string text;                                                                                                  \

@@ -33,9 +33,9 @@ WZErrHandler& WZErrHandler::operator=(const WZErrHandler& other)
 
 bool WZErrHandler::operator==(const WZErrHandler& other) const
 {
-    return m_enabled == other.m_enabled && m_triggerImmediate == other.m_triggerImmediate &&
-           m_triggerIntermediate == other.m_triggerIntermediate && m_triggerDelayed == other.m_triggerDelayed &&
-           m_manageDeletion == other.m_manageDeletion;
+    return m_enabled == other.m_enabled && m_triggerImmediate == other.m_triggerImmediate
+           && m_triggerIntermediate == other.m_triggerIntermediate && m_triggerDelayed == other.m_triggerDelayed
+           && m_manageDeletion == other.m_manageDeletion;
 }
 
 void WZErrHandler::set_defaults(bool)

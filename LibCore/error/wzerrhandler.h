@@ -11,8 +11,7 @@ class WZErrDetails;
 class WZErrHandler
 {
 public:
-    WZErrHandler(bool immediate = false, bool intermediate = false, bool delayed = true,
-                 bool manageDeletion = true);
+    WZErrHandler(bool immediate = false, bool intermediate = false, bool delayed = true, bool manageDeletion = true);
     WZErrHandler(const WZErrHandler& other);
     virtual ~WZErrHandler();
     WZErrHandler& operator=(const WZErrHandler& other);

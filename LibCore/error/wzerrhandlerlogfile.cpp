@@ -9,14 +9,17 @@
 
 const char* const WZErrHandlerLogfile::C_Separator = "==================";
 
-WZErrHandlerLogfile::WZErrHandlerLogfile(const std::string& logName, bool immediate, bool intermediate,
-                                         bool delayed, bool manageDeletion)
-    : WZErrHandler(immediate, intermediate, delayed, manageDeletion), m_logName(logName), m_firstWrite(true)
+WZErrHandlerLogfile::WZErrHandlerLogfile(const std::string& logName, bool immediate, bool intermediate, bool delayed,
+                                         bool manageDeletion)
+    : WZErrHandler(immediate, intermediate, delayed, manageDeletion)
+    , m_logName(logName)
+    , m_firstWrite(true)
 {
 }
 
 WZErrHandlerLogfile::WZErrHandlerLogfile(const WZErrHandlerLogfile& other)
-    : WZErrHandler(other), m_firstWrite(true)
+    : WZErrHandler(other)
+    , m_firstWrite(true)
 {
     set_defaults(false);
     *this = other;

@@ -5,12 +5,14 @@
 
 WZErrHandlerStream::WZErrHandlerStream(std::ostream& stream, bool immediate, bool intermediate, bool delayed,
                                        bool manageDeletion)
-    : WZErrHandler(immediate, intermediate, delayed, manageDeletion), m_stream(stream)
+    : WZErrHandler(immediate, intermediate, delayed, manageDeletion)
+    , m_stream(stream)
 {
 }
 
 WZErrHandlerStream::WZErrHandlerStream(const WZErrHandlerStream& other)
-    : WZErrHandler(other), m_stream(other.m_stream)
+    : WZErrHandler(other)
+    , m_stream(other.m_stream)
 {
 }
 

@@ -8,8 +8,7 @@
 class WZErrHandlerStream : public WZErrHandler
 {
 public:
-    WZErrHandlerStream(std::ostream& stream, bool immediate, bool intermediate, bool delayed,
-                       bool manageDeletion);
+    WZErrHandlerStream(std::ostream& stream, bool immediate, bool intermediate, bool delayed, bool manageDeletion);
     WZErrHandlerStream(const WZErrHandlerStream& other);
     ~WZErrHandlerStream() override;
     // Copies only the base flags; the target keeps its stream.

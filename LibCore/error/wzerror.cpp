@@ -27,16 +27,19 @@ bool valid_severity(int severity)
     fflush(stderr);
     std::abort();
 }
-}
+} // namespace
 
 struct WZError::Impl
 {
     Impl()
-        : m_error(true), m_handler(false), m_codes(true), m_missingCode(-1, "MissingCode", "Missing error code.")
+        : m_error(true)
+        , m_handler(false)
+        , m_codes(true)
+        , m_missingCode(-1, "MissingCode", "Missing error code.")
     {
     }
 
-    WZPtrArray<WZErrDetails> m_error;  // index 0 is the newest
+    WZPtrArray<WZErrDetails> m_error; // index 0 is the newest
     std::string m_program;
     std::string m_release;
     std::string m_vendor;
@@ -71,7 +74,8 @@ WZError::WZError(const std::string& program, const std::string& release, const s
 }
 
 WZError::WZError(const WZError& other)
-    : WZSingleton<WZError>(), impl(new Impl)
+    : WZSingleton<WZError>()
+    , impl(new Impl)
 {
     set_defaults();
     *this = other;
@@ -105,10 +109,10 @@ WZError& WZError::operator=(const WZError& other)
 bool WZError::operator==(const WZError& other) const
 {
     std::scoped_lock lock(impl->m_mutex, other.impl->m_mutex);
-    return impl->m_program == other.impl->m_program && impl->m_release == other.impl->m_release &&
-           impl->m_vendor == other.impl->m_vendor && impl->m_error == other.impl->m_error &&
-           !(impl->m_defTime != other.impl->m_defTime) && impl->m_defaultMessage == other.impl->m_defaultMessage &&
-           impl->m_stream == other.impl->m_stream && impl->m_action == other.impl->m_action;
+    return impl->m_program == other.impl->m_program && impl->m_release == other.impl->m_release
+           && impl->m_vendor == other.impl->m_vendor && impl->m_error == other.impl->m_error
+           && !(impl->m_defTime != other.impl->m_defTime) && impl->m_defaultMessage == other.impl->m_defaultMessage
+           && impl->m_stream == other.impl->m_stream && impl->m_action == other.impl->m_action;
 }
 
 void WZError::set_defaults()
@@ -215,9 +219,8 @@ int WZError::get_num_pending() const
 
 // ---------------------------------------------------------------- raising
 
-WZErrDetails& WZError::populate_error(WZErrDetails& details, int code, WZErrSeverity severity,
-                                      const std::string& text, WZErrAspect aspect, const WZDate& time,
-                                      const std::string& location) const
+WZErrDetails& WZError::populate_error(WZErrDetails& details, int code, WZErrSeverity severity, const std::string& text,
+                                      WZErrAspect aspect, const WZDate& time, const std::string& location) const
 {
     Lock lock(impl->m_mutex);
     details.set_code(code);
@@ -315,8 +318,8 @@ int WZError::handle_error(bool immediate, bool delayed)
     WZErrDetails* record = impl->m_error[0];
     for (int i = impl->m_handler.size() - 1; i >= 0; --i) {
         WZErrHandler* handler = impl->m_handler[i];
-        const bool takesPart = (handler->is_immediate() && immediate) || handler->is_intermediate() ||
-                               (handler->is_delayed() && delayed);
+        const bool takesPart = (handler->is_immediate() && immediate) || handler->is_intermediate()
+                               || (handler->is_delayed() && delayed);
         if (!takesPart)
             continue;
         if (handler->handle(*record) == WZErrC_okHandled) {

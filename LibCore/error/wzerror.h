@@ -47,9 +47,8 @@ public:
     int get_num_pending() const;
 
     // Raising, propagating and handling.
-    WZErrDetails& populate_error(WZErrDetails& details, int code, WZErrSeverity severity,
-                                 const std::string& text, WZErrAspect aspect, const WZDate& time,
-                                 const std::string& location) const;
+    WZErrDetails& populate_error(WZErrDetails& details, int code, WZErrSeverity severity, const std::string& text,
+                                 WZErrAspect aspect, const WZDate& time, const std::string& location) const;
     int report(const WZErrDetails& details);
     int activate();
     int perform_action();

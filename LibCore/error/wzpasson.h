@@ -61,11 +61,11 @@ int wz_pass_on(const char* file, int line, Call&& call)
 // The return-on-warning form: passes a fallible expression on through
 // wz_pass_on and, on a warning or worse, returns its value from the calling
 // function (which returns an error value itself).
-#define WZ_RETURN_ON_WARN(expr)                                                                                      \
-    do {                                                                                                             \
-        const int wzPassed_ = WZ_PASS_ON(expr);                                                                      \
-        if (wzPassed_ != 0 && iswzwarn(wzPassed_))                                                                   \
-            return wzPassed_;                                                                                        \
+#define WZ_RETURN_ON_WARN(expr)                                                                                        \
+    do {                                                                                                               \
+        const int wzPassed_ = WZ_PASS_ON(expr);                                                                        \
+        if (wzPassed_ != 0 && iswzwarn(wzPassed_))                                                                     \
+            return wzPassed_;                                                                                          \
     } while (0)
 
 // The catch-to-value step: runs one fallible call and returns what it ends

@@ -10,11 +10,20 @@
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
 
-WZDirectory::WZDirectory() : m_file(true) {}
+WZDirectory::WZDirectory()
+    : m_file(true)
+{
+}
 
-WZDirectory::WZDirectory(const std::string& path) : WZFile(path), m_file(true) {}
+WZDirectory::WZDirectory(const std::string& path)
+    : WZFile(path)
+    , m_file(true)
+{
+}
 
-WZDirectory::WZDirectory(const WZDirectory& other) : WZFile(other), m_file(true)
+WZDirectory::WZDirectory(const WZDirectory& other)
+    : WZFile(other)
+    , m_file(true)
 {
     *this = other;
 }

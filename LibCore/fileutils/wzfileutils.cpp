@@ -52,7 +52,8 @@ std::string::size_type extension_dot(const std::string& path)
     return std::string::npos;
 }
 
-struct FileCloser {
+struct FileCloser
+{
     void operator()(std::FILE* file) const
     {
         if (file != nullptr)
@@ -77,7 +78,8 @@ bool read_whole(const std::string& path, std::string& text, unsigned int& mode)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (ok) {
         mode = info.st_mode & 07777;
@@ -403,8 +405,7 @@ int wz_append_file(const std::string& path, const std::string& text, bool sync)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
-        return wzerror(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s",
-                       path.c_str());
+        return wzerror(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s", path.c_str());
     struct stat before;
     const bool sized = ::fstat(fd, &before) == 0;
     bool ok = wz_write_all(fd, text) && (!sync || ::fdatasync(fd) == 0);
@@ -428,8 +429,8 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         int copied = WZErrC_ok;
         if (errno != EXDEV || !copy_durably(from, to, 0, WZErrSeverityError, copied))
-            return wzerror(WZErrC_FileRename, wzlocation(__FILE__, __LINE__), "Could not rename %s to %s",
-                           from.c_str(), to.c_str());
+            return wzerror(WZErrC_FileRename, wzlocation(__FILE__, __LINE__), "Could not rename %s to %s", from.c_str(),
+                           to.c_str());
         if (iswzwarn(copied))
             return copied;
         ::unlink(from.c_str());
@@ -488,7 +489,8 @@ WriteOutcome write_durably(const std::string& path, const WZWriteOptions& option
 
     // A document keeps its mode across saves; a failure to set it (a file
     // system without modes) does not stop the write, the text matters more.
-    struct stat target {};
+    struct stat target
+    {};
     if (options.keepMode && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
         (void)::fchmod(fd, target.st_mode & 07777);
 
@@ -528,7 +530,8 @@ bool link_durably(const std::string& from, const std::string& to)
         return false;
     const bool renamed = ::rename(name.c_str(), to.c_str()) == 0;
     // A rename between two names of one file leaves both in place.
-    struct stat left {};
+    struct stat left
+    {};
     if (::lstat(name.c_str(), &left) == 0)
         ::unlink(name.c_str());
     if (renamed)
@@ -577,7 +580,8 @@ int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, 
     if (checked != WZErrC_ok)
         return checked;
     const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
+    struct stat info
+    {};
     if (source >= 0 && ::fstat(source, &info) == 0 && S_ISREG(info.st_mode)) {
         const unsigned int owner = S_IRUSR | S_IWUSR;
         WZWriteOptions options;
@@ -591,7 +595,7 @@ int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, 
 #endif
         });
         const bool shared = cloned.failure == WriteFailure::None || cloned.failure == WriteFailure::FolderSync
-            || (mayLink && (info.st_mode & owner) == owner && link_durably(from, to));
+                            || (mayLink && (info.st_mode & owner) == owner && link_durably(from, to));
         ::close(source);
         if (shared)
             return WZErrC_ok;

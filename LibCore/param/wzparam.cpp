@@ -12,10 +12,10 @@
 
 // Registered in this order at start-up, after the codes of the libraries
 // linked before this one.
-int WZParam::WZErrC_ParamAmbiguous =
-    get_wzerror()->allocate_code("WZErrC_ParamAmbiguous", "Ambiguous parameter specification.");
-int WZParam::WZErrC_ParamInvalid =
-    get_wzerror()->allocate_code("WZErrC_ParamInvalid", "Invalid parameter specification.");
+int WZParam::WZErrC_ParamAmbiguous = get_wzerror()->allocate_code("WZErrC_ParamAmbiguous",
+                                                                  "Ambiguous parameter specification.");
+int WZParam::WZErrC_ParamInvalid = get_wzerror()->allocate_code("WZErrC_ParamInvalid",
+                                                                "Invalid parameter specification.");
 int WZParam::WZErrC_ParamMissing = get_wzerror()->allocate_code("WZErrC_ParamMissing", "Missing parameter.");
 int WZParam::WZErrC_okNotHandled = get_wzerror()->allocate_code(
     "WZErrC_okNotHandled", "The supplied parameter was not handled in this context.");
@@ -131,11 +131,10 @@ bool WZParam::operator==(const WZParam& other) const
             return false;
     }
     return impl->m_exePath == other.impl->m_exePath && impl->m_programName == other.impl->m_programName
-        && impl->m_programVersion == other.impl->m_programVersion
-        && impl->m_programDesc == other.impl->m_programDesc
-        && impl->m_programVendor == other.impl->m_programVendor
-        && impl->m_programAuthors == other.impl->m_programAuthors
-        && impl->m_buildDate == other.impl->m_buildDate && impl->m_manPage == other.impl->m_manPage;
+           && impl->m_programVersion == other.impl->m_programVersion && impl->m_programDesc == other.impl->m_programDesc
+           && impl->m_programVendor == other.impl->m_programVendor
+           && impl->m_programAuthors == other.impl->m_programAuthors && impl->m_buildDate == other.impl->m_buildDate
+           && impl->m_manPage == other.impl->m_manPage;
 }
 
 std::ostream& WZParam::dump(std::ostream& os, int indent) const
@@ -182,11 +181,26 @@ void WZParam::set_exe_details(const std::string& path)
     impl->m_programName = name;
 }
 
-void WZParam::set_manpg(const std::string& text) { impl->m_manPage = text; }
-int WZParam::argc() const { return impl->m_argc; }
-char** WZParam::argv() const { return impl->m_argv; }
-const std::string& WZParam::get_exe_path() const { return impl->m_exePath; }
-const std::string& WZParam::get_program_name() const { return impl->m_programName; }
+void WZParam::set_manpg(const std::string& text)
+{
+    impl->m_manPage = text;
+}
+int WZParam::argc() const
+{
+    return impl->m_argc;
+}
+char** WZParam::argv() const
+{
+    return impl->m_argv;
+}
+const std::string& WZParam::get_exe_path() const
+{
+    return impl->m_exePath;
+}
+const std::string& WZParam::get_program_name() const
+{
+    return impl->m_programName;
+}
 
 std::string WZParam::get_commandline() const
 {
@@ -395,8 +409,7 @@ int WZParam::set_system_value(const std::string& key, const std::string& value)
     // form of its own by its owner).
     if (value.find('\t') != std::string::npos || (!value.empty() && (value.front() == ' ' || value.back() == ' ')))
         return wzwarning(WZParam::WZErrC_ParamInvalid, wzlocation(__FILE__, __LINE__),
-                         "The value of the system value %s holds a tab or begins or ends with a blank.",
-                         key.c_str());
+                         "The value of the system value %s holds a tab or begins or ends with a blank.", key.c_str());
 
     WZParamFile* config = get_user_config();
     if (!config)

@@ -25,9 +25,9 @@ public:
     static const std::string C_ParamEditor;
 
     WZParam();
-    WZParam(int argc, char** argv, const std::string& name, const std::string& version,
-            const std::string& description, const std::string& vendor, const std::string& authors,
-            const std::string& build_date, const std::string& release_tag, const std::string& build_tag);
+    WZParam(int argc, char** argv, const std::string& name, const std::string& version, const std::string& description,
+            const std::string& vendor, const std::string& authors, const std::string& build_date,
+            const std::string& release_tag, const std::string& build_tag);
     WZParam(const WZParam& other);
     ~WZParam() override;
 

@@ -40,8 +40,11 @@ void split_tag_value(const std::string& text, std::string& tag, std::string& val
 }
 
 WZParamBase::WZParamBase()
-    : m_stringTarget(nullptr), m_listTarget(nullptr), m_flagTarget(nullptr),
-      impl(new Impl), m_updateStamp(0)
+    : m_stringTarget(nullptr)
+    , m_listTarget(nullptr)
+    , m_flagTarget(nullptr)
+    , impl(new Impl)
+    , m_updateStamp(0)
 {
     set_defaults(false);
 }
@@ -98,13 +101,10 @@ WZParamBase& WZParamBase::operator=(const WZParamBase& other)
 
 bool WZParamBase::operator==(const WZParamBase& other) const
 {
-    return impl->m_name == other.impl->m_name
-        && impl->m_description == other.impl->m_description
-        && impl->m_latestSource == other.impl->m_latestSource
-        && impl->m_multipleValues == other.impl->m_multipleValues
-        && impl->m_mandatory == other.impl->m_mandatory
-        && impl->m_hidden == other.impl->m_hidden
-        && impl->m_value == other.impl->m_value;
+    return impl->m_name == other.impl->m_name && impl->m_description == other.impl->m_description
+           && impl->m_latestSource == other.impl->m_latestSource
+           && impl->m_multipleValues == other.impl->m_multipleValues && impl->m_mandatory == other.impl->m_mandatory
+           && impl->m_hidden == other.impl->m_hidden && impl->m_value == other.impl->m_value;
 }
 
 std::ostream& WZParamBase::dump(std::ostream& os, int indent) const
@@ -132,19 +132,55 @@ int WZParamBase::validate()
     return WZErrC_ok;
 }
 
-const std::string& WZParamBase::get_name() const { return impl->m_name; }
-const std::string& WZParamBase::get_description() const { return impl->m_description; }
-const std::string& WZParamBase::get_latest_source() const { return impl->m_latestSource; }
-int WZParamBase::get_nvalues() const { return impl->m_value.size(); }
-bool WZParamBase::allow_multiple() const { return impl->m_multipleValues; }
-bool WZParamBase::is_mandatory() const { return impl->m_mandatory; }
-bool WZParamBase::get_hidden() const { return impl->m_hidden; }
-void WZParamBase::set_hidden(bool hidden) { impl->m_hidden = hidden; }
+const std::string& WZParamBase::get_name() const
+{
+    return impl->m_name;
+}
+const std::string& WZParamBase::get_description() const
+{
+    return impl->m_description;
+}
+const std::string& WZParamBase::get_latest_source() const
+{
+    return impl->m_latestSource;
+}
+int WZParamBase::get_nvalues() const
+{
+    return impl->m_value.size();
+}
+bool WZParamBase::allow_multiple() const
+{
+    return impl->m_multipleValues;
+}
+bool WZParamBase::is_mandatory() const
+{
+    return impl->m_mandatory;
+}
+bool WZParamBase::get_hidden() const
+{
+    return impl->m_hidden;
+}
+void WZParamBase::set_hidden(bool hidden)
+{
+    impl->m_hidden = hidden;
+}
 
-void WZParamBase::set_name(const std::string& name) { impl->m_name = name; }
-void WZParamBase::set_description(const std::string& description) { impl->m_description = description; }
-void WZParamBase::set_multiple(bool multiple) { impl->m_multipleValues = multiple; }
-void WZParamBase::set_mandatory(bool mandatory) { impl->m_mandatory = mandatory; }
+void WZParamBase::set_name(const std::string& name)
+{
+    impl->m_name = name;
+}
+void WZParamBase::set_description(const std::string& description)
+{
+    impl->m_description = description;
+}
+void WZParamBase::set_multiple(bool multiple)
+{
+    impl->m_multipleValues = multiple;
+}
+void WZParamBase::set_mandatory(bool mandatory)
+{
+    impl->m_mandatory = mandatory;
+}
 
 const std::string& WZParamBase::get_value(int index) const
 {

@@ -22,13 +22,15 @@ bool WZParamCmdLine::m_showTag = false;
 bool WZParamCmdLine::m_showRelease = false;
 
 WZParamCmdLine::WZParamCmdLine()
-    : m_valueGroup(true), m_optionGroup(true)
+    : m_valueGroup(true)
+    , m_optionGroup(true)
 {
     set_defaults(false);
 }
 
 WZParamCmdLine::WZParamCmdLine(const WZParamCmdLine& other)
-    : m_valueGroup(true), m_optionGroup(true)
+    : m_valueGroup(true)
+    , m_optionGroup(true)
 {
     set_defaults(false);
     *this = other;
@@ -65,8 +67,7 @@ WZParamCmdLine& WZParamCmdLine::operator=(const WZParamCmdLine& other)
 
 bool WZParamCmdLine::operator==(const WZParamCmdLine& other) const
 {
-    return m_valueGroup == other.m_valueGroup && m_optionGroup == other.m_optionGroup
-        && m_params == other.m_params;
+    return m_valueGroup == other.m_valueGroup && m_optionGroup == other.m_optionGroup && m_params == other.m_params;
 }
 
 std::ostream& WZParamCmdLine::dump(std::ostream& os, int indent) const
@@ -135,8 +136,8 @@ void WZParamCmdLine::add_value_group(const WZParamValueGroup& form)
 void WZParamCmdLine::add_help_options()
 {
     add_value_group(WZParamValueGroup(C_HelpSwitch1, "Display this help page.", m_showHelpPage, C_HelpSwitch2));
-    add_value_group(WZParamValueGroup(C_ManSwitch, "Output the program options in man-page format.",
-                                      m_showManPage, ""));
+    add_value_group(
+        WZParamValueGroup(C_ManSwitch, "Output the program options in man-page format.", m_showManPage, ""));
 }
 
 void WZParamCmdLine::add_version_options()
@@ -151,10 +152,22 @@ void WZParamCmdLine::add_version_options()
     add_value_group(release);
 }
 
-int WZParamCmdLine::get_nvalue_groups() const { return m_valueGroup.size(); }
-WZParamValueGroup* WZParamCmdLine::get_value_group_by_index(int index) const { return m_valueGroup[index]; }
-int WZParamCmdLine::get_noption_groups() const { return m_optionGroup.size(); }
-WZParamOptionGroup* WZParamCmdLine::get_option_group_by_index(int index) const { return m_optionGroup[index]; }
+int WZParamCmdLine::get_nvalue_groups() const
+{
+    return m_valueGroup.size();
+}
+WZParamValueGroup* WZParamCmdLine::get_value_group_by_index(int index) const
+{
+    return m_valueGroup[index];
+}
+int WZParamCmdLine::get_noption_groups() const
+{
+    return m_optionGroup.size();
+}
+WZParamOptionGroup* WZParamCmdLine::get_option_group_by_index(int index) const
+{
+    return m_optionGroup[index];
+}
 
 WZParamBase* WZParamCmdLine::get_param_by_name(const std::string& name) const
 {

@@ -4,14 +4,18 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
 
-WZParamErrHandler::WZParamErrHandler(const std::string& usage, std::ostream* stream, bool immediate,
-                                     bool intermediate, bool delayed, bool manage_deletion)
-    : WZErrHandler(immediate, intermediate, delayed, manage_deletion), m_stream(stream), m_usage(usage)
+WZParamErrHandler::WZParamErrHandler(const std::string& usage, std::ostream* stream, bool immediate, bool intermediate,
+                                     bool delayed, bool manage_deletion)
+    : WZErrHandler(immediate, intermediate, delayed, manage_deletion)
+    , m_stream(stream)
+    , m_usage(usage)
 {
 }
 
 WZParamErrHandler::WZParamErrHandler(const WZParamErrHandler& other)
-    : WZErrHandler(other), m_stream(other.m_stream), m_usage(other.m_usage)
+    : WZErrHandler(other)
+    , m_stream(other.m_stream)
+    , m_usage(other.m_usage)
 {
 }
 

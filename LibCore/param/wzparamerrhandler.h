@@ -12,8 +12,8 @@
 class WZParamErrHandler : public WZErrHandler
 {
 public:
-    WZParamErrHandler(const std::string& usage, std::ostream* stream, bool immediate, bool intermediate,
-                      bool delayed, bool manage_deletion);
+    WZParamErrHandler(const std::string& usage, std::ostream* stream, bool immediate, bool intermediate, bool delayed,
+                      bool manage_deletion);
     WZParamErrHandler(const WZParamErrHandler& other);
     ~WZParamErrHandler() override;
 

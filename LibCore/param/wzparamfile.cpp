@@ -40,25 +40,36 @@ bool is_comment(const std::string& line)
 // read must not be replaced (anything else at the path holds no settings).
 bool file_present(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
 
 WZParamFile::WZParamFile()
-    : WZParamCmdLine(), m_userConfig(false), m_lastReadUpdate(0), m_unreadable(false)
+    : WZParamCmdLine()
+    , m_userConfig(false)
+    , m_lastReadUpdate(0)
+    , m_unreadable(false)
 {
 }
 
 WZParamFile::WZParamFile(const std::string& path, bool user_config)
-    : WZParamCmdLine(), m_fileName(path), m_userConfig(user_config), m_lastReadUpdate(0), m_unreadable(false)
+    : WZParamCmdLine()
+    , m_fileName(path)
+    , m_userConfig(user_config)
+    , m_lastReadUpdate(0)
+    , m_unreadable(false)
 {
 }
 
 WZParamFile::WZParamFile(const WZParamFile& other)
-    : WZParamCmdLine(other), m_fileName(other.m_fileName), m_userConfig(other.m_userConfig),
-      m_lastReadUpdate(other.m_lastReadUpdate), m_unreadable(other.m_unreadable)
+    : WZParamCmdLine(other)
+    , m_fileName(other.m_fileName)
+    , m_userConfig(other.m_userConfig)
+    , m_lastReadUpdate(other.m_lastReadUpdate)
+    , m_unreadable(other.m_unreadable)
 {
 }
 
@@ -85,8 +96,7 @@ WZParamFile& WZParamFile::operator=(const WZParamFile& other)
 
 bool WZParamFile::operator==(const WZParamFile& other) const
 {
-    return WZParamCmdLine::operator==(other) && m_fileName == other.m_fileName
-        && m_userConfig == other.m_userConfig;
+    return WZParamCmdLine::operator==(other) && m_fileName == other.m_fileName && m_userConfig == other.m_userConfig;
 }
 
 std::ostream& WZParamFile::dump(std::ostream& os, int indent) const

@@ -7,40 +7,50 @@
 #include <cctype>
 
 WZParamOption::WZParamOption()
-    : WZParamBase(), m_setOptionValue(false)
+    : WZParamBase()
+    , m_setOptionValue(false)
 {
     set_defaults(false);
 }
 
-WZParamOption::WZParamOption(const std::string& name, const std::string& description, bool multiple,
-                             bool takes_value, bool mandatory, const std::string& equivalent)
-    : WZParamBase(name, description, multiple, mandatory), m_setOptionValue(takes_value), m_equivalent(equivalent)
+WZParamOption::WZParamOption(const std::string& name, const std::string& description, bool multiple, bool takes_value,
+                             bool mandatory, const std::string& equivalent)
+    : WZParamBase(name, description, multiple, mandatory)
+    , m_setOptionValue(takes_value)
+    , m_equivalent(equivalent)
 {
 }
 
 WZParamOption::WZParamOption(const std::string& name, const std::string& description, std::string& target,
                              bool mandatory, const std::string& equivalent)
-    : WZParamBase(name, description, false, mandatory), m_setOptionValue(true), m_equivalent(equivalent)
+    : WZParamBase(name, description, false, mandatory)
+    , m_setOptionValue(true)
+    , m_equivalent(equivalent)
 {
     m_stringTarget = &target;
 }
 
-WZParamOption::WZParamOption(const std::string& name, const std::string& description,
-                             WZPtrArray<std::string>& target, bool mandatory, const std::string& equivalent)
-    : WZParamBase(name, description, true, mandatory), m_setOptionValue(true), m_equivalent(equivalent)
+WZParamOption::WZParamOption(const std::string& name, const std::string& description, WZPtrArray<std::string>& target,
+                             bool mandatory, const std::string& equivalent)
+    : WZParamBase(name, description, true, mandatory)
+    , m_setOptionValue(true)
+    , m_equivalent(equivalent)
 {
     m_listTarget = &target;
 }
 
 WZParamOption::WZParamOption(const std::string& name, const std::string& description, bool& target,
                              const std::string& equivalent)
-    : WZParamBase(name, description, false, false), m_setOptionValue(false), m_equivalent(equivalent)
+    : WZParamBase(name, description, false, false)
+    , m_setOptionValue(false)
+    , m_equivalent(equivalent)
 {
     m_flagTarget = &target;
 }
 
 WZParamOption::WZParamOption(const WZParamOption& other)
-    : WZParamBase(), m_setOptionValue(false)
+    : WZParamBase()
+    , m_setOptionValue(false)
 {
     *this = other;
 }
@@ -66,7 +76,7 @@ WZParamOption& WZParamOption::operator=(const WZParamOption& other)
 bool WZParamOption::operator==(const WZParamOption& other) const
 {
     return WZParamBase::operator==(other) && m_setOptionValue == other.m_setOptionValue
-        && m_equivalent == other.m_equivalent;
+           && m_equivalent == other.m_equivalent;
 }
 
 std::ostream& WZParamOption::dump(std::ostream& os, int indent) const

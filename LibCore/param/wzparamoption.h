@@ -15,8 +15,7 @@ public:
                   const std::string& equivalent);
     WZParamOption(const std::string& name, const std::string& description, WZPtrArray<std::string>& target,
                   bool mandatory, const std::string& equivalent);
-    WZParamOption(const std::string& name, const std::string& description, bool& target,
-                  const std::string& equivalent);
+    WZParamOption(const std::string& name, const std::string& description, bool& target, const std::string& equivalent);
     WZParamOption(const WZParamOption& other);
     ~WZParamOption() override;
 

@@ -8,17 +8,20 @@
 #include <sstream>
 
 WZParamOptionGroup::WZParamOptionGroup()
-    : WZParamBase(), m_option(true)
+    : WZParamBase()
+    , m_option(true)
 {
 }
 
 WZParamOptionGroup::WZParamOptionGroup(const std::string& name, const std::string& description)
-    : WZParamBase(name, description, false, false), m_option(true)
+    : WZParamBase(name, description, false, false)
+    , m_option(true)
 {
 }
 
 WZParamOptionGroup::WZParamOptionGroup(const WZParamOptionGroup& other)
-    : WZParamBase(), m_option(true)
+    : WZParamBase()
+    , m_option(true)
 {
     *this = other;
 }

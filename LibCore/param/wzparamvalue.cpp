@@ -15,15 +15,14 @@ WZParamValue::WZParamValue(const std::string& name, const std::string& descripti
 {
 }
 
-WZParamValue::WZParamValue(const std::string& name, const std::string& description, std::string& target,
-                           bool mandatory)
+WZParamValue::WZParamValue(const std::string& name, const std::string& description, std::string& target, bool mandatory)
     : WZParamBase(name, description, false, mandatory)
 {
     m_stringTarget = &target;
 }
 
-WZParamValue::WZParamValue(const std::string& name, const std::string& description,
-                           WZPtrArray<std::string>& target, bool mandatory)
+WZParamValue::WZParamValue(const std::string& name, const std::string& description, WZPtrArray<std::string>& target,
+                           bool mandatory)
     : WZParamBase(name, description, true, mandatory)
 {
     m_listTarget = &target;

@@ -9,24 +9,32 @@
 #include <sstream>
 
 WZParamValueGroup::WZParamValueGroup()
-    : WZParamOption(), m_value(true), m_optionGroup(true)
+    : WZParamOption()
+    , m_value(true)
+    , m_optionGroup(true)
 {
 }
 
 WZParamValueGroup::WZParamValueGroup(const std::string& name, const std::string& description,
                                      const std::string& equivalent)
-    : WZParamOption(name, description, false, false, false, equivalent), m_value(true), m_optionGroup(true)
+    : WZParamOption(name, description, false, false, false, equivalent)
+    , m_value(true)
+    , m_optionGroup(true)
 {
 }
 
 WZParamValueGroup::WZParamValueGroup(const std::string& name, const std::string& description, bool& target,
                                      const std::string& equivalent)
-    : WZParamOption(name, description, target, equivalent), m_value(true), m_optionGroup(true)
+    : WZParamOption(name, description, target, equivalent)
+    , m_value(true)
+    , m_optionGroup(true)
 {
 }
 
 WZParamValueGroup::WZParamValueGroup(const WZParamValueGroup& other)
-    : WZParamOption(), m_value(true), m_optionGroup(true)
+    : WZParamOption()
+    , m_value(true)
+    , m_optionGroup(true)
 {
     *this = other;
 }
@@ -95,7 +103,8 @@ int WZParamValueGroup::validate()
             ++variable;
     }
     if (variable >= 2)
-        return wzerror(WZParam::WZErrC_ParamAmbiguous, wzlocation(__FILE__, __LINE__), "Greater than 1 optional values.");
+        return wzerror(WZParam::WZErrC_ParamAmbiguous, wzlocation(__FILE__, __LINE__),
+                       "Greater than 1 optional values.");
     return WZErrC_ok;
 }
 
@@ -109,10 +118,22 @@ void WZParamValueGroup::add_option_group(const WZParamOptionGroup& group)
     m_optionGroup.push_back(new WZParamOptionGroup(group));
 }
 
-int WZParamValueGroup::get_nvalues() const { return m_value.size(); }
-WZParamValue* WZParamValueGroup::get_value_by_index(int index) const { return m_value[index]; }
-int WZParamValueGroup::get_noption_groups() const { return m_optionGroup.size(); }
-WZParamOptionGroup* WZParamValueGroup::get_option_group_by_index(int index) const { return m_optionGroup[index]; }
+int WZParamValueGroup::get_nvalues() const
+{
+    return m_value.size();
+}
+WZParamValue* WZParamValueGroup::get_value_by_index(int index) const
+{
+    return m_value[index];
+}
+int WZParamValueGroup::get_noption_groups() const
+{
+    return m_optionGroup.size();
+}
+WZParamOptionGroup* WZParamValueGroup::get_option_group_by_index(int index) const
+{
+    return m_optionGroup[index];
+}
 
 WZParamOption* WZParamValueGroup::get_option_by_name(const std::string& name) const
 {

@@ -12,13 +12,20 @@ template <typename T>
 class WZPtrArray
 {
 public:
-    explicit WZPtrArray(bool managed = true) : m_managed(managed) {}
+    explicit WZPtrArray(bool managed = true)
+        : m_managed(managed)
+    {
+    }
     ~WZPtrArray() { clear(); }
 
     // A copy takes the source's flag: an owning array is copied element by
     // element, a non-owning one shares the pointers. (Arrays of arrays copy
     // their inner arrays this way.)
-    WZPtrArray(const WZPtrArray& other) : m_managed(other.m_managed) { *this = other; }
+    WZPtrArray(const WZPtrArray& other)
+        : m_managed(other.m_managed)
+    {
+        *this = other;
+    }
 
     WZPtrArray& operator=(const WZPtrArray& other)
     {
@@ -214,7 +221,7 @@ public:
                 const int mid = (lo + hi) / 2;
                 if (compare(*m_elements[static_cast<size_t>(mid)], *x) != 0) {
                     if (mid == lo)
-                        break;  // x stays at i
+                        break; // x stays at i
                     hi = mid;
                 } else {
                     if (hi - mid <= 1) {

@@ -14,10 +14,18 @@ class WZPtrArrayIndex : public WZPtrArray<T>
     using Base = WZPtrArray<T>;
 
 public:
-    explicit WZPtrArrayIndex(bool managed = true) : Base(managed) { set_defaults(); }
+    explicit WZPtrArrayIndex(bool managed = true)
+        : Base(managed)
+    {
+        set_defaults();
+    }
 
     // A copy takes the source's flag, like the base's copy.
-    WZPtrArrayIndex(const WZPtrArrayIndex& other) : Base(other.is_managed()) { *this = other; }
+    WZPtrArrayIndex(const WZPtrArrayIndex& other)
+        : Base(other.is_managed())
+    {
+        *this = other;
+    }
 
     void set_defaults()
     {

@@ -22,7 +22,8 @@ const std::string WZSelftest::C_ParamCheckFnName = "FunctionName";
 const std::string WZSelftest::C_ParamCheckFnSect = "FunctionSect";
 const std::string WZSelftest::C_ParamDiff = "-diff";
 
-struct WZSelftest::Impl {
+struct WZSelftest::Impl
+{
     bool m_runDiff = true;
     std::string m_ftestStream;
     std::string m_ftestFile;
@@ -84,8 +85,8 @@ WZSelftest& WZSelftest::operator=(const WZSelftest& other)
 bool WZSelftest::operator==(const WZSelftest& other) const
 {
     return impl->m_selftestFunc == other.impl->m_selftestFunc && impl->m_compareFiles == other.impl->m_compareFiles
-        && impl->m_ftestStream == other.impl->m_ftestStream && impl->m_ftestFile == other.impl->m_ftestFile
-        && impl->m_directory == other.impl->m_directory;
+           && impl->m_ftestStream == other.impl->m_ftestStream && impl->m_ftestFile == other.impl->m_ftestFile
+           && impl->m_directory == other.impl->m_directory;
 }
 
 void WZSelftest::set_defaults(bool)
@@ -221,7 +222,12 @@ bool WZSelftest::display_results(std::ostream& os, bool summary, bool failed, bo
            << std::endl;
         os << std::endl;
     }
-    const struct { bool wanted; const std::vector<std::string>& names; const char* heading; } lists[] = {
+    const struct
+    {
+        bool wanted;
+        const std::vector<std::string>& names;
+        const char* heading;
+    } lists[] = {
         {passed, impl->m_pass, "Passed the following tests:"},
         {failed, impl->m_fail, "Failed the following tests:"},
     };
@@ -348,8 +354,8 @@ std::ostream& WZSelftest::dump(std::ostream& os, int indent) const
         dumper.add_entry("impl->m_selftestFunc", impl->m_selftestFunc[i].first, static_cast<int>(i));
     dumper.add_entry("impl->m_directory", impl->m_directory);
     for (size_t i = 0; i < impl->m_compareFiles.size(); ++i)
-        dumper.add_entry("impl->m_compareFiles",
-                         impl->m_compareFiles[i].first + "," + impl->m_compareFiles[i].second, static_cast<int>(i));
+        dumper.add_entry("impl->m_compareFiles", impl->m_compareFiles[i].first + "," + impl->m_compareFiles[i].second,
+                         static_cast<int>(i));
     for (size_t i = 0; i < impl->m_pass.size(); ++i)
         dumper.add_entry("impl->m_pass", impl->m_pass[i], static_cast<int>(i));
     for (size_t i = 0; i < impl->m_fail.size(); ++i)

@@ -61,8 +61,7 @@ public:
     // when the user agrees (wz_ask_question: never without a user interface).
     int diff() const;
 
-    void make_check_string(std::string& out, const std::string& section, const std::string& name,
-                           bool start) const;
+    void make_check_string(std::string& out, const std::string& section, const std::string& name, bool start) const;
     int start_fn_check(const std::string& names) const;
     int end_fn_check(const std::string& names) const;
     // 0 when the function-check file holds the start line of section::name.

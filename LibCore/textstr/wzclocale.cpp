@@ -11,7 +11,8 @@ locale_t c_locale()
 
 } // namespace
 
-WZCLocale::WZCLocale() : m_previous(static_cast<locale_t>(nullptr))
+WZCLocale::WZCLocale()
+    : m_previous(static_cast<locale_t>(nullptr))
 {
     if (const locale_t c = c_locale())
         m_previous = uselocale(c);

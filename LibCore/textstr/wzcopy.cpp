@@ -13,7 +13,7 @@ char* wz_copy_string(const char* source, char** slot, int release)
     copy[length] = '\0';
     if (slot != nullptr) {
         if (release != 0)
-            delete[] *slot;
+            delete[] * slot;
         *slot = copy;
     }
     return copy;

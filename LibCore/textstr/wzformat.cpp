@@ -11,7 +11,7 @@ namespace {
 // to this size at most; then the result is the empty text.
 const size_t C_MaxFormatBuffer = 64u * 1024u * 1024u;
 const size_t C_FirstFormatBuffer = 8192;
-}
+} // namespace
 
 std::string wz_sprintf(const char* format, va_list& args)
 {
@@ -28,7 +28,7 @@ std::string wz_sprintf(const char* format, va_list& args)
         const int written = vsnprintf(buffer.get(), size, format, copy);
         va_end(copy);
         if (written >= 0 && static_cast<size_t>(written) < size)
-            return std::string(buffer.get());   // up to the first NUL
+            return std::string(buffer.get()); // up to the first NUL
         if (written >= 0) {
             size = static_cast<size_t>(written) + 1;
         } else {
@@ -82,7 +82,7 @@ std::string wz_tolower(const std::string& text)
 void wz_line_wrap(std::string& text, int width, int indent, bool add_leading)
 {
     const int maxIndent = width > 20 ? width - 20 : width / 2;
-    int lineStart = -1;     // index of the LF before the current line
+    int lineStart = -1; // index of the LF before the current line
     int lastSpace = -1;
     bool atStart = true;
     int leading = 0;
@@ -162,7 +162,7 @@ std::vector<std::string> wz_read_csv(std::istream& stream)
         }
         if (!inQuotes)
             break;
-        field += '\n';  // the line break belongs to the quoted field
+        field += '\n'; // the line break belongs to the quoted field
     }
     if (!field.empty() || (haveLast && last == ','))
         fields.push_back(field);

@@ -15,8 +15,7 @@ namespace {
 // conversions, with exactly the length modifier given ("" or "l"), and
 // nothing that would read a further argument ('*', '$') or write through a
 // pointer ('%n'). "%%" is plain text.
-bool single_conversion(const std::string& format, const char* conversions,
-                       const char* const* lengths)
+bool single_conversion(const std::string& format, const char* conversions, const char* const* lengths)
 {
     int count = 0;
     size_t i = 0;
@@ -66,8 +65,8 @@ const char* const C_DoubleLengths[] = {"", "l", nullptr};
 // The number printed with the checked format; texts of 100 bytes or more
 // are kept whole (wz_sprintf grows its buffer).
 template <typename V>
-std::string print_number(V value, const std::string& format, const char* fallback,
-                         const char* conversions, const char* const* lengths)
+std::string print_number(V value, const std::string& format, const char* fallback, const char* conversions,
+                         const char* const* lengths)
 {
     const char* used = fallback;
     if (!format.empty() && single_conversion(format, conversions, lengths))
@@ -138,7 +137,7 @@ std::string to_upper(const std::string& text)
         c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     return out;
 }
-}
+} // namespace
 
 bool wz_compare_nocase(const std::string& a, const std::string& b)
 {
@@ -150,16 +149,14 @@ size_t wz_find_nocase(const std::string& needle, const std::string& haystack)
     return to_upper(haystack).find(to_upper(needle));
 }
 
-int wz_find_in_vector(const std::string& text, const std::vector<std::string>& list,
-                      bool prefix, bool nocase)
+int wz_find_in_vector(const std::string& text, const std::vector<std::string>& list, bool prefix, bool nocase)
 {
     const std::string key = nocase ? to_upper(text) : text;
     int matches = 0;
     int found = -1;
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string entry = nocase ? to_upper(list[i]) : list[i];
-        const bool match = prefix ? entry.compare(0, key.size(), key) == 0 && entry.size() >= key.size()
-                                  : entry == key;
+        const bool match = prefix ? entry.compare(0, key.size(), key) == 0 && entry.size() >= key.size() : entry == key;
         if (match) {
             ++matches;
             found = static_cast<int>(i);

@@ -27,5 +27,4 @@ bool wz_compare_nocase(const std::string& a, const std::string& b);
 size_t wz_find_nocase(const std::string& needle, const std::string& haystack);
 // Index of the one entry of list that matches text (equal, or beginning with
 // it when prefix is set); -1 when none or several match.
-int wz_find_in_vector(const std::string& text, const std::vector<std::string>& list,
-                      bool prefix, bool nocase);
+int wz_find_in_vector(const std::string& text, const std::vector<std::string>& list, bool prefix, bool nocase);

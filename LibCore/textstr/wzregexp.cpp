@@ -17,7 +17,9 @@ bool exact_match(const std::string& pattern, const std::string& text, QRegExp::P
 } // namespace
 
 WZRegExp::WZRegExp() = default;
-WZRegExp::WZRegExp(const WZRegExp&) {}
+WZRegExp::WZRegExp(const WZRegExp&)
+{
+}
 WZRegExp::~WZRegExp() = default;
 
 WZRegExp& WZRegExp::operator=(const WZRegExp&)
@@ -30,7 +32,9 @@ bool WZRegExp::operator==(const WZRegExp&) const
     return true;
 }
 
-void WZRegExp::set_defaults(bool) {}
+void WZRegExp::set_defaults(bool)
+{
+}
 
 bool WZRegExp::match_regex(const std::string& pattern, const std::string& text, bool wildcard, bool case_sensitive)
 {

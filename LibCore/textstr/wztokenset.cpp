@@ -118,8 +118,7 @@ int WZTokenSet::push_alpha(const std::string& text, int pos, bool upper, int lin
 
 int WZTokenSet::push_alphanum(const std::string& text, int pos, bool upper, int line)
 {
-    return push_run(text, pos, upper, line,
-                    [](char ch, bool) { return is_letter(ch) || is_digit(ch) || ch == '_'; });
+    return push_run(text, pos, upper, line, [](char ch, bool) { return is_letter(ch) || is_digit(ch) || ch == '_'; });
 }
 
 int WZTokenSet::push_numeric(const std::string& text, int pos, int line)

@@ -134,7 +134,8 @@ namespace {
 struct EscapedBytes
 {
     bool escaped[256];
-    constexpr EscapedBytes() : escaped()
+    constexpr EscapedBytes()
+        : escaped()
     {
         escaped[static_cast<unsigned char>('\0')] = true;
         escaped[static_cast<unsigned char>('\r')] = true;

@@ -21,12 +21,8 @@ const char WZGeoPoint::C_Sep = ':';
 namespace {
 
 const char* const C_FormatNames[] = {
-    "+/-D.nnn, +/-D.nnn",
-    "D.nnn N/S, D.nnn E/W",
-    "+/-D M.nnn, +/-D M.nnn",
-    "D M.nnn N/S, D M.nnn E/W",
-    "+/-D M S.nnn, +/-D M S.nnn",
-    "D M S.nnn N/S, D M S.nnn E/W",
+    "+/-D.nnn, +/-D.nnn",       "D.nnn N/S, D.nnn E/W",       "+/-D M.nnn, +/-D M.nnn",
+    "D M.nnn N/S, D M.nnn E/W", "+/-D M S.nnn, +/-D M S.nnn", "D M S.nnn N/S, D M S.nnn E/W",
 };
 
 bool is_ascii_letter(char ch)
@@ -74,8 +70,8 @@ WZGeoPoint& WZGeoPoint::operator=(const WZGeoPoint& other)
 
 bool WZGeoPoint::operator==(const WZGeoPoint& other) const
 {
-    return m_latitude == other.m_latitude && m_longitude == other.m_longitude
-        && m_altitude == other.m_altitude && m_blank == other.m_blank;
+    return m_latitude == other.m_latitude && m_longitude == other.m_longitude && m_altitude == other.m_altitude
+           && m_blank == other.m_blank;
 }
 
 bool WZGeoPoint::operator!=(const WZGeoPoint& other) const
@@ -160,11 +156,11 @@ std::string value_to_string(double value, bool latitude)
     case 3:
         return wz_double_to_string(degrees, "%.0f") + " " + strip_zero(minutes, "%.6f") + hemisphere;
     case 4:
-        return wz_double_to_string(sign * degrees, "%.0f") + " " + wz_double_to_string(wholeMinutes, "%.0f")
-            + " " + strip_zero(seconds, "%.3f");
+        return wz_double_to_string(sign * degrees, "%.0f") + " " + wz_double_to_string(wholeMinutes, "%.0f") + " "
+               + strip_zero(seconds, "%.3f");
     default:
         return wz_double_to_string(degrees, "%.0f") + " " + wz_double_to_string(wholeMinutes, "%.0f") + " "
-            + strip_zero(seconds, "%.3f") + hemisphere;
+               + strip_zero(seconds, "%.3f") + hemisphere;
     }
 }
 
@@ -250,8 +246,11 @@ WZIdString WZGeoPoint::get_formats()
 std::ostream& WZGeoPoint::dump(std::ostream& os, int indent) const
 {
     WZDump dumper("WZGeoPoint", os, indent);
-    const struct { const char* name; double value; } values[] = {
-        {"m_latitude", m_latitude}, {"m_longitude", m_longitude}, {"m_altitude", m_altitude}};
+    const struct
+    {
+        const char* name;
+        double value;
+    } values[] = {{"m_latitude", m_latitude}, {"m_longitude", m_longitude}, {"m_altitude", m_altitude}};
     for (const auto& value : values) {
         std::ostringstream text;
         text << value.value;

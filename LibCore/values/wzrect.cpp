@@ -31,8 +31,8 @@ WZRect& WZRect::operator=(const WZRect& other)
 
 bool WZRect::operator==(const WZRect& other) const
 {
-    return m_xMin == other.m_xMin && m_xMax == other.m_xMax && m_yMin == other.m_yMin
-        && m_yMax == other.m_yMax && m_valid == other.m_valid;
+    return m_xMin == other.m_xMin && m_xMax == other.m_xMax && m_yMin == other.m_yMin && m_yMax == other.m_yMax
+           && m_valid == other.m_valid;
 }
 
 void WZRect::set_defaults(bool)
@@ -115,8 +115,11 @@ double WZRect::mapY(const WZRect& source, double y) const
 std::ostream& WZRect::dump(std::ostream& os, int indent) const
 {
     WZDump dumper("WZRect", os, indent);
-    const struct { const char* name; double value; } extents[] = {
-        {"m_xMin", m_xMin}, {"m_xMax", m_xMax}, {"m_yMin", m_yMin}, {"m_yMax", m_yMax}};
+    const struct
+    {
+        const char* name;
+        double value;
+    } extents[] = {{"m_xMin", m_xMin}, {"m_xMax", m_xMax}, {"m_yMin", m_yMin}, {"m_yMax", m_yMax}};
     for (const auto& extent : extents) {
         std::ostringstream text;
         text << extent.value;

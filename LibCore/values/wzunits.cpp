@@ -20,7 +20,8 @@ const double WZUnits::C_PascalPerMMHG = 133.322;
 
 namespace {
 
-struct UnitRow {
+struct UnitRow
+{
     int code;
     int type;
     const char* name;
@@ -28,16 +29,12 @@ struct UnitRow {
 
 // In the order in which get_units lists them.
 const UnitRow C_Units[] = {
-    {0, 0, "cal"},    {1, 0, "kj"},
-    {100, 1, "g"},    {101, 1, "mg"},   {102, 1, "ug"},    {103, 1, "kg"},   {104, 1, "lb"}, {105, 1, "oz"},
-    {200, 2, "l"},    {201, 2, "cl"},   {202, 2, "ml"},    {203, 2, "qt"},   {204, 2, "gl"}, {205, 2, "pt"},
-    {300, 3, "m"},    {301, 3, "cm"},   {302, 3, "mm"},    {303, 3, "km"},   {310, 3, "ft"}, {311, 3, "in"},
-    {312, 3, "mi"},
-    {400, 4, "s"},    {401, 4, "min"},  {402, 4, "hr"},    {403, 4, "day"},  {404, 4, "hms"},
-    {500, 5, "ms"},   {501, 5, "kmh"},  {502, 5, "mih"},
-    {600, 6, "count"},
-    {700, 7, "%"},
-    {800, 8, "Pa"},   {801, 8, "KPa"},  {802, 8, "MMHg"},
+    {0, 0, "cal"},   {1, 0, "kj"},    {100, 1, "g"},   {101, 1, "mg"},   {102, 1, "ug"},  {103, 1, "kg"},
+    {104, 1, "lb"},  {105, 1, "oz"},  {200, 2, "l"},   {201, 2, "cl"},   {202, 2, "ml"},  {203, 2, "qt"},
+    {204, 2, "gl"},  {205, 2, "pt"},  {300, 3, "m"},   {301, 3, "cm"},   {302, 3, "mm"},  {303, 3, "km"},
+    {310, 3, "ft"},  {311, 3, "in"},  {312, 3, "mi"},  {400, 4, "s"},    {401, 4, "min"}, {402, 4, "hr"},
+    {403, 4, "day"}, {404, 4, "hms"}, {500, 5, "ms"},  {501, 5, "kmh"},  {502, 5, "mih"}, {600, 6, "count"},
+    {700, 7, "%"},   {800, 8, "Pa"},  {801, 8, "KPa"}, {802, 8, "MMHg"},
 };
 
 const UnitRow* find_unit(int code)
@@ -51,7 +48,8 @@ const UnitRow* find_unit(int code)
 
 // One row of the unit-word table: the words the text may start with, the
 // words it may equal, and the code. Tested in order; the first match wins.
-struct WordRow {
+struct WordRow
+{
     std::vector<const char*> prefixes;
     std::vector<const char*> words;
     int code;
@@ -158,62 +156,112 @@ int WZUnits::unit_code(const std::string& text)
 double WZUnits::to_unit(double x, int code)
 {
     switch (code) {
-    case 0: return x / C_JoulePerCalorie;
-    case 101: return x * 1000;
-    case 102: return x * 1000000;
-    case 103: return x / 1000;
-    case 104: return x / C_GramPerPound;
-    case 105: return x / C_GramPerPound * 16;
-    case 201: return x * 100;
-    case 202: return x * 1000;
-    case 203: return x * C_PintPerLitre * 0.5;
-    case 204: return x * C_GallonPerLitre;
-    case 205: return x * C_PintPerLitre;
-    case 301: return x * 100;
-    case 302: return x * 1000;
-    case 303: return x / 1000;
-    case 310: return x / C_MeterPerInch / 12;
-    case 311: return x / C_MeterPerInch;
-    case 312: return x / C_MeterPerMile;
-    case 401: return x / 60;
-    case 402: return x / 3600;
-    case 403: return x / 86400;
-    case 501: return x * 3600 / 1000;
-    case 502: return x / C_MeterPerMile * 3600;
-    case 801: return x / 1000;
-    case 802: return x / C_PascalPerMMHG;
-    default: return x;
+    case 0:
+        return x / C_JoulePerCalorie;
+    case 101:
+        return x * 1000;
+    case 102:
+        return x * 1000000;
+    case 103:
+        return x / 1000;
+    case 104:
+        return x / C_GramPerPound;
+    case 105:
+        return x / C_GramPerPound * 16;
+    case 201:
+        return x * 100;
+    case 202:
+        return x * 1000;
+    case 203:
+        return x * C_PintPerLitre * 0.5;
+    case 204:
+        return x * C_GallonPerLitre;
+    case 205:
+        return x * C_PintPerLitre;
+    case 301:
+        return x * 100;
+    case 302:
+        return x * 1000;
+    case 303:
+        return x / 1000;
+    case 310:
+        return x / C_MeterPerInch / 12;
+    case 311:
+        return x / C_MeterPerInch;
+    case 312:
+        return x / C_MeterPerMile;
+    case 401:
+        return x / 60;
+    case 402:
+        return x / 3600;
+    case 403:
+        return x / 86400;
+    case 501:
+        return x * 3600 / 1000;
+    case 502:
+        return x / C_MeterPerMile * 3600;
+    case 801:
+        return x / 1000;
+    case 802:
+        return x / C_PascalPerMMHG;
+    default:
+        return x;
     }
 }
 
 double WZUnits::from_unit(double x, int code)
 {
     switch (code) {
-    case 0: return x * C_JoulePerCalorie;
-    case 101: return x / 1000;
-    case 102: return x / 1000000;
-    case 103: return x * 1000;
-    case 104: return x * C_GramPerPound;
-    case 105: return x * C_GramPerPound * 0.0625;
-    case 201: return x / 100;
-    case 202: return x / 1000;
-    case 203: return (x / C_PintPerLitre) * 2;
-    case 204: return x / C_GallonPerLitre;
-    case 205: return x / C_PintPerLitre;
-    case 301: return x / 100;
-    case 302: return x / 1000;
-    case 303: return x * 1000;
-    case 310: return x * C_MeterPerInch * 12;
-    case 311: return x * C_MeterPerInch;
-    case 312: return x * C_MeterPerMile;
-    case 401: return x * 60;
-    case 402: return x * 3600;
-    case 403: return x * 86400;
-    case 501: return x / 3600 * 1000;
-    case 502: return x * C_MeterPerMile / 3600;
-    case 801: return x * 1000;
-    case 802: return x * C_PascalPerMMHG;
-    default: return x;
+    case 0:
+        return x * C_JoulePerCalorie;
+    case 101:
+        return x / 1000;
+    case 102:
+        return x / 1000000;
+    case 103:
+        return x * 1000;
+    case 104:
+        return x * C_GramPerPound;
+    case 105:
+        return x * C_GramPerPound * 0.0625;
+    case 201:
+        return x / 100;
+    case 202:
+        return x / 1000;
+    case 203:
+        return (x / C_PintPerLitre) * 2;
+    case 204:
+        return x / C_GallonPerLitre;
+    case 205:
+        return x / C_PintPerLitre;
+    case 301:
+        return x / 100;
+    case 302:
+        return x / 1000;
+    case 303:
+        return x * 1000;
+    case 310:
+        return x * C_MeterPerInch * 12;
+    case 311:
+        return x * C_MeterPerInch;
+    case 312:
+        return x * C_MeterPerMile;
+    case 401:
+        return x * 60;
+    case 402:
+        return x * 3600;
+    case 403:
+        return x * 86400;
+    case 501:
+        return x / 3600 * 1000;
+    case 502:
+        return x * C_MeterPerMile / 3600;
+    case 801:
+        return x * 1000;
+    case 802:
+        return x * C_PascalPerMMHG;
+    default:
+        return x;
     }
 }
 

@@ -44,40 +44,40 @@
 
 // The engine's codes, registered in this order after the core library's;
 // the edit-lock codes follow the database's.
-int WZDatabase::WZErrC_NotADatabase =
-    get_wzerror()->allocate_code("WZErrC_NotADatabase", "The specified file is not a WZDatabase file.");
-int WZDatabase::WZErrC_InvalidDatabaseVersion =
-    get_wzerror()->allocate_code("WZErrC_InvalidDatabaseVersion", "The database file version is not recognised.");
+int WZDatabase::WZErrC_NotADatabase = get_wzerror()->allocate_code("WZErrC_NotADatabase",
+                                                                   "The specified file is not a WZDatabase file.");
+int WZDatabase::WZErrC_InvalidDatabaseVersion = get_wzerror()->allocate_code(
+    "WZErrC_InvalidDatabaseVersion", "The database file version is not recognised.");
 int WZDatabase::WZErrC_NewerAppVersion = get_wzerror()->allocate_code(
     "WZErrC_NewerAppVersion", "The database file was written with a newer version of the app.");
 int WZDatabase::WZErrC_ObjectIdNotFound = get_wzerror()->allocate_code(
     "WZErrC_ObjectIdNotFound", "Could not find the specified object ID in the database.");
-int WZDatabase::WZErrC_CorruptDatabase =
-    get_wzerror()->allocate_code("WZErrC_CorruptDatabase", "Corrupt database file.");
-int WZDatabase::WZErrC_CorruptPartial =
-    get_wzerror()->allocate_code("WZErrC_CorruptPartial", "Corrupt database session file.");
-int WZDatabase::WZErrC_Intermediate =
-    get_wzerror()->allocate_code("WZErrC_Intermediate", "Some files still remain from last session.");
-int WZDatabase::WZErrC_DatabaseNotLoaded =
-    get_wzerror()->allocate_code("WZErrC_DatabaseNotLoaded", "No database file loaded.");
-int WZDatabase::WZErrC_DatabaseReadOnly =
-    get_wzerror()->allocate_code("WZErrC_DatabaseReadOnly", "Database opened read-only.");
-int WZDatabase::WZErrC_DatabaseAlreadyLoaded =
-    get_wzerror()->allocate_code("WZErrC_DatabaseAlreadyLoaded", "Database file already loaded.");
-int WZDatabase::WZErrC_WrongAppType =
-    get_wzerror()->allocate_code("WZErrC_WrongAppType", "Database file for different application type.");
+int WZDatabase::WZErrC_CorruptDatabase = get_wzerror()->allocate_code("WZErrC_CorruptDatabase",
+                                                                      "Corrupt database file.");
+int WZDatabase::WZErrC_CorruptPartial = get_wzerror()->allocate_code("WZErrC_CorruptPartial",
+                                                                     "Corrupt database session file.");
+int WZDatabase::WZErrC_Intermediate = get_wzerror()->allocate_code("WZErrC_Intermediate",
+                                                                   "Some files still remain from last session.");
+int WZDatabase::WZErrC_DatabaseNotLoaded = get_wzerror()->allocate_code("WZErrC_DatabaseNotLoaded",
+                                                                        "No database file loaded.");
+int WZDatabase::WZErrC_DatabaseReadOnly = get_wzerror()->allocate_code("WZErrC_DatabaseReadOnly",
+                                                                       "Database opened read-only.");
+int WZDatabase::WZErrC_DatabaseAlreadyLoaded = get_wzerror()->allocate_code("WZErrC_DatabaseAlreadyLoaded",
+                                                                            "Database file already loaded.");
+int WZDatabase::WZErrC_WrongAppType = get_wzerror()->allocate_code("WZErrC_WrongAppType",
+                                                                   "Database file for different application type.");
 int WZDatabase::WZErrC_InvalidObjectSpec = get_wzerror()->allocate_code(
     "WZErrC_InvalidObjectSpec", "Cannot use that object spec with this type of object.");
-int WZDatabase::WZErrC_UnfilledVariables =
-    get_wzerror()->allocate_code("WZErrC_UnfilledVariables", "Not all variables have been filled in.");
-int WZDatabase::WZErrC_ExtraVariables =
-    get_wzerror()->allocate_code("WZErrC_ExtraVariables", "This object has extra un-needed variables.");
-int WZDatabase::WZErrC_InvalidChild =
-    get_wzerror()->allocate_code("WZErrC_InvalidChild", "This object type cannot have a child of that type.");
-int WZLockable::WZErrC_ObjectNotLocked =
-    get_wzerror()->allocate_code("WZErrC_ObjectNotLocked", "Attempting to edit a record that is not locked.");
-int WZLockable::WZErrC_ObjectLocked =
-    get_wzerror()->allocate_code("WZErrC_ObjectLocked", "The specified record is locked elsewhere.");
+int WZDatabase::WZErrC_UnfilledVariables = get_wzerror()->allocate_code("WZErrC_UnfilledVariables",
+                                                                        "Not all variables have been filled in.");
+int WZDatabase::WZErrC_ExtraVariables = get_wzerror()->allocate_code("WZErrC_ExtraVariables",
+                                                                     "This object has extra un-needed variables.");
+int WZDatabase::WZErrC_InvalidChild = get_wzerror()->allocate_code(
+    "WZErrC_InvalidChild", "This object type cannot have a child of that type.");
+int WZLockable::WZErrC_ObjectNotLocked = get_wzerror()->allocate_code(
+    "WZErrC_ObjectNotLocked", "Attempting to edit a record that is not locked.");
+int WZLockable::WZErrC_ObjectLocked = get_wzerror()->allocate_code("WZErrC_ObjectLocked",
+                                                                   "The specified record is locked elsewhere.");
 
 // ---------------------------------------------------------------- constants
 
@@ -107,14 +107,18 @@ static WZObjectPreReg s_preRegWZDatabase("WZDatabase", &WZDatabase::create_wzobj
 
 // ---------------------------------------------------------------- life cycle
 
-WZDatabase::WZDatabase(const std::string& appType) : WZDBObject(), impl(new Impl)
+WZDatabase::WZDatabase(const std::string& appType)
+    : WZDBObject()
+    , impl(new Impl)
 {
     set_defaults(true);
     set_filename("");
     impl->m_appType = appType;
 }
 
-WZDatabase::WZDatabase(const WZDatabase& other) : WZDBObject(other), impl(new Impl)
+WZDatabase::WZDatabase(const WZDatabase& other)
+    : WZDBObject(other)
+    , impl(new Impl)
 {
     set_defaults(true);
     *this = other;
@@ -216,15 +220,15 @@ bool WZDatabase::operator==(const WZDatabase& other) const
         if (!(*impl->m_object[i] == *other.impl->m_object[i]))
             return false;
     return impl->m_objectSpec == other.impl->m_objectSpec && impl->m_query == other.impl->m_query
-        && impl->m_note == other.impl->m_note && impl->m_completeFile == other.impl->m_completeFile
-        && impl->m_partialFile == other.impl->m_partialFile && impl->m_baseFile == other.impl->m_baseFile
-        && impl->m_indexFile == other.impl->m_indexFile && impl->m_readOnly == other.impl->m_readOnly
-        && impl->m_backupCount == other.impl->m_backupCount && impl->m_appType == other.impl->m_appType
-        && impl->m_loadID == other.impl->m_loadID && impl->m_comment == other.impl->m_comment
-        && impl->m_appFileVersion == other.impl->m_appFileVersion
-        && impl->m_featureCount == other.impl->m_featureCount && impl->m_appRelease == other.impl->m_appRelease
-        && impl->m_noteURL == other.impl->m_noteURL && impl->m_dbIndex == other.impl->m_dbIndex
-        && impl->m_writeTime == other.impl->m_writeTime && impl->m_writeHost == other.impl->m_writeHost;
+           && impl->m_note == other.impl->m_note && impl->m_completeFile == other.impl->m_completeFile
+           && impl->m_partialFile == other.impl->m_partialFile && impl->m_baseFile == other.impl->m_baseFile
+           && impl->m_indexFile == other.impl->m_indexFile && impl->m_readOnly == other.impl->m_readOnly
+           && impl->m_backupCount == other.impl->m_backupCount && impl->m_appType == other.impl->m_appType
+           && impl->m_loadID == other.impl->m_loadID && impl->m_comment == other.impl->m_comment
+           && impl->m_appFileVersion == other.impl->m_appFileVersion
+           && impl->m_featureCount == other.impl->m_featureCount && impl->m_appRelease == other.impl->m_appRelease
+           && impl->m_noteURL == other.impl->m_noteURL && impl->m_dbIndex == other.impl->m_dbIndex
+           && impl->m_writeTime == other.impl->m_writeTime && impl->m_writeHost == other.impl->m_writeHost;
 }
 
 int WZDatabase::create_wzobject(WZObject*& out, const WZObject* source)
@@ -302,9 +306,18 @@ void WZDatabase::dump(std::ostream& os, int indent) const
 
 // ---------------------------------------------------------------- objects
 
-bool WZDatabase::is_loaded() const { return impl->m_isLoaded; }
-bool WZDatabase::is_readonly() const { return impl->m_readOnly; }
-int WZDatabase::get_nobjects() const { return impl->m_object.size() + 1; }
+bool WZDatabase::is_loaded() const
+{
+    return impl->m_isLoaded;
+}
+bool WZDatabase::is_readonly() const
+{
+    return impl->m_readOnly;
+}
+int WZDatabase::get_nobjects() const
+{
+    return impl->m_object.size() + 1;
+}
 
 WZDBObject* WZDatabase::get_object_by_index(int index) const
 {
@@ -343,9 +356,15 @@ int WZDatabase::allocate_id()
     return id;
 }
 
-int WZDatabase::get_unique_id() const { return impl->m_uniqueId; }
+int WZDatabase::get_unique_id() const
+{
+    return impl->m_uniqueId;
+}
 
-int WZDatabase::next_id() const { return impl->m_uniqueId; }
+int WZDatabase::next_id() const
+{
+    return impl->m_uniqueId;
+}
 
 WZDBObject* WZDatabase::get_object_by_createid(int createId, const WZDate& createTime) const
 {
@@ -461,8 +480,7 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
 {
     copy = nullptr;
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
-                       impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
     WZDBObject* object = impl->m_object.find_value(id);
     if (object == nullptr)
         return wzerror(WZErrC_ObjectIdNotFound, WZ_HERE, "Could not delete - Object ID %d not found.", id);
@@ -524,8 +542,7 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
 int WZDatabase::delete_object(int id, const std::string& operation)
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
-                       impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
     const OperationScope scope(impl->m_operationDepth);
     try {
         if (!operation.empty() && scope.outermost())
@@ -548,8 +565,7 @@ int WZDatabase::delete_object(int id, const std::string& operation)
 int WZDatabase::complete_operation(const std::string& operation)
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
-                       impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
     if (impl->m_readOnly || !db_has_changed_since(impl->m_lastPartialWrite))
         return WZErrC_ok;
     WZ_RETURN_ON_WARN(save_partial(operation));
@@ -560,8 +576,7 @@ int WZDatabase::complete_operation(const std::string& operation)
 int WZDatabase::find_for_edit(int id, WZDBObject*& object) const
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
-                       impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
     object = get_object_by_id(id);
     if (object == nullptr)
         return wzerror(WZErrC_ObjectIdNotFound, WZ_HERE, "Could not edit - Object ID %d not found.", id);
@@ -652,8 +667,7 @@ int WZDatabase::clone_object(int id, WZDBObject*& copy)
 {
     copy = nullptr;
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
-                       impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
     const WZDBObject* object = impl->m_object.find_value(id);
     if (object == nullptr)
         return WZErrC_ok;
@@ -741,8 +755,8 @@ int WZDatabase::merge_objects(int toId, int fromId)
     WZDBObject* to = get_object_by_id(toId);
     WZDBObject* from = get_object_by_id(fromId);
     if (to == nullptr || from == nullptr) {
-        wzwarning(WZErrC_Assert, WZ_HERE, to == nullptr ? "Assertion Failed: to != nullptr"
-                                                              : "Assertion Failed: from != nullptr");
+        wzwarning(WZErrC_Assert, WZ_HERE,
+                  to == nullptr ? "Assertion Failed: to != nullptr" : "Assertion Failed: from != nullptr");
         return WZErrC_ObjectIdNotFound;
     }
     // Merging an object into itself has nothing to fold: followed as written
@@ -815,7 +829,10 @@ WZObjectSpec* WZDatabase::get_objectspec_by_name(const std::string& name) const
     return nullptr;
 }
 
-WZActionMgr* WZDatabase::get_actionmgr() const { return nullptr; }
+WZActionMgr* WZDatabase::get_actionmgr() const
+{
+    return nullptr;
+}
 
 int WZDatabase::run_trigger_script(const std::string& event)
 {
@@ -827,15 +844,30 @@ int WZDatabase::run_trigger_script(const std::string& event)
     return WZErrC_ok;
 }
 
-void WZDatabase::set_scratch(bool scratch) { impl->m_scratch = scratch; }
-bool WZDatabase::is_scratch() const { return impl->m_scratch; }
-bool WZDatabase::is_script_running() const { return WZScriptWatch::running(); }
+void WZDatabase::set_scratch(bool scratch)
+{
+    impl->m_scratch = scratch;
+}
+bool WZDatabase::is_scratch() const
+{
+    return impl->m_scratch;
+}
+bool WZDatabase::is_script_running() const
+{
+    return WZScriptWatch::running();
+}
 
 // ---------------------------------------------------------------- notes
 
-int WZDatabase::get_nnotes() const { return impl->m_note.m_object.size(); }
+int WZDatabase::get_nnotes() const
+{
+    return impl->m_note.m_object.size();
+}
 
-WZDBNote* WZDatabase::get_note_no(int index) const { return impl->m_note.m_object.get(index); }
+WZDBNote* WZDatabase::get_note_no(int index) const
+{
+    return impl->m_note.m_object.get(index);
+}
 
 void WZDatabase::set_active_note(int id, bool keep, int type)
 {
@@ -904,7 +936,10 @@ WZDBNote* WZDatabase::get_note_id(int id)
     return dynamic_cast<WZDBNote*>(get_object_by_id(id));
 }
 
-const std::string& WZDatabase::get_noteurl() const { return impl->m_noteURL; }
+const std::string& WZDatabase::get_noteurl() const
+{
+    return impl->m_noteURL;
+}
 
 void WZDatabase::set_noteurl(const std::string& noteUrl)
 {
@@ -921,25 +956,64 @@ std::vector<std::string> WZDatabase::get_noteurls() const
 
 // ---------------------------------------------------------------- background, copies
 
-void WZDatabase::pause_background(bool pause) { impl->m_pauseBackground = pause; }
-bool WZDatabase::get_pause_background() const { return impl->m_pauseBackground; }
+void WZDatabase::pause_background(bool pause)
+{
+    impl->m_pauseBackground = pause;
+}
+bool WZDatabase::get_pause_background() const
+{
+    return impl->m_pauseBackground;
+}
 
 // The external copies join with the cloud subsystem; until then there are
 // none, and a push is due exactly when a save is.
-int WZDatabase::get_nexternals() const { return 0; }
-bool WZDatabase::needs_push() const { return needs_save(); }
+int WZDatabase::get_nexternals() const
+{
+    return 0;
+}
+bool WZDatabase::needs_push() const
+{
+    return needs_save();
+}
 
 // ---------------------------------------------------------------- header
 
-int WZDatabase::get_file_version() const { return impl->m_databaseFileVersion; }
-int WZDatabase::get_appfileversion() const { return impl->m_appFileVersion; }
-const std::string& WZDatabase::get_app_release() const { return impl->m_appRelease; }
-const std::string& WZDatabase::get_comment() const { return impl->m_comment; }
-void WZDatabase::set_comment(const std::string& comment) { impl->m_comment = comment; }
-const std::string& WZDatabase::get_app_type() const { return impl->m_appType; }
-int WZDatabase::get_loadid() const { return impl->m_loadID; }
-void WZDatabase::set_loadid(int loadId) { impl->m_loadID = loadId; }
-int WZDatabase::get_backup_count() const { return impl->m_backupCount; }
+int WZDatabase::get_file_version() const
+{
+    return impl->m_databaseFileVersion;
+}
+int WZDatabase::get_appfileversion() const
+{
+    return impl->m_appFileVersion;
+}
+const std::string& WZDatabase::get_app_release() const
+{
+    return impl->m_appRelease;
+}
+const std::string& WZDatabase::get_comment() const
+{
+    return impl->m_comment;
+}
+void WZDatabase::set_comment(const std::string& comment)
+{
+    impl->m_comment = comment;
+}
+const std::string& WZDatabase::get_app_type() const
+{
+    return impl->m_appType;
+}
+int WZDatabase::get_loadid() const
+{
+    return impl->m_loadID;
+}
+void WZDatabase::set_loadid(int loadId)
+{
+    impl->m_loadID = loadId;
+}
+int WZDatabase::get_backup_count() const
+{
+    return impl->m_backupCount;
+}
 
 int WZDatabase::set_backup_count(int count)
 {
@@ -947,7 +1021,10 @@ int WZDatabase::set_backup_count(int count)
     return wzparam()->set_system_value(C_BackupsKey, std::to_string(count));
 }
 
-bool WZDatabase::get_autosave() const { return impl->m_autosave; }
+bool WZDatabase::get_autosave() const
+{
+    return impl->m_autosave;
+}
 
 int WZDatabase::set_autosave(bool autosave)
 {
@@ -955,11 +1032,26 @@ int WZDatabase::set_autosave(bool autosave)
     return wzparam()->set_system_value(C_AutoSaveKey, autosave ? "1" : "0");
 }
 
-const WZDate& WZDatabase::get_last_write() const { return impl->m_writeTime; }
-const std::string& WZDatabase::get_write_host() const { return impl->m_writeHost; }
-const WZDate& WZDatabase::get_latest_write() const { return impl->m_latestWrite; }
-const WZDate& WZDatabase::get_last_backup() const { return impl->m_lastBackup; }
-const WZDBIndex& WZDatabase::get_dbindex() const { return impl->m_dbIndex; }
+const WZDate& WZDatabase::get_last_write() const
+{
+    return impl->m_writeTime;
+}
+const std::string& WZDatabase::get_write_host() const
+{
+    return impl->m_writeHost;
+}
+const WZDate& WZDatabase::get_latest_write() const
+{
+    return impl->m_latestWrite;
+}
+const WZDate& WZDatabase::get_last_backup() const
+{
+    return impl->m_lastBackup;
+}
+const WZDBIndex& WZDatabase::get_dbindex() const
+{
+    return impl->m_dbIndex;
+}
 
 bool WZDatabase::db_has_changed_since(long counter) const
 {
@@ -989,7 +1081,10 @@ void WZDatabase::mark_db_structure_change(const WZDBObject& object)
     impl->m_lastStructureChange = object.get_last_update();
 }
 
-long WZDatabase::get_last_structure_change() const { return impl->m_lastStructureChange; }
+long WZDatabase::get_last_structure_change() const
+{
+    return impl->m_lastStructureChange;
+}
 
 // ---------------------------------------------------------------- names
 
@@ -1021,10 +1116,22 @@ void WZDatabase::set_filename(const std::string& name)
     impl->m_dbIndex.initialise(impl->m_indexFile);
 }
 
-const std::string& WZDatabase::get_filename() const { return impl->m_completeFile; }
-const std::string& WZDatabase::get_partial_file() const { return impl->m_partialFile; }
-const std::string& WZDatabase::get_base_file() const { return impl->m_baseFile; }
-const std::string& WZDatabase::get_index_file() const { return impl->m_indexFile; }
+const std::string& WZDatabase::get_filename() const
+{
+    return impl->m_completeFile;
+}
+const std::string& WZDatabase::get_partial_file() const
+{
+    return impl->m_partialFile;
+}
+const std::string& WZDatabase::get_base_file() const
+{
+    return impl->m_baseFile;
+}
+const std::string& WZDatabase::get_index_file() const
+{
+    return impl->m_indexFile;
+}
 
 // ---------------------------------------------------------------- loading
 
@@ -1080,8 +1187,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                 if (file.is_open())
                     get_wzerror()->clear_last_error(); // the read's report gives way to the question
 
-                return wzerror(WZErrC_Intermediate, WZ_HERE, "File %s exists with main database.",
-                               leftover.c_str());
+                return wzerror(WZErrC_Intermediate, WZ_HERE, "File %s exists with main database.", leftover.c_str());
             }
         }
         if (!file.is_open())

@@ -327,8 +327,8 @@ public:
     // D.old that is a hard link of D is removed) and the open goes on; only
     // when D does not load does the open stop with WZErrC_Intermediate "File
     // %s exists with main database.", so that the user can be asked.
-    int load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
-             bool keepPartial, bool replayPartial, bool clean, bool skipClean, bool removeLeftovers = false);
+    int load(const std::string& name, bool readOnly, bool create, const std::string& templateName, bool keepPartial,
+             bool replayPartial, bool clean, bool skipClean, bool removeLeftovers = false);
     // The same load, neither read-only nor skipping the check of the
     // intermediate files.
     int load(const std::string& name, bool create, const std::string& templateName, bool keepPartial,

@@ -61,7 +61,11 @@ struct LeaveWalk
 // replace) are part of it: only the outermost one starts an operation.
 struct OperationScope
 {
-    explicit OperationScope(int& depth) : depth(depth) { ++depth; }
+    explicit OperationScope(int& depth)
+        : depth(depth)
+    {
+        ++depth;
+    }
     ~OperationScope() { --depth; }
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;

@@ -51,8 +51,7 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
-                       impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
     if (impl->m_completeFile.empty())
         return WZErrC_ok;
     const std::string& journal = impl->m_partialFile;
@@ -70,8 +69,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         const long since = impl->m_lastPartialWrite;
         if (impl->m_firstPartialWrite && since != 0) {
             chunk << C_DlmtDBIdentifier << '\n';
-            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, chunk, "%d",
-                                                               impl->m_databaseFileVersion));
+            WZ_RETURN_ON_WARN(
+                WZSerialisationEntry::write_tagged_field(C_DlmtVersion, chunk, "%d", impl->m_databaseFileVersion));
             if (!impl->m_baseIdentity.empty())
                 WZ_RETURN_ON_WARN(
                     WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, chunk));
@@ -127,8 +126,7 @@ int WZDatabase::remove_partial(const std::string& name)
 int WZDatabase::load_partial(bool skipSaved)
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
-                       impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
     if (impl->m_completeFile.empty() || !wz_file_exists(impl->m_partialFile))
         return WZErrC_ok;
     const std::string& journal = impl->m_partialFile;
@@ -158,8 +156,7 @@ int WZDatabase::load_partial(bool skipSaved)
         if (end != std::string::npos && end + 1 + C_ChunkEndLine.size() < text.size()) {
             text.resize(end + 1 + C_ChunkEndLine.size());
             if (!impl->m_readOnly && ::truncate(journal.c_str(), static_cast<off_t>(text.size())) != 0)
-                wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not cut the unfinished end off %s",
-                          journal.c_str());
+                wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not cut the unfinished end off %s", journal.c_str());
         }
         std::istringstream in(text);
         const int ret = read(in, true, skipSaved);
@@ -293,8 +290,7 @@ int WZDatabase::undo_redo(bool undo)
         if (!QFileInfo(QString::fromStdString(base)).isReadable())
             return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", base.c_str());
         if (first_object(base).empty()) {
-            const int damaged = wzwarnuser(WZErrC_NotADatabase, WZ_HERE, "%s contains invalid data.",
-                                           base.c_str());
+            const int damaged = wzwarnuser(WZErrC_NotADatabase, WZ_HERE, "%s contains invalid data.", base.c_str());
             wzuserinfo_set("%s contains invalid data.", base.c_str());
             return damaged;
         }
@@ -330,7 +326,19 @@ int WZDatabase::redo()
     return undo_redo(false);
 }
 
-bool WZDatabase::can_undo() const { return impl->m_dbIndex.can_undo(); }
-bool WZDatabase::can_redo() const { return impl->m_dbIndex.can_redo(); }
-std::string WZDatabase::get_undo_operation() const { return impl->m_dbIndex.get_undo_operation(); }
-std::string WZDatabase::get_redo_operation() const { return impl->m_dbIndex.get_redo_operation(); }
+bool WZDatabase::can_undo() const
+{
+    return impl->m_dbIndex.can_undo();
+}
+bool WZDatabase::can_redo() const
+{
+    return impl->m_dbIndex.can_redo();
+}
+std::string WZDatabase::get_undo_operation() const
+{
+    return impl->m_dbIndex.get_undo_operation();
+}
+std::string WZDatabase::get_redo_operation() const
+{
+    return impl->m_dbIndex.get_redo_operation();
+}

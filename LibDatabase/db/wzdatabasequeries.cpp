@@ -129,8 +129,8 @@ struct ParsingSpec
 
 std::string slot_text(const std::string& comment)
 {
-    return "# " + comment + "\n$[" + WZDatabase::C_DefaultChildName + "] = ${" + WZDatabase::C_DefaultSpecName +
-        "}[];\n";
+    return "# " + comment + "\n$[" + WZDatabase::C_DefaultChildName + "] = ${" + WZDatabase::C_DefaultSpecName
+           + "}[];\n";
 }
 
 } // namespace
@@ -178,8 +178,8 @@ int WZDatabase::parse_objectspec(WZObjectSpec& spec, int* errLine)
     const std::string& name = spec.get_name();
     if (static_cast<int>(t_parsing.size()) >= C_MaxInheritDepth)
         return spec_warning(__FILE__, __LINE__,
-                            "Spec Inheritance Error: " + name + " Inherits through more than " +
-                                std::to_string(C_MaxInheritDepth) + " levels.");
+                            "Spec Inheritance Error: " + name + " Inherits through more than "
+                                + std::to_string(C_MaxInheritDepth) + " levels.");
     const ParsingSpec parsing(spec);
     // The merges append the bases' own inherited names while this walks.
     for (int i = 0; i < spec.get_ninherited(); ++i) {
@@ -187,8 +187,8 @@ int WZDatabase::parse_objectspec(WZObjectSpec& spec, int* errLine)
         WZObjectSpec* base = get_objectspec_by_name(inherited);
         if (base == nullptr)
             return spec_warning(__FILE__, __LINE__,
-                                "Spec Inheritance Error: " + name + " Could not find inherited spec name " + inherited +
-                                    ".");
+                                "Spec Inheritance Error: " + name + " Could not find inherited spec name " + inherited
+                                    + ".");
         if (std::find(t_parsing.begin(), t_parsing.end(), base) != t_parsing.end())
             return spec_warning(__FILE__, __LINE__,
                                 "Spec Inheritance Error: " + name + " Inherits itself through " + inherited + ".");
@@ -213,8 +213,8 @@ int WZDatabase::parse_objectspec(WZObjectSpec& spec, int* errLine)
             if (errLine)
                 *errLine = child->get_lineno();
             return spec_warning(__FILE__, __LINE__,
-                                "Child Spec Error: " + name + ":" + std::to_string(child->get_lineno()) +
-                                    " Could not find child spec name " + child->get_spec_name() + ".");
+                                "Child Spec Error: " + name + ":" + std::to_string(child->get_lineno())
+                                    + " Could not find child spec name " + child->get_spec_name() + ".");
         }
         child->set_spec_id(member->get_id());
         int defaultId = member->get_id();
@@ -224,8 +224,8 @@ int WZDatabase::parse_objectspec(WZObjectSpec& spec, int* errLine)
                 if (errLine)
                     *errLine = child->get_lineno();
                 return spec_warning(__FILE__, __LINE__,
-                                    "Child Default Spec Error: " + name + ":" + std::to_string(child->get_lineno()) +
-                                        " Could not find child spec name " + child->get_default_spec() + ".");
+                                    "Child Default Spec Error: " + name + ":" + std::to_string(child->get_lineno())
+                                        + " Could not find child spec name " + child->get_default_spec() + ".");
             }
             defaultId = fallback->get_id();
         }
@@ -390,8 +390,8 @@ int WZDatabase::apply_objectspec_to_db(WZDBObject* object, int specId, bool crea
         return WZErrC_ok;
     for (int i = 0; i < spec->get_nchildren(); ++i) {
         const WZObjectSpecChild* slot = spec->get_child_by_index(i);
-        if (slot->get_member_tag().empty() || slot->get_spec_id() < 0 ||
-            !(slot->is_mandatory() || (slot->is_add_create() && creating)))
+        if (slot->get_member_tag().empty() || slot->get_spec_id() < 0
+            || !(slot->is_mandatory() || (slot->is_add_create() && creating)))
             continue;
         WZDBObject* child = object->get_child_by_mtag(slot->get_member_tag());
         if (child != nullptr) {
@@ -481,8 +481,8 @@ WZObjectSpec* WZDatabase::get_child_base_spec(const WZDBObject& object) const
     if (object.get_member_tag().empty())
         return own;
     const WZDBObject* parent = get_object_parent(object.get_id());
-    const WZObjectSpec* parentSpec =
-        parent ? get_objectspec_by_id(parent->get_specid()) : get_objectspec_by_name(C_TopLevelSpecName);
+    const WZObjectSpec* parentSpec = parent ? get_objectspec_by_id(parent->get_specid())
+                                            : get_objectspec_by_name(C_TopLevelSpecName);
     const WZObjectSpecChild* slot = parentSpec ? parentSpec->get_child_by_name(object.get_member_tag()) : nullptr;
     return slot ? get_objectspec_by_name(slot->get_spec_name()) : own;
 }
@@ -553,8 +553,8 @@ int WZDatabase::get_ref_constraint_values(const std::string& parameter, std::vec
             if (object == nullptr || !is_spec_derived_from(spec->get_id(), object->get_specid()))
                 continue;
             const WZVariable* variable = object->get_var_by_tag(tag, false);
-            const std::string value =
-                variable ? wz_clean_string(variable->get_value(), false, false, true, true) : std::string();
+            const std::string value = variable ? wz_clean_string(variable->get_value(), false, false, true, true)
+                                               : std::string();
             if (!value.empty() && std::find(values.begin(), values.end(), value) == values.end())
                 values.push_back(value);
         }

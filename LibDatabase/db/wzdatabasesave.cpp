@@ -215,8 +215,7 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
 int WZDatabase::verify(const std::string& path, const std::string& appType) const
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.",
-                       impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
     if (impl->m_completeFile.empty())
         return WZErrC_ok;
     WZDatabase* scratch = create_verification_db(appType);

@@ -62,7 +62,7 @@ bool block_was_closed(std::istream& is)
     is.setstate(std::ios::eofbit);
     const size_t lineStart = tail.find_last_of('\n');
     return !tail.empty() && tail[lineStart == std::string::npos ? 0 : lineStart + 1] == '}'
-        && (lineStart != std::string::npos || size <= back);
+           && (lineStart != std::string::npos || size <= back);
 }
 
 // True when a record held its id field more than once: the second one is
@@ -159,22 +159,20 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
         wz_throw_on(caught, WZ_HERE);
     }
     if (current_appfileversion() < impl->m_appFileVersion)
-        return wzerror(WZErrC_NewerAppVersion, WZ_HERE,
-                       "This file was written by a newer version of %s - Cannot load.",
+        return wzerror(WZErrC_NewerAppVersion, WZ_HERE, "This file was written by a newer version of %s - Cannot load.",
                        wzapplication()->get_title().c_str());
     return WZErrC_ok;
 }
 
 // ---------------------------------------------------------------- text
 
-int WZDatabase::write(std::ostream& os, long since, bool header, const std::string& operation,
-                      int fileVersion) const
+int WZDatabase::write(std::ostream& os, long since, bool header, const std::string& operation, int fileVersion) const
 {
     return write_chunk(os, since, header, operation, !operation.empty(), fileVersion);
 }
 
-int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std::string& operation,
-                            bool transaction, int fileVersion) const
+int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
+                            int fileVersion) const
 {
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
@@ -186,8 +184,8 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
                                "version.");
             os << C_DlmtDBIdentifier << '\n';
             os.flush();
-            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, os, "%d",
-                                                               impl->m_databaseFileVersion));
+            WZ_RETURN_ON_WARN(
+                WZSerialisationEntry::write_tagged_field(C_DlmtVersion, os, "%d", impl->m_databaseFileVersion));
         }
         if (since > 0 && transaction) {
             impl->m_appRelease = wzapplication()->get_release();
@@ -211,8 +209,8 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
                 continue;
             }
             if (!written.insert(object->get_id()).second || object->get_id() == get_id())
-                return wzerror(WZErrC_CorruptDatabase, WZ_HERE,
-                               "Two objects hold the id %d; nothing was written.", object->get_id());
+                return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Two objects hold the id %d; nothing was written.",
+                               object->get_id());
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
         }
     } catch (WZErrDetails& caught) {
@@ -288,8 +286,8 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                     if (static_cast<size_t>(number) < impl->m_journalIds.size())
                         impl->m_journalIds[static_cast<size_t>(number)] = true;
                     else if (impl->m_journalExtra.empty() || number > impl->m_journalExtra.back().first)
-                        impl->m_journalExtra.emplace_back(number, value.substr(std::min(value.size(),
-                                                                                        value.find(':') + 1)));
+                        impl->m_journalExtra.emplace_back(number,
+                                                          value.substr(std::min(value.size(), value.find(':') + 1)));
                     if (impl->m_dbIndex.get_status(number) != 0)
                         skip = true;
                     else
@@ -343,8 +341,9 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
             const char* damage = nullptr;
             if (id == get_id() ? dynamic_cast<const WZDatabase*>(object) == nullptr
                                : dynamic_cast<const WZDatabase*>(object) != nullptr)
-                damage = id == get_id() ? "holds the id of the database record" : "is a database record with an "
-                                                                                   "object's id";
+                damage = id == get_id() ? "holds the id of the database record"
+                                        : "is a database record with an "
+                                          "object's id";
             else if (id == -1)
                 damage = "has no id";
             else if (repeats_id_field(*object))
@@ -436,8 +435,8 @@ int WZDatabase::upgrade_appfileversion()
     const int current = current_appfileversion();
     if (impl->m_appFileVersion >= current)
         return WZErrC_ok;
-    const std::string copy =
-        get_cache_name(impl->m_completeFile + ".Ver" + std::to_string(impl->m_appFileVersion), false);
+    const std::string copy = get_cache_name(impl->m_completeFile + ".Ver" + std::to_string(impl->m_appFileVersion),
+                                            false);
     WZ_RETURN_ON_WARN(wz_copy_file(impl->m_completeFile, copy, /*replace=*/true, /*create_folder=*/true));
     impl->m_appFileVersion = current;
     WZ_RETURN_ON_WARN(resolve_containers());

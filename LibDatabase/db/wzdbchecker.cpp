@@ -121,8 +121,8 @@ int WZDBChecker::run_checks()
     // code; until then a database has no external copies.
     for (int i = 0; i < m_database->get_nobjects(); ++i) {
         const WZDBObject* object = m_database->get_object_by_index(i);
-        if (object == nullptr || object->get_obj_state() == WZDBObject::E_Deleted ||
-            !object->has_changed_since(m_lastCheckCount))
+        if (object == nullptr || object->get_obj_state() == WZDBObject::E_Deleted
+            || !object->has_changed_since(m_lastCheckCount))
             continue;
         const int ret = WZ_PASS_ON(check_object(*object));
         if (iswzwarn(ret))
@@ -139,17 +139,17 @@ int WZDBChecker::check_object(const WZDBObject& object)
     std::vector<std::string> tags;
     if (extra_variables(id, tags))
         record_error(object, WZDatabase::WZErrC_ExtraVariables, "Extra variables",
-                     "This entry has the following additional variables: " + joined(tags) + "." +
-                         "   You will need to edit the object and remove them.");
+                     "This entry has the following additional variables: " + joined(tags) + "."
+                         + "   You will need to edit the object and remove them.");
     if (is_bastard(id))
         record_error(object, WZDatabase::WZErrC_InvalidChild, "Not valid child",
-                     "This child entry (Name:" + object.get_member_tag() +
-                         ") is not in the list of valid child names for the parent." +
-                         "   It will need to be moved or change type.");
+                     "This child entry (Name:" + object.get_member_tag()
+                         + ") is not in the list of valid child names for the parent."
+                         + "   It will need to be moved or change type.");
     if (unfilled_vars(id, tags) && !object.is_edited())
         record_error(object, WZDatabase::WZErrC_UnfilledVariables, "Unfilled variables",
-                     "This entry has the following unfilled variables: " + joined(tags) + "." +
-                         "   You will need to edit the object and supply a value.");
+                     "This entry has the following unfilled variables: " + joined(tags) + "."
+                         + "   You will need to edit the object and supply a value.");
     return WZErrC_ok;
 }
 

@@ -16,14 +16,15 @@ WZDBCheckItem::WZDBCheckItem(const WZDBObject& object, int errorCode, const std:
     , m_errorCode(errorCode)
     , m_shortMessage(shortMessage)
     , m_message(message)
-{ }
+{
+}
 
 WZDBCheckItem::~WZDBCheckItem() = default;
 
 bool WZDBCheckItem::operator==(const WZDBCheckItem& other) const
 {
-    return m_id == other.m_id && m_errorCode == other.m_errorCode && m_shortMessage == other.m_shortMessage &&
-        m_message == other.m_message;
+    return m_id == other.m_id && m_errorCode == other.m_errorCode && m_shortMessage == other.m_shortMessage
+           && m_message == other.m_message;
 }
 
 void WZDBCheckItem::set_defaults(bool)

@@ -10,12 +10,14 @@
 
 WZIdList WZDBClipboard::m_cutID;
 
-WZDBClipboard::WZDBClipboard(WZDatabase& db) : m_db(db)
+WZDBClipboard::WZDBClipboard(WZDatabase& db)
+    : m_db(db)
 {
     set_defaults(false);
 }
 
-WZDBClipboard::WZDBClipboard(const WZDBClipboard& other) : m_db(other.m_db)
+WZDBClipboard::WZDBClipboard(const WZDBClipboard& other)
+    : m_db(other.m_db)
 {
     set_defaults(false);
     *this = other;
@@ -134,7 +136,7 @@ int WZDBClipboard::do_paste_as(WZDBObject* target, WZPtrArray<WZDBObject>& out, 
         // Without specs no spec of that name exists, and nothing is pasted;
         // the named spec's own id is what the pasted objects would take.
         const bool pasting = !memberTag.empty() && !specName.empty()
-            && m_db.get_objectspec_by_name(specName) != nullptr;
+                             && m_db.get_objectspec_by_name(specName) != nullptr;
         (void)pasting;
         m_wereCopied = true;
         WZ_RETURN_ON_WARN(finish_paste(target));

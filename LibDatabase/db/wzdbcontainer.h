@@ -22,10 +22,7 @@ public:
     bool empty() const { return m_list.empty(); }
     T* operator[](int index) const { return m_list[static_cast<size_t>(index)]; }
     // The member at index, null outside the list.
-    T* get(int index) const
-    {
-        return index < 0 || index >= size() ? nullptr : m_list[static_cast<size_t>(index)];
-    }
+    T* get(int index) const { return index < 0 || index >= size() ? nullptr : m_list[static_cast<size_t>(index)]; }
     // The member indexed under id, null when none.
     T* find_value(int id) const
     {
@@ -65,8 +62,14 @@ template <class T>
 class WZDBContainer : public WZDBContainerBase
 {
 public:
-    explicit WZDBContainer(const std::string& tag) : WZDBContainerBase(tag) {}
-    WZDBContainer(const WZDBContainer& other) : WZDBContainerBase(other) {}
+    explicit WZDBContainer(const std::string& tag)
+        : WZDBContainerBase(tag)
+    {
+    }
+    WZDBContainer(const WZDBContainer& other)
+        : WZDBContainerBase(other)
+    {
+    }
     ~WZDBContainer() override { m_object.clear(); }
 
     WZDBContainer& operator=(const WZDBContainer& other)

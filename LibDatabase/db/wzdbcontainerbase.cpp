@@ -9,7 +9,10 @@ WZDBContainerBase::WZDBContainerBase(const std::string& tag)
     m_tag = tag;
 }
 
-WZDBContainerBase::WZDBContainerBase(const WZDBContainerBase& other) : m_tag(other.m_tag) {}
+WZDBContainerBase::WZDBContainerBase(const WZDBContainerBase& other)
+    : m_tag(other.m_tag)
+{
+}
 
 WZDBContainerBase::~WZDBContainerBase() = default;
 
@@ -35,11 +38,25 @@ void WZDBContainerBase::dump(std::ostream& os, int indent) const
     d.add_entry("m_tag", m_tag);
 }
 
-int WZDBContainerBase::add_object(WZDBObject*) { return WZErrC_ok; }
-int WZDBContainerBase::clear() { return WZErrC_ok; }
-WZDBObject* WZDBContainerBase::find_member_tag(const std::string&) const { return nullptr; }
-void WZDBContainerBase::find_all_member_tag(const std::string&, WZPtrArray<WZDBObject>&) const {}
-int WZDBContainerBase::get_num_member_tag(const std::string&) const { return 0; }
+int WZDBContainerBase::add_object(WZDBObject*)
+{
+    return WZErrC_ok;
+}
+int WZDBContainerBase::clear()
+{
+    return WZErrC_ok;
+}
+WZDBObject* WZDBContainerBase::find_member_tag(const std::string&) const
+{
+    return nullptr;
+}
+void WZDBContainerBase::find_all_member_tag(const std::string&, WZPtrArray<WZDBObject>&) const
+{
+}
+int WZDBContainerBase::get_num_member_tag(const std::string&) const
+{
+    return 0;
+}
 
 std::ostream& operator<<(std::ostream& os, const WZDBContainerBase& container)
 {

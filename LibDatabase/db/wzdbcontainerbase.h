@@ -4,7 +4,8 @@
 #include <string>
 
 class WZDBObject;
-template <class T> class WZPtrArray;
+template <class T>
+class WZPtrArray;
 
 // The untyped face of an object's child container: the tag under which the
 // owning object registers it and the lookups by member tag. The container

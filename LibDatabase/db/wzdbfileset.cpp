@@ -50,9 +50,11 @@ std::string free_aside_name(const std::string& asideDir, const std::string& file
 // link is a second name of D.
 bool same_file(const std::string& one, const std::string& two)
 {
-    struct stat a {}, b {};
+    struct stat a
+    {
+    }, b{};
     return ::lstat(one.c_str(), &a) == 0 && ::lstat(two.c_str(), &b) == 0 && a.st_dev == b.st_dev
-        && a.st_ino == b.st_ino;
+           && a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -161,14 +163,15 @@ int WZDBFileSet::claim_scratch(const std::string& doc)
 void WZDBFileSet::set_aside_leftovers(const std::string& doc)
 {
     for (const std::string& file : {doc + C_NewExtension, doc + C_OldExtension}) {
-        struct stat info {};
+        struct stat info
+        {};
         if (::lstat(file.c_str(), &info) != 0)
             continue;
         if (same_file(file, doc) || !S_ISREG(info.st_mode)) {
             if (::unlink(file.c_str()) == 0)
                 wzwarning(WZDatabase::WZErrC_Intermediate, WZ_HERE,
-                          "An interrupted save left %s beside %s; it held nothing else and was removed.",
-                          file.c_str(), doc.c_str());
+                          "An interrupted save left %s beside %s; it held nothing else and was removed.", file.c_str(),
+                          doc.c_str());
             continue;
         }
         const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;
@@ -176,8 +179,8 @@ void WZDBFileSet::set_aside_leftovers(const std::string& doc)
         if (iswzwarn(WZ_CATCH_VALUE(wz_rename_file(file, to, /*replace=*/false, /*create_folder=*/true)))) {
             get_wzerror()->clear_last_error();
             wzwarning(WZDatabase::WZErrC_Intermediate, WZ_HERE,
-                      "An interrupted save left %s beside %s; it could not be moved to %s.", file.c_str(),
-                      doc.c_str(), to.c_str());
+                      "An interrupted save left %s beside %s; it could not be moved to %s.", file.c_str(), doc.c_str(),
+                      to.c_str());
         } else {
             wzwarning(WZDatabase::WZErrC_Intermediate, WZ_HERE,
                       "An interrupted save left %s beside %s; it was moved to %s.", file.c_str(), doc.c_str(),
@@ -247,7 +250,8 @@ int WZDBFileSet::write_small_file(const std::string& path, const std::string& te
 
 void WZDBFileSet::make_owner_writable(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0)
         ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
 }

@@ -82,7 +82,10 @@ public:
     // is unchanged.
     struct PreviousText
     {
-        explicit PreviousText(const std::string& path) : path(path) {}
+        explicit PreviousText(const std::string& path)
+            : path(path)
+        {
+        }
         ~PreviousText();
         PreviousText(const PreviousText&) = delete;
         PreviousText& operator=(const PreviousText&) = delete;

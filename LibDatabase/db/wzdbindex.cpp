@@ -31,12 +31,15 @@ const std::string C_HistoryTag = "History";
 WZObjectPreReg s_register(C_ClassName, &WZDBIndex::create_wzobject);
 } // namespace
 
-WZDBIndex::WZDBIndex() : m_transaction(true)
+WZDBIndex::WZDBIndex()
+    : m_transaction(true)
 {
     set_defaults(false);
 }
 
-WZDBIndex::WZDBIndex(const WZDBIndex& other) : WZObject(other), m_transaction(true)
+WZDBIndex::WZDBIndex(const WZDBIndex& other)
+    : WZObject(other)
+    , m_transaction(true)
 {
     set_defaults(false);
     *this = other;
@@ -282,8 +285,8 @@ int WZDBIndex::finish_transaction()
     std::vector<int> discarded;
     discarded.swap(m_unwrittenDiscards);
     for (int id : discarded)
-        if (id < size() && m_transaction[id] != nullptr && iswzwarn(append_entry(C_TransactionStart,
-                                                                                 *m_transaction[id], true, false)))
+        if (id < size() && m_transaction[id] != nullptr
+            && iswzwarn(append_entry(C_TransactionStart, *m_transaction[id], true, false)))
             return wzsysinfo_append(WZ_HERE, "");
     if (m_fileName.empty() || !wz_file_exists(m_fileName))
         return WZErrC_ok;
@@ -394,8 +397,8 @@ int WZDBIndex::load(bool mend)
                 const int id = transaction->get_id();
                 if (id < 0 || id > idLimit)
                     return wzwarning(WZErrC_FileLineInvalid, WZ_HERE,
-                                     "Corrupt undo index %s: transaction id %d is out of range.",
-                                     m_fileName.c_str(), id);
+                                     "Corrupt undo index %s: transaction id %d is out of range.", m_fileName.c_str(),
+                                     id);
                 while (id > size())
                     m_transaction.push_back(new WZDBTransaction(size(), ""));
                 m_changedAfterSave.push_back(id);

@@ -38,12 +38,14 @@ std::string data_dir_created()
 
 } // namespace
 
-WZDBManager::WZDBManager(WZDatabase& db) : m_db(db)
+WZDBManager::WZDBManager(WZDatabase& db)
+    : m_db(db)
 {
     set_defaults(false);
 }
 
-WZDBManager::WZDBManager(const WZDBManager& other) : m_db(other.m_db)
+WZDBManager::WZDBManager(const WZDBManager& other)
+    : m_db(other.m_db)
 {
     set_defaults(false);
     *this = other;

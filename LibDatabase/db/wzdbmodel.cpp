@@ -7,12 +7,16 @@
 
 #include <sstream>
 
-WZDBModel::WZDBModel(WZDatabase& db) : m_db(db), m_entry(true)
+WZDBModel::WZDBModel(WZDatabase& db)
+    : m_db(db)
+    , m_entry(true)
 {
     set_defaults(false);
 }
 
-WZDBModel::WZDBModel(const WZDBModel& other) : m_db(other.m_db), m_entry(true)
+WZDBModel::WZDBModel(const WZDBModel& other)
+    : m_db(other.m_db)
+    , m_entry(true)
 {
     set_defaults(false);
     *this = other;

@@ -34,7 +34,7 @@ bool WZDBModelEntry::operator==(const WZDBModelEntry& other) const
 {
     // A NaN key is never equal, which the == of double gives.
     return m_id == other.m_id && m_cache == other.m_cache && m_sortValue == other.m_sortValue
-        && m_sortNumeric == other.m_sortNumeric && m_isNumeric == other.m_isNumeric;
+           && m_sortNumeric == other.m_sortNumeric && m_isNumeric == other.m_isNumeric;
 }
 
 bool WZDBModelEntry::operator>(const WZDBModelEntry& other) const

@@ -15,7 +15,8 @@ WZDBNote::WZDBNote()
     set_defaults(false);
 }
 
-WZDBNote::WZDBNote(const WZDBNote& other) : WZDBObject(other)
+WZDBNote::WZDBNote(const WZDBNote& other)
+    : WZDBObject(other)
 {
     set_defaults(false);
     *this = other;
@@ -37,7 +38,7 @@ WZDBNote& WZDBNote::operator=(const WZDBNote& other)
 bool WZDBNote::operator==(const WZDBNote& other) const
 {
     return WZDBObject::operator==(other) && m_text == other.m_text && m_active == other.m_active
-        && m_type == other.m_type;
+           && m_type == other.m_type;
 }
 
 void WZDBNote::set_defaults(bool all)

@@ -113,12 +113,20 @@ struct WZDBObject::Impl
     }
 };
 
-WZDBObject::WZDBObject() : WZObject(), WZUpdateCounter(), WZLockable(), impl(new Impl)
+WZDBObject::WZDBObject()
+    : WZObject()
+    , WZUpdateCounter()
+    , WZLockable()
+    , impl(new Impl)
 {
     set_defaults(false);
 }
 
-WZDBObject::WZDBObject(const WZDBObject& other) : WZObject(other), WZUpdateCounter(), WZLockable(), impl(new Impl)
+WZDBObject::WZDBObject(const WZDBObject& other)
+    : WZObject(other)
+    , WZUpdateCounter()
+    , WZLockable()
+    , impl(new Impl)
 {
     set_defaults(false);
     *this = other;
@@ -266,15 +274,24 @@ std::ostream& operator<<(std::ostream& os, const WZDBObject& object)
 
 // ---------------------------------------------------------------- identity
 
-int WZDBObject::get_id() const { return impl->m_id; }
+int WZDBObject::get_id() const
+{
+    return impl->m_id;
+}
 
 int WZDBObject::get_create_id() const
 {
     return impl->m_createID == -1 ? impl->m_id : impl->m_createID;
 }
 
-const WZDate& WZDBObject::get_create_time() const { return impl->m_createTime; }
-const WZDate& WZDBObject::get_modify_time() const { return impl->m_modifyTime; }
+const WZDate& WZDBObject::get_create_time() const
+{
+    return impl->m_createTime;
+}
+const WZDate& WZDBObject::get_modify_time() const
+{
+    return impl->m_modifyTime;
+}
 const std::string& WZDBObject::get_modify_loc() const
 {
     return impl->m_modifyLoc ? *impl->m_modifyLoc : C_WZEmptyString;
@@ -322,18 +339,42 @@ void WZDBObject::set_state(E_ObjectState state)
     mark_changed(WZDB_HERE, true);
 }
 
-int WZDBObject::get_specid() const { return impl->m_specId; }
-const std::string& WZDBObject::get_member_tag() const { return impl->m_memberTag; }
-bool WZDBObject::get_serialised() const { return impl->m_objectSerialised; }
-bool WZDBObject::get_trigger_update_vars() const { return impl->m_triggerUpdateVars; }
+int WZDBObject::get_specid() const
+{
+    return impl->m_specId;
+}
+const std::string& WZDBObject::get_member_tag() const
+{
+    return impl->m_memberTag;
+}
+bool WZDBObject::get_serialised() const
+{
+    return impl->m_objectSerialised;
+}
+bool WZDBObject::get_trigger_update_vars() const
+{
+    return impl->m_triggerUpdateVars;
+}
 
-const std::string& WZDBObject::get_container_tag() const { return impl->m_containerTag; }
+const std::string& WZDBObject::get_container_tag() const
+{
+    return impl->m_containerTag;
+}
 
 // ---------------------------------------------------------------- tree
 
-int WZDBObject::get_parent_id() const { return impl->m_parentId; }
-WZDBObject* WZDBObject::get_parent() const { return impl->m_parent; }
-WZDatabase* WZDBObject::get_database() const { return impl->m_ownerDatabase; }
+int WZDBObject::get_parent_id() const
+{
+    return impl->m_parentId;
+}
+WZDBObject* WZDBObject::get_parent() const
+{
+    return impl->m_parent;
+}
+WZDatabase* WZDBObject::get_database() const
+{
+    return impl->m_ownerDatabase;
+}
 
 void WZDBObject::set_parent(WZDBObject* parent, const std::string& containerTag, const std::string& memberTag,
                             WZDatabase* database)
@@ -399,7 +440,10 @@ WZDBContainerBase* WZDBObject::get_container(const std::string& containerTag) co
     return nullptr;
 }
 
-int WZDBObject::get_ncontainers() const { return static_cast<int>(impl->containers().size()); }
+int WZDBObject::get_ncontainers() const
+{
+    return static_cast<int>(impl->containers().size());
+}
 
 WZDBContainerBase* WZDBObject::get_container_no(int index) const
 {
@@ -476,7 +520,10 @@ WZDBObject* WZDBObject::extract_managed_child()
     return child;
 }
 
-int WZDBObject::get_nmanaged_children() const { return static_cast<int>(impl->children().size()); }
+int WZDBObject::get_nmanaged_children() const
+{
+    return static_cast<int>(impl->children().size());
+}
 
 // ---------------------------------------------------------------- changes
 
@@ -511,11 +558,26 @@ void WZDBObject::remap_id(int oldId, int newId)
         mark_changed(WZDB_HERE, true);
 }
 
-int WZDBObject::on_remove() { return WZErrC_ok; }
-int WZDBObject::on_add() { return WZErrC_ok; }
-bool WZDBObject::sysval_is_calculated(const std::string&) const { return false; }
-void WZDBObject::trigger_update_vars() { impl->m_triggerUpdateVars = true; }
-bool WZDBObject::apply_note(const WZDBNote&) { return false; }
+int WZDBObject::on_remove()
+{
+    return WZErrC_ok;
+}
+int WZDBObject::on_add()
+{
+    return WZErrC_ok;
+}
+bool WZDBObject::sysval_is_calculated(const std::string&) const
+{
+    return false;
+}
+void WZDBObject::trigger_update_vars()
+{
+    impl->m_triggerUpdateVars = true;
+}
+bool WZDBObject::apply_note(const WZDBNote&)
+{
+    return false;
+}
 
 void WZDBObject::mark_structure_change()
 {
@@ -523,7 +585,10 @@ void WZDBObject::mark_structure_change()
         impl->m_ownerDatabase->mark_db_structure_change(*this);
 }
 
-int WZDBObject::get_alert_state() const { return impl->m_alertState; }
+int WZDBObject::get_alert_state() const
+{
+    return impl->m_alertState;
+}
 
 void WZDBObject::set_alert_state(int level, bool raiseOnly)
 {
@@ -551,7 +616,10 @@ std::vector<WZDBObjectLink> WZDBObject::get_links(const std::string& tag) const
     return result;
 }
 
-const std::vector<WZDBObjectLink>& WZDBObject::get_all_links() const { return impl->m_link; }
+const std::vector<WZDBObjectLink>& WZDBObject::get_all_links() const
+{
+    return impl->m_link;
+}
 
 int WZDBObject::remove_link(int id, const std::string& tag, bool warn)
 {
@@ -739,8 +807,7 @@ int WZDBObject::edit(int lockId, bool created)
 int WZDBObject::check_edit_state() const
 {
     if (!is_locked())
-        return wzerror(WZLockable::WZErrC_ObjectNotLocked, WZ_HERE, "The object %d was not locked.",
-                       impl->m_id);
+        return wzerror(WZLockable::WZErrC_ObjectNotLocked, WZ_HERE, "The object %d was not locked.", impl->m_id);
     if (impl->m_backup == nullptr)
         return wzerror(WZErrC_NullPointer, WZ_HERE, "The object %d was not backed up.", impl->m_id);
     return WZErrC_ok;
@@ -793,14 +860,29 @@ int WZDBObject::revert()
     return WZErrC_ok;
 }
 
-bool WZDBObject::is_edited() const { return is_locked(); }
-bool WZDBObject::get_created() const { return impl->m_created; }
-const WZDBObject* WZDBObject::get_backup() const { return impl->m_backup; }
+bool WZDBObject::is_edited() const
+{
+    return is_locked();
+}
+bool WZDBObject::get_created() const
+{
+    return impl->m_created;
+}
+const WZDBObject* WZDBObject::get_backup() const
+{
+    return impl->m_backup;
+}
 
 // ---------------------------------------------------------------- variables and scripts
 
-WZPtrArray<WZVariable>& WZDBObject::variables() const { return impl->m_variable; }
-WZPtrArray<WZDBScript>& WZDBObject::scripts() const { return impl->m_script; }
+WZPtrArray<WZVariable>& WZDBObject::variables() const
+{
+    return impl->m_variable;
+}
+WZPtrArray<WZDBScript>& WZDBObject::scripts() const
+{
+    return impl->m_script;
+}
 
 void WZDBObject::set_applied_spec(int specId)
 {
@@ -808,4 +890,7 @@ void WZDBObject::set_applied_spec(int specId)
     impl->m_objectSerialised = false;
 }
 
-void WZDBObject::clear_trigger_update_vars() { impl->m_triggerUpdateVars = false; }
+void WZDBObject::clear_trigger_update_vars()
+{
+    impl->m_triggerUpdateVars = false;
+}

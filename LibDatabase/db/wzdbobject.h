@@ -102,8 +102,7 @@ public:
     static int extract_var(const std::string& text, int pos, std::string& name);
     int locate_vars(const std::string& text);
     void set_number_seq(int offset);
-    int copy_values(const WZDBObject& source, bool sourceParents, bool ownParents, bool overwrite,
-                    bool clearMissing);
+    int copy_values(const WZDBObject& source, bool sourceParents, bool ownParents, bool overwrite, bool clearMissing);
     int append_values(const WZDBObject& source, bool sourceParents, bool ownParents, bool overwrite);
     std::string var_to_string(const WZVariable& variable) const;
     int var_from_string(const std::string& entry);

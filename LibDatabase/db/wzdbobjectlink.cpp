@@ -9,9 +9,17 @@ WZDBObjectLink::WZDBObjectLink()
     set_defaults();
 }
 
-WZDBObjectLink::WZDBObjectLink(int id, const std::string& tag) : m_id(id), m_tag(tag) {}
+WZDBObjectLink::WZDBObjectLink(int id, const std::string& tag)
+    : m_id(id)
+    , m_tag(tag)
+{
+}
 
-WZDBObjectLink::WZDBObjectLink(const WZDBObjectLink& other) : m_id(other.m_id), m_tag(other.m_tag) {}
+WZDBObjectLink::WZDBObjectLink(const WZDBObjectLink& other)
+    : m_id(other.m_id)
+    , m_tag(other.m_tag)
+{
+}
 
 WZDBObjectLink::~WZDBObjectLink() = default;
 

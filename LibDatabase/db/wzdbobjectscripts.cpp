@@ -44,7 +44,10 @@ void append_scripts(const WZDBObject* owner, bool withTriggers, WZPtrArray<const
 
 } // namespace
 
-int WZDBObject::get_nscripts() const { return scripts().size(); }
+int WZDBObject::get_nscripts() const
+{
+    return scripts().size();
+}
 
 WZDBScript* WZDBObject::get_script_no(int index)
 {

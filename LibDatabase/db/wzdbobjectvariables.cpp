@@ -34,7 +34,11 @@ thread_local std::unordered_set<const WZVariable*> t_expanding;
 struct Expanding
 {
     const WZVariable* variable;
-    explicit Expanding(const WZVariable* v) : variable(v) { t_expanding.insert(v); }
+    explicit Expanding(const WZVariable* v)
+        : variable(v)
+    {
+        t_expanding.insert(v);
+    }
     ~Expanding() { t_expanding.erase(variable); }
 };
 
@@ -159,7 +163,9 @@ void WZDBObject::set_sysvalue(const std::string& tag, const std::string& value)
     set_sysvalue(name, assoc, value);
 }
 
-void WZDBObject::set_sysvalue(const std::string&, const std::string&, const std::string&) {}
+void WZDBObject::set_sysvalue(const std::string&, const std::string&, const std::string&)
+{
+}
 
 bool WZDBObject::pre_validate_value(const std::string&, const std::string&, const std::string&, std::string&) const
 {
@@ -262,10 +268,9 @@ int WZDBObject::extract_var(const std::string& text, int pos, std::string& name,
     const std::size_t close = innerStart <= text.size() ? text.find(WZDBParser::C_VarEnd, innerStart)
                                                         : std::string::npos;
     const int end = close == std::string::npos ? static_cast<int>(text.size()) - 1 : static_cast<int>(close);
-    std::string inner = innerStart >= text.size() ? std::string()
-                                                  : text.substr(innerStart, (close == std::string::npos
-                                                                                 ? text.size()
-                                                                                 : close) - innerStart);
+    std::string inner = innerStart >= text.size()
+                            ? std::string()
+                            : text.substr(innerStart, (close == std::string::npos ? text.size() : close) - innerStart);
     std::size_t at = 0;
     for (;;) {
         if (inner.size() - at >= 3 && inner.compare(at, 1, WZDBParser::C_VarModifier) == 0) {
@@ -411,8 +416,7 @@ int WZDBObject::update_vars()
 
 int WZDBObject::locate_vars(const std::string& text)
 {
-    for (int pos = locate_next_var(text, 0); pos < static_cast<int>(text.size());
-         pos = locate_next_var(text, pos)) {
+    for (int pos = locate_next_var(text, 0); pos < static_cast<int>(text.size()); pos = locate_next_var(text, pos)) {
         std::string tag;
         pos = extract_var(text, pos, tag) + 1;
         if (get_var_by_tag(tag, true) == nullptr) {
@@ -509,8 +513,8 @@ int WZDBObject::apply_objectspec(const WZObjectSpec& spec)
         const WZVarSpec* definition = spec.get_varspec_by_index(i);
         WZVariable* variable = get_var_by_tag(definition->get_tag(), false);
         if (variable == nullptr)
-            variable = add_var(new WZVariable(definition->get_tag(), "",
-                                              definition->isderived() ? false : get_serialised()));
+            variable = add_var(
+                new WZVariable(definition->get_tag(), "", definition->isderived() ? false : get_serialised()));
         variable->link(*definition);
     }
     for (int i = variables().size() - 1; i >= 0; --i) {

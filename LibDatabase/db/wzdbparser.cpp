@@ -34,7 +34,10 @@ const std::string C_Delimiter(1, WZDBParser::C_Quotes);
 } // namespace
 
 WZDBParser::WZDBParser() = default;
-WZDBParser::WZDBParser(const WZDBParser& other) : WZTokenSet(other) {}
+WZDBParser::WZDBParser(const WZDBParser& other)
+    : WZTokenSet(other)
+{
+}
 WZDBParser::~WZDBParser() = default;
 
 WZDBParser& WZDBParser::operator=(const WZDBParser& other)
@@ -48,7 +51,9 @@ bool WZDBParser::operator==(const WZDBParser& other) const
     return WZTokenSet::operator==(other);
 }
 
-void WZDBParser::set_defaults(bool) {}
+void WZDBParser::set_defaults(bool)
+{
+}
 
 std::ostream& WZDBParser::dump(std::ostream& os, int indent) const
 {

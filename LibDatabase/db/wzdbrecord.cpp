@@ -32,8 +32,7 @@ bool wzdb_take_field(WZObject& object, const std::string& tag, std::string& valu
     return true;
 }
 
-bool wzdb_take_field_fallback(WZObject& object, const std::string& tag, const std::string& bare,
-                              std::string& value)
+bool wzdb_take_field_fallback(WZObject& object, const std::string& tag, const std::string& bare, std::string& value)
 {
     if (wzdb_take_field(object, tag, value))
         return true;
@@ -82,7 +81,10 @@ int wzdb_write_text(std::ostream& out, const std::string& tag, const std::string
     return WZSerialisationEntry::write_tagged_field(tag, text, out);
 }
 
-void wzdb_parse(const std::string& text, WZDate& value) { wzdate_parse_stored(text, value); }
+void wzdb_parse(const std::string& text, WZDate& value)
+{
+    wzdate_parse_stored(text, value);
+}
 
 // The link's stream form read from the string directly: the tag runs to the
 // first ':' (a line feed ends the link there), the id text to the next ':'
@@ -101,7 +103,10 @@ void wzdb_parse(const std::string& text, WZDBObjectLink& value)
     value.set_id(id);
 }
 
-std::string wzdb_date_text(const WZDate& date) { return wzdate_stored_text(date); }
+std::string wzdb_date_text(const WZDate& date)
+{
+    return wzdate_stored_text(date);
+}
 
 std::string wzdb_link_text(const WZDBObjectLink& link)
 {

@@ -11,10 +11,10 @@
 
 // The location text of this source line, made once: change marks record it
 // on every change, so it must cost nothing after the first time.
-#define WZDB_HERE                                                                                                    \
-    ([]() -> const std::string& {                                                                                    \
-        static const std::string location = wzlocation(__FILE__, __LINE__);                                          \
-        return location;                                                                                             \
+#define WZDB_HERE                                                                                                      \
+    ([]() -> const std::string& {                                                                                      \
+        static const std::string location = wzlocation(__FILE__, __LINE__);                                            \
+        return location;                                                                                               \
     }())
 
 class WZObject;
@@ -27,8 +27,7 @@ int wzdb_find_field(const WZObject& object, const std::string& tag);
 bool wzdb_take_field(WZObject& object, const std::string& tag, std::string& value);
 // The same, falling back to the first field whose tag after its last '+'
 // is the bare tag (records written under another prefix).
-bool wzdb_take_field_fallback(WZObject& object, const std::string& tag, const std::string& bare,
-                              std::string& value);
+bool wzdb_take_field_fallback(WZObject& object, const std::string& tag, const std::string& bare, std::string& value);
 // Sets member to the field's number, or to the default when there is none.
 void wzdb_read_int(WZObject& object, const std::string& tag, int defaultValue, int& member);
 // Sets member to the field's date, or to the blank date when there is none.

@@ -22,7 +22,8 @@ WZDBScript::WZDBScript(const std::string& name, const std::string& script, const
     m_shortcut = shortcut;
 }
 
-WZDBScript::WZDBScript(const WZDBScript& other) : WZObject(other)
+WZDBScript::WZDBScript(const WZDBScript& other)
+    : WZObject(other)
 {
     set_defaults(false);
     *this = other;
@@ -101,7 +102,10 @@ void WZDBScript::clear_error()
     m_errorText.clear();
 }
 
-long WZDBScript::engines_built() { return s_enginesBuilt; }
+long WZDBScript::engines_built()
+{
+    return s_enginesBuilt;
+}
 
 int WZDBScript::run(WZDBObject& object, bool record)
 {

@@ -37,7 +37,10 @@ std::ostream& operator<<(std::ostream& os, const WZDBScriptCache& cache)
     return os;
 }
 
-long WZDBScriptCache::engines_built() { return s_enginesBuilt; }
+long WZDBScriptCache::engines_built()
+{
+    return s_enginesBuilt;
+}
 
 std::string WZDBScriptCache::evaluate(const std::string& expression, int slot)
 {

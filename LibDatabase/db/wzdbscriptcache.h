@@ -38,10 +38,7 @@ private:
         std::string expression;
         std::string result;
         bool failed = false;
-        bool operator==(const Entry& other) const
-        {
-            return expression == other.expression && result == other.result;
-        }
+        bool operator==(const Entry& other) const { return expression == other.expression && result == other.result; }
     };
     std::vector<Entry> m_cache;
 };

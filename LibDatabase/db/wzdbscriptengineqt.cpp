@@ -3,7 +3,9 @@
 #include "LibDatabase/db/wzdbscripthost.h"
 
 WZDBScriptEngineQt::WZDBScriptEngineQt(WZDBObject* object, const std::string& name)
-    : QScriptEngine(), m_object(object), m_name(name)
+    : QScriptEngine()
+    , m_object(object)
+    , m_name(name)
 {
     QScriptValue global = globalObject();
     for (const WZDBScriptHost::Function& function : WZDBScriptHost::functions())

@@ -23,7 +23,6 @@ namespace {
 
 WZDBScriptHost::CommandHook s_commandHook = nullptr;
 
-
 // The run a host function was called from; null outside a script run.
 WZDBScriptEngineQt* run_of(QScriptContext* context)
 {
@@ -361,8 +360,10 @@ QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
     if (url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto"))
         QDesktopServices::openUrl(url);
     else
-        wzlog(wzlocation(__FILE__, __LINE__), "Warning: a script asked to open \"%s\"; only http, https and mailto "
-                                   "addresses are opened.", address.c_str());
+        wzlog(wzlocation(__FILE__, __LINE__),
+              "Warning: a script asked to open \"%s\"; only http, https and mailto "
+              "addresses are opened.",
+              address.c_str());
     return context->argument(0);
 }
 
@@ -391,7 +392,10 @@ const std::vector<WZDBScriptHost::Function>& WZDBScriptHost::functions()
     return all;
 }
 
-void WZDBScriptHost::set_command_hook(CommandHook hook) { s_commandHook = hook; }
+void WZDBScriptHost::set_command_hook(CommandHook hook)
+{
+    s_commandHook = hook;
+}
 
 void WZDBScriptHost::log_failure(const char* file, int line, const std::string& what, int value)
 {

@@ -25,7 +25,8 @@ WZDBTransaction::WZDBTransaction(int id, const std::string& operation)
     m_operation = operation;
 }
 
-WZDBTransaction::WZDBTransaction(const WZDBTransaction& other) : WZObject(other)
+WZDBTransaction::WZDBTransaction(const WZDBTransaction& other)
+    : WZObject(other)
 {
     set_defaults(false);
     *this = other;
@@ -47,7 +48,7 @@ WZDBTransaction& WZDBTransaction::operator=(const WZDBTransaction& other)
 bool WZDBTransaction::operator==(const WZDBTransaction& other) const
 {
     return WZObject::operator==(other) && m_id == other.m_id && m_status == other.m_status
-        && m_operation == other.m_operation;
+           && m_operation == other.m_operation;
 }
 
 void WZDBTransaction::set_defaults(bool all)

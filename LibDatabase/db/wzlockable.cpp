@@ -4,7 +4,9 @@
 
 #include <string>
 
-WZLockable::WZLockable() : m_state(1), m_id(-1)
+WZLockable::WZLockable()
+    : m_state(1)
+    , m_id(-1)
 {
     set_defaults(false);
 }

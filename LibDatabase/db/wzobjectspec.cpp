@@ -45,13 +45,17 @@ struct WZObjectSpec::Impl
     int m_fileLine = 0;
 };
 
-WZObjectSpec::WZObjectSpec(const std::string& name) : WZDBObject(), impl(new Impl)
+WZObjectSpec::WZObjectSpec(const std::string& name)
+    : WZDBObject()
+    , impl(new Impl)
 {
     set_defaults(false);
     impl->m_name = name;
 }
 
-WZObjectSpec::WZObjectSpec(const WZObjectSpec& other) : WZDBObject(other), impl(new Impl)
+WZObjectSpec::WZObjectSpec(const WZObjectSpec& other)
+    : WZDBObject(other)
+    , impl(new Impl)
 {
     set_defaults(false);
     *this = other;
@@ -166,12 +170,27 @@ int WZObjectSpec::serialise(std::istream* in, std::ostream* out, const std::stri
     return WZErrC_ok;
 }
 
-const std::string& WZObjectSpec::get_name() const { return impl->m_name; }
-void WZObjectSpec::set_name(const std::string& name) { impl->m_name = name; }
-const std::string& WZObjectSpec::get_text() const { return impl->m_text; }
-void WZObjectSpec::set_text(const std::string& text) { impl->m_text = text; }
+const std::string& WZObjectSpec::get_name() const
+{
+    return impl->m_name;
+}
+void WZObjectSpec::set_name(const std::string& name)
+{
+    impl->m_name = name;
+}
+const std::string& WZObjectSpec::get_text() const
+{
+    return impl->m_text;
+}
+void WZObjectSpec::set_text(const std::string& text)
+{
+    impl->m_text = text;
+}
 
-int WZObjectSpec::get_nvarspecs() const { return impl->m_varSpec.size(); }
+int WZObjectSpec::get_nvarspecs() const
+{
+    return impl->m_varSpec.size();
+}
 
 WZVarSpec* WZObjectSpec::get_varspec_by_index(int index) const
 {
@@ -212,7 +231,10 @@ void WZObjectSpec::add_varspec(WZVarSpec* definition)
     impl->m_varSpec.push_back(definition);
 }
 
-int WZObjectSpec::get_nchildren() const { return impl->m_child.size(); }
+int WZObjectSpec::get_nchildren() const
+{
+    return impl->m_child.size();
+}
 
 WZObjectSpecChild* WZObjectSpec::get_child_by_index(int index) const
 {
@@ -227,16 +249,25 @@ WZObjectSpecChild* WZObjectSpec::get_child_by_name(const std::string& memberTag)
     return nullptr;
 }
 
-void WZObjectSpec::add_child(WZObjectSpecChild* definition) { impl->m_child.push_back(definition); }
+void WZObjectSpec::add_child(WZObjectSpecChild* definition)
+{
+    impl->m_child.push_back(definition);
+}
 
-int WZObjectSpec::get_ninherited() const { return static_cast<int>(impl->m_inherit.size()); }
+int WZObjectSpec::get_ninherited() const
+{
+    return static_cast<int>(impl->m_inherit.size());
+}
 
 const std::string& WZObjectSpec::get_inherited_by_index(int index) const
 {
     return index < 0 || index >= get_ninherited() ? C_Empty : impl->m_inherit[static_cast<std::size_t>(index)];
 }
 
-void WZObjectSpec::add_inherited(const std::string& name) { impl->m_inherit.push_back(name); }
+void WZObjectSpec::add_inherited(const std::string& name)
+{
+    impl->m_inherit.push_back(name);
+}
 
 std::vector<std::string> WZObjectSpec::get_inherited(bool withOwn) const
 {
@@ -247,10 +278,22 @@ std::vector<std::string> WZObjectSpec::get_inherited(bool withOwn) const
     return names;
 }
 
-bool WZObjectSpec::is_base_only() const { return impl->m_baseOnly; }
-void WZObjectSpec::set_baseonly(bool baseOnly) { impl->m_baseOnly = baseOnly; }
-bool WZObjectSpec::is_defunct() const { return impl->m_defunct; }
-void WZObjectSpec::set_defunct(bool defunct) { impl->m_defunct = defunct; }
+bool WZObjectSpec::is_base_only() const
+{
+    return impl->m_baseOnly;
+}
+void WZObjectSpec::set_baseonly(bool baseOnly)
+{
+    impl->m_baseOnly = baseOnly;
+}
+bool WZObjectSpec::is_defunct() const
+{
+    return impl->m_defunct;
+}
+void WZObjectSpec::set_defunct(bool defunct)
+{
+    impl->m_defunct = defunct;
+}
 
 void WZObjectSpec::set_file_info(const std::string& fileName, int line)
 {

@@ -21,7 +21,8 @@ WZObjectSpecChild::WZObjectSpecChild(const std::string& specName, const std::str
     m_lineNo = lineNo;
 }
 
-WZObjectSpecChild::WZObjectSpecChild(const WZObjectSpecChild& other) : WZObject(other)
+WZObjectSpecChild::WZObjectSpecChild(const WZObjectSpecChild& other)
+    : WZObject(other)
 {
     set_defaults(false);
     *this = other;
@@ -49,9 +50,9 @@ WZObjectSpecChild& WZObjectSpecChild::operator=(const WZObjectSpecChild& other)
 bool WZObjectSpecChild::operator==(const WZObjectSpecChild& other) const
 {
     return m_specId == other.m_specId && m_specName == other.m_specName && m_defaultSpecId == other.m_defaultSpecId
-        && m_defaultSpecName == other.m_defaultSpecName && m_memberTag == other.m_memberTag
-        && m_mandatory == other.m_mandatory && m_array == other.m_array && m_addCreate == other.m_addCreate
-        && m_lineNo == other.m_lineNo;
+           && m_defaultSpecName == other.m_defaultSpecName && m_memberTag == other.m_memberTag
+           && m_mandatory == other.m_mandatory && m_array == other.m_array && m_addCreate == other.m_addCreate
+           && m_lineNo == other.m_lineNo;
 }
 
 void WZObjectSpecChild::set_defaults(bool all)

@@ -17,8 +17,8 @@
 #include <ostream>
 #include <sstream>
 
-int WZQuery::WZErrC_MissingObjectType =
-    get_wzerror()->allocate_code("WZErrC_MissingObjectType", "Object type missing from the query.");
+int WZQuery::WZErrC_MissingObjectType = get_wzerror()->allocate_code("WZErrC_MissingObjectType",
+                                                                     "Object type missing from the query.");
 
 static WZObjectPreReg s_preRegWZQuery("WZQuery", &WZQuery::create_wzobject);
 
@@ -128,10 +128,10 @@ bool lists_equal(const WZPtrArray<T>& a, const WZPtrArray<T>& b)
 
 bool WZQuery::operator==(const WZQuery& other) const
 {
-    return WZDBObject::operator==(other) && m_dateRange == other.m_dateRange && m_format == other.m_format &&
-        m_name == other.m_name && m_text == other.m_text && m_expanded == other.m_expanded &&
-        lists_equal(m_condition, other.m_condition) && lists_equal(m_field, other.m_field) &&
-        lists_equal(m_prompt, other.m_prompt) && m_fileName == other.m_fileName && m_fileLine == other.m_fileLine;
+    return WZDBObject::operator==(other) && m_dateRange == other.m_dateRange && m_format == other.m_format
+           && m_name == other.m_name && m_text == other.m_text && m_expanded == other.m_expanded
+           && lists_equal(m_condition, other.m_condition) && lists_equal(m_field, other.m_field)
+           && lists_equal(m_prompt, other.m_prompt) && m_fileName == other.m_fileName && m_fileLine == other.m_fileLine;
 }
 
 void WZQuery::set_defaults(bool all)
@@ -254,8 +254,8 @@ int WZQuery::parse(bool keepPrompts, int* errLine)
     while (parser.size() > 0) {
         const int line = parser.get_line_no();
         // A growing string: a long name or file name is never cut.
-        const std::string prefix = (m_fileName.empty() ? m_name : m_fileName) + ":" +
-            std::to_string(m_fileName.empty() ? line : m_fileLine + line) + ": error ";
+        const std::string prefix = (m_fileName.empty() ? m_name : m_fileName) + ":"
+                                   + std::to_string(m_fileName.empty() ? line : m_fileLine + line) + ": error ";
         if (errLine)
             *errLine = line;
         int ret = WZErrC_ok;
@@ -311,8 +311,8 @@ int WZQuery::parse_field(WZQueryParser& parser, const std::string& prefix)
     const std::string qualifiers = qualifier_text(pairs);
     WZQueryField* field = nullptr;
     if (!rangeType.empty()) {
-        const WZQueryField::E_FieldType type =
-            rangeType == "Date" || rangeType == "Number" ? WZQueryField::FT_Range : WZQueryField::FT_Plain;
+        const WZQueryField::E_FieldType type = rangeType == "Date" || rangeType == "Number" ? WZQueryField::FT_Range
+                                                                                            : WZQueryField::FT_Plain;
         field = new WZQueryField(title, from, value, qualifiers, type, rangeStart, rangeEnd, rangeDiv);
     } else {
         field = new WZQueryField(title, from, value, qualifiers);
@@ -360,16 +360,16 @@ int WZQuery::parse_condition(WZQueryParser& parser, const std::string& prefix)
         condition = new WZQueryCondNum(from, value, qualifiers, WZQueryCondNum::CT_Range, wz_query_number(greaterThan),
                                        wz_query_number(lessThan));
     else if (!lessThan.empty())
-        condition =
-            new WZQueryCondNum(from, value, qualifiers, WZQueryCondNum::CT_Maximum, 0.0, wz_query_number(lessThan));
+        condition = new WZQueryCondNum(from, value, qualifiers, WZQueryCondNum::CT_Maximum, 0.0,
+                                       wz_query_number(lessThan));
     else if (!greaterThan.empty())
-        condition =
-            new WZQueryCondNum(from, value, qualifiers, WZQueryCondNum::CT_Minimum, wz_query_number(greaterThan), 0.0);
+        condition = new WZQueryCondNum(from, value, qualifiers, WZQueryCondNum::CT_Minimum,
+                                       wz_query_number(greaterThan), 0.0);
     else if (!equal.empty())
         condition = new WZQueryCondNum(from, value, qualifiers, WZQueryCondNum::CT_Equal, wz_query_number(equal), 0.0);
     else if (!notEqual.empty())
-        condition =
-            new WZQueryCondNum(from, value, qualifiers, WZQueryCondNum::CT_NotEqual, wz_query_number(notEqual), 0.0);
+        condition = new WZQueryCondNum(from, value, qualifiers, WZQueryCondNum::CT_NotEqual, wz_query_number(notEqual),
+                                       0.0);
     else
         return statement_error(prefix, "Unknown condition type");
     return add_condition(condition);

@@ -54,8 +54,8 @@ WZQueryCond& WZQueryCond::operator=(const WZQueryCond& other)
 
 bool WZQueryCond::base_equal(const WZQueryCond& other) const
 {
-    if (!WZObject::operator==(other) || m_object != other.m_object || m_field != other.m_field ||
-        m_qualifier.size() != other.m_qualifier.size())
+    if (!WZObject::operator==(other) || m_object != other.m_object || m_field != other.m_field
+        || m_qualifier.size() != other.m_qualifier.size())
         return false;
     for (int i = 0; i < m_qualifier.size(); ++i) {
         if (get_qualifier_no(i) != other.get_qualifier_no(i))

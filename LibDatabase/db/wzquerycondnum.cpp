@@ -44,8 +44,8 @@ WZQueryCondNum& WZQueryCondNum::operator=(const WZQueryCondNum& other)
 
 bool WZQueryCondNum::operator==(const WZQueryCondNum& other) const
 {
-    return base_equal(other) && m_conditionType == other.m_conditionType && m_minimum == other.m_minimum &&
-        m_maximum == other.m_maximum && m_epsilon == other.m_epsilon;
+    return base_equal(other) && m_conditionType == other.m_conditionType && m_minimum == other.m_minimum
+           && m_maximum == other.m_maximum && m_epsilon == other.m_epsilon;
 }
 
 void WZQueryCondNum::set_defaults(bool all)

@@ -13,15 +13,7 @@
 class WZQueryCondNum : public WZQueryCond
 {
 public:
-    enum E_CondType
-    {
-        CT_None = 0,
-        CT_Minimum = 1,
-        CT_Maximum = 2,
-        CT_Range = 3,
-        CT_Equal = 4,
-        CT_NotEqual = 5
-    };
+    enum E_CondType { CT_None = 0, CT_Minimum = 1, CT_Maximum = 2, CT_Range = 3, CT_Equal = 4, CT_NotEqual = 5 };
 
     WZQueryCondNum(const std::string& from = std::string(), const std::string& field = std::string(),
                    const std::string& qualifiers = std::string(), int type = CT_None, double minimum = 0.0,

@@ -69,9 +69,9 @@ WZQueryField& WZQueryField::operator=(const WZQueryField& other)
 
 bool WZQueryField::operator==(const WZQueryField& other) const
 {
-    return base_equal(other) && m_title == other.m_title && m_fieldType == other.m_fieldType &&
-        m_dateRange == other.m_dateRange && m_expStart == other.m_expStart && m_expEnd == other.m_expEnd &&
-        m_expDivision == other.m_expDivision;
+    return base_equal(other) && m_title == other.m_title && m_fieldType == other.m_fieldType
+           && m_dateRange == other.m_dateRange && m_expStart == other.m_expStart && m_expEnd == other.m_expEnd
+           && m_expDivision == other.m_expDivision;
 }
 
 void WZQueryField::set_defaults(bool bases)

@@ -15,11 +15,7 @@
 class WZQueryField : public WZQueryCond
 {
 public:
-    enum E_FieldType
-    {
-        FT_Plain = 0,
-        FT_Range = 2
-    };
+    enum E_FieldType { FT_Plain = 0, FT_Range = 2 };
 
     WZQueryField(const std::string& title = std::string(), const std::string& from = std::string(),
                  const std::string& value = std::string(), const std::string& qualifiers = std::string());

@@ -66,7 +66,9 @@ bool WZQueryParser::operator==(const WZQueryParser& other) const
     return WZDBParser::operator==(other);
 }
 
-void WZQueryParser::set_defaults(bool) { }
+void WZQueryParser::set_defaults(bool)
+{
+}
 
 std::ostream& WZQueryParser::dump(std::ostream& os, int indent) const
 {
@@ -83,8 +85,8 @@ std::ostream& operator<<(std::ostream& os, const WZQueryParser& parser)
 
 int WZQueryParser::extract_cond(WZQueryPairs& pairs, const std::string& prefix, const std::string& keyword)
 {
-    const std::string usage =
-        wz_sprintf("%s should be defined as %s: Tag=Value,Tag=\"Value\";", keyword.c_str(), keyword.c_str());
+    const std::string usage = wz_sprintf("%s should be defined as %s: Tag=Value,Tag=\"Value\";", keyword.c_str(),
+                                         keyword.c_str());
     if (!match(':'))
         return syntax_error(prefix, "Missing ':' - " + usage);
     for (;;) {

@@ -37,8 +37,8 @@ WZQueryPrompt& WZQueryPrompt::operator=(const WZQueryPrompt& other)
 
 bool WZQueryPrompt::operator==(const WZQueryPrompt& other) const
 {
-    return WZObject::operator==(other) && m_title == other.m_title && m_value == other.m_value &&
-        m_supplied == other.m_supplied;
+    return WZObject::operator==(other) && m_title == other.m_title && m_value == other.m_value
+           && m_supplied == other.m_supplied;
 }
 
 void WZQueryPrompt::set_defaults(bool all)

@@ -6,7 +6,10 @@ WZScriptPrompter* s_prompter = nullptr;
 
 WZScriptPrompter::~WZScriptPrompter() = default;
 
-WZScriptPrompter* WZScriptPrompter::installed() { return s_prompter; }
+WZScriptPrompter* WZScriptPrompter::installed()
+{
+    return s_prompter;
+}
 
 WZScriptPrompter* WZScriptPrompter::install(WZScriptPrompter* prompter)
 {

@@ -72,8 +72,14 @@ void WZScriptWatch::set_limits(int runMs, int expressionMs)
     state().expressionLimit = std::max(1, expressionMs);
 }
 
-int WZScriptWatch::get_run_limit() { return state().runLimit; }
-int WZScriptWatch::get_expression_limit() { return state().expressionLimit; }
+int WZScriptWatch::get_run_limit()
+{
+    return state().runLimit;
+}
+int WZScriptWatch::get_expression_limit()
+{
+    return state().expressionLimit;
+}
 
 WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression)
 {
@@ -141,7 +147,10 @@ int WZScriptWatch::script_depth()
     return depth;
 }
 
-bool WZScriptWatch::running() { return !state().stack.empty(); }
+bool WZScriptWatch::running()
+{
+    return !state().stack.empty();
+}
 
 bool WZScriptWatch::expired()
 {

@@ -35,7 +35,6 @@ const std::string WZSpecParser::C_ScriptShortcut = "@Shortcut";
 
 namespace {
 
-
 std::string variable_usage()
 {
     return wz_sprintf("Variable definitions are of the form \"%sVARIABLE[:ASSOC]%s %c VALUE%c\" (where CHILD and "
@@ -71,7 +70,10 @@ std::string quoted(const std::string& text)
 } // namespace
 
 WZSpecParser::WZSpecParser() = default;
-WZSpecParser::WZSpecParser(const WZSpecParser& other) : WZDBParser(other) {}
+WZSpecParser::WZSpecParser(const WZSpecParser& other)
+    : WZDBParser(other)
+{
+}
 WZSpecParser::~WZSpecParser() = default;
 
 WZSpecParser& WZSpecParser::operator=(const WZSpecParser& other)
@@ -85,7 +87,9 @@ bool WZSpecParser::operator==(const WZSpecParser& other) const
     return WZDBParser::operator==(other);
 }
 
-void WZSpecParser::set_defaults(bool) {}
+void WZSpecParser::set_defaults(bool)
+{
+}
 
 std::ostream& WZSpecParser::dump(std::ostream& os, int indent) const
 {
@@ -279,8 +283,8 @@ int WZSpecParser::parse_constrain(const std::string& prefix, WZObjectSpec& spec)
     if (iswzwarn(ret))
         return ret;
     if (definition->issysvalue())
-        return syntax(prefix, "The variable " + definition->get_tag()
-                                  + " is a system value and cannot have constraints.");
+        return syntax(prefix,
+                      "The variable " + definition->get_tag() + " is a system value and cannot have constraints.");
     const std::string type = pop_token();
     const WZVarSpec::E_Constraint constraint = WZVarSpec::str_to_constraint(type);
     if (constraint == WZVarSpec::E_Invalid)

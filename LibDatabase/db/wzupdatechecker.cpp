@@ -33,7 +33,7 @@ WZUpdateChecker& WZUpdateChecker::operator=(const WZUpdateChecker& other)
 bool WZUpdateChecker::operator==(const WZUpdateChecker& other) const
 {
     return m_lastAction == other.m_lastAction && m_actionType == other.m_actionType && m_db == other.m_db
-        && m_timeout == other.m_timeout;
+           && m_timeout == other.m_timeout;
 }
 
 void WZUpdateChecker::set_defaults(bool)

@@ -8,13 +8,18 @@
 static WZObjectPreReg s_preRegWZVariable("WZVariable", &WZVariable::create_wzobject);
 
 WZVariable::WZVariable(const std::string& tag, const std::string& value, bool isinitialised)
-    : WZVarSpec(tag), m_isCached(false), m_isInitialised(false)
+    : WZVarSpec(tag)
+    , m_isCached(false)
+    , m_isInitialised(false)
 {
     set_defaults(false);
     set_value(value, isinitialised);
 }
 
-WZVariable::WZVariable(const WZVariable& other) : WZVarSpec(other), m_isCached(false), m_isInitialised(false)
+WZVariable::WZVariable(const WZVariable& other)
+    : WZVarSpec(other)
+    , m_isCached(false)
+    , m_isInitialised(false)
 {
     set_defaults(false);
     *this = other;
@@ -36,7 +41,7 @@ WZVariable& WZVariable::operator=(const WZVariable& other)
 bool WZVariable::operator==(const WZVariable& other) const
 {
     return WZVarSpec::operator==(other) && m_value == other.m_value && m_isInitialised == other.m_isInitialised
-        && m_scriptCache == other.m_scriptCache;
+           && m_scriptCache == other.m_scriptCache;
 }
 
 void WZVariable::set_defaults(bool all)

@@ -24,9 +24,8 @@ struct WZVarSpec::Body
     std::string m_constraintParam;
 };
 
-WZVarSpec::WZVarSpec(const std::string& tag, const std::string& spec, bool isderived, bool isprompt,
-                     bool issysvalue, bool isauto, bool isprivate, E_Constraint constraint,
-                     const std::string& constraintparam)
+WZVarSpec::WZVarSpec(const std::string& tag, const std::string& spec, bool isderived, bool isprompt, bool issysvalue,
+                     bool isauto, bool isprivate, E_Constraint constraint, const std::string& constraintparam)
     : impl(new Body)
 {
     set_defaults(false);
@@ -41,7 +40,9 @@ WZVarSpec::WZVarSpec(const std::string& tag, const std::string& spec, bool isder
     set_constraintparam(constraintparam);
 }
 
-WZVarSpec::WZVarSpec(const WZVarSpec& other) : WZObject(other), impl(new Body)
+WZVarSpec::WZVarSpec(const WZVarSpec& other)
+    : WZObject(other)
+    , impl(new Body)
 {
     set_defaults(false);
     *this = other;
@@ -69,10 +70,9 @@ bool WZVarSpec::operator==(const WZVarSpec& other) const
 {
     const Body& a = *impl;
     const Body& b = *other.impl;
-    return a.m_tag == b.m_tag && a.m_spec == b.m_spec && a.m_isDerived == b.m_isDerived
-        && a.m_isPrompt == b.m_isPrompt && a.m_isAuto == b.m_isAuto && a.m_isSysValue == b.m_isSysValue
-        && a.m_isPrivate == b.m_isPrivate && a.m_constraint == b.m_constraint
-        && a.m_constraintParam == b.m_constraintParam;
+    return a.m_tag == b.m_tag && a.m_spec == b.m_spec && a.m_isDerived == b.m_isDerived && a.m_isPrompt == b.m_isPrompt
+           && a.m_isAuto == b.m_isAuto && a.m_isSysValue == b.m_isSysValue && a.m_isPrivate == b.m_isPrivate
+           && a.m_constraint == b.m_constraint && a.m_constraintParam == b.m_constraintParam;
 }
 
 void WZVarSpec::set_defaults(bool all)
@@ -140,10 +140,22 @@ int WZVarSpec::serialise(std::istream* in, std::ostream* out, const std::string&
     return WZErrC_ok;
 }
 
-const std::string& WZVarSpec::get_tag() const { return impl->m_tag; }
-void WZVarSpec::set_tag(const std::string& tag) { impl->m_tag = tag; }
-const std::string& WZVarSpec::get_spec() const { return impl->m_spec; }
-void WZVarSpec::set_spec(const std::string& spec) { impl->m_spec = spec; }
+const std::string& WZVarSpec::get_tag() const
+{
+    return impl->m_tag;
+}
+void WZVarSpec::set_tag(const std::string& tag)
+{
+    impl->m_tag = tag;
+}
+const std::string& WZVarSpec::get_spec() const
+{
+    return impl->m_spec;
+}
+void WZVarSpec::set_spec(const std::string& spec)
+{
+    impl->m_spec = spec;
+}
 
 void WZVarSpec::append_spec(const std::string& spec)
 {
@@ -152,7 +164,10 @@ void WZVarSpec::append_spec(const std::string& spec)
     impl->m_spec += spec;
 }
 
-bool WZVarSpec::isderived() const { return impl->m_isDerived; }
+bool WZVarSpec::isderived() const
+{
+    return impl->m_isDerived;
+}
 
 void WZVarSpec::set_isderived(bool derived)
 {
@@ -161,7 +176,10 @@ void WZVarSpec::set_isderived(bool derived)
         impl->m_isPrompt = false;
 }
 
-bool WZVarSpec::isprompt() const { return impl->m_isPrompt; }
+bool WZVarSpec::isprompt() const
+{
+    return impl->m_isPrompt;
+}
 
 void WZVarSpec::set_isprompt(bool prompt)
 {
@@ -170,23 +188,57 @@ void WZVarSpec::set_isprompt(bool prompt)
         impl->m_isDerived = false;
 }
 
-bool WZVarSpec::get_isauto() const { return impl->m_isAuto; }
-void WZVarSpec::set_isauto(bool isauto) { impl->m_isAuto = isauto; }
-bool WZVarSpec::issysvalue() const { return impl->m_isSysValue; }
-void WZVarSpec::set_issysvalue(bool sysvalue) { impl->m_isSysValue = sysvalue; }
-bool WZVarSpec::get_private() const { return impl->m_isPrivate; }
-void WZVarSpec::set_private(bool isprivate) { impl->m_isPrivate = isprivate; }
-WZVarSpec::E_Constraint WZVarSpec::get_constraint() const { return impl->m_constraint; }
-void WZVarSpec::set_constraint(E_Constraint constraint) { impl->m_constraint = constraint; }
-const std::string& WZVarSpec::get_constraintparam() const { return impl->m_constraintParam; }
-void WZVarSpec::set_constraintparam(const std::string& param) { impl->m_constraintParam = param; }
+bool WZVarSpec::get_isauto() const
+{
+    return impl->m_isAuto;
+}
+void WZVarSpec::set_isauto(bool isauto)
+{
+    impl->m_isAuto = isauto;
+}
+bool WZVarSpec::issysvalue() const
+{
+    return impl->m_isSysValue;
+}
+void WZVarSpec::set_issysvalue(bool sysvalue)
+{
+    impl->m_isSysValue = sysvalue;
+}
+bool WZVarSpec::get_private() const
+{
+    return impl->m_isPrivate;
+}
+void WZVarSpec::set_private(bool isprivate)
+{
+    impl->m_isPrivate = isprivate;
+}
+WZVarSpec::E_Constraint WZVarSpec::get_constraint() const
+{
+    return impl->m_constraint;
+}
+void WZVarSpec::set_constraint(E_Constraint constraint)
+{
+    impl->m_constraint = constraint;
+}
+const std::string& WZVarSpec::get_constraintparam() const
+{
+    return impl->m_constraintParam;
+}
+void WZVarSpec::set_constraintparam(const std::string& param)
+{
+    impl->m_constraintParam = param;
+}
 
 WZVarSpec::E_Constraint WZVarSpec::str_to_constraint(const std::string& word)
 {
-    static const struct { const char* word; E_Constraint code; } table[] = {
-        {"none", E_None}, {"bool", E_Bool}, {"int", E_Int}, {"float", E_Float},
-        {"date", E_Date}, {"duration", E_Duration}, {"location", E_Location}, {"url", E_Url},
-        {"path", E_Path}, {"choice", E_Choice}, {"reference", E_Reference},
+    static const struct
+    {
+        const char* word;
+        E_Constraint code;
+    } table[] = {
+        {"none", E_None},           {"bool", E_Bool},         {"int", E_Int}, {"float", E_Float}, {"date", E_Date},
+        {"duration", E_Duration},   {"location", E_Location}, {"url", E_Url}, {"path", E_Path},   {"choice", E_Choice},
+        {"reference", E_Reference},
     };
     std::string lower;
     for (char ch : word)
@@ -211,7 +263,7 @@ bool WZVarSpec::match_assoc(const std::string& name) const
 {
     const std::string& tag = impl->m_tag;
     return tag.size() > name.size() && tag.compare(0, name.size(), name) == 0 && tag[name.size()] == ':'
-        && tag.find(':') == name.size();
+           && tag.find(':') == name.size();
 }
 
 void WZVarSpec::link(const WZVarSpec& other)

@@ -17,7 +17,8 @@ WZCalendarEntry::WZCalendarEntry()
     set_defaults(false);
 }
 
-WZCalendarEntry::WZCalendarEntry(const WZCalendarEntry& other) : WZObject(other)
+WZCalendarEntry::WZCalendarEntry(const WZCalendarEntry& other)
+    : WZObject(other)
 {
     set_defaults(false);
     *this = other;

@@ -66,7 +66,11 @@ WZDate::WZDate(E_DateInit init)
 }
 
 WZDate::WZDate(int year, int dayOfYear, int secondOfDay, int micro, int zone)
-    : m_year(year), m_dayOfYear(dayOfYear), m_secondOfDay(secondOfDay), m_micro(micro), m_timeZone(C_GMT)
+    : m_year(year)
+    , m_dayOfYear(dayOfYear)
+    , m_secondOfDay(secondOfDay)
+    , m_micro(micro)
+    , m_timeZone(C_GMT)
 {
     set_timezone(zone);
 }
@@ -202,7 +206,8 @@ void WZDate::recalculate()
     m_secondOfDay = static_cast<int>(WZDateUtils::floor_mod(seconds, C_DaySecs));
     if (day < 0 || day >= WZDateUtils::days_in_year(m_year)) {
         int dayOfYear = 0;
-        m_year = WZDateUtils::clamp_int(WZDateUtils::year_of_day(WZDateUtils::days_before_year(m_year) + day, dayOfYear));
+        m_year = WZDateUtils::clamp_int(
+            WZDateUtils::year_of_day(WZDateUtils::days_before_year(m_year) + day, dayOfYear));
         m_dayOfYear = dayOfYear;
     } else {
         m_dayOfYear = static_cast<int>(day);
@@ -291,7 +296,8 @@ bool compare_wzdates(const WZDate& a, const WZDate& b)
 WZDate& WZDate::operator+=(const WZDuration& duration)
 {
     const long seconds = m_secondOfDay + duration.get_seconds();
-    const long day = WZDateUtils::days_before_year(m_year) + m_dayOfYear + duration.get_days() + floor_div(seconds, C_DaySecs);
+    const long day = WZDateUtils::days_before_year(m_year) + m_dayOfYear + duration.get_days()
+                     + floor_div(seconds, C_DaySecs);
     int dayOfYear = 0;
     m_year = WZDateUtils::clamp_int(WZDateUtils::year_of_day(day, dayOfYear));
     m_dayOfYear = dayOfYear;
@@ -643,7 +649,8 @@ int stored_field(const std::string& text, std::size_t& begin, std::size_t count)
 
 } // namespace
 
-template <> bool wzsrl_detail::fast_read<WZDate>(WZDate& value, const std::string& text)
+template <>
+bool wzsrl_detail::fast_read<WZDate>(WZDate& value, const std::string& text)
 {
     wzdate_parse_stored(text, value);
     return true;

@@ -150,7 +150,8 @@ void wzdate_parse_stored(const std::string& text, WZDate& date);
 
 // A stored date member is read from its value text without a stream.
 namespace wzsrl_detail {
-template <> bool fast_read<WZDate>(WZDate& value, const std::string& text);
+template <>
+bool fast_read<WZDate>(WZDate& value, const std::string& text);
 }
 
 // Sort predicate: a < b.

@@ -198,10 +198,9 @@ void WZDateDetails::dump(std::ostream& out, int indent) const
 {
     WZDump dump("WZDateDetails", out, indent);
     const std::pair<const char*, int> entries[] = {
-        {"m_year", m_year},         {"m_weekYear", m_weekYear}, {"m_dayYear", m_dayYear},
-        {"m_month", m_month},       {"m_weekMonth", m_weekMonth}, {"m_dayMonth", m_dayMonth},
-        {"m_dayWeek", m_dayWeek},   {"m_hour", m_hour},         {"m_minute", m_minute},
-        {"m_second", m_second},     {"m_micro", m_micro},       {"m_timeZone", m_timeZone},
+        {"m_year", m_year},           {"m_weekYear", m_weekYear}, {"m_dayYear", m_dayYear}, {"m_month", m_month},
+        {"m_weekMonth", m_weekMonth}, {"m_dayMonth", m_dayMonth}, {"m_dayWeek", m_dayWeek}, {"m_hour", m_hour},
+        {"m_minute", m_minute},       {"m_second", m_second},     {"m_micro", m_micro},     {"m_timeZone", m_timeZone},
         {"m_isDST", m_isDST ? 1 : 0},
     };
     for (const auto& entry : entries)

@@ -41,8 +41,7 @@ public:
     virtual void dump(std::ostream& out, int indent) const;
 
 private:
-    WZDate evaluate_at(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to,
-                       int depth) const;
+    WZDate evaluate_at(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to, int depth) const;
 
     std::vector<WZDateExpTerm> m_term;
     std::string m_relative;

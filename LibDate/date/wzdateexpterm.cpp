@@ -51,7 +51,9 @@ std::string add_text(int value, const char* unit)
 } // namespace
 
 WZDateExpTerm::WZDateExpTerm(E_Type type, int value, const std::string& tag)
-    : m_type(type), m_value(value), m_tag(tag)
+    : m_type(type)
+    , m_value(value)
+    , m_tag(tag)
 {
 }
 
@@ -269,8 +271,7 @@ std::string WZDateExpTerm::to_string(E_Type previous, E_Type next) const
     case AddDay:
         return add_text(m_value, "Day");
     case WorkDay:
-        return (m_value > 0 ? " +" + value : std::string())
-               + (m_tag.empty() ? " WorkDay" : " WorkDayFor " + m_tag);
+        return (m_value > 0 ? " +" + value : std::string()) + (m_tag.empty() ? " WorkDay" : " WorkDayFor " + m_tag);
     case Fixed:
         return m_tag.empty() ? " Fixed" : " FixedFor " + m_tag;
     case AddWeek:

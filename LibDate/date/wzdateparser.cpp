@@ -173,7 +173,7 @@ bool Parse::word()
 
     // A field keyword takes the number that follows, if any.
     static const std::pair<const char*, Term::E_Type> fields[] = {
-        {"HOUR", Term::SetHour}, {"MINUTE", Term::SetMinute}, {"SECOND", Term::SetSecond},
+        {"HOUR", Term::SetHour},     {"MINUTE", Term::SetMinute}, {"SECOND", Term::SetSecond},
         {"USECOND", Term::SetMicro}, {"WEEK", Term::SetWeek},
     };
     for (const auto& field : fields) {

@@ -28,8 +28,8 @@ public:
     static bool compare_token(const std::string* token, const char* text);
 };
 
-bool handle_am_pm(WZTokenSet& tokens, int hour, int minute, int second, int micro, bool forced,
-                  bool hourOnly, WZDateExp& exp);
+bool handle_am_pm(WZTokenSet& tokens, int hour, int minute, int second, int micro, bool forced, bool hourOnly,
+                  WZDateExp& exp);
 bool date_separator(WZTokenSet& tokens);
 bool time_separator(WZTokenSet& tokens);
 int adjusted_year(int year, int digits);

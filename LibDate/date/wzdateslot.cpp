@@ -15,15 +15,21 @@ WZDateSlot::WZDateSlot()
     set_defaults();
 }
 
-WZDateSlot::WZDateSlot(WZDate::E_DateInit init) : m_start(init), m_end(init)
+WZDateSlot::WZDateSlot(WZDate::E_DateInit init)
+    : m_start(init)
+    , m_end(init)
 {
 }
 
-WZDateSlot::WZDateSlot(const WZDate& date) : m_start(date), m_end(date)
+WZDateSlot::WZDateSlot(const WZDate& date)
+    : m_start(date)
+    , m_end(date)
 {
 }
 
-WZDateSlot::WZDateSlot(const WZDate& start, const WZDate& end, bool order) : m_start(start), m_end(end)
+WZDateSlot::WZDateSlot(const WZDate& start, const WZDate& end, bool order)
+    : m_start(start)
+    , m_end(end)
 {
     if (order && m_start > m_end)
         std::swap(m_start, m_end);
@@ -288,8 +294,8 @@ int get_int(const std::string& text, int pos, int len, int defaultValue)
 {
     if (pos < 0 || static_cast<size_t>(pos) >= text.size())
         return defaultValue;
-    return static_cast<int>(std::strtol(text.substr(static_cast<size_t>(pos), static_cast<size_t>(len)).c_str(),
-                                        nullptr, 10));
+    return static_cast<int>(
+        std::strtol(text.substr(static_cast<size_t>(pos), static_cast<size_t>(len)).c_str(), nullptr, 10));
 }
 
 bool WZDateSlot::from_compact_string(const std::string& text)
@@ -325,7 +331,8 @@ std::ostream& operator<<(std::ostream& out, const WZDateSlot& slot)
     return out << '=' << slot.m_end;
 }
 
-template <> bool wzsrl_detail::fast_read<WZDateSlot>(WZDateSlot& value, const std::string& text)
+template <>
+bool wzsrl_detail::fast_read<WZDateSlot>(WZDateSlot& value, const std::string& text)
 {
     // The stream reader takes the start's digits and '-' up to the
     // separator, then the end's up to the next other character.

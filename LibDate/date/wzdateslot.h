@@ -70,7 +70,8 @@ public:
 // A stored slot member ("start=end" or "start&") is read from its value text
 // without a stream; other forms go to the stream reader.
 namespace wzsrl_detail {
-template <> bool fast_read<WZDateSlot>(WZDateSlot& value, const std::string& text);
+template <>
+bool fast_read<WZDateSlot>(WZDateSlot& value, const std::string& text);
 }
 
 std::ostream& operator<<(std::ostream& out, const WZDateSlot& slot);

@@ -154,8 +154,7 @@ std::string WZDateUtils::zone_to_string(int code, int keptZone)
     if (code == WZDate::C_DefaultTime) {
         const int zone = wzlocale()->get_timezone();
         // The locale never holds 90002; guard against a loop all the same.
-        return zone == WZDate::C_DefaultTime ? WZLocale::C_LocalName
-                                             : zone_to_string(zone, WZDate::C_OriginalTime);
+        return zone == WZDate::C_DefaultTime ? WZLocale::C_LocalName : zone_to_string(zone, WZDate::C_OriginalTime);
     }
     const int s = zone_to_seconds(code, false);
     const int magnitude = std::abs(s);
@@ -325,7 +324,7 @@ int WZDateUtils::days_in_month(int month, int year)
 {
     const long y = year + floor_div(month, 12);
     const int* lengths = days_in_year(static_cast<int>(floor_mod(y, 400))) == 366 ? WZDate::C_DaysInMonthL
-                                                                                 : WZDate::C_DaysInMonth;
+                                                                                  : WZDate::C_DaysInMonth;
     return lengths[floor_mod(month, 12)];
 }
 
@@ -379,7 +378,7 @@ void WZDateUtils::breakdown_yearday(int dayOfYear, int year, int& outYear, int& 
     if (day < 0 || day >= days_in_year(year))
         y = year_of_day(days_before_year(year) + dayOfYear, day);
     const int* lengths = days_in_year(static_cast<int>(floor_mod(y, 400))) == 366 ? WZDate::C_DaysInMonthL
-                                                                                 : WZDate::C_DaysInMonth;
+                                                                                  : WZDate::C_DaysInMonth;
     int month = 0;
     while (day >= lengths[month]) {
         day -= lengths[month];
@@ -397,7 +396,7 @@ void WZDateUtils::calc_yearday(int year, int month, int day, int& outYear, int& 
     // Days counted from the first of the month; carried through whole days.
     long absolute = days_before_year(y) + day;
     const int* lengths = days_in_year(static_cast<int>(floor_mod(y, 400))) == 366 ? WZDate::C_DaysInMonthL
-                                                                                 : WZDate::C_DaysInMonth;
+                                                                                  : WZDate::C_DaysInMonth;
     for (int i = 0; i < m; ++i)
         absolute += lengths[i];
     outYear = clamp_int(year_of_day(absolute, outDayOfYear));

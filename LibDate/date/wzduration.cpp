@@ -68,7 +68,9 @@ WZDuration::WZDuration(long days, long seconds, int micro)
 }
 
 WZDuration::WZDuration(const WZDuration& other)
-    : m_days(other.m_days), m_seconds(other.m_seconds), m_micro(other.m_micro)
+    : m_days(other.m_days)
+    , m_seconds(other.m_seconds)
+    , m_micro(other.m_micro)
 {
 }
 
@@ -139,7 +141,9 @@ struct Length
     long days;
     long micro;
 
-    explicit Length(const WZDuration& d) : days(d.get_days()), micro(d.get_seconds() * C_Million + d.get_micro())
+    explicit Length(const WZDuration& d)
+        : days(d.get_days())
+        , micro(d.get_seconds() * C_Million + d.get_micro())
     {
         const long day = C_DayLen * C_Million;
         if (days > 0 && micro < 0) {
@@ -152,10 +156,7 @@ struct Length
     }
 
     bool operator==(const Length& other) const { return days == other.days && micro == other.micro; }
-    bool operator<(const Length& other) const
-    {
-        return days != other.days ? days < other.days : micro < other.micro;
-    }
+    bool operator<(const Length& other) const { return days != other.days ? days < other.days : micro < other.micro; }
 };
 
 } // namespace
@@ -231,7 +232,8 @@ WZDuration WZDuration::operator*(double factor) const
 {
     const double x = m_days * factor;
     const double wholeDays = std::trunc(x);
-    const long seconds = to_long(std::trunc(m_seconds * factor + 0.5)) + to_long(std::trunc(0.5 + (x - wholeDays) * C_DayLen));
+    const long seconds = to_long(std::trunc(m_seconds * factor + 0.5))
+                         + to_long(std::trunc(0.5 + (x - wholeDays) * C_DayLen));
     return WZDuration(to_long(wholeDays), seconds, to_int(std::trunc(m_micro * factor + 0.5)));
 }
 
@@ -274,8 +276,7 @@ void WZDuration::get_breakdown(int& days, int& hours, int& minutes, int& seconds
 
 std::string WZDuration::to_string(bool withSeconds) const
 {
-    return format_hms(m_days * 24 + m_seconds / 3600, (m_seconds % 3600) / 60, m_seconds % 60, m_micro,
-                      withSeconds);
+    return format_hms(m_days * 24 + m_seconds / 3600, (m_seconds % 3600) / 60, m_seconds % 60, m_micro, withSeconds);
 }
 
 std::string WZDuration::to_string_day(bool withSeconds) const
@@ -319,12 +320,23 @@ bool WZDuration::from_string(const std::string& text, long defaultSeconds)
         int target = -1;
         if (wordFollows) {
             switch (tokens[i][0]) {
-            case 'D': target = Days; break;
-            case 'H': target = Hours; break;
-            case 'M': target = Minutes; break;
-            case 'S': target = Seconds; break;
-            case 'U': target = Micro; break;
-            default: break;
+            case 'D':
+                target = Days;
+                break;
+            case 'H':
+                target = Hours;
+                break;
+            case 'M':
+                target = Minutes;
+                break;
+            case 'S':
+                target = Seconds;
+                break;
+            case 'U':
+                target = Micro;
+                break;
+            default:
+                break;
             }
         } else {
             for (target = 0; target < SlotCount && slot[target] >= 0; ++target) {

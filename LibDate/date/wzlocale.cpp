@@ -24,8 +24,8 @@
 #include <mutex>
 #include <ostream>
 
-int WZLocale::WZErrC_BadTimezone =
-    get_wzerror()->allocate_code("WZErrC_BadTimezone", "The stored time zone is not valid.");
+int WZLocale::WZErrC_BadTimezone = get_wzerror()->allocate_code("WZErrC_BadTimezone",
+                                                                "The stored time zone is not valid.");
 
 const std::string WZLocale::C_SysFirstDay = "DateFirstDay";
 const std::string WZLocale::C_SysDayFormat = "DateDayFormat";
@@ -89,9 +89,9 @@ WZLocale::~WZLocale() = default;
 void WZLocale::fill_options()
 {
     option_table() = {
-        {"dd/mm/yy", "%d/%m/%y", "%d/%m", 1},       {"dd/mmm/yyyy", "%d/%b/%Y", "%d/%b", 1},
-        {"dd-mm-yy", "%d-%m-%y", "%d-%m", 1},       {"dd-mmm-yyyy", "%d-%b-%Y", "%d-%b", 1},
-        {"mm/dd/yy", "%m/%d/%y", "%m/%d", 0},       {"mm-dd-yy", "%m-%d-%y", "%m-%d", 0},
+        {"dd/mm/yy", "%d/%m/%y", "%d/%m", 1},      {"dd/mmm/yyyy", "%d/%b/%Y", "%d/%b", 1},
+        {"dd-mm-yy", "%d-%m-%y", "%d-%m", 1},      {"dd-mmm-yyyy", "%d-%b-%Y", "%d-%b", 1},
+        {"mm/dd/yy", "%m/%d/%y", "%m/%d", 0},      {"mm-dd-yy", "%m-%d-%y", "%m-%d", 0},
         {"mmm dd, yyyy", "%b %d, %Y", "%b %d", 0}, {"yyyy-mm-dd", "%Y-%m-%d", "%m-%d", 2},
         {"yyyy-mmm-dd", "%Y-%b-%d", "%b-%d", 2},   {"yyyy/mm/dd", "%Y/%m/%d", "%m-%d", 2},
         {"yyyy/mmm/dd", "%Y/%b/%d", "%b-%d", 2},
@@ -319,10 +319,17 @@ std::string WZLocale::get_ordinal(int n, bool fromEnd)
     std::string suffix = "th";
     if (magnitude < 10 || magnitude > 19) {
         switch (magnitude % 10) {
-        case 1: suffix = "st"; break;
-        case 2: suffix = "nd"; break;
-        case 3: suffix = "rd"; break;
-        default: break;
+        case 1:
+            suffix = "st";
+            break;
+        case 2:
+            suffix = "nd";
+            break;
+        case 3:
+            suffix = "rd";
+            break;
+        default:
+            break;
         }
     }
     if (fromEnd && n < 0) {

@@ -8,7 +8,8 @@
 
 WZDateRepeat::WZDateRepeat() = default;
 
-WZDateRepeat::WZDateRepeat(const std::string& rule) : m_rule(rule)
+WZDateRepeat::WZDateRepeat(const std::string& rule)
+    : m_rule(rule)
 {
 }
 

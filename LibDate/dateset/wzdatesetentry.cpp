@@ -8,7 +8,8 @@
 
 WZDateSetEntry::WZDateSetEntry() = default;
 
-WZDateSetEntry::WZDateSetEntry(const std::string& text) : m_text(text)
+WZDateSetEntry::WZDateSetEntry(const std::string& text)
+    : m_text(text)
 {
 }
 

@@ -208,16 +208,16 @@ void WZButtonBoxQt::clear()
 }
 
 std::pair<WZButtonQt*, WZButtonQt*> WZButtonBoxQt::add_okcancel(const std::string& okSlot,
-                                                                 const std::string& cancelSlot, QWidget* receiver)
+                                                                const std::string& cancelSlot, QWidget* receiver)
 {
     return add_okcancel_buttons(okSlot, cancelSlot, receiver, "", "");
 }
 
 std::pair<WZButtonQt*, WZButtonQt*> WZButtonBoxQt::add_okcancel_buttons(const std::string& okSlot,
-                                                                         const std::string& cancelSlot,
-                                                                         QWidget* receiver,
-                                                                         const std::string& okShortcut,
-                                                                         const std::string& cancelShortcut)
+                                                                        const std::string& cancelSlot,
+                                                                        QWidget* receiver,
+                                                                        const std::string& okShortcut,
+                                                                        const std::string& cancelShortcut)
 {
     const bool mobile = WZWindow::is_mobile();
     const auto ok = [&] {
@@ -280,8 +280,7 @@ WZButtonQt* WZButtonBoxQt::add_start_icon(const char* icon, const std::string& t
     return add_button("", icon, tooltip, true, spacer, slot, shortcut, receiver);
 }
 
-WZButtonQt* WZButtonBoxQt::add_edit(const std::string& slot, const std::string& tooltip, bool spacer,
-                                    QWidget* receiver)
+WZButtonQt* WZButtonBoxQt::add_edit(const std::string& slot, const std::string& tooltip, bool spacer, QWidget* receiver)
 {
     return add_start_icon(":/LibGui/images/32/Edit.png", tooltip, spacer, slot, "Ctrl+E", receiver);
 }
@@ -292,8 +291,7 @@ WZButtonQt* WZButtonBoxQt::add_delete(const std::string& slot, const std::string
     return add_start_icon(":/LibGui/images/32/Delete.png", tooltip, spacer, slot, "Del", receiver);
 }
 
-WZButtonQt* WZButtonBoxQt::add_add(const std::string& slot, const std::string& tooltip, bool spacer,
-                                   QWidget* receiver)
+WZButtonQt* WZButtonBoxQt::add_add(const std::string& slot, const std::string& tooltip, bool spacer, QWidget* receiver)
 {
     return add_start_icon(":/LibGui/images/32/Add.png", tooltip, spacer, slot, "Ctrl+I", receiver);
 }

@@ -78,11 +78,11 @@ public:
     // "Ok" ("Done" on a phone or tablet), the default button on the desktop,
     // and "Cancel", in the platform's order.
     std::pair<WZButtonQt*, WZButtonQt*> add_okcancel(const std::string& okSlot, const std::string& cancelSlot,
-                                                      QWidget* receiver);
+                                                     QWidget* receiver);
     // The functor form; Ok answers Ctrl+Return and Cancel Esc.
     template <typename OkReceiver, typename OkMethod, typename CancelReceiver, typename CancelMethod>
     std::pair<WZButtonQt*, WZButtonQt*> add_okcancel(const OkReceiver* okReceiver, OkMethod okMethod,
-                                                      const CancelReceiver* cancelReceiver, CancelMethod cancelMethod)
+                                                     const CancelReceiver* cancelReceiver, CancelMethod cancelMethod)
     {
         const auto buttons = add_okcancel_buttons("", "", nullptr, "Ctrl+Return", "Esc");
         connect(buttons.first, &QAbstractButton::clicked, okReceiver, okMethod);
@@ -152,10 +152,9 @@ protected:
 private:
     WZButtonQt* add_button_text_or_icon(const std::string& textOrIcon, const std::string& tooltip, bool atStart,
                                         bool spacer, const std::string& shortcut);
-    std::pair<WZButtonQt*, WZButtonQt*> add_okcancel_buttons(const std::string& okSlot,
-                                                              const std::string& cancelSlot, QWidget* receiver,
-                                                              const std::string& okShortcut,
-                                                              const std::string& cancelShortcut);
+    std::pair<WZButtonQt*, WZButtonQt*> add_okcancel_buttons(const std::string& okSlot, const std::string& cancelSlot,
+                                                             QWidget* receiver, const std::string& okShortcut,
+                                                             const std::string& cancelShortcut);
     WZButtonQt* add_start_icon(const char* icon, const std::string& tooltip, bool spacer, const std::string& slot,
                                const char* shortcut, QObject* receiver);
     WZButtonQt* add_help_button(WZWindow& window, const std::string& manual, const std::string& summary);

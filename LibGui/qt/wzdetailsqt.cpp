@@ -55,8 +55,8 @@ void WZDetailsQt::dump(std::ostream& os, int indent) const
     WZDialogQt::dump(os, indent + 1);
 }
 
-int WZDetailsQt::start(const std::string& title, const std::string& text, bool okCancel, bool copyOnOk,
-                       WZSlotQt slot, QWidget* parent)
+int WZDetailsQt::start(const std::string& title, const std::string& text, bool okCancel, bool copyOnOk, WZSlotQt slot,
+                       QWidget* parent)
 {
     auto* dialog = new WZDetailsQt(title, text, okCancel, copyOnOk, parent);
     const int connected = WZ_PASS_ON(slot.connect(dialog, "2finished_closing( int )", Qt::AutoConnection));

@@ -26,8 +26,8 @@ public:
     void dump(std::ostream& os, int indent) const override;
 
     // Runs the dialog modally; a failing connection or run is passed on.
-    static int start(const std::string& title, const std::string& text, bool okCancel, bool copyOnOk,
-                     WZSlotQt slot, QWidget* parent);
+    static int start(const std::string& title, const std::string& text, bool okCancel, bool copyOnOk, WZSlotQt slot,
+                     QWidget* parent);
 
     QGridLayout* gridLayout;
     WZButtonBoxQt* buttonBox;

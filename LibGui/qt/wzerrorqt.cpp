@@ -147,8 +147,9 @@ void WZErrorQt::setup_form()
     f.reportLabel = new QLabel(f.reportPage);
     f.reportLabel->setObjectName("reportLabel");
     f.reportLabel->setWordWrap(true);
-    f.reportLabel->setText("<html><head/><body><p>Please enter any extra information (such as what you were doing "
-                           "when the error ocurred), then press Send to send the details as an email.</p></body></html>");
+    f.reportLabel->setText(
+        "<html><head/><body><p>Please enter any extra information (such as what you were doing "
+        "when the error ocurred), then press Send to send the details as an email.</p></body></html>");
     f.verticalLayout_4->addWidget(f.reportLabel);
     f.reportField = new WZTextEditQt(f.reportPage);
     f.reportField->setObjectName("reportField");
@@ -284,7 +285,7 @@ void WZErrorQt::send_pressed()
     // The desktop reports nothing back, and the report closes the dialog
     // whatever became of it.
     static_cast<void>(WZ_CATCH_VALUE(WZEmail::send(report_subject(), app != nullptr ? app->get_email() : std::string(),
-                                 report_body(typed), "", /*desktop=*/true)));
+                                                   report_body(typed), "", /*desktop=*/true)));
     dialog_done(WZErrC_ok, false);
 }
 

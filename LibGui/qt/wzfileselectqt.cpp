@@ -120,8 +120,7 @@ void WZFileSelectQt::set_defaults(bool withBase)
     m_form.buttonBox->add_okcancel("1ok_pressed()", "1cancel_pressed()", this);
     // Escape and the window's close control act as Cancel.
     connect(this, &WZDialogQt::reject_dialog, this, &WZFileSelectQt::cancel_pressed, Qt::UniqueConnection);
-    connect(m_form.fileList, &WZTreeWidgetQt::idSelected, this, &WZFileSelectQt::list_selected,
-            Qt::UniqueConnection);
+    connect(m_form.fileList, &WZTreeWidgetQt::idSelected, this, &WZFileSelectQt::list_selected, Qt::UniqueConnection);
     m_form.fileList->m_colSpec.set_fill_mode(WZColumnSpec::C_SizeContents);
 }
 
@@ -157,8 +156,8 @@ int WZFileSelectQt::get_open_file(const std::string& caption, const std::string&
 {
     if (inApp)
         return WZ_PASS_ON(run_in_app(false, caption, start, filter, directory, result, parent));
-    return WZ_PASS_ON(run_platform(directory ? C_PlatformDirectory : C_PlatformOpen, caption, start, filter, result,
-                                   parent));
+    return WZ_PASS_ON(
+        run_platform(directory ? C_PlatformDirectory : C_PlatformOpen, caption, start, filter, result, parent));
 }
 
 int WZFileSelectQt::get_save_file(const std::string& caption, const std::string& start, const std::string& filter,

@@ -91,8 +91,8 @@ private:
     // handed on through a chooser that is never shown.
     static int run_platform(E_PlatformKind kind, const std::string& caption, const std::string& start,
                             const std::string& filter, const WZSlotQt& result, QWidget* parent);
-    static int run_in_app(bool save, const std::string& caption, const std::string& start,
-                          const std::string& filter, bool isDir, const WZSlotQt& result, QWidget* parent);
+    static int run_in_app(bool save, const std::string& caption, const std::string& start, const std::string& filter,
+                          bool isDir, const WZSlotQt& result, QWidget* parent);
 
     Form m_form;
     bool m_save;

@@ -41,8 +41,9 @@ WZMessageBoxMQt::WZMessageBoxMQt(const WZIdList& ids, const std::string& key, co
     m_form.messageField->setText(qt_text(message));
     m_form.detailsField->setText(qt_text(details));
     m_form.detailsField->hide();
-    void (WZMessageBoxMQt::*const handlers[4])() = {&WZMessageBoxMQt::button1_pressed, &WZMessageBoxMQt::button2_pressed,
-                                                 &WZMessageBoxMQt::button3_pressed, &WZMessageBoxMQt::button4_pressed};
+    void (WZMessageBoxMQt::*const handlers[4])() = {
+        &WZMessageBoxMQt::button1_pressed, &WZMessageBoxMQt::button2_pressed, &WZMessageBoxMQt::button3_pressed,
+        &WZMessageBoxMQt::button4_pressed};
     for (int i = 0; i < 4; ++i) {
         WZMessageBoxQt::setup_button(*m_form.button[i], nullptr, m_button[i], m_result);
         connect(m_form.button[i], &QPushButton::clicked, this, handlers[i]);
@@ -159,14 +160,14 @@ WZMessageBoxMQt* WZMessageBoxMQt::show_over(const WZIdList& ids, const std::stri
     return box;
 }
 
-std::string WZMessageBoxMQt::start(const std::string& message, const std::string& details,
-                                   const std::string& button1, const std::string& button2, const std::string& button3,
-                                   const std::string& button4, const QIcon& icon, QWidget* parent)
+std::string WZMessageBoxMQt::start(const std::string& message, const std::string& details, const std::string& button1,
+                                   const std::string& button2, const std::string& button3, const std::string& button4,
+                                   const QIcon& icon, QWidget* parent)
 {
     if (QInputMethod* keyboard = QGuiApplication::inputMethod())
         keyboard->hide();
-    QPointer<WZMessageBoxMQt> box =
-        show_over(WZIdList(), "", message, details, button1, button2, button3, button4, icon, parent);
+    QPointer<WZMessageBoxMQt> box = show_over(WZIdList(), "", message, details, button1, button2, button3, button4,
+                                              icon, parent);
     std::string answer = box->m_result;
     // The overlay does not block, so the question waits here for the click
     // (or for the box to go without one, which leaves the preset answer).

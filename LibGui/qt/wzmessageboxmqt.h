@@ -28,9 +28,9 @@ class WZMessageBoxMQt : public QWidget, public WZWindowQt
     Q_OBJECT
 
 public:
-    WZMessageBoxMQt(const WZIdList& ids, const std::string& key, const std::string& message,
-                    const std::string& details, const std::string& button1, const std::string& button2,
-                    const std::string& button3, const std::string& button4, const QIcon& icon, QWidget* parent);
+    WZMessageBoxMQt(const WZIdList& ids, const std::string& key, const std::string& message, const std::string& details,
+                    const std::string& button1, const std::string& button2, const std::string& button3,
+                    const std::string& button4, const QIcon& icon, QWidget* parent);
     ~WZMessageBoxMQt() override;
     void set_defaults(bool withBase = true);
     void dump(std::ostream& os, int indent) const override;

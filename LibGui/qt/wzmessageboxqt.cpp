@@ -164,8 +164,8 @@ std::string WZMessageBoxQt::start(const std::string& title, const std::string& m
         return WZMessageBoxMQt::start(message, details, button1, button2, button3, button4, icon, parent);
     // On the heap: the parent may go while the box runs, and takes the box
     // with it.
-    QPointer<WZMessageBoxQt> box(new WZMessageBoxQt(WZIdList(), "", title, message, details, button1, button2,
-                                                    button3, button4, icon, parent));
+    QPointer<WZMessageBoxQt> box(
+        new WZMessageBoxQt(WZIdList(), "", title, message, details, button1, button2, button3, button4, icon, parent));
     box->update_display();
     box->exec();
     if (box.isNull())
@@ -175,22 +175,21 @@ std::string WZMessageBoxQt::start(const std::string& title, const std::string& m
     return result;
 }
 
-std::string WZMessageBoxQt::question(const std::string& title, const std::string& message,
-                                     const std::string& button1, const std::string& button2,
-                                     const std::string& button3, QWidget* parent)
+std::string WZMessageBoxQt::question(const std::string& title, const std::string& message, const std::string& button1,
+                                     const std::string& button2, const std::string& button3, QWidget* parent)
 {
     return start(title, message, "", button1, button2, button3, "", question_icon(), parent);
 }
 
-std::string WZMessageBoxQt::question(const std::string& title, const std::string& message,
-                                     const std::string& button1, const std::string& button2, QWidget* parent)
+std::string WZMessageBoxQt::question(const std::string& title, const std::string& message, const std::string& button1,
+                                     const std::string& button2, QWidget* parent)
 {
     return start(title, message, "", button1, button2, "", "", question_icon(), parent);
 }
 
-std::string WZMessageBoxQt::question(const std::string& title, const std::string& message,
-                                     const std::string& button1, const std::string& button2,
-                                     const std::string& button3, const std::string& button4, QWidget* parent)
+std::string WZMessageBoxQt::question(const std::string& title, const std::string& message, const std::string& button1,
+                                     const std::string& button2, const std::string& button3, const std::string& button4,
+                                     QWidget* parent)
 {
     return start(title, message, "", button1, button2, button3, button4, question_icon(), parent);
 }
@@ -202,8 +201,8 @@ void WZMessageBoxQt::information(const std::string& title, const std::string& me
         WZMessageBoxMQt::show_over(WZIdList(), "", message, "", C_Ok, "", "", "", icon, parent);
         return;
     }
-    QPointer<WZMessageBoxQt> box(new WZMessageBoxQt(WZIdList(), "", title, message, "", C_Ok, "", "", "", icon,
-                                                    parent));
+    QPointer<WZMessageBoxQt> box(
+        new WZMessageBoxQt(WZIdList(), "", title, message, "", C_Ok, "", "", "", icon, parent));
     box->exec();
     delete box.data();
 }
@@ -229,8 +228,7 @@ std::string WZMessageBoxQt::construct_key(const std::string& label, bool isDefau
     return key;
 }
 
-void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std::string& spec,
-                                  std::string& result)
+void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std::string& spec, std::string& result)
 {
     const std::vector<std::string> fields = wz_tokenise(spec, C_KeySeparator[0]);
     if (fields.empty() || fields[0].empty()) {

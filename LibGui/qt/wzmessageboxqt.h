@@ -127,10 +127,9 @@ public:
                       button4, icon, parent);
     }
     template <class R, class F, class = std::enable_if_t<std::is_member_function_pointer<F>::value>>
-    static void start(const std::string& key, R* receiver, F slot, const std::string& title,
-                      const std::string& message, const std::string& details, const std::string& button1,
-                      const std::string& button2, const std::string& button3, const std::string& button4,
-                      const QIcon& icon, QWidget* parent)
+    static void start(const std::string& key, R* receiver, F slot, const std::string& title, const std::string& message,
+                      const std::string& details, const std::string& button1, const std::string& button2,
+                      const std::string& button3, const std::string& button4, const QIcon& icon, QWidget* parent)
     {
         run_answering(WZIdList(), key, receiver, slot, &WZMessageBoxQt::sig_complete_key,
                       &WZMessageBoxMQt::sig_complete_key, title, message, details, button1, button2, button3, button4,
@@ -143,9 +142,8 @@ public:
         start(id, receiver, slot, title, message, "", button1, button2, "", "", question_icon(), parent);
     }
     template <class R, class F, class = std::enable_if_t<std::is_member_function_pointer<F>::value>>
-    static void question(const WZIdList& ids, R* receiver, F slot, const std::string& title,
-                         const std::string& message, const std::string& button1, const std::string& button2,
-                         QWidget* parent)
+    static void question(const WZIdList& ids, R* receiver, F slot, const std::string& title, const std::string& message,
+                         const std::string& button1, const std::string& button2, QWidget* parent)
     {
         start(ids, receiver, slot, title, message, "", button1, button2, "", "", question_icon(), parent);
     }
@@ -163,8 +161,7 @@ public:
         start(WZId(), receiver, slot, title, message, "", button1, button2, "", "", question_icon(), parent);
     }
     template <class R, class F, class = std::enable_if_t<std::is_member_function_pointer<F>::value>>
-    static void information(R* receiver, F slot, const std::string& title, const std::string& message,
-                            QWidget* parent)
+    static void information(R* receiver, F slot, const std::string& title, const std::string& message, QWidget* parent)
     {
         start(WZId(), receiver, slot, title, message, "", C_Ok, "", "", "", question_icon(), parent);
     }
@@ -200,8 +197,8 @@ private:
             QObject::connect(box, touchSignal, receiver, slot, Qt::QueuedConnection);
             return;
         }
-        QPointer<WZMessageBoxQt> box(new WZMessageBoxQt(ids, key, title, message, details, button1, button2, button3,
-                                                        button4, icon, parent));
+        QPointer<WZMessageBoxQt> box(
+            new WZMessageBoxQt(ids, key, title, message, details, button1, button2, button3, button4, icon, parent));
         QObject::connect(box.data(), signal, receiver, slot, Qt::QueuedConnection);
         box->update_display();
         box->exec();

@@ -32,7 +32,9 @@ QPushButton* make_icon_button(QWidget* parent, const char* name, const char* ico
 
 } // namespace
 
-WZNotifyBarQt::WZNotifyBarQt(QWidget* parent) : QWidget(parent), m_expanded(false)
+WZNotifyBarQt::WZNotifyBarQt(QWidget* parent)
+    : QWidget(parent)
+    , m_expanded(false)
 {
     if (objectName().isEmpty())
         setObjectName("WZNotifyBarQt");

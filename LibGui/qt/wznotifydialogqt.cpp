@@ -47,7 +47,10 @@ void WZNotifyDialogQt::restore_window(QWidget* window)
     window->activateWindow();
 }
 
-WZNotifyDialogQt::WZNotifyDialogQt(QWidget* parent) : WZDialogQt(parent), m_notification(true), m_mainwindow(nullptr)
+WZNotifyDialogQt::WZNotifyDialogQt(QWidget* parent)
+    : WZDialogQt(parent)
+    , m_notification(true)
+    , m_mainwindow(nullptr)
 {
     setup_form();
     set_defaults(false);
@@ -88,8 +91,7 @@ void WZNotifyDialogQt::setup_form()
     m_ui.closeButton = make_button(this, "closeButton", "Close", "Closes this notification.");
     m_ui.closeButton->setStyleSheet("");
     m_ui.closeAllButton = make_button(this, "closeAllButton", "Close All", nullptr);
-    m_ui.optionsButton =
-        make_button(this, "optionsButton", "Options", "Other options for this notification...");
+    m_ui.optionsButton = make_button(this, "optionsButton", "Options", "Other options for this notification...");
     m_ui.optionsButton->setFlat(false);
     m_ui.goButton = make_button(this, "goButton", "Go", "Views the entry that triggered the notification.");
     m_ui.goButton->setStyleSheet("");

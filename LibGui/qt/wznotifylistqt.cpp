@@ -25,7 +25,11 @@ const std::string WZNotifyListQt::C_Dismiss = WZMessageBoxQt::construct_key("Dis
 const std::string WZNotifyListQt::C_Snooze = WZMessageBoxQt::construct_key("Snooze", false, false, "", "s");
 
 WZNotifyListQt::WZNotifyListQt()
-    : m_tree(nullptr), m_mainwindow(nullptr), m_dialog(nullptr), m_trayId(-1), m_badgeCount(0)
+    : m_tree(nullptr)
+    , m_mainwindow(nullptr)
+    , m_dialog(nullptr)
+    , m_trayId(-1)
+    , m_badgeCount(0)
 {
     set_defaults(false);
     connect(&m_dialog, &WZNotifyDialogQt::selected, this, &WZNotifyListQt::item_selected);
@@ -126,8 +130,8 @@ int WZNotifyListQt::update_tree()
         ++rows;
         // The row shows the colour fully opaque whatever its opacity.
         const WZColour& colour = scheme->get_colour();
-        const QColor background =
-            WZQtUtils::to_qcolor(WZColour(colour.get_red(), colour.get_green(), colour.get_blue(), 100));
+        const QColor background = WZQtUtils::to_qcolor(
+            WZColour(colour.get_red(), colour.get_green(), colour.get_blue(), 100));
         row->setBackground(0, QBrush(background));
         row->setForeground(0, QBrush(WZQtUtils::get_foreground(background)));
     }

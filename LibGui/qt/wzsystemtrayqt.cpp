@@ -24,12 +24,13 @@ bool application_active()
     return QApplication::instance() != nullptr && QApplication::activeWindow() != nullptr;
 }
 
-const bool s_queriesInstalled =
-    (WZDesktop::set_queries(&tray_present, &balloons_supported, &application_active), true);
+const bool s_queriesInstalled = (WZDesktop::set_queries(&tray_present, &balloons_supported, &application_active), true);
 
 } // namespace
 
-WZSystemTrayQt::WZSystemTrayQt() : m_visible(false), m_pendingVisible(false)
+WZSystemTrayQt::WZSystemTrayQt()
+    : m_visible(false)
+    , m_pendingVisible(false)
 {
     m_visibilityTimer.setSingleShot(true);
     connect(&m_visibilityTimer, &QTimer::timeout, this, [this] { set_visible(m_pendingVisible); });

@@ -607,8 +607,7 @@ void WZTreeWidgetQt::add_menu(bool del, bool edit, bool ellipsis)
     if (WZWindow::is_mobile())
         return;
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, &WZTreeWidgetQt::context_requested,
-            Qt::UniqueConnection);
+    connect(this, &QWidget::customContextMenuRequested, this, &WZTreeWidgetQt::context_requested, Qt::UniqueConnection);
     connect(&m_listMenu, &WZListMenuQt::menu_item, this, &WZTreeWidgetQt::menu_item, Qt::UniqueConnection);
 }
 
@@ -630,7 +629,8 @@ bool WZTreeWidgetQt::handle_swipe(const WZSwipeGesture& gesture)
             // Rows are found and placed in the widget's own coordinates moved
             // by the header, as the row rectangles leave the header out.
             const int header = headerItem() != nullptr ? this->header()->height() : 0;
-            QTreeWidgetItem* item = itemAt(mapFromGlobal(QPoint(gesture.m_startX, gesture.m_startY)) - QPoint(0, header));
+            QTreeWidgetItem* item = itemAt(mapFromGlobal(QPoint(gesture.m_startX, gesture.m_startY))
+                                           - QPoint(0, header));
             if (item == nullptr)
                 return false;
             m_lastSelected = m_selected;

@@ -7,23 +7,38 @@
 #include <ostream>
 
 WZConnection::WZConnection(WZObject* receiver, const WZSignalVoid& signal, WZObject::VoidSlot slot)
-    : m_receiver(receiver), m_signal(signal), m_voidSlot(slot), m_intSlot(nullptr), m_objectSlot(nullptr)
+    : m_receiver(receiver)
+    , m_signal(signal)
+    , m_voidSlot(slot)
+    , m_intSlot(nullptr)
+    , m_objectSlot(nullptr)
 {
 }
 
 WZConnection::WZConnection(WZObject* receiver, const WZSignalInt& signal, WZObject::IntSlot slot)
-    : m_receiver(receiver), m_signal(signal), m_voidSlot(nullptr), m_intSlot(slot), m_objectSlot(nullptr)
+    : m_receiver(receiver)
+    , m_signal(signal)
+    , m_voidSlot(nullptr)
+    , m_intSlot(slot)
+    , m_objectSlot(nullptr)
 {
 }
 
 WZConnection::WZConnection(WZObject* receiver, const WZSignalObject& signal, WZObject::ObjectSlot slot)
-    : m_receiver(receiver), m_signal(signal), m_voidSlot(nullptr), m_intSlot(nullptr), m_objectSlot(slot)
+    : m_receiver(receiver)
+    , m_signal(signal)
+    , m_voidSlot(nullptr)
+    , m_intSlot(nullptr)
+    , m_objectSlot(slot)
 {
 }
 
 WZConnection::WZConnection(const WZConnection& other)
-    : m_receiver(other.m_receiver), m_signal(other.m_signal), m_voidSlot(other.m_voidSlot),
-      m_intSlot(other.m_intSlot), m_objectSlot(other.m_objectSlot)
+    : m_receiver(other.m_receiver)
+    , m_signal(other.m_signal)
+    , m_voidSlot(other.m_voidSlot)
+    , m_intSlot(other.m_intSlot)
+    , m_objectSlot(other.m_objectSlot)
 {
 }
 

@@ -8,18 +8,27 @@
 #include <ostream>
 
 WZConnectionData::WZConnectionData(WZObject& owner)
-    : m_owner(owner), m_connections(true), m_senders(false), m_blockSignals(false)
+    : m_owner(owner)
+    , m_connections(true)
+    , m_senders(false)
+    , m_blockSignals(false)
 {
 }
 
 WZConnectionData::WZConnectionData(const WZConnectionData& other)
-    : m_owner(other.m_owner), m_connections(true), m_senders(false), m_blockSignals(false)
+    : m_owner(other.m_owner)
+    , m_connections(true)
+    , m_senders(false)
+    , m_blockSignals(false)
 {
     *this = other;
 }
 
 WZConnectionData::WZConnectionData(WZObject& owner, const WZConnectionData& other)
-    : m_owner(owner), m_connections(true), m_senders(false), m_blockSignals(other.m_blockSignals)
+    : m_owner(owner)
+    , m_connections(true)
+    , m_senders(false)
+    , m_blockSignals(other.m_blockSignals)
 {
     for (const WZConnection* connection : other.m_connections) {
         add_connection(new WZConnection(*connection));
@@ -108,8 +117,7 @@ int WZConnectionData::remove_references()
     for (WZObject* receiver : receivers) {
         if (receiver == nullptr)
             continue;
-        const int result =
-            receiver == &m_owner ? remove_connections(&m_owner) : receiver->remove_connections(&m_owner);
+        const int result = receiver == &m_owner ? remove_connections(&m_owner) : receiver->remove_connections(&m_owner);
         if (iswzwarn(result))
             return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
     }

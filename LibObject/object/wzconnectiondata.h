@@ -44,7 +44,8 @@ public:
 private:
     // Calls call(connection) for each connection of this very signal whose
     // slot is set and whose receiver is not null; stops at the first warning.
-    template <class Call> int emit_each(const WZSignal& signal, Call call);
+    template <class Call>
+    int emit_each(const WZSignal& signal, Call call);
 
     WZObject& m_owner;
     WZPtrArray<WZConnection> m_connections;

@@ -33,12 +33,16 @@ int part_to_int(const std::string& text)
 } // namespace
 
 WZId::WZId(int id, int seq, int group)
-    : m_id(id), m_seq(seq), m_group(group)
+    : m_id(id)
+    , m_seq(seq)
+    , m_group(group)
 {
 }
 
 WZId::WZId(const WZId& other)
-    : m_id(other.m_id), m_seq(other.m_seq), m_group(other.m_group)
+    : m_id(other.m_id)
+    , m_seq(other.m_seq)
+    , m_group(other.m_group)
 {
 }
 

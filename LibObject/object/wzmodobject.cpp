@@ -6,7 +6,8 @@
 #include "LibObject/object/wzobjectindexentry.h"
 
 WZModObject::WZModObject()
-    : m_watched(nullptr), m_baseline(nullptr)
+    : m_watched(nullptr)
+    , m_baseline(nullptr)
 {
 }
 

@@ -20,8 +20,8 @@
 
 int WZObject::WZErrC_ObjectFuncNotRegistered = get_wzerror()->allocate_code(
     "WZErrC_ObjectFuncNotRegistered", "The object creator function has not been registered.");
-int WZObject::WZErrC_ObjectUnknown =
-    get_wzerror()->allocate_code("WZErrC_ObjectUnknown", "Could not find a reference to the supplied object name.");
+int WZObject::WZErrC_ObjectUnknown = get_wzerror()->allocate_code(
+    "WZErrC_ObjectUnknown", "Could not find a reference to the supplied object name.");
 int WZObject::WZErrC_ObjectNotRegistered = get_wzerror()->allocate_code(
     "WZErrC_ObjectNotRegistered", "That object has not been registered in the object database.");
 
@@ -47,7 +47,10 @@ struct BlockDepth
 class EntryList : public WZPtrArray<WZSerialisationEntry>
 {
 public:
-    EntryList() : WZPtrArray<WZSerialisationEntry>(true) {}
+    EntryList()
+        : WZPtrArray<WZSerialisationEntry>(true)
+    {
+    }
     // Appends the entries (not null) from position first on, which the list
     // then owns, and cuts them from entries.
     void take_from(std::vector<WZSerialisationEntry*>& entries, size_t first)
@@ -84,13 +87,17 @@ inline bool is_failure(int result)
 // ---------------------------------------------------------------- life cycle
 
 WZObject::WZObject()
-    : m_readEntries(new EntryList()), m_connectionData(nullptr), m_classId(-1)
+    : m_readEntries(new EntryList())
+    , m_connectionData(nullptr)
+    , m_classId(-1)
 {
     WZObject::set_defaults(false);
 }
 
 WZObject::WZObject(const WZObject& other)
-    : m_readEntries(new EntryList()), m_connectionData(nullptr), m_classId(-1)
+    : m_readEntries(new EntryList())
+    , m_connectionData(nullptr)
+    , m_classId(-1)
 {
     WZObject::set_defaults(false);
     *this = other;
@@ -643,8 +650,8 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
 
 } // namespace
 
-int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::string& prefix,
-                               const std::string& tag, std::string& value, bool skipEmpty)
+int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
+                               std::string& value, bool skipEmpty)
 {
     std::string ctag;
     make_ctag(prefix, tag, ctag);
@@ -673,8 +680,8 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
     return WZErrC_ok;
 }
 
-int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::string& prefix,
-                              const std::string& tag, WZSrl& adaptor, bool bareTagFallback)
+int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
+                              WZSrl& adaptor, bool bareTagFallback)
 {
     std::string ctag;
     make_ctag(prefix, tag, ctag);
@@ -728,8 +735,8 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
     return WZErrC_ok;
 }
 
-int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::string& prefix,
-                               const std::string& tag, WZSrl& adaptor)
+int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
+                               WZSrl& adaptor)
 {
     std::string ctag;
     make_ctag(prefix, tag, ctag);
@@ -777,12 +784,13 @@ int WZObject::serialise_string_vector(std::istream* in, std::ostream* out, const
     if (in != nullptr) {
         values.clear();
         int count = 0;
-        take_entries(*m_readEntries, true, WZ_TAGGED_ANY,
-                     [&](WZSerialisationEntry& e) {
-                         values.push_back(std::move(e.m_value));
-                         return WZErrC_ok;
-                     },
-                     count);
+        take_entries(
+            *m_readEntries, true, WZ_TAGGED_ANY,
+            [&](WZSerialisationEntry& e) {
+                values.push_back(std::move(e.m_value));
+                return WZErrC_ok;
+            },
+            count);
         return WZErrC_ok;
     }
     if (out != nullptr) {
@@ -803,12 +811,13 @@ int WZObject::serialise_string_array(std::istream* in, std::ostream* out, const 
     if (in != nullptr) {
         values.clear();
         int count = 0;
-        take_entries(*m_readEntries, true, WZ_TAGGED_ANY,
-                     [&](WZSerialisationEntry& e) {
-                         values.push_back(new std::string(std::move(e.m_value)));
-                         return WZErrC_ok;
-                     },
-                     count);
+        take_entries(
+            *m_readEntries, true, WZ_TAGGED_ANY,
+            [&](WZSerialisationEntry& e) {
+                values.push_back(new std::string(std::move(e.m_value)));
+                return WZErrC_ok;
+            },
+            count);
         return WZErrC_ok;
     }
     if (out != nullptr) {
@@ -855,23 +864,23 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
     if (in != nullptr) {
         map.clear();
         int count = 0;
-        const int result = take_entries(*m_readEntries, true, WZ_TAGGED_ANY,
-                                        [&](WZSerialisationEntry& e) {
-                                            const std::string& value = e.m_value;
-                                            std::string key;
-                                            const int sep =
-                                                wz_read_to(value, key, WZSerialisationEntry::C_TagSeparator, 0);
-                                            // A value without '=' is refused by reading past its end.
-                                            std::string text;
-                                            wz_read_to(value, text, '\0', sep + 1);
-                                            if (sep >= static_cast<int>(value.size()))
-                                                return wzerrorvalue();
-                                            if (replace && map.contains(key))
-                                                map.remove_value(key);
-                                            map.add(new std::string(text), key);
-                                            return WZErrC_ok;
-                                        },
-                                        count);
+        const int result = take_entries(
+            *m_readEntries, true, WZ_TAGGED_ANY,
+            [&](WZSerialisationEntry& e) {
+                const std::string& value = e.m_value;
+                std::string key;
+                const int sep = wz_read_to(value, key, WZSerialisationEntry::C_TagSeparator, 0);
+                // A value without '=' is refused by reading past its end.
+                std::string text;
+                wz_read_to(value, text, '\0', sep + 1);
+                if (sep >= static_cast<int>(value.size()))
+                    return wzerrorvalue();
+                if (replace && map.contains(key))
+                    map.remove_value(key);
+                map.add(new std::string(text), key);
+                return WZErrC_ok;
+            },
+            count);
         return is_failure(result) ? wzsysinfo_append(WZ_HERE, "") : WZErrC_ok;
     }
     if (out != nullptr) {

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-template <class T> class WZPtrArray;
-template <class T, class K> class WZPtrArrayIndex;
+template <class T>
+class WZPtrArray;
+template <class T, class K>
+class WZPtrArrayIndex;
 
 class WZObject;
 class WZObjectIndexEntry;
@@ -65,15 +67,18 @@ public:
     int connect_signal(WZObject* sender, const WZSignalInt& signal, IntSlot slot);
     int connect_signal(WZObject* sender, const WZSignalObject& signal, ObjectSlot slot);
     // Slots that are member functions of a class derived from WZObject.
-    template <class R> int connect_signal(WZObject* sender, const WZSignalVoid& signal, int (R::*slot)())
+    template <class R>
+    int connect_signal(WZObject* sender, const WZSignalVoid& signal, int (R::*slot)())
     {
         return connect_signal(sender, signal, static_cast<VoidSlot>(slot));
     }
-    template <class R> int connect_signal(WZObject* sender, const WZSignalInt& signal, int (R::*slot)(int))
+    template <class R>
+    int connect_signal(WZObject* sender, const WZSignalInt& signal, int (R::*slot)(int))
     {
         return connect_signal(sender, signal, static_cast<IntSlot>(slot));
     }
-    template <class R> int connect_signal(WZObject* sender, const WZSignalObject& signal, int (R::*slot)(WZObject*))
+    template <class R>
+    int connect_signal(WZObject* sender, const WZSignalObject& signal, int (R::*slot)(WZObject*))
     {
         return connect_signal(sender, signal, static_cast<ObjectSlot>(slot));
     }
@@ -117,14 +122,13 @@ public:
     {
         return serialise_object(in, out, prefix, tag, adaptor);
     }
-    int serialise_string_vector(std::istream* in, std::ostream* out, const std::string& prefix,
-                                const std::string& tag, std::vector<std::string>& values);
-    int serialise_string_array(std::istream* in, std::ostream* out, const std::string& prefix,
-                               const std::string& tag, WZPtrArray<std::string>& values);
+    int serialise_string_vector(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
+                                std::vector<std::string>& values);
+    int serialise_string_array(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
+                               WZPtrArray<std::string>& values);
     int serialise_data(std::istream* in, std::ostream* out, WZPtrArray<std::string>& lines);
     int serialise_string_maparray(std::istream* in, std::ostream* out, const std::string& prefix,
-                                  const std::string& tag, WZPtrArrayIndex<std::string, std::string>& map,
-                                  bool replace);
+                                  const std::string& tag, WZPtrArrayIndex<std::string, std::string>& map, bool replace);
 
     // The kept (unhandled) entries.
     int get_nserentries() const;

@@ -8,7 +8,8 @@ WZObjectIndex::WZObjectIndex()
 }
 
 WZObjectIndex::WZObjectIndex(const WZObjectIndex& other)
-    : WZSingleton<WZObjectIndex>(), m_classes(true)
+    : WZSingleton<WZObjectIndex>()
+    , m_classes(true)
 {
     *this = other;
 }

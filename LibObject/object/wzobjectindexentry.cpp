@@ -1,17 +1,22 @@
 #include "LibObject/object/wzobjectindexentry.h"
 
 WZObjectIndexEntry::WZObjectIndexEntry()
-    : m_classId(-1), m_createFn(nullptr)
+    : m_classId(-1)
+    , m_createFn(nullptr)
 {
 }
 
 WZObjectIndexEntry::WZObjectIndexEntry(int classId, const std::string& className, WZCreateFn createFn)
-    : m_classId(classId), m_className(className), m_createFn(createFn)
+    : m_classId(classId)
+    , m_className(className)
+    , m_createFn(createFn)
 {
 }
 
 WZObjectIndexEntry::WZObjectIndexEntry(const WZObjectIndexEntry& other)
-    : m_classId(other.m_classId), m_className(other.m_className), m_createFn(other.m_createFn)
+    : m_classId(other.m_classId)
+    , m_className(other.m_className)
+    , m_createFn(other.m_createFn)
 {
 }
 

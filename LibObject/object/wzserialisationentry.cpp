@@ -184,7 +184,9 @@ WZSerialisationEntry::WZSerialisationEntry()
 }
 
 WZSerialisationEntry::WZSerialisationEntry(const WZSerialisationEntry& other)
-    : m_entryType(other.m_entryType), m_tag(other.m_tag), m_value(other.m_value)
+    : m_entryType(other.m_entryType)
+    , m_tag(other.m_tag)
+    , m_value(other.m_value)
 {
 }
 
@@ -389,8 +391,8 @@ int WZSerialisationEntry::write_raw_data(const std::string& text, std::ostream& 
     append_escaped(escaped, text.data(), text.size());
     if (!escaped.empty()) {
         const char first = escaped[0];
-        if (first == C_ClassStart || first == C_ClassEnd || first == C_MarkTagValue
-            || first == C_MarkIncludedClass || first == C_Escape)
+        if (first == C_ClassStart || first == C_ClassEnd || first == C_MarkTagValue || first == C_MarkIncludedClass
+            || first == C_Escape)
             out.put(C_Escape);
     }
     if (out.fail())

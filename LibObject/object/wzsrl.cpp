@@ -18,7 +18,8 @@ namespace {
 class StreamPool
 {
 public:
-    template <class S> static S& lease(std::vector<std::unique_ptr<S>>& pool, int depth)
+    template <class S>
+    static S& lease(std::vector<std::unique_ptr<S>>& pool, int depth)
     {
         while (static_cast<int>(pool.size()) <= depth)
             pool.emplace_back(new S());
@@ -39,7 +40,11 @@ thread_local int t_outDepth = 0;
 
 struct DepthGuard
 {
-    explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    explicit DepthGuard(int& depth)
+        : m_depth(depth)
+    {
+        ++m_depth;
+    }
     ~DepthGuard() { --m_depth; }
     int& m_depth;
 };

@@ -39,8 +39,16 @@ public:
 // simple forms of a value; false when the stream must do it.
 namespace wzsrl_detail {
 
-template <class T> inline bool fast_read(T&, const std::string&) { return false; }
-template <class T> inline bool fast_write(const T&, int, std::string&) { return false; }
+template <class T>
+inline bool fast_read(T&, const std::string&)
+{
+    return false;
+}
+template <class T>
+inline bool fast_write(const T&, int, std::string&)
+{
+    return false;
+}
 bool fast_read(int& value, const std::string& text);
 bool fast_read(bool& value, const std::string& text);
 bool fast_read(double& value, const std::string& text);
@@ -60,11 +68,17 @@ class WZSrlValue : public WZSrl
 {
 public:
     explicit WZSrlValue(T& bound)
-        : m_bound(bound), m_default(), m_hasDefault(false), m_precision(-1)
+        : m_bound(bound)
+        , m_default()
+        , m_hasDefault(false)
+        , m_precision(-1)
     {
     }
     WZSrlValue(T& bound, const T& defaultValue)
-        : m_bound(bound), m_default(defaultValue), m_hasDefault(true), m_precision(-1)
+        : m_bound(bound)
+        , m_default(defaultValue)
+        , m_hasDefault(true)
+        , m_precision(-1)
     {
     }
 

@@ -12,7 +12,11 @@ template <class T>
 class WZSrlObjectArray : public WZSrl
 {
 public:
-    WZSrlObjectArray(WZPtrArray<T>& bound, int flags) : m_array(bound), m_flags(flags) {}
+    WZSrlObjectArray(WZPtrArray<T>& bound, int flags)
+        : m_array(bound)
+        , m_flags(flags)
+    {
+    }
 
     bool handle_multiple() const override { return true; }
     int get_nentries() const override { return m_array.size(); }
@@ -54,8 +58,8 @@ public:
     int write(std::ostream& out, int index) const override
     {
         if (index < 0 || index >= get_nentries())
-            return wzerror(WZErrC_ArrayBounds, wzlocation(__FILE__, __LINE__), "Array index %d out of bounds %d",
-                           index, get_nentries());
+            return wzerror(WZErrC_ArrayBounds, wzlocation(__FILE__, __LINE__), "Array index %d out of bounds %d", index,
+                           get_nentries());
         const T* element = m_array[index];
         if (element == nullptr)
             return WZErrC_ok;

@@ -9,12 +9,15 @@
 #include <ostream>
 
 WZSrlStringMapArray::WZSrlStringMapArray(WZPtrArrayIndex<std::string, std::string>& bound, bool forceUnique)
-    : m_array(bound), m_forceUnique(forceUnique)
+    : m_array(bound)
+    , m_forceUnique(forceUnique)
 {
 }
 
 WZSrlStringMapArray::WZSrlStringMapArray(const WZSrlStringMapArray& other)
-    : WZSrl(other), m_array(other.m_array), m_forceUnique(other.m_forceUnique)
+    : WZSrl(other)
+    , m_array(other.m_array)
+    , m_forceUnique(other.m_forceUnique)
 {
 }
 

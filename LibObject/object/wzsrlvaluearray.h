@@ -11,7 +11,10 @@ template <class T>
 class WZSrlValueArray : public WZSrl
 {
 public:
-    explicit WZSrlValueArray(WZPtrArray<T>& bound) : m_array(bound) {}
+    explicit WZSrlValueArray(WZPtrArray<T>& bound)
+        : m_array(bound)
+    {
+    }
 
     bool handle_multiple() const override { return true; }
     int get_nentries() const override { return m_array.size(); }

@@ -10,7 +10,10 @@ template <class T>
 class WZSrlValueVector : public WZSrl
 {
 public:
-    explicit WZSrlValueVector(std::vector<T>& bound) : m_vector(bound) {}
+    explicit WZSrlValueVector(std::vector<T>& bound)
+        : m_vector(bound)
+    {
+    }
 
     bool handle_multiple() const override { return true; }
     int get_nentries() const override { return static_cast<int>(m_vector.size()); }

@@ -38,7 +38,8 @@ Exercise::Exercise()
     set_defaults(false);
 }
 
-Exercise::Exercise(const Exercise& other) : WZDBObject(other)
+Exercise::Exercise(const Exercise& other)
+    : WZDBObject(other)
 {
     set_defaults(false);
     *this = other;
@@ -85,16 +86,16 @@ Exercise& Exercise::operator=(const Exercise& other)
 
 bool Exercise::operator==(const Exercise& other) const
 {
-    return WZDBObject::operator==(other) && m_name == other.m_name && m_type == other.m_type &&
-           m_minimum == other.m_minimum && m_maximum == other.m_maximum && m_value == other.m_value &&
-           m_number == other.m_number && m_sequence == other.m_sequence && m_timeLimit == other.m_timeLimit &&
-           m_maxMistakes == other.m_maxMistakes && m_active == other.m_active && m_schedule == other.m_schedule;
+    return WZDBObject::operator==(other) && m_name == other.m_name && m_type == other.m_type
+           && m_minimum == other.m_minimum && m_maximum == other.m_maximum && m_value == other.m_value
+           && m_number == other.m_number && m_sequence == other.m_sequence && m_timeLimit == other.m_timeLimit
+           && m_maxMistakes == other.m_maxMistakes && m_active == other.m_active && m_schedule == other.m_schedule;
 }
 
 bool Exercise::equivalent(const Exercise& other) const
 {
-    return m_type == other.m_type && m_minimum == other.m_minimum && m_maximum == other.m_maximum &&
-           m_value == other.m_value && m_number == other.m_number;
+    return m_type == other.m_type && m_minimum == other.m_minimum && m_maximum == other.m_maximum
+           && m_value == other.m_value && m_number == other.m_number;
 }
 
 int Exercise::create_wzobject(WZObject*& out, const WZObject* source)

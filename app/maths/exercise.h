@@ -97,7 +97,8 @@ public:
 private:
     void changed(int line);
     // Stores the value and marks the exercise changed when it differs.
-    template <class T> void set_member(T& member, const T& value, int line);
+    template <class T>
+    void set_member(T& member, const T& value, int line);
 
     std::string m_name;
     int m_type;

@@ -15,12 +15,15 @@ const std::string C_ClassName = "Go";
 WZObjectPreReg s_register(C_ClassName, Go::create_wzobject);
 } // namespace
 
-Go::Go() : m_question(true)
+Go::Go()
+    : m_question(true)
 {
     set_defaults(false);
 }
 
-Go::Go(const Go& other) : WZDBObject(other), m_question(true)
+Go::Go(const Go& other)
+    : WZDBObject(other)
+    , m_question(true)
 {
     set_defaults(false);
     *this = other;
@@ -56,8 +59,8 @@ Go& Go::operator=(const Go& other)
 
 bool Go::operator==(const Go& other) const
 {
-    return WZDBObject::operator==(other) && m_exercise == other.m_exercise && m_time == other.m_time &&
-           m_complete == other.m_complete && m_active == other.m_active && m_question == other.m_question;
+    return WZDBObject::operator==(other) && m_exercise == other.m_exercise && m_time == other.m_time
+           && m_complete == other.m_complete && m_active == other.m_active && m_question == other.m_question;
 }
 
 int Go::create_wzobject(WZObject*& out, const WZObject* source)

@@ -43,7 +43,10 @@ const std::vector<std::string>& MathsDB::resource_images()
 
 struct MathsDB::Impl
 {
-    Impl() : m_incorrect(true) {}
+    Impl()
+        : m_incorrect(true)
+    {
+    }
 
     std::vector<WZDuration> m_reminder;
     WZPtrArray<Question> m_incorrect;
@@ -55,15 +58,25 @@ struct MathsDB::Impl
 // ------------------------------------------------------------------ skeleton
 
 MathsDB::MathsDB()
-    : WZDBObject(), WZDatabase(C_DataType), WZDBFactory<MathsDB>(), m_exercises(C_ExerciseTag), m_gos(C_GoTag),
-      m_sessions(C_SessionTag), impl(new Impl)
+    : WZDBObject()
+    , WZDatabase(C_DataType)
+    , WZDBFactory<MathsDB>()
+    , m_exercises(C_ExerciseTag)
+    , m_gos(C_GoTag)
+    , m_sessions(C_SessionTag)
+    , impl(new Impl)
 {
     set_defaults(false);
 }
 
 MathsDB::MathsDB(const MathsDB& other)
-    : WZDBObject(other), WZDatabase(other), WZDBFactory<MathsDB>(), m_exercises(C_ExerciseTag), m_gos(C_GoTag),
-      m_sessions(C_SessionTag), impl(new Impl)
+    : WZDBObject(other)
+    , WZDatabase(other)
+    , WZDBFactory<MathsDB>()
+    , m_exercises(C_ExerciseTag)
+    , m_gos(C_GoTag)
+    , m_sessions(C_SessionTag)
+    , impl(new Impl)
 {
     set_defaults(false);
     *this = other;
@@ -104,9 +117,9 @@ MathsDB& MathsDB::operator=(const MathsDB& other)
 
 bool MathsDB::operator==(const MathsDB& other) const
 {
-    return impl->m_reminder == other.impl->m_reminder && impl->m_incorrect == other.impl->m_incorrect &&
-           impl->m_imageDir == other.impl->m_imageDir && impl->m_currentImage == other.impl->m_currentImage &&
-           impl->m_viewed == other.impl->m_viewed && WZDatabase::operator==(other);
+    return impl->m_reminder == other.impl->m_reminder && impl->m_incorrect == other.impl->m_incorrect
+           && impl->m_imageDir == other.impl->m_imageDir && impl->m_currentImage == other.impl->m_currentImage
+           && impl->m_viewed == other.impl->m_viewed && WZDatabase::operator==(other);
 }
 
 int MathsDB::create_wzobject(WZObject*& out, const WZObject* source)

@@ -19,7 +19,8 @@ Question::Question()
     set_defaults(false);
 }
 
-Question::Question(const Question& other) : WZObject(other)
+Question::Question(const Question& other)
+    : WZObject(other)
 {
     set_defaults(false);
     *this = other;
@@ -56,9 +57,9 @@ Question& Question::operator=(const Question& other)
 
 bool Question::operator==(const Question& other) const
 {
-    return WZObject::operator==(other) && m_text == other.m_text && m_solution == other.m_solution &&
-           m_answer == other.m_answer && m_complete == other.m_complete && m_correct == other.m_correct &&
-           m_wrongCount == other.m_wrongCount;
+    return WZObject::operator==(other) && m_text == other.m_text && m_solution == other.m_solution
+           && m_answer == other.m_answer && m_complete == other.m_complete && m_correct == other.m_correct
+           && m_wrongCount == other.m_wrongCount;
 }
 
 void Question::set_answer(double answer)

@@ -20,7 +20,8 @@ Session::Session()
     set_defaults(false);
 }
 
-Session::Session(const Session& other) : WZDBObject(other)
+Session::Session(const Session& other)
+    : WZDBObject(other)
 {
     set_defaults(false);
     *this = other;
@@ -51,8 +52,8 @@ Session& Session::operator=(const Session& other)
 
 bool Session::operator==(const Session& other) const
 {
-    return WZDBObject::operator==(other) && m_go == other.m_go && m_start == other.m_start &&
-           m_complete == other.m_complete;
+    return WZDBObject::operator==(other) && m_go == other.m_go && m_start == other.m_start
+           && m_complete == other.m_complete;
 }
 
 int Session::create_wzobject(WZObject*& out, const WZObject* source)

@@ -152,8 +152,7 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const bool saved = draw_delete().save(folder + "/Delete.png") && draw_edit().save(folder + "/Edit.png")
                        && draw_add().save(folder + "/Add.png") && draw_help().save(folder + "/Help.png")
-                       && draw_warning().save(folder + "/Warning.png")
-                       && draw_chevron(true).save(folder + "/Grow.png")
+                       && draw_warning().save(folder + "/Warning.png") && draw_chevron(true).save(folder + "/Grow.png")
                        && draw_chevron(false).save(folder + "/Collapse.png");
     return saved ? 0 : 1;
 }

@@ -33,8 +33,8 @@ void install_store()
     // File and folder names follow the application's identity. Never
     // deleted: it stays the registered application to the end.
     WZApplication::release_instance();
-    new WZApplication(1, argv, "WazeloMaths", "Wazelo Maths", ".zavozar", "2.0.0", "WazeloMaths-2-0-0-8",
-                      "02-Nov-2022", "Maths", "Wazelo", "wazelo.example", "", "", "", "", "", "");
+    new WZApplication(1, argv, "WazeloMaths", "Wazelo Maths", ".zavozar", "2.0.0", "WazeloMaths-2-0-0-8", "02-Nov-2022",
+                      "Maths", "Wazelo", "wazelo.example", "", "", "", "", "", "");
     WZParam* store = new WZParam(1, argv, "WazeloMaths", "2.0.0", "Maths", "Wazelo", "The authors", "02-Nov-2022",
                                  "WazeloMaths-2.0.0", "WazeloMaths-2-0-0-8");
     static std::string database;

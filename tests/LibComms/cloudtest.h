@@ -22,7 +22,7 @@ long mtime(const std::string& path);
 std::string cloud_log();
 
 // A fixed instant (seconds since 1970) that the tests' clocks start from.
-constexpr long C_Start = 1796000000;  // in December 2026
+constexpr long C_Start = 1796000000; // in December 2026
 WZDate at(long seconds);
 
 // Runs the process in another zone than UTC for the guard's life (a POSIX

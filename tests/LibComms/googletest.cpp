@@ -22,8 +22,8 @@ void GoogleFixture::SetUp()
     cloudtest::set_setting(WZGoogleService::C_RedirectPortTag, std::to_string(m_redirectPort));
     cloudtest::set_setting(WZGoogleService::C_LastSyncTag,
                            wzdate_stored_text(cloudtest::at(cloudtest::C_Start - 1000)));
-    for (const std::string& key : {WZGoogleService::C_AuthTokenTag, WZGoogleService::C_RefreshTokenTag,
-                                   WZGoogleService::C_AuthExpiresTag})
+    for (const std::string& key :
+         {WZGoogleService::C_AuthTokenTag, WZGoogleService::C_RefreshTokenTag, WZGoogleService::C_AuthExpiresTag})
         cloudtest::set_setting(key, "");
     WZGoogleService::set_browser_opener([this](const QUrl& url) { m_browser.open(url); });
     m_mirror = wztest::temp_dir();

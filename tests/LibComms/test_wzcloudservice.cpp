@@ -115,7 +115,8 @@ TEST(WZCFile, AnEntryReadBackKeepsItsStoredFieldsAndUnknownLines)
 
 TEST(WZCFile, EntriesSortByHostThenFileBytewise)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* hostA;
         const char* fileA;
@@ -163,8 +164,8 @@ TEST_F(SharedFolder, AnotherHostsCopyIsAnnouncedOnTheSecondAskAndHandedOutOnce)
 
     WZDateUtils::advance_test_now(WZDuration(60));
     ASSERT_EQ(file.write("mine again\n"), WZErrC_ok);
-    EXPECT_EQ(index(), block("Beta", C_Start - 60) + block("alpha", C_Start + 60)
-                           + block("zed", C_Start - 50, "!x!keep\n"));
+    EXPECT_EQ(index(),
+              block("Beta", C_Start - 60) + block("alpha", C_Start + 60) + block("zed", C_Start - 50, "!x!keep\n"));
 }
 
 TEST_F(SharedFolder, AFreshServiceTellsWhatItHasNotReadOrWrittenYet)
@@ -244,7 +245,8 @@ TEST_F(SharedFolder, ChangesAreTimesThatDifferNotTimesThatAreLater)
 TEST_F(SharedFolder, IndexEntriesWhoseNamesAreNotPlainAreSkipped)
 {
     const std::string outside = wztest::temp_dir();
-    const struct {
+    const struct
+    {
         const char* name;
         std::string host;
         std::string file;
@@ -388,7 +390,8 @@ TEST(WZCloudFile, TheStateIsTheFirstQueryThatApplies)
         bool download_in_progress() const override { return down; }
         bool upload_in_progress() const override { return up; }
     };
-    const struct {
+    const struct
+    {
         const char* name;
         bool available, init, down, up;
         int state;

@@ -46,8 +46,11 @@ public:
         if (present) {
             const std::string script = m_dir + "/sendmail";
             wztest::write_file(script, "#!/bin/sh\n"
-                                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + m_dir + "/args\"\n"
-                                       "cat > \"" + m_dir + "/input\"\n");
+                                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                                           + m_dir
+                                           + "/args\"\n"
+                                             "cat > \""
+                                           + m_dir + "/input\"\n");
             chmod(script.c_str(), 0700);
         }
         qputenv("PATH", QByteArray::fromStdString(m_dir) + (present ? ":" + m_oldPath : QByteArray()));
@@ -192,8 +195,8 @@ TEST(WZEmail, ParseTakesHeadersThenTheBodyOrItsFirstTextPart)
         {"a plain message", "To: t@example.com\nFrom: f@example.com\nSubject: Hi\nContent-Length: 9\nline 1\nline 2",
          "t@example.com", "f@example.com", "Hi", "keptline 1\nline 2\n"},
         {"no Content-Length: headers only", "Subject: Hi\nline 1\nline 2", "kept", "kept", "Hi", "kept"},
-        {"carriage returns alone end lines", "To: t@example.com\rSubject: Hi\rContent-Length: 2\rok",
-         "t@example.com", "kept", "Hi", "keptok\n"},
+        {"carriage returns alone end lines", "To: t@example.com\rSubject: Hi\rContent-Length: 2\rok", "t@example.com",
+         "kept", "Hi", "keptok\n"},
         {"a multipart message gives its first plain part",
          "Subject: Parts\nContent-Type: multipart/alternative;\n boundary=\"XYZ\"\nContent-Length: 99\n"
          "preamble\n--XYZ\nContent-Type: text/html\n\n<p>no</p>\n--XYZ\nContent-Type: text/plain\n\nyes 1\n"

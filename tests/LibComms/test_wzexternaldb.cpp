@@ -140,8 +140,8 @@ TEST_F(WZExternalDBTest, MergeRecordsAndCopies)
 TEST_F(WZExternalDBTest, SavingAndReadingDropStaleMergeRecords)
 {
     WZExternalDB copy('l', "maths.zavozar");
-    copy.set_pulltime(at(6, 10), "old");      // eight days before now
-    copy.set_pulltime(at(8, 10), "recent");   // six days
+    copy.set_pulltime(at(6, 10), "old");    // eight days before now
+    copy.set_pulltime(at(8, 10), "recent"); // six days
     copy.set_pulltime(WZDate::C_Invalid, "never");
     copy.set_pulltime(at(13, 10), "");
     copy.set_pulltime(at(12, 10), "phone");

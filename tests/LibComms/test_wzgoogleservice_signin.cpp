@@ -125,7 +125,8 @@ TEST_F(WZGoogleSignIn, RepeatedSignInsWhileAGrantRunsOpenTheConsentPageOnce)
 
 TEST_F(WZGoogleSignIn, AFailedGrantEndsClosesTheListenerLogsAndSignals)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         QString consentError;
         bool refuseToken;
@@ -281,7 +282,8 @@ TEST_F(WZGoogleSignIn, TokensAppearInNoUrlLogOrDump)
 
 TEST_F(WZGoogleSignIn, WithoutClientIdOrSecretTheDriveIsUnavailableAndThatIsLoggedOnce)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* id;
         const char* secret;
@@ -300,7 +302,8 @@ TEST_F(WZGoogleSignIn, WithoutClientIdOrSecretTheDriveIsUnavailableAndThatIsLogg
 
 TEST_F(WZGoogleSignIn, BaseUrlsMustBeHttpsOrHttpToThisComputer)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* value;
         bool taken;
@@ -323,7 +326,8 @@ TEST_F(WZGoogleSignIn, BaseUrlsMustBeHttpsOrHttpToThisComputer)
 TEST_F(WZGoogleSignIn, DatesAreStoredInTheDatesOwnFormAndOlderTextsStillRead)
 {
     const WZDate when = cloudtest::at(cloudtest::C_Start + 7200);
-    const struct {
+    const struct
+    {
         const char* name;
         std::string text;
     } cases[] = {

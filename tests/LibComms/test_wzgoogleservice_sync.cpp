@@ -107,7 +107,8 @@ TEST_F(WZGoogleSync, AListingPullsOnlyLiveDownloadableFilesWithTheirTimes)
 
 TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgain)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         bool cut;
         int status;
@@ -139,7 +140,8 @@ TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgain)
 
 TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* prefix;
         const char* method;

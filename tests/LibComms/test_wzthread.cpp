@@ -67,7 +67,8 @@ void stop_loop(TestThread& thread)
 
 // Keeps the expected error records off the standard error stream and
 // leaves no record pending.
-struct QuietErrors {
+struct QuietErrors
+{
     QuietErrors() { get_wzerror()->set_stream(nullptr, WZErrSeverityAll); }
     ~QuietErrors()
     {
@@ -105,7 +106,8 @@ TEST(WZThread, NumbersThreadObjectsAndTellsThreadsApart)
 
 TEST(WZThread, StartsAtTheChosenPriority)
 {
-    const struct {
+    const struct
+    {
         int priority;
         QThread::Priority expected;
     } cases[] = {
@@ -129,7 +131,8 @@ TEST(WZThread, StartsAtTheChosenPriority)
 TEST(WZThread, KeepsTheResultOfItsWorkAsStatus)
 {
     QuietErrors quiet;
-    const struct {
+    const struct
+    {
         std::function<int(TestThread&)> work;
         int code;
         int severity;
@@ -139,8 +142,8 @@ TEST(WZThread, KeepsTheResultOfItsWorkAsStatus)
         {[](TestThread&) { return WZErrC_ok; }, WZErrC_ok, 0, false, "success"},
         {[](TestThread&) { return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__), "warned"); },
          WZErrC_InvalidValue, 2, true, "warning"},
-        {[](TestThread&) { return WZErrDetails::compute_combination(WZErrC_InvalidValue, 2); }, WZErrC_InvalidValue,
-         2, false, "warning value without a record"},
+        {[](TestThread&) { return WZErrDetails::compute_combination(WZErrC_InvalidValue, 2); }, WZErrC_InvalidValue, 2,
+         false, "warning value without a record"},
         {[](TestThread&) { return wzerror(WZErrC_InvalidState, wzlocation(__FILE__, __LINE__), "thrown"); },
          WZErrC_InvalidState, 3, true, "error record"},
         {[](TestThread&) -> int {
@@ -185,11 +188,13 @@ TEST(WZThread, RunsAFunctionOnAnObject)
     seen = nullptr;
     WZObject* marker = reinterpret_cast<WZObject*>(&calls);
     WZThread thread;
-    EXPECT_EQ(thread.run_function(marker, [](WZObject* object) {
-        seen = object;
-        ++calls;
-        return WZErrC_ok;
-    }), WZErrC_ok);
+    EXPECT_EQ(thread.run_function(marker,
+                                  [](WZObject* object) {
+                                      seen = object;
+                                      ++calls;
+                                      return WZErrC_ok;
+                                  }),
+              WZErrC_ok);
     thread.wait_thread();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen, marker);
@@ -207,7 +212,8 @@ TEST(WZThread, WaitingAndStoppingThreads)
 
     // stop_thread lets a waiting loop end by itself: at once when the thread
     // wakes it, else at the end of its current wait.
-    const struct {
+    const struct
+    {
         bool wakeOnStop;
         int waitMs;
         const char* why;

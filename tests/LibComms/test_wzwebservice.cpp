@@ -39,7 +39,8 @@ WZFile file_at(const std::string& folder, long seconds)
 
 TEST(WZWebFile, ALocalChangeIsATimeMovedMoreThanASecondEitherWay)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         long moved;
         bool push;
@@ -60,11 +61,12 @@ TEST(WZWebFile, ALocalChangeIsATimeMovedMoreThanASecondEitherWay)
 
 TEST(WZWebFile, ARemoteChangeIsATimeThatDiffersFromTheLastSeen)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         bool local;
         bool waitsForPush;
-        long seenBefore;  // 0: first seen now
+        long seenBefore; // 0: first seen now
         long remote;
         int state;
     } cases[] = {

@@ -277,7 +277,8 @@ bool wait_until(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-TestBrowser::TestBrowser() : m_network(new QNetworkAccessManager(this))
+TestBrowser::TestBrowser()
+    : m_network(new QNetworkAccessManager(this))
 {
 }
 
@@ -287,7 +288,7 @@ void TestBrowser::open(const QUrl& url)
 {
     opened.append(url);
     if (!follow || url.host() != "127.0.0.1")
-        return;  // never anything but this computer
+        return; // never anything but this computer
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);

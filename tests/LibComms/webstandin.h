@@ -27,11 +27,11 @@ public:
     struct Request
     {
         QByteArray method;
-        QString path;   // decoded path
-        QString query;  // the query as sent
-        QMap<QByteArray, QByteArray> headers;  // names in lower case
+        QString path;                         // decoded path
+        QString query;                        // the query as sent
+        QMap<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
-        QByteArray line;  // the request line as sent
+        QByteArray line; // the request line as sent
     };
 
     struct RemoteFile
@@ -39,7 +39,7 @@ public:
         QString id;
         QString title;
         QByteArray content;
-        QString modified;  // ISO 8601, as the drive gives it
+        QString modified; // ISO 8601, as the drive gives it
         bool trashed = false;
         bool downloadable = true;
     };
@@ -70,12 +70,12 @@ public:
     int held_count() const { return m_held.size(); }
 
     // OAuth2 behaviour.
-    QString consentError;            // answer the consent page with this error
-    bool wrongState = false;         // answer with a state that was not sent
-    bool refuseToken = false;        // the token endpoint answers 400
+    QString consentError;     // answer the consent page with this error
+    bool wrongState = false;  // answer with a state that was not sent
+    bool refuseToken = false; // the token endpoint answers 400
     QString accessToken = "access-1";
     QString refreshToken = "refresh-1";
-    QString refreshAnswerToken;      // a refresh token sent with a refreshed access token
+    QString refreshAnswerToken; // a refresh token sent with a refreshed access token
     int expiresIn = 3600;
 
 private:

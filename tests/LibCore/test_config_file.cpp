@@ -75,7 +75,8 @@ protected:
 
     static mode_t mode_of(const std::string& path)
     {
-        struct stat info {};
+        struct stat info
+        {};
         if (::stat(path.c_str(), &info) != 0)
             return 0;
         return info.st_mode & 07777;
@@ -87,7 +88,8 @@ protected:
 TEST_F(ConfigFileTest, ReadingLinesIntoTheSets)
 {
     using Values = std::vector<std::string>;
-    const struct {
+    const struct
+    {
         const char* title;
         const char* text;
         Values system;
@@ -96,9 +98,14 @@ TEST_F(ConfigFileTest, ReadingLinesIntoTheSets)
     } cases[] = {
         {"comments, a blank line and two system values",
          "#comment\n\nSystem=LastFile=/home/u/a.zavozar\nSystem=NumLastFiles=5\n",
-         {"LastFile=/home/u/a.zavozar", "NumLastFiles=5"}, {}, {}},
+         {"LastFile=/home/u/a.zavozar", "NumLastFiles=5"},
+         {},
+         {}},
         {"an empty stored value is kept, an empty line value sets nothing",
-         "System=LastFile=\nSystem=\n", {"LastFile="}, {}, {}},
+         "System=LastFile=\nSystem=\n",
+         {"LastFile="},
+         {},
+         {}},
         {"a blank before '=' makes another name", "maths = /x\n", {}, {}, {}},
         {"the line is trimmed before it is split", "  maths=/x  \n", {}, {"/x"}, {}},
         {"lines not starting with a letter are comments", "3D=yes\n-v\n;x=1\n_a=b\n", {}, {}, {}},
@@ -236,7 +243,8 @@ TEST_F(ConfigFileTest, RewrittenFileReadsTheValuesTheFileGave)
     // the parameter lines after the kept ones.
     using namespace std::string_literals;
     using Values = std::vector<std::string>;
-    const struct {
+    const struct
+    {
         const char* name;
         std::string text;
         Values system;
@@ -244,15 +252,19 @@ TEST_F(ConfigFileTest, RewrittenFileReadsTheValuesTheFileGave)
         Values editor;
     } rows[] = {
         {"an unknown name whose value names the database parameter",
-         "maths=ms/a=htd\r\n/d\r\nmat+s=maths=/d\r\n", {}, {"ms/a=htd"}, {}},
-        {"a line cut by a zero byte after the database line",
-         "maths=/e\ntes=maths=/\x06\0\0d\r\n"s, {}, {"/e"}, {}},
+         "maths=ms/a=htd\r\n/d\r\nmat+s=maths=/d\r\n",
+         {},
+         {"ms/a=htd"},
+         {}},
+        {"a line cut by a zero byte after the database line", "maths=/e\ntes=maths=/\x06\0\0d\r\n"s, {}, {"/e"}, {}},
         {"the database value repeating its own name", "maths=maths=/d\r\n", {}, {"maths=/d"}, {}},
         {"a settings line naming the database parameter", "maths=/a\nSystem=maths=/b\n", {"maths=/b"}, {"/a"}, {}},
         {"a settings line naming the settings parameter", "System=System=x\n", {"System=x"}, {}, {}},
         {"only settings lines feed the main set, in their order",
-         "System=Editor=emacs\nFoo=Editor=vi\nmaths=Editor=ed\nSystem=Editor=vim\n", {"Editor=emacs", "Editor=vim"},
-         {"Editor=ed"}, {"vim"}},
+         "System=Editor=emacs\nFoo=Editor=vi\nmaths=Editor=ed\nSystem=Editor=vim\n",
+         {"Editor=emacs", "Editor=vim"},
+         {"Editor=ed"},
+         {"vim"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -361,8 +373,9 @@ TEST_F(ConfigFileTest, AFileThatCannotBeReadIsNeverRewritten)
         WZParamFile file = read_then_store("A", "2");
         const int result = file.rewrite_file();
         const bool warned = WZErrDetails::compute_severity(result) == WZErrSeverityWarning
-            && get_wzerror()->get_details(WZErrAspectSystem)
-                == "Could not read " + m_path + "; it was not rewritten, so the values it holds are kept.";
+                            && get_wzerror()->get_details(WZErrAspectSystem)
+                                   == "Could not read " + m_path
+                                          + "; it was not rewritten, so the values it holds are kept.";
         return warned ? 0 : 1;
     };
     int outcome = 0;

@@ -100,7 +100,8 @@ TEST_F(ParamBaseTest, TagEntriesAreReplacedInPlaceOrAppended)
 
 TEST_F(ParamBaseTest, TagValueReadsUpToTheFirstLineBreakAndKeepsLaterSeparators)
 {
-    const struct {
+    const struct
+    {
         const char* entry;
         const char* tag;
         const char* value;
@@ -225,7 +226,8 @@ TEST_F(ParamBaseTest, DumpMasksTheCloudTokens)
 
 TEST_F(ParamBaseTest, SwitchTextAndMatching)
 {
-    const struct {
+    const struct
+    {
         WZParamOption option;
         const char* switchText;
         std::vector<std::string> matches;
@@ -250,14 +252,24 @@ TEST_F(ParamBaseTest, SwitchTextAndMatching)
 
 TEST_F(ParamBaseTest, ExtractOptionTellsOptionsFromPositionalValues)
 {
-    const struct {
+    const struct
+    {
         const char* argument;
         const char* name;
     } cases[] = {
-        {"--help", "help"}, {"-h", "h"},       {"--h", "--h"},  {"-help", "-help"},
-        {"-5", ""},         {"-12", ""},        {"-", ""},       {"--", ""},
-        {"file", ""},       {"", ""},           {"--System", "System"},
-        {"--name=value", "name=value"},         {"-xvalue", "-xvalue"},
+        {"--help", "help"},
+        {"-h", "h"},
+        {"--h", "--h"},
+        {"-help", "-help"},
+        {"-5", ""},
+        {"-12", ""},
+        {"-", ""},
+        {"--", ""},
+        {"file", ""},
+        {"", ""},
+        {"--System", "System"},
+        {"--name=value", "name=value"},
+        {"-xvalue", "-xvalue"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -111,15 +111,27 @@ TEST_F(ParamCmdLineTest, FormsReadOptionsAndValuesOrReportTheFirstProblem)
         {"an option by its equivalent", {optional}, {"--many", "x"}, "Invalid option --many", {}},
         {"a negative number is positional", {optional}, {"-5"}, "", {{"maths", {"-5"}}}},
         {"the value after a flag goes to the earlier option",
-         {optional}, {"-o", "-f", "pos"}, "", {{"o", {"pos"}}, {"f", {""}}, {"maths", {}}}},
+         {optional},
+         {"-o", "-f", "pos"},
+         "",
+         {{"o", {"pos"}}, {"f", {""}}, {"maths", {}}}},
         {"a single-value option given twice keeps the first",
-         {optional}, {"-o", "one", "-o", "two"}, "", {{"o", {"one"}}}},
+         {optional},
+         {"-o", "one", "-o", "two"},
+         "",
+         {{"o", {"one"}}}},
         {"a multi-value option collects from the last occurrence",
-         {optional}, {"-m", "one", "-m", "two"}, "", {{"m", {"two", "one"}}}},
+         {optional},
+         {"-m", "one", "-m", "two"},
+         "",
+         {{"m", {"two", "one"}}}},
         {"a mandatory multi-value takes everything", {rest}, {"a", "b", "c"}, "", {{"rest", {"a", "b", "c"}}}},
         {"and needs at least one", {rest}, {}, "Too few parameters (missing rest).", {}},
         {"the surplus goes to the variable value",
-         {first, rest}, {"a", "b", "c"}, "", {{"first", {"a"}}, {"rest", {"b", "c"}}}},
+         {first, rest},
+         {"a", "b", "c"},
+         "",
+         {{"first", {"a"}}, {"rest", {"b", "c"}}}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -196,7 +208,8 @@ WZParamCmdLine make_grammar(std::string& mathsDB)
 
 TEST_F(ParamCmdLineTest, GrammarChoosesTheFormByItsSwitchWhereverItStands)
 {
-    const struct {
+    const struct
+    {
         std::vector<std::string> arguments;
         const char* chosen; // name of the form that holds the empty value
         const char* error;
@@ -215,7 +228,8 @@ TEST_F(ParamCmdLineTest, GrammarChoosesTheFormByItsSwitchWhereverItStands)
         {{"--System", "-h"}, "h", "Option --System requires a value"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.arguments.size() << " argument(s), last " << (c.arguments.empty() ? std::string("(none)") : c.arguments.back()));
+        SCOPED_TRACE(testing::Message() << c.arguments.size() << " argument(s), last "
+                                        << (c.arguments.empty() ? std::string("(none)") : c.arguments.back()));
         get_wzerror()->clear_all();
         std::string mathsDB;
         WZParamCmdLine grammar = make_grammar(mathsDB);
@@ -290,12 +304,12 @@ TEST_F(ParamCmdLineTest, UsageShowsVisibleFormsWithTheirRowsAtColumn25)
                          "WazeloMaths (DB options) [maths] \n"
                          "\n"
                          "    Specify the maths DB to load\n"
-                         "\n"
-                         + pad20 + "maths  Name of the maths DB file.\n"
-                         "\n"
-                         "  DB options:\n"
-                         "\n"
-                         "\n");
+                         "\n" + pad20
+                             + "maths  Name of the maths DB file.\n"
+                               "\n"
+                               "  DB options:\n"
+                               "\n"
+                               "\n");
 }
 
 TEST_F(ParamCmdLineTest, HiddenValuesKeepTheirRowAndVisibleOptionsAreListed)
@@ -315,13 +329,14 @@ TEST_F(ParamCmdLineTest, HiddenValuesKeepTheirRowAndVisibleOptionsAreListed)
     EXPECT_EQ(out.str(), "prog --run (Out options) \n"
                          "\n"
                          "    Run it.\n"
-                         "\n"
-                         + std::string(20, ' ') + "extra  Hidden value.\n"
-                         "\n"
-                         "  Out options:\n"
-                         "\n"
-                         + std::string(10, ' ') + "-o|--output ARG  Output file. (required)\n"
-                         "\n");
+                         "\n" + std::string(20, ' ')
+                             + "extra  Hidden value.\n"
+                               "\n"
+                               "  Out options:\n"
+                               "\n"
+                             + std::string(10, ' ')
+                             + "-o|--output ARG  Output file. (required)\n"
+                               "\n");
 }
 
 TEST_F(ParamCmdLineTest, SetTagValueReachesTheFirstFormsSettingsOptionAndTheOwnSet)

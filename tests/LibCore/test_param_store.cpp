@@ -25,7 +25,8 @@ namespace {
 // Keeps an argument vector alive for a store, which does not copy it.
 struct Arguments
 {
-    explicit Arguments(const std::vector<std::string>& args) : text(args)
+    explicit Arguments(const std::vector<std::string>& args)
+        : text(args)
     {
         for (std::string& arg : text)
             pointers.push_back(&arg[0]);
@@ -86,7 +87,8 @@ protected:
 
     static ino_t inode_of(const std::string& path)
     {
-        struct stat info {};
+        struct stat info
+        {};
         return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
     }
 
@@ -97,7 +99,8 @@ protected:
 
 TEST_F(ParamStoreTest, ErrorCodesAreRegisteredInOrderWithTheirMessages)
 {
-    const struct {
+    const struct
+    {
         int code;
         const char* name;
         const char* message;
@@ -105,7 +108,8 @@ TEST_F(ParamStoreTest, ErrorCodesAreRegisteredInOrderWithTheirMessages)
         {WZParam::WZErrC_ParamAmbiguous, "WZErrC_ParamAmbiguous", "Ambiguous parameter specification."},
         {WZParam::WZErrC_ParamInvalid, "WZErrC_ParamInvalid", "Invalid parameter specification."},
         {WZParam::WZErrC_ParamMissing, "WZErrC_ParamMissing", "Missing parameter."},
-        {WZParam::WZErrC_okNotHandled, "WZErrC_okNotHandled", "The supplied parameter was not handled in this context."},
+        {WZParam::WZErrC_okNotHandled, "WZErrC_okNotHandled",
+         "The supplied parameter was not handled in this context."},
     };
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(codes[i].code, WZParam::WZErrC_ParamAmbiguous + i);
@@ -117,7 +121,8 @@ TEST_F(ParamStoreTest, ErrorCodesAreRegisteredInOrderWithTheirMessages)
 
 TEST_F(ParamStoreTest, ProgramNameAndFolderFromTheFirstArgument)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         const char* folder;
         const char* name;
@@ -185,7 +190,8 @@ TEST_F(ParamStoreTest, ErrorHandlerLeavesEveryOtherErrorToTheNextHandler)
 {
     std::ostringstream out;
     WZParamErrHandler handler("USAGE", &out, true, false, true, false);
-    const struct {
+    const struct
+    {
         int code;
         WZErrSeverity severity;
     } others[] = {
@@ -282,7 +288,8 @@ TEST_F(ParamStoreTest, FailedRewriteIsReportedAndTheValueKeptInMemory)
 TEST_F(ParamStoreTest, KeysAndValuesThatWouldChangeTheFileLayoutAreRefused)
 {
     auto store = parsed_store("System=Kept=1\n");
-    const struct {
+    const struct
+    {
         const char* key;
         const char* value;
     } cases[] = {
@@ -377,21 +384,24 @@ TEST_F(ParamStoreTest, VersionManTagAndReleasePages)
                          "        WazeloMaths - Maths Tutorials and Exercises\n"
                          "\n"
                          "SYNOPSIS\n"
-                         + usage_of(*store) + "\n"
-                         "DESCRIPTION\n"
-                         "\n"
-                         "\n"
-                         "FILES\n"
-                         "\n"
-                         "    " + m_path + "\n"
-                         "\n"
-                         "AUTHORS\n"
-                         "        The authors\n"
-                         "\n"
-                         "COPYRIGHT\n"
-                         "        Copyright (c) 2022 Wazelo\n"
-                         "\n"
-                         "WazeloMaths  2.0.0 (WazeloMaths-2-0-0-8) 02-Nov-2022\n");
+                             + usage_of(*store)
+                             + "\n"
+                               "DESCRIPTION\n"
+                               "\n"
+                               "\n"
+                               "FILES\n"
+                               "\n"
+                               "    "
+                             + m_path
+                             + "\n"
+                               "\n"
+                               "AUTHORS\n"
+                               "        The authors\n"
+                               "\n"
+                               "COPYRIGHT\n"
+                               "        Copyright (c) 2022 Wazelo\n"
+                               "\n"
+                               "WazeloMaths  2.0.0 (WazeloMaths-2-0-0-8) 02-Nov-2022\n");
 
     std::ostringstream none;
     EXPECT_EQ(store->parse_standard(none), WZErrC_ok) << "no page was asked for";
@@ -420,8 +430,8 @@ TEST_F(ParamStoreTest, ProgramPrintsItsBuiltInPagesAndEndsWithZero)
 {
     const ProgramRun version = run_program({"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
-    EXPECT_EQ(version.out.rfind("WazeloMaths 2.0.0\n\n  Build Tag:  WazeloMaths-2-0-0-8\n  Build Date: 02-Nov-2022\n", 0),
-              0u)
+    EXPECT_EQ(
+        version.out.rfind("WazeloMaths 2.0.0\n\n  Build Tag:  WazeloMaths-2-0-0-8\n  Build Date: 02-Nov-2022\n", 0), 0u)
         << version.out;
     EXPECT_EQ(run_program({"-v"}).out, version.out);
 
@@ -441,8 +451,9 @@ TEST_F(ParamStoreTest, ProgramPrintsItsBuiltInPagesAndEndsWithZero)
 
     const ProgramRun man = run_program({"--man"});
     EXPECT_EQ(man.status, 0);
-    EXPECT_EQ(man.out.rfind("NAME\n        WazeloMaths - Maths Tutorials and Exercises\n\nSYNOPSIS\n" + help.out + "\n", 0),
-              0u)
+    EXPECT_EQ(
+        man.out.rfind("NAME\n        WazeloMaths - Maths Tutorials and Exercises\n\nSYNOPSIS\n" + help.out + "\n", 0),
+        0u)
         << man.out;
     EXPECT_NE(man.out.find("/WazeloMaths.cfg\n"), std::string::npos);
 }

@@ -54,7 +54,8 @@ ProgramRun run_program(const QStringList& args)
 
 TEST(ProgramStart, PrintingOptionsPrintAndEndWithoutAWindow)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         QStringList args;
         std::vector<std::string> holds;
@@ -63,7 +64,11 @@ TEST(ProgramStart, PrintingOptionsPrintAndEndWithoutAWindow)
     } cases[] = {
         {"tag", {"--tag"}, {"WazeloMaths-2-0-0-8\n"}, true},
         {"release", {"--release"}, {"WazeloMaths-2.0.0\n"}, true},
-        {"version", {"--version"}, {"WazeloMaths 2.0.0", "  Build Tag:  WazeloMaths-2-0-0-8", "  Build Date: 02-Nov-2022"}, false, true},
+        {"version",
+         {"--version"},
+         {"WazeloMaths 2.0.0", "  Build Tag:  WazeloMaths-2-0-0-8", "  Build Date: 02-Nov-2022"},
+         false,
+         true},
         {"help",
          {"--help"},
          {"Specify the maths DB to load", "Name of the maths DB file.", "WazeloMaths (DB options) [maths] "},

@@ -6,7 +6,8 @@
 
 TEST(WZCrytpo, Md5MatchesTheStandardTestVectors)
 {
-    const struct {
+    const struct
+    {
         std::string text;
         const char* digest;
     } cases[] = {
@@ -27,7 +28,8 @@ TEST(WZCrytpo, Md5MatchesTheStandardTestVectors)
 
 TEST(WZCrytpo, Md5HashesTheLatin1FormOfTheTextUpToItsFirstNul)
 {
-    const struct {
+    const struct
+    {
         std::string text;
         const char* digest;
         const char* why;

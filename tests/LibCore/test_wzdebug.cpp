@@ -49,17 +49,15 @@ std::vector<std::string> lines_of(const std::string& text)
 
 TEST(WZDebug, MessagesArePrefixedPerOpenCall)
 {
-    const struct {
+    const struct
+    {
         int depth;
         const char* message;
         const char* expected;
     } cases[] = {
-        {0, "a\nb", "a\nb\n"},
-        {0, "", "\n"},
-        {1, "x\n", "| x\n| \n"},
-        {1, "", "| \n"},
-        {2, "a\nb", "| | a\n| | b\n"},
-        {1, "100% done", "| 100% done\n"},
+        {0, "a\nb", "a\nb\n"},         {0, "", "\n"},
+        {1, "x\n", "| x\n| \n"},       {1, "", "| \n"},
+        {2, "a\nb", "| | a\n| | b\n"}, {1, "100% done", "| 100% done\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);

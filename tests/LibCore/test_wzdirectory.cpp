@@ -183,10 +183,13 @@ TEST(WZDirectory, CopyDumpAndDefaults)
     EXPECT_EQ(os.str(), "WZDirectory\n"
                         " filter:  *.txt\n"
                         " file[0]: WZFile\n"
-                        "           pathName: " + root + "/a.txt\n"
-                        " Base Class\n"
-                        "    WZFile\n"
-                        "     pathName: " + root + "\n");
+                        "           pathName: "
+                            + root
+                            + "/a.txt\n"
+                              " Base Class\n"
+                              "    WZFile\n"
+                              "     pathName: "
+                            + root + "\n");
 
     ASSERT_EQ(dir.load("", false), WZErrC_ok);
     WZDirectory copy(dir);

@@ -26,7 +26,8 @@ TEST(WZDump, NestedOutlineWithAlignedEntries)
 
 TEST(WZDump, ValueLinesAndEmptyNames)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* value;
         const char* expected;

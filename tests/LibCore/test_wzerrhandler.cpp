@@ -130,7 +130,7 @@ TEST(WZErrHandlerLogfile, WarnUserRecordsAreNotLoggedButEndTheFirstPass)
     WZErrDetails later = record_of(WZErrSeverityWarning, "later");
     handler.handle(later);
     const std::string text = wztest::read_file(path);
-    EXPECT_EQ(text.find(C_Separator), std::string::npos);  // the run's first pass is over
+    EXPECT_EQ(text.find(C_Separator), std::string::npos); // the run's first pass is over
     EXPECT_EQ(text.find("bad input"), std::string::npos);
     EXPECT_NE(text.find("later"), std::string::npos);
 }
@@ -249,7 +249,7 @@ TEST(WZErrHandlerStream, WritesTheUserText)
     EXPECT_TRUE(a == b);
     WZErrDetails record = record_of(WZErrSeverityWarning, "x");
     EXPECT_EQ(b.handle(record), record.get_value());
-    EXPECT_EQ(other.str(), "user x\n");  // b keeps its own stream
+    EXPECT_EQ(other.str(), "user x\n"); // b keeps its own stream
     std::ostringstream dump;
     b.dump(dump, 0);
     EXPECT_EQ(dump.str().rfind("WZErrHandlerStream\n Base Class\n    WZErrHandler\n", 0), 0u) << dump.str();

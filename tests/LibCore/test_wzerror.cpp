@@ -31,7 +31,10 @@ class Recorder : public WZErrHandler
 public:
     Recorder(std::vector<std::string>* log, const std::string& name, bool immediate, bool intermediate, bool delayed,
              int answer = -1, bool managed = false)
-        : WZErrHandler(immediate, intermediate, delayed, managed), m_log(log), m_name(name), m_answer(answer)
+        : WZErrHandler(immediate, intermediate, delayed, managed)
+        , m_log(log)
+        , m_name(name)
+        , m_answer(answer)
     {
     }
     int handle(WZErrDetails& record) override
@@ -55,7 +58,11 @@ class Counted : public WZErrHandler
 {
 public:
     static int alive;
-    explicit Counted(bool managed) : WZErrHandler(false, false, true, managed) { ++alive; }
+    explicit Counted(bool managed)
+        : WZErrHandler(false, false, true, managed)
+    {
+        ++alive;
+    }
     ~Counted() override { --alive; }
 };
 int Counted::alive = 0;
@@ -88,7 +95,8 @@ bool ends_with(const std::string& text, const std::string& tail)
 
 TEST(WZErrDetails, ValueArithmetic)
 {
-    struct Case {
+    struct Case
+    {
         int value;
         int severity;
         int code;
@@ -294,7 +302,8 @@ TEST(WZError, FreshRegistryCodeTableAndEmptyStack)
 TEST(WZError, CoreCodesAreRegisteredByName)
 {
     const WZError* registry = get_wzerror();
-    struct Case {
+    struct Case
+    {
         int code;
         const char* name;
         const char* description;
@@ -322,31 +331,73 @@ TEST(WZError, EveryCoreCodeIsRegisteredUnderItsOwnNameInOrder)
 {
     // Each variable must hold the code registered under the variable's own
     // name, and the block must keep its order (logs and reports show names).
-#define WZ_CODE(c) {c, #c}
-    struct Case {
+#define WZ_CODE(c)                                                                                                     \
+    {                                                                                                                  \
+        c, #c                                                                                                          \
+    }
+    struct Case
+    {
         int code;
         const char* name;
     };
     const Case cases[] = {
-        WZ_CODE(WZErrC_okEndOfFile),      WZ_CODE(WZErrC_okEndOfRecord),     WZ_CODE(WZErrC_okFileChanged),
-        WZ_CODE(WZErrC_okFileNotChanged), WZ_CODE(WZErrC_okOK),              WZ_CODE(WZErrC_okCancel),
-        WZ_CODE(WZErrC_okCreate),         WZ_CODE(WZErrC_okEdit),            WZ_CODE(WZErrC_okShutdown),
-        WZ_CODE(WZErrC_okRestart),        WZ_CODE(WZErrC_okNext),            WZ_CODE(WZErrC_okPrevious),
-        WZ_CODE(WZErrC_okDelete),         WZ_CODE(WZErrC_okFinished),        WZ_CODE(WZErrC_okNotFinished),
-        WZ_CODE(WZErrC_okSucceeded),      WZ_CODE(WZErrC_okFailed),          WZ_CODE(WZErrC_okHandled),
-        WZ_CODE(WZErrC_Error),            WZ_CODE(WZErrC_Assert),            WZ_CODE(WZErrC_StringNull),
-        WZ_CODE(WZErrC_StringBounds),     WZ_CODE(WZErrC_StringFormat),      WZ_CODE(WZErrC_ArrayBounds),
-        WZ_CODE(WZErrC_ArrayFull),        WZ_CODE(WZErrC_ArrayEmpty),        WZ_CODE(WZErrC_ArrayWrongLength),
-        WZ_CODE(WZErrC_MapCorrupt),       WZ_CODE(WZErrC_NullPointer),       WZ_CODE(WZErrC_NullSingleton),
-        WZ_CODE(WZErrC_DynamicCast),      WZ_CODE(WZErrC_CaseMissing),       WZ_CODE(WZErrC_UnknownReturnCode),
-        WZ_CODE(WZErrC_VirtualOverride),  WZ_CODE(WZErrC_InvalidState),      WZ_CODE(WZErrC_InvalidValue),
-        WZ_CODE(WZErrC_RecordEdited),     WZ_CODE(WZErrC_RecordNotEdited),   WZ_CODE(WZErrC_FileName),
-        WZ_CODE(WZErrC_FileOpen),         WZ_CODE(WZErrC_FileCreate),        WZ_CODE(WZErrC_FileRename),
-        WZ_CODE(WZErrC_FileDelete),       WZ_CODE(WZErrC_FileExists),        WZ_CODE(WZErrC_FileNotExist),
-        WZ_CODE(WZErrC_FileAlreadyOpen),  WZ_CODE(WZErrC_FileNotOpen),       WZ_CODE(WZErrC_FileRead),
-        WZ_CODE(WZErrC_FileWrite),        WZ_CODE(WZErrC_FileClose),         WZ_CODE(WZErrC_FileLineInvalid),
-        WZ_CODE(WZErrC_FileLineTooShort), WZ_CODE(WZErrC_FileTooShort),      WZ_CODE(WZErrC_FileInvalid),
-        WZ_CODE(WZErrC_FileMissingRecord), WZ_CODE(WZErrC_OutOfMemory),      WZ_CODE(WZErrC_ProcessStart),
+        WZ_CODE(WZErrC_okEndOfFile),
+        WZ_CODE(WZErrC_okEndOfRecord),
+        WZ_CODE(WZErrC_okFileChanged),
+        WZ_CODE(WZErrC_okFileNotChanged),
+        WZ_CODE(WZErrC_okOK),
+        WZ_CODE(WZErrC_okCancel),
+        WZ_CODE(WZErrC_okCreate),
+        WZ_CODE(WZErrC_okEdit),
+        WZ_CODE(WZErrC_okShutdown),
+        WZ_CODE(WZErrC_okRestart),
+        WZ_CODE(WZErrC_okNext),
+        WZ_CODE(WZErrC_okPrevious),
+        WZ_CODE(WZErrC_okDelete),
+        WZ_CODE(WZErrC_okFinished),
+        WZ_CODE(WZErrC_okNotFinished),
+        WZ_CODE(WZErrC_okSucceeded),
+        WZ_CODE(WZErrC_okFailed),
+        WZ_CODE(WZErrC_okHandled),
+        WZ_CODE(WZErrC_Error),
+        WZ_CODE(WZErrC_Assert),
+        WZ_CODE(WZErrC_StringNull),
+        WZ_CODE(WZErrC_StringBounds),
+        WZ_CODE(WZErrC_StringFormat),
+        WZ_CODE(WZErrC_ArrayBounds),
+        WZ_CODE(WZErrC_ArrayFull),
+        WZ_CODE(WZErrC_ArrayEmpty),
+        WZ_CODE(WZErrC_ArrayWrongLength),
+        WZ_CODE(WZErrC_MapCorrupt),
+        WZ_CODE(WZErrC_NullPointer),
+        WZ_CODE(WZErrC_NullSingleton),
+        WZ_CODE(WZErrC_DynamicCast),
+        WZ_CODE(WZErrC_CaseMissing),
+        WZ_CODE(WZErrC_UnknownReturnCode),
+        WZ_CODE(WZErrC_VirtualOverride),
+        WZ_CODE(WZErrC_InvalidState),
+        WZ_CODE(WZErrC_InvalidValue),
+        WZ_CODE(WZErrC_RecordEdited),
+        WZ_CODE(WZErrC_RecordNotEdited),
+        WZ_CODE(WZErrC_FileName),
+        WZ_CODE(WZErrC_FileOpen),
+        WZ_CODE(WZErrC_FileCreate),
+        WZ_CODE(WZErrC_FileRename),
+        WZ_CODE(WZErrC_FileDelete),
+        WZ_CODE(WZErrC_FileExists),
+        WZ_CODE(WZErrC_FileNotExist),
+        WZ_CODE(WZErrC_FileAlreadyOpen),
+        WZ_CODE(WZErrC_FileNotOpen),
+        WZ_CODE(WZErrC_FileRead),
+        WZ_CODE(WZErrC_FileWrite),
+        WZ_CODE(WZErrC_FileClose),
+        WZ_CODE(WZErrC_FileLineInvalid),
+        WZ_CODE(WZErrC_FileLineTooShort),
+        WZ_CODE(WZErrC_FileTooShort),
+        WZ_CODE(WZErrC_FileInvalid),
+        WZ_CODE(WZErrC_FileMissingRecord),
+        WZ_CODE(WZErrC_OutOfMemory),
+        WZ_CODE(WZErrC_ProcessStart),
         WZ_CODE(WZErrC_EnvVar),
     };
 #undef WZ_CODE
@@ -419,7 +470,7 @@ TEST(WZError, StreamsPerSeverity)
     registry.set_action(WZErrActionReturn, WZErrSeverityAll);
     std::ostringstream all, other;
     registry.set_stream(&all, WZErrSeverityAll);
-    registry.set_stream(&other, static_cast<WZErrSeverity>(7));  // changes nothing
+    registry.set_stream(&other, static_cast<WZErrSeverity>(7)); // changes nothing
     for (int severity = 0; severity <= 4; ++severity) {
         all.str("");
         registry.report(make_record(registry, 1, static_cast<WZErrSeverity>(severity), "t", ""));
@@ -441,7 +492,8 @@ TEST(WZError, StreamsPerSeverity)
 
 TEST(WZError, IdentityLine)
 {
-    struct Case {
+    struct Case
+    {
         const char* program;
         const char* release;
         const char* vendor;
@@ -513,19 +565,20 @@ TEST(WZError, HandlerThatTakesARecordDuringAPropagationStep)
     out.str("");
     EXPECT_EQ(registry.append_details("", WZErrAspectSystem, "b.cpp:2"), WZErrC_ok);
     EXPECT_FALSE(registry.is_error());
-    EXPECT_EQ(out.str(), "");  // nothing left to print
+    EXPECT_EQ(out.str(), ""); // nothing left to print
 }
 
 TEST(WZError, HandleLastWarningAndErrorOfferAndClearTheNewest)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
-        bool errorForm;              // handle_last_error instead of handle_last_warning
-        int value;                   // the value passed in
-        bool takes;                  // the delayed handler takes the record
+        bool errorForm; // handle_last_error instead of handle_last_warning
+        int value;      // the value passed in
+        bool takes;     // the delayed handler takes the record
         bool expected;
         std::vector<std::string> seen;
-        int pendingAfter;            // of the two records reported
+        int pendingAfter; // of the two records reported
     };
     const Case cases[] = {
         {"warning value", false, 200002, false, true, {"d:top@"}, 1},
@@ -577,7 +630,7 @@ TEST(WZError, CopiesTakePendingRecordsButKeepTheirOwnHandlersAndCodes)
         WZError copy(source);
         EXPECT_TRUE(copy == source);
         ASSERT_NE(copy.error_details(), nullptr);
-        EXPECT_NE(copy.error_details(), source.error_details());  // a record of its own
+        EXPECT_NE(copy.error_details(), source.error_details()); // a record of its own
         EXPECT_EQ(copy.get_num_handlers(), 0);
         EXPECT_EQ(copy.get_num_codes(), 1);
         std::ostringstream identity;
@@ -587,7 +640,7 @@ TEST(WZError, CopiesTakePendingRecordsButKeepTheirOwnHandlersAndCodes)
 
         source.clear_all();
         EXPECT_FALSE(copy == source);
-        EXPECT_EQ(copy.get_details(WZErrAspectSystem), "w");  // unaffected by the source
+        EXPECT_EQ(copy.get_details(WZErrAspectSystem), "w"); // unaffected by the source
 
         WZError assigned;
         assigned.add_handler(new Counted(true));
@@ -595,10 +648,10 @@ TEST(WZError, CopiesTakePendingRecordsButKeepTheirOwnHandlersAndCodes)
         EXPECT_TRUE(assigned == copy);
         EXPECT_EQ(assigned.get_num_handlers(), 1);
         const WZError& same = assigned;
-        assigned = same;  // self-assignment changes nothing
+        assigned = same; // self-assignment changes nothing
         EXPECT_EQ(assigned.get_num_pending(), 1);
     }
-    EXPECT_EQ(Counted::alive, 0);  // each registry deleted its own handlers once
+    EXPECT_EQ(Counted::alive, 0); // each registry deleted its own handlers once
 }
 
 TEST(WZError, RemovingHandlersDeletesOnlyManagedOnes)
@@ -679,8 +732,8 @@ TEST(WZError, DumpListsPendingRecordsAndSettings)
     registry.dump(os, 0);
     const std::string text = os.str();
     EXPECT_EQ(text.rfind("WZError\n", 0), 0u);
-    for (const char* part : {" program:           Prog\n", " defaultMessage[1]: Internal program error.\n",
-                             " action[4]:         0\n"})
+    for (const char* part :
+         {" program:           Prog\n", " defaultMessage[1]: Internal program error.\n", " action[4]:         0\n"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 
@@ -709,7 +762,8 @@ TEST(WZError, ConcurrentRaisesKeepEveryRecord)
 
 TEST(WZErrFunc, Location)
 {
-    struct Case {
+    struct Case
+    {
         const char* file;
         const char* expected;
     };
@@ -747,7 +801,7 @@ TEST(WZErrFunc, WarningsStayPendingAndErrorsThrow)
     EXPECT_EQ(raised.text, "open f");
     EXPECT_EQ(wzuserinfo_get(), "Internal program error.");
     EXPECT_TRUE(iswzerr(-1));
-    EXPECT_FALSE(iswzwarn(WZErrC_okCancel));  // ok codes are outcomes, not warnings
+    EXPECT_FALSE(iswzwarn(WZErrC_okCancel)); // ok codes are outcomes, not warnings
 }
 
 TEST(WZErrFunc, WarnUserSetsBothTexts)
@@ -794,7 +848,7 @@ void throwing1()
         throw WZErrDetails(*get_wzerror()->error_details());
     }
 }
-}
+} // namespace
 
 TEST(WZErrFunc, ChainsCollectEveryLocation)
 {
@@ -831,11 +885,11 @@ TEST(WZErrFunc, HandleErrorEndsTheChain)
     const int value = wzwarning(WZErrC_Error, "h.cpp:1", "w");
     EXPECT_EQ(wzhandle_error(0, WZErrSeverityError), 0);
     EXPECT_EQ(wzhandle_error(WZErrC_okCancel, WZErrSeverityError), 0);
-    EXPECT_TRUE(get_wzerror()->is_error());  // left in place
+    EXPECT_TRUE(get_wzerror()->is_error()); // left in place
     wzwarning(WZErrC_Error, "h.cpp:2", "second");
     EXPECT_EQ(wzhandle_error(value, WZErrSeverityError), WZErrSeverityWarning);
-    EXPECT_FALSE(get_wzerror()->is_error());  // all records cleared
-    EXPECT_EQ(wzhandle_error(value, WZErrSeverityError), 0);  // nothing pending
+    EXPECT_FALSE(get_wzerror()->is_error());                 // all records cleared
+    EXPECT_EQ(wzhandle_error(value, WZErrSeverityError), 0); // nothing pending
     // Window code passes the threshold as a plain number.
     wzwarning(WZErrC_Error, "h.cpp:3", "third");
     EXPECT_EQ(wzhandle_error(value, 2), WZErrSeverityWarning);
@@ -870,7 +924,10 @@ TEST(WZErrFunc, UserErrorHandleRefusesNesting)
     struct Nested : public WZErrHandler
     {
         int inner = -1;
-        Nested() : WZErrHandler(false, false, true, false) {}
+        Nested()
+            : WZErrHandler(false, false, true, false)
+        {
+        }
         int handle(WZErrDetails& record) override
         {
             inner = wzusererror_handle(true);
@@ -878,13 +935,13 @@ TEST(WZErrFunc, UserErrorHandleRefusesNesting)
         }
     } nested;
     WZErrHandlerPtr registration(&nested);
-    EXPECT_EQ(wzusererror_handle(true), WZErrC_ok);  // nothing pending
+    EXPECT_EQ(wzusererror_handle(true), WZErrC_ok); // nothing pending
     const int value = wzwarning(WZErrC_Error, "n.cpp:1", "w");
     EXPECT_EQ(wzusererror_handle(true), value);
     EXPECT_EQ(nested.inner, WZErrC_okHandled);
-    EXPECT_TRUE(get_wzerror()->is_error());  // not cleared
+    EXPECT_TRUE(get_wzerror()->is_error()); // not cleared
     nested.inner = -1;
-    EXPECT_EQ(wzusererror_handle(false), value);  // immediate pass: not a delayed handler
+    EXPECT_EQ(wzusererror_handle(false), value); // immediate pass: not a delayed handler
     EXPECT_EQ(nested.inner, -1);
 }
 
@@ -944,14 +1001,17 @@ namespace {
 class Announcer : public WZErrHandler
 {
 public:
-    Announcer() : WZErrHandler(true, false, false, true) {}
+    Announcer()
+        : WZErrHandler(true, false, false, true)
+    {
+    }
     int handle(WZErrDetails& record) override
     {
         std::cerr << "handler saw " << record.get_details(WZErrAspectSystem) << std::endl;
         return record.get_value();
     }
 };
-}
+} // namespace
 
 TEST(WZErrorDeath, FatalErrorEndsTheProcessAfterTheHandlers)
 {

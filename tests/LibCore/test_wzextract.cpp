@@ -13,18 +13,16 @@ using Strings = std::vector<std::string>;
 
 TEST(WZExtract, MoveToFindsOrGivesTheLength)
 {
-    struct Case {
+    struct Case
+    {
         std::string text;
         std::string match; // one byte: the character form is tried as well
         int pos;
         int expected;
     };
     const Case cases[] = {
-        {"abc", "x", 0, 3},
-        {"abc", "b", 0, 1},
-        {"abcabc", "a", 1, 3},
-        {"abcabc", "c", 2, 2},
-        {"a\xC3\xA9z", "z", 0, 3}, // positions are bytes
+        {"abc", "x", 0, 3},    {"abc", "b", 0, 1},        {"abcabc", "a", 1, 3},
+        {"abcabc", "c", 2, 2}, {"a\xC3\xA9z", "z", 0, 3}, // positions are bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " / " + c.match);
@@ -52,7 +50,8 @@ TEST(WZExtract, SubstringSearchEdges)
 
 TEST(WZExtract, ReadToSplitsAtTheDelimiter)
 {
-    struct Case {
+    struct Case
+    {
         int pos;
         std::string target;
         int result;
@@ -106,14 +105,16 @@ TEST(WZExtract, BadPositionsAndNullArraysRaise)
 {
     char target[8];
     std::string out;
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void()> call;
         int code;
         std::string text;
     };
     const Case cases[] = {
-        {"char at size", [] { wz_move_to(std::string("abc"), 'c', 3); }, WZErrC_StringBounds, "Position out of bounds."},
+        {"char at size", [] { wz_move_to(std::string("abc"), 'c', 3); }, WZErrC_StringBounds,
+         "Position out of bounds."},
         {"char on empty", [] { wz_move_to(std::string(), 'a', 0); }, WZErrC_StringBounds, "Position out of bounds."},
         {"char negative", [] { wz_move_to(std::string("abc"), 'a', -1); }, WZErrC_StringBounds,
          "Position out of bounds."},
@@ -138,8 +139,8 @@ TEST(WZExtract, BadPositionsAndNullArraysRaise)
          "Assertion Failed: (target != nullptr)"},
         {"null read source", [&] { wz_read_to(nullptr, target, 8, "a", 0); }, WZErrC_Assert,
          "Assertion Failed: (source != nullptr)"},
-        {"null read match", [&] { wz_read_to("abc", target, 8, static_cast<const char*>(nullptr), 0); },
-         WZErrC_Assert, "Assertion Failed: (match != nullptr)"},
+        {"null read match", [&] { wz_read_to("abc", target, 8, static_cast<const char*>(nullptr), 0); }, WZErrC_Assert,
+         "Assertion Failed: (match != nullptr)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +171,8 @@ TEST(WZExtract, WhenErrorsReturnTheReadsGiveZeroAndAnEmptyTarget)
 
 TEST(WZExtract, TagValueSplitsAtTheFirstSeparator)
 {
-    struct Case {
+    struct Case
+    {
         std::string text, tag, value;
     };
     const Case cases[] = {
@@ -187,7 +189,8 @@ TEST(WZExtract, TagValueSplitsAtTheFirstSeparator)
 
 TEST(WZExtract, ReplaceSubstrNeverRescansInsertedText)
 {
-    struct Case {
+    struct Case
+    {
         std::string text, from, to;
         bool firstOnly;
         std::string expected;
@@ -210,17 +213,14 @@ TEST(WZExtract, ReplaceSubstrNeverRescansInsertedText)
 
 TEST(WZExtract, TokeniseKeepsInnerEmptyFieldsAndDropsOneTrailing)
 {
-    struct Case {
+    struct Case
+    {
         std::string text;
         Strings fields;
     };
     const Case cases[] = {
-        {"a,,b", {"a", "", "b"}},
-        {"a,b,", {"a", "b"}},
-        {"a,b,,", {"a", "b", ""}},
-        {",a", {"", "a"}},
-        {",", {""}},
-        {"", {}},
+        {"a,,b", {"a", "", "b"}},    {"a,b,", {"a", "b"}}, {"a,b,,", {"a", "b", ""}},
+        {",a", {"", "a"}},           {",", {""}},          {"", {}},
         {" a , b ", {" a ", " b "}},
     };
     for (const Case& c : cases) {

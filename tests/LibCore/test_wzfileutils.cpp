@@ -22,7 +22,8 @@ using wztest::read_file;
 using wztest::write_file;
 
 // A pending warning's value, code and system text; the warning is cleared.
-struct Warned {
+struct Warned
+{
     int value;
     int code;
     std::string text;
@@ -39,7 +40,8 @@ Warned take_warning(int value)
 
 mode_t mode_of(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
@@ -70,7 +72,8 @@ void expect_warning(int value, int code, const std::string& text)
 
 TEST(WZFileUtils, PathTextParts)
 {
-    struct Case {
+    struct Case
+    {
         std::string path, filename, basename, extension, dirname;
     };
     const Case cases[] = {
@@ -99,12 +102,13 @@ TEST(WZFileUtils, PathTextParts)
 
 TEST(WZFileUtils, AbsolutePaths)
 {
-    struct Case {
+    struct Case
+    {
         std::string path;
         bool absolute;
     };
     const Case cases[] = {
-        {"/x", true}, {"\\x", true}, {"C:name", true}, {"c:", true}, {"1:x", false},
+        {"/x", true}, {"\\x", true}, {"C:name", true}, {"c:", true},          {"1:x", false},
         {"C", false}, {"", false},   {"rel/x", false}, {"\xC3\xA9:x", false},
     };
     for (const Case& c : cases) {
@@ -115,7 +119,8 @@ TEST(WZFileUtils, AbsolutePaths)
 
 TEST(WZFileUtils, CleanPathname)
 {
-    struct Case {
+    struct Case
+    {
         std::string path;
         bool forward;
         std::string cleaned;
@@ -138,7 +143,8 @@ TEST(WZFileUtils, CleanPathname)
 
 TEST(WZFileUtils, SplitPath)
 {
-    struct Case {
+    struct Case
+    {
         std::string path;
         std::vector<std::string> folders;
         std::string filename;
@@ -294,7 +300,9 @@ TEST(WZFileUtils, RenameAcrossFileSystems)
     // /dev/shm is a separate file system on most Linux machines; rename(2)
     // cannot cross it, so the move goes through a copy.
     const std::string dir = wztest::temp_dir();
-    struct stat shm {}, tmp {};
+    struct stat shm
+    {
+    }, tmp{};
     if (stat("/dev/shm", &shm) != 0 || stat(dir.c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
         GTEST_SKIP() << "no second file system to move from";
     const std::string from = "/dev/shm/wz-rename-test-" + std::to_string(::getpid());
@@ -312,15 +320,15 @@ TEST(WZFileUtils, CopyReportsWarnings)
     const std::string from = dir + "/from.txt";
     const std::string to = dir + "/to.txt";
 
-    expect_warning(wz_copy_file(from, to, false, false), WZErrC_FileNotExist,
-                   "The file " + from + " does not exist.");
+    expect_warning(wz_copy_file(from, to, false, false), WZErrC_FileNotExist, "The file " + from + " does not exist.");
 
     write_file(from, std::string("line\n\0binary\xFF", 13));
     ASSERT_EQ(chmod(from.c_str(), 0640), 0);
     EXPECT_EQ(wz_copy_file(from, to, false, false), WZErrC_ok);
     EXPECT_EQ(read_file(to), read_file(from));
     EXPECT_TRUE(wz_file_exists(from));
-    struct stat copied {};
+    struct stat copied
+    {};
     ASSERT_EQ(stat(to.c_str(), &copied), 0);
     EXPECT_EQ(copied.st_mode & 0777, 0640u);
 
@@ -353,7 +361,8 @@ TEST(WZFileUtils, CopiesOfAReadOnlyFileStayOwnerWritable)
 
 TEST(WZFileUtils, DurableWriteKeepsTheTargetsModeOrGivesItsOwn)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         mode_t existing; // 0: no target yet
         bool keepMode;
@@ -393,7 +402,8 @@ TEST(WZFileUtils, DurableWriteNeverFollowsALinkAtItsTemporaryName)
     options.tempName = target + ".new";
     EXPECT_EQ(wz_write_file(target, "new text", options), WZErrC_ok);
     EXPECT_EQ(read_file(dir + "/victim"), "precious");
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ(::lstat(target.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(read_file(target), "new text");
@@ -403,7 +413,8 @@ TEST(WZFileUtils, DurableWriteNeverFollowsALinkAtItsTemporaryName)
 TEST(WZFileUtils, FailedDurableWriteLeavesTheTargetAndNoTemporaryFile)
 {
     const std::string big(65536, 'x');
-    const struct {
+    const struct
+    {
         const char* name;
         bool diskFull;     // every write past 16 bytes fails
         bool folderTarget; // a folder stands at the target: the rename fails
@@ -451,8 +462,9 @@ TEST(WZFileUtils, FailedDurableWriteLeavesTheTargetAndNoTemporaryFile)
         EXPECT_FALSE(written);
         EXPECT_EQ(get_wzerror()->error_details(), nullptr);
         if (!c.tempName.empty()) {
-            EXPECT_EQ(failure, c.code == WZErrC_FileWrite ? "Failed write of " + target + c.tempName
-                                                          : "Could not rename " + target + c.tempName + " to " + target);
+            EXPECT_EQ(failure, c.code == WZErrC_FileWrite
+                                   ? "Failed write of " + target + c.tempName
+                                   : "Could not rename " + target + c.tempName + " to " + target);
         }
         EXPECT_EQ(names_in(dir), before);
         if (!c.folderTarget) {
@@ -479,7 +491,8 @@ TEST(WZFileUtils, CompareFiles)
 {
     const std::string dir = wztest::temp_dir();
     const std::string longLine(20000, 'x');
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string first, second;
         int expected;

@@ -16,7 +16,8 @@ namespace {
 
 struct stat stat_of(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     ::stat(path.c_str(), &info);
     return info;
 }

@@ -53,7 +53,8 @@ TEST(WZFormat, ToLowerChangesOnlyAsciiLetters)
 
 TEST(WZFormat, ReadCsvRecords)
 {
-    struct Case {
+    struct Case
+    {
         const char* input;
         std::vector<std::string> fields;
     };
@@ -82,7 +83,8 @@ TEST(WZFormat, ReadCsvReadsOneRecordAtATime)
 
 TEST(WZFormat, LineWrap)
 {
-    struct Case {
+    struct Case
+    {
         const char* input;
         int width;
         int indent;

@@ -56,7 +56,8 @@ void expect_position(const WZGeoPoint& p, double lat, double lon, double alt, bo
 
 TEST_F(WZGeoPointTest, WritesEachFormat)
 {
-    const struct {
+    const struct
+    {
         int format;
         double lat;
         double lon;
@@ -87,12 +88,13 @@ TEST_F(WZGeoPointTest, WritesEachFormat)
 
 TEST_F(WZGeoPointTest, StripsTrailingZeros)
 {
-    const struct {
+    const struct
+    {
         double value;
         const char* format;
         const char* expected;
     } cases[] = {
-        {51.5075, "%.9f", "51.5075"}, {27, "%.3f", "27"}, {0, "%.9f", "0"},
+        {51.5075, "%.9f", "51.5075"}, {27, "%.3f", "27"},     {0, "%.9f", "0"},
         {120, "%.0f", "120"},         {-0.5, "%.2f", "-0.5"},
     };
     for (const auto& c : cases) {
@@ -103,7 +105,8 @@ TEST_F(WZGeoPointTest, StripsTrailingZeros)
 
 TEST_F(WZGeoPointTest, ReadsOneCoordinateInAnyFormat)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         double expected;
     } cases[] = {
@@ -128,7 +131,8 @@ TEST_F(WZGeoPointTest, ReadsOneCoordinateInAnyFormat)
 
 TEST_F(WZGeoPointTest, ReadsAPositionFromText)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         double lat;
         double lon;
@@ -203,7 +207,8 @@ TEST_F(WZGeoPointTest, StoredFormWritesAndReadsBack)
     text << WZGeoPoint(51.5075, -0.1278, 35);
     EXPECT_EQ(text.str(), "51.5075:-0.1278:35:");
 
-    const struct {
+    const struct
+    {
         const char* stored;
         double lat;
         double lon;

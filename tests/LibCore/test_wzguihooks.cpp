@@ -27,9 +27,9 @@ namespace {
 // are plain function pointers, so the fakes keep this in one static place.
 struct Seen
 {
-    std::vector<std::string> dialogs;  // system text of each record shown
+    std::vector<std::string> dialogs; // system text of each record shown
     WZErrSeverity dialogSeverity = WZErrSeverityLog;
-    std::vector<std::string> questions;  // title, "|", text
+    std::vector<std::string> questions; // title, "|", text
     bool answer = false;
 };
 Seen s_seen;
@@ -59,8 +59,9 @@ class HookGuard
 {
 public:
     HookGuard(WZErrorDialogFn dialog, WZQuestionFn question, WZActiveWindowFn window)
-        : m_dialog(wz_set_error_dialog(dialog)), m_question(wz_set_question(question)),
-          m_window(wz_set_active_window(window))
+        : m_dialog(wz_set_error_dialog(dialog))
+        , m_question(wz_set_question(question))
+        , m_window(wz_set_active_window(window))
     {
         s_seen = Seen();
     }
@@ -135,7 +136,8 @@ TEST(WZGuiHooks, InstalledDialogGetsTheNewestRecordAndTheThreshold)
 
 TEST(WZGuiHooks, SelftestCopiesAMissingExpectedFileOnlyOnYes)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         WZQuestionFn question;
         bool answer;

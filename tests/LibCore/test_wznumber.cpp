@@ -15,7 +15,8 @@
 
 TEST(WZNumber, IntAndLongToString)
 {
-    struct Case {
+    struct Case
+    {
         int value;
         const char* format;
         const char* expected;
@@ -45,7 +46,7 @@ TEST(WZNumber, IntAndLongToString)
     EXPECT_EQ(wz_long_to_string(-5, ""), "-5");
     EXPECT_EQ(wz_long_to_string(1234567890123L, ""), "1234567890123");
     EXPECT_EQ(wz_long_to_string(42, "%08lx"), "0000002a");
-    EXPECT_EQ(wz_long_to_string(42, "%d"), "42");  // an int format falls back to "%ld"
+    EXPECT_EQ(wz_long_to_string(42, "%d"), "42"); // an int format falls back to "%ld"
 }
 
 TEST(WZNumber, DoubleToString)
@@ -54,7 +55,7 @@ TEST(WZNumber, DoubleToString)
     EXPECT_EQ(wz_double_to_string(0.0, "%.2f", 0.0), "");
     EXPECT_EQ(wz_double_to_string(2.25, "%g", 0.0), "2.25");
     EXPECT_EQ(wz_double_to_string(2.5, "%d", 0.0), "2.500000");
-    EXPECT_EQ(wz_double_to_string(NAN, "%f", NAN), "nan");  // NaN is never blank
+    EXPECT_EQ(wz_double_to_string(NAN, "%f", NAN), "nan"); // NaN is never blank
 }
 
 TEST(WZNumber, LongNumberTextsAreNotCut)
@@ -70,15 +71,15 @@ TEST(WZNumber, LongNumberTextsAreNotCut)
 
 TEST(WZNumber, StringToNumbers)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         int asInt;
         bool asBool;
     };
     const Case cases[] = {
-        {" 12abc", 12, true}, {"abc", 0, false}, {"0", 0, false}, {"1", 1, true},
-        {"2", 2, true},       {"true", 0, false}, {"-7", -7, true},
-        {"4294967301", 5, true},  // 2^32 + 5: the low 32 bits
+        {" 12abc", 12, true},     {"abc", 0, false}, {"0", 0, false},         {"1", 1, true}, {"2", 2, true},
+        {"true", 0, false},       {"-7", -7, true},  {"4294967301", 5, true}, // 2^32 + 5: the low 32 bits
         {"4294967296", 0, false},
     };
     for (const Case& c : cases) {
@@ -174,11 +175,11 @@ TEST(WZNumber, FindInVector)
     const std::vector<std::string> months = {"January", "February", "March",     "April",   "May",      "June",
                                              "July",    "August",   "September", "October", "November", "December"};
     EXPECT_EQ(wz_find_in_vector("mar", months, true, true), 2);
-    EXPECT_EQ(wz_find_in_vector("ma", months, true, true), -1);  // March and May
+    EXPECT_EQ(wz_find_in_vector("ma", months, true, true), -1); // March and May
     EXPECT_EQ(wz_find_in_vector("march", months, false, true), 2);
     EXPECT_EQ(wz_find_in_vector("march", months, false, false), -1);
     EXPECT_EQ(wz_find_in_vector("Dec", months, true, false), 11);
-    EXPECT_EQ(wz_find_in_vector("", months, true, true), -1);  // matches every entry
+    EXPECT_EQ(wz_find_in_vector("", months, true, true), -1); // matches every entry
     EXPECT_EQ(wz_find_in_vector("x", {}, true, true), -1);
     // An exact entry that is also a prefix of another is ambiguous.
     EXPECT_EQ(wz_find_in_vector("ab", {"ab", "abc"}, true, false), -1);

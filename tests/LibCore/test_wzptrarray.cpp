@@ -15,8 +15,18 @@ struct Item
     static int compares;
     int key;
     int tag;
-    Item(int k, int t = 0) : key(k), tag(t) { ++alive; }
-    Item(const Item& other) : key(other.key), tag(other.tag) { ++alive; }
+    Item(int k, int t = 0)
+        : key(k)
+        , tag(t)
+    {
+        ++alive;
+    }
+    Item(const Item& other)
+        : key(other.key)
+        , tag(other.tag)
+    {
+        ++alive;
+    }
     ~Item() { --alive; }
     bool operator==(const Item& other) const
     {
@@ -47,7 +57,7 @@ std::vector<int> keys(const WZPtrArray<Item>& array)
         out.push_back(array[i]->key);
     return out;
 }
-}
+} // namespace
 
 TEST_F(WZPtrArrayTest, BoundsErrorsNameIndexAndSize)
 {
@@ -56,7 +66,8 @@ TEST_F(WZPtrArrayTest, BoundsErrorsNameIndexAndSize)
     array.push_back(new Item(2));
     array += new Item(3);
 
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<void()> call;
         const char* text;
@@ -101,10 +112,9 @@ TEST_F(WZPtrArrayTest, PropagatedBoundsErrorCarriesBothLocations)
 TEST_F(WZPtrArrayTest, NullElementsAreRefused)
 {
     WZPtrArray<Item> array(true);
-    for (auto call : std::vector<std::function<void()>>{[&] { array.push_back(nullptr); },
-                                                        [&] { array += nullptr; },
-                                                        [&] { array.add(nullptr); },
-                                                        [&] { array.insert(0, nullptr); }}) {
+    for (auto call :
+         std::vector<std::function<void()>>{[&] { array.push_back(nullptr); }, [&] { array += nullptr; },
+                                            [&] { array.add(nullptr); }, [&] { array.insert(0, nullptr); }}) {
         const Raised raised = raised_by(call);
         EXPECT_EQ(raised.code, WZErrC_Assert);
         EXPECT_EQ(raised.text, "Assertion Failed: nentry != nullptr");
@@ -133,20 +143,20 @@ TEST_F(WZPtrArrayTest, InsertRemoveExtractReplace)
     WZPtrArray<Item> array(true);
     array.add(new Item(2));
     EXPECT_EQ(array.insert(0, new Item(1)), WZErrC_ok);
-    EXPECT_EQ(array.insert(array.size(), new Item(4)), WZErrC_ok);  // appends
+    EXPECT_EQ(array.insert(array.size(), new Item(4)), WZErrC_ok); // appends
     EXPECT_EQ(array.insert(2, new Item(3)), WZErrC_ok);
     EXPECT_EQ(keys(array), (std::vector<int>{1, 2, 3, 4}));
 
     EXPECT_EQ(array.remove(1), WZErrC_ok);
-    EXPECT_EQ(Item::alive, 3);  // owned element deleted
+    EXPECT_EQ(Item::alive, 3); // owned element deleted
     std::unique_ptr<Item> taken(array.extract(0));
     EXPECT_EQ(taken->key, 1);
-    EXPECT_EQ(Item::alive, 3);  // extracted element alive
+    EXPECT_EQ(Item::alive, 3); // extracted element alive
     EXPECT_EQ(keys(array), (std::vector<int>{3, 4}));
 
     EXPECT_EQ(array.replace(0, new Item(9)), WZErrC_ok);
     EXPECT_EQ(Item::alive, 3);
-    EXPECT_EQ(array.replace(0, array[0]), WZErrC_ok);  // same element is kept, not deleted
+    EXPECT_EQ(array.replace(0, array[0]), WZErrC_ok); // same element is kept, not deleted
     EXPECT_EQ(array[0]->key, 9);
     EXPECT_EQ(keys(array), (std::vector<int>{9, 4}));
 }
@@ -159,7 +169,7 @@ TEST_F(WZPtrArrayTest, NonOwningArrayLeavesElementsAlive)
         array.push_back(&a);
         array.push_back(&b);
         array.push_back(&a);
-        EXPECT_EQ(array.remove_ptr(&a), WZErrC_ok);  // only the first entry goes
+        EXPECT_EQ(array.remove_ptr(&a), WZErrC_ok); // only the first entry goes
         EXPECT_EQ(array.size(), 2);
         EXPECT_EQ(array[1], &a);
         array.clear();
@@ -179,13 +189,13 @@ TEST_F(WZPtrArrayTest, FindByValueAndByPointer)
     EXPECT_EQ(array.find(&probe, 0), 1);
     EXPECT_EQ(array.find(&probe, -1), -1);
     EXPECT_EQ(array.find(&probe, 5), -1);
-    EXPECT_EQ(array.find_ptr(&probe, 0), -1);  // equal value, different object
+    EXPECT_EQ(array.find_ptr(&probe, 0), -1); // equal value, different object
     EXPECT_EQ(array.find_ptr(array[1], 0), 1);
     EXPECT_EQ(array.find_ptr(array[0], 1), -1);
 
     WZPtrArray<Item> empty(true);
     EXPECT_EQ(empty.find_ptr(&probe, 0), -1);
-    EXPECT_EQ(empty.find_ptr(&probe, 7), -1);  // empty array: no error
+    EXPECT_EQ(empty.find_ptr(&probe, 7), -1); // empty array: no error
     const Raised raised = raised_by([&] { empty.remove_ptr(nullptr); });
     EXPECT_EQ(raised.code, WZErrC_ArrayBounds);
     EXPECT_EQ(raised.text, "Could not locate pointer in array to remove.");
@@ -245,7 +255,7 @@ TEST_F(WZPtrArrayTest, SortNullComparator)
 {
     WZPtrArray<Item> array(true);
     array.push_back(new Item(1));
-    EXPECT_EQ(array.sort(nullptr, 0, -1), WZErrC_ok);  // one element: nothing tested
+    EXPECT_EQ(array.sort(nullptr, 0, -1), WZErrC_ok); // one element: nothing tested
     array.push_back(new Item(2));
     const Raised raised = raised_by([&] { array.sort(nullptr, 0, -1); });
     EXPECT_EQ(raised.code, WZErrC_NullPointer);
@@ -262,7 +272,7 @@ TEST_F(WZPtrArrayTest, AssignmentCopiesOrSharesByTargetFlag)
     WZPtrArray<Item> owning(true);
     owning.push_back(new Item(99));
     owning = source;
-    EXPECT_EQ(Item::alive, 6);  // 99 deleted, three new copies
+    EXPECT_EQ(Item::alive, 6); // 99 deleted, three new copies
     owning[0]->key = 42;
     EXPECT_EQ(source[0]->key, 1);
     EXPECT_TRUE(owning.is_managed());
@@ -285,7 +295,7 @@ TEST_F(WZPtrArrayTest, EqualityComparesElementsNotFlags)
     b.push_back(&one);
     Item::compares = 0;
     EXPECT_FALSE(a == b);
-    EXPECT_EQ(Item::compares, 0);  // sizes differ: no element compared
+    EXPECT_EQ(Item::compares, 0); // sizes differ: no element compared
     WZPtrArray<Item> e1(true), e2(false);
     EXPECT_TRUE(e1 == e2);
 }
@@ -308,7 +318,7 @@ TEST_F(WZPtrArrayTest, CopiesAndArraysOfArrays)
     rows.push_back(new WZPtrArray<Item>(true));
     rows[0]->push_back(new Item(5));
     rows.push_back(new WZPtrArray<Item>(true));
-    rows.replace(1, nullptr);  // null entries are stored by replace only
+    rows.replace(1, nullptr); // null entries are stored by replace only
     WZPtrArray<WZPtrArray<Item>> copy(true);
     copy = rows;
     ASSERT_EQ(copy.size(), 2);

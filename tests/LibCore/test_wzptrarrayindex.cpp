@@ -10,8 +10,16 @@ struct Entry
 {
     static int alive;
     std::string name;
-    explicit Entry(const std::string& n) : name(n) { ++alive; }
-    Entry(const Entry& other) : name(other.name) { ++alive; }
+    explicit Entry(const std::string& n)
+        : name(n)
+    {
+        ++alive;
+    }
+    Entry(const Entry& other)
+        : name(other.name)
+    {
+        ++alive;
+    }
     ~Entry() { --alive; }
     bool operator==(const Entry& other) const { return name == other.name; }
 };
@@ -42,7 +50,7 @@ void expect_consistent(const WZPtrArrayIndex<Entry, K>& array)
     for (const auto& entry : array.get_map())
         EXPECT_GE(array.find_ptr(entry.second, 0), 0);
 }
-}
+} // namespace
 
 TEST_F(WZPtrArrayIndexTest, KeysAndInsertionOrderAreIndependent)
 {
@@ -108,7 +116,7 @@ TEST_F(WZPtrArrayIndexTest, ExtractAndRemoveKeepArrayAndMapInStep)
     array.remove_value("b");
     EXPECT_EQ(array.size(), 0);
     EXPECT_EQ(array.find_value("b"), nullptr);
-    EXPECT_EQ(Entry::alive, 2);  // B deleted, A and C held here
+    EXPECT_EQ(Entry::alive, 2); // B deleted, A and C held here
     expect_consistent(array);
 }
 
@@ -135,7 +143,7 @@ TEST_F(WZPtrArrayIndexTest, ReplaceKeepsPositionAndKey)
     EXPECT_EQ(array.replace(1, e), WZErrC_ok);
     EXPECT_EQ(array[1], e);
     EXPECT_EQ(array.find_value(20), e);
-    EXPECT_EQ(Entry::alive, 2);  // old element deleted
+    EXPECT_EQ(Entry::alive, 2); // old element deleted
     expect_consistent(array);
 }
 
@@ -162,7 +170,7 @@ TEST_F(WZPtrArrayIndexTest, UnkeyedElementIsReportedNotConfused)
 {
     WZPtrArrayIndex<Entry, int> array(true);
     array.add(new Entry("keyed"), 5);
-    array.push_back(new Entry("unkeyed"));  // the base's own add leaves it unkeyed
+    array.push_back(new Entry("unkeyed")); // the base's own add leaves it unkeyed
 
     Raised raised = raised_by([&] { array.tag(1); });
     EXPECT_EQ(raised.code, WZErrC_MapCorrupt);
@@ -222,7 +230,7 @@ TEST_F(WZPtrArrayIndexTest, AssignmentFromCorruptMapStopsAtTheBadKey)
     EXPECT_EQ(raised.text, "Corrupt map.");
     EXPECT_EQ(names(copy), (std::vector<std::string>{"one", "three"}));
     EXPECT_NE(copy.find_value(1), nullptr);
-    EXPECT_EQ(copy.find_value(3), nullptr);  // keys after the bad one are not mapped
+    EXPECT_EQ(copy.find_value(3), nullptr); // keys after the bad one are not mapped
     source.WZPtrArray<Entry>::push_back(stray.release());
     source.clear();
 }

@@ -55,7 +55,8 @@ TEST(WZRect, GrowsToTakeInPoints)
 
 TEST(WZRect, TakesInOtherRectangles)
 {
-    const struct {
+    const struct
+    {
         WZRect target;
         WZRect other;
         WZRect expected;

@@ -9,7 +9,8 @@ namespace {
 
 TEST(WZRegExp, MatchesTheWholeText)
 {
-    struct Case {
+    struct Case
+    {
         std::string pattern, text;
         bool wildcard, caseSensitive, expected;
     };
@@ -23,8 +24,8 @@ TEST(WZRegExp, MatchesTheWholeText)
         {"AB*", "abcd", true, true, false},
         {"a?c", "abc", true, true, true},
         {"[ab]x", "bx", true, true, true},
-        {"a.c", "abc", true, true, false},  // a dot is literal in a wildcard
-        {"a(", "a(", false, true, false},    // invalid expressions match nothing
+        {"a.c", "abc", true, true, false}, // a dot is literal in a wildcard
+        {"a(", "a(", false, true, false},  // invalid expressions match nothing
         {"a(", "a", false, false, false},
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", false, false, true}, // UTF-8 letters fold case
         {"", "", false, true, true},

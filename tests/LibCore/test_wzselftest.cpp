@@ -167,7 +167,8 @@ private:
 
 TEST_F(WZSelftestTest, CheckLinesOutsideARun)
 {
-    const struct {
+    const struct
+    {
         const char* names;
         bool start;
         const char* expected;
@@ -206,7 +207,8 @@ TEST_F(WZSelftestTest, RunWritesChecksAndTheListingAndComparesWithTheExpectedFil
 
     // No expected copies yet: the comparison fails.
     EXPECT_EQ(harness.run(false), 1);
-    EXPECT_EQ(wztest::read_file(file("test.fhn")), ">first::alpha\n>first::beta\n<first::alpha\n>second::f\n<second::g\n");
+    EXPECT_EQ(wztest::read_file(file("test.fhn")),
+              ">first::alpha\n>first::beta\n<first::alpha\n>second::f\n<second::g\n");
     EXPECT_EQ(wztest::read_file(file("test.str")),
               "output of the passing test\n>first::alpha\n>first::beta\n<first::alpha\n>second::f\n<second::g\n"
               "Passed 2 tests out of 2\n\nPassed the following tests:\n  passing\n  finds_its_checks\n\n");
@@ -263,7 +265,8 @@ TEST_F(WZSelftestTest, FilesThatCannotBeOpenedAreWarnings)
     // stream does not.
     const std::string blocked = wztest::temp_dir();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(blocked + "/test.str")));
-    const struct {
+    const struct
+    {
         std::string dir;
         std::string unopened;
         bool checkFileOpen;
@@ -302,7 +305,8 @@ TEST_F(WZSelftestTest, CompareReportsADifferenceUnlessSilent)
     wztest::write_file(file("a"), "one\ntwo\n");
     wztest::write_file(file("b"), "one\ntwo\n");
     wztest::write_file(file("c"), "one\n");
-    const struct {
+    const struct
+    {
         const char* name;
         bool silent;
         std::string expected;
@@ -366,7 +370,8 @@ TEST_F(WZSelftestTest, AMissingExpectedFileIsCopiedOnlyWhenTheUserAgrees)
     wztest::write_file(file("test.str"), "result\n");
     wztest::write_file(file("test.fhn"), "new checks\n");
 
-    const struct {
+    const struct
+    {
         const char* label;
         bool copied;
         std::string differArgs; // the later pair reaches the differ only after a copy
@@ -426,7 +431,8 @@ TEST_F(WZSelftestTest, DifferFailuresAndAMissingDifferSetting)
     EXPECT_EQ(wzsysinfo_get(), "The DIFFER environment variable is not set.");
     get_wzerror()->clear_all();
 
-    const struct {
+    const struct
+    {
         const char* differ;
         const char* why;
     } failing[] = {
@@ -447,7 +453,8 @@ TEST_F(WZSelftestTest, DifferFailuresAndAMissingDifferSetting)
 
 TEST_F(WZSelftestTest, PathsAndFileNames)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         const char* expected;
     } cases[] = {

@@ -25,7 +25,7 @@ Counted* counted_accessor()
         Counted::register_instance(new Counted, true);
     return Counted::get_instance();
 }
-}
+} // namespace
 
 TEST(WZSingleton, AccessorCreatesOnceAndReleaseDeletesOwned)
 {
@@ -36,7 +36,7 @@ TEST(WZSingleton, AccessorCreatesOnceAndReleaseDeletesOwned)
     Counted::release_instance();
     EXPECT_EQ(Counted::get_instance(), nullptr);
     EXPECT_EQ(Counted::alive, 0);
-    Counted::release_instance();  // empty slot: nothing happens
+    Counted::release_instance(); // empty slot: nothing happens
     EXPECT_EQ(Counted::alive, 0);
 }
 
@@ -48,10 +48,10 @@ TEST(WZSingleton, RegistrationNeverReplacesAndUnownedSurvivesRelease)
     Counted::register_instance(&other, true);
     EXPECT_EQ(Counted::get_instance(), &mine);
     EXPECT_FALSE(Counted::is_managed());
-    EXPECT_EQ(counted_accessor(), &mine);  // creates nothing
+    EXPECT_EQ(counted_accessor(), &mine); // creates nothing
     Counted::release_instance();
     EXPECT_EQ(Counted::get_instance(), nullptr);
-    EXPECT_EQ(Counted::alive, 2);  // both still alive, owned by this test
+    EXPECT_EQ(Counted::alive, 2); // both still alive, owned by this test
 }
 
 TEST(WZSingleton, ErrorRegistryIsOneOwnedInstance)
@@ -72,8 +72,7 @@ TEST(WZSingleton, DefaultApplicationRegistersItselfNotOwned)
 TEST(WZApplicationLeast, FoldersComeFromTheStandardLocations)
 {
     WZApplication* app = wzapplication();
-    const std::string cache =
-        QStandardPaths::standardLocations(QStandardPaths::CacheLocation).first().toStdString();
+    const std::string cache = QStandardPaths::standardLocations(QStandardPaths::CacheLocation).first().toStdString();
     EXPECT_EQ(app->get_cache_dir(), cache);
     EXPECT_EQ(app->get_config_dir(),
               QStandardPaths::standardLocations(QStandardPaths::ConfigLocation).first().toStdString());
@@ -102,18 +101,18 @@ namespace {
 int guarded_depth(bool& flag, int depth, bool fail)
 {
     if (flag)
-        return -1;  // busy result
+        return -1; // busy result
     WZScopeGuard guard(flag);
     if (fail)
         throw std::runtime_error("failed");
     return depth > 0 ? guarded_depth(flag, depth - 1, false) : 0;
 }
-}
+} // namespace
 
 TEST(WZScopeGuard, GuardsReentryAndResetsOnEveryWayOut)
 {
     bool flag = false;
-    EXPECT_EQ(guarded_depth(flag, 1, false), -1);  // the inner call is refused
+    EXPECT_EQ(guarded_depth(flag, 1, false), -1); // the inner call is refused
     EXPECT_FALSE(flag);
     EXPECT_THROW(guarded_depth(flag, 0, true), std::runtime_error);
     EXPECT_FALSE(flag);

@@ -19,7 +19,8 @@ WZTokenSet tokens_of(const std::vector<std::string>& tokens, int line = 1)
 
 TEST(WZTokenSet, RunReadersTakeTheirClassOnly)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string text;
         int pos;
@@ -27,7 +28,8 @@ TEST(WZTokenSet, RunReadersTakeTheirClassOnly)
         int next;
     };
     enum Reader { Alpha, AlphaUpper, AlphaNum, Numeric };
-    struct ReaderCase {
+    struct ReaderCase
+    {
         Reader reader;
         Case c;
     };
@@ -50,10 +52,18 @@ TEST(WZTokenSet, RunReadersTakeTheirClassOnly)
         WZTokenSet set;
         int next = 0;
         switch (rc.reader) {
-        case Alpha: next = set.push_alpha(c.text, c.pos, false, 3); break;
-        case AlphaUpper: next = set.push_alpha(c.text, c.pos, true, 3); break;
-        case AlphaNum: next = set.push_alphanum(c.text, c.pos, false, 3); break;
-        case Numeric: next = set.push_numeric(c.text, c.pos, 3); break;
+        case Alpha:
+            next = set.push_alpha(c.text, c.pos, false, 3);
+            break;
+        case AlphaUpper:
+            next = set.push_alpha(c.text, c.pos, true, 3);
+            break;
+        case AlphaNum:
+            next = set.push_alphanum(c.text, c.pos, false, 3);
+            break;
+        case Numeric:
+            next = set.push_numeric(c.text, c.pos, 3);
+            break;
         }
         EXPECT_EQ(next, c.next);
         ASSERT_EQ(set.size(), 1); // an empty token is still pushed
@@ -116,7 +126,8 @@ TEST(WZTokenSet, ConsumingSkipsWhitespaceAtTheFront)
 
 TEST(WZTokenSet, MatchJoinsTokens)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<std::string> tokens;
         std::string text;
@@ -178,14 +189,14 @@ TEST(WZTokenSet, EmptyStreamGivesEmptyResults)
 
 TEST(WZTokenSet, ClassifiesTheFirstToken)
 {
-    struct Case {
+    struct Case
+    {
         std::string token;
         bool alphabetic, numeric;
     };
     const Case cases[] = {
-        {"-", false, true}, {"007", false, true}, {"-12", false, true}, {"1.5", false, false},
-        {"5-", false, false}, {"abc", true, false}, {"ab_c", false, false}, {" ", false, false},
-        {"", true, true},
+        {"-", false, true},   {"007", false, true},   {"-12", false, true}, {"1.5", false, false}, {"5-", false, false},
+        {"abc", true, false}, {"ab_c", false, false}, {" ", false, false},  {"", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);

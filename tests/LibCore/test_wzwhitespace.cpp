@@ -17,7 +17,8 @@ std::string bytes(std::initializer_list<char> list)
 
 TEST(WZWhitespace, SkipSpaceSkipsBlanksOnly)
 {
-    struct Case {
+    struct Case
+    {
         std::string text;
         int pos;
         int expected;
@@ -39,7 +40,8 @@ TEST(WZWhitespace, SkipSpaceSkipsBlanksOnly)
 }
 
 // A text, the four flags (tabs, line breaks, leading, trailing) and the result.
-struct FlagCase {
+struct FlagCase
+{
     std::string text;
     bool tabs, lineBreaks, leading, trailing;
     std::string expected;
@@ -94,7 +96,9 @@ TEST(WZWhitespace, CleanUnicodeReplacesTypographicQuotes)
 {
     EXPECT_EQ(wz_clean_unicode("\xE2\x80\x9Cword\xE2\x80\x9D"), "\"word\"");
     EXPECT_EQ(wz_clean_unicode("it\xE2\x80\x99s \xE2\x80\x98x\xE2\x80\x99"), "it's 'x'");
-    EXPECT_EQ(wz_clean_unicode("a\xE2\x80\xA9" "b"), "a\nb");
+    EXPECT_EQ(wz_clean_unicode("a\xE2\x80\xA9"
+                               "b"),
+              "a\nb");
     // Other multi-byte characters, including neighbours of the replaced ones, stay.
     EXPECT_EQ(wz_clean_unicode("\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9A"), "\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9A");
 }
@@ -119,8 +123,8 @@ TEST(WZWhitespace, StreamEscapingRoundTripsEveryByteValue)
     for (int value = 0; value < 256; ++value) {
         const char ch = static_cast<char>(value);
         const bool dropped = ch == '\0' || ch == '\r';
-        for (const std::string& text : {std::string(1, ch), "a" + std::string(1, ch) + "b",
-                                        "\\" + std::string(1, ch), std::string(1, ch) + "\\"}) {
+        for (const std::string& text : {std::string(1, ch), "a" + std::string(1, ch) + "b", "\\" + std::string(1, ch),
+                                        std::string(1, ch) + "\\"}) {
             SCOPED_TRACE(value);
             const std::string out = wz_stream_out(text);
             EXPECT_EQ(wz_stream_out_changes(text), out != text);
@@ -151,7 +155,8 @@ TEST(WZWhitespace, StreamEscapingRoundTripsEveryByteValue)
 
 TEST(WZWhitespace, CleanParagraphsJoinsLinesAndKeepsBreaks)
 {
-    struct Case {
+    struct Case
+    {
         std::string text;
         std::string expected;
     };

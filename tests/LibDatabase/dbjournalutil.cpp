@@ -19,7 +19,8 @@ Box::Box()
     register_wzobject();
 }
 
-Box::Box(const Box& other) : WZDBObject(other)
+Box::Box(const Box& other)
+    : WZDBObject(other)
 {
     add_container(kids);
     register_wzobject();
@@ -40,7 +41,9 @@ int Box::create_wzobject(WZObject*& out, const WZObject* source)
     return wzobject_create<Box>(out, source, "TestBox");
 }
 
-Doc::Doc(const std::string& appType) : path(wztest::temp_dir() + "/doc.zavozar"), db(appType)
+Doc::Doc(const std::string& appType)
+    : path(wztest::temp_dir() + "/doc.zavozar")
+    , db(appType)
 {
     db.create(path, false);
 }

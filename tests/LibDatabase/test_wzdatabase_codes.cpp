@@ -8,7 +8,12 @@
 
 TEST(WZDatabaseCodes, EngineCodesInOrderWithNamesAndMessages)
 {
-    struct Code { int number; const char* name; const char* message; };
+    struct Code
+    {
+        int number;
+        const char* name;
+        const char* message;
+    };
     const Code codes[] = {
         {WZDatabase::WZErrC_NotADatabase, "WZErrC_NotADatabase", "The specified file is not a WZDatabase file."},
         {WZDatabase::WZErrC_InvalidDatabaseVersion, "WZErrC_InvalidDatabaseVersion",

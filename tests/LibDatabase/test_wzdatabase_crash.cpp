@@ -391,11 +391,13 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
             ASSERT_TRUE(db.can_undo()) << told << "\nbase " << db.get_base_file() << " floor "
                                        << db.get_dbindex().get_undo_floor() << " size " << db.get_dbindex().size()
                                        << " last save " << db.get_dbindex().get_last_save() << " undos "
-                                       << model.undos.size() << "\n" << wztest::read_file(db.get_partial_file());
+                                       << model.undos.size() << "\n"
+                                       << wztest::read_file(db.get_partial_file());
             ASSERT_EQ(WZErrC_ok, db.undo());
-            ASSERT_TRUE(notes_of(db) == model.undos.back()) << "undo\n" << told << "\nbase " << db.get_base_file()
-                << " floor " << db.get_dbindex().get_undo_floor() << " got " << show(notes_of(db)) << " want "
-                << show(model.undos.back()) << " now " << show(model.now) << "\n"
+            ASSERT_TRUE(notes_of(db) == model.undos.back())
+                << "undo\n"
+                << told << "\nbase " << db.get_base_file() << " floor " << db.get_dbindex().get_undo_floor() << " got "
+                << show(notes_of(db)) << " want " << show(model.undos.back()) << " now " << show(model.now) << "\n"
                 << wztest::read_file(db.get_partial_file());
             ASSERT_EQ(WZErrC_ok, db.redo());
             ASSERT_TRUE(notes_of(db) == model.now) << "redo";
@@ -408,6 +410,6 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
             ASSERT_TRUE(notes_of(db) == model.now) << "undo of a redone step";
         }
     }
-    std::cout << "200 kills: " << completed << " steps completed, " << underWay
-              << " steps under way found done, " << leftOvers << " save left-overs\n";
+    std::cout << "200 kills: " << completed << " steps completed, " << underWay << " steps under way found done, "
+              << leftOvers << " save left-overs\n";
 }

@@ -31,7 +31,10 @@ bool exists(const std::string& path)
 class Tripwire : public WZDBContainerBase
 {
 public:
-    Tripwire() : WZDBContainerBase("") {}
+    Tripwire()
+        : WZDBContainerBase("")
+    {
+    }
     int clear() override
     {
         ++s_touched;
@@ -48,7 +51,11 @@ class OwnContainerDb : public WZDatabase
 {
 public:
     using Kids = WZDBContainer<WZDBObject>;
-    OwnContainerDb() : WZDatabase("T") { add_container(*new (m_storage) Kids("K")); }
+    OwnContainerDb()
+        : WZDatabase("T")
+    {
+        add_container(*new (m_storage) Kids("K"));
+    }
     ~OwnContainerDb() override
     {
         reinterpret_cast<Kids*>(m_storage)->~Kids();
@@ -56,8 +63,8 @@ public:
     }
 
 private:
-    alignas(Kids) alignas(Tripwire) unsigned char m_storage[sizeof(Kids) > sizeof(Tripwire) ? sizeof(Kids)
-                                                                                             : sizeof(Tripwire)];
+    alignas(Kids) alignas(
+        Tripwire) unsigned char m_storage[sizeof(Kids) > sizeof(Tripwire) ? sizeof(Kids) : sizeof(Tripwire)];
 };
 
 // Records the flags each record of its class was read with.
@@ -65,7 +72,11 @@ class FlagProbe : public WZDBObject
 {
 public:
     FlagProbe() { register_wzobject(); }
-    FlagProbe(const FlagProbe& other) : WZDBObject(other) { register_wzobject(); }
+    FlagProbe(const FlagProbe& other)
+        : WZDBObject(other)
+    {
+        register_wzobject();
+    }
     int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
     {
         if (in)
@@ -86,8 +97,17 @@ WZObjectPreReg s_flagProbe("RevFlagProbe", &FlagProbe::create_wzobject);
 class LayoutTwoDb : public WZDatabase
 {
 public:
-    LayoutTwoDb() : WZDatabase("T") { register_wzobject(); }
-    LayoutTwoDb(const LayoutTwoDb& other) : WZDBObject(other), WZDatabase(other) { register_wzobject(); }
+    LayoutTwoDb()
+        : WZDatabase("T")
+    {
+        register_wzobject();
+    }
+    LayoutTwoDb(const LayoutTwoDb& other)
+        : WZDBObject(other)
+        , WZDatabase(other)
+    {
+        register_wzobject();
+    }
     int current_appfileversion() const override { return 2; }
     void register_wzobject() override { register_objectname("RevLayoutTwoDb", &LayoutTwoDb::create_wzobject); }
     static int create_wzobject(WZObject*& out, const WZObject* source)
@@ -102,7 +122,10 @@ WZObjectPreReg s_layoutTwo("RevLayoutTwoDb", &LayoutTwoDb::create_wzobject);
 class FailingVerification : public WZDatabase
 {
 public:
-    FailingVerification() : WZDatabase("T") {}
+    FailingVerification()
+        : WZDatabase("T")
+    {
+    }
     WZDatabase* create_verification_db(const std::string&) const override { return new WZDatabase("Other"); }
 };
 
@@ -112,7 +135,10 @@ using dbtest::value_of;
 // test, so each test names its document after itself.
 struct Folder
 {
-    explicit Folder(const std::string& name) : path(wztest::temp_dir() + "/" + name) {}
+    explicit Folder(const std::string& name)
+        : path(wztest::temp_dir() + "/" + name)
+    {
+    }
     wztest::TestClock clock;
     std::string path;
     std::string scratch = WZDatabase::get_scratch_name(path);
@@ -135,9 +161,10 @@ TEST(WZDatabaseFileSet, DestroyingTouchesNoContainerOfTheDerivedClass)
 TEST(WZDatabaseFileSet, RecordsAreReadWithTheLayoutVersionOfTheirFile)
 {
     Folder f("rev7layout.zavozar");
-    wztest::write_file(f.path, "WZDatabase:7685\n!Version!0\n@O:\n{RevLayoutTwoDb\n!UnID!3\n!AppType!T\n!AFV!1\n!I!0\n}\n"
-                               "@O:\n{RevFlagProbe\n!WZDBObject+I!1\n!WZDBObject+P!0\n}\n"
-                               "@O:\n{RevFlagProbe\n!WZDBObject+I!2\n!WZDBObject+P!0\n}\n");
+    wztest::write_file(f.path,
+                       "WZDatabase:7685\n!Version!0\n@O:\n{RevLayoutTwoDb\n!UnID!3\n!AppType!T\n!AFV!1\n!I!0\n}\n"
+                       "@O:\n{RevFlagProbe\n!WZDBObject+I!1\n!WZDBObject+P!0\n}\n"
+                       "@O:\n{RevFlagProbe\n!WZDBObject+I!2\n!WZDBObject+P!0\n}\n");
     FlagProbe::s_readFlags.clear();
     // The upgrade tells the whole process to stop keeping unknown entries.
     struct KeepUnknownAfterwards
@@ -166,7 +193,11 @@ TEST(WZDatabaseFileSet, CreatingADocumentSetsAnotherDocumentsJournalAsideInstead
         journal = wztest::read_file(one.scratch + ".bpu");
         ASSERT_FALSE(journal.empty());
     }
-    struct Case { const char* name; bool create; };
+    struct Case
+    {
+        const char* name;
+        bool create;
+    };
     for (const Case c : {Case{"create", true}, Case{"open", false}}) {
         SCOPED_TRACE(c.name);
         wz_delete_file(one.aside + ".bpu", false);
@@ -225,7 +256,13 @@ TEST(WZDatabaseFileSet, CheckModeNamesEachLeftOverFile)
     ASSERT_TRUE(exists(index));
     // Each case: the files present, whether the journal is kept, and the
     // file the refusal names ("" when the open goes ahead).
-    struct Case { const char* name; std::vector<std::string> present; bool keepPartial; std::string named; };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> present;
+        bool keepPartial;
+        std::string named;
+    };
     // Files of an interrupted save beside a document that loads no longer
     // stop the open (they are set aside); see the tests below.
     const Case cases[] = {
@@ -298,7 +335,12 @@ TEST(WZDatabaseFileSet, RotationFollowsTheClockAndTheCount)
     ASSERT_EQ(WZErrC_ok, db.create(f.path, false));
     // Saves and what backup 0 holds afterwards: the previous document when
     // the save rotated, unchanged otherwise.
-    struct Step { const char* name; long advance; bool rotates; };
+    struct Step
+    {
+        const char* name;
+        long advance;
+        bool rotates;
+    };
     const Step steps[] = {
         {"two hours on", 7201, true},
         {"again two hours on, count 1 replaces backup 0", 7201, true},
@@ -346,7 +388,8 @@ TEST(WZDatabaseFileSet, ASnapshotThatDoesNotLoadPutsTheCurrentDataBack)
 // it again replays them.
 struct Interrupted
 {
-    explicit Interrupted(const std::string& name) : f(name)
+    explicit Interrupted(const std::string& name)
+        : f(name)
     {
         WZDatabase db("T");
         EXPECT_EQ(WZErrC_ok, db.create(f.path, false));
@@ -365,7 +408,8 @@ TEST(WZDatabaseFileSet, LeftOversOfAnInterruptedSaveAreSetAsideWhenTheDocumentLo
     // What a save killed at some point leaves beside the document, and
     // whether the open keeps a copy of it in the aside folder.
     enum Kind { HardLinkOld, CopyOld, PartialNew, LinkAtNew };
-    const struct {
+    const struct
+    {
         const char* name;
         Kind kind;
         const char* extension;
@@ -383,9 +427,15 @@ TEST(WZDatabaseFileSet, LeftOversOfAnInterruptedSaveAreSetAsideWhenTheDocumentLo
         const std::string leftover = doc.f.path + c.extension;
         const std::string victim = doc.f.path + ".victim";
         switch (c.kind) {
-        case HardLinkOld: ASSERT_EQ(0, ::link(doc.f.path.c_str(), leftover.c_str())); break;
-        case CopyOld: wztest::write_file(leftover, doc.saved); break;
-        case PartialNew: wztest::write_file(leftover, doc.saved.substr(0, doc.saved.size() / 2)); break;
+        case HardLinkOld:
+            ASSERT_EQ(0, ::link(doc.f.path.c_str(), leftover.c_str()));
+            break;
+        case CopyOld:
+            wztest::write_file(leftover, doc.saved);
+            break;
+        case PartialNew:
+            wztest::write_file(leftover, doc.saved.substr(0, doc.saved.size() / 2));
+            break;
         case LinkAtNew:
             wztest::write_file(victim, "precious");
             ASSERT_EQ(0, ::symlink(victim.c_str(), leftover.c_str()));
@@ -398,7 +448,8 @@ TEST(WZDatabaseFileSet, LeftOversOfAnInterruptedSaveAreSetAsideWhenTheDocumentLo
         EXPECT_TRUE(db.can_undo());
         EXPECT_EQ(WZDatabase::WZErrC_Intermediate, get_wzerror()->get_code());
         EXPECT_EQ(0u, dbtest::take_error_text().find("An interrupted save left " + leftover + " beside " + doc.f.path));
-        struct stat info {};
+        struct stat info
+        {};
         EXPECT_NE(0, ::lstat(leftover.c_str(), &info)) << "the left-over is gone";
         EXPECT_EQ(doc.saved, wztest::read_file(doc.f.path));
         if (c.keptAside) {

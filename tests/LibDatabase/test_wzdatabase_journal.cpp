@@ -137,11 +137,11 @@ TEST(WZDatabaseJournal, NewOperationDiscardsUndoneOnesAndIndexRecordsAll)
     EXPECT_EQ(note_text(db, a), "<none>");
 
     const std::vector<std::pair<int, int>> expected{
-        {-1, 0},                 // the save that created the document
-        {0, 0}, {1, 0}, {-1, 2}, // two operations, then the full save
-        {2, 0}, {2, 1}, {1, 1},  // a third, then two undos
-        {3, 0}, {1, 2}, {2, 2},  // a new operation discards both undone ones
-        {3, 1}, {0, 1}};
+        {-1, 0},                  // the save that created the document
+        {0, 0},  {1, 0}, {-1, 2}, // two operations, then the full save
+        {2, 0},  {2, 1}, {1, 1},  // a third, then two undos
+        {3, 0},  {1, 2}, {2, 2},  // a new operation discards both undone ones
+        {3, 1},  {0, 1}};
     EXPECT_EQ(dbtest::index_entries(db.get_index_file()), expected);
 }
 
@@ -445,7 +445,7 @@ int add_plain_note(WZDatabase& db, const std::string& text)
 TEST(WZDatabaseJournal, OperationOfSeveralStepsUndoesAsOne)
 {
     wztest::TestClock clock;
-    using Steps = void (*)(WZDatabase&, dbtest::Box* first, dbtest::Box* second);
+    using Steps = void (*)(WZDatabase&, dbtest::Box * first, dbtest::Box * second);
     const struct
     {
         const char* name;
@@ -470,10 +470,8 @@ TEST(WZDatabaseJournal, OperationOfSeveralStepsUndoesAsOne)
              db.edit_object(id, true, -1);
              db.revert_object(id);
          }},
-        {"Merged object",
-         [](WZDatabase& db, dbtest::Box* first, dbtest::Box* second) {
-             db.merge_objects(first->get_id(), second->get_id());
-         }},
+        {"Merged object", [](WZDatabase& db, dbtest::Box* first,
+                             dbtest::Box* second) { db.merge_objects(first->get_id(), second->get_id()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -650,7 +648,8 @@ TEST(WZDatabaseJournal, ChunkCutShortByAKillIsLeftOut)
             both = wztest::read_file(journal);
         }
         get_wzerror()->clear_all();
-        wztest::write_file(journal, c.cut == 0 ? first + "!Transaction!1:Add x2\n" : both.substr(0, both.size() - c.cut));
+        wztest::write_file(journal,
+                           c.cut == 0 ? first + "!Transaction!1:Add x2\n" : both.substr(0, both.size() - c.cut));
         {
             WZDatabase db("T");
             ASSERT_EQ(open_document(db, path), WZErrC_ok);

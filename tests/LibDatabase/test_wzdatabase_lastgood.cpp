@@ -16,7 +16,10 @@ namespace {
 class SwitchedVerification : public WZDatabase
 {
 public:
-    SwitchedVerification() : WZDatabase("T") {}
+    SwitchedVerification()
+        : WZDatabase("T")
+    {
+    }
     WZDatabase* create_verification_db(const std::string&) const override
     {
         return new WZDatabase(fail ? "Other" : "T");
@@ -34,14 +37,15 @@ TEST(WZDatabaseLastGood, LaterSavesNeverChangeTheLastKnownGoodCopy)
         std::function<void(SwitchedVerification&, wztest::TestClock&)> save;
     };
     const Row rows[] = {
-        {"an unverified save", [](SwitchedVerification& db, wztest::TestClock&) {
-             EXPECT_EQ(WZErrC_ok, db.save(true, false, false));
-         }},
-        {"an unverified save that rotates the backups", [](SwitchedVerification& db, wztest::TestClock& clock) {
+        {"an unverified save",
+         [](SwitchedVerification& db, wztest::TestClock&) { EXPECT_EQ(WZErrC_ok, db.save(true, false, false)); }},
+        {"an unverified save that rotates the backups",
+         [](SwitchedVerification& db, wztest::TestClock& clock) {
              clock.advance(7201);
              EXPECT_EQ(WZErrC_ok, db.save(true, false, false));
          }},
-        {"a save whose verification fails", [](SwitchedVerification& db, wztest::TestClock&) {
+        {"a save whose verification fails",
+         [](SwitchedVerification& db, wztest::TestClock&) {
              db.fail = true;
              EXPECT_TRUE(iswzerr(dbtest::value_of([&] { return db.save(true, false, true); })));
              get_wzerror()->clear_all();

@@ -69,14 +69,21 @@ TEST(WZDatabaseLoad, RefusedOpens)
         WZDatabase db("Other");
         ASSERT_EQ(WZErrC_ok, db.create(otherType, false));
     }
-    struct Case { const char* name; std::string path; std::string system; std::string user; bool loaded; };
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        std::string system;
+        std::string user;
+        bool loaded;
+    };
     const Case cases[] = {
         {"missing file", missing, "The file " + missing + " does not exist.", "", false},
-        {"left-over new text beside a document that does not load", leftover, "File " + leftover + ".new exists with main database.", "", false},
+        {"left-over new text beside a document that does not load", leftover,
+         "File " + leftover + ".new exists with main database.", "", false},
         {"not a database", garbage, "The file you are opening is not a database file.",
          garbage + " contains invalid data.", false},
-        {"another application", otherType,
-         otherType + " is not a T data file (it is a Other data file).", "", true},
+        {"another application", otherType, otherType + " is not a T data file (it is a Other data file).", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -34,11 +34,11 @@ struct Tree : dbtest::BoxDoc
 {
     Tree()
     {
-        add(nullptr);   // 1
-        add(box(1));    // 2
-        add(box(2));    // 3
-        add(box(1));    // 4
-        add(nullptr);   // 5
+        add(nullptr); // 1
+        add(box(1));  // 2
+        add(box(2));  // 3
+        add(box(1));  // 4
+        add(nullptr); // 5
         box(5)->add_link(1, "L");
         db.complete_operation("Build tree");
     }
@@ -69,13 +69,15 @@ TEST(WZDatabaseObjects, AddRefusals)
         std::string message;
     } cases[] = {
         {"null object", nullptr, nullptr, "", "The supplied object was nullptr."},
-        {"parent without container tag", new Box(), t.box(1), "", "The container tag must be set if a parent is assigned."},
+        {"parent without container tag", new Box(), t.box(1), "",
+         "The container tag must be set if a parent is assigned."},
         {"parent without id", new Box(), &unplaced, "K", "The parent object of -1 does not have a valid ID set (-1)."},
         {"parent without container", new Box(), t.box(1), "Q", "The parent container tag Q could not be located."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = outcome([&] { return t.db.add_object(c.object, c.parent, c.containerTag, "", -1, "", -1); });
+        const auto result = outcome(
+            [&] { return t.db.add_object(c.object, c.parent, c.containerTag, "", -1, "", -1); });
         EXPECT_TRUE(iswzerr(result.first)) << c.name;
         EXPECT_EQ(result.second, c.message) << c.name;
         if (c.object && t.db.get_object_by_id(c.object->get_id()) != c.object)

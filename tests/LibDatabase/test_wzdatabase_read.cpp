@@ -57,11 +57,17 @@ std::string read_failure(WZDatabase& db, const std::string& text, bool partial =
 
 TEST(WZDatabaseRead, RefusedTexts)
 {
-    struct Case { const char* name; std::string text; std::string message; };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
     const Case cases[] = {
         {"empty input", "", "The file you are opening is not a database file."},
         {"other first line", "hello\n" + db_record(1), "The file you are opening is not a database file."},
-        {"identifier after a blank", " WZDatabase:7685\n" + db_record(1), "The file you are opening is not a database file."},
+        {"identifier after a blank", " WZDatabase:7685\n" + db_record(1),
+         "The file you are opening is not a database file."},
         {"a huge first line", std::string(100000, 'W') + "\n", "The file you are opening is not a database file."},
         {"version 1", "WZDatabase:7685\n!Version!1\n" + db_record(1),
          "Does not handle database version 1 (max version handled is 0)"},
@@ -84,7 +90,8 @@ TEST(WZDatabaseRead, RefusedTexts)
 
 TEST(WZDatabaseRead, AcceptedIdentifierLines)
 {
-    for (const std::string first : {"WZDatabase:7685", "WZDatabase:7685   ", "WZDatabase:7685\r", "WZDatabase:7685\t"}) {
+    for (const std::string first :
+         {"WZDatabase:7685", "WZDatabase:7685   ", "WZDatabase:7685\r", "WZDatabase:7685\t"}) {
         WZDatabase db("T");
         EXPECT_EQ("", read_failure(db, first + "\n!Version!0\n" + db_record(1)));
     }
@@ -100,7 +107,11 @@ TEST(WZDatabaseRead, JournalWithoutIdentifierAsksForDeletion)
 
 TEST(WZDatabaseRead, NextIdRisesAboveEveryIdRead)
 {
-    struct Case { int storedUnique; int want; };
+    struct Case
+    {
+        int storedUnique;
+        int want;
+    };
     for (const Case c : {Case{5, 10}, Case{12, 12}}) {
         WZDatabase db("T");
         ASSERT_EQ("", read_failure(db, C_Head + db_record(c.storedUnique) + object_record(3) + object_record(9)
@@ -226,7 +237,12 @@ std::string note_record(int id, const std::string& extra = "")
 // the record.
 TEST(WZDatabaseRead, RecordsThatCouldNotBeWrittenBackAreRefused)
 {
-    struct Case { const char* name; std::string records; std::string names; };
+    struct Case
+    {
+        const char* name;
+        std::string records;
+        std::string names;
+    };
     const Case cases[] = {
         {"database record with an object's id", object_record(4) + "@O:\n{WZDatabase\n!I!4\n}\n",
          "Record 3 (WZDatabase, id 4)"},
@@ -256,7 +272,11 @@ TEST(WZDatabaseRead, RecordsThatCouldNotBeWrittenBackAreRefused)
 
 TEST(WZDatabaseRead, AcceptedTextsWriteBackAndReadTheSame)
 {
-    struct Case { const char* name; std::string records; };
+    struct Case
+    {
+        const char* name;
+        std::string records;
+    };
     const Case cases[] = {
         {"repeated id of the same class", object_record(3, "!S!D\n") + object_record(3)},
         {"notes and objects", object_record(3) + note_record(4, "!t!x\n") + note_record(4, "!t!y\n")},

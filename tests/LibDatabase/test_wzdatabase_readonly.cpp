@@ -90,7 +90,7 @@ TEST(WZDatabaseReadOnly, JournalThatCannotBeReplayedStaysInPlace)
     {
         const char* name;
         bool keepHeader;
-        std::string tail; // appended to the writer's journal
+        std::string tail;  // appended to the writer's journal
         const char* first; // the first note as the viewer shows it
         bool warned;
     } cases[] = {

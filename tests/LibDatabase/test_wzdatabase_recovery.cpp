@@ -91,7 +91,8 @@ TEST(WZDatabaseRecovery, UndoAfterADamagedJournalKeepsWhatItGave)
         probe.set_filename(path);
         journal = probe.get_partial_file();
     }
-    wztest::write_file(journal, wztest::read_file(journal) + "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n!End!\n");
+    wztest::write_file(journal,
+                       wztest::read_file(journal) + "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n!End!\n");
 
     WZDatabase db("T");
     ASSERT_EQ(db.load(path, false, "", true, true, false), WZErrC_ok);

@@ -23,7 +23,8 @@ namespace {
 
 bool exists(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::lstat(path.c_str(), &info) == 0;
 }
 
@@ -35,7 +36,8 @@ int open_up(const char* path, const struct stat*, int, struct FTW*)
 
 mode_t mode_of(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
@@ -46,7 +48,10 @@ using dbtest::value_of;
 class FailingVerification : public WZDatabase
 {
 public:
-    FailingVerification() : WZDatabase("T") {}
+    FailingVerification()
+        : WZDatabase("T")
+    {
+    }
     WZDatabase* create_verification_db(const std::string&) const override { return new WZDatabase("Other"); }
 };
 
@@ -155,9 +160,9 @@ TEST(WZDatabaseSave, AFolderThatCannotBeWrittenFailsTheSaveAndLeavesNothing)
         dbtest::add_objects(db, 2);
         const int ret = value_of([&] { return db.save(true, false, true); });
         return ret != WZErrC_ok && get_wzerror()->get_code() == WZErrC_FileCreate
-                && dbtest::take_error_text() == "Could not create the file " + doc.path + ".old"
-            ? 0
-            : 1;
+                       && dbtest::take_error_text() == "Could not create the file " + doc.path + ".old"
+                   ? 0
+                   : 1;
     };
     int outcome = 0;
     if (::geteuid() == 0) {
@@ -179,7 +184,8 @@ TEST(WZDatabaseSave, AFolderThatCannotBeWrittenFailsTheSaveAndLeavesNothing)
 
 TEST(WZDatabaseSave, ALinkPlantedAtTheNewTextIsNeverFollowed)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::string target; // "": a file of the test
     } cases[] = {
@@ -201,7 +207,8 @@ TEST(WZDatabaseSave, ALinkPlantedAtTheNewTextIsNeverFollowed)
         if (c.target.empty()) {
             EXPECT_EQ("precious", wztest::read_file(victim));
         }
-        struct stat info {};
+        struct stat info
+        {};
         ASSERT_EQ(0, ::lstat(doc.path.c_str(), &info));
         EXPECT_TRUE(S_ISREG(info.st_mode)) << "the document is a file of its own";
         EXPECT_FALSE(exists(doc.path + ".new"));
@@ -329,7 +336,11 @@ TEST(WZDatabaseSave, SaveNeedsALoadedWritableDatabase)
 TEST(WZDatabaseSave, CacheNames)
 {
     const std::string cache = wzapplication()->get_cache_dir();
-    struct Case { std::string path; std::string want; };
+    struct Case
+    {
+        std::string path;
+        std::string want;
+    };
     const Case cases[] = {
         {"/home/user/maths.zavozar", cache + "/hum/maths.zavozar"},
         {"maths.zavozar", cache + "/maths.zavozar"},

@@ -13,7 +13,12 @@ TEST(WZDatabaseSaveAs, UndoAfterSavingUnderANewPathUndoesOnlyTheLastOperation)
 {
     wztest::TestClock clock;
     // Each case: the old path and the new one.
-    struct Case { const char* name; std::string from; std::string to; };
+    struct Case
+    {
+        const char* name;
+        std::string from;
+        std::string to;
+    };
     const Case cases[] = {
         {"same file name, other folder", wztest::temp_dir() + "/rev7saveas1.zavozar",
          wztest::temp_dir() + "/rev7saveas1.zavozar"},

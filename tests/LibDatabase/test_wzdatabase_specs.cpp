@@ -37,12 +37,10 @@ TEST(WZDatabaseSpecs, TheBuiltInSpecsHaveTheirTextAndGoToObjectsAndTheDatabase)
     const WZObjectSpec* fallback = db.get_objectspec_by_name("Default");
     const WZObjectSpec* top = db.get_objectspec_by_name("TopLevel");
     ASSERT_TRUE(fallback && top);
-    EXPECT_EQ(fallback->get_text(),
-              "# Default objects can also have default objects as children\n"
-              "$[Object] = ${Default}[];\n");
-    EXPECT_EQ(top->get_text(),
-              "# Allow Default objects at the top level of the database\n"
-              "$[Object] = ${Default}[];\n");
+    EXPECT_EQ(fallback->get_text(), "# Default objects can also have default objects as children\n"
+                                    "$[Object] = ${Default}[];\n");
+    EXPECT_EQ(top->get_text(), "# Allow Default objects at the top level of the database\n"
+                               "$[Object] = ${Default}[];\n");
     EXPECT_EQ(db.get_specid(), top->get_id());
     for (int i = 1; i < db.get_nobjects(); ++i) {
         const WZDBObject* object = db.get_object_by_index(i);
@@ -148,8 +146,7 @@ TEST(WZDatabaseSpecFaults, AnObjectNamingNoSpecTakesDefaultWithAWarning)
     get_wzerror()->clear_all();
     ASSERT_EQ(db.apply_objectspecs(), WZErrC_ok);
     EXPECT_EQ(object->get_specid(), db.default_spec_id());
-    EXPECT_EQ(dbtest::take_error_text(),
-              "Object " + std::to_string(object->get_id()) +
-                  " names the spec id 777, which does not exist: it now uses the spec "
-                  "\"Default\".");
+    EXPECT_EQ(dbtest::take_error_text(), "Object " + std::to_string(object->get_id())
+                                             + " names the spec id 777, which does not exist: it now uses the spec "
+                                               "\"Default\".");
 }

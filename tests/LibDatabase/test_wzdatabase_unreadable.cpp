@@ -66,7 +66,11 @@ TEST(WZDatabaseUnreadable, AnUnreadableDocumentIsNotReplacedByANewOne)
     ASSERT_EQ(0, ::nftw(wztest::root_dir().c_str(), open_up, 16, FTW_PHYS));
     ASSERT_EQ(0, ::chmod(path.c_str(), 0600));
 
-    struct Case { const char* name; bool create; };
+    struct Case
+    {
+        const char* name;
+        bool create;
+    };
     for (const Case c : {Case{"open, create when missing", true}, Case{"create without overwrite", false}}) {
         SCOPED_TRACE(c.name);
         const int exit = as_nobody([&] {

@@ -14,7 +14,10 @@ namespace {
 class TestClipboard : public WZDBClipboard
 {
 public:
-    explicit TestClipboard(WZDatabase& db) : WZDBClipboard(db) {}
+    explicit TestClipboard(WZDatabase& db)
+        : WZDBClipboard(db)
+    {
+    }
     void copy(std::vector<int> ids)
     {
         m_id.set_ids(ids);
@@ -33,10 +36,10 @@ struct Boxes : dbtest::BoxDoc
 {
     Boxes()
     {
-        add(&db);      // 1
-        add(box(1));   // 2
-        add(box(2));   // 3
-        add(&db);      // 4
+        add(&db);    // 1
+        add(box(1)); // 2
+        add(box(2)); // 3
+        add(&db);    // 4
         db.complete_operation("Build");
     }
     dbtest::Box* box(int id) { return dynamic_cast<dbtest::Box*>(db.get_object_by_id(id)); }

@@ -12,11 +12,9 @@
 namespace {
 
 class Apple : public WZDBObject
-{
-};
+{};
 class Pear : public WZDBObject
-{
-};
+{};
 
 std::unique_ptr<Apple> apple(int id, const std::string& memberTag)
 {
@@ -38,8 +36,7 @@ public:
 int Counted::made = 0;
 
 class CountedDB : public Counted, public WZDBFactory<CountedDB>
-{
-};
+{};
 
 } // namespace
 

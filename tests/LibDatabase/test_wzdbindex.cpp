@@ -31,7 +31,7 @@ std::string existing_index_file(const std::string& text)
 std::string transaction_entry(int id, int status, const std::string& op)
 {
     return "@T:\n{WZDBTransaction\n!id!" + std::to_string(id) + "\n!st!" + std::to_string(status) + "\n!op!" + op
-        + "\n}\n";
+           + "\n}\n";
 }
 
 std::string index_entry(int lastSave)
@@ -85,7 +85,8 @@ TEST(WZDBIndex, FileRecordsEveryChangeInOrder)
     add(index, "Paste objects");
     // A new file starts with the token of its history.
     ASSERT_FALSE(index.get_token().empty());
-    EXPECT_EQ(wztest::read_file(path), "!History!" + index.get_token() + "\n" + transaction_entry(0, 0, "Paste objects"));
+    EXPECT_EQ(wztest::read_file(path),
+              "!History!" + index.get_token() + "\n" + transaction_entry(0, 0, "Paste objects"));
     add(index, "B");
     add(index, "C");
     index.undo();

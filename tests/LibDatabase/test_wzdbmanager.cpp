@@ -22,8 +22,8 @@ protected:
         m_saved = WZApplication::get_instance();
         m_savedName = QCoreApplication::applicationName();
         WZApplication::release_instance();
-        m_app.reset(new WZApplication(0, nullptr, "maths", "Maths", ".zavozar", "", "", "", "", "", "", "", "", "",
-                                      "", "", ""));
+        m_app.reset(new WZApplication(0, nullptr, "maths", "Maths", ".zavozar", "", "", "", "", "", "", "", "", "", "",
+                                      "", ""));
     }
     void TearDown() override
     {
@@ -61,11 +61,8 @@ TEST_F(MathsIdentity, DefaultFileNames)
         const char* name;
         std::string expected;
     } cases[] = {
-        {"", data + "/maths.zavozar"},
-        {"maths", data + "/maths.zavozar"},
-        {"notes.txt", data + "/notes.txt"},
-        {"/abs/file", "/abs/file.zavozar"},
-        {"/abs/file.db", "/abs/file.db"},
+        {"", data + "/maths.zavozar"},      {"maths", data + "/maths.zavozar"}, {"notes.txt", data + "/notes.txt"},
+        {"/abs/file", "/abs/file.zavozar"}, {"/abs/file.db", "/abs/file.db"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,9 +100,17 @@ TEST_F(MathsIdentity, FileToOpen)
         std::string chosen;
     } cases[] = {
         {"nothing known gives the default", {}, {}, "", true, data + "/maths.zavozar"},
-        {"the first recent file, even missing", {}, {"/docs/missing.zavozar", "/docs/other.zavozar"}, "", false,
+        {"the first recent file, even missing",
+         {},
+         {"/docs/missing.zavozar", "/docs/other.zavozar"},
+         "",
+         false,
          "/docs/missing.zavozar"},
-        {"the session's file before the recent list", {"/docs/session.zavozar"}, {"/docs/recent.zavozar"}, "", false,
+        {"the session's file before the recent list",
+         {"/docs/session.zavozar"},
+         {"/docs/recent.zavozar"},
+         "",
+         false,
          "/docs/session.zavozar"},
         {"a given name before the session's", {"/docs/session.zavozar"}, {}, "/given.zavozar", false, "/given.zavozar"},
     };

@@ -12,7 +12,10 @@ namespace {
 class CountingModel : public WZDBModel
 {
 public:
-    explicit CountingModel(WZDatabase& db) : WZDBModel(db) {}
+    explicit CountingModel(WZDatabase& db)
+        : WZDBModel(db)
+    {
+    }
     int populate(WZPtrArray<WZDBModelEntry>& entries) override
     {
         ++calls;

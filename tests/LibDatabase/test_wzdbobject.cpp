@@ -17,7 +17,9 @@ namespace {
 class Holder : public WZDBObject
 {
 public:
-    Holder() : first("A"), second("A")
+    Holder()
+        : first("A")
+        , second("A")
     {
         add_container(first);
         add_container(second);
@@ -38,8 +40,19 @@ WZDBObject* child_with(int id, const std::string& memberTag, WZDBObject& parent)
 
 TEST(WZDBObject, SetIdKeepsTheFirstIdAsCreateId)
 {
-    struct Step { int id; bool fresh; int wantId; int wantCreateId; bool marks; };
-    struct Case { const char* name; std::vector<Step> steps; };
+    struct Step
+    {
+        int id;
+        bool fresh;
+        int wantId;
+        int wantCreateId;
+        bool marks;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
     const Case cases[] = {
         {"fresh with the current id clears the create id only",
          {{3, true, 3, 3, true}, {5, false, 5, 3, true}, {5, true, 5, 5, false}}},

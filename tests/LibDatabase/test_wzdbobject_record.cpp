@@ -59,7 +59,8 @@ TEST(WZDBObjectRecord, KeysAreWrittenInOrderAndReadBack)
     const std::string created = date_text(object.get_create_time());
     const std::string modified = date_text(object.get_modify_time());
     const std::string expected = "{WZDBObject\n!I!8\n!S!D\n!P!2\n!C!C\n!M!M\n!L!next:3:\n!L!next:4:\n!CT!" + created
-        + "\n!CI!7\n!MT!" + modified + "\n@MC\n{WZDBObject\n!I!11\n!CT!" + created + "\n}\n}\n";
+                                 + "\n!CI!7\n!MT!" + modified + "\n@MC\n{WZDBObject\n!I!11\n!CT!" + created
+                                 + "\n}\n}\n";
     EXPECT_EQ(expected, block_of(object));
 
     WZDBObject back;
@@ -77,7 +78,15 @@ TEST(WZDBObjectRecord, KeysAreWrittenInOrderAndReadBack)
 
 TEST(WZDBObjectRecord, ReadingCases)
 {
-    struct Case { const char* name; std::string record; int id; int parent; char state; int kept; };
+    struct Case
+    {
+        const char* name;
+        std::string record;
+        int id;
+        int parent;
+        char state;
+        int kept;
+    };
     const Case cases[] = {
         {"empty record resets to defaults", "{WZDBObject\n}\n", -1, -1, 'N', 0},
         {"bare id found under a prefix", "{WZDBObject\n!I!5\n}\n", 5, -1, 'N', 0},
@@ -123,10 +132,15 @@ TEST(WZDBObjectRecord, ModifyLocationIsForgottenAfterADay)
 
 TEST(WZDBObjectRecord, LinkTextForms)
 {
-    struct Case { std::string text; std::string tag; int id; };
+    struct Case
+    {
+        std::string text;
+        std::string tag;
+        int id;
+    };
     const Case cases[] = {
-        {"next:12:", "next", 12}, {"next:", "next", -1},   {"next:12", "next", 12},
-        {"plain", "plain", -1},   {"next:x:", "next", 0},  {":5:", "", 5},
+        {"next:12:", "next", 12}, {"next:", "next", -1},  {"next:12", "next", 12},
+        {"plain", "plain", -1},   {"next:x:", "next", 0}, {":5:", "", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -183,7 +197,11 @@ class Grabbed : public WZDBObject
 {
 public:
     Grabbed() { register_wzobject(); }
-    Grabbed(const Grabbed& other) : WZDBObject(other) { register_wzobject(); }
+    Grabbed(const Grabbed& other)
+        : WZDBObject(other)
+    {
+        register_wzobject();
+    }
     int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
     {
         if (in)

@@ -82,7 +82,7 @@ TEST(WZDBParserTokens, TextsSplitIntoNamesSymbolsAndWhitespace)
 TEST(WZDBParserTokens, LinesCountTheLineFeedsConsumed)
 {
     const std::vector<Token> tokens = with_lines("a\nb # c\nd \"x\ny\" e");
-    const std::vector<Token> expected = {{"a", 1}, {"b", 2}, {"#", 2}, {" c", 2}, {"d", 3},
+    const std::vector<Token> expected = {{"a", 1},  {"b", 2},    {"#", 2},  {" c", 2}, {"d", 3},
                                          {"\"", 3}, {"x\ny", 4}, {"\"", 4}, {"e", 4}};
     EXPECT_EQ(tokens, expected);
 }

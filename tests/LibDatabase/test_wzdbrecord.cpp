@@ -23,11 +23,26 @@ WZDBObjectLink stream_link(const std::string& text)
 
 TEST(WZDBRecord, LinkParseMatchesTheStreamReader)
 {
-    const std::string fixed[] = {"",          ":",        "::",          "prev:12:",       "prev:12",
-                                 "prev:",     "prev",     ":5:",         "a:-3:",          "a: 4:",
-                                 "a:+4x:",    "a:x4:",    "a\n:4:",      "a:4\n5:",        "a:4:5:6",
-                                 "a:99999999999:",        "a:-99999999999:", std::string("a\0b:1\0:", 7),
-                                 std::string("a:\0 1:", 6), "tag with space:2147483647:"};
+    const std::string fixed[] = {"",
+                                 ":",
+                                 "::",
+                                 "prev:12:",
+                                 "prev:12",
+                                 "prev:",
+                                 "prev",
+                                 ":5:",
+                                 "a:-3:",
+                                 "a: 4:",
+                                 "a:+4x:",
+                                 "a:x4:",
+                                 "a\n:4:",
+                                 "a:4\n5:",
+                                 "a:4:5:6",
+                                 "a:99999999999:",
+                                 "a:-99999999999:",
+                                 std::string("a\0b:1\0:", 7),
+                                 std::string("a:\0 1:", 6),
+                                 "tag with space:2147483647:"};
     for (const std::string& text : fixed) {
         WZDBObjectLink link(7, "start");
         wzdb_parse(text, link);

@@ -69,7 +69,10 @@ WZDBScript* add_script(WZDBObject& owner, const std::string& name, const std::st
 class QueuePrompter : public WZScriptPrompter
 {
 public:
-    QueuePrompter() : m_previous(WZScriptPrompter::install(this)) {}
+    QueuePrompter()
+        : m_previous(WZScriptPrompter::install(this))
+    {
+    }
     ~QueuePrompter() override { WZScriptPrompter::install(m_previous); }
 
     std::deque<std::pair<bool, std::string>> answers;
@@ -126,7 +129,11 @@ struct ShortLimits
 class LogRecorder : public WZErrHandler
 {
 public:
-    LogRecorder() : WZErrHandler(false, false, false, false) { get_wzerror()->add_handler(this); }
+    LogRecorder()
+        : WZErrHandler(false, false, false, false)
+    {
+        get_wzerror()->add_handler(this);
+    }
     ~LogRecorder() override { get_wzerror()->remove_handler(this); }
     int log(WZErrDetails& record) override
     {
@@ -192,10 +199,10 @@ TEST(WZDBScriptRun, OnlyTheBuiltInsAndTheSixteenFunctionsAreGlobal)
     for (std::string name; std::getline(all, name, ',');)
         if (("," + builtIns + ",").find("," + name + ",") == std::string::npos)
             extra.insert(name);
-    const std::set<std::string> sixteen = {"WZGet", "WZSet", "WZSetSpec", "WZPromptText", "WZPromptChoice",
-                                           "WZPromptDB", "WZGuiCall", "WZCallSelf", "WZCallParent", "WZCallChild",
-                                           "WZCallAll", "WZCallID", "WZSearchDB", "WZDateCompare", "WZDateEval",
-                                           "WZOpenUrl"};
+    const std::set<std::string> sixteen = {"WZGet",          "WZSet",         "WZSetSpec",  "WZPromptText",
+                                           "WZPromptChoice", "WZPromptDB",    "WZGuiCall",  "WZCallSelf",
+                                           "WZCallParent",   "WZCallChild",   "WZCallAll",  "WZCallID",
+                                           "WZSearchDB",     "WZDateCompare", "WZDateEval", "WZOpenUrl"};
     EXPECT_EQ(extra, sixteen);
 }
 
@@ -279,8 +286,8 @@ TEST(WZDBScriptHost, PromptsAnswerFromTheInstalledPrompter)
         EXPECT_EQ(value_of(object, "WZPromptText('Name?', 'x')"), "");
         EXPECT_EQ(value_of(object, "WZPromptChoice('Pick', 'a,,b,', 'b', true)"), "b");
         EXPECT_EQ(value_of(object, "WZPromptChoice('Pick', 'a,,b', 'zz')"), "a");
-        EXPECT_EQ(prompter.asked, (std::vector<std::string>{"t|Name?|x", "t|Name?|x", "t|Pick|[a][b]|1|e",
-                                                            "t|Pick|[a][b]|0"}));
+        EXPECT_EQ(prompter.asked,
+                  (std::vector<std::string>{"t|Name?|x", "t|Name?|x", "t|Pick|[a][b]|1|e", "t|Pick|[a][b]|0"}));
     }
     EXPECT_EQ(value_of(object, "WZPromptText('Name?', 'x')"), "");
     EXPECT_EQ(value_of(object, "WZPromptDB('L', 'S', 'v', 'c')"), "L");
@@ -345,9 +352,7 @@ TEST(WZDBScriptHost, SearchFindsLivingObjectsByVariableValue)
     ASSERT_EQ(apple->apply_objectspec(*spec), WZErrC_ok);
     ASSERT_EQ(db.delete_object(gone->get_id(), ""), WZErrC_ok);
     const std::string ids = "JSON.stringify(WZSearchDB(%s))";
-    auto search = [&](const std::string& args) {
-        return value_of(*apple, "JSON.stringify(WZSearchDB(" + args + "))");
-    };
+    auto search = [&](const std::string& args) { return value_of(*apple, "JSON.stringify(WZSearchDB(" + args + "))"); };
     const std::string a = std::to_string(apple->get_id()), p = std::to_string(pear->get_id());
     EXPECT_EQ(search("'*', '*', '*'"), "[0," + a + "," + p + "]");
     EXPECT_EQ(search("'*', 'name', 'a*'"), "[" + a + "]");
@@ -605,8 +610,8 @@ TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
     wztest::UrlRecorder recorder({"http", "https", "mailto", "file", "smb"});
     LogRecorder log;
     WZDBObject object;
-    for (const std::string address : {"file:///etc/passwd", "smb://h/x", "www.example.org", "HTTPS://x.example",
-                                      "mailto:a@b.example"})
+    for (const std::string address :
+         {"file:///etc/passwd", "smb://h/x", "www.example.org", "HTTPS://x.example", "mailto:a@b.example"})
         EXPECT_EQ(run(object, "WZOpenUrl('" + address + "');"), "");
     EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://x.example", "mailto:a@b.example"}));
     EXPECT_TRUE(log.has("file:///etc/passwd"));
@@ -623,9 +628,8 @@ TEST(WZDBScriptBounds, DroppedFailuresAreLoggedAndLeaveNoPendingError)
     EXPECT_TRUE(log.has("Recording the run of Go failed"));
     EXPECT_TRUE(log.has("the detail"));
     EXPECT_FALSE(get_wzerror()->is_error());
-    WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Thrown", [] {
-        return wzerror(WZErrC_InvalidValue, "there.cpp:2", "thrown detail");
-    });
+    WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Thrown",
+                                   [] { return wzerror(WZErrC_InvalidValue, "there.cpp:2", "thrown detail"); });
     EXPECT_TRUE(log.has("Thrown failed"));
     EXPECT_FALSE(get_wzerror()->is_error());
 }

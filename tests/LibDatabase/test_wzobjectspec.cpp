@@ -71,15 +71,19 @@ TEST(WZSpecLanguageErrors, EachErrorNamesThePlaceAndTheFailingLine)
         {"unknown kind", "$<a> = calc(\"1\");", "S:1: error  invalid value \"calc\" after assignment.", 1},
         {"bad variable name", "$<-> = init();", "S:1: error  Invalid variable name.\n" + C_VariableUsage, 1},
         {"unterminated variable", "$<a = init();", "S:1: error  Unterminated variable name.\n" + C_VariableUsage, 1},
-        {"inherits without name", "inherits ;", "S:1: error  The inherits keyword should be followed by the name of "
-                                                "an object spec.", 1},
+        {"inherits without name", "inherits ;",
+         "S:1: error  The inherits keyword should be followed by the name of "
+         "an object spec.",
+         1},
         {"private of an associative tag", "$<a:b> = init();\nprivate $<a:b>;",
          "S:2: error  Unterminated variable name.", 2},
         {"constrain before definition", "constrain $<n> int;\n$<n> = init();",
          "S:1: error  Could not find the variable n.", 1},
         {"unknown constraint", "$<n> = init();\nconstrain $<n> text;", "S:2: error  Unknown constrain type text", 2},
-        {"script name not a word", "@Script 9lives >\"x\"<;", "S:1: error  @Script should be followed by the "
-                                                               "script name.", 1},
+        {"script name not a word", "@Script 9lives >\"x\"<;",
+         "S:1: error  @Script should be followed by the "
+         "script name.",
+         1},
         {"script without text", "@Script Go;", "S:1: error  @Script should be followed by NAME >\" SCRIPT \"<", 1},
         {"statement after comments", "# one\n# two\n\nbad;", "S:4: error  Unknown symbol \"bad\"", 4},
     };

@@ -338,11 +338,10 @@ TEST(WZQueryConditions, FromTypesAndQualifiersAreSplitAsWritten)
 TEST(WZQueryFields, FieldStatementsMakePlainAndRangeColumns)
 {
     WZQuery query;
-    ASSERT_EQ(parse_error(query,
-                          "Field: Title=A, Title=B, From=Go, Value=v, Format=%d;\n"
-                          "Field: Title=R, From=Go, Value=v, RangeType=Number, RangeStart=1 Jan 2024,"
-                          " RangeEnd=1 Feb 2024, RangeDiv=7 days;\n"
-                          "Field: Title=P, From=Go, Value=v, RangeStart=x, RangeDiv=y;"),
+    ASSERT_EQ(parse_error(query, "Field: Title=A, Title=B, From=Go, Value=v, Format=%d;\n"
+                                 "Field: Title=R, From=Go, Value=v, RangeType=Number, RangeStart=1 Jan 2024,"
+                                 " RangeEnd=1 Feb 2024, RangeDiv=7 days;\n"
+                                 "Field: Title=P, From=Go, Value=v, RangeStart=x, RangeDiv=y;"),
               "");
     ASSERT_EQ(query.get_nfields(), 3);
     EXPECT_EQ(query.get_field_no(0)->get_title(), "A");
@@ -407,10 +406,9 @@ TEST(WZQueryFields, ASlotColumnCarriesItsDatesAsStartAndEnd)
 TEST(WZQueryPrompts, ExpansionReplacesMarkersFromTheTextAsWritten)
 {
     WZQuery query;
-    ASSERT_EQ(parse_error(query,
-                          "Prompt: Title=Who, Value=Ann;\n"
-                          "Condition: From=a, Value=n, Text=\"$<Who>\";\n"
-                          "Condition: From=a, Value=n, Text=\"$<who>\";"),
+    ASSERT_EQ(parse_error(query, "Prompt: Title=Who, Value=Ann;\n"
+                                 "Condition: From=a, Value=n, Text=\"$<Who>\";\n"
+                                 "Condition: From=a, Value=n, Text=\"$<who>\";"),
               "");
     ASSERT_EQ(query.get_nprompts(), 1);
     query.get_prompt_by_name("Who")->set_value("Bob");
@@ -470,10 +468,9 @@ TEST(WZQueryPrompts, KeepingPromptsStillChecksTheirStatements)
 TEST(WZQueryStorage, AWrittenQueryReadsBackWithItsKindsAndDefaults)
 {
     WZQuery query;
-    ASSERT_EQ(parse_error(query,
-                          "Prompt: Title=P, Value=d;\nField: Title=T, From=a, Value=v;\n"
-                          "Condition: From=a, Value=v, GreaterThan=2, Format=x;\n"
-                          "Condition: From=a, Spec=S;"),
+    ASSERT_EQ(parse_error(query, "Prompt: Title=P, Value=d;\nField: Title=T, From=a, Value=v;\n"
+                                 "Condition: From=a, Value=v, GreaterThan=2, Format=x;\n"
+                                 "Condition: From=a, Spec=S;"),
               "");
     query.supply_prompts({"changed"});
     std::ostringstream out;
@@ -518,9 +515,8 @@ TEST(WZQueryStorage, ATextConditionWritesItsOwnTagsThenTheBase)
     const WZQueryCondText condition("Exercise", "Name", "Daily", "Format=x");
     std::ostringstream out;
     ASSERT_EQ(condition.write_class(out, 0), WZErrC_ok);
-    EXPECT_EQ(out.str(),
-              "{WZQueryCondText\n!text!Daily\n!WZQueryCond+object!exercise\n!WZQueryCond+field!Name\n"
-              "!WZQueryCond+qualifier!Format=x\n}\n");
+    EXPECT_EQ(out.str(), "{WZQueryCondText\n!text!Daily\n!WZQueryCond+object!exercise\n!WZQueryCond+field!Name\n"
+                         "!WZQueryCond+qualifier!Format=x\n}\n");
 }
 
 TEST(WZQueryStorage, RowIdentifiersKeepTheirIdsInOrder)

@@ -20,10 +20,7 @@ protected:
         wztest::pin_date_settings();
     }
 
-    void TearDown() override
-    {
-        *wzlocale() = m_saved;
-    }
+    void TearDown() override { *wzlocale() = m_saved; }
 
     // Fields as wall-clock time in UTC; month and day 0-based.
     void set_now(int year, int month, int day, int hour, int minute, int second, int micro = 0)

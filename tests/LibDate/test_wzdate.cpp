@@ -28,8 +28,7 @@ WZDate read_stored(const std::string& text)
 } // namespace
 
 class WZDateTest : public DateFixture
-{
-};
+{};
 
 TEST_F(WZDateTest, SpecialValues)
 {
@@ -300,8 +299,8 @@ TEST_F(WZDateTest, YearsTheStoredFormCannotHoldGiveTheInvalidDate)
         {"the first instant of year -9999", utc(-9999, 0, 0), false},
         {"a microsecond after the last instant", utc(99999, 11, 30, 23, 59, 59, 999999) + WZDuration(0, 0, 1), true},
         {"a day before the first instant", utc(-9999, 0, 0) - WZDuration(1, 0, 0), true},
-        {"wall clock of year 100000 two hours east is still year 99999",
-         WZDate(100000, 0, 0, 1, 0, 0, 0, 14400), false},
+        {"wall clock of year 100000 two hours east is still year 99999", WZDate(100000, 0, 0, 1, 0, 0, 0, 14400),
+         false},
         {"epoch seconds past year 99999", pastTheEpochRange, true},
         {"epoch seconds before year -9999", beforeTheEpochRange, true},
         {"free text of year 100000", WZDate("1/1/100000", nullptr, nullptr), true},

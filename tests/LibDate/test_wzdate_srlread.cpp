@@ -20,7 +20,8 @@ void expect_same_date(const WZDate& a, const WZDate& b, const std::string& what)
     EXPECT_EQ(a.get_timezone(), b.get_timezone()) << what;
 }
 
-template <class T> T stream_read(const std::string& text, const T& start)
+template <class T>
+T stream_read(const std::string& text, const T& start)
 {
     T value(start);
     std::istringstream in(text);
@@ -28,14 +29,16 @@ template <class T> T stream_read(const std::string& text, const T& start)
     return value;
 }
 
-template <class T> T member_read(const std::string& text, const T& start)
+template <class T>
+T member_read(const std::string& text, const T& start)
 {
     T value(start);
     WZSrlValue<T>(value).read_text(text);
     return value;
 }
 
-template <class T> std::string written(const T& value)
+template <class T>
+std::string written(const T& value)
 {
     std::ostringstream out;
     out << value;

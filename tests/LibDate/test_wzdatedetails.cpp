@@ -32,8 +32,7 @@ void expect_day(const WZDateDetails& d, int year, int month, int day)
 } // namespace
 
 class WZDateDetailsTest : public DateFixture
-{
-};
+{};
 
 TEST_F(WZDateDetailsTest, NormalisationCarriesEveryField)
 {

@@ -44,8 +44,7 @@ public:
 } // namespace
 
 class WZDateExpTest : public DateFixture
-{
-};
+{};
 
 TEST_F(WZDateExpTest, EvaluationOnABaseDate)
 {
@@ -135,8 +134,8 @@ TEST_F(WZDateExpTest, WorkDaysAndFixedDays)
 
 TEST_F(WZDateExpTest, GroupsTakeTheFirstLaterAlternative)
 {
-    const WZDateExp nineOrFive = make({{Term::GroupStart, 0}, {Term::SetHour, 9}, {Term::GroupOr, 0},
-                                       {Term::SetHour, 17}, {Term::GroupEnd, 0}});
+    const WZDateExp nineOrFive = make(
+        {{Term::GroupStart, 0}, {Term::SetHour, 9}, {Term::GroupOr, 0}, {Term::SetHour, 17}, {Term::GroupEnd, 0}});
     const WZDate noon = utc(2024, 2, 14, 12);
     const WZDate evening = utc(2024, 2, 14, 18);
     EXPECT_EQ(nineOrFive.apply(noon, nullptr), utc(2024, 2, 14, 17));
@@ -145,19 +144,26 @@ TEST_F(WZDateExpTest, GroupsTakeTheFirstLaterAlternative)
     nextDay.add_term(Term::AddDay, 1);
     EXPECT_EQ(nextDay.apply(evening, nullptr), utc(2024, 2, 15, 18));
     // An empty alternative is skipped; a group without its end finishes there.
-    EXPECT_EQ(make({{Term::GroupStart, 0}, {Term::GroupOr, 0}, {Term::SetHour, 20}, {Term::GroupEnd, 0},
-                    {Term::AddDay, 1}})
-                  .apply(noon, nullptr),
-              utc(2024, 2, 15, 20));
+    EXPECT_EQ(
+        make({{Term::GroupStart, 0}, {Term::GroupOr, 0}, {Term::SetHour, 20}, {Term::GroupEnd, 0}, {Term::AddDay, 1}})
+            .apply(noon, nullptr),
+        utc(2024, 2, 15, 20));
     EXPECT_EQ(make({{Term::GroupStart, 0}, {Term::SetHour, 20}}).apply(noon, nullptr), utc(2024, 2, 14, 20));
     // Nested groups.
-    EXPECT_EQ(make({{Term::GroupStart, 0}, {Term::GroupStart, 0}, {Term::SetHour, 8}, {Term::GroupOr, 0},
-                    {Term::SetHour, 13}, {Term::GroupEnd, 0}, {Term::GroupOr, 0}, {Term::SetHour, 19},
+    EXPECT_EQ(make({{Term::GroupStart, 0},
+                    {Term::GroupStart, 0},
+                    {Term::SetHour, 8},
+                    {Term::GroupOr, 0},
+                    {Term::SetHour, 13},
+                    {Term::GroupEnd, 0},
+                    {Term::GroupOr, 0},
+                    {Term::SetHour, 19},
                     {Term::GroupEnd, 0}})
                   .apply(noon, nullptr),
               utc(2024, 2, 14, 13));
     // An alternative that gives a date that is not ok counts as later.
-    EXPECT_TRUE(make({{Term::GroupStart, 0}, {Term::Invalid, 0}, {Term::GroupEnd, 0}}).apply(noon, nullptr).is_invalid());
+    EXPECT_TRUE(
+        make({{Term::GroupStart, 0}, {Term::Invalid, 0}, {Term::GroupEnd, 0}}).apply(noon, nullptr).is_invalid());
 }
 
 TEST_F(WZDateExpTest, TermsRelativeTagAndEquality)
@@ -199,7 +205,8 @@ TEST_F(WZDateExpTest, TextForms)
     } cases[] = {
         {make({{Term::SetHour, 9}, {Term::SetMinute, 30}, {Term::SetSecond, 0}, {Term::SetMicro, 0}, {Term::PM, 1}}),
          " 9:30:00PM"},
-        {make({{Term::SetHour, 9}, {Term::SetMinute, 5}, {Term::SetSecond, 7}, {Term::SetMicro, 42}}), " 9:05:07.000042"},
+        {make({{Term::SetHour, 9}, {Term::SetMinute, 5}, {Term::SetSecond, 7}, {Term::SetMicro, 42}}),
+         " 9:05:07.000042"},
         {make({{Term::AddDay, 3}}), " +3 Day"},
         {make({{Term::AddDay, -3}}), " +-3 Day"},
         {make({{Term::SetWeekday, 52}}), " 2nd Tue"},

@@ -10,10 +10,10 @@
 namespace {
 
 const char* const C_TypeNames[] = {
-    "SetMicro", "SetSecond", "SetMinute", "SetHour", "SetDay", "SetWeekday", "SetWeek", "SetMonth", "SetYear",
-    "AddMicro", "AddSecond", "AddMinute", "AddHour", "AddDay", "WorkDay", "Fixed", "AddWeek", "AddMonth",
-    "AddYear", "Now", "Today", "Tomorrow", "Yesterday", "Relative", "Zone", "DST", "AM", "PM", "Blank",
-    "GroupStart", "GroupOr", "GroupEnd", "Invalid"};
+    "SetMicro", "SetSecond", "SetMinute",  "SetHour",  "SetDay",    "SetWeekday", "SetWeek", "SetMonth", "SetYear",
+    "AddMicro", "AddSecond", "AddMinute",  "AddHour",  "AddDay",    "WorkDay",    "Fixed",   "AddWeek",  "AddMonth",
+    "AddYear",  "Now",       "Today",      "Tomorrow", "Yesterday", "Relative",   "Zone",    "DST",      "AM",
+    "PM",       "Blank",     "GroupStart", "GroupOr",  "GroupEnd",  "Invalid"};
 
 // The terms as "Type value[ tag]" joined by ", ".
 std::string terms(const WZDateExp& exp)
@@ -42,8 +42,7 @@ const std::string C_March15 = "SetDay 14, SetMonth 2, SetYear 2024";
 } // namespace
 
 class WZDateParserTest : public DateFixture
-{
-};
+{};
 
 TEST_F(WZDateParserTest, TextToTerms)
 {
@@ -66,7 +65,7 @@ TEST_F(WZDateParserTest, TextToTerms)
         {"next", ""},
         {"+ days", ""},
         {"15/", ""},
-        {"15/3/", "" },
+        {"15/3/", ""},
         {"gmt+5:", ""},
         {"\xC3\xA9t\xC3\xA9", "Invalid 0"},
         // Times.
@@ -136,8 +135,8 @@ TEST_F(WZDateParserTest, TextToTerms)
         {"UTC-8", "Zone -57600"},
         {"GMT 2", "Zone 14400"},
         {"GMT", "Zone 0"},
-        {"gmt -5", "Zone -36000"},   // spaces before the sign
-        {"gmt+ 5", "Zone 0"},        // the hours must follow the sign directly
+        {"gmt -5", "Zone -36000"}, // spaces before the sign
+        {"gmt+ 5", "Zone 0"},      // the hours must follow the sign directly
         {"utc", "Zone 0"},
         {"local", "Zone 90000"},
         {"defaultzone", "Zone 90002"},
@@ -145,8 +144,7 @@ TEST_F(WZDateParserTest, TextToTerms)
         {"dst", "DST 1"},
         // References and groups.
         {"@start", "Relative 0 START"},
-        {"(9am | 5pm) +1 day",
-         "GroupStart 0, " + C_NineAm + ", GroupOr 0, " + C_FivePm + ", GroupEnd 0, AddDay 1"},
+        {"(9am | 5pm) +1 day", "GroupStart 0, " + C_NineAm + ", GroupOr 0, " + C_FivePm + ", GroupEnd 0, AddDay 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -208,8 +206,8 @@ TEST_F(WZDateParserTest, DurationTokens)
 {
     std::vector<std::string> tokens;
     WZDateParser::split_tokens(tokens, "1.5h, 90 min (#a|b)/c:-+");
-    const std::vector<std::string> expected = {"1.5", "H", "90", "MIN", "(", "#", "A", "|", "B", ")",
-                                               "/", "C", ":", "-", "+"};
+    const std::vector<std::string> expected = {"1.5", "H", "90", "MIN", "(", "#", "A", "|",
+                                               "B",   ")", "/",  "C",   ":", "-", "+"};
     EXPECT_EQ(tokens, expected);
     WZPtrArray<std::string> owned;
     WZDateParser::split_tokens(owned, "1.5h, 90 min (#a|b)/c:-+");
@@ -270,9 +268,13 @@ TEST_F(WZDateParserTest, WhatTheDateWritesReadsBack)
 {
     // Noon and just after midnight test the 12-hour clock; the zoned dates
     // write their zone text, which must read back into the same code.
-    const WZDate samples[] = {utc(2024, 2, 14, 10, 30, 5), utc(1999, 11, 30, 23, 0, 0), utc(2031, 5, 1, 0, 0, 1),
-                              utc(2024, 4, 4, 12, 0, 0),   utc(2024, 4, 4, 0, 5, 0),
-                              WZDate(2024, 2, 14, 9, 0, 0, 0, 7201), WZDate(2024, 2, 14, 9, 0, 0, 0, -36001),
+    const WZDate samples[] = {utc(2024, 2, 14, 10, 30, 5),
+                              utc(1999, 11, 30, 23, 0, 0),
+                              utc(2031, 5, 1, 0, 0, 1),
+                              utc(2024, 4, 4, 12, 0, 0),
+                              utc(2024, 4, 4, 0, 5, 0),
+                              WZDate(2024, 2, 14, 9, 0, 0, 0, 7201),
+                              WZDate(2024, 2, 14, 9, 0, 0, 0, -36001),
                               WZDate(2024, 2, 14, 9, 0, 0, 0, 39600)};
     for (const bool clock24 : {true, false}) {
         wzlocale()->set_24hour_clock(clock24);
@@ -294,10 +296,35 @@ TEST_F(WZDateParserTest, WhatTheDateWritesReadsBack)
 TEST_F(WZDateParserTest, ExpressionTextReadsBackIntoTheSameTerms)
 {
     const char* const texts[] = {
-        "9:30:15.5 pm", "tomorrow 9am", "next fri", "+3 days", "+-2 hours", "15 Mar 2024", "2nd tue",
-        "6th fri", "@start", "(9am | 5pm) +1 day", "+2 workdayfor uk", "workday", "fixed", "gmt+5:30",
-        "utc-8", "nodst", "dst", "local", "defaultzone", "week 3", "hour 7", "15th", "now", "yesterday",
-        "+1 mo", "+2 year", "+7 us", "+5 sec", "+4 min",
+        "9:30:15.5 pm",
+        "tomorrow 9am",
+        "next fri",
+        "+3 days",
+        "+-2 hours",
+        "15 Mar 2024",
+        "2nd tue",
+        "6th fri",
+        "@start",
+        "(9am | 5pm) +1 day",
+        "+2 workdayfor uk",
+        "workday",
+        "fixed",
+        "gmt+5:30",
+        "utc-8",
+        "nodst",
+        "dst",
+        "local",
+        "defaultzone",
+        "week 3",
+        "hour 7",
+        "15th",
+        "now",
+        "yesterday",
+        "+1 mo",
+        "+2 year",
+        "+7 us",
+        "+5 sec",
+        "+4 min",
     };
     for (const char* text : texts) {
         const WZDateExp exp = WZDateParser::parse_date(text);
@@ -334,7 +361,8 @@ TEST_F(WZDateParserTest, FractionsOfASecondAreReadTheSameUnderADecimalCommaLocal
     wztest::DecimalCommaLocale comma;
     if (!comma.available())
         GTEST_SKIP() << wztest::DecimalCommaLocale::skip_reason();
-    EXPECT_EQ(WZDateUtils::read_date("15 Mar 2024 12:30:15.25", nullptr, nullptr), utc(2024, 2, 14, 12, 30, 15, 250000));
+    EXPECT_EQ(WZDateUtils::read_date("15 Mar 2024 12:30:15.25", nullptr, nullptr),
+              utc(2024, 2, 14, 12, 30, 15, 250000));
     // A stored date may hold free text.
     std::istringstream in("\"15 Mar 2024 12:30:15.5\"");
     WZDate d;
@@ -358,12 +386,25 @@ TEST_F(WZDateParserTest, LongAndHostileTextNeverBreaks)
         std::string("\0\x01\x7f\xff", 4),
         // Numbers at and beyond the int range in every kind of term (the
         // sanitizer build turns any overflow into a failure).
-        "+2147483647 days", "+-2147483648 days", "+99999999999 years", "+2147483647 weeks",
-        "+-2147483647 months", "+2147483647 mo +2147483647 y +2147483647 h +2147483647 mi +2147483647 s +2147483647 us",
-        "hour 2147483647 minute 2147483647 second 2147483647 usecond 2147483647", "week 2147483647",
-        "week 0", "2147483648th fri", "99999999999th", "31/12/2147483647", "2147483647/2147483647/2147483647",
-        "1/1/99999999999", "gmt+2147483647:2147483647", "+2147483647:2147483647:2147483647",
-        "+-2147483647:2147483647:2147483647", "next fri +2147483647 workday", "2147483647:2147483647:2147483647.5",
+        "+2147483647 days",
+        "+-2147483648 days",
+        "+99999999999 years",
+        "+2147483647 weeks",
+        "+-2147483647 months",
+        "+2147483647 mo +2147483647 y +2147483647 h +2147483647 mi +2147483647 s +2147483647 us",
+        "hour 2147483647 minute 2147483647 second 2147483647 usecond 2147483647",
+        "week 2147483647",
+        "week 0",
+        "2147483648th fri",
+        "99999999999th",
+        "31/12/2147483647",
+        "2147483647/2147483647/2147483647",
+        "1/1/99999999999",
+        "gmt+2147483647:2147483647",
+        "+2147483647:2147483647:2147483647",
+        "+-2147483647:2147483647:2147483647",
+        "next fri +2147483647 workday",
+        "2147483647:2147483647:2147483647.5",
     };
     for (const std::string& text : texts) {
         WZDate d;
@@ -372,8 +413,8 @@ TEST_F(WZDateParserTest, LongAndHostileTextNeverBreaks)
         in >> d;
     }
     // Deeply nested groups evaluate as the invalid date.
-    EXPECT_TRUE(WZDateUtils::read_date(std::string(100, '(') + "5pm" + std::string(100, ')'), nullptr, nullptr)
-                    .is_invalid());
+    EXPECT_TRUE(
+        WZDateUtils::read_date(std::string(100, '(') + "5pm" + std::string(100, ')'), nullptr, nullptr).is_invalid());
     EXPECT_EQ(WZDateUtils::read_date(std::string(10, '(') + "5pm" + std::string(10, ')'), nullptr, nullptr),
               utc(2024, 2, 14, 17));
 }

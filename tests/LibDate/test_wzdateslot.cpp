@@ -145,11 +145,16 @@ TEST_F(WZDateSlotTest, Subtraction)
         bool result;
         WZDateSlot left, removed, after;
     } cases[] = {
-        {"a cut inside splits the slot", slot(10, 0, 18, 0), slot(12, 0, 13, 0), true, slot(10, 0, 12, 0), slot(12, 0, 13, 0), slot(13, 0, 18, 0)},
-        {"a cut over the end", slot(10, 0, 18, 0), slot(17, 0, 19, 0), true, slot(10, 0, 17, 0), slot(17, 0, 18, 0), WZDateSlot(at(18))},
-        {"a cut over the start", slot(10, 0, 18, 0), slot(9, 0, 11, 0), true, slot(11, 0, 18, 0), slot(10, 0, 11, 0), WZDateSlot(at(18))},
-        {"a cut over the whole slot", slot(10, 0, 18, 0), slot(9, 0, 19, 0), true, WZDateSlot(at(10)), slot(10, 0, 18, 0), WZDateSlot(at(18))},
-        {"a cut just after the end", slot(10, 0, 18, 0), slot(18, 0, 19, 0), false, slot(10, 0, 18, 0), WZDateSlot(at(18)), WZDateSlot(at(18))},
+        {"a cut inside splits the slot", slot(10, 0, 18, 0), slot(12, 0, 13, 0), true, slot(10, 0, 12, 0),
+         slot(12, 0, 13, 0), slot(13, 0, 18, 0)},
+        {"a cut over the end", slot(10, 0, 18, 0), slot(17, 0, 19, 0), true, slot(10, 0, 17, 0), slot(17, 0, 18, 0),
+         WZDateSlot(at(18))},
+        {"a cut over the start", slot(10, 0, 18, 0), slot(9, 0, 11, 0), true, slot(11, 0, 18, 0), slot(10, 0, 11, 0),
+         WZDateSlot(at(18))},
+        {"a cut over the whole slot", slot(10, 0, 18, 0), slot(9, 0, 19, 0), true, WZDateSlot(at(10)),
+         slot(10, 0, 18, 0), WZDateSlot(at(18))},
+        {"a cut just after the end", slot(10, 0, 18, 0), slot(18, 0, 19, 0), false, slot(10, 0, 18, 0),
+         WZDateSlot(at(18)), WZDateSlot(at(18))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +194,8 @@ TEST_F(WZDateSlotTest, TextAndCompactForms)
               "Wed 15/03/23 08:00 to Thu 16/03/23 09:30");
     EXPECT_EQ(WZDateSlot(at(8)).to_string("%H"), "08");
     EXPECT_EQ(WZDateSlot(at(8), WZDate::C_Blank, false).to_string("%H"), "08");
-    EXPECT_EQ(WZDateSlot(utc(2024, 2, 13, 8), at(9), true).to_string("%C"), "Thu  08:00 to 09:00"); // the end is today: its time alone
+    EXPECT_EQ(WZDateSlot(utc(2024, 2, 13, 8), at(9), true).to_string("%C"),
+              "Thu  08:00 to 09:00"); // the end is today: its time alone
 
     EXPECT_EQ(slot(8, 0, 9, 30).to_compact_string(), "20240315");
     EXPECT_EQ(WZDateSlot(at(8), utc(2024, 2, 16), true).to_compact_string(), "2024031520240317");

@@ -40,8 +40,7 @@ const char* const C_NewYork = "EST5EDT,M3.2.0,M11.1.0";
 } // namespace
 
 class WZDateUtilsTest : public DateFixture
-{
-};
+{};
 
 TEST_F(WZDateUtilsTest, ZoneCodeArithmetic)
 {
@@ -87,18 +86,10 @@ TEST_F(WZDateUtilsTest, ZoneNames)
         int kept;
         const char* name;
     } cases[] = {
-        {90000, 0, "Local Time"},
-        {90001, 7200, "Keep (GMT+01)"},
-        {90001, 90000, "Keep (Local Time)"},
-        {90001, 90002, "Keep"},
-        {90002, 0, "Local Time"},
-        {0, 90001, "GMT"},
-        {1, 90001, "GMT DST"},
-        {-7201, 90001, "GMT-01 DST"},
-        {11000, 90001, "GMT+01:31:40"},
-        {-1800, 90001, "GMT-00:15"},
-        {3600, 90001, "GMT+00:30"},
-        {86400, 90001, "GMT+12"},
+        {90000, 0, "Local Time"},    {90001, 7200, "Keep (GMT+01)"}, {90001, 90000, "Keep (Local Time)"},
+        {90001, 90002, "Keep"},      {90002, 0, "Local Time"},       {0, 90001, "GMT"},
+        {1, 90001, "GMT DST"},       {-7201, 90001, "GMT-01 DST"},   {11000, 90001, "GMT+01:31:40"},
+        {-1800, 90001, "GMT-00:15"}, {3600, 90001, "GMT+00:30"},     {86400, 90001, "GMT+12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +132,7 @@ TEST_F(WZDateUtilsTest, LocalZoneTakesTheDaylightStateOfTheDay)
     EXPECT_FALSE(WZDateUtils::date_is_local(WZDate(2024, 6, 14, 12, 0, 0, 0, -36000)));
     // The daylight state is read on the date's own calendar day.
     EXPECT_EQ(WZDateUtils::start_day(summer).get_timezone(), -36001);
-    EXPECT_EQ(WZDateUtils::start_month(WZDate(2024, 2, 30, 12, 0, 0, 0, WZDate::C_LocalTime)).get_timezone(),
-              -36000);
+    EXPECT_EQ(WZDateUtils::start_month(WZDate(2024, 2, 30, 12, 0, 0, 0, WZDate::C_LocalTime)).get_timezone(), -36000);
 }
 
 TEST_F(WZDateUtilsTest, CalendarLengthsAndConversions)
@@ -163,9 +153,8 @@ TEST_F(WZDateUtilsTest, CalendarLengthsAndConversions)
         int year, month, day;
         int outYear, outDayOfYear;
     } yearDays[] = {
-        {2023, 0, 31, 2023, 31}, {2023, 1, 28, 2023, 59}, {2023, 0, -1, 2022, 364},
-        {2023, -1, 0, 2022, 334}, {2024, 11, 31, 2025, 0}, {2024, 25, 0, 2026, 31},
-        {2024, 0, 366 + 365, 2026, 0}, {2024, 0, -365 - 365, 2022, 0},
+        {2023, 0, 31, 2023, 31}, {2023, 1, 28, 2023, 59}, {2023, 0, -1, 2022, 364},      {2023, -1, 0, 2022, 334},
+        {2024, 11, 31, 2025, 0}, {2024, 25, 0, 2026, 31}, {2024, 0, 366 + 365, 2026, 0}, {2024, 0, -365 - 365, 2022, 0},
     };
     for (const auto& c : yearDays) {
         SCOPED_TRACE(testing::Message() << "year " << c.year << ", month " << c.month << ", day " << c.day);
@@ -185,8 +174,12 @@ TEST_F(WZDateUtilsTest, CalendarLengthsAndConversions)
         int dayOfYear, year;
         int outYear, outMonth, outDay;
     } breakdowns[] = {
-        {365, 2023, 2024, 0, 0}, {-1, 2024, 2023, 11, 30}, {59, 2024, 2024, 1, 28},
-        {59, 2023, 2023, 2, 0},  {365, 2024, 2024, 11, 30}, {-366, 2025, 2024, 0, 0},
+        {365, 2023, 2024, 0, 0},
+        {-1, 2024, 2023, 11, 30},
+        {59, 2024, 2024, 1, 28},
+        {59, 2023, 2023, 2, 0},
+        {365, 2024, 2024, 11, 30},
+        {-366, 2025, 2024, 0, 0},
         {146097 * 3 + 1, 2000, 3200, 0, 1},
     };
     for (const auto& c : breakdowns) {

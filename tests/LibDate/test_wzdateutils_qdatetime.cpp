@@ -7,8 +7,9 @@
 TEST(WZDateUtils, FromQDateTimeKeepsWallClockAndTagsTheZone)
 {
     const QDate day(2024, 3, 1);
-    const QTime time(14, 30, 15, 250);  // milliseconds are dropped
-    struct Case {
+    const QTime time(14, 30, 15, 250); // milliseconds are dropped
+    struct Case
+    {
         const char* what;
         QDateTime qt;
         int zone;

@@ -37,14 +37,10 @@ TEST(WZDurationTest, NormalisationCarriesAndAlignsSigns)
         Parts in;
         Parts out;
     } cases[] = {
-        {{0, 90000, 0}, {1, 3600, 0}},
-        {{0, -90000, 0}, {-1, -3600, 0}},
-        {{0, 1, -1}, {0, 0, 999999}},
-        {{1, -1, 0}, {0, 86399, 0}},
-        {{0, 0, 2500000}, {0, 2, 500000}},
-        {{1, 0, -5}, {1, 0, -5}}, // seconds 0: nothing to align
-        {{-1, 86400 * 2, 0}, {1, 0, 0}},
-        {{0, -1, 1}, {0, 0, -999999}},
+        {{0, 90000, 0}, {1, 3600, 0}},     {{0, -90000, 0}, {-1, -3600, 0}},
+        {{0, 1, -1}, {0, 0, 999999}},      {{1, -1, 0}, {0, 86399, 0}},
+        {{0, 0, 2500000}, {0, 2, 500000}}, {{1, 0, -5}, {1, 0, -5}}, // seconds 0: nothing to align
+        {{-1, 86400 * 2, 0}, {1, 0, 0}},   {{0, -1, 1}, {0, 0, -999999}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.seconds);
@@ -96,7 +92,7 @@ TEST(WZDurationTest, MixedSignsCompareByTheirWholeLength)
         EXPECT_EQ(c.left <= c.right, c.order <= 0);
         EXPECT_EQ(c.left > c.right, c.order > 0);
         EXPECT_EQ(c.left >= c.right, c.order >= 0);
-        EXPECT_EQ(c.right < c.left, c.order > 0);
+        EXPECT_EQ(c.right<c.left, c.order> 0);
     }
     EXPECT_TRUE(almostDay < 86400L);
     EXPECT_TRUE(almostDay > 86399L);
@@ -210,8 +206,7 @@ TEST(WZDurationTest, DisplayForms)
 }
 
 class WZDurationTextTest : public DateFixture
-{
-};
+{};
 
 TEST_F(WZDurationTextTest, ReadsTypedText)
 {

@@ -15,9 +15,8 @@
 
 namespace {
 
-const char* const C_Keys[] = {"DateFirstDay",   "DateDayFormat",  "DateIs24Hours", "DateDefaultLocale",
-                              "DateTimezone",   "LocaleCurrency", "LocaleGroupSep", "LocaleDecimal",
-                              "LatLonFormat",   "AltUnits"};
+const char* const C_Keys[] = {"DateFirstDay",   "DateDayFormat",  "DateIs24Hours", "DateDefaultLocale", "DateTimezone",
+                              "LocaleCurrency", "LocaleGroupSep", "LocaleDecimal", "LatLonFormat",      "AltUnits"};
 
 } // namespace
 
@@ -46,8 +45,8 @@ protected:
         installed = true;
         char name[] = "WazeloMaths";
         char* argv[] = {name, nullptr};
-        WZParam* store = new WZParam(1, argv, "WazeloMaths", "2.0.0", "Maths", "Wazelo", "The authors",
-                                     "02-Nov-2022", "WazeloMaths-2.0.0", "WazeloMaths-2-0-0-8");
+        WZParam* store = new WZParam(1, argv, "WazeloMaths", "2.0.0", "Maths", "Wazelo", "The authors", "02-Nov-2022",
+                                     "WazeloMaths-2.0.0", "WazeloMaths-2-0-0-8");
         static std::string database;
         WZParamCmdLine cmdline;
         WZParamFile config(wztest::temp_dir() + "/WazeloMaths.cfg", true);
@@ -77,7 +76,7 @@ TEST_F(WZLocaleTest, SystemDatePatternsSelectAFormatRow)
         const char* pattern;
         int row;
     } cases[] = {
-        {"dd.MM.yy", 2}, {"M/d/yy", 4},   {"d/M/yyyy", 1},   {"MM/dd/yyyy", 6}, {"yyyy-MM-dd", 7},
+        {"dd.MM.yy", 2},   {"M/d/yy", 4}, {"d/M/yyyy", 1},    {"MM/dd/yyyy", 6}, {"yyyy-MM-dd", 7},
         {"yyyy/MM/dd", 9}, {"d/M/yy", 0}, {"dd-MMM-yyyy", 3}, {"MM-dd-yy", 5},
     };
     for (const auto& c : cases) {
@@ -144,9 +143,9 @@ TEST_F(WZLocaleTest, OrdinalsAndNames)
         bool fromEnd;
         const char* text;
     } ordinals[] = {
-        {-1, true, "last"}, {-3, true, "3rd last"}, {-3, false, "-3rd"}, {11, false, "11th"},
-        {22, false, "22nd"}, {21, false, "21st"},   {111, false, "111st"}, {112, false, "112nd"},
-        {13, false, "13th"}, {1, true, "1st"},      {0, false, "0th"},
+        {-1, true, "last"},  {-3, true, "3rd last"}, {-3, false, "-3rd"},   {11, false, "11th"},
+        {22, false, "22nd"}, {21, false, "21st"},    {111, false, "111st"}, {112, false, "112nd"},
+        {13, false, "13th"}, {1, true, "1st"},       {0, false, "0th"},
     };
     for (const auto& c : ordinals) {
         SCOPED_TRACE(c.text);
@@ -237,9 +236,9 @@ TEST_F(WZLocaleTest, SettingsRoundTripThroughTheSettingsStore)
         const char* key;
         const char* value;
     } stored[] = {
-        {"DateFirstDay", "1"},      {"DateDayFormat", "%d-%b-%Y"}, {"DateIs24Hours", "0"},
-        {"DateDefaultLocale", "0"}, {"DateTimezone", "-7201"},     {"LocaleCurrency", "#SPACE"},
-        {"LocaleGroupSep", "#SPACE"}, {"LocaleDecimal", ","},      {"LatLonFormat", "2"},
+        {"DateFirstDay", "1"},        {"DateDayFormat", "%d-%b-%Y"}, {"DateIs24Hours", "0"},
+        {"DateDefaultLocale", "0"},   {"DateTimezone", "-7201"},     {"LocaleCurrency", "#SPACE"},
+        {"LocaleGroupSep", "#SPACE"}, {"LocaleDecimal", ","},        {"LatLonFormat", "2"},
         {"AltUnits", "310"},
     };
     for (const auto& s : stored) {

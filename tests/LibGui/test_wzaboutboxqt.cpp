@@ -69,8 +69,8 @@ TEST_F(AboutBox, TheEmailButtonAndLinkWriteToTheContactAddress)
     box.update_display();
     QTest::mouseClick(box.form().emailButton, Qt::LeftButton);
     box.on_emailLabel_linkActivated("mailto:someone.else@example.com");
-    EXPECT_EQ(mail.opened,
-              (std::vector<std::string>{"mailto:help@gui.example?subject=Query", "mailto:help@gui.example?subject=Query"}));
+    EXPECT_EQ(mail.opened, (std::vector<std::string>{"mailto:help@gui.example?subject=Query",
+                                                     "mailto:help@gui.example?subject=Query"}));
 }
 
 TEST_F(AboutBox, TheLogoStaysWithinTenAndTwoHundredFiftySixPixels)

@@ -102,13 +102,31 @@ TEST_F(ButtonStrip, OkAndCancelFollowThePlatformWithTheirTextsAndTooltips)
         int textHeight;
     } cases[] = {
         {"Linux, string slots", WZWindow::E_Linux, false, {"~", "Ok", "Cancel"}, okTip, cancelTip, true, 28},
-        {"Linux, functors add the shortcuts", WZWindow::E_Linux, true, {"~", "Ok", "Cancel"},
-         okTip + "\n(Ctrl+Return)", cancelTip + "\n(Esc)", true, 28},
-        {"Windows", WZWindow::E_Windows, false, {"~", "Ok", "Cancel"}, okTip, cancelTip, true, 28},
-        {"another desktop puts Cancel first", WZWindow::E_Osx, false, {"~", "Cancel", "Ok"}, okTip, cancelTip, true,
+        {"Linux, functors add the shortcuts",
+         WZWindow::E_Linux,
+         true,
+         {"~", "Ok", "Cancel"},
+         okTip + "\n(Ctrl+Return)",
+         cancelTip + "\n(Esc)",
+         true,
          28},
-        {"a phone: Cancel alone at the start, Done, no default, no shortcut tips", WZWindow::E_Android, true,
-         {"Cancel", "~", "Done"}, okTip, cancelTip, false, 32},
+        {"Windows", WZWindow::E_Windows, false, {"~", "Ok", "Cancel"}, okTip, cancelTip, true, 28},
+        {"another desktop puts Cancel first",
+         WZWindow::E_Osx,
+         false,
+         {"~", "Cancel", "Ok"},
+         okTip,
+         cancelTip,
+         true,
+         28},
+        {"a phone: Cancel alone at the start, Done, no default, no shortcut tips",
+         WZWindow::E_Android,
+         true,
+         {"Cancel", "~", "Done"},
+         okTip,
+         cancelTip,
+         false,
+         32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,9 +134,9 @@ TEST_F(ButtonStrip, OkAndCancelFollowThePlatformWithTheirTextsAndTooltips)
         Receiver receiver;
         WZButtonBoxQt box;
         box.setObjectName("buttonBox");
-        const auto buttons = c.functors
-            ? box.add_okcancel(&receiver, &Receiver::ok_pressed, &receiver, &Receiver::cancel_pressed)
-            : box.add_okcancel("1ok_pressed()", "1cancel_pressed()", &receiver);
+        const auto buttons = c.functors ? box.add_okcancel(&receiver, &Receiver::ok_pressed, &receiver,
+                                                           &Receiver::cancel_pressed)
+                                        : box.add_okcancel("1ok_pressed()", "1cancel_pressed()", &receiver);
         EXPECT_EQ(row(box), c.row);
         WZButtonQt* ok = buttons.first;
         WZButtonQt* cancel = buttons.second;
@@ -158,29 +176,66 @@ TEST_F(ButtonStrip, StandardButtonsCarryTheirIconsShortcutsAndTooltips)
         Row row;
     } cases[] = {
         {"Close with no tooltip of its own",
-         [&](WZButtonBoxQt& box) { return box.add_close("1ok_pressed()", "", false, &receiver); }, "Close", nullptr,
-         "Close this screen\n(Esc)", "Esc", {"~", "Close"}},
+         [&](WZButtonBoxQt& box) { return box.add_close("1ok_pressed()", "", false, &receiver); },
+         "Close",
+         nullptr,
+         "Close this screen\n(Esc)",
+         "Esc",
+         {"~", "Close"}},
         {"Close with a tooltip, functor form",
-         [&](WZButtonBoxQt& box) { return box.add_close(&receiver, &Receiver::ok_pressed, "Close the about box.", true); },
-         "Close", nullptr, "Close the about box.\n(Esc)", "Esc", {"~", "Close"}},
+         [&](WZButtonBoxQt& box) {
+             return box.add_close(&receiver, &Receiver::ok_pressed, "Close the about box.", true);
+         },
+         "Close",
+         nullptr,
+         "Close the about box.\n(Esc)",
+         "Esc",
+         {"~", "Close"}},
         {"Help with a summary: the icon at the left",
-         [&](WZButtonBoxQt& box) { return box.add_help(window, "exercises.html", "Exercises"); }, "",
-         ":/LibGui/images/32/Help.png", "Show help for this page.\n(F1)", "F1", {"strip0", "~"}},
-        {"Help on a slot", [&](WZButtonBoxQt& box) { return box.add_help("1ok_pressed()", &receiver); }, "",
-         ":/LibGui/images/32/Help.png", "Show help for this page.\n(F1)", "F1", {"strip0", "~"}},
-        {"Edit", [&](WZButtonBoxQt& box) { return box.add_edit("1ok_pressed()", "Change it.", false, &receiver); },
-         "", ":/LibGui/images/32/Edit.png", "Change it.\n(Ctrl+E)", "Ctrl+E", {"strip0", "~"}},
-        {"Delete", [&](WZButtonBoxQt& box) { return box.add_delete("1ok_pressed()", "Remove it.", false, &receiver); },
-         "", ":/LibGui/images/32/Delete.png", "Remove it.\n(Del)", "Del", {"strip0", "~"}},
+         [&](WZButtonBoxQt& box) { return box.add_help(window, "exercises.html", "Exercises"); },
+         "",
+         ":/LibGui/images/32/Help.png",
+         "Show help for this page.\n(F1)",
+         "F1",
+         {"strip0", "~"}},
+        {"Help on a slot",
+         [&](WZButtonBoxQt& box) { return box.add_help("1ok_pressed()", &receiver); },
+         "",
+         ":/LibGui/images/32/Help.png",
+         "Show help for this page.\n(F1)",
+         "F1",
+         {"strip0", "~"}},
+        {"Edit",
+         [&](WZButtonBoxQt& box) { return box.add_edit("1ok_pressed()", "Change it.", false, &receiver); },
+         "",
+         ":/LibGui/images/32/Edit.png",
+         "Change it.\n(Ctrl+E)",
+         "Ctrl+E",
+         {"strip0", "~"}},
+        {"Delete",
+         [&](WZButtonBoxQt& box) { return box.add_delete("1ok_pressed()", "Remove it.", false, &receiver); },
+         "",
+         ":/LibGui/images/32/Delete.png",
+         "Remove it.\n(Del)",
+         "Del",
+         {"strip0", "~"}},
         {"Add with no tooltip: the shortcut alone",
-         [&](WZButtonBoxQt& box) { return box.add_add("1ok_pressed()", "", false, &receiver); }, "",
-         ":/LibGui/images/32/Add.png", "(Ctrl+I)", "Ctrl+I", {"strip0", "~"}},
+         [&](WZButtonBoxQt& box) { return box.add_add("1ok_pressed()", "", false, &receiver); },
+         "",
+         ":/LibGui/images/32/Add.png",
+         "(Ctrl+I)",
+         "Ctrl+I",
+         {"strip0", "~"}},
         {"an icon given in the text of the functor form",
          [&](WZButtonBoxQt& box) {
              return box.add_button(":/LibGui/images/32/Add.png", "More.", false, false, &receiver,
                                    &Receiver::ok_pressed, "");
          },
-         "", ":/LibGui/images/32/Add.png", "More.", "", {"~", "strip0"}},
+         "",
+         ":/LibGui/images/32/Add.png",
+         "More.",
+         "",
+         {"~", "strip0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,8 +330,8 @@ TEST_F(ButtonStrip, ADesktopLinkHidesTheOtherStripAndSharesLineEditsAndWidths)
 
     WZLineEditQt* edit = bottom.add_line_edit("Find", false, false, "x", "1text_changed(const QString&)",
                                               "1return_pressed()", &receiver);
-    EXPECT_EQ(row(bottom), (Row {"~", "Wide", "Later", "WZLineEditQt"}));
-    EXPECT_EQ(row(top), (Row {"~", "Top", "WZLineEditQt"}));
+    EXPECT_EQ(row(bottom), (Row{"~", "Wide", "Later", "WZLineEditQt"}));
+    EXPECT_EQ(row(top), (Row{"~", "Top", "WZLineEditQt"}));
     EXPECT_EQ(edit->text(), "x");
     EXPECT_EQ(edit->toolTip(), "Find");
     for (WZLineEditQt* each : receiver.findChildren<WZLineEditQt*>()) {
@@ -287,8 +342,8 @@ TEST_F(ButtonStrip, ADesktopLinkHidesTheOtherStripAndSharesLineEditsAndWidths)
     EXPECT_EQ(receiver.m_returned, 2);
 
     bottom.clear();
-    EXPECT_EQ(row(bottom), Row {});
-    EXPECT_EQ(row(top), Row {}) << "clear empties the linked strip too";
+    EXPECT_EQ(row(bottom), Row{});
+    EXPECT_EQ(row(top), Row{}) << "clear empties the linked strip too";
     EXPECT_EQ(bottom.find_button("Wide"), nullptr);
 }
 
@@ -303,13 +358,13 @@ TEST_F(ButtonStrip, OnAPhoneTheLinkMovesTheRowIntoTheOtherStrip)
     bottom->set_link(top);
     EXPECT_TRUE(bottom->isHidden());
     EXPECT_FALSE(top->isHidden());
-    EXPECT_EQ(row(*top), (Row {"Cancel", "~", "Done"})) << "the top strip shows the bottom's row";
+    EXPECT_EQ(row(*top), (Row{"Cancel", "~", "Done"})) << "the top strip shows the bottom's row";
     EXPECT_TRUE(bottom->is_empty());
     EXPECT_FALSE(top->is_empty());
     ASSERT_NE(bottom->find_button("Done"), nullptr) << "the buttons still belong to the bottom strip's row";
     EXPECT_EQ(bottom->find_button("Done")->height(), 32);
     bottom->add_close("", "", false, nullptr);
-    EXPECT_EQ(row(*top), (Row {"Cancel", "~", "Done", "Done"})) << "later buttons show there as well";
+    EXPECT_EQ(row(*top), (Row{"Cancel", "~", "Done", "Done"})) << "later buttons show there as well";
     EXPECT_EQ(bottom->find_button("Done")->toolTip(), "Save your changes and close this screen.")
         << "no shortcut in the tooltip on a phone";
 }

@@ -158,8 +158,8 @@ TEST(WZLabelQt, ASwipeGoesToTheLabelsOwnSignalElseToTheDialog)
             QObject::connect(label, &WZLabelQt::swipe_down, [&] { ++own; });
         }
         int toDialog = 0;
-        for (auto signal : {&WZDialogQt::swipe_left, &WZDialogQt::swipe_right, &WZDialogQt::swipe_up,
-                            &WZDialogQt::swipe_down})
+        for (auto signal :
+             {&WZDialogQt::swipe_left, &WZDialogQt::swipe_right, &WZDialogQt::swipe_up, &WZDialogQt::swipe_down})
             QObject::connect(&dialog, signal, [&] { ++toDialog; });
         WZSwipeGesture gesture;
         gesture.m_horizontal = c.horizontal;

@@ -72,13 +72,13 @@ TEST_F(DetailsDialog, CloseAndEscapeCopyTheWholeTextTheTitleBarDoesNot)
         int result;
     } rows[] = {
         {"Close copies", false, [](WZDetailsQt* d) { press(d, "Close"); }, C_Log, WZErrC_ok},
-        {"Escape presses Close", false, [](WZDetailsQt* d) { QTest::keyClick(d->textField, Qt::Key_Escape); },
-         C_Log, WZErrC_ok},
+        {"Escape presses Close", false, [](WZDetailsQt* d) { QTest::keyClick(d->textField, Qt::Key_Escape); }, C_Log,
+         WZErrC_ok},
         {"the title-bar close copies nothing", false, [](WZDetailsQt* d) { d->close(); }, "before", -1},
         {"Ok copies", true, [](WZDetailsQt* d) { press(d, "Ok"); }, C_Log, WZErrC_ok},
         {"Cancel never copies", true, [](WZDetailsQt* d) { press(d, "Cancel"); }, "before", WZErrC_okCancel},
-        {"Escape presses Cancel", true, [](WZDetailsQt* d) { QTest::keyClick(d->textField, Qt::Key_Escape); },
-         "before", WZErrC_okCancel},
+        {"Escape presses Cancel", true, [](WZDetailsQt* d) { QTest::keyClick(d->textField, Qt::Key_Escape); }, "before",
+         WZErrC_okCancel},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -112,8 +112,8 @@ TEST_F(DetailsDialog, WithoutCopyOnOkCloseLeavesTheClipboardAndMarkupIsFormatted
         EXPECT_EQ(dialog->textField->toPlainText(), "bold text");
         press(dialog, "Close");
     });
-    EXPECT_EQ(WZDetailsQt::start("Cloud Merge Information", "<b>bold</b> text", false, /*copyOnOk=*/false,
-                                 WZSlotQt(), nullptr),
+    EXPECT_EQ(WZDetailsQt::start("Cloud Merge Information", "<b>bold</b> text", false, /*copyOnOk=*/false, WZSlotQt(),
+                                 nullptr),
               WZErrC_ok);
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }

@@ -370,7 +370,7 @@ TEST_F(DialogBase, AThemePictureFillsTheDialogAndItsListsGetAWhiteVeil)
 
         dialog.set_window_theme(picture);
         EXPECT_EQ(dialog.styleSheet().toStdString(), "#Themed\n{\n" + c.rule + "\n}\n");
-        for (QWidget* veiled : std::vector<QWidget*> {tree, strip, text}) {
+        for (QWidget* veiled : std::vector<QWidget*>{tree, strip, text}) {
             EXPECT_EQ(veiled->styleSheet().toStdString(),
                       "#" + veiled->objectName().toStdString() + "\n{\nbackground-color: rgba(255,255,255,150);\n}\n")
                 << "also below another widget";

@@ -113,8 +113,7 @@ TEST_F(ErrorDialog, MessageAndDetailsShowAsPlainText)
     EXPECT_FALSE(f.detailsField->isVisible());
     click(f.detailsButton);
     EXPECT_TRUE(f.detailsField->isVisible());
-    EXPECT_EQ(f.detailsField->toPlainText(),
-              "\n\nDetails: open failed: <b>x</b> & #1\n\nLocation: a.cpp:1, b.cpp:2");
+    EXPECT_EQ(f.detailsField->toPlainText(), "\n\nDetails: open failed: <b>x</b> & #1\n\nLocation: a.cpp:1, b.cpp:2");
     click(f.detailsButton);
     EXPECT_FALSE(f.detailsField->isVisible());
     dialog.close();

@@ -209,10 +209,10 @@ TEST_F(FileSelect, ThePlatformDialogsPathIsDeliveredBeforeTheCallReturns)
             return row.answer;
         });
         PathReceiver receiver;
-        const int value =
-            row.save ? WZFileSelectQt::get_save_file("Export", "/data/out.csv", "*.csv", false, receiver.slot(), nullptr)
-                     : WZFileSelectQt::get_open_file("Open", "/data/", "*.wzm", row.directory, false, receiver.slot(),
-                                                     nullptr);
+        const int value = row.save ? WZFileSelectQt::get_save_file("Export", "/data/out.csv", "*.csv", false,
+                                                                   receiver.slot(), nullptr)
+                                   : WZFileSelectQt::get_open_file("Open", "/data/", "*.wzm", row.directory, false,
+                                                                   receiver.slot(), nullptr);
         EXPECT_EQ(value, WZErrC_ok);
         EXPECT_EQ(kind, row.kind);
         EXPECT_EQ(asked[1], row.save ? "/data/out.csv" : "/data/");

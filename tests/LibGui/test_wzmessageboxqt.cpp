@@ -111,8 +111,8 @@ TEST_F(MessageBoxTest, EveryKeyTokenShapesItsButton)
         {"marks are case-sensitive", "Go#default#escape", true, "Go", false, "", "", true},
         {"a shortcut with modifiers", "Save#Shortcut:Ctrl+S", true, "Save", false, "Ctrl+S", "", true},
         {"an unreadable shortcut leaves none", "Save#Shortcut:Ctrl+Nothing", true, "Save", false, "", "", true},
-        {"a built key with everything", WZMessageBoxQt::construct_key("Ok", true, true, "Done", "s"), true, "Ok",
-         true, "S", "Done", true},
+        {"a built key with everything", WZMessageBoxQt::construct_key("Ok", true, true, "Done", "s"), true, "Ok", true,
+         "S", "Done", true},
         {"an empty key hides its button", "", false, "", false, "", "", false},
         {"a key without a label hides its button", "#Default", false, "", false, "", "", false},
     };
@@ -160,8 +160,8 @@ TEST_F(MessageBoxTest, ThePresetAnswerFollowsTheBoxsRule)
         {"the Escape key wins over the first", WZMessageBox::C_Yes, WZMessageBox::C_No, "", "", WZMessageBox::C_No},
         {"the last Escape key wins", "A#Escape", "B#Escape", "", "", "B#Escape"},
         {"without Escape the first key", WZMessageBox::C_Save, WZMessageBox::C_Quit, "", "", WZMessageBox::C_Save},
-        {"an empty first key gives the first later key without Default", "", WZMessageBox::C_Save,
-         WZMessageBox::C_Quit, "", WZMessageBox::C_Quit},
+        {"an empty first key gives the first later key without Default", "", WZMessageBox::C_Save, WZMessageBox::C_Quit,
+         "", WZMessageBox::C_Quit},
         {"no key at all", "", "", "", "", ""},
     };
     for (const auto& row : rows) {
@@ -201,8 +201,8 @@ TEST_F(MessageBoxTest, KeysAnswerAYesNoQuestionWithTheWholeKey)
                                  WZMessageBox::C_No, nullptr);
         EXPECT_TRUE(receiver.answers.empty()); // queued behind the box
         QCoreApplication::processEvents();
-        EXPECT_EQ(receiver.answers, row.answer.empty() ? std::vector<std::string>{}
-                                                       : std::vector<std::string>{row.answer});
+        EXPECT_EQ(receiver.answers,
+                  row.answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.answer});
         EXPECT_TRUE(yesRightOfNo);
 
         when_shown([&](WZMessageBoxQt* box) { QTest::keyClick(box, row.key); });

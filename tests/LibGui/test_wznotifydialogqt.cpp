@@ -22,7 +22,10 @@ namespace {
 class AlertDialog : public ::testing::Test
 {
 protected:
-    AlertDialog() : m_desktop(/*trayPresent=*/false, /*balloons=*/false, /*active=*/false) {}
+    AlertDialog()
+        : m_desktop(/*trayPresent=*/false, /*balloons=*/false, /*active=*/false)
+    {
+    }
 
     static WZNotifyItem alert(const std::string& message, double priority, int object = 1)
     {

@@ -23,7 +23,8 @@ namespace {
 class NotifyEngine : public ::testing::Test
 {
 protected:
-    NotifyEngine() : m_desktop(/*trayPresent=*/true, /*balloons=*/true)
+    NotifyEngine()
+        : m_desktop(/*trayPresent=*/true, /*balloons=*/true)
     {
         m_list.add_scheme(new WZNotifyScheme(1000, "Database error", 100, "", true, WZColour(100, 50, 50)));
         m_list.add_scheme(new WZNotifyScheme(1001, "Notes", 60, "", true, WZColour(0, 100, 0)));

@@ -29,7 +29,9 @@ namespace {
 class NotifyOnScreen : public ::testing::Test
 {
 protected:
-    NotifyOnScreen() : m_desktop(/*trayPresent=*/true, /*balloons=*/true, /*active=*/false), m_tree(&m_window)
+    NotifyOnScreen()
+        : m_desktop(/*trayPresent=*/true, /*balloons=*/true, /*active=*/false)
+        , m_tree(&m_window)
     {
         guitest::app();
         m_tree.setColumnCount(8);

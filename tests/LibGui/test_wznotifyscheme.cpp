@@ -195,10 +195,8 @@ TEST(WZNotifySettings, StoredLevelIsReadWhenTheSchemeIsRegistered)
         int asked;
         int expect;
     } cases[] = {
-        {"a stored 40 replaces 100", "40", 100, 40},
-        {"nothing stored keeps the asked level", "", 100, 100},
-        {"a stored 80 still falls back", "80", 100, 40},
-        {"text without a number reads 0", "lots", 100, 0},
+        {"a stored 40 replaces 100", "40", 100, 40},     {"nothing stored keeps the asked level", "", 100, 100},
+        {"a stored 80 still falls back", "80", 100, 40}, {"text without a number reads 0", "lots", 100, 0},
         {"a stored 50 is kept", "50", 20, 50},
     };
     for (const auto& c : cases) {

@@ -76,8 +76,7 @@ TEST_F(SelectBox, ListModeSendsTheClickedTextOrNothingChosenOnce)
         {"a click sends its row's text", [](WZSelectBoxQt* b) { click_row(b, 3); }, C_Choices[3]},
         {"the second of two equal rows sends the same text", [](WZSelectBoxQt* b) { click_row(b, 2); }, "Blank"},
         {"Close sends nothing chosen", [](WZSelectBoxQt* b) { press(b, "Close"); }, ""},
-        {"Escape sends nothing chosen", [](WZSelectBoxQt* b) { QTest::keyClick(b->selectList, Qt::Key_Escape); },
-         ""},
+        {"Escape sends nothing chosen", [](WZSelectBoxQt* b) { QTest::keyClick(b->selectList, Qt::Key_Escape); }, ""},
         {"the window's close control sends nothing chosen", [](WZSelectBoxQt* b) { b->close(); }, ""},
     };
     for (const auto& row : rows) {
@@ -89,8 +88,8 @@ TEST_F(SelectBox, ListModeSendsTheClickedTextOrNothingChosenOnce)
                 listed.push_back(box->selectList->topLevelItem(i)->text(0).toStdString());
             row.act(box);
         });
-        EXPECT_EQ(WZSelectBoxQt::start(&answers, &Answers::take, "Create", "Select a template to use", C_Choices,
-                                       false, nullptr),
+        EXPECT_EQ(WZSelectBoxQt::start(&answers, &Answers::take, "Create", "Select a template to use", C_Choices, false,
+                                       nullptr),
                   WZErrC_ok);
         EXPECT_EQ(listed, C_Choices);
         EXPECT_EQ(answers.texts, std::vector<std::string>{row.answer});

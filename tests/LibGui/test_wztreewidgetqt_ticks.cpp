@@ -183,7 +183,7 @@ TEST_F(Ticks, TheStripButtonsShowByModeAndTheAllButtonSaysWhatItWillDo)
 
     const auto visible = [&] {
         return std::string(multi->isVisible() ? "multi " : "") + (cancel->isVisible() ? "cancel " : "")
-            + (all->isVisible() ? "all" : "");
+               + (all->isVisible() ? "all" : "");
     };
     EXPECT_EQ(visible(), "multi ");
     QSignalSpy mode(m_tree, &WZTreeWidgetQt::mode_changed);
@@ -230,7 +230,7 @@ TEST_F(Ticks, TheContextMenuNamesTheRowItWasAskedOver)
     row(4)->setSelected(true);
     const QPoint overB = m_tree->visualItemRect(row(2)).center();
     m_tree->context_requested(overB);
-    EXPECT_EQ(offered, (std::vector<std::string> {"Delete", "Edit", "Print"}));
+    EXPECT_EQ(offered, (std::vector<std::string>{"Delete", "Edit", "Print"}));
     ASSERT_EQ(m_tree->m_selected.size(), 1);
     EXPECT_EQ(m_tree->m_selected[0], WZId(2, -1, -1));
     EXPECT_FALSE(row(4)->isSelected()) << "the earlier selection gives way";

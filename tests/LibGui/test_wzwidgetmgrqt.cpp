@@ -80,7 +80,7 @@ protected:
 class PhonePanels : public Panels
 {
 protected:
-    const guitest::ScopedPlatform m_phone {WZWindow::E_Android};
+    const guitest::ScopedPlatform m_phone{WZWindow::E_Android};
 };
 
 // Counts the events of one type that reach the widgets it watches.

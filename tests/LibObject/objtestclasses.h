@@ -22,8 +22,20 @@
 class TstItem : public WZObject
 {
 public:
-    TstItem() : m_children(true), m_lines(true), m_texts(true), m_map(true), m_values(true) { set_defaults(false); }
-    TstItem(const TstItem& other) : TstItem() { *this = other; }
+    TstItem()
+        : m_children(true)
+        , m_lines(true)
+        , m_texts(true)
+        , m_map(true)
+        , m_values(true)
+    {
+        set_defaults(false);
+    }
+    TstItem(const TstItem& other)
+        : TstItem()
+    {
+        *this = other;
+    }
     TstItem& operator=(const TstItem& other)
     {
         if (this == &other)
@@ -88,8 +100,7 @@ public:
         }
         const TstItem* item = dynamic_cast<const TstItem*>(source);
         if (item == nullptr)
-            return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "%s",
-                           "Dynamic cast to TstItem failed.");
+            return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "%s", "Dynamic cast to TstItem failed.");
         out = new TstItem(*item);
         return WZErrC_ok;
     }
@@ -144,7 +155,11 @@ class TstOther : public WZObject
 {
 public:
     TstOther() { set_defaults(false); }
-    TstOther(const TstOther& other) : WZObject(other), m_value(other.m_value) {}
+    TstOther(const TstOther& other)
+        : WZObject(other)
+        , m_value(other.m_value)
+    {
+    }
     void set_defaults(bool base)
     {
         if (base)
@@ -186,7 +201,8 @@ class ObjTest : public ::testing::Test
 protected:
     void TearDown() override { get_wzerror()->clear_all(); }
 
-    template <class F> static std::string thrown_message(F f)
+    template <class F>
+    static std::string thrown_message(F f)
     {
         try {
             f();
@@ -203,7 +219,8 @@ protected:
         return out.str();
     }
 
-    template <class T> static T* read_text(const std::string& text)
+    template <class T>
+    static T* read_text(const std::string& text)
     {
         std::istringstream in(text);
         WZObject* object = nullptr;

@@ -84,9 +84,9 @@ TEST_F(IdTest, ListsAddAsSetsAndRemoveWithGivenWildcards)
 {
     WZIdList list;
     list.add(5, -1, -1);
-    list.add(5, 2, 3);           // matched by 5/-1/-1
+    list.add(5, 2, 3); // matched by 5/-1/-1
     list.add(WZId(6, 1, 1));
-    list.add(6, -1, -1);         // matched by 6/1/1
+    list.add(6, -1, -1); // matched by 6/1/1
     list.insert(WZId(4, 0, 0));
     list.insert(WZId(6, 1, 9)); // not matched: groups differ
     ASSERT_EQ(4, list.size());
@@ -170,8 +170,17 @@ TEST_F(IdTest, ListLookupsFollowEveryWayTheListChanges)
         {"the first popped", [](WZIdList& l) { l.pop(); }, {6, 8}},
         {"removed by wildcard", [](WZIdList& l) { l.remove(6, -1, -1); }, {5, 8}},
         {"inserted in front", [](WZIdList& l) { l.insert(WZId(9)); }, {9, 5, 6, 8}},
-        {"cleared and refilled", [](WZIdList& l) { l.set_ids({8, 9, 8}); }, {8, 9}},
-        {"assigned", [](WZIdList& l) { l = WZIdList(); l.add(7, 0, 0); }, {7}},
+        {"cleared and refilled",
+         [](WZIdList& l) {
+             l.set_ids({8, 9, 8});
+         },
+         {8, 9}},
+        {"assigned",
+         [](WZIdList& l) {
+             l = WZIdList();
+             l.add(7, 0, 0);
+         },
+         {7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +201,7 @@ TEST_F(IdTest, ListLookupsFollowEveryWayTheListChanges)
         EXPECT_TRUE(list.is_marked(WZId(11, 4, 4)));
         for (int id : c.ids)
             list.remove(id, -1, -1);
-        EXPECT_EQ(list.get_ids(), std::vector<int> {11}) << "what it holds can be removed";
+        EXPECT_EQ(list.get_ids(), std::vector<int>{11}) << "what it holds can be removed";
         EXPECT_TRUE(agrees(list, probes));
     }
 }

@@ -72,8 +72,7 @@ TEST_F(RegistryTest, CloningFailsWhenTheClassCannotMakeACopy)
         TstNamed object(c.name, c.createFn);
         ASSERT_GE(object.get_class_id(), 0);
         WZObject* clone = &object;
-        EXPECT_EQ(wz_sprintf(c.message, object.get_class_id()),
-                  thrown_message([&] { clone = object.clone_class(); }));
+        EXPECT_EQ(wz_sprintf(c.message, object.get_class_id()), thrown_message([&] { clone = object.clone_class(); }));
         EXPECT_EQ(&object, clone);
         get_wzerror()->clear_all();
     }

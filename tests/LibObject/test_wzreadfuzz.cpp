@@ -87,8 +87,8 @@ int read_all(const std::string& text, int& failures)
                     again->object_to_string(second, 0);
                 EXPECT_EQ(first, second);
             } catch (WZErrDetails& details) {
-                ADD_FAILURE() << "written text does not read back: " << details.get_details(WZErrAspectSystem)
-                              << "\n" << first;
+                ADD_FAILURE() << "written text does not read back: " << details.get_details(WZErrAspectSystem) << "\n"
+                              << first;
                 get_wzerror()->clear_all();
             }
         }

@@ -56,7 +56,10 @@ const char* const C_SampleText = "{TstItem\n"
 class RecordingSrl : public WZSrl
 {
 public:
-    explicit RecordingSrl(std::string text) : m_text(std::move(text)) {}
+    explicit RecordingSrl(std::string text)
+        : m_text(std::move(text))
+    {
+    }
     int read(std::istream& in) override
     {
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -145,7 +145,11 @@ namespace {
 class ShortBuffer : public std::streambuf
 {
 public:
-    ShortBuffer(int room, bool throws) : m_room(room), m_throws(throws) {}
+    ShortBuffer(int room, bool throws)
+        : m_room(room)
+        , m_throws(throws)
+    {
+    }
     std::string m_text;
 
 protected:
@@ -283,7 +287,8 @@ TEST_F(EntryTest, WrittenEntriesReadBackEqual)
     }
 
     std::ostringstream out;
-    EXPECT_EQ(WZErrC_ok, WZSerialisationEntry::write_tagged_field("n", out, "%d-%s", 42, std::string(9000, 'x').c_str()));
+    EXPECT_EQ(WZErrC_ok,
+              WZSerialisationEntry::write_tagged_field("n", out, "%d-%s", 42, std::string(9000, 'x').c_str()));
     EXPECT_EQ("!n!42-" + std::string(9000, 'x') + "\n", out.str());
 
     TstOther member;

@@ -19,7 +19,11 @@ const WZSignalObject C_Picked;
 class Listener : public WZObject
 {
 public:
-    Listener(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    Listener(std::vector<std::string>& log, std::string name)
+        : m_log(log)
+        , m_name(std::move(name))
+    {
+    }
     int on_changed()
     {
         m_log.push_back(m_name + ":changed");

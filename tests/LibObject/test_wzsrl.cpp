@@ -12,7 +12,8 @@
 namespace {
 
 // Reads one adaptor from a block holding the given field lines.
-template <class Bind> int read_fields(const std::string& lines, Bind bind)
+template <class Bind>
+int read_fields(const std::string& lines, Bind bind)
 {
     TstItem holder;
     std::istringstream in("{TstItem\n" + lines + "}\n");
@@ -20,7 +21,8 @@ template <class Bind> int read_fields(const std::string& lines, Bind bind)
     return bind(holder, in);
 }
 
-template <class Srl> std::string write_fields(Srl&& srl)
+template <class Srl>
+std::string write_fields(Srl&& srl)
 {
     TstItem holder;
     std::ostringstream out;
@@ -64,9 +66,18 @@ TEST_F(SrlTest, ValueTextsReadAsStreamInputReadsThem)
         int before;
         int after;
     } ints[] = {
-        {"12", 5, 12}, {"-7", 5, -7}, {"  42xyz", 5, 42}, {"+3", 5, 3}, {"abc", 5, 0}, {"", 5, 5},
-        {"   ", 5, 5}, {"-", 5, 0}, {"99999999999", 5, INT_MAX}, {"-99999999999", 5, INT_MIN},
-        {"123456789", 5, 123456789}, {"0012", 5, 12},
+        {"12", 5, 12},
+        {"-7", 5, -7},
+        {"  42xyz", 5, 42},
+        {"+3", 5, 3},
+        {"abc", 5, 0},
+        {"", 5, 5},
+        {"   ", 5, 5},
+        {"-", 5, 0},
+        {"99999999999", 5, INT_MAX},
+        {"-99999999999", 5, INT_MIN},
+        {"123456789", 5, 123456789},
+        {"0012", 5, 12},
     };
     for (const IntCase& c : ints) {
         SCOPED_TRACE(c.text);
@@ -85,8 +96,12 @@ TEST_F(SrlTest, ValueTextsReadAsStreamInputReadsThem)
         const char* text;
         double after;
     } doubles[] = {
-        {"0.5", 0.5}, {"1.23457e+06", 1234570.0}, {"-2", -2.0}, {"1e", 0.0}, {"x", 0.0}, {"", 9.0},
-        {".5", 0.5}, {"5.", 5.0}, {"1e400", 0.0}, {"inf", 0.0}, {"3.25abc", 3.25},
+        {"0.5", 0.5},      {"1.23457e+06", 1234570.0},
+        {"-2", -2.0},      {"1e", 0.0},
+        {"x", 0.0},        {"", 9.0},
+        {".5", 0.5},       {"5.", 5.0},
+        {"1e400", 0.0},    {"inf", 0.0},
+        {"3.25abc", 3.25},
     };
     for (const DoubleCase& c : doubles) {
         SCOPED_TRACE(c.text);
@@ -181,8 +196,9 @@ TEST_F(SrlTest, VectorsAndValueArraysHoldOneLinePerElement)
 
     std::ostringstream out;
     EXPECT_EQ("Index 3 out of range 3", thrown_message([&] { WZSrlValueArray<double>(values).write(out, 3); }));
-    EXPECT_EQ("Index -1 out of range 3",
-              thrown_message([&] { WZSrlValueVector<int>(numbers = {1, 2, 3}).write(out, -1); }));
+    EXPECT_EQ("Index -1 out of range 3", thrown_message([&] {
+                  WZSrlValueVector<int>(numbers = {1, 2, 3}).write(out, -1);
+              }));
 }
 
 TEST_F(SrlTest, ObjectArraysCreateElementsByClassAndRefuseOtherClasses)
@@ -255,17 +271,15 @@ TEST_F(SrlTest, StringMapsKeepOneValuePerName)
     EXPECT_EQ("!X!a=3\n!X!b=2\n", write_fields(WZSrlStringMapArray(map, false)));
 
     std::ostringstream out;
-    EXPECT_EQ("Array index 2 out of bounds 2.",
-              thrown_message([&] { WZSrlStringMapArray(map, true).write(out, 2); }));
+    EXPECT_EQ("Array index 2 out of bounds 2.", thrown_message([&] { WZSrlStringMapArray(map, true).write(out, 2); }));
 
     // The member operation refuses a value without "=".
     TstItem holder;
     std::istringstream in("{TstItem\n!K!x=1\n!K!broken\n}\n");
     holder.read_class(in, 0);
     WZPtrArrayIndex<std::string, std::string> direct(true);
-    EXPECT_NE("<nothing thrown>", thrown_message([&] {
-                  holder.serialise_string_maparray(&in, nullptr, "", "K", direct, true);
-              }));
+    EXPECT_NE("<nothing thrown>",
+              thrown_message([&] { holder.serialise_string_maparray(&in, nullptr, "", "K", direct, true); }));
     EXPECT_EQ("1", *direct.find_value("x"));
 }
 
@@ -292,8 +306,18 @@ TEST_F(SrlTest, ShortcutsGiveExactlyWhatStreamsAndTextUtilitiesGive)
     std::mt19937 random(99);
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
     std::uniform_int_distribution<int> exponent(-320, 308);
-    std::vector<double> values = {0.0, -0.0, 1.0, 0.1, 1e-5, 123456.0, 999999.5, 1e300, 5e-324, 1.0 / 3.0,
-                                  std::numeric_limits<double>::infinity(), std::nan("")};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  0.1,
+                                  1e-5,
+                                  123456.0,
+                                  999999.5,
+                                  1e300,
+                                  5e-324,
+                                  1.0 / 3.0,
+                                  std::numeric_limits<double>::infinity(),
+                                  std::nan("")};
     for (int i = 0; i < 5000; ++i)
         values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
     for (double value : values) {

@@ -16,7 +16,10 @@
 class MathsDBFixture : public ::testing::Test
 {
 protected:
-    MathsDBFixture() : clock(mathstest::at(2026, 12, 12, 9, 0, 0)) {}
+    MathsDBFixture()
+        : clock(mathstest::at(2026, 12, 12, 9, 0, 0))
+    {
+    }
 
     void SetUp() override { ASSERT_EQ(WZErrC_ok, db.load("", false, false, "", false, false, false, false)); }
     void TearDown() override { get_wzerror()->clear_all(); }

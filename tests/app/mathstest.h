@@ -25,7 +25,11 @@ inline WZDate at(int year, int month, int day, int hour = 0, int minute = 0, int
 class FirstDayOfWeek
 {
 public:
-    explicit FirstDayOfWeek(int day) : m_saved(wzlocale()->get_firstday()) { wzlocale()->set_firstday(day); }
+    explicit FirstDayOfWeek(int day)
+        : m_saved(wzlocale()->get_firstday())
+    {
+        wzlocale()->set_firstday(day);
+    }
     ~FirstDayOfWeek() { wzlocale()->set_firstday(m_saved); }
     FirstDayOfWeek(const FirstDayOfWeek&) = delete;
     FirstDayOfWeek& operator=(const FirstDayOfWeek&) = delete;

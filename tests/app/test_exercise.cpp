@@ -45,7 +45,8 @@ TEST(Exercise, NewExerciseHasTheDefaults)
 
 TEST(Exercise, TypeChangeAppliesTheTypeDefaults)
 {
-    struct Case {
+    struct Case
+    {
         std::initializer_list<int> tables;
         int type;
         int minimum, maximum, sequence, number;
@@ -115,7 +116,8 @@ TEST(Exercise, StandardNumberFollowsTypeRangeAndTables)
 
 TEST(Exercise, GeneratesItsAutomaticName)
 {
-    struct Case {
+    struct Case
+    {
         int type;
         std::initializer_list<int> values;
         int maximum;
@@ -158,7 +160,8 @@ TEST(Exercise, ChosenTablesKeepChoosingOrderAndAlwaysMark)
     EXPECT_TRUE(e.has_changed_since(mark));
     EXPECT_EQ("5, 3", e.get_values());
 
-    struct Case {
+    struct Case
+    {
         const char* text;
         const char* values;
     };
@@ -200,7 +203,8 @@ TEST(Exercise, SettersMarkOnlyRealChanges)
 
 TEST(Exercise, SanityCheckReportsTheFirstProblem)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int type;
         std::initializer_list<int> values;
@@ -290,7 +294,8 @@ TEST(Exercise, RunCoversItsExerciseWithinTheSchedulePeriod)
     Go unfinished;
     unfinished.set_time(finished.get_time());
 
-    struct Case {
+    struct Case
+    {
         int schedule;
         WZDate now;
         WZDate sessionStart;
@@ -336,12 +341,10 @@ TEST(Exercise, PeriodsStartAtTheParsersMidnightAndMonday)
 {
     mathstest::FirstDayOfWeek firstDay(1);
     const WZDate instants[] = {
-        at(2026, 12, 7, 0, 0, 0),    // Monday, the first second of the week
-        at(2026, 12, 9, 13, 45, 10), // Wednesday
-        at(2026, 12, 12, 23, 59, 59),
-        at(2026, 12, 13, 0, 0, 0),   // Sunday, the last day of the week
-        at(2026, 12, 13, 18, 30, 0),
-        at(2027, 1, 1, 7, 0, 0),     // a week across the year's end
+        at(2026, 12, 7, 0, 0, 0),                                // Monday, the first second of the week
+        at(2026, 12, 9, 13, 45, 10),                             // Wednesday
+        at(2026, 12, 12, 23, 59, 59), at(2026, 12, 13, 0, 0, 0), // Sunday, the last day of the week
+        at(2026, 12, 13, 18, 30, 0),  at(2027, 1, 1, 7, 0, 0),   // a week across the year's end
     };
     auto same_instant = [](const WZDate& a, const WZDate& b) { return a.is_ok() && b.is_ok() && !(a < b) && !(b < a); };
     for (const WZDate& now : instants) {
@@ -375,8 +378,7 @@ TEST(Exercise, WritesEveryTagAndReadsMissingOnesAsDefaults)
     std::string text;
     ASSERT_EQ(WZErrC_ok, e.object_to_string(text, 0));
     for (const char* tag : {"!name!Divide", "!type!3", "!minimum!1", "!maximum!12", "!value!3", "!value!7",
-                            "!number!24", "!sequencing!0", "!maxTime!", "!maxMistakes!12", "!active!1",
-                            "!schedule!1"})
+                            "!number!24", "!sequencing!0", "!maxTime!", "!maxMistakes!12", "!active!1", "!schedule!1"})
         EXPECT_NE(std::string::npos, text.find(tag)) << tag << "\n" << text;
     EXPECT_LT(text.find("!value!3"), text.find("!value!7"));
 

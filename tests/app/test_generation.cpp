@@ -13,7 +13,8 @@
 
 namespace {
 
-struct Sum {
+struct Sum
+{
     std::string text;
     double solution;
 };
@@ -79,7 +80,8 @@ TEST(QuestionGeneration, InOrderRunsAskTheBlockSequence)
     const std::vector<Sum> tables23first6 = table_sums("%d x %d", {2}, 1, 6, false);
     tables23.insert(tables23.end(), tables23first6.begin(), tables23first6.end());
 
-    struct Case {
+    struct Case
+    {
         const char* label;
         Exercise exercise;
         std::vector<Sum> expected;
@@ -87,16 +89,29 @@ TEST(QuestionGeneration, InOrderRunsAskTheBlockSequence)
     const std::vector<Case> cases = {
         {"table 7", make_exercise(0, {7}, 1, 12, 12, 1), table_sums("%d x %d", {7}, 1, 12, false)},
         {"tables 2 and 3, 30 questions", make_exercise(0, {2, 3}, 1, 12, 30, 1), tables23},
-        {"adding to 10", make_exercise(1, {}, 10, 10, 11, 1),
-         {{"0 + 10", 10}, {"1 + 9", 10}, {"2 + 8", 10}, {"3 + 7", 10}, {"4 + 6", 10}, {"5 + 5", 10},
-          {"6 + 4", 10}, {"7 + 3", 10}, {"8 + 2", 10}, {"9 + 1", 10}, {"10 + 0", 10}}},
-        {"adding to 1 and 2", make_exercise(1, {}, 1, 2, 5, 1),
+        {"adding to 10",
+         make_exercise(1, {}, 10, 10, 11, 1),
+         {{"0 + 10", 10},
+          {"1 + 9", 10},
+          {"2 + 8", 10},
+          {"3 + 7", 10},
+          {"4 + 6", 10},
+          {"5 + 5", 10},
+          {"6 + 4", 10},
+          {"7 + 3", 10},
+          {"8 + 2", 10},
+          {"9 + 1", 10},
+          {"10 + 0", 10}}},
+        {"adding to 1 and 2",
+         make_exercise(1, {}, 1, 2, 5, 1),
          {{"0 + 1", 1}, {"1 + 0", 1}, {"0 + 2", 2}, {"1 + 1", 2}, {"2 + 0", 2}}},
-        {"subtracting from 3", make_exercise(2, {}, 3, 3, 6, 1),
+        {"subtracting from 3",
+         make_exercise(2, {}, 3, 3, 6, 1),
          {{"3 - 0", 3}, {"3 - 1", 2}, {"3 - 2", 1}, {"3 - 3", 0}, {"3 - 0", 3}, {"3 - 1", 2}}},
         {"subtracting from 0", make_exercise(2, {}, 0, 0, 1, 1), {{"0 - 0", 0}}},
         {"division by 4", make_exercise(3, {4}, 1, 12, 12, 1), table_sums("%d / %d", {4}, 1, 12, true)},
-        {"division by 2 and 5, range 3 to 4", make_exercise(3, {2, 5}, 3, 4, 4, 1),
+        {"division by 2 and 5, range 3 to 4",
+         make_exercise(3, {2, 5}, 3, 4, 4, 1),
          {{"6 / 2", 3}, {"8 / 2", 4}, {"15 / 5", 3}, {"20 / 5", 4}}},
         {"no tables", make_exercise(0, {}, 1, 12, 12, 1), {}},
         {"no divisors", make_exercise(3, {}, 1, 12, 12, 1), {}},
@@ -145,7 +160,8 @@ TEST(QuestionGeneration, RepeatIncorrectRepeatsTheList)
 
 TEST(QuestionGeneration, BlocksHoldEveryQuestionTheRangeAllows)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Exercise exercise;
         int size;

@@ -14,8 +14,8 @@ Go* timed_go(MathsDB& db, int exerciseId, double seconds)
     Go* go = new Go();
     go->set_exercise(exerciseId);
     const WZDate start = at(2026, 12, 1, 10, 0, 0);
-    go->set_time(WZDateSlot(start, start + WZDuration(0, long(seconds), int((seconds - long(seconds)) * 1e6 + 0.5)),
-                            true));
+    go->set_time(
+        WZDateSlot(start, start + WZDuration(0, long(seconds), int((seconds - long(seconds)) * 1e6 + 0.5)), true));
     EXPECT_EQ(WZErrC_ok, db.add_object(go, &db, MathsDB::C_GoTag, "", -1, "", -1));
     return go;
 }
@@ -118,7 +118,8 @@ TEST_F(MathsDatabase, BestTimeIsTheShortestPositiveRun)
     EXPECT_DOUBLE_EQ(9.8, times[1]);
 
     // "Record Time!!": the finished run beats the best of the other runs.
-    struct Case {
+    struct Case
+    {
         double seconds;
         bool record;
     };
@@ -261,7 +262,8 @@ TEST(MathsDatabaseFile, SavesAndLoadsBackEqual)
     auto db = std::make_unique<MathsDB>();
     ASSERT_EQ(WZErrC_ok, db->load(path, false, true, "", false, false, false, false));
     ASSERT_TRUE(db->is_loaded());
-    for (int type : {Exercise::E_TimesTables, Exercise::E_Division, Exercise::E_Addition, Exercise::E_RepeatIncorrect}) {
+    for (int type :
+         {Exercise::E_TimesTables, Exercise::E_Division, Exercise::E_Addition, Exercise::E_RepeatIncorrect}) {
         Exercise* e = nullptr;
         ASSERT_EQ(WZErrC_ok, db->create_exercise(e));
         e->set_type(type);
@@ -418,7 +420,8 @@ TEST_F(MathsDatabase, DumpsNameEveryRecordAndItsBase)
     Go* go = planned_go(tables);
     db.fill_questions(*go);
     db.edit_reminders().push_back(WZDuration(3600L));
-    struct Case {
+    struct Case
+    {
         std::string text;
         std::vector<const char*> parts;
     };

@@ -39,8 +39,8 @@ TEST_F(Pictures, BuiltInPicturesRotateInTheirOrder)
     EXPECT_EQ(builtin("giraffe"), path);
     EXPECT_TRUE(db.has_changed_since(mark));
 
-    const char* const order[] = {"meerkat", "ostrich", "penguin", "seal",   "dolphin",
-                                 "duck",    "hedgehog", "monkey", "sheep", "giraffe"};
+    const char* const order[] = {"meerkat", "ostrich",  "penguin", "seal",  "dolphin",
+                                 "duck",    "hedgehog", "monkey",  "sheep", "giraffe"};
     const long afterFirst = mathstest::change_mark();
     for (const char* name : order) {
         ASSERT_EQ(WZErrC_ok, db.next_image(path));

@@ -1,6 +1,5 @@
 #include "tests/app/mathsdbfixture.h"
 
-
 using mathstest::at;
 
 using Planning = MathsDBFixture;
@@ -280,7 +279,8 @@ TEST_F(Planning, WaitingRepeatRunIsRefilledFromALongerList)
 TEST_F(Planning, CollatesEachWronglyAnsweredTextOnce)
 {
     Go go;
-    const struct {
+    const struct
+    {
         const char* text;
         double solution;
         int wrong;
@@ -313,7 +313,7 @@ TEST_F(Planning, CollatesEachWronglyAnsweredTextOnce)
 TEST_F(Planning, SchedulesAcrossMidnightAndWeekBoundaries)
 {
     mathstest::FirstDayOfWeek firstDay(1); // weeks begin on Monday
-    clock.set(at(2026, 12, 10, 9, 0, 0)); // Thursday
+    clock.set(at(2026, 12, 10, 9, 0, 0));  // Thursday
     const int each = add_exercise(Exercise::E_TimesTables, {2}, Exercise::E_EachSession);
     const int daily = add_exercise(Exercise::E_TimesTables, {3}, Exercise::E_Daily);
     const int weekly = add_exercise(Exercise::E_TimesTables, {4}, Exercise::E_Weekly);
@@ -324,7 +324,8 @@ TEST_F(Planning, SchedulesAcrossMidnightAndWeekBoundaries)
     ASSERT_EQ(WZErrC_ok, db.update());
     EXPECT_EQ(0, db.get_remaining_exercises());
 
-    struct Step {
+    struct Step
+    {
         WZDate now;
         std::vector<int> planned;
     };
@@ -377,7 +378,8 @@ TEST_F(Planning, DailyExerciseFinishedInAnEarlierSessionOfTheDay)
 TEST_F(Planning, RepeatRunIsEmptiedOnlyWhileWaitingAndShort)
 {
     enum State { Waiting, Open, UnderWayLeft, Finished };
-    struct Case {
+    struct Case
+    {
         const char* label;
         State state;
         int held;     // questions the run holds

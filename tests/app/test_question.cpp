@@ -28,7 +28,8 @@ int status_value(Status s)
 // One answer handed over whole to a fresh question.
 TEST(Question, JudgesOneTypedText)
 {
-    struct Case {
+    struct Case
+    {
         double solution;
         const char* text;
         bool force;
@@ -142,7 +143,7 @@ TEST(Question, DumpsEveryMember)
     out << q;
     const std::string text = out.str();
     EXPECT_EQ(0u, text.find("Question"));
-    for (const char* part : {"text", "6 x 7", "solution", "42", "answer", "41", "complete", "correct",
-                             "wrongCount", "Base Class", "WZObject"})
+    for (const char* part : {"text", "6 x 7", "solution", "42", "answer", "41", "complete", "correct", "wrongCount",
+                             "Base Class", "WZObject"})
         EXPECT_NE(std::string::npos, text.find(part)) << part;
 }

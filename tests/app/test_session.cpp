@@ -50,7 +50,8 @@ TEST(Session, NewSessionIsEmptyAndOpen)
 
 TEST(Session, RunListChanges)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::initializer_list<int> ids;
         int removed;

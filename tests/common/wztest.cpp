@@ -38,7 +38,11 @@ const std::string& root_dir()
 void pin_environment()
 {
     const std::string& root = root_dir();
-    const struct { const char* name; std::string value; } env[] = {
+    const struct
+    {
+        const char* name;
+        std::string value;
+    } env[] = {
         {"HOME", root + "/home"},
         {"XDG_CONFIG_HOME", root + "/config"},
         {"XDG_CACHE_HOME", root + "/cache"},
@@ -191,10 +195,13 @@ const char* DecimalCommaLocale::name()
     return "wz_COMMA";
 }
 
-FileSizeLimit::FileSizeLimit(rlim_t bytes) : m_saved(), m_savedSignal()
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+    : m_saved()
+    , m_savedSignal()
 {
     // The signal would end the process; ignored, the write returns EFBIG.
-    struct sigaction ignore {};
+    struct sigaction ignore
+    {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &m_savedSignal);
     ::getrlimit(RLIMIT_FSIZE, &m_saved);

@@ -37,7 +37,10 @@ std::string temp_dir();
 class TestClock
 {
 public:
-    TestClock() : TestClock(WZDate(2026, 11, 12, 10, 0, 0, 0, WZDate::C_GMT)) {}
+    TestClock()
+        : TestClock(WZDate(2026, 11, 12, 10, 0, 0, 0, WZDate::C_GMT))
+    {
+    }
     explicit TestClock(const WZDate& now) { WZDateUtils::set_test_now(now); }
     ~TestClock() { WZDateUtils::clear_test_now(); }
     TestClock(const TestClock&) = delete;

@@ -55,7 +55,8 @@ void check_ids(const WZDatabase& db)
         const WZDBObject* object = db.get_object_by_index(i);
         if (object == nullptr || db.get_object_by_id(object->get_id()) != object)
             wzfuzz::fail("a loaded object is not found under its id",
-                         "object " + std::to_string(i) + (object ? " with id " + std::to_string(object->get_id()) : ""));
+                         "object " + std::to_string(i)
+                             + (object ? " with id " + std::to_string(object->get_id()) : ""));
     }
 }
 
