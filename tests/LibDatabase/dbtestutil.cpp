@@ -4,6 +4,9 @@
 
 #include <sstream>
 
+#include <ftw.h>
+#include <sys/stat.h>
+
 namespace dbtest {
 
 void add_objects(WZDatabase& db, int count)
@@ -47,6 +50,19 @@ std::string take_error_text()
     const std::string text = error->get_details(WZErrAspectSystem);
     error->clear_all();
     return text;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info
+    {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+int open_up(const char* path, const struct stat*, int, struct FTW*)
+{
+    ::chmod(path, 0777);
+    return 0;
 }
 
 } // namespace dbtest

@@ -7,6 +7,10 @@
 
 #include <random>
 #include <string>
+#include <utility>
+
+struct FTW;
+struct stat;
 
 namespace dbtest {
 
@@ -34,5 +38,33 @@ int value_of(F step)
         return wzerrorvalue();
     }
 }
+
+// The value of such a step and the system text of the error it left, the
+// error cleared afterwards.
+template <class F>
+std::pair<int, std::string> outcome(F step)
+{
+    const int value = value_of(step);
+    return {value, take_error_text()};
+}
+
+// Whether anything is at the path, a link that leads nowhere included.
+bool exists(const std::string& path);
+
+// An nftw step that opens a file or folder to every user (mode 0777), for
+// tests that run a step as an unprivileged user.
+int open_up(const char* path, const struct stat* info, int type, struct FTW* walk);
+
+// A database whose verification copy expects another application type, so
+// that every verifying load fails.
+class FailingVerification : public WZDatabase
+{
+public:
+    FailingVerification()
+        : WZDatabase("T")
+    {
+    }
+    WZDatabase* create_verification_db(const std::string&) const override { return new WZDatabase("Other"); }
+};
 
 } // namespace dbtest
