@@ -1,0 +1,736 @@
+// Opening and reading a document, and what damaged or foreign files give.
+//   WZDatabaseFile        - the text a new document writes, a create, save
+//                           and load round trip, the class of the first record
+//   WZDatabaseLoad        - opens that are refused, loading twice, creating,
+//                           templates, clean opens, replacing the whole text,
+//                           read-only opens
+//   WZDatabaseUnreadable  - a document that cannot be read is never replaced
+//                           by a new one
+//   WZDatabaseRead        - database text: what is refused, identifier lines,
+//                           ids, orphans, repeated records, random damage,
+//                           records that could not be written back
+//   WZDatabaseWrite       - deleted records are dropped a week after their change
+//   WZDatabaseKeptEntries - entries of the database record this build does not
+//                           handle survive a journal replay; the dump lists notes
+//   WZDatabaseCodes       - the engine's error codes, their names and messages
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzlockable.h"
+#include "LibDate/date/wzdateutils.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using dbtest::exists;
+using dbtest::open_up;
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream is(text);
+    for (std::string line; std::getline(is, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Runs an operation that may return or throw; the value and the pending
+// error's system and user texts, the error cleared afterwards.
+struct Outcome
+{
+    int value = 0;
+    std::string system;
+    std::string user;
+};
+
+template <class F>
+Outcome outcome_of(F step)
+{
+    Outcome result;
+    try {
+        result.value = step();
+    } catch (WZErrDetails&) {
+        result.value = wzerrorvalue();
+    }
+    if (get_wzerror()->is_error()) {
+        result.user = get_wzerror()->get_details(WZErrAspectUser);
+        result.system = dbtest::take_error_text();
+    }
+    return result;
+}
+
+std::string saved_document(int objects)
+{
+    const std::string path = wztest::temp_dir() + "/doc.zavozar";
+    WZDatabase db("T");
+    if (db.create(path, false) != WZErrC_ok)
+        return std::string();
+    dbtest::add_objects(db, objects);
+    db.save(true, false, false);
+    return path;
+}
+
+const uid_t C_Nobody = 65534;
+
+// Runs a step in a child process as an unprivileged user (root reads every
+// file); the child's exit code is the step's: 0 ok, 1 a failure reported,
+// 2 the step could not run.
+template <class F>
+int as_nobody(F step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(C_Nobody) != 0 || ::setuid(C_Nobody) != 0)
+            ::_exit(2);
+        int ret = 0;
+        try {
+            ret = step();
+        } catch (WZErrDetails&) {
+            ret = wzerrorvalue();
+        }
+        ::_exit(iswzwarn(ret) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+} // namespace
+
+// ---- The document's text
+
+TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
+{
+    wztest::TestClock clock;
+    WZDatabase db("T");
+    std::ostringstream os;
+    os << db;
+    const std::vector<std::string> lines = lines_of(os.str());
+    std::ostringstream blank;
+    blank << WZDate(WZDate::E_Blank);
+    std::ostringstream created;
+    created << db.get_create_time();
+    const std::vector<std::string> expected = {
+        "WZDatabase:7685",
+        "!Version!0",
+        "@O:",
+        "{WZDatabase",
+        "!UnID!1",
+        "!AppType!T",
+        "!Comment!",
+        "!WriteTime!" + blank.str(),
+        "!WriteHost!",
+        "!AppType!T",
+        "!AppRelease!" + db.get_app_release(),
+        "!NoteURL!",
+        "!I!0",
+        "!CT!" + created.str(),
+        "}",
+    };
+    EXPECT_EQ(expected, lines);
+}
+
+TEST(WZDatabaseFile, CreateSaveAndLoadRoundTrip)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/doc.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+        ASSERT_TRUE(db.is_loaded());
+        dbtest::add_objects(db, 3);
+        db.set_comment("hello");
+        ASSERT_EQ(WZErrC_ok, db.save(true, false, true));
+        EXPECT_FALSE(db.needs_save());
+    }
+    WZDatabase loaded("T");
+    ASSERT_EQ(WZErrC_ok, loaded.load(path, false, "", true, false, false));
+    EXPECT_EQ(4, loaded.get_nobjects());
+    EXPECT_EQ("hello", loaded.get_comment());
+    EXPECT_EQ(4, loaded.get_unique_id());
+    EXPECT_FALSE(loaded.needs_save());
+}
+
+TEST(WZDatabaseFile, FirstObjectNamesTheDatabaseRecordsClass)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string path = dir + "/doc.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    dbtest::add_objects(db, 2);
+    ASSERT_EQ(WZErrC_ok, db.save(true, false, false));
+    EXPECT_EQ("WZDatabase", db.first_object(path));
+    EXPECT_EQ("", db.first_object(dir + "/missing"));
+    wztest::write_file(dir + "/other", "something else\n{WZDatabase\n");
+    EXPECT_EQ("", db.first_object(dir + "/other"));
+    wztest::write_file(dir + "/spaced", "WZDatabase:7685 \r\n!Version!0\n\t {MathsDB \r\n");
+    EXPECT_EQ("MathsDB", db.first_object(dir + "/spaced"));
+}
+
+// ---- Opening
+
+TEST(WZDatabaseLoad, RefusedOpens)
+{
+    wztest::TestClock clock;
+    const std::string missing = wztest::temp_dir() + "/none.zavozar";
+    // A left-over beside a document that loads is set aside; beside one
+    // that does not it stops the open, so that the user can be asked.
+    const std::string leftover = saved_document(1);
+    wztest::write_file(leftover + ".new", "partial");
+    wztest::write_file(leftover, "damaged\n");
+    const std::string garbage = wztest::temp_dir() + "/bad.zavozar";
+    wztest::write_file(garbage, "not a database\n");
+    const std::string otherType = wztest::temp_dir() + "/other.zavozar";
+    {
+        WZDatabase db("Other");
+        ASSERT_EQ(WZErrC_ok, db.create(otherType, false));
+    }
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        std::string system;
+        std::string user;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"missing file", missing, "The file " + missing + " does not exist.", "", false},
+        {"left-over new text beside a document that does not load", leftover,
+         "File " + leftover + ".new exists with main database.", "", false},
+        {"not a database", garbage, "The file you are opening is not a database file.",
+         garbage + " contains invalid data.", false},
+        {"another application", otherType, otherType + " is not a T data file (it is a Other data file).", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDatabase db("T");
+        const Outcome result = outcome_of([&] { return db.load(c.path, false, "", true, false, false); });
+        EXPECT_TRUE(iswzwarn(result.value));
+        EXPECT_NE(std::string::npos, result.system.find(c.system)) << result.system;
+        if (!c.user.empty()) {
+            EXPECT_EQ(c.user, result.user);
+        }
+        EXPECT_EQ(c.loaded, db.is_loaded());
+    }
+}
+
+TEST(WZDatabaseLoad, LoadTwiceAndCreateOverAnExistingFileAreRefused)
+{
+    const std::string path = saved_document(2);
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, false, false));
+    Outcome again = outcome_of([&] { return db.load(path, false, "", true, false, false); });
+    EXPECT_EQ("Database file " + path + " already loaded.", again.system);
+    WZDatabase fresh("T");
+    Outcome exists = outcome_of([&] { return fresh.create(path, false); });
+    EXPECT_EQ("The file " + path + " already exists", exists.system);
+    EXPECT_FALSE(fresh.is_loaded());
+}
+
+TEST(WZDatabaseLoad, MissingFileWithCreateMakesANewDocument)
+{
+    const std::string path = wztest::temp_dir() + "/made.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load(path, true, "", true, false, false));
+    EXPECT_TRUE(db.is_loaded());
+    EXPECT_EQ(0u, wztest::read_file(path).find("WZDatabase:7685\n!Version!0\n@O:\n{WZDatabase\n"));
+}
+
+TEST(WZDatabaseLoad, TemplateIsCopiedLoadedAndSaved)
+{
+    const std::string templ = saved_document(3);
+    const std::string path = wztest::temp_dir() + "/fromtemplate.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load(path, true, templ, true, false, false));
+    EXPECT_EQ(4, db.get_nobjects());
+    EXPECT_FALSE(db.get_write_host().empty());
+}
+
+TEST(WZDatabaseLoad, CleanOpenRemovesLeftOversAndUnloadRemovesIntermediateFiles)
+{
+    const std::string path = saved_document(1);
+    wztest::write_file(path + ".new", "partial");
+    wztest::write_file(path + ".old", "previous");
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, false, true));
+    EXPECT_FALSE(exists(path + ".new"));
+    EXPECT_FALSE(exists(path + ".old"));
+    dbtest::add_objects(db, 1);
+    ASSERT_EQ(WZErrC_ok, db.save(true, false, false));
+    const std::string base = db.get_base_file();
+    EXPECT_TRUE(exists(base));
+    ASSERT_EQ(WZErrC_ok, db.unload());
+    EXPECT_FALSE(db.is_loaded());
+    EXPECT_EQ(1, db.get_nobjects());
+    EXPECT_EQ("", db.get_filename());
+    EXPECT_FALSE(exists(base));
+    EXPECT_TRUE(exists(path));
+}
+
+TEST(WZDatabaseLoad, ReplaceFileTakesValidTextAndReportsInvalidText)
+{
+    const std::string path = saved_document(2);
+    WZDatabase source("T");
+    ASSERT_EQ(WZErrC_ok, source.load("", false, "", false, false, false));
+    dbtest::add_objects(source, 5);
+    const std::string text = dbtest::text_of(source);
+
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, false, false));
+    ASSERT_EQ(WZErrC_ok, db.replace_file(text));
+    EXPECT_EQ(6, db.get_nobjects());
+    EXPECT_EQ(path, db.get_filename());
+    EXPECT_FALSE(db.needs_save());
+
+    const Outcome bad = outcome_of([&] { return db.replace_file("no database here"); });
+    EXPECT_TRUE(iswzwarn(bad.value));
+    EXPECT_EQ(WZDatabase::WZErrC_DatabaseNotLoaded, WZErrDetails::compute_code(bad.value));
+    EXPECT_TRUE(db.is_loaded());
+    EXPECT_EQ(3, db.get_nobjects());
+}
+
+TEST(WZDatabaseLoad, ReadOpensReadOnlyWithoutCleaning)
+{
+    const std::string path = saved_document(1);
+    wztest::write_file(path + ".old", "previous");
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.read(path, false, false));
+    EXPECT_TRUE(db.is_readonly());
+    ASSERT_EQ(WZErrC_ok, db.unload());
+    EXPECT_TRUE(exists(path + ".old"));
+}
+
+TEST(WZDatabaseUnreadable, AnUnreadableDocumentIsNotReplacedByANewOne)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to run a step as another user";
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/rev7unreadable.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+        dbtest::add_objects(db, 3);
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    }
+    const std::string before = wztest::read_file(path);
+    // Every folder of the test open to the other user; the document alone
+    // readable by its owner only.
+    ASSERT_EQ(0, ::nftw(wztest::root_dir().c_str(), open_up, 16, FTW_PHYS));
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0600));
+
+    struct Case
+    {
+        const char* name;
+        bool create;
+    };
+    for (const Case c : {Case{"open, create when missing", true}, Case{"create without overwrite", false}}) {
+        SCOPED_TRACE(c.name);
+        const int exit = as_nobody([&] {
+            WZDatabase db("T");
+            return c.create ? db.load(path, true, "", false, false, false) : db.create(path, false);
+        });
+        EXPECT_EQ(1, exit);
+        EXPECT_EQ(before, wztest::read_file(path));
+    }
+}
+
+// ---- Reading text
+
+namespace {
+
+// A stored class that is not a database object.
+class PlainRecord : public WZObject
+{
+public:
+    PlainRecord() { register_wzobject(); }
+    static int create_wzobject(WZObject*& out, const WZObject*)
+    {
+        out = new PlainRecord();
+        return WZErrC_ok;
+    }
+    void register_wzobject() override { register_objectname("DbTestPlainRecord", &PlainRecord::create_wzobject); }
+};
+WZObjectPreReg s_plainRecord("DbTestPlainRecord", &PlainRecord::create_wzobject);
+
+const std::string C_Head = "WZDatabase:7685\n!Version!0\n";
+
+std::string db_record(int uniqueId, const std::string& extra = "")
+{
+    return "@O:\n{WZDatabase\n!UnID!" + std::to_string(uniqueId) + "\n!AppType!T\n" + extra + "!I!0\n}\n";
+}
+
+std::string object_record(int id, const std::string& extra = "")
+{
+    return "@O:\n{WZDBObject\n!I!" + std::to_string(id) + "\n" + extra + "}\n";
+}
+
+// Reads text into a fresh database; the system text of the failure, "" on success.
+std::string read_failure(WZDatabase& db, const std::string& text, bool partial = false)
+{
+    std::istringstream is(text);
+    try {
+        const int ret = db.read(is, partial, true);
+        if (iswzwarn(ret))
+            return dbtest::take_error_text();
+        return std::string();
+    } catch (WZErrDetails&) {
+        return dbtest::take_error_text();
+    }
+}
+
+} // namespace
+
+TEST(WZDatabaseRead, RefusedTexts)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty input", "", "The file you are opening is not a database file."},
+        {"other first line", "hello\n" + db_record(1), "The file you are opening is not a database file."},
+        {"identifier after a blank", " WZDatabase:7685\n" + db_record(1),
+         "The file you are opening is not a database file."},
+        {"a huge first line", std::string(100000, 'W') + "\n", "The file you are opening is not a database file."},
+        {"version 1", "WZDatabase:7685\n!Version!1\n" + db_record(1),
+         "Does not handle database version 1 (max version handled is 0)"},
+        {"no database record", C_Head + object_record(3), "Could not locate database information in DB file."},
+        {"unknown class", C_Head + db_record(1) + "@O:\n{NoSuchClass\n}\n", "Could not identify object NoSuchClass"},
+        {"record that is no database object", C_Head + "@O:\n{DbTestPlainRecord\n}\n" + db_record(1),
+         "Could not cast to a WZDBObject."},
+        {"newer application file version", C_Head + "@O:\n{WZDatabase\n!AFV!1\n!I!0\n}\n",
+         "This file was written by a newer version of " + wzapplication()->get_title() + " - Cannot load."},
+        {"truncated member block", C_Head + db_record(1) + "@O:\n{WZDBObject\n!I!4\n",
+         "Could not find the end of the class marker."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDatabase db("T");
+        const std::string failure = read_failure(db, c.text);
+        EXPECT_NE(std::string::npos, failure.find(c.message)) << failure;
+    }
+}
+
+TEST(WZDatabaseRead, AcceptedIdentifierLines)
+{
+    for (const std::string first :
+         {"WZDatabase:7685", "WZDatabase:7685   ", "WZDatabase:7685\r", "WZDatabase:7685\t"}) {
+        WZDatabase db("T");
+        EXPECT_EQ("", read_failure(db, first + "\n!Version!0\n" + db_record(1)));
+    }
+}
+
+TEST(WZDatabaseRead, JournalWithoutIdentifierAsksForDeletion)
+{
+    WZDatabase db("T");
+    std::istringstream is("\n" + object_record(3));
+    EXPECT_EQ(WZErrC_okDelete, db.read(is, true, true));
+    EXPECT_EQ(1, db.get_nobjects());
+}
+
+TEST(WZDatabaseRead, NextIdRisesAboveEveryIdRead)
+{
+    struct Case
+    {
+        int storedUnique;
+        int want;
+    };
+    for (const Case c : {Case{5, 10}, Case{12, 12}}) {
+        WZDatabase db("T");
+        ASSERT_EQ("", read_failure(db, C_Head + db_record(c.storedUnique) + object_record(3) + object_record(9)
+                                           + object_record(4)));
+        EXPECT_EQ(c.want, db.get_unique_id());
+        EXPECT_EQ(4, db.get_nobjects());
+    }
+}
+
+TEST(WZDatabaseRead, RepeatedIdsReadIntoOneObjectAndTheLastDatabaseRecordWins)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1, "!Comment!first\n") + object_record(3, "!S!D\n")
+                                       + object_record(3) + db_record(1, "!Comment!second\n")));
+    EXPECT_EQ(2, db.get_nobjects());
+    EXPECT_EQ("second", db.get_comment());
+    EXPECT_EQ(WZDBObject::E_Normal, db.get_object_by_id(3)->get_obj_state());
+}
+
+TEST(WZDatabaseRead, OrphansBecomeDeletedRecordsUnderTheDatabase)
+{
+    wztest::TestClock clock;
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1) + object_record(3, "!P!77\n!C!X\n")));
+    WZDBObject* orphan = db.get_object_by_id(3);
+    EXPECT_EQ(WZDBObject::E_Deleted, orphan->get_obj_state());
+    EXPECT_EQ(0, orphan->get_parent_id());
+    EXPECT_EQ("", orphan->get_container_tag());
+}
+
+TEST(WZDatabaseRead, OldBackupCountIsReadButNotWritten)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1, "!BackupCount!3\n")));
+    EXPECT_EQ(3, db.get_backup_count());
+    EXPECT_EQ(std::string::npos, dbtest::text_of(db).find("BackupCount"));
+}
+
+TEST(WZDatabaseRead, UnknownHeaderEntriesSurviveAWrite)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1, "!External!x\n!Future!1\n")));
+    const std::string text = dbtest::text_of(db);
+    EXPECT_NE(std::string::npos, text.find("!Future!1\n"));
+}
+
+TEST(WZDatabaseWrite, DeletedRecordsAreDroppedAWeekAfterTheirChange)
+{
+    wztest::TestClock clock;
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));
+    dbtest::add_objects(db, 2);
+    WZDBObject* old = db.get_object_by_index(1);
+    WZDBObject* recent = db.get_object_by_index(2);
+    old->set_state(WZDBObject::E_Deleted);
+    clock.advance(6 * 86400);
+    recent->set_state(WZDBObject::E_Deleted);
+    const long mark = WZUpdateCounter::get_counter(false);
+    clock.advance(2 * 86400);
+    std::ostringstream full;
+    ASSERT_EQ(WZErrC_ok, db.write(full, 0, true, "", -1));
+    EXPECT_EQ(std::string::npos, full.str().find("!I!" + std::to_string(old->get_id()) + "\n"));
+    EXPECT_NE(std::string::npos, full.str().find("!I!" + std::to_string(recent->get_id()) + "\n"));
+    old->mark_changed("x", false);
+    std::ostringstream partial;
+    ASSERT_EQ(WZErrC_ok, db.write(partial, mark, false, "", -1));
+    EXPECT_EQ(0u, partial.str().find("@O:\n{WZDBObject\n!I!" + std::to_string(old->get_id()) + "\n"));
+    EXPECT_THROW(db.write(full, 0, true, "", 3), WZErrDetails);
+    EXPECT_NE(std::string::npos, dbtest::take_error_text().find("You must use a since value of 0"));
+}
+
+TEST(WZDatabaseRead, RandomDamageGivesErrorsNotCrashes)
+{
+    WZDatabase source("T");
+    ASSERT_EQ(WZErrC_ok, source.load("", false, "", false, false, false));
+    dbtest::add_objects(source, 20);
+    source.get_object_by_index(3)->add_link(5, "l");
+    const std::string good = dbtest::text_of(source);
+    std::mt19937 random(12345);
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = dbtest::damaged(good, round, random);
+        WZDatabase db("T");
+        read_failure(db, text);
+        get_wzerror()->clear_all();
+    }
+}
+
+TEST(WZDatabaseRead, ACycleOfParentsLoadsAndDeletes)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1) + object_record(3, "!P!4\n") + object_record(4, "!P!3\n")));
+    ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));
+    ASSERT_EQ(WZErrC_ok, db.delete_object(3, ""));
+    EXPECT_EQ(WZDBObject::E_Deleted, db.get_object_by_id(3)->get_obj_state());
+    EXPECT_EQ(WZDBObject::E_Deleted, db.get_object_by_id(4)->get_obj_state());
+}
+
+TEST(WZDatabaseRead, OutlyingIdsAreIndexedToo)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(1) + object_record(2000000000) + object_record(-7)
+                                       + object_record(2000000000, "!S!D\n") + object_record(5)));
+    EXPECT_EQ(4, db.get_nobjects());
+    ASSERT_NE(nullptr, db.get_object_by_id(2000000000));
+    EXPECT_EQ(WZDBObject::E_Deleted, db.get_object_by_id(2000000000)->get_obj_state());
+    EXPECT_NE(nullptr, db.get_object_by_id(-7));
+    EXPECT_NE(nullptr, db.get_object_by_id(5));
+    EXPECT_EQ(nullptr, db.get_object_by_id(6));
+    EXPECT_EQ(2000000001, db.get_unique_id());
+}
+
+namespace {
+
+std::string note_record(int id, const std::string& extra = "")
+{
+    return "@O:\n{WZDBNote\n!WZDBObject+I!" + std::to_string(id) + "\n" + extra + "}\n";
+}
+
+} // namespace
+
+// A text that the reader takes is one that writes back and reads the same; a
+// text whose records could not be written back is refused as damaged, naming
+// the record.
+TEST(WZDatabaseRead, RecordsThatCouldNotBeWrittenBackAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::string records;
+        std::string names;
+    };
+    const Case cases[] = {
+        {"database record with an object's id", object_record(4) + "@O:\n{WZDatabase\n!I!4\n}\n",
+         "Record 3 (WZDatabase, id 4)"},
+        {"id of an object of another class", object_record(4) + note_record(4), "Record 3 (WZDBNote, id 4)"},
+        {"object record under the database's id", object_record(0), "Record 2 (WZDBObject, id 0)"},
+        {"repeated id field", note_record(4, "!D+I!\n"), "Record 2 (WZDBNote, id 4)"},
+        {"repeated id field of another prefix", object_record(4, "!WZDBObject+I!5\n"), "Record 2 (WZDBObject, id 4)"},
+        {"record without an id", object_record(3) + "@O:\n{WZDBNote\n!t!x\n}\n", "Record 3 (WZDBNote, no id)"},
+        // The second of a field is kept and written after the fields, to be
+        // read in the first one's place the next time.
+        {"repeated parent field", object_record(3) + object_record(4, "!P!3\n!P!-1\n"),
+         "Record 3 (WZDBObject, id 4) holds its field P twice."},
+        {"repeated field of a base class", note_record(4, "!WZDBObject+C!a\n!WZDBObject+C!b\n"),
+         "Record 2 (WZDBNote, id 4) holds its field WZDBObject+C twice."},
+        {"repeated field after an unknown one", note_record(4, "!t!x\n!Future!1\n!t!y\n"),
+         "Record 2 (WZDBNote, id 4) holds its field t twice."},
+        {"repeated field of the database record", object_record(3) + db_record(9, "!UnID!12\n"),
+         "Record 3 (WZDatabase, id 0) holds its field UnID twice."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDatabase db("T");
+        const std::string failure = read_failure(db, C_Head + db_record(9) + c.records);
+        EXPECT_NE(std::string::npos, failure.find(c.names)) << failure;
+    }
+}
+
+TEST(WZDatabaseRead, AcceptedTextsWriteBackAndReadTheSame)
+{
+    struct Case
+    {
+        const char* name;
+        std::string records;
+    };
+    const Case cases[] = {
+        {"repeated id of the same class", object_record(3, "!S!D\n") + object_record(3)},
+        {"notes and objects", object_record(3) + note_record(4, "!t!x\n") + note_record(4, "!t!y\n")},
+        {"unknown entries", note_record(5, "!Future!1\n@Later\n{WZDBObject\n}\n")},
+        {"an unknown entry repeated", note_record(5, "!Future!1\n!t!x\n!Future!2\n@Later\n{WZDBObject\n}\n"
+                                                     "@Later\n{WZDBNote\n}\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDatabase first("T");
+        ASSERT_EQ("", read_failure(first, C_Head + db_record(9) + c.records));
+        const std::string text = dbtest::text_of(first);
+        WZDatabase second("T");
+        ASSERT_EQ("", read_failure(second, text));
+        EXPECT_EQ(text, dbtest::text_of(second));
+        for (int i = 1; i < second.get_nobjects(); ++i)
+            EXPECT_EQ(second.get_object_by_index(i), second.get_object_by_id(second.get_object_by_index(i)->get_id()));
+    }
+}
+
+// replace_object gives an id to an object of another class: a journal carries
+// that record, and replaying it puts the new object in the old one's place.
+TEST(WZDatabaseRead, JournalRecordOfAnotherClassReplacesTheObject)
+{
+    WZDatabase db("T");
+    ASSERT_EQ("", read_failure(db, C_Head + db_record(9) + object_record(3) + object_record(4)));
+    ASSERT_EQ("", read_failure(db, C_Head + note_record(3, "!t!replaced\n"), true));
+    ASSERT_EQ(3, db.get_nobjects());
+    const WZDBNote* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(1));
+    ASSERT_NE(nullptr, note);
+    EXPECT_EQ(3, note->get_id());
+    EXPECT_EQ("replaced", note->get_text());
+    EXPECT_EQ(note, db.get_object_by_id(3));
+}
+
+// ---- Entries kept for other builds
+
+TEST(WZDatabaseKeptEntries, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalReplay)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/rev7kept.zavozar";
+    const std::string external = "@External\n{RevCopyOfSomewhere\n!Target!cloud\n}\n";
+    wztest::write_file(path, "WZDatabase:7685\n!Version!0\n@O:\n{WZDatabase\n!UnID!2\n!AppType!T\n" + external
+                                 + "!Kept!kept:1\n!I!0\n}\n@O:\n{WZDBObject\n!I!1\n}\n");
+    {
+        // An edit of the object alone is journalled; the run then ends
+        // without a save.
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, false, false));
+        ASSERT_EQ(WZErrC_ok, db.edit_object(1, false, -1));
+        ASSERT_EQ(WZErrC_ok, db.commit_object(1, "Edit"));
+    }
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false));
+    ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    const std::string saved = wztest::read_file(path);
+    EXPECT_NE(std::string::npos, saved.find(external)) << saved;
+    EXPECT_NE(std::string::npos, saved.find("!Kept!kept:1\n")) << saved;
+    get_wzerror()->clear_all();
+}
+
+TEST(WZDatabaseKeptEntries, TheDumpListsTheNotesBesideTheObjects)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load("", false, "", false, false, false));
+    WZDBNote* note = new WZDBNote();
+    ASSERT_EQ(WZErrC_ok, db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "", -1));
+    std::ostringstream os;
+    db.dump(os, 0);
+    const std::string text = os.str();
+    const size_t objects = text.find(" object[0]:");
+    const size_t notes = text.find(" note[0]:");
+    ASSERT_NE(std::string::npos, objects) << text;
+    ASSERT_NE(std::string::npos, notes) << text;
+    EXPECT_LT(objects, notes);
+    EXPECT_NE(std::string::npos, text.find(std::to_string(note->get_id()), notes));
+}
+
+// ---- Error codes
+
+TEST(WZDatabaseCodes, EngineCodesInOrderWithNamesAndMessages)
+{
+    struct Code
+    {
+        int number;
+        const char* name;
+        const char* message;
+    };
+    const Code codes[] = {
+        {WZDatabase::WZErrC_NotADatabase, "WZErrC_NotADatabase", "The specified file is not a WZDatabase file."},
+        {WZDatabase::WZErrC_InvalidDatabaseVersion, "WZErrC_InvalidDatabaseVersion",
+         "The database file version is not recognised."},
+        {WZDatabase::WZErrC_NewerAppVersion, "WZErrC_NewerAppVersion",
+         "The database file was written with a newer version of the app."},
+        {WZDatabase::WZErrC_ObjectIdNotFound, "WZErrC_ObjectIdNotFound",
+         "Could not find the specified object ID in the database."},
+        {WZDatabase::WZErrC_CorruptDatabase, "WZErrC_CorruptDatabase", "Corrupt database file."},
+        {WZDatabase::WZErrC_CorruptPartial, "WZErrC_CorruptPartial", "Corrupt database session file."},
+        {WZDatabase::WZErrC_Intermediate, "WZErrC_Intermediate", "Some files still remain from last session."},
+        {WZDatabase::WZErrC_DatabaseNotLoaded, "WZErrC_DatabaseNotLoaded", "No database file loaded."},
+        {WZDatabase::WZErrC_DatabaseReadOnly, "WZErrC_DatabaseReadOnly", "Database opened read-only."},
+        {WZDatabase::WZErrC_DatabaseAlreadyLoaded, "WZErrC_DatabaseAlreadyLoaded", "Database file already loaded."},
+        {WZDatabase::WZErrC_WrongAppType, "WZErrC_WrongAppType", "Database file for different application type."},
+        {WZDatabase::WZErrC_InvalidObjectSpec, "WZErrC_InvalidObjectSpec",
+         "Cannot use that object spec with this type of object."},
+        {WZDatabase::WZErrC_UnfilledVariables, "WZErrC_UnfilledVariables", "Not all variables have been filled in."},
+        {WZDatabase::WZErrC_ExtraVariables, "WZErrC_ExtraVariables", "This object has extra un-needed variables."},
+        {WZDatabase::WZErrC_InvalidChild, "WZErrC_InvalidChild", "This object type cannot have a child of that type."},
+        {WZLockable::WZErrC_ObjectNotLocked, "WZErrC_ObjectNotLocked",
+         "Attempting to edit a record that is not locked."},
+        {WZLockable::WZErrC_ObjectLocked, "WZErrC_ObjectLocked", "The specified record is locked elsewhere."},
+    };
+    for (size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i) {
+        const Code& c = codes[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(codes[0].number + static_cast<int>(i), c.number);
+        EXPECT_EQ(c.name, get_wzerror()->get_code(c.number).get_name());
+        EXPECT_EQ(c.message, get_wzerror()->get_code(c.number).get_description());
+    }
+}
