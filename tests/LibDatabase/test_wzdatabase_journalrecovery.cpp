@@ -1,4 +1,22 @@
-// The journal, undo and redo of a document, and recovery from the journal.
+// The journal of a document, undo and redo, and recovery after a run that
+// ended without saving. Undo and redo are rebuilt from the journal, the undo
+// index and the undo base, so their tests live here with it.
+//   WZDatabaseJournal         - the records operations append; undo and redo
+//                               to exact states, with unnamed changes and
+//                               operations of several steps; replay after a
+//                               kill; journals, bases and index entries that
+//                               are damaged, cut short or another's
+//   WZDatabaseJournalRecovery - removing the journal by the document's name;
+//                               a damaged undo base is reported, loses nothing
+//   WZDatabaseRecovery        - undo after a recovered open reaches back over
+//                               the lost run's saved operations, and keeps
+//                               what a damaged journal gave
+//   WZDatabaseReadOnly        - a read-only viewer beside a writer's journal
+//                               never changes the writer's files
+//   WZDatabasePaths           - a journal is replayed when the document is
+//                               opened through a linked folder
+//   WZDatabaseSaveAs          - the journal and undo history follow a save
+//                               under a new path
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -53,7 +71,63 @@ size_t count_of(const std::string& text, const std::string& part)
     return n;
 }
 
+// Creates the document at path and runs the steps in a child process that
+// ends without saving or closing, as a run killed after them would.
+template <class F>
+void lost_run(const std::string& path, F steps)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(db.create(path, false), WZErrC_ok);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        steps(db);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+}
+
+// The writer's files after it completed two operations and was killed
+// before any full save.
+struct WriterFiles
+{
+    std::string path;
+    std::string journal;
+    std::string index;
+    std::string journalText;
+    std::string indexText;
+
+    WriterFiles()
+    {
+        path = wztest::temp_dir() + "/doc.zavozar";
+        WZDatabase db("T");
+        EXPECT_EQ(db.create(path, false), WZErrC_ok);
+        journal = db.get_partial_file();
+        index = db.get_index_file();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            add_note(db, "first", "Add note");
+            add_note(db, "second", "Add note");
+            ::_exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        journalText = wztest::read_file(journal);
+        indexText = wztest::read_file(index);
+    }
+
+    void expect_untouched() const
+    {
+        EXPECT_TRUE(wz_file_exists(journal));
+        EXPECT_EQ(wztest::read_file(journal), journalText);
+        EXPECT_EQ(wztest::read_file(index), indexText);
+        EXPECT_FALSE(wz_file_exists(journal + ".unreplayed"));
+    }
+};
+
 } // namespace
+
+// ---- The journal, undo and redo
 
 TEST(WZDatabaseJournal, OperationsAppendTransactionsWithTheirRecords)
 {
@@ -666,5 +740,302 @@ TEST(WZDatabaseJournal, ChunkCutShortByAKillIsLeftOut)
         ASSERT_EQ(db.undo(), WZErrC_ok);
         EXPECT_EQ(living_notes(db), (std::vector<std::string>{"x1"}));
         ASSERT_EQ(db.unload(), WZErrC_ok);
+    }
+}
+
+// ---- Removing the journal, a damaged undo base
+
+TEST(WZDatabaseJournalRecovery, RemovingTheJournalByNameStartsTheNextOneWithItsHeader)
+{
+    wztest::TestClock clock;
+    const struct
+    {
+        const char* name;
+        bool byPath; // by the document's path, else by the empty name
+    } cases[] = {{"by the document's path", true}, {"by the empty name", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::Doc doc;
+        const int a = add_note(doc.db, "a", "Add note");
+        ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
+        const std::string journal = doc.db.get_partial_file();
+        ASSERT_TRUE(doc.db.has_partial(doc.path));
+        ASSERT_EQ(doc.db.remove_partial(c.byPath ? doc.path : ""), WZErrC_ok);
+        EXPECT_FALSE(wz_file_exists(journal));
+        EXPECT_FALSE(doc.db.has_partial(doc.path));
+        EXPECT_FALSE(doc.db.has_partial(""));
+
+        // The next operation starts a journal that an open can replay.
+        edit_note(doc.db, a, "b", "Edit note");
+        EXPECT_EQ(wztest::read_file(journal).rfind("WZDatabase:7685\n", 0), 0u);
+        WZDatabase reopened("T");
+        ASSERT_EQ(reopened.load(doc.path, false, "", true, true, false), WZErrC_ok);
+        EXPECT_EQ(note_text(reopened, a), "b");
+        ASSERT_EQ(reopened.unload(), WZErrC_ok);
+    }
+}
+
+TEST(WZDatabaseJournalRecovery, DamagedUndoBaseIsReportedAndLosesNothing)
+{
+    wztest::TestClock clock;
+    const struct
+    {
+        const char* name;
+        std::string baseText;
+        bool refusedFirst; // found before the document is emptied
+    } cases[] = {
+        {"not a database text", "not a database\n", true},
+        {"a damaged record", "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n!x!1\n}\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::Doc doc;
+        const int a = add_note(doc.db, "a", "Add note");
+        ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
+        const int b = add_note(doc.db, "b", "Add note");
+        const std::string base = doc.db.get_base_file();
+        ASSERT_FALSE(base.empty());
+        wztest::write_file(base, c.baseText);
+        get_wzerror()->clear_all();
+
+        int ret = WZErrC_ok;
+        try {
+            ret = doc.db.undo();
+        } catch (WZErrDetails&) {
+            ret = wzerrorvalue();
+        }
+        EXPECT_TRUE(iswzwarn(ret));
+        EXPECT_EQ(get_wzerror()->get_details(WZErrAspectUser), base + " contains invalid data.");
+        get_wzerror()->clear_all();
+        if (c.refusedFirst) {
+            // Nothing changed: the document is still there, undo still offered.
+            EXPECT_TRUE(doc.db.is_loaded());
+            EXPECT_EQ(note_text(doc.db, b), "b");
+            EXPECT_EQ(doc.db.get_undo_operation(), "Add note");
+            EXPECT_FALSE(doc.db.can_redo());
+        }
+
+        // The document and its journal on disk give every completed
+        // operation again; an undo that was recorded can be redone.
+        WZDatabase reopened("T");
+        ASSERT_EQ(reopened.load(doc.path, false, "", true, true, false), WZErrC_ok);
+        EXPECT_EQ(note_text(reopened, a), "a");
+        if (c.refusedFirst) {
+            EXPECT_EQ(note_text(reopened, b), "b");
+        } else {
+            EXPECT_EQ(note_text(reopened, b), "<none>");
+            ASSERT_EQ(reopened.get_redo_operation(), "Add note");
+            get_wzerror()->clear_all();
+        }
+        ASSERT_EQ(reopened.unload(), WZErrC_ok);
+    }
+}
+
+// ---- Undo after a recovery
+
+TEST(WZDatabaseRecovery, UndoAfterRecoveryRemovesOperationsSavedBeforeTheCrash)
+{
+    wztest::TestClock clock;
+    const struct
+    {
+        const char* name;
+        bool saveAfterOpen; // the recovered run saves before undoing
+    } cases[] = {{"undo at once", false}, {"undo after a save", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = wztest::temp_dir() + "/doc.zavozar";
+        // The lost run: one operation, a full save, another operation.
+        lost_run(path, [](WZDatabase& db) {
+            add_note(db, "saved", "Add saved note");
+            db.save(true, false, false);
+            add_note(db, "journalled", "Add journalled note");
+        });
+        WZDatabase db("T");
+        ASSERT_EQ(db.load(path, false, "", true, true, false), WZErrC_ok);
+        EXPECT_EQ(note_text(db, 1), "saved");
+        EXPECT_EQ(note_text(db, 2), "journalled");
+        if (c.saveAfterOpen) {
+            ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+        }
+        const char* names[] = {"Add journalled note", "Add saved note"};
+        for (const char* name : names) {
+            EXPECT_EQ(db.get_undo_operation(), name);
+            ASSERT_EQ(db.undo(), WZErrC_ok);
+        }
+        EXPECT_EQ(note_text(db, 2), "<none>");
+        EXPECT_EQ(note_text(db, 1), "<none>");
+        EXPECT_FALSE(db.can_undo());
+        for (const char* name : names) {
+            (void)name;
+            ASSERT_EQ(db.redo(), WZErrC_ok);
+        }
+        EXPECT_EQ(note_text(db, 1), "saved");
+        EXPECT_EQ(note_text(db, 2), "journalled");
+        ASSERT_EQ(db.unload(), WZErrC_ok);
+    }
+}
+
+TEST(WZDatabaseRecovery, UndoAfterADamagedJournalKeepsWhatItGave)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/doc.zavozar";
+    std::string journal;
+    lost_run(path, [&](WZDatabase& db) {
+        add_note(db, "first", "Add note");
+        add_note(db, "second", "Add note");
+    });
+    {
+        WZDatabase probe("T");
+        probe.set_filename(path);
+        journal = probe.get_partial_file();
+    }
+    wztest::write_file(journal,
+                       wztest::read_file(journal) + "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n!End!\n");
+
+    WZDatabase db("T");
+    ASSERT_EQ(db.load(path, false, "", true, true, false), WZErrC_ok);
+    get_wzerror()->clear_all();
+    ASSERT_EQ(note_text(db, 2), "second");
+    const int added = add_note(db, "after", "Add later note");
+    ASSERT_EQ(db.get_undo_operation(), "Add later note");
+    ASSERT_EQ(db.undo(), WZErrC_ok);
+    // Only the undone operation goes; what the damaged journal gave stays,
+    // also for the next open.
+    EXPECT_EQ(note_text(db, added), "<none>");
+    EXPECT_EQ(note_text(db, 1), "first");
+    EXPECT_EQ(note_text(db, 2), "second");
+    EXPECT_FALSE(db.can_undo());
+
+    WZDatabase reopened("T");
+    ASSERT_EQ(reopened.load(path, false, "", true, true, false), WZErrC_ok);
+    EXPECT_EQ(note_text(reopened, 2), "second");
+    EXPECT_EQ(note_text(reopened, added), "<none>");
+}
+
+// ---- Read-only beside a writer
+
+TEST(WZDatabaseReadOnly, UndoIsRefusedAndLeavesTheWritersFiles)
+{
+    wztest::TestClock clock;
+    WriterFiles files;
+    ASSERT_NE(files.indexText, "");
+
+    WZDatabase viewer("T");
+    ASSERT_EQ(viewer.read(files.path, true, true), WZErrC_ok);
+    EXPECT_EQ(note_text(viewer, 1), "first");
+    EXPECT_EQ(note_text(viewer, 2), "second");
+    ASSERT_TRUE(viewer.can_undo());
+
+    EXPECT_THROW(viewer.undo(), WZErrDetails);
+    EXPECT_EQ(dbtest::take_error_text(), "This database was opened read-only.");
+    // Nothing changed: the viewer still shows both notes and would undo the
+    // same operation, and the writer's next open replays both.
+    EXPECT_EQ(note_text(viewer, 2), "second");
+    EXPECT_EQ(viewer.get_undo_operation(), "Add note");
+    EXPECT_FALSE(viewer.can_redo());
+    files.expect_untouched();
+
+    WZDatabase writer("T");
+    ASSERT_EQ(writer.load(files.path, false, "", true, true, false), WZErrC_ok);
+    EXPECT_EQ(note_text(writer, 2), "second");
+}
+
+TEST(WZDatabaseReadOnly, JournalThatCannotBeReplayedStaysInPlace)
+{
+    wztest::TestClock clock;
+    const struct
+    {
+        const char* name;
+        bool keepHeader;
+        std::string tail;  // appended to the writer's journal
+        const char* first; // the first note as the viewer shows it
+        bool warned;
+    } cases[] = {
+        {"damaged record", true, "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n!End!\n", "first", true},
+        {"no header line", false, "", "<none>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriterFiles files;
+        std::string text = files.journalText + c.tail;
+        if (!c.keepHeader)
+            text = text.substr(text.find('\n') + 1);
+        wztest::write_file(files.journal, text);
+        files.journalText = text;
+
+        WZDatabase viewer("T");
+        get_wzerror()->clear_all();
+        ASSERT_EQ(viewer.read(files.path, true, true), WZErrC_ok);
+        EXPECT_EQ(note_text(viewer, 1), c.first);
+        const std::string warning = dbtest::take_error_text();
+        if (c.warned) {
+            EXPECT_NE(warning.find(files.journal), std::string::npos) << warning;
+            EXPECT_FALSE(viewer.can_undo()); // its history no longer matches what it shows
+        } else {
+            EXPECT_EQ(warning, "");
+        }
+        files.expect_untouched();
+    }
+}
+
+// ---- Paths
+
+TEST(WZDatabasePaths, AJournalIsReplayedWhenTheDocumentIsOpenedThroughALinkedFolder)
+{
+    wztest::TestClock clock;
+    const std::string real = wztest::temp_dir();
+    const std::string linked = wztest::temp_dir() + "/linked";
+    ASSERT_EQ(0, ::symlink(real.c_str(), linked.c_str()));
+    {
+        // Operations recorded in the journal, then the run ends without a save.
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(real + "/rev7linked.zavozar", false));
+        dbtest::add_objects(db, 2);
+        ASSERT_EQ(WZErrC_ok, db.complete_operation("Add"));
+    }
+    get_wzerror()->clear_all();
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load(linked + "/rev7linked.zavozar", false, "", true, true, false));
+    EXPECT_EQ(3, db.get_nobjects());
+    EXPECT_TRUE(db.scratch_files_owned());
+    EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+}
+
+// ---- Save under a new path
+
+TEST(WZDatabaseSaveAs, UndoAfterSavingUnderANewPathUndoesOnlyTheLastOperation)
+{
+    wztest::TestClock clock;
+    // Each case: the old path and the new one.
+    struct Case
+    {
+        const char* name;
+        std::string from;
+        std::string to;
+    };
+    const Case cases[] = {
+        {"same file name, other folder", wztest::temp_dir() + "/rev7saveas1.zavozar",
+         wztest::temp_dir() + "/rev7saveas1.zavozar"},
+        {"other file name", wztest::temp_dir() + "/rev7saveas2.zavozar", wztest::temp_dir() + "/rev7renamed.zavozar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        get_wzerror()->clear_all();
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(c.from, false));
+        dbtest::add_objects(db, 2);
+        ASSERT_EQ(WZErrC_ok, db.complete_operation("Add two"));
+        ASSERT_EQ(WZErrC_ok, db.save_as(c.to, false));
+        dbtest::add_objects(db, 1);
+        ASSERT_EQ(WZErrC_ok, db.complete_operation("Add one"));
+        ASSERT_EQ(4, db.get_nobjects());
+        ASSERT_EQ(WZErrC_ok, db.undo());
+        EXPECT_EQ(3, db.get_nobjects());
+        ASSERT_EQ(WZErrC_ok, db.redo());
+        EXPECT_EQ(4, db.get_nobjects());
+        EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        get_wzerror()->clear_all();
     }
 }
