@@ -1,5 +1,12 @@
 // Object operations of a database: adding, extracting and deleting trees,
-// cloning, replacing, renumbering, merging, re-parenting and notes.
+// cloning, replacing, renumbering, merging, re-parenting and notes, and the
+// tree kept a tree when an operation or a damaged file would loop it.
+//   WZDatabaseObjects - adding and its refusals, deleting, edit, commit and
+//                       revert, cloning, renumbering, merging, replacing and
+//                       re-parenting, active notes, outlying ids
+//   WZDatabaseMerge   - merging into itself or an object below changes nothing
+//   WZDatabaseCycles  - cloning an object whose parents loop (a damaged file)
+//                       ends
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "tests/LibDatabase/dbjournalutil.h"
@@ -15,18 +22,7 @@ using dbtest::Box;
 
 namespace {
 
-// Runs a step that may throw; its value and the pending error's text.
-template <class F>
-std::pair<int, std::string> outcome(F step)
-{
-    int value = 0;
-    try {
-        value = step();
-    } catch (WZErrDetails&) {
-        value = wzerrorvalue();
-    }
-    return {value, dbtest::take_error_text()};
-}
+using dbtest::outcome;
 
 // A document with a tree: box 1 under the database holding box 2 (holding
 // box 3) and box 4, and box 5 linking to box 1.
@@ -362,4 +358,82 @@ TEST(WZDatabaseObjects, OutlyingIdStaysFoundWhileTheDocumentGrows)
     ASSERT_EQ(doc.db.change_id(*far, 6000), WZErrC_ok);
     EXPECT_EQ(doc.db.get_object_by_id(6000), far);
     EXPECT_EQ(doc.db.get_object_by_id(5000), nullptr);
+}
+
+// ---- Merging that would loop the tree
+
+TEST(WZDatabaseMerge, IntoItselfOrAnObjectBelowChangesNothing)
+{
+    wztest::TestClock clock;
+    const struct
+    {
+        const char* name;
+        int to;
+        int from;
+        bool warned;
+    } cases[] = {
+        {"an object into itself", 2, 2, false},
+        {"into its child", 2, 1, true},
+        {"into its grandchild", 3, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::BoxDoc doc;
+        WZDatabase& db = doc.db;
+        // Box 1 under the database holds box 2, which holds box 3.
+        Box* boxes[4] = {nullptr, new Box(), new Box(), new Box()};
+        ASSERT_EQ(db.add_object(boxes[1], &db, "K", "top", -1, "", -1), WZErrC_ok);
+        ASSERT_EQ(db.add_object(boxes[2], boxes[1], "K", "m", -1, "", -1), WZErrC_ok);
+        ASSERT_EQ(db.add_object(boxes[3], boxes[2], "K", "m", -1, "Build tree", -1), WZErrC_ok);
+        get_wzerror()->clear_all();
+
+        const int ret = db.merge_objects(c.to, c.from);
+        EXPECT_EQ(iswzwarn(ret), c.warned);
+        EXPECT_EQ(dbtest::take_error_text().empty(), !c.warned);
+        for (int id = 1; id <= 3; ++id) {
+            EXPECT_EQ(boxes[id]->get_obj_state(), WZDBObject::E_Normal) << id;
+            EXPECT_EQ(boxes[id]->get_parent_id(), id - 1) << id;
+            EXPECT_FALSE(db.is_ancestor(id, id)) << id;
+        }
+        EXPECT_EQ(boxes[1]->kids.m_object.size(), 1);
+        EXPECT_EQ(db.get_undo_operation(), "Build tree");
+    }
+}
+
+// ---- Parents that loop
+
+TEST(WZDatabaseCycles, CloningALoopOfParentsEnds)
+{
+    wztest::TestClock clock;
+    const struct
+    {
+        const char* name;
+        int parentOf1; // the damaged parent id of box 1
+        int managed;   // managed children of the copy of box 1
+    } cases[] = {
+        {"its own parent", 1, 1},
+        {"a loop through its child", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::BoxDoc doc;
+        WZDatabase& db = doc.db;
+        Box* one = new Box();
+        Box* two = new Box();
+        ASSERT_EQ(db.add_object(one, &db, "K", "top", -1, "", -1), WZErrC_ok);
+        ASSERT_EQ(db.add_object(two, one, "K", "m", -1, "", -1), WZErrC_ok);
+        one->set_parent(db.get_object_by_id(c.parentOf1), "K", "m", &db);
+
+        WZDBObject* copy = nullptr;
+        ASSERT_EQ(db.clone_object(1, copy), WZErrC_ok);
+        std::unique_ptr<WZDBObject> owned(copy);
+        ASSERT_NE(copy, nullptr);
+        int n = 0;
+        while (WZDBObject* child = copy->extract_managed_child()) {
+            std::unique_ptr<WZDBObject> c2(child);
+            EXPECT_EQ(child->get_id(), 2);
+            ++n;
+        }
+        EXPECT_EQ(n, c.managed);
+    }
 }
