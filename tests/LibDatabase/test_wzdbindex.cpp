@@ -1,5 +1,5 @@
 // The undo index: transactions, undo and redo choices, the append-only
-// index file and rebuilding from it.
+// index file, rebuilding from it, and ids that damage put out of range.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbindex.h"
 #include "tests/LibDatabase/dbjournalutil.h"
@@ -229,4 +229,40 @@ TEST(WZDBTransaction, TagsAndStoredForm)
     ASSERT_NE(dynamic_cast<WZDBTransaction*>(back), nullptr);
     EXPECT_TRUE(*dynamic_cast<WZDBTransaction*>(back) == empty);
     delete back;
+}
+
+// An undo index file whose transaction ids lie beyond what the file could
+// hold comes from damage: it is refused at once, before placeholders for
+// the missing ids fill the memory.
+TEST(WZDBIndexDamage, IdBeyondWhatTheFileCanHoldIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool refused;
+        int size; // transactions afterwards
+    } cases[] = {
+        // A gap that a file of this length could have held: placeholders.
+        {"small gap", transaction_entry(0, 0, "X") + transaction_entry(20, 0, "X"), false, 21},
+        // One byte per id is already far below any real entry's length.
+        {"id past the file length", transaction_entry(0, 0, "X") + transaction_entry(1000, 0, "X"), true, 1},
+        {"id at the fixed limit",
+         transaction_entry(0, 0, "X") + transaction_entry(WZDBIndex::C_MaxTransactionId, 0, "X"), true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = wztest::temp_dir() + "/doc.wzdbindex";
+        wztest::write_file(path, c.text);
+        WZDBIndex index;
+        index.initialise(path);
+        const int ret = index.load();
+        EXPECT_EQ(iswzwarn(ret), c.refused);
+        if (c.refused) {
+            const std::string text = get_wzerror()->get_details(WZErrAspectSystem);
+            EXPECT_NE(text.find("is out of range."), std::string::npos) << text;
+        }
+        get_wzerror()->clear_all();
+        EXPECT_EQ(index.size(), c.size);
+    }
 }
