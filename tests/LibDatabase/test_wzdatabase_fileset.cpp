@@ -193,7 +193,11 @@ public:
 
 } // namespace
 
-// ---- Saving
+// Saving a document: the file set, verification, backups and failures. A
+// failed save leaves the document and none of its own files; a link at the
+// new text is never followed; a scratch folder that cannot be written is a
+// warning only; the document keeps its mode and the program's copies stay
+// writable by their owner.
 
 TEST(WZDatabaseSave, FileSetAfterSavesAndBackupRotation)
 {
@@ -582,7 +586,11 @@ TEST(WZDatabaseSave, AJournalStartedAfterAnotherDocumentSavedIsReplayed)
     get_wzerror()->clear_all();
 }
 
-// ---- The file set at its edges
+// The document's life cycle and file set at its less travelled edges: a
+// derived database's own containers at destruction, records read with the
+// layout version of their file, scratch files of another document of the
+// same file name, the save's verification and rotation edges, and the files
+// an interrupted save leaves beside the document.
 
 TEST(WZDatabaseFileSet, DestroyingTouchesNoContainerOfTheDerivedClass)
 {
@@ -935,7 +943,9 @@ TEST(WZDatabaseFileSet, TheRecoveryLoadRemovesLeftOversAndReplaysTheJournal)
     get_wzerror()->clear_all();
 }
 
-// ---- The last-known-good copy
+// The last-known-good copy is refreshed only by a save that verified; every
+// other later save (unverified, failing its verification, rotating the
+// backups) leaves it holding the text that verified.
 
 TEST(WZDatabaseLastGood, LaterSavesNeverChangeTheLastKnownGoodCopy)
 {
@@ -987,7 +997,7 @@ TEST(WZDatabaseLastGood, LaterSavesNeverChangeTheLastKnownGoodCopy)
     }
 }
 
-// ---- The status line
+// The status line a save shows while it lasts.
 
 TEST(WZDatabaseStatus, ASavePushesSaving)
 {

@@ -127,7 +127,7 @@ struct WriterFiles
 
 } // namespace
 
-// ---- The journal, undo and redo
+// The journal, undo and redo of a document, and recovery from the journal.
 
 TEST(WZDatabaseJournal, OperationsAppendTransactionsWithTheirRecords)
 {
@@ -743,7 +743,8 @@ TEST(WZDatabaseJournal, ChunkCutShortByAKillIsLeftOut)
     }
 }
 
-// ---- Removing the journal, a damaged undo base
+// Journal paths beside the main ones: removing the journal by the
+// document's name, and an undo base whose text is damaged.
 
 TEST(WZDatabaseJournalRecovery, RemovingTheJournalByNameStartsTheNextOneWithItsHeader)
 {
@@ -831,7 +832,9 @@ TEST(WZDatabaseJournalRecovery, DamagedUndoBaseIsReportedAndLosesNothing)
     }
 }
 
-// ---- Undo after a recovery
+// Undo after a document was recovered from its journal: it reaches back
+// over the operations that the last full save of the lost run had written,
+// and never takes away what a damaged journal still gave.
 
 TEST(WZDatabaseRecovery, UndoAfterRecoveryRemovesOperationsSavedBeforeTheCrash)
 {
@@ -912,7 +915,8 @@ TEST(WZDatabaseRecovery, UndoAfterADamagedJournalKeepsWhatItGave)
     EXPECT_EQ(note_text(reopened, added), "<none>");
 }
 
-// ---- Read-only beside a writer
+// A document opened read-only beside its writer's journal: the viewer may
+// show the replayed operations but must never change the writer's files.
 
 TEST(WZDatabaseReadOnly, UndoIsRefusedAndLeavesTheWritersFiles)
 {
@@ -978,7 +982,8 @@ TEST(WZDatabaseReadOnly, JournalThatCannotBeReplayedStaysInPlace)
     }
 }
 
-// ---- Paths
+// A document reached through another path to the same file (a linked
+// folder) is the same document: its journal is replayed, not set aside.
 
 TEST(WZDatabasePaths, AJournalIsReplayedWhenTheDocumentIsOpenedThroughALinkedFolder)
 {
@@ -1001,7 +1006,9 @@ TEST(WZDatabasePaths, AJournalIsReplayedWhenTheDocumentIsOpenedThroughALinkedFol
     EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
 }
 
-// ---- Save under a new path
+// Saving a document under a new path keeps its journal and undo history
+// with it, also when the new path has the same file name (and so the same
+// scratch files) as the old one.
 
 TEST(WZDatabaseSaveAs, UndoAfterSavingUnderANewPathUndoesOnlyTheLastOperation)
 {

@@ -360,7 +360,8 @@ TEST(WZDatabaseObjects, OutlyingIdStaysFoundWhileTheDocumentGrows)
     EXPECT_EQ(doc.db.get_object_by_id(5000), nullptr);
 }
 
-// ---- Merging that would loop the tree
+// Merging one object into another must keep the tree a tree and must never
+// delete the kept object.
 
 TEST(WZDatabaseMerge, IntoItselfOrAnObjectBelowChangesNothing)
 {
@@ -400,7 +401,8 @@ TEST(WZDatabaseMerge, IntoItselfOrAnObjectBelowChangesNothing)
     }
 }
 
-// ---- Parents that loop
+// Parent chains that loop can only come from a damaged file; the walks
+// over children must still end.
 
 TEST(WZDatabaseCycles, CloningALoopOfParentsEnds)
 {

@@ -109,7 +109,8 @@ int as_nobody(F step)
 
 } // namespace
 
-// ---- The document's text
+// The document on disk: the text a new one writes, a create, save and load
+// round trip, and the class its first record names.
 
 TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
 {
@@ -179,7 +180,7 @@ TEST(WZDatabaseFile, FirstObjectNamesTheDatabaseRecordsClass)
     EXPECT_EQ("MathsDB", db.first_object(dir + "/spaced"));
 }
 
-// ---- Opening
+// Opening, creating, replacing and closing a document.
 
 TEST(WZDatabaseLoad, RefusedOpens)
 {
@@ -312,6 +313,9 @@ TEST(WZDatabaseLoad, ReadOpensReadOnlyWithoutCleaning)
     EXPECT_TRUE(exists(path + ".old"));
 }
 
+// A document that is there but cannot be read is never taken for a missing
+// one: opening it with "create when missing" must not put a new, empty
+// document in its place.
 TEST(WZDatabaseUnreadable, AnUnreadableDocumentIsNotReplacedByANewOne)
 {
     if (::getuid() != 0)
@@ -346,7 +350,7 @@ TEST(WZDatabaseUnreadable, AnUnreadableDocumentIsNotReplacedByANewOne)
     }
 }
 
-// ---- Reading text
+// Reading database text: what is refused, and how records are applied.
 
 namespace {
 
@@ -649,7 +653,10 @@ TEST(WZDatabaseRead, JournalRecordOfAnotherClassReplacesTheObject)
     EXPECT_EQ(note, db.get_object_by_id(3));
 }
 
-// ---- Entries kept for other builds
+// Entries of the database record that this build does not handle (external
+// copies, variables) stay with the document: replaying a journal that does
+// not carry the database record keeps them. What the database holds shows in
+// its dump.
 
 TEST(WZDatabaseKeptEntries, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalReplay)
 {
@@ -692,7 +699,8 @@ TEST(WZDatabaseKeptEntries, TheDumpListsTheNotesBesideTheObjects)
     EXPECT_NE(std::string::npos, text.find(std::to_string(note->get_id()), notes));
 }
 
-// ---- Error codes
+// The engine's error codes: registered in one run of consecutive numbers,
+// in their documented order, each under its own name with its message.
 
 TEST(WZDatabaseCodes, EngineCodesInOrderWithNamesAndMessages)
 {

@@ -85,7 +85,8 @@ bool is_deleted(const WZDBObject* object)
 
 } // namespace
 
-// ---- Specs and inheritance
+// Specs in the database: parsing with inheritance, the built-in specs and
+// applying specs to objects.
 
 TEST(WZDatabaseSpecs, TheBuiltInSpecsHaveTheirTextAndGoToObjectsAndTheDatabase)
 {
@@ -211,7 +212,7 @@ TEST(WZDatabaseSpecFaults, AnObjectNamingNoSpecTakesDefaultWithAWarning)
                                                "\"Default\".");
 }
 
-// ---- The built-in specs and the spec file
+// The built-in specs of a document, the spec file and notes as operations.
 
 TEST(WZDatabaseBuiltInSpecs, ANewDocumentExportsExactlyTheTwoBuiltInSpecs)
 {
@@ -407,7 +408,8 @@ TEST(WZDatabaseNotes, AddingANoteIsOneOperationUndoneAndRedoneByName)
     EXPECT_EQ(db.get_note_no(0)->get_text(), "x");
 }
 
-// ---- Registries
+// The note and query registries of a document: look-ups by id, deleting a
+// query as one undoable operation, and the note-link setting.
 
 TEST(WZDatabaseRegistry, LookUpsByIdFindOnlyObjectsOfTheirOwnKind)
 {
