@@ -18,13 +18,18 @@
 
 namespace {
 
-// Whether a spec's text names another spec, in the two places a rename
-// rewrites (rename_spec): after "inherits" and between "${" and "}".
+// Whether a spec's text names another spec: after "inherits", or as a
+// child's member or default spec ("${Name}", "${Name=Default}",
+// "${Member=Name}"). Wider than what rename_spec rewrites ("inherits
+// Name;" and "${Name}"), so that no spec is taken as matching one here
+// while it names an incoming spec that differs.
 bool names_spec(const WZObjectSpec& spec, const std::string& name)
 {
     const std::string& text = spec.get_text();
-    return text.find("${" + name + "}") != std::string::npos
-           || text.find("inherits " + name + ";") != std::string::npos;
+    for (const std::string& form : {"${" + name + "}", "${" + name + "=", "=" + name + "}", "inherits " + name + ";"})
+        if (text.find(form) != std::string::npos)
+            return true;
+    return false;
 }
 
 // The application type that the database record carries while an export

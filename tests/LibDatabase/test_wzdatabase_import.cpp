@@ -253,6 +253,57 @@ TEST(WZDatabaseImport, AClashingSpecGetsZeroAndTheTopLevelTextsAreJoined)
     EXPECT_EQ(all[0]->get_specid(), target.db.get_objectspec_by_name("Thing1")->get_id());
 }
 
+TEST(WZDatabaseImport, ASpecOfTheSameTextIsCopiedWhenASpecItNamesDiffers)
+{
+    wztest::TestClock clock;
+    const struct
+    {
+        const char* name;
+        std::string holder;
+        std::string theirItem;
+        std::vector<std::string> specs;
+        std::string copied; // the text of "Holder0", when made
+    } rows[] = {
+        {"inherited",
+         "inherits Item;\n",
+         "$<a> = init(\"1\");\n",
+         {"Default", "TopLevel", "Item", "Holder", "Item0", "Holder0"},
+         "inherits Item0;\n"},
+        {"member of a slot",
+         "$[Items] = ${Item}[];\n",
+         "$<a> = init(\"1\");\n",
+         {"Default", "TopLevel", "Item", "Holder", "Item0", "Holder0"},
+         "$[Items] = ${Item0}[];\n"},
+        {"default of a slot",
+         "$[Items] = ${Default=Item}[];\n",
+         "$<a> = init(\"1\");\n",
+         {"Default", "TopLevel", "Item", "Holder", "Item0", "Holder0"},
+         "$[Items] = ${Default=Item}[];\n"},
+        {"the same on both sides",
+         "inherits Item;\n",
+         "$<b> = init(\"2\");\n",
+         {"Default", "TopLevel", "Item", "Holder"},
+         ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dbtest::Doc source;
+        add_spec(source.db, "Item", row.theirItem);
+        add_spec(source.db, "Holder", row.holder);
+        std::string text;
+        ASSERT_EQ(source.db.export_db("", &text, false, ""), WZErrC_ok);
+
+        dbtest::Doc target;
+        add_spec(target.db, "Item", "$<b> = init(\"2\");\n");
+        add_spec(target.db, "Holder", row.holder);
+        ASSERT_EQ(target.db.import_db("", &text), WZErrC_ok);
+        EXPECT_EQ(spec_names(target.db), row.specs);
+        EXPECT_EQ(target.db.get_objectspec_by_name("Holder")->get_text(), row.holder);
+        if (!row.copied.empty())
+            EXPECT_EQ(target.db.get_objectspec_by_name("Holder0")->get_text(), row.copied);
+    }
+}
+
 TEST(WZDatabaseImport, AReferenceToARecordNotInTheFileNamesNothingHere)
 {
     wztest::TestClock clock;
