@@ -46,8 +46,8 @@ dbtest::Box* add_box(WZDatabase& db, WZDBObject* parent, int specId)
 }
 
 // A document to import: a spec "Thing", a query, a top-level box of that
-// spec holding a plain box, and a second top-level box linking to the
-// child. Exported to `file`.
+// spec holding a plain box (and a deleted one), and a second top-level box
+// linking to the child. Exported to `file`.
 struct Source : dbtest::BoxDoc
 {
     Source()
@@ -61,6 +61,7 @@ struct Source : dbtest::BoxDoc
         dbtest::Box* child = add_box(db, top, -1);
         dbtest::Box* linking = add_box(db, &db, -1);
         linking->add_link(child->get_id(), "see");
+        EXPECT_EQ(db.delete_object(add_box(db, top, -1)->get_id(), ""), WZErrC_ok);
         EXPECT_EQ(db.complete_operation("Fill"), WZErrC_ok);
         file = wztest::temp_dir() + "/export.zavozar";
         EXPECT_EQ(db.export_db(file, nullptr, false, ""), WZErrC_ok);
@@ -69,13 +70,14 @@ struct Source : dbtest::BoxDoc
     std::string file;
 };
 
-// The boxes of a document, in index order.
-std::vector<dbtest::Box*> boxes_of(const WZDatabase& db)
+// The living (or else the deleted) boxes of a document, in index order.
+std::vector<dbtest::Box*> boxes_of(const WZDatabase& db, bool deleted = false)
 {
     std::vector<dbtest::Box*> found;
     for (int i = 1; i < db.get_nobjects(); ++i)
         if (auto* box = dynamic_cast<dbtest::Box*>(db.get_object_by_index(i)))
-            found.push_back(box);
+            if ((box->get_obj_state() == WZDBObject::E_Deleted) == deleted)
+                found.push_back(box);
     return found;
 }
 
@@ -187,6 +189,11 @@ TEST(WZDatabaseImport, ExportThenImportIntoAnEmptyDocumentGivesEverythingBack)
     EXPECT_EQ(target.db.get_query_no(0)->get_text(), "Field: Title=Name, From=name;");
     expect_source_boxes(target.db, boxes_of(target.db));
     EXPECT_EQ(target.top.m_object.size(), 2);
+    // The deleted record comes along, still deleted, and belongs here.
+    const std::vector<dbtest::Box*> deleted = boxes_of(target.db, true);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0]->get_database(), &target.db);
+    EXPECT_EQ(target.db.get_object_by_id(deleted[0]->get_id()), deleted[0]);
     EXPECT_TRUE(target.db.needs_save());
 
     // It is all in the saved document too.
