@@ -3,14 +3,17 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/help/wzhelp.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzlineeditqt.h"
+#include "LibGui/qt/wzpageintroqt.h"
 #include "LibGui/qt/wzwindowqt.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QSpacerItem>
 
@@ -54,6 +57,7 @@ WZButtonBoxQt::WZButtonBoxQt(QWidget* parent, Qt::WindowFlags flags)
     , m_buttonLayout(nullptr)
     , m_buttonWidth(C_ButtonWidth)
     , m_window(nullptr)
+    , m_helpButton(nullptr)
     , m_hideEmpty(false)
     , m_showFull(false)
     , m_folded(false)
@@ -249,7 +253,9 @@ WZButtonQt* WZButtonBoxQt::add_close(const std::string& slot, const std::string&
 
 WZButtonQt* WZButtonBoxQt::add_help(const std::string& slot, QWidget* receiver)
 {
-    return add_button("", C_HelpIcon, C_HelpTip, true, false, slot, "F1", receiver);
+    WZButtonQt* button = add_button("", C_HelpIcon, C_HelpTip, true, false, slot, "F1", receiver);
+    take_help_key(button, receiver != nullptr ? receiver : parentWidget());
+    return button;
 }
 
 WZButtonQt* WZButtonBoxQt::add_help_button(WZWindow& window, const std::string& manual, const std::string& summary)
@@ -257,7 +263,41 @@ WZButtonQt* WZButtonBoxQt::add_help_button(WZWindow& window, const std::string& 
     window.set_manual(manual, summary);
     m_window = &window;
     m_manual = manual;
-    return add_button("", C_HelpIcon, C_HelpTip, true, false, "", "F1", nullptr);
+    WZButtonQt* button = add_button("", C_HelpIcon, C_HelpTip, true, false, "", "F1", nullptr);
+    take_help_key(button, help_page());
+    return button;
+}
+
+void WZButtonBoxQt::take_help_key(WZButtonQt* button, QWidget* page)
+{
+    // Every panel's Help button would hold F1 for the whole window, and Qt
+    // runs no shortcut that two widgets hold: the tooltip keeps "(F1)", the
+    // button drops the shortcut, and the panel takes F1 as a key press
+    // instead. A key press travels from the focus widget out through its
+    // parents, so the innermost panel around the focus answers it.
+    button->setShortcut(QKeySequence());
+    m_helpButton = button;
+    if (page != nullptr)
+        page->installEventFilter(this);
+}
+
+QWidget* WZButtonBoxQt::help_page() const
+{
+    if (auto* page = dynamic_cast<QWidget*>(m_window))
+        return page;
+    return parentWidget();
+}
+
+bool WZButtonBoxQt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_helpButton != nullptr) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && m_helpButton->isEnabled()) {
+            m_helpButton->click();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 WZButtonQt* WZButtonBoxQt::add_help(WZWindow& window, const std::string& manual)
@@ -465,10 +505,13 @@ void WZButtonBoxQt::do_update()
 
 void WZButtonBoxQt::show_help()
 {
+    wzhandle_error(WZ_CATCH_VALUE(wzhelp()->start(m_manual, this)), 2);
 }
 
 void WZButtonBoxQt::show_intro()
 {
+    if (QWidget* page = help_page())
+        wzhandle_error(WZ_CATCH_VALUE(WZPageIntroQt::start(page, "1do_update()")), 2);
 }
 
 void WZButtonBoxQt::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 #include "LibGui/qt/wzbuttonqt.h"
 
 #include <QFrame>
+#include <QPointer>
 
 #include <iosfwd>
 #include <string>
@@ -99,11 +100,16 @@ public:
         connect(button, &QAbstractButton::clicked, receiver, method);
         return button;
     }
-    // The help icon button (F1) at the start.
+    // The help icon button at the start. Its tooltip names F1, but F1 is
+    // not a shortcut: the receiver (the panel) answers F1 pressed anywhere
+    // inside it by pressing the button, so that nested panels each with a
+    // Help button leave F1 to the panel holding the focus.
     WZButtonQt* add_help(const std::string& slot, QWidget* receiver);
-    // Records the help page on the window and here; the button opens it.
+    // Records the help page on the window and here; the button opens the
+    // manual on it. F1 inside the window presses it.
     WZButtonQt* add_help(WZWindow& window, const std::string& manual);
-    // Records the page and its summary; the button opens the quick tour.
+    // Records the page and its summary; the button (and F1 inside the
+    // window) opens the window's quick tour.
     WZButtonQt* add_help(WZWindow& window, const std::string& manual, const std::string& summary);
     // Icon buttons at the start: Edit (Ctrl+E), Delete (Del), Add (Ctrl+I).
     WZButtonQt* add_edit(const std::string& slot, const std::string& tooltip, bool spacer, QWidget* receiver);
@@ -141,13 +147,15 @@ public:
 public slots:
     // Asks the strip's window to refresh itself; errors end here.
     void do_update();
-    // The help page and the quick tour: the help viewer comes with a later
-    // piece of work, so these open nothing yet.
+    // The manual on the recorded page, beside this strip.
     void show_help();
+    // The quick tour of the recorded window (or of the strip's parent),
+    // which asks that window's do_update() after an undo or redo.
     void show_intro();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     WZButtonQt* add_button_text_or_icon(const std::string& textOrIcon, const std::string& tooltip, bool atStart,
@@ -158,6 +166,8 @@ private:
     WZButtonQt* add_start_icon(const char* icon, const std::string& tooltip, bool spacer, const std::string& slot,
                                const char* shortcut, QObject* receiver);
     WZButtonQt* add_help_button(WZWindow& window, const std::string& manual, const std::string& summary);
+    void take_help_key(WZButtonQt* button, QWidget* page);
+    QWidget* help_page() const;
     void set_row_margins(bool open);
     void fold(WZButtonBoxQt& placeholder, WZButtonBoxQt& embedded);
     void unfold(WZButtonBoxQt& placeholder, WZButtonBoxQt& embedded);
@@ -170,6 +180,8 @@ private:
     int m_buttonWidth;
     std::string m_manual;
     WZWindow* m_window;
+    // Guarded: clear() deletes the buttons.
+    QPointer<WZButtonQt> m_helpButton;
     bool m_hideEmpty;
     bool m_showFull;
     bool m_folded;

@@ -1,0 +1,286 @@
+#include "LibGui/qt/wzpageintroqt.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerrfunc.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/help/wzhelp.h"
+#include "LibGui/qt/wzdialogqt.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <ostream>
+
+WZDatabase* WZPageIntroQt::m_database = nullptr;
+
+namespace {
+
+QString qstr(const std::string& text)
+{
+    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
+}
+
+WZPageIntroQt::UndoHooks& undo_hooks()
+{
+    static WZPageIntroQt::UndoHooks hooks{nullptr, nullptr, nullptr};
+    return hooks;
+}
+
+bool hooks_ready()
+{
+    const WZPageIntroQt::UndoHooks& hooks = undo_hooks();
+    return hooks.can != nullptr && hooks.operation != nullptr && hooks.run != nullptr;
+}
+
+QPushButton* add_button(QWidget* parent, QVBoxLayout* layout, const char* name, const char* text)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    layout->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+WZPageIntroQt::WZPageIntroQt(QWidget* parent, QWidget* page)
+    : QWidget(parent)
+    , WZWindowQt()
+    , m_form()
+    , m_current(nullptr)
+    , m_page(page)
+{
+    setup_form();
+    QMetaObject::connectSlotsByName(this);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+
+    const WZWindowQt* source = WZWindowQt::parent_dialog(parent);
+    if (source == nullptr)
+        source = dynamic_cast<const WZWindowQt*>(page);
+    if (source == nullptr)
+        source = dynamic_cast<const WZWindowQt*>(parent);
+    if (source != nullptr) {
+        m_manual = source->get_manual();
+        m_summary = source->get_summary();
+    }
+    if (m_manual.empty())
+        m_form.manualButton->hide();
+
+    QString text = "A quick tour.";
+    if (!m_summary.empty())
+        text = qstr(m_summary);
+    else if (page != nullptr && !page->windowTitle().isEmpty())
+        text = "A quick tour of " + page->windowTitle();
+    else if (parent != nullptr && !parent->windowTitle().isEmpty())
+        text = "A quick tour of " + parent->windowTitle();
+    m_form.tourLabel->setText(text);
+
+    const bool offered = m_database != nullptr && hooks_ready();
+    const UndoHooks& hooks = undo_hooks();
+    if (offered && hooks.can(*m_database, false))
+        m_form.undoButton->setText(qstr("Undo " + hooks.operation(*m_database, false)));
+    else
+        m_form.undoButton->hide();
+    if (offered && hooks.can(*m_database, true))
+        m_form.redoButton->setText(qstr("Redo " + hooks.operation(*m_database, true)));
+    else
+        m_form.redoButton->hide();
+    set_defaults();
+}
+
+WZPageIntroQt::~WZPageIntroQt() = default;
+
+void WZPageIntroQt::setup_form()
+{
+    if (objectName().isEmpty())
+        setObjectName("WZPageIntroQt");
+    resize(400, 232);
+    setWindowTitle("Dialog");
+    Form& f = m_form;
+    f.verticalLayout_3 = new QVBoxLayout(this);
+    f.verticalLayout_3->setObjectName("verticalLayout_3");
+    f.verticalLayout_3->setSpacing(0);
+    f.verticalLayout_3->setContentsMargins(0, 0, 0, 0);
+    f.frame = new QFrame(this);
+    f.frame->setObjectName("frame");
+    f.frame->setFrameShape(QFrame::StyledPanel);
+    f.frame->setFrameShadow(QFrame::Raised);
+    f.frame->setStyleSheet("QFrame\n{\n  background: rgba(255,255,255,120)\n}");
+    f.verticalLayout_3->addWidget(f.frame);
+    f.verticalLayout_2 = new QVBoxLayout(f.frame);
+    f.verticalLayout_2->setObjectName("verticalLayout_2");
+    f.verticalLayout_2->setSpacing(0);
+    f.verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+    f.verticalLayout_2->addItem(new QSpacerItem(20, 87, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    f.horizontalLayout = new QHBoxLayout();
+    f.horizontalLayout->setObjectName("horizontalLayout");
+    f.horizontalLayout->setSpacing(0);
+    f.verticalLayout_2->addLayout(f.horizontalLayout);
+    f.verticalLayout_2->addItem(new QSpacerItem(20, 86, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    f.verticalLayout_2->setStretch(0, 1);
+    f.verticalLayout_2->setStretch(2, 1);
+    f.horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    f.verticalLayout = new QVBoxLayout();
+    f.verticalLayout->setObjectName("verticalLayout");
+    f.verticalLayout->setSpacing(5);
+    f.horizontalLayout->addLayout(f.verticalLayout);
+    f.horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    f.horizontalLayout->setStretch(0, 1);
+    f.horizontalLayout->setStretch(2, 1);
+    f.undoButton = add_button(f.frame, f.verticalLayout, "undoButton", "Undo");
+    f.redoButton = add_button(f.frame, f.verticalLayout, "redoButton", "Redo");
+    f.verticalLayout->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    f.tourLabel = new QLabel(f.frame);
+    f.tourLabel->setObjectName("tourLabel");
+    f.tourLabel->setAutoFillBackground(false);
+    f.tourLabel->setStyleSheet("QLabel\n{\n  background: white\n}");
+    f.tourLabel->setFrameShape(QFrame::Box);
+    f.tourLabel->setWordWrap(true);
+    f.tourLabel->setText("Quick Tour");
+    f.verticalLayout->addWidget(f.tourLabel);
+    f.nextButton = add_button(f.frame, f.verticalLayout, "nextButton", "Next Tip");
+    f.manualButton = add_button(f.frame, f.verticalLayout, "manualButton", "User Manual");
+    f.closeButton = add_button(f.frame, f.verticalLayout, "closeButton", "Done");
+    f.closeButton->setShortcut(QKeySequence("Esc"));
+}
+
+void WZPageIntroQt::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZPageIntroQt", os, indent);
+}
+
+std::ostream& operator<<(std::ostream& os, const WZPageIntroQt& intro)
+{
+    intro.dump(os, 0);
+    return os;
+}
+
+int WZPageIntroQt::start(QWidget* page, const std::string& updateSlot)
+{
+    QWidget* window = page->window();
+    auto* intro = new WZPageIntroQt(window, page);
+    intro->show();
+    intro->setGeometry(0, 0, window->width(), window->height());
+    intro->raise();
+    if (!updateSlot.empty()) {
+        QWidget* target = WZWindowQt::parent_dialog(page);
+        if (target == nullptr)
+            target = window;
+        connect(intro, SIGNAL(do_parent_update()), target, updateSlot.c_str());
+    }
+    return WZErrC_ok;
+}
+
+void WZPageIntroQt::set_database(WZDatabase* database)
+{
+    m_database = database;
+}
+
+WZPageIntroQt::UndoHooks WZPageIntroQt::set_undo_hooks(const UndoHooks& hooks)
+{
+    const UndoHooks old = undo_hooks();
+    undo_hooks() = hooks;
+    return old;
+}
+
+void WZPageIntroQt::child_objects(QObject* object, WZPtrArray<QObject>& list)
+{
+    list.push_back(object);
+    for (QObject* child : object->children())
+        child_objects(child, list);
+}
+
+void WZPageIntroQt::next_widget()
+{
+    WZPtrArray<QObject> list(false);
+    if (m_page != nullptr)
+        child_objects(m_page.data(), list);
+    int from = 0;
+    if (m_current != nullptr) {
+        const int at = list.empty() ? -1 : list.find_ptr(m_current.data(), 0);
+        if (at >= 0)
+            from = at + 1;
+    }
+    m_current = nullptr;
+    for (int i = from; i < list.size(); ++i) {
+        auto* widget = qobject_cast<QWidget*>(list[i]);
+        if (widget != nullptr && widget->isVisible() && !widget->toolTip().isEmpty()) {
+            m_current = widget;
+            return;
+        }
+    }
+}
+
+void WZPageIntroQt::on_nextButton_pressed()
+{
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
+    next_widget();
+    if (m_current != nullptr && m_current->isVisible()) {
+        const QWidget* holder = m_current->parentWidget();
+        const QPoint corner = holder != nullptr ? holder->mapToGlobal(m_current->pos()) : m_current->pos();
+        const QRect area = parentWidget() != nullptr ? parentWidget()->geometry() : QRect();
+        QToolTip::showText(corner, m_current->toolTip(), m_current.data(), area, 100000);
+        return;
+    }
+    close();
+}
+
+void WZPageIntroQt::on_manualButton_pressed()
+{
+    if (m_manual.empty())
+        return;
+    QWidget* parent = parentWidget();
+    const std::string manual = m_manual;
+    close();
+    wzhandle_error(WZ_CATCH_VALUE(wzhelp()->start(manual, parent)), 2);
+}
+
+void WZPageIntroQt::on_closeButton_pressed()
+{
+    close();
+}
+
+void WZPageIntroQt::undo_redo(bool redo)
+{
+    if (m_database == nullptr || !hooks_ready())
+        return;
+    const int value = WZ_CATCH_VALUE(undo_hooks().run(*m_database, redo));
+    if (wzhandle_error(value, 2) >= 2)
+        return;
+    close();
+    emit do_parent_update();
+}
+
+void WZPageIntroQt::on_undoButton_pressed()
+{
+    undo_redo(false);
+}
+
+void WZPageIntroQt::on_redoButton_pressed()
+{
+    undo_redo(true);
+}
+
+void WZPageIntroQt::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->localPos().toPoint();
+    // The buttons lie in the frame; their geometries are the frame's, which
+    // fills the tour.
+    const QPoint inFrame = m_form.frame->mapFrom(this, at);
+    // A hidden button (User Manual without a page) keeps a stale geometry
+    // that must not shield the veil.
+    bool onButton = false;
+    for (const QPushButton* button : {m_form.closeButton, m_form.nextButton, m_form.manualButton})
+        onButton = onButton || (!button->isHidden() && button->geometry().contains(inFrame));
+    if (!onButton)
+        close();
+    QWidget::mousePressEvent(event);
+}
