@@ -111,6 +111,7 @@ public:
     {
         arm();
     }
+    std::string title;
     std::string text;
     bool seen = false;
 
@@ -124,6 +125,7 @@ private:
                 return;
             }
             seen = true;
+            title = modal->windowTitle().toStdString();
             for (QLabel* label : modal->findChildren<QLabel*>())
                 text += label->text().toStdString() + "|";
             for (QPushButton* button : modal->findChildren<QPushButton*>())
