@@ -25,6 +25,7 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,13 @@ TEST_F(PracticeRun, TheFinishShowsTheTimeAndNothingAfterItChangesTheRecordedTime
     EXPECT_EQ(run->close_button(), QApplication::focusWidget());
     EXPECT_EQ(-1, run->get_runner_row()) << "no best time, no runner";
     EXPECT_TRUE(run->graph_scene().items().isEmpty()) << "one timed run draws no graph";
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_FALSE(run->questionList->topLevelItem(row)->icon(3).isNull()) << "row " << row << " ticked";
+        EXPECT_EQ(C_Green, colour(*run, row));
+    }
+    std::ostringstream dumped;
+    dumped << *run;
+    EXPECT_NE(std::string::npos, dumped.str().find("closing: false")) << dumped.str();
 
     const WZDateSlot recorded = go->get_time();
     clock.advance(30);
