@@ -1,0 +1,539 @@
+#include "app/qt/goexerciseqt.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerrfunc.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wznumber.h"
+#include "LibGui/qt/wzbuttonboxqt.h"
+#include "LibGui/qt/wzlineeditqt.h"
+#include "LibGui/qt/wzwidgetmgrqt.h"
+#include "app/maths/mathsdb.h"
+
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QIcon>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+namespace {
+
+const char* const C_TickIcon = ":/WazeloMathsImages/images/16/Tick.png";
+const char* const C_CrossIcon = ":/WazeloMathsImages/images/16/Cross.png";
+const char* const C_RunnerIcon = ":/WazeloMathsImages/images/16/Runner.png";
+const char* const C_WindowIcon = ":/WazeloMathsImages/images/original/WazeloMaths.png";
+
+const QColor C_White(255, 255, 255);
+const QColor C_Green(200, 255, 200);
+const QColor C_Red(255, 200, 200);
+const QColor C_Yellow(255, 255, 0);
+
+enum E_Column { E_Number = 0, E_Text = 1, E_Field = 2, E_Mark = 3, E_Runner = 4, E_Feedback = 5, E_Columns = 6 };
+
+int s_beeps = 0;
+
+std::string format_g(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
+struct GoExerciseQt::Impl
+{
+    Impl(MathsDB& db, Go& go)
+        : m_db(&db)
+        , m_go(&go)
+        , m_graphView(nullptr)
+        , m_graphScene(new QGraphicsScene())
+        , m_bestTime(0)
+        , m_closing(false)
+        , m_closeButton(nullptr)
+        , m_runnerRow(-1)
+        , m_tick(C_TickIcon)
+        , m_cross(C_CrossIcon)
+        , m_runner(C_RunnerIcon)
+    {
+    }
+    ~Impl() { delete m_graphScene; }
+
+    MathsDB* m_db;
+    Go* m_go;
+    QGraphicsView* m_graphView;
+    QGraphicsScene* m_graphScene;
+    WZDuration m_bestTime;
+    QTimer m_timer;
+    bool m_closing;
+    QPushButton* m_closeButton;
+    int m_runnerRow;
+    QIcon m_tick;
+    QIcon m_cross;
+    QIcon m_runner;
+};
+
+int GoExerciseQt::start_exercise(MathsDB& db, int goId, QWidget* parent)
+{
+    Go* go = db.get_go_id(goId);
+    if (go == nullptr)
+        return wzerror(WZErrC_Assert, WZ_HERE, "Assertion Failed: go != nullptr");
+    if (go->get_nquestions() == 0)
+        WZ_RETURN_ON_WARN(db.fill_questions(*go));
+    WZ_RETURN_ON_WARN(go->restart());
+    auto* window = new GoExerciseQt(db, *go, parent);
+    WZ_RETURN_ON_WARN(WZWidgetMgrQt::embed(*window, true, false));
+    return WZErrC_ok;
+}
+
+GoExerciseQt::GoExerciseQt(MathsDB& db, Go& go, QWidget* parent)
+    : WZDialogQt(parent, Qt::WindowFlags())
+    , impl(new Impl(db, go))
+{
+    setup_form();
+    set_defaults(false);
+    connect(&impl->m_timer, &QTimer::timeout, this, &GoExerciseQt::do_refresh);
+    impl->m_timer.start(100);
+}
+
+GoExerciseQt::~GoExerciseQt() = default;
+
+void GoExerciseQt::setup_form()
+{
+    setObjectName("GoExerciseQt");
+    setWindowTitle("Exercise...");
+    resize(733, 516);
+    setWindowIcon(QIcon(C_WindowIcon));
+    verticalLayout_2 = new QVBoxLayout(this);
+    verticalLayout_2->setObjectName("verticalLayout_2");
+    verticalLayout_2->setSpacing(0);
+    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+    mButtonBox = raised_panel(new WZButtonBoxQt(this), "mButtonBox");
+    verticalLayout_2->addWidget(mButtonBox);
+    listLayout = new QVBoxLayout();
+    listLayout->setObjectName("listLayout");
+    statusField = new QTextBrowser(this);
+    statusField->setObjectName("statusField");
+    statusField->setMaximumSize(QWIDGETSIZE_MAX, 100);
+    QFont statusFont = statusField->font();
+    statusFont.setPointSize(22);
+    statusField->setFont(statusFont);
+    statusField->setFrameShape(QFrame::StyledPanel);
+    listLayout->addWidget(statusField);
+    questionList = new QTreeWidget(this);
+    questionList->setObjectName("questionList");
+    questionList->setColumnCount(E_Columns);
+    QStringList headers;
+    for (int c = 0; c < E_Columns; ++c)
+        headers << (c == E_Text ? "Question" : "");
+    questionList->setHeaderLabels(headers);
+    QFont listFont = questionList->font();
+    listFont.setPointSize(16);
+    questionList->setFont(listFont);
+    questionList->setFocusPolicy(Qt::StrongFocus);
+    questionList->setAlternatingRowColors(false);
+    questionList->setRootIsDecorated(false);
+    questionList->setItemsExpandable(false);
+    questionList->setExpandsOnDoubleClick(false);
+    questionList->header()->setMinimumSectionSize(140);
+    listLayout->addWidget(questionList);
+    verticalLayout_2->addLayout(listLayout);
+    buttonBox = raised_panel(new WZButtonBoxQt(this), "buttonBox");
+    verticalLayout_2->addWidget(buttonBox);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void GoExerciseQt::set_defaults(bool all)
+{
+    if (all)
+        WZDialogQt::set_defaults(true);
+    buttonBox->set_link(mButtonBox);
+    impl->m_closeButton = buttonBox->add_close(SLOT(close_pressed()), "", true, this);
+    buttonBox->add_help(*this, "Running.html", "This window runs an exercise.");
+    // The window's own close button and Escape outside the strip end the
+    // run the same way.
+    connect(this, &WZDialogQt::reject_dialog, this, &GoExerciseQt::close_pressed, Qt::UniqueConnection);
+    impl->m_bestTime = impl->m_db->get_best_time(impl->m_go->get_exercise(), -1);
+    impl->m_graphView = new QGraphicsView(impl->m_graphScene, this);
+    impl->m_graphView->setObjectName("graphView");
+    impl->m_graphView->setStyleSheet("background: transparent");
+    impl->m_graphView->setFrameShape(QFrame::NoFrame);
+    impl->m_graphView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    impl->m_graphView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The graph lies over the answer fields: clicks and the focus go to
+    // the list beneath.
+    impl->m_graphView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    impl->m_graphView->setFocusPolicy(Qt::NoFocus);
+}
+
+void GoExerciseQt::dump(std::ostream& os, int indent) const
+{
+    WZDump d("GoExerciseQt", os, indent);
+    d.write_heading("impl->m_go");
+    impl->m_go->dump(os, indent + 1);
+    d.write_heading("impl->m_bestTime");
+    impl->m_bestTime.dump(os, indent + 1);
+    d.add_entry("impl->m_closing", impl->m_closing ? "true" : "false");
+    d.write_heading("Base Class");
+    WZDialogQt::dump(os, indent + 1);
+}
+
+std::ostream& operator<<(std::ostream& os, const GoExerciseQt& window)
+{
+    window.dump(os, 0);
+    return os;
+}
+
+int GoExerciseQt::open_complete()
+{
+    WZ_RETURN_ON_WARN(WZDialogQt::open_complete());
+    if (questionList->topLevelItemCount() > 0)
+        if (QWidget* field = questionList->itemWidget(questionList->topLevelItem(0), E_Field))
+            field->setFocus(Qt::OtherFocusReason);
+    return WZErrC_ok;
+}
+
+int GoExerciseQt::update_display()
+{
+    impl->m_graphView->setGeometry(questionList->geometry());
+    const Go& go = *impl->m_go;
+    {
+        const QSignalBlocker blocker(questionList);
+        questionList->clear();
+        for (int i = 0; i < go.get_nquestions(); ++i) {
+            const Question* q = go.get_question_no(i);
+            auto* item = new QTreeWidgetItem(questionList);
+            item->setText(E_Number, QString::fromStdString(wz_int_to_string(i + 1)));
+            item->setData(E_Number, Qt::UserRole, i);
+            item->setText(E_Text, QString::fromStdString(q ? q->get_text() : std::string()));
+            auto* field = new WZLineEditQt(questionList);
+            field->setProperty("No", i);
+            field->setInputMethodHints(Qt::ImhDigitsOnly);
+            field->setFocusPolicy(Qt::StrongFocus);
+            // An answered question takes no more input.
+            field->setReadOnly(q == nullptr || q->get_complete());
+            connect(field, &QLineEdit::textChanged, this, &GoExerciseQt::field_changed);
+            questionList->setItemWidget(item, E_Field, field);
+        }
+    }
+    WZ_RETURN_ON_WARN(refresh(false));
+    return WZErrC_ok;
+}
+
+int GoExerciseQt::runner_row(const std::vector<double>& solutions, double elapsed, double best)
+{
+    const int n = static_cast<int>(solutions.size());
+    if (best <= 0 || n == 0)
+        return -1;
+    if (elapsed > best)
+        return n - 1;
+    std::vector<int> weight;
+    int total = 0;
+    for (double solution : solutions) {
+        weight.push_back(static_cast<int>(format_g("%.0f", solution).size()) + 1);
+        total += weight.back();
+    }
+    const int target = static_cast<int>(total * (elapsed / best));
+    int sum = 0;
+    for (int i = 0; i < n; ++i) {
+        sum += weight[i];
+        if (sum >= target)
+            return i;
+    }
+    return n - 1;
+}
+
+int GoExerciseQt::refresh(bool stamp)
+{
+    Go& go = *impl->m_go;
+    if (!impl->m_closing) {
+        const bool wasComplete = go.is_complete();
+        // Once complete the run keeps the time of its last right answer.
+        WZ_RETURN_ON_WARN(go.update(stamp && !wasComplete));
+        if (!wasComplete && go.is_complete())
+            WZ_RETURN_ON_WARN(journal());
+    }
+
+    const int n = go.get_nquestions();
+    if (get_state() == E_StateOpen) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || qobject_cast<const QLineEdit*>(focus) == nullptr)
+            if (!focus_open_row(0) && impl->m_closeButton != nullptr)
+                impl->m_closeButton->setFocus(Qt::OtherFocusReason);
+    }
+
+    const WZDateSlot& slot = go.get_time();
+    const bool started = slot.get_start().is_ok();
+    const WZDuration elapsed = started ? slot.get_end() - slot.get_start() : WZDuration(0);
+    std::string status;
+    if (!started) {
+        status = "Start typing your answers to begin...";
+    } else if (go.is_complete()) {
+        status = format_g("Finished in %.1f seconds.", elapsed.get_as_dseconds());
+        const WZDuration best = impl->m_db->get_best_time(go.get_exercise(), go.get_id());
+        if (best > WZDuration(0) && elapsed < best) {
+            status += "\n    Record Time!!";
+            statusField->setStyleSheet("background: yellow;");
+        }
+        impl->m_timer.stop();
+        WZ_RETURN_ON_WARN(display_stats());
+    } else {
+        status = format_g("%.1f", elapsed.get_as_dseconds());
+    }
+    const QString shown = QString::fromStdString("\n    " + status);
+    if (statusField->toPlainText() != shown)
+        statusField->setPlainText(shown);
+
+    std::vector<double> solutions;
+    for (int i = 0; i < n; ++i) {
+        const Question* q = go.get_question_no(i);
+        solutions.push_back(q ? q->get_solution() : 0.0);
+    }
+    impl->m_runnerRow = runner_row(solutions, elapsed.get_as_dseconds(), impl->m_bestTime.get_as_dseconds());
+
+    for (int i = 0; i < n && i < questionList->topLevelItemCount(); ++i) {
+        const Question* q = go.get_question_no(i);
+        QTreeWidgetItem* item = questionList->topLevelItem(i);
+        QColor colour = C_White;
+        item->setText(E_Mark, "");
+        if (q != nullptr && q->get_complete()) {
+            item->setIcon(E_Mark, q->get_correct() ? impl->m_tick : impl->m_cross);
+            colour = q->get_correct() ? C_Green : C_Red;
+        } else {
+            item->setIcon(E_Mark, QIcon());
+        }
+        item->setText(E_Runner, "");
+        const bool runner = i == impl->m_runnerRow;
+        item->setIcon(E_Runner, runner ? impl->m_runner : QIcon());
+        item->setText(E_Feedback, QString::fromStdString(q ? q->wrong_text() : std::string()));
+        for (int c = 0; c < E_Columns; ++c)
+            item->setBackground(c, QBrush(c == E_Runner && runner ? C_Yellow : colour));
+    }
+    const int widths[] = {30, 100, 50, 30, 30};
+    for (int c = 0; c < 5; ++c)
+        if (questionList->columnWidth(c) != widths[c])
+            questionList->setColumnWidth(c, widths[c]);
+    return WZErrC_ok;
+}
+
+double GoExerciseQt::grid_step(double max)
+{
+    const double eighth = max / 8;
+    if (!(eighth >= 1))
+        return 1;
+    for (double step : {2.0, 5.0, 10.0, 20.0, 30.0, 40.0, 50.0, 100.0, 200.0, 300.0, 400.0, 500.0})
+        if (step > eighth)
+            return step;
+    // Beyond the list: 1000, 2000, 5000, 10000, ... (a longest time that
+    // is not a finite number gets one step as long as itself).
+    for (double decade = 1000; std::isfinite(decade); decade *= 10)
+        for (double factor : {1.0, 2.0, 5.0})
+            if (decade * factor > eighth)
+                return decade * factor;
+    return max;
+}
+
+int GoExerciseQt::display_stats()
+{
+    const std::vector<double> times = impl->m_db->get_times(*impl->m_go);
+    const int n = static_cast<int>(times.size());
+    if (n < 2)
+        return WZErrC_ok;
+    QGraphicsScene& scene = *impl->m_graphScene;
+    scene.clear();
+    const double w = impl->m_graphView->width();
+    const double h = impl->m_graphView->height();
+    scene.setSceneRect(0, 0, w, h);
+    scene.addRect(-2, -2, w + 3, h + 3, QPen(QColor(255, 255, 255)), QBrush(QColor(255, 255, 255, 220)));
+    const double left = 0.1 * w, right = 0.9 * w, top = 0.1 * h, bottom = 0.9 * h;
+    scene.addRect(left, top, right - left, bottom - top, QPen(Qt::black), Qt::NoBrush);
+
+    double max = *std::max_element(times.begin(), times.end());
+    if (!(max > 0))
+        max = 1;
+    double min = 10000;
+    for (double t : times)
+        min = std::min(min, t);
+    const double step = grid_step(max);
+    for (double v = 0; v <= max; v += step) {
+        const double y = bottom - v / max * (bottom - top);
+        scene.addLine(left, y, right, y);
+        QGraphicsSimpleTextItem* label = scene.addSimpleText(QString::number(static_cast<int>(v)));
+        label->setPos(left - label->boundingRect().width() - 5, y);
+    }
+    QPen curve(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    QPointF previous;
+    bool maxLabelled = false, minLabelled = false;
+    for (int i = 0; i < n; ++i) {
+        const QPointF point(left + (right - left) * i / (n - 1), bottom - times[i] / max * (bottom - top));
+        if (i > 0)
+            scene.addLine(QLineF(previous, point), curve);
+        previous = point;
+        for (bool isMax : {true, false}) {
+            bool& labelled = isMax ? maxLabelled : minLabelled;
+            if (!labelled && times[i] == (isMax ? max : min)) {
+                labelled = true;
+                scene.addSimpleText(QString::fromStdString(format_g("%.1f seconds", times[i])))->setPos(point);
+            }
+        }
+    }
+    impl->m_graphView->fitInView(QRectF(0, 0, w, h), Qt::IgnoreAspectRatio);
+    return WZErrC_ok;
+}
+
+int GoExerciseQt::adjust_widgets()
+{
+    for (int i = 0; i < questionList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = questionList->topLevelItem(i);
+        if (QWidget* field = questionList->itemWidget(item, E_Field)) {
+            const QRect row = questionList->visualItemRect(item);
+            field->setGeometry(field->x(), row.top(), field->width(), row.height());
+        }
+    }
+    return WZErrC_ok;
+}
+
+bool GoExerciseQt::focus_open_row(int from)
+{
+    const Go& go = *impl->m_go;
+    const int n = std::min(go.get_nquestions(), questionList->topLevelItemCount());
+    for (int k = 0; k < n; ++k) {
+        const int row = (from + k) % n;
+        const Question* q = go.get_question_no(row);
+        if (q == nullptr || q->get_complete())
+            continue;
+        QTreeWidgetItem* item = questionList->topLevelItem(row);
+        questionList->setCurrentItem(item);
+        questionList->scrollToItem(item, QAbstractItemView::EnsureVisible);
+        adjust_widgets();
+        if (auto* field = qobject_cast<WZLineEditQt*>(questionList->itemWidget(item, E_Field)))
+            field->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
+int GoExerciseQt::handle_input(QLineEdit& field, bool force)
+{
+    const int index = field.property("No").toInt();
+    Question* q = impl->m_go->get_question_no(index);
+    if (q == nullptr || impl->m_closing)
+        return WZErrC_ok;
+    // A question answered right is settled: more digits would judge it again.
+    if (q->get_complete())
+        return WZErrC_ok;
+    const int judged = q->set_answer(field.text().toStdString(), force);
+    if (judged == WZErrC_okNotFinished)
+        return WZErrC_ok;
+    if (judged == WZErrC_okFinished) {
+        field.setReadOnly(true);
+        WZ_RETURN_ON_WARN(refresh(true));
+        if (impl->m_go->is_complete()) {
+            impl->m_closeButton->setDefault(true);
+            impl->m_closeButton->setFocus(Qt::OtherFocusReason);
+        } else {
+            focus_open_row(index + 1);
+        }
+        return WZErrC_ok;
+    }
+    if (judged == WZErrC_okFailed) {
+        {
+            const QSignalBlocker blocker(field);
+            field.clear();
+        }
+        beep();
+        WZ_RETURN_ON_WARN(refresh(true));
+        return WZErrC_ok;
+    }
+    return wzerror(WZErrC_InvalidValue, WZ_HERE, "Unknown response.");
+}
+
+void GoExerciseQt::beep()
+{
+    ++s_beeps;
+    QApplication::beep();
+}
+
+int GoExerciseQt::beep_count()
+{
+    return s_beeps;
+}
+
+void GoExerciseQt::field_changed(const QString&)
+{
+    if (auto* field = qobject_cast<QLineEdit*>(sender()))
+        wzhandle_error(WZ_CATCH_VALUE(handle_input(*field, false)), 2);
+}
+
+void GoExerciseQt::do_refresh()
+{
+    const Go& go = *impl->m_go;
+    const bool stamp = go.get_time().get_start().is_ok() && !go.is_complete();
+    wzhandle_error(WZ_CATCH_VALUE(refresh(stamp)), 2);
+}
+
+int GoExerciseQt::journal()
+{
+    return impl->m_db->complete_operation("");
+}
+
+void GoExerciseQt::close_pressed()
+{
+    if (impl->m_closing)
+        return;
+    impl->m_closing = true;
+    impl->m_timer.stop();
+    MathsDB& db = *impl->m_db;
+    Go& go = *impl->m_go;
+    if (!go.is_complete()) {
+        WZ_CATCH_VALUE(go.clear());
+    } else {
+        WZ_CATCH_VALUE(db.collate_incorrect(go));
+        WZ_CATCH_VALUE(db.update());
+        std::string unused;
+        WZ_CATCH_VALUE(db.next_image(unused));
+    }
+    wzhandle_error(WZ_CATCH_VALUE(journal()), 2);
+    dialog_done(WZErrC_ok, false);
+}
+
+void GoExerciseQt::resizeEvent(QResizeEvent* event)
+{
+    impl->m_graphView->setGeometry(questionList->geometry());
+    QWidget::resizeEvent(event);
+}
+
+int GoExerciseQt::get_runner_row() const
+{
+    return impl->m_runnerRow;
+}
+
+QPushButton* GoExerciseQt::close_button() const
+{
+    return impl->m_closeButton;
+}
+
+QTimer& GoExerciseQt::refresh_timer()
+{
+    return impl->m_timer;
+}
+
+QGraphicsScene& GoExerciseQt::graph_scene() const
+{
+    return *impl->m_graphScene;
+}
+
+QGraphicsView& GoExerciseQt::graph_view() const
+{
+    return *impl->m_graphView;
+}

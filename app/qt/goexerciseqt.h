@@ -1,0 +1,103 @@
+#pragma once
+
+#include "LibGui/qt/wzdialogqt.h"
+
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+class Go;
+class MathsDB;
+class QGraphicsScene;
+class QGraphicsView;
+class QLineEdit;
+class QPushButton;
+class QResizeEvent;
+class QTextBrowser;
+class QTimer;
+class QTreeWidget;
+class QVBoxLayout;
+class WZButtonBoxQt;
+
+// One practice run: a row per question with an answer field that judges
+// every character as it is typed. The clock starts at the first judged
+// answer; a pace runner shows where the exercise's best time would be; a
+// finished run shows its time, a record mark and the graph of the
+// exercise's run times. Closing records a finished run or discards an
+// unfinished one, and journals the change at once.
+//
+// An answered question's field takes no more input, and once the run is
+// complete nothing stamps its time again: the recorded time is the time
+// of the last right answer.
+class GoExerciseQt : public WZDialogQt
+{
+    Q_OBJECT
+
+public:
+    // Opens the window on the run, embedded full-screen in the parent's
+    // column manager; the run gets questions when it has none and starts
+    // again from blank.
+    static int start_exercise(MathsDB& db, int goId, QWidget* parent);
+
+    GoExerciseQt(MathsDB& db, Go& go, QWidget* parent);
+    ~GoExerciseQt() override;
+    void set_defaults(bool all);
+
+    void dump(std::ostream& os, int indent) const override;
+    int open_complete() override;
+    int update_display() override;
+
+    // Brings the run, the status, the runner and the row marks up to date;
+    // with stamp the run's time slot is widened to now (never once the run
+    // was complete before this call).
+    int refresh(bool stamp);
+    int display_stats();
+    int adjust_widgets();
+    int handle_input(QLineEdit& field, bool force);
+
+    // The row the pace runner stands on after `elapsed` seconds against a
+    // best of `best` seconds, given the questions' solutions; -1 for none.
+    static int runner_row(const std::vector<double>& solutions, double elapsed, double best);
+    // The spacing of the graph's grid lines for a longest time of `max`
+    // seconds: about eight lines, never zero.
+    static double grid_step(double max);
+    // Every wrong answer beeps through this one call; the count is for tests.
+    static void beep();
+    static int beep_count();
+
+    int get_runner_row() const;
+    QPushButton* close_button() const;
+    QTimer& refresh_timer();
+    QGraphicsScene& graph_scene() const;
+    QGraphicsView& graph_view() const;
+
+    // The form.
+    QVBoxLayout* verticalLayout_2;
+    WZButtonBoxQt* mButtonBox;
+    QVBoxLayout* listLayout;
+    QTextBrowser* statusField;
+    QTreeWidget* questionList;
+    WZButtonBoxQt* buttonBox;
+
+public slots:
+    void field_changed(const QString& text);
+    void do_refresh();
+    void close_pressed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setup_form();
+    // The changes so far become a journalled step that cannot be undone,
+    // so that a kill loses no finished or closed run.
+    int journal();
+    // Gives the focus to the field of the first open question from `from`
+    // on, wrapping; false when every question is complete.
+    bool focus_open_row(int from);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+std::ostream& operator<<(std::ostream& os, const GoExerciseQt& window);

@@ -1,0 +1,347 @@
+// The practice-run window embedded in a plain main window, typed into with
+// key clicks:
+//   Judging: a short answer waits, a right one ticks the row, starts the
+//            clock and moves on to the next open row (wrapping); a wrong
+//            one clears the field, beeps once and says what was typed.
+//   Finish:  the time, the record mark and the graph; nothing typed or
+//            ticked afterwards changes the recorded time.
+//   Closing: Esc discards an unfinished run, Close records a finished
+//            one; both are journalled at once, so a kill loses neither.
+//   Pace:    the runner row and the graph's grid steps.
+#include "app/qt/goexerciseqt.h"
+
+#include "LibCore/error/wzpasson.h"
+#include "LibGui/qt/wzlineeditqt.h"
+#include "tests/app/mathswindowfixture.h"
+
+#include <QAction>
+#include <QGraphicsItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using mathstest::at;
+using mathswindow::settle;
+
+namespace {
+
+class PracticeRun : public mathswindow::WindowFixture
+{
+protected:
+    // Plans a session and opens the window on the run of the exercise.
+    GoExerciseQt* open_run(int exerciseId)
+    {
+        EXPECT_EQ(WZErrC_ok, db->start());
+        const Session* session = db->current_session();
+        for (int i = 0; session != nullptr && i < session->get_ngos(); ++i) {
+            Go* candidate = db->get_go_id(session->get_go_no(i));
+            if (candidate != nullptr && candidate->get_exercise() == exerciseId)
+                go = candidate;
+        }
+        EXPECT_NE(nullptr, go);
+        if (go == nullptr)
+            return nullptr;
+        EXPECT_EQ(WZErrC_ok, GoExerciseQt::start_exercise(*db, go->get_id(), window.get()));
+        settle(*window->manager);
+        QApplication::setActiveWindow(window.get());
+        auto* run = dynamic_cast<GoExerciseQt*>(window->manager->get_last_dialog());
+        EXPECT_NE(nullptr, run);
+        return run;
+    }
+
+    // A finished run of the exercise of the given whole seconds, made on
+    // 1 December; the clock goes back to today after it.
+    void add_timed_run(int exerciseId, long seconds)
+    {
+        if (db->current_session() == nullptr) {
+            ASSERT_EQ(WZErrC_ok, db->start());
+        }
+        int id = -1;
+        ASSERT_EQ(WZErrC_ok, db->add_go(exerciseId, id));
+        Go* done = db->get_go_id(id);
+        ASSERT_EQ(WZErrC_ok, db->fill_questions(*done));
+        done->restart();
+        clock.set(at(2026, 12, 1, 9, 0, 0));
+        done->update(true);
+        clock.advance(seconds);
+        for (int i = 0; i < done->get_nquestions(); ++i)
+            done->get_question_no(i)->set_answer(done->get_question_no(i)->get_solution());
+        done->update(true);
+        ASSERT_TRUE(done->is_complete());
+        clock.set(at(2026, 12, 12, 9, 0, 0));
+    }
+
+    static WZLineEditQt* field(GoExerciseQt& run, int row)
+    {
+        return qobject_cast<WZLineEditQt*>(run.questionList->itemWidget(run.questionList->topLevelItem(row), 2));
+    }
+    static QColor colour(GoExerciseQt& run, int row)
+    {
+        return run.questionList->topLevelItem(row)->background(1).color();
+    }
+    static std::string status(GoExerciseQt& run) { return run.statusField->toPlainText().toStdString(); }
+
+    // Types into the row's field as the user does: the field has the focus.
+    static void type(GoExerciseQt& run, int row, const char* keys)
+    {
+        field(run, row)->setFocus();
+        QTest::keyClicks(field(run, row), keys);
+    }
+
+    Go* go = nullptr;
+};
+
+const QColor C_White(255, 255, 255);
+const QColor C_Green(200, 255, 200);
+
+} // namespace
+
+TEST_F(PracticeRun, EachKeyIsJudgedAndARightAnswerMovesToTheNextOpenRow)
+{
+    const int sevens = add_tables({7}, 8, 10);
+    GoExerciseQt* run = open_run(sevens);
+    ASSERT_NE(nullptr, run);
+    ASSERT_EQ(3, run->questionList->topLevelItemCount());
+    EXPECT_EQ("7 x 8", run->questionList->topLevelItem(0)->text(1).toStdString());
+    EXPECT_EQ("\n    Start typing your answers to begin...", status(*run));
+    EXPECT_EQ(100, run->refresh_timer().interval());
+    EXPECT_TRUE(run->refresh_timer().isActive());
+
+    // "5" is shorter than 56: nothing happens, the clock does not start.
+    type(*run, 0, "5");
+    EXPECT_FALSE(go->is_started());
+    EXPECT_EQ(C_White, colour(*run, 0));
+    EXPECT_EQ("5", field(*run, 0)->text().toStdString());
+
+    // "57" is judged wrong: cleared, one beep, the clock starts.
+    const int beeps = GoExerciseQt::beep_count();
+    type(*run, 0, "7");
+    EXPECT_EQ(beeps + 1, GoExerciseQt::beep_count());
+    EXPECT_EQ("", field(*run, 0)->text().toStdString());
+    EXPECT_EQ("Not 57", run->questionList->topLevelItem(0)->text(5).toStdString());
+    EXPECT_EQ(C_White, colour(*run, 0));
+    EXPECT_TRUE(go->is_started());
+
+    clock.advance(2, 340000);
+    run->do_refresh();
+    EXPECT_EQ("\n    2.3", status(*run));
+
+    type(*run, 0, "56");
+    EXPECT_EQ(C_Green, colour(*run, 0));
+    EXPECT_FALSE(run->questionList->topLevelItem(0)->icon(3).isNull());
+    EXPECT_EQ("1 wrong", run->questionList->topLevelItem(0)->text(5).toStdString());
+    EXPECT_EQ(field(*run, 1), QApplication::focusWidget());
+
+    // More digits in a settled answer change nothing.
+    type(*run, 0, "1");
+    EXPECT_EQ("56", field(*run, 0)->text().toStdString());
+    EXPECT_TRUE(go->get_question_no(0)->get_correct());
+
+    // "0" is a shortcut of the main window, yet it reaches the field; the
+    // last row answered wraps the focus to the open row 1.
+    QAction zoomOutAll(window.get());
+    zoomOutAll.setShortcut(QKeySequence("0"));
+    window->addAction(&zoomOutAll);
+    QSignalSpy zoomed(&zoomOutAll, &QAction::triggered);
+    type(*run, 2, "70");
+    EXPECT_EQ(0, zoomed.count());
+    EXPECT_EQ(C_Green, colour(*run, 2));
+    EXPECT_EQ(field(*run, 1), QApplication::focusWidget());
+    EXPECT_FALSE(go->is_complete());
+}
+
+TEST_F(PracticeRun, TheFinishShowsTheTimeAndNothingAfterItChangesTheRecordedTime)
+{
+    const int sevens = add_tables({7}, 8, 9);
+    GoExerciseQt* run = open_run(sevens);
+    ASSERT_NE(nullptr, run);
+    type(*run, 0, "56");
+    clock.advance(12, 340000);
+    type(*run, 1, "63");
+    ASSERT_TRUE(go->is_complete());
+    EXPECT_EQ("\n    Finished in 12.3 seconds.", status(*run)) << "no earlier run: no record";
+    EXPECT_FALSE(run->refresh_timer().isActive());
+    EXPECT_TRUE(run->close_button()->isDefault());
+    EXPECT_EQ(run->close_button(), QApplication::focusWidget());
+    EXPECT_EQ(-1, run->get_runner_row()) << "no best time, no runner";
+    EXPECT_TRUE(run->graph_scene().items().isEmpty()) << "one timed run draws no graph";
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_FALSE(run->questionList->topLevelItem(row)->icon(3).isNull()) << "row " << row << " ticked";
+        EXPECT_EQ(C_Green, colour(*run, row));
+    }
+    std::ostringstream dumped;
+    dumped << *run;
+    EXPECT_NE(std::string::npos, dumped.str().find("closing: false")) << dumped.str();
+
+    const WZDateSlot recorded = go->get_time();
+    clock.advance(30);
+    run->do_refresh();
+    ASSERT_EQ(WZErrC_ok, run->refresh(true));
+    type(*run, 1, "5");
+    ASSERT_EQ(WZErrC_ok, run->handle_input(*field(*run, 1), true));
+    EXPECT_TRUE(go->get_time() == recorded);
+    EXPECT_TRUE(go->get_question_no(1)->get_correct());
+}
+
+TEST_F(PracticeRun, AFasterRunThanEveryEarlierOneIsARecordAndDrawsTheGraph)
+{
+    const struct
+    {
+        const char* name;
+        long seconds;
+        const char* expect;
+        bool record;
+    } cases[] = {
+        {"faster than the best", 15, "\n    Finished in 15.0 seconds.\n    Record Time!!", true},
+        {"slower than the best", 25, "\n    Finished in 25.0 seconds.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        go = nullptr;
+        const int sevens = add_tables({7}, 8, 9);
+        add_timed_run(sevens, 20);
+        add_timed_run(sevens, 30);
+        GoExerciseQt* run = open_run(sevens);
+        ASSERT_NE(nullptr, run);
+        EXPECT_EQ(0, run->get_runner_row()) << "the runner waits on row 0";
+        type(*run, 0, "56");
+        clock.advance(c.seconds);
+        run->do_refresh();
+        if (c.seconds > 20) {
+            EXPECT_EQ(1, run->get_runner_row()) << "past the best time the runner waits on the last row";
+        }
+        type(*run, 1, "63");
+        EXPECT_EQ(c.expect, status(*run));
+        EXPECT_EQ(c.record, run->statusField->styleSheet().contains("yellow"));
+        int lines = 0;
+        for (QGraphicsItem* item : run->graph_scene().items())
+            if (qgraphicsitem_cast<QGraphicsLineItem*>(item) != nullptr)
+                ++lines;
+        // Grid lines 0, 5, ..., 30 (or 25) plus the two segments of three runs.
+        EXPECT_GE(lines, 7);
+        EXPECT_EQ(run->questionList->geometry(), run->graph_view().geometry());
+        run->close_pressed();
+        settle(*window->manager);
+    }
+}
+
+TEST_F(PracticeRun, EscapeDiscardsAnUnfinishedRunAndCloseRecordsAFinishedOneAtOnce)
+{
+    const int sevens = add_tables({7}, 8, 9);
+    GoExerciseQt* run = open_run(sevens);
+    ASSERT_NE(nullptr, run);
+    const int goId = go->get_id();
+    type(*run, 0, "56");
+    QPointer<GoExerciseQt> watched(run);
+    // Esc is the Close button's shortcut: Qt clicks it a moment later.
+    QTest::keyClick(field(*run, 1), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return go->get_nquestions() == 0; }, 2000));
+    settle(*window->manager);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_FALSE(go->is_started());
+    EXPECT_EQ(0, go->get_nquestions());
+    {
+        auto again = reopen_after_kill();
+        ASSERT_NE(nullptr, again->get_go_id(goId));
+        EXPECT_FALSE(again->get_go_id(goId)->is_started()) << "the discarded run's time is journalled away";
+    }
+
+    // Again, finished this time, with one wrong answer.
+    go = nullptr;
+    ASSERT_EQ(WZErrC_ok, GoExerciseQt::start_exercise(*db, goId, window.get()));
+    settle(*window->manager);
+    go = db->get_go_id(goId);
+    run = dynamic_cast<GoExerciseQt*>(window->manager->get_last_dialog());
+    ASSERT_NE(nullptr, run);
+    type(*run, 0, "57");
+    type(*run, 0, "56");
+    clock.advance(4);
+    type(*run, 1, "63");
+    ASSERT_TRUE(go->is_complete());
+    QTest::mouseClick(run->close_button(), Qt::LeftButton);
+    settle(*window->manager);
+    ASSERT_EQ(1, db->get_incorrect().size());
+    EXPECT_EQ("7 x 8", db->get_incorrect()[0]->get_text());
+    auto again = reopen_after_kill();
+    const Go* kept = again->get_go_id(goId);
+    ASSERT_NE(nullptr, kept);
+    EXPECT_TRUE(kept->is_complete());
+    EXPECT_DOUBLE_EQ(4.0, again->get_best_time(sevens, -1).get_as_dseconds());
+}
+
+TEST_F(PracticeRun, AMissingRunIsAnAssertionAndOpensNothing)
+{
+    EXPECT_TRUE(iswzwarn(WZ_CATCH_VALUE(GoExerciseQt::start_exercise(*db, 4242, window.get()))));
+    EXPECT_EQ(WZErrC_Assert, get_wzerror()->get_code());
+    EXPECT_EQ(nullptr, window->manager->get_last_dialog());
+    get_wzerror()->clear_all();
+}
+
+TEST(PracticePaceRunner, StandsOnTheRowThatReachesTheShareOfTheBestTime)
+{
+    const std::vector<double> answers = {56, 9, 12}; // weights 3, 2, 3
+    const struct
+    {
+        const char* name;
+        double elapsed, best;
+        int row;
+    } cases[] = {
+        {"at the start", 0, 60, 0},
+        {"half-way: target 4", 30, 60, 1},
+        {"just before the best", 59, 60, 2},
+        {"past the best", 61, 60, 2},
+        {"no best time", 10, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.row, GoExerciseQt::runner_row(answers, c.elapsed, c.best));
+    }
+    EXPECT_EQ(-1, GoExerciseQt::runner_row({}, 10, 60)) << "no questions, no runner";
+}
+
+TEST(PracticeGraphGrid, StepsGoOnPastTheListAndAreNeverZero)
+{
+    const struct
+    {
+        const char* name;
+        double max, step;
+    } cases[] = {
+        {"under 8 s", 7, 1},          {"16 s", 16, 5},           {"80 s", 80, 20},
+        {"3999 s", 3999, 500},        {"4000 s", 4000, 1000},     {"an hour and a half", 5400, 1000},
+        {"8000 s", 8000, 2000},       {"20000 s", 20000, 5000},   {"40000 s", 40000, 10000},
+        {"a week", 604800, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(c.step, GoExerciseQt::grid_step(c.max));
+    }
+    for (double max : {1e12, 1e300, 0.0, -5.0}) {
+        SCOPED_TRACE(max);
+        EXPECT_GT(GoExerciseQt::grid_step(max), 0);
+        EXPECT_LE(max / GoExerciseQt::grid_step(max), 8);
+    }
+}
+
+TEST_F(PracticeRun, ARunLeftOpenForHoursStillDrawsItsGraph)
+{
+    const int sevens = add_tables({7}, 8, 9);
+    add_timed_run(sevens, 20);
+    GoExerciseQt* run = open_run(sevens);
+    ASSERT_NE(nullptr, run);
+    type(*run, 0, "56");
+    clock.advance(5 * 3600);
+    type(*run, 1, "63");
+    ASSERT_TRUE(go->is_complete());
+    EXPECT_EQ("\n    Finished in 18000.0 seconds.", status(*run));
+    EXPECT_FALSE(run->graph_scene().items().isEmpty());
+}
