@@ -9,6 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
 
 #include <sstream>
 
@@ -47,13 +50,10 @@ void BM_GenerateTimesTables(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateTimesTables)->Arg(Exercise::E_InOrder)->Arg(Exercise::E_Random)->Unit(benchmark::kMicrosecond);
 
-// A database of 10 exercises and `runs` finished runs, ten to a closed
-// session, and an open session; each iteration re-plans it.
-void BM_PlanSession(benchmark::State& state)
+// Fills db with 10 exercises and `runs` finished runs, ten to a closed
+// session. False when a run read back is not complete with its times.
+bool add_runs(MathsDB& db, int runs)
 {
-    const int runs = static_cast<int>(state.range(0));
-    MathsDB db;
-    db.load("", false, false, "", false, false, false, false);
     std::vector<int> exercises;
     for (int i = 0; i < 10; ++i) {
         Exercise* e = new Exercise();
@@ -65,6 +65,7 @@ void BM_PlanSession(benchmark::State& state)
         exercises.push_back(e->get_id());
     }
     const WZDate base = WZDateUtils::now() - WZDuration(400, 0, 0);
+    bool complete = true;
     for (int s = 0; s < runs / 10; ++s) {
         Session* session = new Session();
         session->set_start(base + WZDuration(s * 600L));
@@ -84,12 +85,23 @@ void BM_PlanSession(benchmark::State& state)
             made.write_class(text, 0);
             Go* go = new Go();
             go->read_class(text, 0);
-            if (!go->is_complete() || !go->is_started())
-                state.SkipWithError("a run read back is not complete with its times");
+            complete = complete && go->is_complete() && go->is_started();
             db.add_object(go, &db, MathsDB::C_GoTag, "", -1, "", -1);
             session->add_go(go->get_id());
         }
     }
+    return complete;
+}
+
+// A database of 10 exercises and `runs` finished runs, ten to a closed
+// session, and an open session; each iteration re-plans it.
+void BM_PlanSession(benchmark::State& state)
+{
+    const int runs = static_cast<int>(state.range(0));
+    MathsDB db;
+    db.load("", false, false, "", false, false, false, false);
+    if (!add_runs(db, runs))
+        state.SkipWithError("a run read back is not complete with its times");
     db.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(db.recalculate(WZDatabase::E_RecalcFull));
@@ -100,12 +112,46 @@ void BM_PlanSession(benchmark::State& state)
 }
 BENCHMARK(BM_PlanSession)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// Opening a maths document of `runs` finished runs (saved once, unverified):
+// each iteration loads it into a new database, as opening the file does;
+// closing it is not timed.
+void BM_LoadMathsDocument(benchmark::State& state)
+{
+    const int runs = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/runs" + MathsDB::C_FileExtension;
+    {
+        MathsDB db;
+        db.create(path, true);
+        if (!add_runs(db, runs))
+            state.SkipWithError("a run read back is not complete with its times");
+        db.save(true, false, false);
+        db.unload();
+    }
+    for (auto _ : state) {
+        MathsDB db;
+        const auto start = std::chrono::steady_clock::now();
+        db.load(path, false, "", true, false, false);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (db.get_nobjects() < runs)
+            state.SkipWithError("the document did not load whole");
+        db.unload();
+    }
+    state.counters["runs"] = runs;
+}
+BENCHMARK(BM_LoadMathsDocument)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     WZApplication::use_c_numbers();
+    // Documents keep their scratch files under the cache folder: a temporary one.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
