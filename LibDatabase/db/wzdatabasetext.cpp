@@ -370,7 +370,8 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
         }
         if (impl->m_uniqueId < nextId)
             impl->m_uniqueId = nextId;
-        WZ_RETURN_ON_WARN(resolve_containers());
+        if (impl->m_resolveOnRead)
+            WZ_RETURN_ON_WARN(resolve_containers());
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }
