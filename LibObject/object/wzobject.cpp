@@ -60,6 +60,13 @@ public:
         m_elements.insert(m_elements.end(), entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end());
         entries.resize(first);
     }
+    // Gives the room of an empty list back: a record whose members took
+    // every entry keeps none, and a document holds many records.
+    void release_if_empty()
+    {
+        if (m_elements.empty() && m_elements.capacity() > 0)
+            std::vector<WZSerialisationEntry*>().swap(m_elements);
+    }
     // Deletes the entry at an index known to be in the list and closes the gap.
     void erase_at(int index)
     {
@@ -405,6 +412,7 @@ int WZObject::read_class(WZLineReader& in, WZObject** created, WZObject* into, i
     result = target->serialise(&in.stream(), nullptr, C_EmptyString, flags);
     if (is_failure(result))
         return wzsysinfo_append(WZ_HERE, "");
+    entry_list(target->m_readEntries)->release_if_empty();
     return WZErrC_ok;
 }
 
