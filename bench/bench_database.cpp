@@ -238,6 +238,9 @@ void BM_DatabaseDocument(benchmark::State& state)
     state.counters["save_vs_plain"] = f.saveMs / f.plainMs;
     state.counters["save_unverified_ms"] = f.saveUnverifiedMs;
     state.counters["save_steady_ms"] = f.saveSteadyMs;
+    // Per-object costs, to judge how linear the load and the steady save are.
+    state.counters["load_us_per_obj"] = f.loadMs * 1000 / count;
+    state.counters["save_steady_us_per_obj"] = f.saveSteadyMs * 1000 / count;
     std::printf("%7d objects: add %.1f ms, save %.1f ms (SQLite %.1f, x%.2f; plain write+fsync %.1f, x%.2f), "
                 "unverified save %.1f ms (x%.2f SQLite), steady verified save %.1f ms (x%.2f SQLite), load %.1f ms "
                 "(SQLite %.1f, x%.2f), close %.1f ms, file %.2f MB (SQLite %.2f MB), peak %.2f KB/object\n",
@@ -249,7 +252,15 @@ void BM_DatabaseDocument(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DatabaseDocument)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 1 000 to 1 000 000 objects shows whether the cost per object stays flat
+// (the largest takes about a gigabyte and tens of seconds).
+BENCHMARK(BM_DatabaseDocument)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,8 @@
 // Undo and redo on a 10 000-object document with 100 and 1 000 journalled
-// operations, and the time to complete one operation (the undo-index and
-// journal appends, both flushed to the disk before the operation counts as
-// completed), each at both journal lengths to show how they grow.
+// operations, and on a 100 000-object one with 1 000, and the time to
+// complete one operation (the undo-index and journal appends, both flushed
+// to the disk before the operation counts as completed), to show how they
+// grow with the journal and with the document.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -24,17 +25,16 @@ double ms_since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-const int C_Objects = 10000;
-
 void BM_UndoRedo(benchmark::State& state)
 {
     const int operations = static_cast<int>(state.range(0));
+    const int objects = static_cast<int>(state.range(1));
     for (auto _ : state) {
         QTemporaryDir dir;
         const std::string path = dir.path().toStdString() + "/doc.zavozar";
         WZDatabase db("T");
         db.create(path, false);
-        for (int i = 0; i < C_Objects; ++i) {
+        for (int i = 0; i < objects; ++i) {
             WZDBNote* note = new WZDBNote();
             note->set_text("note " + std::to_string(i) + " with a line of text to store");
             db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "", -1);
@@ -48,7 +48,7 @@ void BM_UndoRedo(benchmark::State& state)
         // Each operation edits one note, as an editor's commit does.
         double completeMs = 0;
         for (int op = 0; op < operations; ++op) {
-            const int id = 1 + (op * 7919) % C_Objects;
+            const int id = 1 + (op * 7919) % objects;
             db.edit_object(id, false, -1);
             static_cast<WZDBNote*>(db.get_object_by_id(id))->set_text("edited " + std::to_string(op));
             const auto start = Clock::now();
@@ -76,7 +76,13 @@ void BM_UndoRedo(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_UndoRedo)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedo)
+    ->Args({100, 10000})
+    ->Args({1000, 10000})
+    ->Args({1000, 100000})
+    ->ArgNames({"ops", "objects"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

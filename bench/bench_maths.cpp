@@ -10,6 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
 
 #include <sstream>
 
@@ -48,6 +51,13 @@ void BM_GenerateTimesTables(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateTimesTables)->Arg(Exercise::E_InOrder)->Arg(Exercise::E_Random)->Unit(benchmark::kMicrosecond);
 
+// Fills db with 10 exercises and `runs` finished runs, ten to a closed
+// session. False when a run read back is not complete with its times.
+bool add_runs(MathsDB& db, int runs)
+{
+    return benchdoc::add_sessions(db, benchdoc::add_exercises(db), runs / 10);
+}
+
 // A database of 10 exercises and `runs` finished runs, ten to a closed
 // session, and an open session; each iteration re-plans it.
 void BM_PlanSession(benchmark::State& state)
@@ -55,8 +65,7 @@ void BM_PlanSession(benchmark::State& state)
     const int runs = static_cast<int>(state.range(0));
     MathsDB db;
     db.load("", false, false, "", false, false, false, false);
-    const std::vector<int> exercises = benchdoc::add_exercises(db);
-    if (!benchdoc::add_sessions(db, exercises, runs / 10))
+    if (!add_runs(db, runs))
         state.SkipWithError("a run read back is not complete with its times");
     db.start();
     for (auto _ : state)
@@ -68,12 +77,46 @@ void BM_PlanSession(benchmark::State& state)
 }
 BENCHMARK(BM_PlanSession)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// Opening a maths document of `runs` finished runs (saved once, unverified):
+// each iteration loads it into a new database, as opening the file does;
+// closing it is not timed.
+void BM_LoadMathsDocument(benchmark::State& state)
+{
+    const int runs = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/runs" + MathsDB::C_FileExtension;
+    {
+        MathsDB db;
+        db.create(path, true);
+        if (!add_runs(db, runs))
+            state.SkipWithError("a run read back is not complete with its times");
+        db.save(true, false, false);
+        db.unload();
+    }
+    for (auto _ : state) {
+        MathsDB db;
+        const auto start = std::chrono::steady_clock::now();
+        db.load(path, false, "", true, false, false);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (db.get_nobjects() < runs)
+            state.SkipWithError("the document did not load whole");
+        db.unload();
+    }
+    state.counters["runs"] = runs;
+}
+BENCHMARK(BM_LoadMathsDocument)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     WZApplication::use_c_numbers();
+    // Documents keep their scratch files under the cache folder: a temporary one.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1179,8 +1179,13 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
         }
 
         std::ifstream file(doc, std::ios::in | std::ios::binary);
-        const int readRet = file.is_open() ? WZ_CATCH_VALUE(read(file, /*isPartial=*/false, /*skipSaved=*/true))
-                                           : WZErrC_ok;
+        int readRet = WZErrC_ok;
+        if (file.is_open()) {
+            // initialise() below builds the containers; a journal replay
+            // builds them first (below), as it reads into the loaded objects.
+            ResolveLater later(impl->m_resolveOnRead);
+            readRet = WZ_CATCH_VALUE(read(file, /*isPartial=*/false, /*skipSaved=*/true));
+        }
         if (!file.is_open() || iswzwarn(readRet)) {
             const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(doc) : std::string();
             if (!leftover.empty()) {
@@ -1212,6 +1217,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                 if (!readOnly)
                     WZ_CATCH_VALUE(claim_scratch_files());
             } else {
+                WZ_RETURN_ON_WARN(resolve_containers());
                 const int replayed = WZ_CATCH_VALUE(load_partial(true));
                 if (iswzwarn(replayed)) {
                     set_aside_journal();
@@ -1247,9 +1253,11 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
             }
         }
 
-        if (!expectedType.empty() && expectedType != impl->m_appType)
+        if (!expectedType.empty() && expectedType != impl->m_appType) {
+            WZ_RETURN_ON_WARN(resolve_containers());
             return wzwarnuser(WZErrC_WrongAppType, WZ_HERE, "%s is not a %s data file (it is a %s data file).",
                               doc.c_str(), expectedType.c_str(), impl->m_appType.c_str());
+        }
         WZ_RETURN_ON_WARN(upgrade_appfileversion());
         WZ_RETURN_ON_WARN(initialise(true));
         if (fromTemplate)
@@ -1336,7 +1344,11 @@ int WZDatabase::replace_file(const std::string& text)
     const std::string doc = impl->m_completeFile;
     WZ_RETURN_ON_WARN(unload());
     std::istringstream is(text);
-    const int readRet = WZ_CATCH_VALUE(read(is, /*isPartial=*/false, /*skipSaved=*/false));
+    int readRet = WZErrC_ok;
+    {
+        ResolveLater later(impl->m_resolveOnRead); // initialise() below builds the containers
+        readRet = WZ_CATCH_VALUE(read(is, /*isPartial=*/false, /*skipSaved=*/false));
+    }
     if (iswzwarn(readRet)) {
         WZ_CATCH_VALUE(unload());
         get_wzerror()->clear_last_error();

@@ -73,6 +73,23 @@ struct OperationScope
     int& depth;
 };
 
+// A read of the text that initialise() follows leaves the containers to it,
+// so that they are built once per load; restored however the read ends.
+struct ResolveLater
+{
+    explicit ResolveLater(bool& resolveOnRead)
+        : flag(resolveOnRead)
+        , was(resolveOnRead)
+    {
+        flag = false;
+    }
+    ~ResolveLater() { flag = was; }
+    ResolveLater(const ResolveLater&) = delete;
+    ResolveLater& operator=(const ResolveLater&) = delete;
+    bool& flag;
+    bool was;
+};
+
 } // namespace wzdb_impl
 
 struct WZDatabase::Impl
@@ -97,6 +114,9 @@ struct WZDatabase::Impl
     bool m_readOnly = false;
     bool m_isLoaded = false;
     bool m_isResolved = false;
+    // False while a reader of the text leaves the containers to the
+    // initialise() that follows it (see ResolveLater).
+    bool m_resolveOnRead = true;
     int m_backupCount = 5;
     // Set when a record of an older layout carried the backup count.
     bool m_backupCountRead = false;

@@ -159,7 +159,12 @@ int WZDatabase::load_partial(bool skipSaved)
                 wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not cut the unfinished end off %s", journal.c_str());
         }
         std::istringstream in(text);
-        const int ret = read(in, true, skipSaved);
+        int ret = WZErrC_ok;
+        {
+            // Both callers go on to initialise(), which builds the containers.
+            ResolveLater later(impl->m_resolveOnRead);
+            ret = read(in, true, skipSaved);
+        }
         WZ_RETURN_ON_WARN(ret);
         // Operations the undo index recorded but whose chunk the journal
         // lacks never completed: they are neither replayed nor offered.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -285,6 +286,9 @@ int WZDatabase::create_default_spec()
     kept.erase(std::remove_if(kept.begin(), kept.end(), stored), kept.end());
     if (kept.size() != before)
         WZ_RETURN_ON_WARN(resolve_containers());
+    // The missing ones are all made first, so that the containers are
+    // rebuilt once for them (a rebuild visits every object of the document).
+    std::vector<std::pair<WZObjectSpec*, int>> made;
     for (const auto& b : builtIn) {
         if (get_objectspec_by_name(b.name) != nullptr)
             continue;
@@ -294,12 +298,16 @@ int WZDatabase::create_default_spec()
         spec->set_text(slot_text(b.comment));
         spec->set_id(b.id, get_create_time(), false);
         spec->set_parent(this, C_SpecTag, "", this);
-        WZObjectSpec* made = spec.get();
+        made.emplace_back(spec.get(), b.id);
         impl->m_builtInSpecs.push_back(std::move(spec));
-        WZ_RETURN_ON_WARN(resolve_containers());
-        WZ_RETURN_ON_WARN(parse_objectspec(*made, nullptr));
-        if (b.id == C_TopLevelSpecId && get_specid() < 0)
-            WZ_RETURN_ON_WARN(apply_objectspec(*made));
+    }
+    if (made.empty())
+        return WZErrC_ok;
+    WZ_RETURN_ON_WARN(resolve_containers());
+    for (const auto& spec : made) {
+        WZ_RETURN_ON_WARN(parse_objectspec(*spec.first, nullptr));
+        if (spec.second == C_TopLevelSpecId && get_specid() < 0)
+            WZ_RETURN_ON_WARN(apply_objectspec(*spec.first));
     }
     return WZErrC_ok;
 }

@@ -17,6 +17,7 @@
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 
@@ -26,6 +27,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <algorithm>
@@ -44,25 +46,9 @@ namespace {
 // True when the record just read ended at its closing line, not at the end
 // of the input: a read that ended at the end is accepted only when the last
 // line of the input is that closing line.
-bool block_was_closed(std::istream& is)
+bool block_was_closed(WZLineReader& in)
 {
-    if (!is.eof())
-        return true;
-    is.clear();
-    is.seekg(0, std::ios::end);
-    const std::streamoff size = is.tellg();
-    if (size <= 0)
-        return false;
-    const std::streamoff back = std::min<std::streamoff>(size, 4);
-    is.seekg(size - back);
-    std::string tail(static_cast<size_t>(back), '\0');
-    is.read(&tail[0], back);
-    while (!tail.empty() && (tail.back() == '\r' || tail.back() == '\n'))
-        tail.pop_back();
-    is.setstate(std::ios::eofbit);
-    const size_t lineStart = tail.find_last_of('\n');
-    return !tail.empty() && tail[lineStart == std::string::npos ? 0 : lineStart + 1] == '}'
-           && (lineStart != std::string::npos || size <= back);
+    return !in.at_end() || in.ends_with_close_line();
 }
 
 // True when a record held its id field more than once: the second one is
@@ -81,21 +67,10 @@ bool repeats_id_field(const WZObject& object)
 
 // Passes over a member block that is not read: the lines up to the one that
 // closes it, as a member block's extent is counted.
-int skip_block(std::istream& is)
+int skip_block(WZLineReader& in)
 {
-    std::string line;
-    int opened = 0;
-    int balance = 0;
-    while (WZSerialisationEntry::read_line(is, line)) {
-        if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassStart) {
-            ++opened;
-            ++balance;
-        } else if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassEnd) {
-            --balance;
-        }
-        if (opened > 0 && balance == 0)
-            return WZErrC_ok;
-    }
+    if (WZSerialisationEntry::read_block_lines(in, [](const char*, size_t) {}))
+        return WZErrC_ok;
     return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
 }
 
@@ -252,9 +227,12 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
     const std::string versionTag = C_DlmtVersion;
 
     // The lines are handled as they are read and each record is parsed once,
-    // straight from the stream, so a large file is never held as a whole.
+    // straight from blocks of the stream, so a large file is never held as a
+    // whole, and a line is a string only where its text is kept.
     std::unique_ptr<WZDBObject> savedDb;
-    std::string line;
+    WZLineReader reader(is, WZLineReader::C_DefaultBlock);
+    const char* data = nullptr;
+    size_t size = 0;
     int recordNo = 0;
     if (!isPartial)
         impl->m_savedMark.clear();
@@ -264,11 +242,11 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
         impl->m_journalExtra.clear();
     }
     try {
-        while (WZSerialisationEntry::read_line(is, line)) {
-            if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassEnd)
+        while (reader.next(data, size)) {
+            if (size > 0 && data[0] == WZSerialisationEntry::C_ClassEnd)
                 break;
-            if (line.size() >= 2 && line[0] == WZSerialisationEntry::C_MarkTagValue) {
-                const std::string text = wz_stream_in(line);
+            if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
+                const std::string text = wz_stream_in(std::string(data, size));
                 const size_t stop = text.find(WZSerialisationEntry::C_MarkTagValue, 1);
                 const std::string tag = text.substr(1, stop == std::string::npos ? std::string::npos : stop - 1);
                 const std::string value = stop == std::string::npos ? std::string() : text.substr(stop + 1);
@@ -299,10 +277,11 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                 }
                 continue;
             }
-            if (line.size() < 2 || line[0] != WZSerialisationEntry::C_MarkIncludedClass)
+            if (size < 2 || data[0] != WZSerialisationEntry::C_MarkIncludedClass)
                 continue; // a raw line
-            if (skip || line.compare(1, C_ObjectStart.size(), C_ObjectStart) != 0) {
-                WZ_RETURN_ON_WARN(skip_block(is));
+            if (skip || size - 1 < C_ObjectStart.size()
+                || std::memcmp(data + 1, C_ObjectStart.data(), C_ObjectStart.size()) != 0) {
+                WZ_RETURN_ON_WARN(skip_block(reader));
                 continue;
             }
 
@@ -313,12 +292,12 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
             WZObject* created = nullptr;
             int made = WZErrC_ok;
             try {
-                made = WZObject::read_class(is, created, flags);
+                made = WZObject::read_class(reader, &created, nullptr, flags);
             } catch (WZErrDetails&) {
                 delete created;
                 throw;
             }
-            if (made == WZErrC_okEndOfFile || (!iswzwarn(made) && !block_was_closed(is))) {
+            if (made == WZErrC_okEndOfFile || (!iswzwarn(made) && !block_was_closed(reader))) {
                 delete created;
                 return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
             }
@@ -391,7 +370,8 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
         }
         if (impl->m_uniqueId < nextId)
             impl->m_uniqueId = nextId;
-        WZ_RETURN_ON_WARN(resolve_containers());
+        if (impl->m_resolveOnRead)
+            WZ_RETURN_ON_WARN(resolve_containers());
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }

@@ -40,6 +40,69 @@ const std::string* intern_location(const std::string& location)
     return &*known.insert(location).first;
 }
 
+// The fields of the record that a block can hold, one bit each.
+enum RecordField : unsigned {
+    F_I = 1u << 0,
+    F_S = 1u << 1,
+    F_E = 1u << 2,
+    F_P = 1u << 3,
+    F_C = 1u << 4,
+    F_M = 1u << 5,
+    F_L = 1u << 6,
+    F_O = 1u << 7,
+    F_V = 1u << 8,
+    F_CT = 1u << 9,
+    F_CI = 1u << 10,
+    F_MT = 1u << 11,
+    F_Blocks = 1u << 12, // any member block (managed children, scripts)
+};
+
+// Which of the record's fields the object's kept entries hold under the
+// prefix: one pass over them, each tag sorted by a switch, so that a field
+// the block lacks (most records lack most) costs no search of its own.
+unsigned record_fields(const WZObject& object, const std::string& prefix)
+{
+    unsigned found = 0;
+    const size_t skip = prefix.empty() ? 0 : prefix.size() + 1;
+    for (int i = 0; i < object.get_nserentries(); ++i) {
+        const WZSerialisationEntry* entry = object.get_serentry(i);
+        if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedClass) {
+            found |= F_Blocks;
+            continue;
+        }
+        if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedField)
+            continue;
+        const std::string& tag = entry->get_tag();
+        if (tag.size() <= skip || tag.size() > skip + 2
+            || (skip > 0 && (tag.compare(0, prefix.size(), prefix) != 0 || tag[prefix.size()] != WZObject::C_PrefixSep)))
+            continue;
+        const char a = tag[skip];
+        if (tag.size() == skip + 1) {
+            switch (a) {
+            case 'I': found |= F_I; break;
+            case 'S': found |= F_S; break;
+            case 'E': found |= F_E; break;
+            case 'P': found |= F_P; break;
+            case 'C': found |= F_C; break;
+            case 'M': found |= F_M; break;
+            case 'L': found |= F_L; break;
+            case 'O': found |= F_O; break;
+            case 'V': found |= F_V; break;
+            default: break;
+            }
+            continue;
+        }
+        const char b = tag[skip + 1];
+        if (a == 'C' && b == 'T')
+            found |= F_CT;
+        else if (a == 'C' && b == 'I')
+            found |= F_CI;
+        else if (a == 'M' && b == 'T')
+            found |= F_MT;
+    }
+    return found;
+}
+
 } // namespace
 
 const std::string WZDBObject::C_Trigger = "on_";
@@ -646,22 +709,30 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
     };
 
     if (in) {
+        // Entries are only taken from here on, so a field the table lacks
+        // is not there; one it holds is still taken by its search.
+        const unsigned has = record_fields(*this, prefix);
         std::string text;
         impl->m_id = -1;
         if (wzdb_take_field_fallback(*this, tag("I"), "I", text))
             impl->m_id = wz_string_to_int(text, -1);
         impl->m_state = E_Normal;
-        if (wzdb_take_field(*this, tag("S"), text) && !text.empty())
+        if ((has & F_S) && wzdb_take_field(*this, tag("S"), text) && !text.empty())
             impl->m_state = text[0];
-        wzdb_take_field(*this, tag("E"), text); // an old flag, read and dropped
-        wzdb_read_int(*this, tag("P"), -1, impl->m_parentId);
+        if (has & F_E)
+            wzdb_take_field(*this, tag("E"), text); // an old flag, read and dropped
+        impl->m_parentId = -1;
+        if (has & F_P)
+            wzdb_read_int(*this, tag("P"), -1, impl->m_parentId);
         impl->m_containerTag.clear();
-        wzdb_take_field(*this, tag("C"), impl->m_containerTag);
+        if (has & F_C)
+            wzdb_take_field(*this, tag("C"), impl->m_containerTag);
         impl->m_memberTag.clear();
-        wzdb_take_field(*this, tag("M"), impl->m_memberTag);
+        if (has & F_M)
+            wzdb_take_field(*this, tag("M"), impl->m_memberTag);
         impl->m_link.clear();
         tag("L");
-        for (int i = wzdb_find_field(*this, ctag); i >= 0; i = wzdb_find_field(*this, ctag)) {
+        for (int i = (has & F_L) ? wzdb_find_field(*this, ctag) : -1; i >= 0; i = wzdb_find_field(*this, ctag)) {
             WZDBObjectLink link;
             // The link text was escaped once more than its field line when
             // written; undone here, so a tag with a backslash reads back as
@@ -670,20 +741,29 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
             impl->m_link.push_back(link);
             remove_serentry(i);
         }
-        wzdb_read_int(*this, tag("O"), -1, impl->m_specId);
+        impl->m_specId = -1;
+        if (has & F_O)
+            wzdb_read_int(*this, tag("O"), -1, impl->m_specId);
         std::vector<std::string> variableEntries;
-        for (tag("V"); wzdb_take_field(*this, ctag, text);)
-            variableEntries.push_back(text);
-        wzdb_read_date(*this, tag("CT"), impl->m_createTime);
-        wzdb_read_int(*this, tag("CI"), -1, impl->m_createID);
-        wzdb_read_date(*this, tag("MT"), impl->m_modifyTime);
+        if (has & F_V)
+            for (tag("V"); wzdb_take_field(*this, ctag, text);)
+                variableEntries.push_back(text);
+        impl->m_createTime.set_blank();
+        if (has & F_CT)
+            wzdb_read_date(*this, tag("CT"), impl->m_createTime);
+        impl->m_createID = -1;
+        if (has & F_CI)
+            wzdb_read_int(*this, tag("CI"), -1, impl->m_createID);
+        impl->m_modifyTime.set_blank();
+        if (has & F_MT)
+            wzdb_read_date(*this, tag("MT"), impl->m_modifyTime);
 
         impl->delete_children();
         tag("MC");
         if (t_childDepth >= C_MaxChildDepth)
             return wzerror(WZErrC_FileInvalid, WZ_HERE, "Managed children nested deeper than %d levels.",
                            C_MaxChildDepth);
-        for (int i = 0; i < get_nserentries();) {
+        for (int i = 0; (has & F_Blocks) && i < get_nserentries();) {
             const WZSerialisationEntry* entry = get_serentry(i);
             if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedClass || entry->get_tag() != ctag) {
                 ++i;

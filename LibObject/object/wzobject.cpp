@@ -7,6 +7,7 @@
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibObject/object/wzconnectiondata.h"
+#include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzobjectindex.h"
 #include "LibObject/object/wzserialisationentry.h"
 #include "LibObject/object/wzsrl.h"
@@ -58,6 +59,13 @@ public:
         m_elements.reserve(m_elements.size() + entries.size() - first);
         m_elements.insert(m_elements.end(), entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end());
         entries.resize(first);
+    }
+    // Gives the room of an empty list back: a record whose members took
+    // every entry keeps none, and a document holds many records.
+    void release_if_empty()
+    {
+        if (m_elements.empty() && m_elements.capacity() > 0)
+            std::vector<WZSerialisationEntry*>().swap(m_elements);
     }
     // Deletes the entry at an index known to be in the list and closes the gap.
     void erase_at(int index)
@@ -347,15 +355,22 @@ int WZObject::write_class(std::ostream& out, int flags) const
 
 int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, int flags)
 {
+    WZLineReader reader(in, t_line);
+    return read_class(reader, created, into, flags);
+}
+
+int WZObject::read_class(WZLineReader& in, WZObject** created, WZObject* into, int flags)
+{
     if (created == nullptr && into == nullptr)
         return wzerror(WZErrC_NullPointer, WZ_HERE, "Both inClass and outClass were nullptr.");
     if (created != nullptr && into != nullptr)
         return wzerror(WZErrC_NullPointer, WZ_HERE, "Both inClass and outClass were supplied.");
 
-    std::string& line = t_line;
+    const char* text = nullptr;
+    size_t size = 0;
     bool found = false;
-    while (WZSerialisationEntry::read_line(in, line)) {
-        if (!line.empty() && line[0] == WZSerialisationEntry::C_ClassStart) {
+    while (in.next(text, size)) {
+        if (size > 0 && text[0] == WZSerialisationEntry::C_ClassStart) {
             found = true;
             break;
         }
@@ -363,7 +378,7 @@ int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, i
     if (!found)
         return WZErrC_okEndOfFile;
 
-    const std::string className = line.substr(1);
+    const std::string className(text + 1, size - 1);
     const WZObjectIndexEntry* entry = wzclassindex()->find_name(className);
     if (entry == nullptr)
         return wzerror(WZErrC_ObjectUnknown, WZ_HERE, "Could not identify object %s", className.c_str());
@@ -394,9 +409,10 @@ int WZObject::read_class(std::istream& in, WZObject** created, WZObject* into, i
     int result = target->read_class_entries(in);
     if (is_failure(result))
         return wzsysinfo_append(WZ_HERE, "");
-    result = target->serialise(&in, nullptr, C_EmptyString, flags);
+    result = target->serialise(&in.stream(), nullptr, C_EmptyString, flags);
     if (is_failure(result))
         return wzsysinfo_append(WZ_HERE, "");
+    entry_list(target->m_readEntries)->release_if_empty();
     return WZErrC_ok;
 }
 
@@ -412,6 +428,12 @@ int WZObject::read_class(std::istream& in, int flags)
 
 int WZObject::read_class_entries(std::istream& in)
 {
+    WZLineReader reader(in, t_line);
+    return read_class_entries(reader);
+}
+
+int WZObject::read_class_entries(WZLineReader& in)
+{
     m_readEntries->clear();
     // One collecting list per thread serves every object; this call uses it
     // from its present end on (member blocks are only collected as text here,
@@ -423,10 +445,9 @@ int WZObject::read_class_entries(std::istream& in)
         size_t first;
         ~Hand() { list.take_from(t_read, first); } // also what was read before a failure
     } hand{*entry_list(m_readEntries), t_read.size()};
-    std::string& line = t_line;
     for (;;) {
         std::unique_ptr<WZSerialisationEntry> entry(new WZSerialisationEntry());
-        const int result = entry->read_entry(in, line);
+        const int result = entry->read_entry(in);
         if (result != WZErrC_ok) {
             if (is_failure(result))
                 return wzsysinfo_append(WZ_HERE, "");

@@ -12,6 +12,7 @@ class WZPtrArrayIndex;
 class WZObject;
 class WZObjectIndexEntry;
 class WZSerialisationEntry;
+class WZLineReader;
 class WZConnectionData;
 class WZSignalVoid;
 class WZSignalInt;
@@ -95,6 +96,9 @@ public:
     static int read_class(std::istream& in, WZObject*& created, int flags);
     int read_class(std::istream& in, int flags);
     int read_class_entries(std::istream& in);
+    // The same from a line reader (serialise is handed the reader's stream).
+    static int read_class(WZLineReader& in, WZObject** created, WZObject* into, int flags);
+    int read_class_entries(WZLineReader& in);
     int object_to_string(std::string& text, int flags) const;
     static int object_from_string(const std::string& text, WZObject*& created, int flags);
     int object_from_string(const std::string& text, int flags);

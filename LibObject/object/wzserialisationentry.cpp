@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/textstr/wzwhitespace.h"
+#include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzobject.h"
 
 #include <algorithm>
@@ -235,15 +236,23 @@ bool WZSerialisationEntry::read_line(std::istream& in, std::string& line)
 bool WZSerialisationEntry::read_block_lines(std::istream& in, std::string& line,
                                             const std::function<void(const std::string&)>& take)
 {
+    WZLineReader reader(in, line);
+    return read_block_lines(reader, [&](const char*, size_t) { take(line); });
+}
+
+bool WZSerialisationEntry::read_block_lines(WZLineReader& in, const std::function<void(const char*, size_t)>& take)
+{
     int opened = 0;
     int balance = 0;
-    while (read_line(in, line)) {
-        take(line);
-        if (!line.empty()) {
-            if (line[0] == C_ClassStart) {
+    const char* text = nullptr;
+    size_t size = 0;
+    while (in.next(text, size)) {
+        take(text, size);
+        if (size > 0) {
+            if (text[0] == C_ClassStart) {
                 ++opened;
                 ++balance;
-            } else if (line[0] == C_ClassEnd) {
+            } else if (text[0] == C_ClassEnd) {
                 --balance;
             }
         }
@@ -261,23 +270,29 @@ int WZSerialisationEntry::read_entry(std::istream& in)
 
 int WZSerialisationEntry::read_entry(std::istream& in, std::string& line)
 {
-    if (!read_line(in, line))
+    WZLineReader reader(in, line);
+    return read_entry(reader);
+}
+
+int WZSerialisationEntry::read_entry(WZLineReader& in)
+{
+    const char* data = nullptr;
+    size_t size = 0;
+    if (!in.next(data, size))
         return WZErrC_okEndOfRecord;
 
-    if (line.empty()) {
+    if (size == 0) {
         m_entryType = E_RawData;
         m_value.clear();
         return WZErrC_ok;
     }
 
-    const char first = line[0];
-    if (first == C_MarkTagValue && line.size() >= 2) {
+    const char first = data[0];
+    if (first == C_MarkTagValue && size >= 2) {
         // The tag is the unescaped text from the second character up to the
         // first "!" of the unescaped line (an escaped "\!" counts), the value
         // the unescaped rest; unescaped as it is scanned, without a copy.
         m_entryType = E_TaggedField;
-        const size_t size = line.size();
-        const char* data = line.data();
         // Without a backslash before the first "!", the tag is the plain text
         // up to it (tags are short: a byte loop beats two searches).
         const char* end = data + size;
@@ -296,14 +311,14 @@ int WZSerialisationEntry::read_entry(std::istream& in, std::string& line)
         size_t at = 1;
         bool split = false;
         while (at < size) {
-            char c = line[at];
+            char c = data[at];
             if (c == C_Escape) {
                 if (at + 1 == size) {
                     m_tag += c;
                     at = size;
                     break;
                 }
-                c = line[at + 1] == 'n' ? '\n' : line[at + 1];
+                c = data[at + 1] == 'n' ? '\n' : data[at + 1];
                 at += 2;
             } else {
                 ++at;
@@ -316,20 +331,20 @@ int WZSerialisationEntry::read_entry(std::istream& in, std::string& line)
         }
         if (split) {
             m_value.clear();
-            append_unescaped(m_value, line.data() + at, size - at);
+            append_unescaped(m_value, data + at, size - at);
         }
         return WZErrC_ok;
     }
 
-    if (first == C_MarkIncludedClass && line.size() >= 2) {
+    if (first == C_MarkIncludedClass && size >= 2) {
         m_entryType = E_TaggedClass;
         // The member line is written escaped (put_member_line): a tag kept
         // from an unknown member must read back as it was, or it would gain
         // a backslash on every save.
         m_tag.clear();
-        append_unescaped(m_tag, line.data() + 1, line.size() - 1);
-        if (read_block_lines(in, line, [this](const std::string& text) {
-                m_value += text;
+        append_unescaped(m_tag, data + 1, size - 1);
+        if (read_block_lines(in, [this](const char* text, size_t length) {
+                m_value.append(text, length);
                 m_value += '\n';
             }))
             return WZErrC_ok;
@@ -343,7 +358,7 @@ int WZSerialisationEntry::read_entry(std::istream& in, std::string& line)
     m_entryType = E_RawData;
     m_value.clear();
     const size_t skip = first == C_Escape ? 1 : 0;
-    append_unescaped(m_value, line.data() + skip, line.size() - skip);
+    append_unescaped(m_value, data + skip, size - skip);
     return WZErrC_ok;
 }
 

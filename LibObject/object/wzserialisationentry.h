@@ -5,6 +5,7 @@
 #include <string>
 
 class WZObject;
+class WZLineReader;
 
 // One item of an object's block as read: a field line, a member object's
 // block or a raw line. Also the writer of those line forms.
@@ -39,6 +40,8 @@ public:
     int read_entry(std::istream& in);
     // The same with a caller-supplied line buffer, reused across entries.
     int read_entry(std::istream& in, std::string& line);
+    // The same from a line reader.
+    int read_entry(WZLineReader& in);
 
     static int write_tagged_field(const std::string& tag, const std::string& value, std::ostream& out);
     static int write_tagged_field(const std::string& tag, std::ostream& out, const char* format, ...)
@@ -62,6 +65,8 @@ public:
     // "{" and "}" lines balance. False when the input ends first.
     static bool read_block_lines(std::istream& in, std::string& line,
                                  const std::function<void(const std::string&)>& take);
+    // The same from a line reader; take gets each line's text and size.
+    static bool read_block_lines(WZLineReader& in, const std::function<void(const char*, size_t)>& take);
 
     // Append the text escaped (as wz_stream_out) or unescaped (as
     // wz_stream_in) to out, without a temporary string.

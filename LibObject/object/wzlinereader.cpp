@@ -1,0 +1,166 @@
+#include "LibObject/object/wzlinereader.h"
+
+#include "LibObject/object/wzserialisationentry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+
+namespace {
+
+// Whether the input's last bytes (back of them, the input being size bytes
+// long) end with a "}" line once trailing CR and LF are left out.
+bool close_line_in_tail(std::string tail, long long size, long long back)
+{
+    while (!tail.empty() && (tail.back() == '\r' || tail.back() == '\n'))
+        tail.pop_back();
+    const size_t lineStart = tail.find_last_of('\n');
+    return !tail.empty() && tail[lineStart == std::string::npos ? 0 : lineStart + 1] == '}'
+           && (lineStart != std::string::npos || size <= back);
+}
+
+} // namespace
+
+WZLineReader::WZLineReader(std::istream& in, std::string& buffer)
+    : m_in(in)
+    , m_line(&buffer)
+{
+}
+
+WZLineReader::WZLineReader(std::istream& in, size_t blockSize)
+    : m_in(in)
+    , m_line(nullptr)
+    , m_block(std::max<size_t>(blockSize, 1), '\0')
+{
+    if (!in.good() || in.rdbuf() == nullptr) {
+        m_drained = true;
+        return;
+    }
+    const std::streamoff at = in.tellg();
+    m_consumed = at > 0 ? static_cast<long long>(at) : 0;
+}
+
+WZLineReader::~WZLineReader() = default;
+
+void WZLineReader::clean(char* text, size_t& size)
+{
+    if (const void* nul = std::memchr(text, '\0', size))
+        size = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    char* cr = static_cast<char*>(std::memchr(text, '\r', size));
+    if (cr == nullptr)
+        return;
+    char* out = cr;
+    for (const char* at = cr; at < text + size; ++at)
+        if (*at != '\r')
+            *out++ = *at;
+    size = static_cast<size_t>(out - text);
+}
+
+bool WZLineReader::fill()
+{
+    if (m_drained)
+        return false;
+    if (m_begin > 0) {
+        std::memmove(&m_block[0], &m_block[m_begin], m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    if (m_end == m_block.size())
+        m_block.resize(m_block.size() * 2);
+    const std::streamsize got =
+        m_in.rdbuf()->sgetn(&m_block[m_end], static_cast<std::streamsize>(m_block.size() - m_end));
+    if (got <= 0) {
+        m_drained = true;
+        m_in.setstate(std::ios::eofbit);
+        return false;
+    }
+    const size_t n = static_cast<size_t>(got);
+    // Keep the last four bytes of the input seen so far.
+    const size_t keep = std::min(sizeof(m_tail), m_tailSize + n);
+    char tail[sizeof(m_tail)];
+    for (size_t k = 0; k < keep; ++k) {
+        const size_t fromEnd = keep - k; // 1 = the last byte
+        tail[k] = fromEnd <= n ? m_block[m_end + n - fromEnd] : m_tail[m_tailSize - (fromEnd - n)];
+    }
+    std::memcpy(m_tail, tail, keep);
+    m_tailSize = keep;
+    m_end += n;
+    m_consumed += got;
+    return true;
+}
+
+bool WZLineReader::next(const char*& text, size_t& size)
+{
+    if (m_line != nullptr) {
+        if (!WZSerialisationEntry::read_line(m_in, *m_line))
+            return false;
+        text = m_line->data();
+        size = m_line->size();
+        return true;
+    }
+    size_t scanned = 0; // bytes of the pending line already searched for a LF
+    for (;;) {
+        if (m_atEnd)
+            return false;
+        char* start = &m_block[m_begin];
+        const size_t pending = m_end - m_begin;
+        if (const void* lf = std::memchr(start + scanned, '\n', pending - scanned)) {
+            size_t length = static_cast<size_t>(static_cast<const char*>(lf) - start);
+            m_begin += length + 1;
+            clean(start, length);
+            text = start;
+            size = length;
+            return true;
+        }
+        scanned = pending;
+        if (!fill()) {
+            m_atEnd = true;
+            if (m_begin == m_end)
+                return false;
+            char* last = &m_block[m_begin];
+            size_t length = m_end - m_begin;
+            m_begin = m_end;
+            clean(last, length);
+            text = last;
+            size = length;
+            return true;
+        }
+    }
+}
+
+bool WZLineReader::next(std::string& line)
+{
+    const char* text = nullptr;
+    size_t size = 0;
+    if (!next(text, size))
+        return false;
+    if (text != line.data())
+        line.assign(text, size);
+    return true;
+}
+
+bool WZLineReader::at_end() const
+{
+    return m_line != nullptr ? m_in.eof() : m_atEnd;
+}
+
+bool WZLineReader::ends_with_close_line()
+{
+    // A block reader that saw the input's last four bytes (or all of it)
+    // needs no seek.
+    const long long seen = static_cast<long long>(m_tailSize);
+    if (m_line == nullptr && m_drained && (m_tailSize == sizeof(m_tail) || seen == m_consumed))
+        return m_consumed > 0 && close_line_in_tail(std::string(m_tail, m_tailSize), m_consumed, seen);
+    std::istream& is = m_in;
+    is.clear();
+    is.seekg(0, std::ios::end);
+    const std::streamoff size = is.tellg();
+    if (size <= 0)
+        return false;
+    const std::streamoff back = std::min<std::streamoff>(size, 4);
+    is.seekg(size - back);
+    std::string tail(static_cast<size_t>(back), '\0');
+    is.read(&tail[0], back);
+    is.setstate(std::ios::eofbit);
+    return close_line_in_tail(tail, size, back);
+}

@@ -1,0 +1,307 @@
+// The block line reader against the stream forms it replaces on the load
+// path: the same lines, the same end-of-input answers and the same records
+// read (or refused) from random, damaged and hostile text, whatever the
+// block size, so that a line or a record split across blocks reads as one.
+#include "tests/LibObject/objtestclasses.h"
+
+#include "LibObject/object/wzlinereader.h"
+#include "LibObject/object/wzserialisationentry.h"
+
+#include <iostream>
+#include <random>
+
+namespace {
+
+// Block sizes from one byte (every line crosses a block) to the default.
+const size_t C_BlockSizes[] = {1, 2, 3, 5, 16, 100, WZLineReader::C_DefaultBlock};
+
+struct LineStep
+{
+    bool got;
+    std::string line;
+    bool atEnd;
+    bool operator==(const LineStep& o) const { return got == o.got && line == o.line && atEnd == o.atEnd; }
+};
+
+// Every line of the text with the end-of-input answer after it, then the
+// answer about a closing last line.
+std::vector<LineStep> lines_of(WZLineReader& reader, bool& closed)
+{
+    std::vector<LineStep> steps;
+    for (;;) {
+        std::string line;
+        const bool got = reader.next(line);
+        steps.push_back({got, line, reader.at_end()});
+        if (!got)
+            break;
+    }
+    closed = reader.ends_with_close_line();
+    return steps;
+}
+
+// What the stream form made of the next block, and what the block reader made.
+struct BlockRead
+{
+    bool thrown = false;
+    std::string message;
+    int result = WZErrC_ok;
+    std::string text; // the object as written back
+    bool atEnd = false;
+    bool closed = false;
+    bool operator==(const BlockRead& o) const
+    {
+        return thrown == o.thrown && message == o.message && result == o.result && text == o.text
+               && atEnd == o.atEnd && closed == o.closed;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const BlockRead& r)
+{
+    return out << "thrown " << r.thrown << " (" << r.message << "), result " << r.result << ", end " << r.atEnd
+               << ", closed " << r.closed << ", text:\n"
+               << r.text;
+}
+
+BlockRead read_block(WZLineReader& reader)
+{
+    BlockRead read;
+    WZObject* object = nullptr;
+    try {
+        read.result = WZObject::read_class(reader, &object, nullptr, 0);
+    } catch (WZErrDetails& details) {
+        read.thrown = true;
+        read.message = details.get_details(WZErrAspectSystem);
+        get_wzerror()->clear_all();
+    }
+    if (object != nullptr)
+        object->object_to_string(read.text, 0);
+    delete object;
+    read.atEnd = reader.at_end();
+    // As the database reader asks it: only once the input has ended.
+    read.closed = read.atEnd && reader.ends_with_close_line();
+    return read;
+}
+
+// Reads every block of the text both ways and expects the same of each.
+// Returns the number of blocks compared.
+int compare_records(const std::string& text, size_t blockSize)
+{
+    std::istringstream byLine(text);
+    std::istringstream byBlock(text);
+    std::string buffer;
+    WZLineReader lines(byLine, buffer);
+    WZLineReader blocks(byBlock, blockSize);
+    int compared = 0;
+    for (int guard = 0; guard < 10000; ++guard) {
+        const BlockRead expected = read_block(lines);
+        const BlockRead got = read_block(blocks);
+        EXPECT_EQ(expected, got) << "block " << compared << " of:\n" << text;
+        if (!(expected == got))
+            return compared;
+        ++compared;
+        if (expected.result == WZErrC_okEndOfFile || expected.atEnd)
+            return compared;
+    }
+    ADD_FAILURE() << "reader does not advance";
+    return compared;
+}
+
+// One to four random edits, as damage from outside makes them: a byte
+// changed (often to one the reader looks at), inserted or erased, a run
+// repeated elsewhere, the text cut short.
+std::string damage(std::string text, std::mt19937& random)
+{
+    const std::string special("{}!@\\\n\r\0=/+ -9x", 16);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % (n == 0 ? 1 : n)); };
+    for (int e = 0, edits = 1 + static_cast<int>(pick(4)); e < edits; ++e) {
+        const size_t at = pick(text.size() + 1);
+        const char c = pick(3) == 0 ? static_cast<char>(random()) : special[pick(special.size())];
+        const size_t kind = pick(5);
+        if (kind == 0 && at < text.size())
+            text[at] = c;
+        else if (kind == 1)
+            text.insert(at, 1, c);
+        else if (kind == 2)
+            text.erase(at, pick(12));
+        else if (kind == 3)
+            text.resize(std::min(text.size(), at));
+        else if (kind == 4)
+            text.insert(at, text.substr(pick(text.size()), pick(40)));
+    }
+    return text;
+}
+
+const char* const C_Records = "{TstItem\n"
+                              "!N!7\n"
+                              "!Name!a\\\\b\\nc!d\n"
+                              "!Ref!12/3/-1/\n"
+                              "@C\n"
+                              "{TstItem\n"
+                              "!N!1\n"
+                              "@C\n"
+                              "{TstItem\n"
+                              "!M!k=v\n"
+                              "}\n"
+                              "}\n"
+                              "!T!t\r\n"
+                              "\\{raw\n"
+                              "!Future!kept\n"
+                              "@Unknown\n"
+                              "{Nobody\n"
+                              "!x!1\n"
+                              "}\n"
+                              "}\n"
+                              "{TstOther\n"
+                              "!Base+V!4\n"
+                              "}";
+
+// The thousands of errors raised here are not printed.
+class LineReaderTest : public ObjTest
+{
+protected:
+    void SetUp() override
+    {
+        get_wzerror()->set_stream(nullptr, WZErrSeverityWarning);
+        get_wzerror()->set_stream(nullptr, WZErrSeverityError);
+    }
+    void TearDown() override
+    {
+        get_wzerror()->set_stream(&std::cerr, WZErrSeverityWarning);
+        get_wzerror()->set_stream(&std::cerr, WZErrSeverityError);
+        ObjTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"empty", ""},
+        {"one line with LF", "abc\n"},
+        {"last line without LF", "a\nb"},
+        {"close line last, no LF", "{X\n}"},
+        {"close line then blank lines", "{X\n}\n\n"},
+        {"close line then CR LF pairs", "{X\n}\r\n\r\n"},
+        {"NUL cuts, CR dropped", std::string("a\rb\0c\r\nd\r\r\n", 12)},
+        {"only LFs", "\n\n\n"},
+        {"short close", "}"},
+        {"close with text", "x\n}ab"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (size_t blockSize : C_BlockSizes) {
+            SCOPED_TRACE(blockSize);
+            std::istringstream a(row.text);
+            std::istringstream b(row.text);
+            std::string buffer;
+            WZLineReader stream(a, buffer);
+            WZLineReader block(b, blockSize);
+            bool streamClosed = false;
+            bool blockClosed = false;
+            EXPECT_EQ(lines_of(stream, streamClosed), lines_of(block, blockClosed));
+            EXPECT_EQ(streamClosed, blockClosed);
+        }
+    }
+
+    // Random texts over the bytes that matter to the line layer.
+    const std::string alphabet("ab{}!@\\\n\n\r\0 ", 12);
+    std::mt19937 random(2512);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text(random() % 40, ' ');
+        for (char& c : text)
+            c = alphabet[random() % alphabet.size()];
+        const size_t blockSize = C_BlockSizes[random() % (sizeof(C_BlockSizes) / sizeof(C_BlockSizes[0]))];
+        std::istringstream a(text);
+        std::istringstream b(text);
+        std::string buffer;
+        WZLineReader stream(a, buffer);
+        WZLineReader block(b, blockSize);
+        bool streamClosed = false;
+        bool blockClosed = false;
+        const bool same = lines_of(stream, streamClosed) == lines_of(block, blockClosed);
+        EXPECT_TRUE(same && streamClosed == blockClosed) << "block size " << blockSize << ", text:\n" << text;
+        if (!same || streamClosed != blockClosed)
+            break;
+    }
+}
+
+TEST(WZLineReader, BlocksStartWhereTheStreamWasLeft)
+{
+    // The database reader takes its identifier line from the stream first.
+    const std::string text = "identifier\n{X\n}";
+    for (size_t blockSize : C_BlockSizes) {
+        SCOPED_TRACE(blockSize);
+        std::istringstream in(text);
+        std::string first;
+        std::getline(in, first);
+        WZLineReader block(in, blockSize);
+        std::string line;
+        ASSERT_TRUE(block.next(line));
+        EXPECT_EQ("{X", line);
+        ASSERT_TRUE(block.next(line));
+        EXPECT_EQ("}", line);
+        EXPECT_TRUE(block.at_end());
+        EXPECT_TRUE(block.ends_with_close_line());
+        EXPECT_FALSE(block.next(line));
+    }
+}
+
+TEST_F(LineReaderTest, BlocksReadEveryRecordAsTheStreamFormOnWholeAndDamagedText)
+{
+    const std::string base = C_Records;
+    for (size_t blockSize : C_BlockSizes) {
+        SCOPED_TRACE(blockSize);
+        EXPECT_EQ(2, compare_records(base, blockSize)); // the last block ends the input
+        EXPECT_EQ(3, compare_records(base + "\n", blockSize));
+        for (size_t length = 0; length < base.size(); ++length)
+            compare_records(base.substr(0, length), blockSize);
+    }
+    std::mt19937 random(20261213);
+    int blocks = 0;
+    for (int round = 0; round < 5000; ++round) {
+        const std::string text = damage(base, random);
+        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        blocks += compare_records(text, C_BlockSizes[random() % (sizeof(C_BlockSizes) / sizeof(C_BlockSizes[0]))]);
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
+            break; // one damaged text shown is enough
+    }
+    EXPECT_GT(blocks, 5000);
+}
+
+TEST_F(LineReaderTest, BlocksReadHostileTextAsTheStreamForm)
+{
+    std::mt19937 random(7);
+    std::string noise(1 << 14, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    std::string deep = "{TstItem\n";
+    for (int i = 0; i < 500; ++i)
+        deep += "@C\n{TstItem\n";
+    for (int i = 0; i < 500; ++i)
+        deep += "}\n";
+    std::string open = "{TstItem\n";
+    for (int i = 0; i < 2000; ++i)
+        open += "@C\n";
+    const std::string longLine = "{TstItem\n!Name!" + std::string(300000, 'x') + "\n}\n";
+    struct Row
+    {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"noise", noise},
+        {"a record, then noise", "{TstItem\n" + noise},
+        {"nested too deep", deep},
+        {"member lines never closed", open},
+        {"a line longer than a block", longLine},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (size_t blockSize : {size_t(3), size_t(4096), WZLineReader::C_DefaultBlock})
+            compare_records(row.text, blockSize);
+    }
+}
