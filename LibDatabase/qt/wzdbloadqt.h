@@ -27,6 +27,10 @@ class WZDBLoadQt : public WZWidgetQt
     Q_OBJECT
 
 public:
+    // The text type of the signals and slots, as registered for
+    // connections made by signature.
+    using string = std::string;
+
     // Button labels of the overlay's questions.
     static const std::string C_Find;
     static const std::string C_Create;
@@ -62,7 +66,7 @@ public:
     bool get_create_mode() const { return m_createMode; }
 
 signals:
-    void load_complete(std::string loadFileName);
+    void load_complete(string loadFileName);
     void load_failed();
     void load_cancelled();
 
@@ -70,19 +74,19 @@ public slots:
     void load_step1();
     void load_step2(int result);
     void load_step3();
-    void file_create_choice(std::string option);
+    void file_create_choice(string option);
     void find_base(bool useFirst);
-    void load_base_selected(std::string fileName);
-    void load_file_selected(std::string fileName);
+    void load_base_selected(string fileName);
+    void load_file_selected(string fileName);
     void load_step4();
-    void lock_choice(std::string option);
+    void lock_choice(string option);
     void load_step5();
-    void handle_partial(std::string option);
-    void handle_load_fail(std::string option);
-    void handle_delete_corrupt(std::string option);
+    void handle_partial(string option);
+    void handle_load_fail(string option);
+    void handle_delete_corrupt(string option);
     void create_step1();
-    void create_choice(std::string option);
-    void create_base_selected(std::string fileName);
+    void create_choice(string option);
+    void create_base_selected(string fileName);
     void create_step2();
     void create_step3();
     void complete();
@@ -91,7 +95,21 @@ public slots:
     void reload();
 
 private:
+    // The first step runs this long after the overlay is shown.
+    static const int C_StartMsec = 200;
+
+    static int start(WZDBLoadQt& overlay, const WZSlotQt& completion, const WZSlotQt& failure,
+                     const WZSlotQt& cancellation);
     void setup_form();
+    // A question over the overlay whose answer reaches slot once it closed;
+    // an empty button spec shows no button.
+    void ask(void (WZDBLoadQt::*slot)(string), const std::string& title, const std::string& message,
+             const std::string& button1, const std::string& button2, const std::string& button3,
+             const std::string& button4);
+    // Takes the lock again before a recovery load; false (after showing
+    // why and failing) when it cannot be had.
+    bool relock();
+    void choose_base(const std::string& label);
 
     WZDatabase& m_db;
     WZDBManagerQt& m_window;
@@ -103,6 +121,10 @@ private:
     bool m_createIfMissing;
     bool m_createFile;
     bool m_unloadFirst;
+    // The question of the last failed load was "Temp Files".
+    bool m_tempFiles;
+    // The file chooser of Find It has delivered a path.
+    bool m_fileChosen;
     Form m_form;
 };
 

@@ -118,7 +118,7 @@ void WZAmbrelLoadQt::new_pressed()
     // run under a modal dialog that is about to go away.
     dialog_done(WZErrC_okCreate, false);
     QMetaObject::invokeMethod(&m_window, "file_new_selected", Qt::QueuedConnection,
-                              Q_ARG(std::string, default_file()));
+                              Q_ARG(string, default_file()));
 }
 
 void WZAmbrelLoadQt::cancelled()

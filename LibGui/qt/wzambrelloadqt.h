@@ -23,6 +23,8 @@ class WZAmbrelLoadQt : public WZDialogQt
     Q_OBJECT
 
 public:
+    using string = std::string;
+
     enum E_StartMode
     {
         E_FirstRun = 0,
