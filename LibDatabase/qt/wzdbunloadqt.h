@@ -23,6 +23,10 @@ class WZDBUnloadQt : public WZWidgetQt
     Q_OBJECT
 
 public:
+    // The text type of the signals and slots, as registered for
+    // connections made by signature.
+    using string = std::string;
+
     // Buttons of the save question.
     static const std::string C_Save;
     static const std::string C_Discard;
@@ -53,12 +57,15 @@ signals:
 
 public slots:
     void step1();
-    void save_chosen(std::string option);
+    void save_chosen(string option);
     void step2();
-    void sync_chosen(std::string option);
+    void sync_chosen(string option);
     void step3();
 
 private:
+    // The pause between two re-checks of a waiting close.
+    static const int C_WaitMsec = 1000;
+
     void setup_form();
 
     WZDatabase& m_db;
