@@ -19,6 +19,10 @@ class WZDBImportQt : public WZWidgetQt
     Q_OBJECT
 
 public:
+    // The text type of the signals and slots, as registered for
+    // connections made by signature.
+    using string = std::string;
+
     // Buttons of the import question (with WZMessageBox::C_Cancel).
     static const std::string C_Merge;
     static const std::string C_Replace;
@@ -39,18 +43,24 @@ public:
     const std::string& get_import_file() const { return m_importFile; }
 
 signals:
-    void load_complete(std::string loadFileName);
+    void load_complete(string loadFileName);
     void load_failed();
     void load_cancelled();
 
 public slots:
     void db_import1();
-    void db_import2(std::string fileName);
-    void db_import3(std::string option);
+    void db_import2(string fileName);
+    void db_import3(string option);
 
 private:
     // Closes the overlay; it is deleted once closed.
     void finish();
+    // Closes the overlay and reports: completion with the loaded path when
+    // the value is WZErrC_ok, otherwise shows the failure.
+    void end(int value, const std::string& loaded);
+    void merge();
+    void replace();
+    void open_copy();
 
     WZDatabase& m_db;
     WZDBManagerQt& m_window;
