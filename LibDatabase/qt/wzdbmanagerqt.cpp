@@ -188,9 +188,9 @@ int WZDBManagerQt::set_window_title()
         title = app->get_application();
     } else {
         const std::string dataDir = app->get_data_dir();
-        const bool inDataDir =
-            !dataDir.empty() && path.compare(0, dataDir.size(), dataDir) == 0 &&
-            (path.size() == dataDir.size() || path[dataDir.size()] == '/' || dataDir.back() == '/');
+        const bool inDataDir = !dataDir.empty() && path.compare(0, dataDir.size(), dataDir) == 0
+                               && (path.size() == dataDir.size() || path[dataDir.size()] == '/'
+                                   || dataDir.back() == '/');
         title = inDataDir ? wz_filename(path) : path;
     }
     setWindowTitle(QString::fromStdString(title));

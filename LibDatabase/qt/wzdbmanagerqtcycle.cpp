@@ -93,8 +93,8 @@ int WZDBManagerQt::do_periodic_update()
         return WZErrC_ok;
 
     const WZDate now = WZDateUtils::now();
-    const bool overdue =
-        !m_lastUpdate.is_ok() || now.get_time_t() - m_lastUpdate.get_time_t() > static_cast<long>(C_MaxRecalcWait);
+    const bool overdue = !m_lastUpdate.is_ok()
+                         || now.get_time_t() - m_lastUpdate.get_time_t() > static_cast<long>(C_MaxRecalcWait);
     const bool idle = !impl->m_interactTimer.isActive();
     if (idle)
         m_uiPause = false;
@@ -163,8 +163,8 @@ int WZDBManagerQt::do_periodic_update()
     int objectId = -1;
     int specId = -1;
     if (const WZDBScript* script = first_error_script(objectId, specId))
-        list.add(WZNotifyItem("Script errors in " + script->get_name() + ":" +
-                                  wz_int_to_string(script->get_error_line(), "") + ": " + script->get_error_text(),
+        list.add(WZNotifyItem("Script errors in " + script->get_name() + ":"
+                                  + wz_int_to_string(script->get_error_line(), "") + ": " + script->get_error_text(),
                               WZId(C_ScriptError, -1, -1), C_NotifySystem, C_SystemPriority, due_now()));
 
     if (idle)
@@ -272,8 +272,8 @@ int WZDBManagerQt::initialise_notify(WZTreeWidgetQt* tree, const std::string& tr
     connect(&list, &WZNotifyListQt::select_list, this, &WZDBManagerQt::notify_selected);
     connect(&list, &WZNotifyListQt::activate_item, this, &WZDBManagerQt::notify_triggered);
     connect(&list, &WZNotifyListQt::context_required, this, &WZDBManagerQt::notify_context);
-    list.add_scheme(new WZNotifyScheme(C_NotifySystem, "Database error", 100, schemeIcon, true,
-                                       WZColour(100, 50, 50, 100)));
+    list.add_scheme(
+        new WZNotifyScheme(C_NotifySystem, "Database error", 100, schemeIcon, true, WZColour(100, 50, 50, 100)));
     list.add_scheme(new WZNotifyScheme(C_NotifyNotes, "Notes", 60, schemeIcon, true, WZColour(0, 100, 0, 100)));
     return WZErrC_ok;
 }

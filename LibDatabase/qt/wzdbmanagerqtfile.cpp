@@ -154,8 +154,7 @@ int WZDBManagerQt::user_close(bool closeWindow, bool wait)
 
 void WZDBManagerQt::closeEvent(QCloseEvent* event)
 {
-    const int value =
-        WZ_CATCH_VALUE(do_unload(false, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
+    const int value = WZ_CATCH_VALUE(do_unload(false, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
     if (wzhandle_error(value, 2) < 2 && value != WZErrC_ok) {
         // The close overlay has taken over; its completion closes the window.
         event->ignore();
@@ -248,8 +247,7 @@ void WZDBManagerQt::db_loaded(string loadFileName)
     }
     QTimer::singleShot(100, this, &WZDBManagerQt::gui_started);
     // The web drive starts with the cloud copies, which come later.
-    if (has_wzapplicationqt() &&
-        wzhandle_error(WZ_CATCH_VALUE(wzapplicationqt()->handle_pending_url()), 2) >= 2)
+    if (has_wzapplicationqt() && wzhandle_error(WZ_CATCH_VALUE(wzapplicationqt()->handle_pending_url()), 2) >= 2)
         return;
     if (multiple_windows() && has_wzapplicationqt() && wzapplicationqt()->get_nwindows() == 1) {
         WZApplication* app = wzapplication();
@@ -320,8 +318,7 @@ void WZDBManagerQt::file_new_selected(string fileName)
         // The present file is put away first (through the close overlay
         // when it has changes); the new name becomes the most recent only
         // once the file is created.
-        const int unloaded =
-            WZ_CATCH_VALUE(do_unload(false, mkslot("1create_pending()"), mkslot("1db_cancelled()")));
+        const int unloaded = WZ_CATCH_VALUE(do_unload(false, mkslot("1create_pending()"), mkslot("1db_cancelled()")));
         if (wzhandle_error(unloaded, 2) >= 2 || unloaded != WZErrC_ok)
             return;
     }
@@ -358,8 +355,8 @@ void WZDBManagerQt::db_complete(string fileName)
     // the import file; Open reports the copy made in the data folder,
     // which is then opened in place of the present file.
     const std::string current = m_db.is_loaded() ? m_db.get_filename() : std::string();
-    const bool opened = !fileName.empty() && fileName != current &&
-                        (current.empty() || wz_dirname(fileName) == wz_dirname(app_file(fileName)));
+    const bool opened = !fileName.empty() && fileName != current
+                        && (current.empty() || wz_dirname(fileName) == wz_dirname(app_file(fileName)));
     if (opened) {
         wzhandle_error(WZ_CATCH_VALUE(do_load(fileName, current, false, true)), 2);
         return;

@@ -94,8 +94,8 @@ TEST_F(CycleTest, AFullRecalculationRunsAtMostOncePerPeriodUnlessAsked)
     poll_due();
     idle();
     poll_due();
-    const std::vector<int> expect = {WZDatabase::E_RecalcPartial, WZDatabase::E_RecalcFull,
-                                     WZDatabase::E_RecalcPartial, WZDatabase::E_RecalcFull};
+    const std::vector<int> expect = {WZDatabase::E_RecalcPartial, WZDatabase::E_RecalcFull, WZDatabase::E_RecalcPartial,
+                                     WZDatabase::E_RecalcFull};
     EXPECT_EQ(m_db.m_levels, expect);
     EXPECT_FALSE(m_window->get_full_recalc_pending());
 }
