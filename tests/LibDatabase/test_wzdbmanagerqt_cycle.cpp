@@ -2,12 +2,15 @@
 // settable clock: autosave only while the user is idle, the full
 // recalculation gate, cycles skipped while an object is edited, the poll
 // that keeps going after failing cycles, and the notification items.
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibDatabase/qt/wznotestoolbarqt.h"
 #include "tests/LibDatabase/docwintest.h"
 #include "tests/common/wztest.h"
 
@@ -181,4 +184,116 @@ TEST_F(CycleTest, WithNoFileLoadedAChangeEmptiesTheList)
     EXPECT_EQ(m_window->on_db_changed(), WZErrC_ok);
     EXPECT_EQ(m_window->get_notify().current().size(), 0);
     ASSERT_EQ(docwin::load(m_db, m_path), WZErrC_ok);
+}
+
+namespace {
+
+// A window that records what reaches its selection and activation hooks.
+class RecordingWindow : public TestWindow
+{
+public:
+    using TestWindow::TestWindow;
+    int select_notify(const WZIdList& selection) override
+    {
+        m_selected.clear();
+        for (int i = 0; i < selection.size(); ++i)
+            m_selected.push_back(selection[i]);
+        return WZErrC_ok;
+    }
+    int activate_notify(int id) override
+    {
+        m_activated.push_back(id);
+        return WZErrC_ok;
+    }
+    std::vector<WZId> m_selected;
+    std::vector<int> m_activated;
+};
+
+WZIdList ids(std::initializer_list<WZId> list)
+{
+    WZIdList made;
+    for (const WZId& id : list)
+        made.add(id);
+    return made;
+}
+
+} // namespace
+
+TEST(WZDBManagerQtNotify, TheDatabasesOwnItemsAreHandledAndTheRestReachesTheWindow)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    docwin::CountingDB db;
+    ASSERT_EQ(docwin::load(db, docwin::fresh_doc()), WZErrC_ok);
+    db.add_note("one");
+    db.add_note("two");
+    RecordingWindow window(db);
+
+    window.notify_selected(ids({WZId(-101, -1, -1), WZId(-100, 3, -1)}));
+    EXPECT_TRUE(window.m_selected.empty()) << "spec, query and checker-failure items go no further";
+
+    window.notify_selected(ids({WZId(42, -1, -1), WZId(-101, -1, -1)}));
+    EXPECT_EQ(window.m_selected, std::vector<WZId>({WZId(42, -1, -1)}));
+
+    window.notify_selected(ids({WZId(-1001, 1, -1)}));
+    EXPECT_EQ(window.m_selected, std::vector<WZId>({WZId(-1001, 1, -1)})) << "note items stay in the selection";
+
+    WZNotesToolbarQt bar;
+    ASSERT_EQ(window.initialise_notes(bar), WZErrC_ok);
+    EXPECT_EQ(window.get_notes_toolbar(), &bar);
+    window.notify_selected(ids({WZId(-1001, 1, -1)}));
+    EXPECT_EQ(bar.get_current_note(), 1) << "the bar shows the selected note";
+    window.notify_triggered(WZId(-1001, 0, -1));
+    EXPECT_EQ(bar.get_current_note(), 0);
+    window.notify_triggered(WZId(-1001, 7, -1));
+    EXPECT_EQ(bar.get_current_note(), 0) << "a note out of range is ignored";
+
+    window.notify_triggered(WZId(17, -1, -1));
+    window.notify_triggered(WZId(-1001, 1, -1));
+    EXPECT_EQ(window.m_activated, std::vector<int>({17})) << "only the checker finding reaches the window";
+    db.unload();
+}
+
+TEST(WZDBManagerQtLoaded, ACompletedLoadSwitchesAutosaveOnOnlyWhenNeverSet)
+{
+    const struct
+    {
+        const char* name;
+        const char* stored; // the "AutoSave" system value before the load
+        bool autosave;
+    } cases[] = {
+        {"never set", nullptr, true},
+        {"switched off", "0", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        docwin::app();
+        docwin::QuietErrors quiet;
+        docwin::CountingDB db;
+        const std::string path = docwin::fresh_doc();
+        ASSERT_EQ(docwin::load(db, path), WZErrC_ok);
+        db.set_autosave(false); // stores "0"
+        wzparam()->set_system_value(WZDBManager::C_AutoSave, row.stored != nullptr ? row.stored : "");
+        TestWindow window(db);
+        window.db_loaded("");
+        EXPECT_EQ(db.get_autosave(), row.autosave);
+        wzapplication()->load_recent();
+        EXPECT_TRUE(wzapplication()->get_recent_files().empty()) << "an empty name skips the recent files";
+        db.unload();
+    }
+}
+
+TEST(WZDBManagerQtLoaded, ACompletionWithNothingLoadedIsACancellation)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    docwin::CountingDB db;
+    TestWindow window(db);
+    window.start("", false, 60000, 300000, "maths", 0);
+    window.db_loaded(docwin::fresh_doc());
+    EXPECT_FALSE(window.get_periodic_timer().isActive());
+    EXPECT_FALSE(window.get_poll_timer().isActive());
+    wzapplication()->load_recent();
+    EXPECT_TRUE(wzapplication()->get_recent_files().empty());
+    window.close();
 }

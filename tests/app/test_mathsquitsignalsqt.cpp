@@ -16,8 +16,7 @@ TEST(MathsQuitSignalsQt, TermAndHangUpEndTheLoopInsteadOfTheProcess)
         MathsQuitSignalsQt handler;
         ASSERT_TRUE(handler.is_installed());
         bool ended = false;
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &handler,
-                         [&] { ended = true; });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &handler, [&] { ended = true; });
         QTimer::singleShot(0, [signal] { std::raise(signal); });
         QTimer::singleShot(3000, [] { QCoreApplication::exit(-1); });
         EXPECT_EQ(QCoreApplication::exec(), 0);
