@@ -352,12 +352,12 @@ void WZDBManagerQt::file_open_selected(string fileName)
 void WZDBManagerQt::db_complete(string fileName)
 {
     // Merge and Replace leave their result in the loaded file and report
-    // the import file; Open reports the copy made in the data folder,
-    // which is then opened in place of the present file.
+    // the import file itself; Open reports the copy it made in the data
+    // folder, which is then opened in place of the present file.
     const std::string current = m_db.is_loaded() ? m_db.get_filename() : std::string();
-    const bool opened = !fileName.empty() && fileName != current
-                        && (current.empty() || wz_dirname(fileName) == wz_dirname(app_file(fileName)));
-    if (opened) {
+    const WZDBImportQt* import = qobject_cast<const WZDBImportQt*>(sender());
+    const bool reportsImportFile = import != nullptr && fileName == import->get_import_file();
+    if (!fileName.empty() && fileName != current && !reportsImportFile) {
         wzhandle_error(WZ_CATCH_VALUE(do_load(fileName, current, false, true)), 2);
         return;
     }
