@@ -5,6 +5,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
@@ -89,8 +90,14 @@ void WZDBManagerQt::file_saveas_selected(string fileName)
         const BusyWrite busy(*this);
         value = WZ_CATCH_VALUE(m_db.save_as(fileName, false));
     }
-    if (wzhandle_error(value, 2) < 2)
-        wzhandle_error(WZ_CATCH_VALUE(set_window_title()), 2);
+    if (wzhandle_error(value, 2) >= 2)
+        return;
+    // The lock follows the document to its new name, so that a second
+    // instance cannot open it while this window writes it.
+    const std::string saved = m_db.get_filename();
+    if (impl->m_lockFile.get_filename() != saved)
+        wzhandle_error(WZ_CATCH_VALUE(lock(saved, false)), 2);
+    wzhandle_error(WZ_CATCH_VALUE(set_window_title()), 2);
 }
 
 int WZDBManagerQt::user_export(const std::string& extension, const std::string& appType)

@@ -203,6 +203,8 @@ TEST_F(FileTest, SaveAsAddsTheExtensionAndHeadsTheRecentList)
     EXPECT_TRUE(wz_file_exists(target + ".zavozar"));
     EXPECT_EQ(first_recent(), target + ".zavozar");
     EXPECT_FALSE(m_db.needs_save());
+    EXPECT_FALSE(lock_free(target + ".zavozar")) << "the lock follows the document";
+    EXPECT_TRUE(lock_free(m_path));
 }
 
 TEST_F(FileTest, ExportWritesTheWholeDocument)
