@@ -108,7 +108,7 @@ StartRun start_program(std::vector<std::string> args, const std::string& fileOpe
                 continue;
             run.windowShown = true;
             run.shownAfterMs = clock.elapsed();
-            run.file = window->get_filename();
+            run.file = window->get_start_file();
             window->close();
         }
     });
