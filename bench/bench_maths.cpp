@@ -5,6 +5,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibDate/date/wzdateutils.h"
 #include "app/maths/mathsdb.h"
+#include "bench/mathsbenchdoc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,42 +55,9 @@ void BM_PlanSession(benchmark::State& state)
     const int runs = static_cast<int>(state.range(0));
     MathsDB db;
     db.load("", false, false, "", false, false, false, false);
-    std::vector<int> exercises;
-    for (int i = 0; i < 10; ++i) {
-        Exercise* e = new Exercise();
-        e->set_type(i % 3 == 2 ? Exercise::E_Addition : Exercise::E_TimesTables);
-        e->set_value(i + 2, true);
-        e->set_schedule(1 + i % 3);
-        e->set_name(e->generate_name());
-        db.add_exercise(e);
-        exercises.push_back(e->get_id());
-    }
-    const WZDate base = WZDateUtils::now() - WZDuration(400, 0, 0);
-    for (int s = 0; s < runs / 10; ++s) {
-        Session* session = new Session();
-        session->set_start(base + WZDuration(s * 600L));
-        session->set_complete(true);
-        db.add_object(session, &db, MathsDB::C_SessionTag, "", -1, "", -1);
-        for (int r = 0; r < 10; ++r) {
-            Go made;
-            made.set_exercise(exercises[static_cast<size_t>(r)]);
-            const WZDate start = session->get_start() + WZDuration(r * 30L);
-            made.set_time(WZDateSlot(start, start + WZDuration(25L), true));
-            Question* q = new Question();
-            q->set_answer(0.0);
-            made.add_question(q);
-            made.update(false);
-            // Complete, with its times and without questions, as read from a file.
-            std::stringstream text;
-            made.write_class(text, 0);
-            Go* go = new Go();
-            go->read_class(text, 0);
-            if (!go->is_complete() || !go->is_started())
-                state.SkipWithError("a run read back is not complete with its times");
-            db.add_object(go, &db, MathsDB::C_GoTag, "", -1, "", -1);
-            session->add_go(go->get_id());
-        }
-    }
+    const std::vector<int> exercises = benchdoc::add_exercises(db);
+    if (!benchdoc::add_sessions(db, exercises, runs / 10))
+        state.SkipWithError("a run read back is not complete with its times");
     db.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(db.recalculate(WZDatabase::E_RecalcFull));

@@ -224,6 +224,24 @@ public:
     int validate_specfile(const std::string& fileName) const;
     // validate_specfile, then import_specs.
     int do_import(const std::string& fileName);
+    // Whole documents (wzdatabaseimport.cpp).
+    // Writes the complete database text (as a full save, without a journal
+    // line) to the file, or with an empty file name into *text (when text
+    // is not null). refresh: the variables are worked out first. appType,
+    // when not empty, is the application type the file's database record
+    // carries (not on the text path). The file is written beside its name
+    // and renamed over it once complete: a failed export leaves what was
+    // there. Refused when not loaded or opened read-only.
+    int export_db(const std::string& fileName, std::string* text, bool refresh, const std::string& appType);
+    // Merges the document in the file (read-only load, which refuses
+    // another application type) or, with an empty file name, in *text into
+    // this one: its specs get corresponding specs here (added under a free
+    // name when they differ), its objects fresh ids with every reference
+    // following, its top-level objects become top-level here. Records no
+    // operation of its own and does not save; the specs it adds are each an
+    // "Add objectspec". A failure before the specs leaves this database as
+    // it was.
+    int import_db(const std::string& fileName, const std::string* text);
     // The consistency checker of this database (owned by it).
     WZDBChecker* get_checker() const;
     // True when the ids are equal, or both are specs and the spec of specId

@@ -96,6 +96,11 @@ int WZDBClipboard::do_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out, con
             WZDBObject* object = m_db.get_object_by_id(id);
             if (object == nullptr)
                 continue;
+            // The spec the object's id names. An object added since the
+            // specs were last applied, or imported from a text without a
+            // spec, still has none (-1) and is refused until the specs are
+            // applied again (at the end of every paste, at every load),
+            // which gives it "Default".
             if (m_db.get_objectspec_by_id(object->get_specid()) == nullptr || memberTag.empty())
                 return wzerror(WZErrC_NullPointer, WZ_HERE, "Missing spec or member tag.");
             if (!m_wereCopied) {

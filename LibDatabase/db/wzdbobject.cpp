@@ -539,21 +539,21 @@ void WZDBObject::mark_changed(const std::string& location, bool useNow)
 
 void WZDBObject::remap_id(int oldId, int newId)
 {
+    remap_ids([oldId, newId](int id) { return id == oldId ? newId : id; });
+}
+
+void WZDBObject::remap_ids(const std::function<int(int)>& newId)
+{
     bool changed = false;
-    if (impl->m_parentId == oldId) {
-        impl->m_parentId = newId;
-        changed = true;
-    }
-    if (impl->m_specId == oldId) {
-        impl->m_specId = newId;
-        changed = true;
-    }
-    for (WZDBObjectLink& link : impl->m_link) {
-        if (link.get_id() == oldId) {
-            link.set_id(newId);
-            changed = true;
-        }
-    }
+    const auto follow = [&](int id) {
+        const int to = newId(id);
+        changed = changed || to != id;
+        return to;
+    };
+    impl->m_parentId = follow(impl->m_parentId);
+    impl->m_specId = follow(impl->m_specId);
+    for (WZDBObjectLink& link : impl->m_link)
+        link.set_id(follow(link.get_id()));
     if (changed)
         mark_changed(WZDB_HERE, true);
 }

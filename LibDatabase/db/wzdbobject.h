@@ -8,6 +8,7 @@
 #include "LibObject/object/wzid.h"
 #include "LibObject/object/wzobject.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +55,14 @@ public:
     void dump(std::ostream& os, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
     void register_wzobject() override;
+    // Replaces the id oldId wherever the object keeps it by newId.
     virtual void remap_id(int oldId, int newId);
+    // Replaces every id the object keeps (parent, spec, link targets and
+    // the ids a class keeps of its own) by newId(id), all in one pass, so
+    // that a whole set of objects is renumbered at once without an id
+    // being moved twice. remap_id goes through here: a class that keeps
+    // ids of its own overrides this one.
+    virtual void remap_ids(const std::function<int(int)>& newId);
     virtual const std::string& get_container_tag() const;
     virtual bool allow_children() const { return false; }
     virtual WZDBObject* get_child_by_mtag(const std::string& memberTag) const;

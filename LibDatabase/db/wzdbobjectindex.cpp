@@ -52,6 +52,15 @@ bool WZDBObjectIndex::remove_value(int id)
     return object != nullptr;
 }
 
+std::vector<WZDBObject*> WZDBObjectIndex::release_all()
+{
+    m_map.clear();
+    std::vector<WZDBObject*>().swap(m_table);
+    std::vector<WZDBObject*> released;
+    released.swap(m_list);
+    return released;
+}
+
 WZDBObject** WZDBObjectIndex::find_slot(int id)
 {
     if (id >= 0 && static_cast<size_t>(id) < m_table.size() && m_table[static_cast<size_t>(id)])

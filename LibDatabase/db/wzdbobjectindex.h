@@ -41,6 +41,9 @@ public:
     WZDBObject* extract_value(int id);
     // Removes and deletes the object of an id; false when not indexed.
     bool remove_value(int id);
+    // Empties the index without deleting anything: the objects, in index
+    // order, are the caller's.
+    std::vector<WZDBObject*> release_all();
 
 private:
     WZDBObject** find_slot(int id);

@@ -73,11 +73,10 @@ void Go::register_wzobject()
     register_objectname(C_ClassName, create_wzobject);
 }
 
-void Go::remap_id(int oldId, int newId)
+void Go::remap_ids(const std::function<int(int)>& newId)
 {
-    WZDBObject::remap_id(oldId, newId);
-    if (m_exercise == oldId)
-        m_exercise = newId;
+    WZDBObject::remap_ids(newId);
+    m_exercise = newId(m_exercise);
 }
 
 int Go::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)

@@ -28,7 +28,7 @@ public:
     void dump(std::ostream& out, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
     void register_wzobject() override;
-    void remap_id(int oldId, int newId) override;
+    void remap_ids(const std::function<int(int)>& newId) override;
 
     static int create_wzobject(WZObject*& out, const WZObject* source);
 

@@ -66,12 +66,11 @@ void Session::register_wzobject()
     register_objectname(C_ClassName, create_wzobject);
 }
 
-void Session::remap_id(int oldId, int newId)
+void Session::remap_ids(const std::function<int(int)>& newId)
 {
-    WZDBObject::remap_id(oldId, newId);
+    WZDBObject::remap_ids(newId);
     for (int& id : m_go)
-        if (id == oldId)
-            id = newId;
+        id = newId(id);
 }
 
 int Session::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
