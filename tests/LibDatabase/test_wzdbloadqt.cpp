@@ -18,6 +18,7 @@
 #include "LibGui/qt/wzselectboxqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
@@ -31,7 +32,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <random>
+#include <sstream>
+
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 using overlaytest::Answers;
@@ -653,4 +659,84 @@ TEST_F(LoadOverlay, AnExistingDefaultFileIsLoadedOnAFirstStartWithoutTheDialog)
     EXPECT_EQ("complete " + overlaytest::default_file(), m_out.first());
     ASSERT_FALSE(wzapplication()->get_recent_files().empty());
     EXPECT_EQ(overlaytest::default_file(), wzapplication()->get_recent_files()[0]);
+}
+
+namespace {
+
+// The child: opens the document and adds one note after another, saving
+// after every third, until it is killed; it reports each completed note on
+// done and writes one byte there once the document is open.
+[[noreturn]] void add_and_save_forever(const std::string& path, int done)
+{
+    WZDatabase db("T");
+    if (iswzwarn(dbtest::value_of([&] { return db.load(path, false, "", true, true, false); })))
+        ::_exit(2);
+    const char ready = 1;
+    if (::write(done, &ready, 1) != 1)
+        ::_exit(3);
+    for (int i = 0;; ++i) {
+        const std::string text = "n" + std::to_string(db.get_nobjects()) + "_" + std::to_string(i);
+        if (dbtest::add_note(db, text, "Add note") < 0)
+            ::_exit(4);
+        const std::string line = text + "\n";
+        if (::write(done, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            ::_exit(5);
+        if (i % 3 == 2)
+            db.save(true, false, true);
+    }
+}
+
+} // namespace
+
+TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOperation)
+{
+    const std::string path = file("killed");
+    overlaytest::make_document(path, {});
+    std::mt19937 random(20261213);
+    std::vector<std::string> completed;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int pipeFds[2];
+        ASSERT_EQ(0, ::pipe(pipeFds));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            add_and_save_forever(path, pipeFds[1]);
+        }
+        ::close(pipeFds[1]);
+        char ready = 0;
+        ASSERT_EQ(1, ::read(pipeFds[0], &ready, 1)) << "the child did not open the document";
+        const timespec pause{0, static_cast<long>(random() % 60000) * 1000};
+        nanosleep(&pause, nullptr);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::string told;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            told.append(buffer, static_cast<size_t>(n));
+        ::close(pipeFds[0]);
+        std::istringstream lines(told);
+        for (std::string line; std::getline(lines, line);)
+            completed.push_back(line);
+
+        // A question about left-over files is answered as a user would.
+        answer({"Delete"});
+        m_out.reset();
+        guitest::ShownErrors errors;
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        ASSERT_EQ("complete " + path, m_out.first());
+        const std::vector<std::string> notes = overlaytest::notes_of(db());
+        for (const std::string& text : completed)
+            ASSERT_NE(notes.end(), std::find(notes.begin(), notes.end(), text)) << text << " was lost";
+        // What the load gave (a note under way may have completed) is what
+        // the next round starts from.
+        completed = notes;
+        // Closed as the window closes a changed file: saved, then unloaded.
+        ASSERT_EQ(WZErrC_ok, db().save(true, false, true));
+        ASSERT_EQ(WZErrC_ok, window().do_unload());
+        get_wzerror()->clear_all();
+    }
 }
