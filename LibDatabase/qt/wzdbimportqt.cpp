@@ -169,7 +169,15 @@ void WZDBImportQt::replace()
     if (replaced != WZErrC_ok) {
         // Not a database (the document holds its own file's data again), or
         // the replacement failed: nothing is saved or pushed, and no
-        // completion is reported.
+        // completion is reported. The first is the user's wrong choice of
+        // file, told as a warning, not an error that ends the program.
+        if (get_wzerror()->get_code() == WZDatabase::WZErrC_DatabaseNotLoaded) {
+            get_wzerror()->clear_all();
+            end(wzwarnuser(WZErrC_FileRead, WZ_HERE, "%s is not a database of this application; nothing was imported.",
+                           m_importFile.c_str()),
+                "");
+            return;
+        }
         end(replaced, "");
         return;
     }

@@ -16,7 +16,9 @@
 #include "LibGui/qt/wzambrelloadqt.h"
 #include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzselectboxqt.h"
+#include "LibGui/qt/wztreewidgetqt.h"
 #include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
@@ -24,12 +26,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
 #include <QTest>
 
+#include <random>
+#include <sstream>
+
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 using overlaytest::Answers;
@@ -418,8 +426,9 @@ TEST_F(LoadOverlay, ACorruptFileIsRestoredSetAsideOrReportedAsTheUserChooses)
             EXPECT_EQ(C_Damaged, wztest::read_file(path));
         }
         EXPECT_EQ(row.setAside, wz_file_exists(path + ".bak"));
-        if (row.setAside)
+        if (row.setAside) {
             EXPECT_EQ(C_Damaged, wztest::read_file(path + ".bak"));
+        }
         EXPECT_EQ(row.errorShown, !guitest::ShownErrors::texts().empty());
         if (copies.empty() && !guitest::ShownErrors::texts().empty()) {
             EXPECT_NE(std::string::npos, guitest::ShownErrors::texts()[0].find("No recovery copy"))
@@ -470,4 +479,264 @@ TEST_F(LoadOverlay, DeletingTempFilesKeepsTheJournal)
               answers.shown()[0].message);
     EXPECT_FALSE(wz_file_exists(path + ".old")) << "the left-over file is removed";
     EXPECT_EQ(journalText, wztest::read_file(journal)) << "the journal is kept";
+}
+
+TEST_F(LoadOverlay, CreatingOverAnExistingFileAsksFirst)
+{
+    struct Row
+    {
+        const char* answer;
+        const char* outcome;
+        std::vector<std::string> onDisk;
+    };
+    const Row rows[] = {
+        {"Yes", "complete", {}},
+        // Declining creates and loads nothing: no completion to act on.
+        {"No", "cancelled", {"kept"}},
+        {"Quit", "failed", {"kept"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("existing");
+        overlaytest::make_document(path, {"kept"});
+        const Answers& answers = answer({row.answer});
+        ASSERT_EQ(WZErrC_ok, create(path));
+        ASSERT_TRUE(ended());
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ("Overrwrite File", answers.shown()[0].title);
+        EXPECT_EQ("The file " + path + " already exists.\nDo you want to overwrite it?\nNOTE: All data in " + path +
+                      " will be lost.",
+                  answers.shown()[0].message);
+        const std::string outcome = row.outcome;
+        EXPECT_EQ(outcome == "complete" ? "complete " + path : outcome, m_out.first());
+        EXPECT_EQ(outcome == "complete", db().is_loaded());
+        if (outcome == "complete") {
+            EXPECT_FALSE(lock_free(path));
+            EXPECT_EQ(row.onDisk, overlaytest::notes_of(db()));
+        } else {
+            WZDatabase reread("T");
+            ASSERT_EQ(WZErrC_ok, reread.read(path, true, false));
+            EXPECT_EQ(row.onDisk, overlaytest::notes_of(reread));
+        }
+        TearDown();
+    }
+}
+
+namespace {
+
+// Template files of the database type "T" in the application's resources
+// folder for the life of the object.
+class Templates
+{
+public:
+    explicit Templates(int count)
+    {
+        const std::string folder = wzapplication()->get_resources_dir();
+        wz_create_dir(folder, true);
+        for (int i = 0; i < count; ++i) {
+            const std::string letter(1, static_cast<char>('a' + i));
+            const std::string path = folder + "/ovl_" + letter + ".T";
+            WZDatabase db("T");
+            EXPECT_EQ(WZErrC_ok, db.create(path, true));
+            db.set_comment("Template " + letter);
+            dbtest::add_note(db, "from " + letter, "Add note");
+            EXPECT_EQ(WZErrC_ok, db.save(false, false, false));
+            EXPECT_EQ(WZErrC_ok, db.unload());
+            m_files.push_back(path);
+        }
+    }
+    ~Templates()
+    {
+        for (const std::string& path : m_files)
+            wz_delete_file(path, false);
+    }
+
+private:
+    std::vector<std::string> m_files;
+};
+
+} // namespace
+
+TEST_F(LoadOverlay, ANewFileStartsFromTheChosenTemplate)
+{
+    struct Row
+    {
+        const char* name;
+        int templates;
+        bool defaultFile; // the application's own file is created
+        const char* pick; // label picked in the list; "" cancels it; nullptr: no list
+        std::vector<std::string> notes;
+    };
+    const Row rows[] = {
+        {"no template gives an empty file", 0, false, nullptr, {}},
+        {"a single template is used without asking", 1, false, nullptr, {"from a"}},
+        {"of two the picked one is used", 2, false, "ovl_b - Template b", {"from b"}},
+        {"a cancelled pick list gives an empty file", 2, false, "", {}},
+        {"the default file takes the first without asking", 2, true, nullptr, {"from a"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        Templates templates(row.templates);
+        const std::string path = row.defaultFile ? overlaytest::default_file() : file("new");
+        std::vector<std::string> offered;
+        Answers& answers = const_cast<Answers&>(answer({}));
+        answers.onDialog = [&](QWidget* dialog) {
+            auto* box = qobject_cast<WZSelectBoxQt*>(dialog);
+            if (box == nullptr || !box->isVisible())
+                return;
+            offered.clear();
+            for (int i = 0; i < box->selectList->topLevelItemCount(); ++i)
+                offered.push_back(box->selectList->topLevelItem(i)->text(0).toStdString());
+            const auto at = std::find(offered.begin(), offered.end(), std::string(row.pick ? row.pick : ""));
+            if (at == offered.end()) {
+                box->cancel_pressed();
+                return;
+            }
+            box->selectList->m_selected = WZIdList();
+            box->selectList->m_selected.add(WZId(static_cast<int>(at - offered.begin()), -1, -1));
+            box->list_selected();
+        };
+        ASSERT_EQ(WZErrC_ok, create(path));
+        ASSERT_TRUE(ended());
+        EXPECT_EQ("complete " + path, m_out.first());
+        EXPECT_EQ(row.notes, overlaytest::notes_of(db()));
+        if (row.pick != nullptr) {
+            EXPECT_EQ((std::vector<std::string>{"ovl_a - Template a", "ovl_b - Template b"}), offered);
+        } else {
+            EXPECT_TRUE(offered.empty());
+        }
+        TearDown();
+    }
+}
+
+TEST_F(LoadOverlay, AFirstStartOffersTheSetUpDialog)
+{
+    for (const char* choice : {"create", "escape"}) {
+        SCOPED_TRACE(choice);
+        SetUp();
+        m_out.reset();
+        Answers& answers = const_cast<Answers&>(answer({}));
+        bool offered = false;
+        answers.onDialog = [&](QWidget* dialog) {
+            auto* wizard = qobject_cast<WZAmbrelLoadQt*>(dialog);
+            if (wizard == nullptr || !wizard->isVisible())
+                return;
+            offered = true;
+            EXPECT_EQ("Welcome to WazeloMaths", wizard->form().welcomeLabel->text().toStdString());
+            if (std::string(choice) == "create")
+                QTest::mouseClick(wizard->form().initNewButton, Qt::LeftButton);
+            else
+                QTest::keyClick(wizard, Qt::Key_Escape);
+        };
+        ASSERT_EQ(WZErrC_ok, load(overlaytest::default_file(), "", false, true, /*firstRun=*/true));
+        ASSERT_TRUE(run_until([&] { return m_out.ended() > 0 || db().is_loaded(); }));
+        EXPECT_TRUE(offered);
+        if (std::string(choice) == "create") {
+            // The dialog handed the window's File New the default file,
+            // which it creates and loads; this overlay closed without an
+            // outcome of its own.
+            ASSERT_TRUE(run_until([&] { return db().is_loaded(); }));
+            EXPECT_EQ(overlaytest::default_file(), db().get_filename());
+            EXPECT_EQ(0, m_out.ended());
+            EXPECT_TRUE(wz_file_exists(overlaytest::default_file()));
+        } else {
+            EXPECT_EQ("failed", m_out.first());
+            EXPECT_FALSE(wz_file_exists(overlaytest::default_file()));
+        }
+        TearDown();
+    }
+}
+
+TEST_F(LoadOverlay, AnExistingDefaultFileIsLoadedOnAFirstStartWithoutTheDialog)
+{
+    overlaytest::make_document(overlaytest::default_file(), {"default"});
+    ASSERT_EQ(WZErrC_ok, load(overlaytest::default_file(), "", false, true, /*firstRun=*/true));
+    ASSERT_TRUE(ended());
+    EXPECT_EQ("complete " + overlaytest::default_file(), m_out.first());
+    ASSERT_FALSE(wzapplication()->get_recent_files().empty());
+    EXPECT_EQ(overlaytest::default_file(), wzapplication()->get_recent_files()[0]);
+}
+
+namespace {
+
+// The child: opens the document and adds one note after another, saving
+// after every third, until it is killed; it reports each completed note on
+// done and writes one byte there once the document is open.
+[[noreturn]] void add_and_save_forever(const std::string& path, int done)
+{
+    WZDatabase db("T");
+    if (iswzwarn(dbtest::value_of([&] { return db.load(path, false, "", true, true, false); })))
+        ::_exit(2);
+    const char ready = 1;
+    if (::write(done, &ready, 1) != 1)
+        ::_exit(3);
+    for (int i = 0;; ++i) {
+        const std::string text = "n" + std::to_string(db.get_nobjects()) + "_" + std::to_string(i);
+        if (dbtest::add_note(db, text, "Add note") < 0)
+            ::_exit(4);
+        const std::string line = text + "\n";
+        if (::write(done, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            ::_exit(5);
+        if (i % 3 == 2)
+            db.save(true, false, true);
+    }
+}
+
+} // namespace
+
+TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOperation)
+{
+    const std::string path = file("killed");
+    overlaytest::make_document(path, {});
+    std::mt19937 random(20261213);
+    std::vector<std::string> completed;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int pipeFds[2];
+        ASSERT_EQ(0, ::pipe(pipeFds));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            add_and_save_forever(path, pipeFds[1]);
+        }
+        ::close(pipeFds[1]);
+        char ready = 0;
+        ASSERT_EQ(1, ::read(pipeFds[0], &ready, 1)) << "the child did not open the document";
+        const timespec pause{0, static_cast<long>(random() % 60000) * 1000};
+        nanosleep(&pause, nullptr);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::string told;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            told.append(buffer, static_cast<size_t>(n));
+        ::close(pipeFds[0]);
+        std::istringstream lines(told);
+        for (std::string line; std::getline(lines, line);)
+            completed.push_back(line);
+
+        // A question about left-over files is answered as a user would.
+        answer({"Delete"});
+        m_out.reset();
+        guitest::ShownErrors errors;
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        ASSERT_EQ("complete " + path, m_out.first());
+        const std::vector<std::string> notes = overlaytest::notes_of(db());
+        for (const std::string& text : completed)
+            ASSERT_NE(notes.end(), std::find(notes.begin(), notes.end(), text)) << text << " was lost";
+        // What the load gave (a note under way may have completed) is what
+        // the next round starts from.
+        completed = notes;
+        // Closed as the window closes a changed file: saved, then unloaded.
+        ASSERT_EQ(WZErrC_ok, db().save(true, false, true));
+        ASSERT_EQ(WZErrC_ok, window().do_unload());
+        get_wzerror()->clear_all();
+    }
 }

@@ -1,0 +1,207 @@
+// The import overlay of the document window, driven offscreen: the user
+// picks a file, then merges it, replaces the document with it (written at
+// once) or copies it into the data folder to be opened.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/qt/wzdbimportqt.h"
+#include "LibGui/qt/wzfileselectqt.h"
+#include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibGui/shownerrors.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+using overlaytest::Answers;
+using overlaytest::Outcome;
+using overlaytest::run_until;
+
+namespace {
+
+class ImportOverlay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        overlaytest::fresh_app();
+        static int made = 0;
+        const std::string n = std::to_string(++made);
+        m_dir = wztest::temp_dir();
+        m_path = m_dir + "/mine" + n + ".zavozar";
+        m_import = m_dir + "/other" + n + ".zavozar";
+        overlaytest::make_document(m_path, {"mine"});
+        overlaytest::make_document(m_import, {"imported"});
+        m_win.reset(new overlaytest::Window);
+        m_out.reset();
+    }
+    void TearDown() override
+    {
+        m_win.reset();
+        WZFileSelectQt::set_platform_dialog(nullptr);
+        get_wzerror()->clear_all();
+    }
+    void load_mine()
+    {
+        ASSERT_EQ(WZErrC_ok, m_win->window->lock(m_path, false));
+        ASSERT_EQ(WZErrC_ok, m_win->db.load(m_path, false, "", true, false, false));
+    }
+    // The chooser answers with path ("" as closed without a choice).
+    void choose(const std::string& path)
+    {
+        WZFileSelectQt::set_platform_dialog(
+            [path](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&, const QString&, const QString&) {
+                return QString::fromStdString(path);
+            });
+    }
+    int start(bool ask, bool replace)
+    {
+        return WZDBImportQt::start_import(m_win->db, "Maths File to import", "*.zavozar", ask, replace,
+                                          *m_win->window, m_out.completion(), m_out.failure(),
+                                          m_out.cancellation());
+    }
+    std::vector<std::string> on_disk(const std::string& path) const
+    {
+        WZDatabase reread("T");
+        EXPECT_EQ(WZErrC_ok, reread.read(path, true, false));
+        return overlaytest::notes_of(reread);
+    }
+
+    std::string m_dir;
+    std::string m_path;
+    std::string m_import;
+    std::unique_ptr<overlaytest::Window> m_win;
+    Outcome m_out;
+};
+
+} // namespace
+
+TEST_F(ImportOverlay, TheUserChoosesHowToImportAndCancelChangesNothing)
+{
+    load_mine();
+    choose(m_import);
+    Answers answers({"Cancel"});
+    ASSERT_EQ(WZErrC_ok, start(true, false));
+    ASSERT_TRUE(run_until([this] { return m_out.ended() > 0; }));
+    EXPECT_EQ("cancelled", m_out.first());
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ("Import Type", answers.shown()[0].title);
+    EXPECT_EQ("Choose one of the following:\n"
+              "- Open - Load the import file into the app directory and open it in a new window.\n"
+              "- Replace - Replace your current data with the import file.\n"
+              "- Merge - Merge the import file into this database.",
+              answers.shown()[0].message);
+    std::vector<std::string> buttons = answers.shown()[0].buttons;
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ((std::vector<std::string>{"Cancel", "Merge", "Open", "Replace"}), buttons);
+    EXPECT_EQ(std::vector<std::string>{"mine"}, overlaytest::notes_of(m_win->db));
+}
+
+TEST_F(ImportOverlay, AChooserClosedWithoutAChoiceCancelsTheImport)
+{
+    load_mine();
+    choose("");
+    Answers none({});
+    ASSERT_EQ(WZErrC_ok, start(true, false));
+    EXPECT_EQ("cancelled", m_out.first());
+    EXPECT_TRUE(none.shown().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(nullptr, m_win->window->findChild<WZDBImportQt*>()) << "the overlay is gone";
+}
+
+TEST_F(ImportOverlay, MergeAddsTheImportedObjectsToTheDocument)
+{
+    load_mine();
+    choose(m_import);
+    Answers answers({"Merge"});
+    ASSERT_EQ(WZErrC_ok, start(true, false));
+    ASSERT_TRUE(run_until([this] { return m_out.ended() > 0; }));
+    EXPECT_EQ("complete " + m_import, m_out.first());
+    EXPECT_EQ((std::vector<std::string>{"mine", "imported"}), overlaytest::notes_of(m_win->db));
+}
+
+TEST_F(ImportOverlay, AReplacedDocumentIsWrittenAtOnceAndSurvivesAReload)
+{
+    load_mine();
+    choose(m_import);
+    Answers answers({"Replace"});
+    ASSERT_EQ(WZErrC_ok, start(true, false));
+    ASSERT_TRUE(run_until([this] { return m_out.ended() > 0; }));
+    EXPECT_EQ("complete " + m_import, m_out.first());
+    EXPECT_EQ(std::vector<std::string>{"imported"}, overlaytest::notes_of(m_win->db));
+    EXPECT_EQ(m_path, m_win->db.get_filename());
+    EXPECT_EQ(std::vector<std::string>{"imported"}, on_disk(m_path)) << "a quit now loses nothing";
+    ASSERT_EQ(WZErrC_ok, m_win->window->do_unload());
+    WZDatabase again("T");
+    ASSERT_EQ(WZErrC_ok, again.load(m_path, false, "", true, true, false));
+    EXPECT_EQ(std::vector<std::string>{"imported"}, overlaytest::notes_of(again));
+}
+
+TEST_F(ImportOverlay, ReplacingWithAFileThatIsNoDatabaseReportsNoCompletion)
+{
+    struct Row
+    {
+        const char* name;
+        bool exists;
+    };
+    for (const Row& row : {Row{"not a database", true}, Row{"cannot be read", false}}) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        load_mine();
+        const std::string bad = m_dir + "/notes.txt";
+        if (row.exists)
+            wztest::write_file(bad, "just some text\n");
+        else
+            wz_delete_file(bad, false);
+        choose(bad);
+        guitest::ShownErrors errors;
+        Answers answers({"Replace"});
+        ASSERT_EQ(WZErrC_ok, start(true, false));
+        ASSERT_TRUE(run_until([this] { return m_out.ended() > 0; }));
+        EXPECT_EQ("failed", m_out.first());
+        EXPECT_EQ(1u, guitest::ShownErrors::texts().size()) << "the user is told";
+        EXPECT_TRUE(m_win->db.is_loaded());
+        EXPECT_EQ(std::vector<std::string>{"mine"}, overlaytest::notes_of(m_win->db));
+        EXPECT_EQ(std::vector<std::string>{"mine"}, on_disk(m_path));
+        TearDown();
+    }
+}
+
+TEST_F(ImportOverlay, OpenCopiesTheFileIntoTheDataFolderUnderAFreeName)
+{
+    struct Row
+    {
+        const char* name;
+        bool defaultTaken;
+        bool ownNameTaken;
+        std::string target; // file name in the data folder
+    };
+    const Row rows[] = {
+        {"the first file becomes the default file", false, false, "WazeloMaths.zavozar"},
+        {"beside the default file it keeps its name", true, false, "other"},
+        {"a taken name is numbered", true, true, "other0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        const std::string data = wzapplication()->get_data_dir();
+        if (row.defaultTaken)
+            wztest::write_file(overlaytest::default_file(), "taken");
+        const std::string own = data + "/" + wz_filename(m_import);
+        if (row.ownNameTaken)
+            wztest::write_file(own, "taken");
+        const std::string target = row.target == "WazeloMaths.zavozar" ? overlaytest::default_file()
+                                   : row.target == "other"            ? own
+                                                                      : data + "/" + wz_basename(wz_filename(m_import)) + "0.zavozar";
+        wz_delete_file(target, false);
+        choose(m_import);
+        Answers none({});
+        ASSERT_EQ(WZErrC_ok, start(false, true));
+        EXPECT_EQ("complete " + target, m_out.first());
+        EXPECT_EQ(std::vector<std::string>{"imported"}, on_disk(target));
+        wz_delete_file(own, false);
+        wz_delete_file(target, false);
+        TearDown();
+    }
+}

@@ -1,0 +1,120 @@
+// The close overlay of the document window, driven offscreen: it saves or
+// discards the changes as the user decides, then has the window unload the
+// file and release its lock.
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/qt/wzdbunloadqt.h"
+#include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+using overlaytest::Answers;
+using overlaytest::run_until;
+
+namespace {
+
+class CloseOverlay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        overlaytest::fresh_app();
+        static int made = 0;
+        m_path = wztest::temp_dir() + "/close" + std::to_string(++made) + ".zavozar";
+        overlaytest::make_document(m_path, {"saved"});
+        m_win.reset(new overlaytest::Window);
+        ASSERT_EQ(WZErrC_ok, m_win->window->lock(m_path, false));
+        ASSERT_EQ(WZErrC_ok, m_win->db.load(m_path, false, "", true, false, false));
+    }
+    void TearDown() override { m_win.reset(); }
+
+    // Starts a close overlay over the window and records how it ended.
+    WZDBUnloadQt& start(bool wait)
+    {
+        auto* overlay = new WZDBUnloadQt(m_win->db, *m_win->window, wait);
+        QObject::connect(overlay, &WZDBUnloadQt::unload_complete, [this] { m_ends.push_back("complete"); });
+        QObject::connect(overlay, &WZDBUnloadQt::unload_cancelled, [this] { m_ends.push_back("cancelled"); });
+        QObject::connect(overlay, &WZDBUnloadQt::unload_failed, [this] { m_ends.push_back("failed"); });
+        overlay->step1();
+        return *overlay;
+    }
+    // The notes the file on the disk holds.
+    std::vector<std::string> on_disk() const
+    {
+        WZDatabase reread("T");
+        EXPECT_EQ(WZErrC_ok, reread.read(m_path, true, false));
+        return overlaytest::notes_of(reread);
+    }
+
+    std::string m_path;
+    std::unique_ptr<overlaytest::Window> m_win;
+    std::vector<std::string> m_ends;
+};
+
+} // namespace
+
+TEST_F(CloseOverlay, AFileWithoutChangesIsUnloadedWithoutAQuestion)
+{
+    Answers none({});
+    start(false);
+    EXPECT_EQ(std::vector<std::string>{"complete"}, m_ends);
+    EXPECT_TRUE(none.shown().empty());
+    EXPECT_FALSE(m_win->db.is_loaded());
+    EXPECT_EQ(WZErrC_ok, m_win->db.load(m_path, false, "", true, false, false)) << "the lock is free again";
+}
+
+TEST_F(CloseOverlay, ChangesAreSavedAtOnceWhenAutosaveIsOn)
+{
+    m_win->db.set_autosave(true);
+    dbtest::add_note(m_win->db, "changed", "Add note");
+    Answers none({});
+    start(false);
+    EXPECT_EQ(std::vector<std::string>{"complete"}, m_ends);
+    EXPECT_TRUE(none.shown().empty());
+    EXPECT_EQ((std::vector<std::string>{"saved", "changed"}), on_disk());
+}
+
+TEST_F(CloseOverlay, WithoutAutosaveTheUserSavesDiscardsOrCancels)
+{
+    struct Row
+    {
+        const char* name;
+        const char* answer;
+        bool wait;
+        std::vector<std::string> ends;
+        std::vector<std::string> disk;
+        bool loaded;
+    };
+    const Row rows[] = {
+        {"Save", "Save", false, {"complete"}, {"saved", "changed"}, false},
+        {"Discard", "Discard", false, {"complete"}, {"saved"}, false},
+        // Discarded changes need no push: a waiting close does not wait
+        // for one for ever.
+        {"Discard while waiting", "Discard", true, {"complete"}, {"saved"}, false},
+        {"Cancel", "Cancel", false, {"cancelled"}, {"saved"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_ends.clear();
+        m_win->db.set_autosave(false);
+        dbtest::add_note(m_win->db, "changed", "Add note");
+        Answers answers({row.answer});
+        start(row.wait);
+        ASSERT_TRUE(run_until([this] { return !m_ends.empty(); }));
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ("Save", answers.shown()[0].title);
+        EXPECT_EQ(m_path + " has changes and needs to be saved.", answers.shown()[0].message);
+        std::vector<std::string> buttons = answers.shown()[0].buttons;
+        std::sort(buttons.begin(), buttons.end());
+        EXPECT_EQ((std::vector<std::string>{"Cancel", "Discard", "Save"}), buttons);
+        EXPECT_EQ(row.ends, m_ends);
+        EXPECT_EQ(row.loaded, m_win->db.is_loaded());
+        EXPECT_EQ(row.disk, on_disk());
+        if (std::string(row.answer) == "Discard") {
+            EXPECT_FALSE(m_win->db.has_partial(m_path)) << "no journal is left to replay the changes";
+        }
+        TearDown();
+    }
+}
