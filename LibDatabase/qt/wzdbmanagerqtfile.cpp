@@ -129,9 +129,12 @@ int WZDBManagerQt::do_unload(bool wait, const WZSlotQt& completion, const WZSlot
     }
     if (m_db.needs_save() || m_db.needs_push()) {
         WZDBUnloadQt* overlay = new WZDBUnloadQt(m_db, *this, wait);
-        WZ_RETURN_ON_WARN(completion.connect(overlay, "2unload_complete()"));
-        WZ_RETURN_ON_WARN(cancellation.connect(overlay, "2unload_cancelled()"));
-        WZ_RETURN_ON_WARN(cancellation.connect(overlay, "2unload_failed()"));
+        // Queued: with autosave on the overlay finishes before this returns,
+        // often inside a close event, where the completion's close() would
+        // be refused and the window would stay open.
+        WZ_RETURN_ON_WARN(completion.connect(overlay, "2unload_complete()", Qt::QueuedConnection));
+        WZ_RETURN_ON_WARN(cancellation.connect(overlay, "2unload_cancelled()", Qt::QueuedConnection));
+        WZ_RETURN_ON_WARN(cancellation.connect(overlay, "2unload_failed()", Qt::QueuedConnection));
         overlay->step1();
         return WZErrC_okCancel;
     }

@@ -185,6 +185,7 @@ TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
     std::string loaded;
     bool lockHeld = false;
     bool created = false;
+    bool timedOut = false;
     int result = -1;
     {
         std::string name = "WazeloMaths";
@@ -211,9 +212,13 @@ TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
             window->close(); // Quit
         });
         watch.start(10);
-        QTimer::singleShot(60000, [] { QCoreApplication::exit(-1); });
+        QTimer::singleShot(60000, [&] {
+            timedOut = true;
+            QCoreApplication::exit(-1);
+        });
         result = app.start();
     }
+    EXPECT_FALSE(timedOut) << "Quit ends the event loop";
     const std::string dataDir = qgetenv("XDG_DATA_HOME").toStdString() + "/Wazelo/WazeloMaths";
     EXPECT_EQ(result, WZErrC_ok);
     EXPECT_TRUE(created) << "the stand-in was offered";
