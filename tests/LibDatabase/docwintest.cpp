@@ -22,13 +22,16 @@ TestAppQt::TestAppQt(WZQtApp& app)
 
 TestAppQt& app()
 {
-    static TestAppQt* instance = [] {
+    // Other test files of this program make application objects of their
+    // own: make ours again whenever the current one is not ours.
+    auto* instance = dynamic_cast<TestAppQt*>(WZApplication::get_instance());
+    if (instance == nullptr) {
         if (WZApplication* old = WZApplication::get_instance()) {
             WZApplication::release_instance();
             delete old;
         }
-        return new TestAppQt(*static_cast<WZQtApp*>(QCoreApplication::instance()));
-    }();
+        instance = new TestAppQt(*static_cast<WZQtApp*>(QCoreApplication::instance()));
+    }
     const std::string config = wztest::temp_dir() + "/docwin.cfg";
     wztest::write_file(config, "");
     WZParam::release_instance();

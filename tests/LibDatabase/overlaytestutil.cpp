@@ -40,19 +40,19 @@ public:
 
 void fresh_app()
 {
-    static WZApplicationQt* made = [] {
+    // Other test files of this program make application objects of their
+    // own: make ours again whenever the current one is not ours.
+    if (dynamic_cast<OverlayAppQt*>(WZApplication::get_instance()) == nullptr) {
         if (WZApplication* old = WZApplication::get_instance()) {
             WZApplication::release_instance();
             delete old;
         }
-        auto* app = new OverlayAppQt(*static_cast<WZQtApp*>(QCoreApplication::instance()));
+        new OverlayAppQt(*static_cast<WZQtApp*>(QCoreApplication::instance()));
         const std::string config = wztest::temp_dir() + "/overlays.cfg";
         wztest::write_file(config, "");
         WZParam::release_instance();
         wztest::install_param("WazeloMaths", "1.0", config);
-        return app;
-    }();
-    (void)made;
+    }
     wzparam()->set_system_value(WZApplication::C_LastDBFile, "");
     wzparam()->set_system_value(WZApplication::C_LastSession, "");
     wzapplication()->load_recent();
