@@ -15,6 +15,13 @@ class WZDBManager
 public:
     static const std::string C_AutoSave;
     static const std::string C_Backups;
+    // Scheme ids of the database's own notifications, and the id parts of
+    // its items: a note is (-C_NotifyNotes, index, -1).
+    static constexpr int C_NotifySystem = 1000;
+    static constexpr int C_NotifyNotes = 1001;
+    static constexpr int C_DBCheckFailed = -100;
+    static constexpr int C_SpecParseError = -101;
+    static constexpr int C_ScriptError = -102;
 
     // Reads the last session's files and the recent files, most recent
     // first; returns an error value. By default the application object

@@ -1,45 +1,234 @@
 #pragma once
 
+#include "LibDatabase/db/wzdbmanager.h"
+#include "LibDate/date/wzdate.h"
 #include "LibGui/qt/wzmainwindowqt.h"
+#include "LibObject/object/wzid.h"
+#include "LibObject/object/wzidlist.h"
 
+#include <QPoint>
+
+#include <memory>
+#include <ostream>
 #include <string>
 
+class QCloseEvent;
+class QMenu;
+class QTimer;
 class WZDatabase;
+class WZDBClipboardQt;
+class WZDBScript;
+class WZNotesToolbarQt;
+class WZNotifyBarQt;
+class WZNotifyList;
+class WZNotifyListQt;
+class WZTreeWidgetQt;
 
-// The document main window. So far it joins the application's window list,
-// picks the file it is to open and shows itself; loading comes later.
-class WZDBManagerQt : public WZMainWindowQt
+// The base of every document main window: one database file at a time.
+// It shows itself empty and has the load overlay bring the file in, runs
+// the timed update cycle (pull, recalculate, notifications, autosave while
+// the user is idle), and offers the file operations (new, open, save,
+// save as, export, import, close, quit), recent files, help entries and
+// undo and redo. The application's own window derives from it and adds
+// its calculations, notifications and selection handling through the
+// virtual hooks.
+//
+// Rooms: wzdbmanagerqt.cpp (construction, timers, states, title),
+// wzdbmanagerqtcycle.cpp (the update cycle and the notification list),
+// wzdbmanagerqtfile.cpp (load, unload, close, quit), wzdbmanagerqtsave.cpp
+// (save, save as, export), wzdbmanagerqtmenus.cpp (help, recent files,
+// undo and redo).
+class WZDBManagerQt : public WZMainWindowQt, public WZDBManager
 {
     Q_OBJECT
 
 public:
-    explicit WZDBManagerQt(WZDatabase& db, QWidget* parent = nullptr);
-    ~WZDBManagerQt() override;
+    // Qt's text form of the slots names their argument "string".
+    using string = std::string;
 
-    // Chooses the file (file, else the first of the last session or the
-    // recent files, else the data folder, "/", the application identifier
-    // and the extension), shows the window; returns a warning or throws.
-    // defaultName is the name File New proposes.
-    int start(const std::string& file, bool newWindowFlag, int periodicMs, int fullMs, const std::string& defaultName,
+    // Seconds after which a cycle runs even while an object is being edited
+    // or the window is minimised, and seconds without input after which the
+    // user is idle.
+    static constexpr int C_MaxRecalcWait = 600;
+    static constexpr int C_UserInteractionTimeout = 15;
+    // The poll timer's interval and the longest it backs off to while
+    // cycles keep failing.
+    static constexpr int C_PollMs = 1000;
+    static constexpr int C_MaxPollBackoffMs = 60000;
+
+    WZDBManagerQt(WZDatabase& db, QWidget* parent = nullptr);
+    ~WZDBManagerQt() override;
+    void set_defaults(bool withBase = true);
+    void dump(std::ostream& os, int indent) const override;
+
+    // Opens the window's first file: `file`, else the most recent file,
+    // else the application's default file ("<data folder>/<application
+    // identifier><extension>"), created when missing. defaultName is the
+    // name File New proposes.
+    int start(const std::string& file, bool flag, int updatePeriod, int recalcPeriod, const std::string& defaultName,
               int id);
+
     int get_id() const override { return m_id; }
     bool is_loaded() const override;
+    WZDatabase& get_db() const { return m_db; }
+    // The file start chose to open.
+    const std::string& get_start_file() const { return m_startFile; }
+    const std::string& get_default_name() const { return m_defaultName; }
+    int get_update_period() const { return m_updatePeriod; }
+    int get_recalc_period() const { return m_recalcPeriod; }
+    bool get_new_window_flag() const { return m_newWindowFlag; }
+    bool get_update_due() const { return m_updateDue; }
+    const WZDate& get_last_update() const { return m_lastUpdate; }
+    bool get_full_recalc_pending() const { return m_fullRecalcPending; }
+
+    WZDBClipboardQt& get_clipboard();
+    const WZNotifyList& get_notify() const;
+    WZNotifyList& edit_notify();
+    WZNotifyListQt& get_notify_widget();
+    WZNotesToolbarQt* get_notes_toolbar() const;
+    // The timers, for the window's own use and for tests that read their
+    // intervals and states.
+    QTimer& get_periodic_timer();
+    QTimer& get_poll_timer();
+    QTimer& get_recalc_timer();
+    QTimer& get_interact_timer();
+
+    void set_ui_pause(bool pause) { m_uiPause = pause; }
+    bool get_ui_pause() const { return m_uiPause; }
+    // The window's own pause: cycles return at once while it is set.
+    void pause_periodic_update(bool pause);
+    bool get_periodic_paused() const;
+    void trigger_detail_calculate() { m_fullRecalcPending = true; }
+    int set_window_title();
+
+    // The update cycle.
+    int do_periodic_update();
+    int on_db_changed();
+    int update_display() override;
+    int update_all_display() override;
+    int validate_specs();
+    int validate_queries();
+
+    // Notification list and notes bar.
+    int initialise_notify(WZTreeWidgetQt* tree, const std::string& trayIcon, const std::string& schemeIcon);
+    int initialise_notify(WZNotifyBarQt& bar, const std::string& trayIcon, const std::string& schemeIcon);
+    int initialise_notes(WZNotesToolbarQt& bar);
+
+    // Menus.
+    void add_menus(QMenu& menu, QMenu& helpMenu);
+    int recent_menu(QMenu& menu, QObject* receiver, const char* member);
+
+    // The file life cycle.
+    int lock(const std::string& file, bool force);
+    int unlock();
+    int user_create(const std::string& title, const std::string& filter, const std::string& defaultPath,
+                    bool allowLoaded);
+    int user_open(const std::string& title, const std::string& filter, bool allowLoaded);
+    int user_import(const std::string& title, const std::string& filter, bool ask, bool replace);
+    bool needs_save() const;
+    int do_load(const std::string& file, const std::string& fallback, bool create, bool unloadFirst);
+    int do_create(const std::string& file);
+    int do_unload();
+    int do_unload(bool wait, const WZSlotQt& completion, const WZSlotQt& cancellation);
+    int user_close(bool closeWindow, bool wait);
+    int user_quit(bool wait);
+    virtual int create_new_file();
+    static std::string app_file(const std::string& file);
+    // What every end of the event loop does, whatever ended it: the file is
+    // put away without questions (saved when autosave is on, else its
+    // journal is kept for the next start), the lock released and the
+    // recent files recorded. Connected to the application's aboutToQuit.
+    int unload_silently();
+
+    // Save, save as, export, cloud files.
+    int do_save(bool force);
+    int user_save();
+    int user_push();
+    int user_save_as();
+    int user_export(const std::string& extension, const std::string& appType);
+    int open_cloud_file(const std::string& source);
+
+    // Hooks of the derived window.
+    virtual bool multiple_windows() const { return false; }
+    virtual int new_window(const std::string& file, bool flag, WZDBManagerQt*& window) const;
+    virtual int update_calcs();
+    virtual int generate_notify(WZNotifyList& list);
+    virtual int activate_notify(int id);
+    virtual int select_notify(const WZIdList& selection);
+    virtual int context_notify(const QPoint& point, const WZId& id);
+    virtual int display_started();
     int url_called(const std::string& command, const std::string& argument, const WZTagValue& tags) override;
 
-    WZDatabase& get_db() const { return m_db; }
-    // The file start chose.
-    const std::string& get_filename() const { return m_filename; }
-    const std::string& get_default_name() const { return m_defaultName; }
-    int get_periodic_ms() const { return m_periodicMs; }
-    int get_full_ms() const { return m_fullMs; }
-    bool get_new_window_flag() const { return m_newWindowFlag; }
+signals:
+    void push_state_changed();
+    void schema_changed();
+
+public slots:
+    void app_state_changed(Qt::ApplicationState state);
+    void interact_timer_expired();
+    void periodic_timer_expired();
+    void frequent_timer_expired();
+    void notify_selected(WZIdList selected);
+    void notify_triggered(WZId id);
+    void notify_context(QPoint point, WZId id);
+    void object_specs_applied();
+    void do_update();
+    void db_loaded(string loadFileName);
+    void db_export(string fileName);
+    void db_failed();
+    void db_cancelled();
+    void db_close_file();
+    void db_close_window();
+    void db_quit();
+    void gui_started();
+    void file_new_selected(string fileName);
+    void file_open_selected(string fileName);
+    void file_saveas_selected(string fileName);
+    void about_selected();
+    void manual_selected();
+    void features_selected();
+    void feedback_selected();
+    void undo_selected();
+    void confirm_undo(string option);
+    void redo_selected();
+    void confirm_redo(string option);
+    void db_complete(string fileName);
+    void loop_ended();
+    // File New while a file was loaded: creates the chosen file once the
+    // present one is unloaded.
+    void create_pending();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    const WZDBScript* first_error_script(int& objectId, int& specId) const;
+    // The answer to the undo or redo question.
+    void confirm_step(const std::string& option, bool undo);
+    // Unloads the loaded file without the close overlay and releases the
+    // lock; the save that goes before it is the caller's.
+    int unload_now();
+    // The poll timer's next interval: C_PollMs, doubled after every failed
+    // cycle up to C_MaxPollBackoffMs.
+    int next_poll_interval(bool failed);
+
+    struct Private;
+    std::unique_ptr<Private> impl;
     WZDatabase& m_db;
-    std::string m_filename;
-    std::string m_defaultName;
     bool m_newWindowFlag;
-    int m_periodicMs;
-    int m_fullMs;
     int m_id;
+    int m_updatePeriod;
+    int m_recalcPeriod;
+    bool m_uiPause;
+    bool m_fullRecalcPending;
+    bool m_updateDue;
+    WZDate m_lastUpdate;
+    std::string m_startFile;
+    std::string m_defaultName;
+    // File New while a file is loaded: the name created once the close
+    // overlay has unloaded the present file.
+    std::string m_pendingCreate;
 };
+
+std::ostream& operator<<(std::ostream& os, const WZDBManagerQt& window);

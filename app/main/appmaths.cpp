@@ -8,6 +8,7 @@
 #include "LibCore/param/wzparam.h"
 #include "app/maths/mathsdb.h"
 #include "app/qt/mathsmainqt.h"
+#include "app/qt/mathsquitsignalsqt.h"
 
 const char* const AppMaths::C_Application = "WazeloMaths";
 const char* const AppMaths::C_Title = "Wazelo Maths";
@@ -78,6 +79,9 @@ int AppMaths::run()
     WZParam* param = wzparam();
     WZCloudService::start_services(param->get_system_value(WZGoogleService::C_ClientIdTag),
                                    param->get_system_value(WZGoogleService::C_ClientSecretTag));
+    // SIGTERM and SIGHUP end the loop like Quit, so that the file is put
+    // away first.
+    new MathsQuitSignalsQt(this);
     MathsDB* db = MathsDB::create_instance();
     m_mainWindow = new MathsMainQt(*db, nullptr);
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,7 +1,11 @@
 #include "app/qt/mathsmainqt.h"
 
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "app/maths/mathsdb.h"
+
+#include <QCloseEvent>
 
 MathsMainQt::MathsMainQt(MathsDB& database, QWidget* parent)
     : WZDBManagerQt(database, parent)
@@ -16,4 +20,15 @@ MathsMainQt::~MathsMainQt() = default;
 
 void MathsMainQt::set_defaults(bool)
 {
+}
+
+void MathsMainQt::closeEvent(QCloseEvent* event)
+{
+    const int value = WZ_CATCH_VALUE(user_quit(false));
+    if (wzhandle_error(value, 2) < 2 && value != WZErrC_ok) {
+        // The close overlay asks first; Cancel keeps the window open.
+        event->ignore();
+        return;
+    }
+    WZMainWindowQt::closeEvent(event);
 }

@@ -4,7 +4,8 @@
 
 class MathsDB;
 
-// The maths main window on the maths database; empty so far.
+// The maths main window on the maths database. So far it is the document
+// window: closing it is Quit.
 class MathsMainQt : public WZDBManagerQt
 {
     Q_OBJECT
@@ -13,6 +14,9 @@ public:
     MathsMainQt(MathsDB& database, QWidget* parent);
     ~MathsMainQt() override;
     void set_defaults(bool withBase = true);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     MathsDB& m_mathsDB;

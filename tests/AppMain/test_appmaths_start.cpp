@@ -9,6 +9,7 @@
 //   Failure:     an uncreatable configuration folder shows the error
 //                dialog and ends with a failure before any window opens.
 #include "LibCore/application/wzapplication.h"
+#include "LibDatabase/db/wzdatabase.h"
 #include "LibDate/date/wzlocale.h"
 #include "LibGui/qt/wzqtapp.h"
 #include "app/main/appmaths.h"
@@ -20,7 +21,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include <memory>
@@ -108,7 +111,7 @@ StartRun start_program(std::vector<std::string> args, const std::string& fileOpe
                 continue;
             run.windowShown = true;
             run.shownAfterMs = clock.elapsed();
-            run.file = window->get_filename();
+            run.file = window->get_start_file();
             window->close();
         }
     });
@@ -174,4 +177,52 @@ TEST(AppMathsStart, AnUncreatableConfigurationFolderEndsWithAFailureAndNoWindow)
     EXPECT_TRUE(run.dialogShown) << "the error is shown";
     EXPECT_FALSE(run.windowShown);
     get_wzerror()->clear_all();
+}
+
+TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
+{
+    FreshHome home;
+    std::string loaded;
+    bool lockHeld = false;
+    bool created = false;
+    int result = -1;
+    {
+        std::string name = "WazeloMaths";
+        char* argv[] = {&name[0], nullptr};
+        AppMaths app(1, argv, qt_app());
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                // The first-run stand-in: "Create a new file".
+                if (auto* button = modal->findChild<QPushButton*>("initNewButton")) {
+                    created = true;
+                    button->click();
+                } else {
+                    modal->close();
+                }
+                return;
+            }
+            MathsMainQt* window = app.get_main_window();
+            if (window == nullptr || !window->is_loaded())
+                return;
+            loaded = window->get_db().get_filename();
+            lockHeld = QFileInfo::exists(QString::fromStdString(WZDatabase::get_cache_name(loaded, true) + ".dblock"));
+            watch.stop();
+            window->close(); // Quit
+        });
+        watch.start(10);
+        QTimer::singleShot(60000, [] { QCoreApplication::exit(-1); });
+        result = app.start();
+    }
+    const std::string dataDir = qgetenv("XDG_DATA_HOME").toStdString() + "/Wazelo/WazeloMaths";
+    EXPECT_EQ(result, WZErrC_ok);
+    EXPECT_TRUE(created) << "the stand-in was offered";
+    EXPECT_EQ(loaded, dataDir + "/WazeloMaths.zavozar");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(loaded)));
+    EXPECT_TRUE(lockHeld) << "the lock is held while the file is loaded";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(WZDatabase::get_cache_name(loaded, true) + ".dblock")))
+        << "and released by Quit";
+    const std::string config = wztest::read_file(home.config_file());
+    EXPECT_NE(config.find("AutoSave"), std::string::npos) << config;
+    EXPECT_NE(config.find("LastFile"), std::string::npos) << config;
 }

@@ -1,0 +1,602 @@
+#include "LibDatabase/qt/wzdbloadqt.h"
+
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzdirectory.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibDatabase/qt/wzdbunloadqt.h"
+#include "LibGui/qt/wzambrelloadqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
+#include "LibGui/qt/wzfileselectqt.h"
+#include "LibGui/qt/wzselectboxqt.h"
+#include "LibGui/qt/wzwidgetmgrqt.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+const std::string WZDBLoadQt::C_Find = "Find It";
+const std::string WZDBLoadQt::C_Create = "Create New";
+const std::string WZDBLoadQt::C_Previous = "Previous";
+const std::string WZDBLoadQt::C_OpenAnyway = "Open Anyway";
+const std::string WZDBLoadQt::C_TryAgain = "Try Again";
+const std::string WZDBLoadQt::C_AutoSaved = "Auto-Saved";
+
+namespace {
+
+// A step's value at the end of its chain: a warning or worse is shown in the
+// error dialog; true when the sequence must stop (severity 2 or more).
+bool stops(int value)
+{
+    return wzhandle_error(value, 2) >= 2;
+}
+
+// Hands a pending error to the error handlers without a dialog.
+void offer_pending_error()
+{
+    if (get_wzerror()->is_error())
+        get_wzerror()->handle_error(false, true);
+}
+
+} // namespace
+
+int WZDBLoadQt::start_load(WZDatabase& db, const std::string& file, const std::string& fallback, bool createIfMissing,
+                           bool unloadFirst, WZDBManagerQt& window, WZSlotQt completion, WZSlotQt failure,
+                           WZSlotQt cancellation)
+{
+    auto* overlay = new WZDBLoadQt(db, file, fallback, false, createIfMissing, unloadFirst, window);
+    return start(*overlay, completion, failure, cancellation);
+}
+
+int WZDBLoadQt::start_create(WZDatabase& db, const std::string& file, const std::string& fallback, bool unloadFirst,
+                             WZDBManagerQt& window, WZSlotQt completion, WZSlotQt failure, WZSlotQt cancellation)
+{
+    auto* overlay = new WZDBLoadQt(db, file, fallback, true, true, unloadFirst, window);
+    return start(*overlay, completion, failure, cancellation);
+}
+
+int WZDBLoadQt::start(WZDBLoadQt& overlay, const WZSlotQt& completion, const WZSlotQt& failure,
+                      const WZSlotQt& cancellation)
+{
+    completion.connect(&overlay, SIGNAL(load_complete(string)));
+    failure.connect(&overlay, SIGNAL(load_failed()));
+    cancellation.connect(&overlay, SIGNAL(load_cancelled()));
+    overlay.show();
+    overlay.setGeometry(0, 0, overlay.m_window.width(), overlay.m_window.height());
+    overlay.raise();
+    if (overlay.m_createMode)
+        QTimer::singleShot(C_StartMsec, &overlay, &WZDBLoadQt::create_step1);
+    else
+        QTimer::singleShot(C_StartMsec, &overlay, &WZDBLoadQt::load_step1);
+    return WZErrC_ok;
+}
+
+WZDBLoadQt::WZDBLoadQt(WZDatabase& db, const std::string& file, const std::string& fallback, bool createMode,
+                       bool createIfMissing, bool unloadFirst, WZDBManagerQt& window)
+    : WZWidgetQt(&window)
+    , m_db(db)
+    , m_window(window)
+    , m_fileName(file)
+    , m_fallbackFile(fallback)
+    , m_createMode(createMode)
+    , m_createIfMissing(createIfMissing)
+    , m_createFile(false)
+    , m_unloadFirst(unloadFirst)
+    , m_tempFiles(false)
+    , m_fileChosen(false)
+    , m_form()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setup_form();
+    set_defaults(false);
+}
+
+WZDBLoadQt::~WZDBLoadQt() = default;
+
+void WZDBLoadQt::setup_form()
+{
+    if (objectName().isEmpty())
+        setObjectName("WZDBLoadQt");
+    resize(585, 463);
+    setWindowTitle("Form");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("QWidget#WZDBLoadQt\n{\n  background: rgba(255, 255, 255, 55);\n}");
+    m_form.verticalLayout_2 = new QVBoxLayout(this);
+    m_form.verticalLayout_2->setObjectName("verticalLayout_2");
+    m_form.verticalLayout_2->addItem(new QSpacerItem(20, 184, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_form.horizontalLayout = new QHBoxLayout();
+    m_form.horizontalLayout->setObjectName("horizontalLayout");
+    m_form.horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_form.loadLabel = new QLineEdit(this);
+    m_form.loadLabel->setObjectName("loadLabel");
+    m_form.loadLabel->setReadOnly(true);
+    m_form.loadLabel->setMinimumHeight(40);
+    m_form.loadLabel->setAlignment(Qt::AlignCenter);
+    m_form.loadLabel->setStyleSheet(" QLineEdit {\n     border: 1px solid black;\n     border-radius: 5px;\n"
+                                    "     padding: 0 8px;\n     background: white;\n }\n");
+    m_form.loadLabel->setText("Loading...");
+    m_form.horizontalLayout->addWidget(m_form.loadLabel);
+    m_form.horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_form.horizontalLayout->setStretch(0, 1);
+    m_form.horizontalLayout->setStretch(1, 0);
+    m_form.horizontalLayout->setStretch(2, 1);
+    m_form.verticalLayout_2->addLayout(m_form.horizontalLayout);
+    m_form.verticalLayout_2->addItem(new QSpacerItem(20, 183, QSizePolicy::Minimum, QSizePolicy::Expanding));
+}
+
+void WZDBLoadQt::set_defaults(bool all)
+{
+    if (all)
+        WZWidgetQt::set_defaults(true);
+}
+
+void WZDBLoadQt::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZDBLoadQt", os, indent);
+    d.write_heading("Base Class");
+    WZWidgetQt::dump(os, indent + 1);
+}
+
+void WZDBLoadQt::ask(void (WZDBLoadQt::*slot)(string), const std::string& title, const std::string& message,
+                     const std::string& button1, const std::string& button2, const std::string& button3,
+                     const std::string& button4)
+{
+    WZIdList ids;
+    ids.add(WZId());
+    WZMessageBoxQt::start(ids, this, slot, title, message, "", button1, button2, button3, button4,
+                          QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion), this);
+}
+
+// Load sequence.
+
+void WZDBLoadQt::load_step1()
+{
+    WZApplication* app = wzapplication();
+    if (!app->get_recent_files().empty()) {
+        load_step2(WZErrC_ok);
+        return;
+    }
+    const std::string defaultFile = WZDBManager::get_default_filename(app->get_application());
+    if (wz_file_exists(defaultFile)) {
+        if (stops(WZ_CATCH_VALUE(app->add_recent(defaultFile, 0))))
+            return;
+        load_step2(WZErrC_ok);
+        return;
+    }
+    auto* wizard = new WZAmbrelLoadQt(m_window, WZAmbrelLoadQt::E_FirstRun, &m_window);
+    wizard->set_restore_geom(false);
+    wizard->set_animate(WZAnimatedQt::E_ModeNone);
+    connect(wizard, &WZDialogQt::finished_closing, this, &WZDBLoadQt::load_step2, Qt::DirectConnection);
+    stops(WZ_CATCH_VALUE(WZWidgetMgrQt::exec_dialog(*wizard)));
+}
+
+void WZDBLoadQt::load_step2(int result)
+{
+    if (result == WZErrC_okCreate) {
+        close();
+        return;
+    }
+    if (result != WZErrC_ok) {
+        failed();
+        return;
+    }
+    if (m_fileName.empty()) {
+        complete();
+        return;
+    }
+    if (!m_db.is_loaded()) {
+        load_step3();
+        return;
+    }
+    if (m_db.get_filename() == m_fileName || !m_unloadFirst) {
+        complete();
+        return;
+    }
+    auto* unload = new WZDBUnloadQt(m_db, m_window, true);
+    connect(unload, &WZDBUnloadQt::unload_cancelled, this, &WZDBLoadQt::cancelled, Qt::QueuedConnection);
+    // A failed unload is followed by its completion; the failure decides,
+    // so the completion must not go on loading as well.
+    auto unloadFailed = std::make_shared<bool>(false);
+    connect(
+        unload, &WZDBUnloadQt::unload_failed, this,
+        [this, unloadFailed] {
+            *unloadFailed = true;
+            failed();
+        },
+        Qt::QueuedConnection);
+    connect(
+        unload, &WZDBUnloadQt::unload_complete, this,
+        [this, unloadFailed] {
+            if (!*unloadFailed)
+                load_step3();
+        },
+        Qt::QueuedConnection);
+    unload->step1();
+}
+
+void WZDBLoadQt::load_step3()
+{
+    if (wz_file_exists(m_fileName)) {
+        load_step4();
+        return;
+    }
+    if (m_createIfMissing) {
+        m_createFile = true;
+        find_base(true);
+        return;
+    }
+    const bool previous = wzapplication()->get_recent_files().size() >= 2;
+    ask(&WZDBLoadQt::file_create_choice, "Load File", "Could not find or access " + m_fileName + ". Do you want to:",
+        C_Find, C_Create, previous ? C_Previous : std::string(), WZMessageBox::C_Quit);
+}
+
+void WZDBLoadQt::file_create_choice(string option)
+{
+    if (option == C_Find) {
+        WZApplication* app = wzapplication();
+        m_fileChosen = false;
+        if (stops(WZ_CATCH_VALUE(WZFileSelectQt::get_open_file("Load File", app->get_data_dir(),
+                                                               "*" + app->get_extension(), false, false,
+                                                               WZSlotQt(this, SLOT(load_file_selected(string))),
+                                                               this))))
+            return;
+        // The chooser has answered before it returns; a closed chooser
+        // delivers nothing, and the load must not stay over the window.
+        if (!m_fileChosen)
+            failed();
+    } else if (option == C_Create) {
+        m_createFile = true;
+        find_base(false);
+    } else if (option == C_Previous) {
+        const std::vector<std::string>& recent = wzapplication()->get_recent_files();
+        if (recent.size() >= 2)
+            m_fileName = recent[1];
+        load_step4();
+    } else {
+        failed();
+    }
+}
+
+void WZDBLoadQt::load_file_selected(string fileName)
+{
+    m_fileChosen = true;
+    if (fileName.empty()) {
+        failed();
+        return;
+    }
+    m_fileName = fileName;
+    load_step4();
+}
+
+void WZDBLoadQt::load_step4()
+{
+    const int locked = WZ_CATCH_VALUE(m_window.lock(m_fileName, false));
+    if (stops(locked))
+        return;
+    if (locked == WZErrC_ok) {
+        load_step5();
+        return;
+    }
+    ask(&WZDBLoadQt::lock_choice, "Load File", m_fileName + " is locked by another user.  Do you want to:",
+        WZMessageBox::C_Quit, C_OpenAnyway, C_TryAgain, "");
+}
+
+void WZDBLoadQt::lock_choice(string option)
+{
+    if (option == WZMessageBox::C_Quit) {
+        failed();
+    } else if (option == C_OpenAnyway) {
+        if (stops(WZ_CATCH_VALUE(m_window.lock(m_fileName, true))))
+            return;
+        load_step5();
+    } else {
+        load_step4();
+    }
+}
+
+void WZDBLoadQt::load_step5()
+{
+    if (m_db.is_loaded()) {
+        complete();
+        return;
+    }
+    const int loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, m_createFile, m_baseFile, true,
+                                                m_db.has_partial(m_fileName), false));
+    if (!iswzwarn(loaded)) {
+        complete();
+        return;
+    }
+    const int code = get_wzerror()->get_code();
+    const std::string name = wz_filename(m_fileName);
+    const std::string unclean = "The application may not have been shut down cleanly last time is was run.  ";
+    m_tempFiles = false;
+    if (code == WZDatabase::WZErrC_CorruptPartial) {
+        ask(&WZDBLoadQt::handle_partial, "Partial Save",
+            "A partially saved version of " + name + " has been located, but is corrupt.\n" + unclean +
+                "You can delete the file, or just quit.",
+            WZMessageBox::C_Delete, WZMessageBox::C_Quit, "", "");
+    } else if (code == WZDatabase::WZErrC_Intermediate) {
+        m_tempFiles = true;
+        ask(&WZDBLoadQt::handle_partial, "Temp Files",
+            "Some temporary files from " + name + " have been located.\n" + unclean +
+                "You can delete these files, or just quit.",
+            WZMessageBox::C_Delete, WZMessageBox::C_Quit, "", "");
+    } else {
+        ask(&WZDBLoadQt::handle_load_fail, "Corrupt File",
+            "There was a problem opening " + name +
+                ".  Press OK to view the error details.\nIf the file is corrupt, then you can delete it, and "
+                "restore from a backup or open the Auto-Saved file.",
+            WZMessageBox::C_Ok, WZMessageBox::C_Delete, C_AutoSaved, "");
+    }
+}
+
+bool WZDBLoadQt::relock()
+{
+    // The unload before a recovery released the lock; the file is not
+    // touched again without it.
+    const int locked = WZ_CATCH_VALUE(m_window.lock(m_fileName, true));
+    if (locked == WZErrC_ok)
+        return true;
+    if (!iswzwarn(locked))
+        wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not lock %s", m_fileName.c_str());
+    stops(wzerrorvalue());
+    failed();
+    return false;
+}
+
+void WZDBLoadQt::handle_partial(string option)
+{
+    if (option != WZMessageBox::C_Delete) {
+        offer_pending_error();
+        failed();
+        return;
+    }
+    // The user has answered the load error; it is not shown any more.
+    get_wzerror()->clear_all();
+    if (stops(WZ_CATCH_VALUE(m_window.do_unload())) || !relock())
+        return;
+    int loaded;
+    if (m_tempFiles) {
+        // Only the files an interrupted save left are removed; the journal
+        // holds every operation since the last full save and is replayed.
+        loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, false, m_createFile, m_baseFile, true,
+                                          m_db.has_partial(m_fileName), false, false, true));
+    } else {
+        if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
+            return;
+        loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, m_createFile, m_baseFile, true, false, true));
+    }
+    if (stops(loaded))
+        return;
+    complete();
+}
+
+void WZDBLoadQt::handle_load_fail(string option)
+{
+    if (option == WZMessageBox::C_Delete) {
+        ask(&WZDBLoadQt::handle_delete_corrupt, "Corrupt File", "Are you sure you want to delete " + m_fileName,
+            WZMessageBox::C_Ok, WZMessageBox::C_Cancel, "", "");
+        return;
+    }
+    if (option != C_AutoSaved) {
+        wzhandle_error(wzerrorvalue(), 4);
+        failed();
+        return;
+    }
+    get_wzerror()->clear_all();
+    if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
+        return;
+    const std::string scratch = WZDatabase::get_scratch_name(m_fileName);
+    std::string copy = scratch + WZDatabase::C_LastKnownGood;
+    if (!wz_file_exists(copy))
+        copy = scratch + ".bk0";
+    if (!wz_file_exists(copy)) {
+        // Nothing to restore: say so and end, rather than stay over an
+        // empty window.
+        stops(wzwarnuser(WZErrC_FileNotExist, WZ_HERE, "No recovery copy of %s exists.", m_fileName.c_str()));
+        failed();
+        return;
+    }
+    if (!relock())
+        return;
+    if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
+        return;
+    if (stops(WZ_CATCH_VALUE(wz_rename_file(m_fileName, m_fileName + ".bak", true, true))))
+        return;
+    // A failed copy shows in the load that follows.
+    (void)WZ_CATCH_VALUE(wz_copy_file(copy, m_fileName, true, true));
+    if (stops(WZ_CATCH_VALUE(m_db.load(m_fileName, m_createFile, m_baseFile, true, false, false))))
+        return;
+    complete();
+}
+
+void WZDBLoadQt::handle_delete_corrupt(string option)
+{
+    if (option != WZMessageBox::C_Ok) {
+        offer_pending_error();
+        failed();
+        return;
+    }
+    get_wzerror()->clear_all();
+    if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
+        return;
+    if (stops(WZ_CATCH_VALUE(wz_rename_file(m_fileName, m_fileName + ".bak", true, true))))
+        return;
+    m_createFile = true;
+    create_step1();
+}
+
+// Create sequence.
+
+void WZDBLoadQt::create_step1()
+{
+    if (m_db.is_loaded() || m_fileName.empty()) {
+        complete();
+        return;
+    }
+    if (wz_file_exists(m_fileName)) {
+        ask(&WZDBLoadQt::create_choice, "Overrwrite File",
+            "The file " + m_fileName + " already exists.\nDo you want to overwrite it?\nNOTE: All data in " +
+                m_fileName + " will be lost.",
+            WZMessageBox::C_Yes, WZMessageBox::C_No, WZMessageBox::C_Quit, "");
+        return;
+    }
+    create_step2();
+}
+
+void WZDBLoadQt::create_choice(string option)
+{
+    if (option == WZMessageBox::C_Yes) {
+        if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
+            return;
+        if (stops(WZ_CATCH_VALUE(wz_delete_file(m_fileName, false))))
+            return;
+        create_step2();
+    } else if (option == WZMessageBox::C_Quit) {
+        failed();
+    } else {
+        // Declining to overwrite creates and loads nothing.
+        cancelled();
+    }
+}
+
+void WZDBLoadQt::create_step2()
+{
+    if (stops(WZ_CATCH_VALUE(m_window.lock(m_fileName, true))))
+        return;
+    const bool useFirst = wz_basename(wz_filename(m_fileName)) == wzapplication()->get_application();
+    if (m_db.is_loaded()) {
+        complete();
+        return;
+    }
+    find_base(useFirst);
+}
+
+void WZDBLoadQt::create_step3()
+{
+    if (stops(WZ_CATCH_VALUE(m_db.load(m_fileName, true, m_baseFile, false, false, false))))
+        return;
+    complete();
+}
+
+// Template choice.
+
+void WZDBLoadQt::find_base(bool useFirst)
+{
+    m_baseFile.clear();
+    std::vector<std::string> files;
+    const std::string folder = wzapplication()->get_resources_dir();
+    if (wz_file_exists(folder)) {
+        WZDirectory directory(folder);
+        if (stops(WZ_CATCH_VALUE(directory.load("*." + m_db.get_app_type(), false))))
+            return;
+        for (int i = 0; i < directory.get_nfiles(); ++i)
+            if (!directory.get_file_by_index(i)->is_directory())
+                files.push_back(directory.get_file_by_index(i)->get_pathname());
+        std::sort(files.begin(), files.end());
+    }
+    if (files.size() < 2 || useFirst) {
+        if (!files.empty())
+            m_baseFile = files.front();
+        if (m_createMode)
+            create_step3();
+        else
+            load_step4();
+        return;
+    }
+    m_templates.clear();
+    std::vector<std::string> labels;
+    for (const std::string& path : files) {
+        std::unique_ptr<WZObject> copy(m_db.clone_class());
+        auto* base = dynamic_cast<WZDatabase*>(copy.get());
+        if (base == nullptr)
+            continue;
+        if (stops(WZ_CATCH_VALUE(base->read(path, true, true))))
+            return;
+        const std::string label = wz_basename(wz_filename(path)) + " - " + base->get_comment();
+        m_templates.emplace_back(label, path);
+        labels.push_back(label);
+    }
+    if (m_createMode)
+        stops(WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBLoadQt::create_base_selected, "Create",
+                                                  "Select a template to use", labels, false, this)));
+    else
+        stops(WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBLoadQt::load_base_selected, "Load",
+                                                  "Select a template to use", labels, false, this)));
+}
+
+void WZDBLoadQt::choose_base(const std::string& label)
+{
+    if (label.empty())
+        return;
+    for (const auto& entry : m_templates)
+        if (entry.first == label)
+            m_baseFile = entry.second;
+}
+
+void WZDBLoadQt::load_base_selected(string fileName)
+{
+    choose_base(fileName);
+    load_step4();
+}
+
+void WZDBLoadQt::create_base_selected(string fileName)
+{
+    choose_base(fileName);
+    create_step3();
+}
+
+// Ending.
+
+void WZDBLoadQt::complete()
+{
+    close();
+    emit load_complete(m_fileName);
+}
+
+void WZDBLoadQt::failed()
+{
+    if (!m_fallbackFile.empty()) {
+        reload();
+        return;
+    }
+    close();
+    emit load_failed();
+}
+
+void WZDBLoadQt::cancelled()
+{
+    if (!m_fallbackFile.empty()) {
+        reload();
+        return;
+    }
+    close();
+    emit load_cancelled();
+}
+
+void WZDBLoadQt::reload()
+{
+    if (m_fallbackFile.empty())
+        return;
+    m_fileName = m_fallbackFile;
+    m_fallbackFile.clear();
+    load_step4();
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDBLoadQt& overlay)
+{
+    overlay.dump(os, 0);
+    return os;
+}

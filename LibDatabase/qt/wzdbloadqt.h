@@ -1,0 +1,131 @@
+#pragma once
+
+#include "LibGui/qt/wzslotqt.h"
+#include "LibGui/qt/wzwidgetqt.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class QLineEdit;
+class QHBoxLayout;
+class QVBoxLayout;
+class WZDatabase;
+class WZDBManagerQt;
+
+// The "Loading..." overlay of a document window: a translucent panel over
+// the whole window that opens or creates the window's one database file
+// step by step. Load mode finds the file (the first-run wizard when the user
+// has none yet), closes the file that is open, takes the lock, loads, and
+// asks when the file is missing, locked, half-written or corrupt; create
+// mode asks before overwriting, takes the lock and creates from a template.
+// It ends with load_complete, load_failed or load_cancelled (a failure or a
+// cancellation first loads the fallback file once, when one was given) and
+// deletes itself when it closes.
+class WZDBLoadQt : public WZWidgetQt
+{
+    Q_OBJECT
+
+public:
+    // The text type of the signals and slots, as registered for
+    // connections made by signature.
+    using string = std::string;
+
+    // Button labels of the overlay's questions.
+    static const std::string C_Find;
+    static const std::string C_Create;
+    static const std::string C_Previous;
+    static const std::string C_OpenAnyway;
+    static const std::string C_TryAgain;
+    static const std::string C_AutoSaved;
+
+    // Build an overlay over the window, connect its three signals to the
+    // callbacks, show it and start its first step 200 ms later. WZErrC_ok.
+    static int start_load(WZDatabase& db, const std::string& file, const std::string& fallback, bool createIfMissing,
+                          bool unloadFirst, WZDBManagerQt& window, WZSlotQt completion, WZSlotQt failure,
+                          WZSlotQt cancellation);
+    static int start_create(WZDatabase& db, const std::string& file, const std::string& fallback, bool unloadFirst,
+                            WZDBManagerQt& window, WZSlotQt completion, WZSlotQt failure, WZSlotQt cancellation);
+
+    WZDBLoadQt(WZDatabase& db, const std::string& file, const std::string& fallback, bool createMode,
+               bool createIfMissing, bool unloadFirst, WZDBManagerQt& window);
+    ~WZDBLoadQt() override;
+    void set_defaults(bool all = true);
+    void dump(std::ostream& os, int indent) const override;
+
+    struct Form
+    {
+        QVBoxLayout* verticalLayout_2;
+        QHBoxLayout* horizontalLayout;
+        QLineEdit* loadLabel;
+    };
+    const Form& form() const { return m_form; }
+
+    const std::string& get_file_name() const { return m_fileName; }
+    const std::string& get_base_file() const { return m_baseFile; }
+    bool get_create_mode() const { return m_createMode; }
+
+signals:
+    void load_complete(string loadFileName);
+    void load_failed();
+    void load_cancelled();
+
+public slots:
+    void load_step1();
+    void load_step2(int result);
+    void load_step3();
+    void file_create_choice(string option);
+    void find_base(bool useFirst);
+    void load_base_selected(string fileName);
+    void load_file_selected(string fileName);
+    void load_step4();
+    void lock_choice(string option);
+    void load_step5();
+    void handle_partial(string option);
+    void handle_load_fail(string option);
+    void handle_delete_corrupt(string option);
+    void create_step1();
+    void create_choice(string option);
+    void create_base_selected(string fileName);
+    void create_step2();
+    void create_step3();
+    void complete();
+    void cancelled();
+    void failed();
+    void reload();
+
+private:
+    // The first step runs this long after the overlay is shown.
+    static const int C_StartMsec = 200;
+
+    static int start(WZDBLoadQt& overlay, const WZSlotQt& completion, const WZSlotQt& failure,
+                     const WZSlotQt& cancellation);
+    void setup_form();
+    // A question over the overlay whose answer reaches slot once it closed;
+    // an empty button spec shows no button.
+    void ask(void (WZDBLoadQt::*slot)(string), const std::string& title, const std::string& message,
+             const std::string& button1, const std::string& button2, const std::string& button3,
+             const std::string& button4);
+    // Takes the lock again before a recovery load; false (after showing
+    // why and failing) when it cannot be had.
+    bool relock();
+    void choose_base(const std::string& label);
+
+    WZDatabase& m_db;
+    WZDBManagerQt& m_window;
+    std::string m_fileName;
+    std::string m_fallbackFile;
+    std::string m_baseFile;
+    std::vector<std::pair<std::string, std::string>> m_templates;
+    bool m_createMode;
+    bool m_createIfMissing;
+    bool m_createFile;
+    bool m_unloadFirst;
+    // The question of the last failed load was "Temp Files".
+    bool m_tempFiles;
+    // The file chooser of Find It has delivered a path.
+    bool m_fileChosen;
+    Form m_form;
+};
+
+std::ostream& operator<<(std::ostream& os, const WZDBLoadQt& overlay);

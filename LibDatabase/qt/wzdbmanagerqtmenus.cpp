@@ -1,0 +1,107 @@
+// The menu services of a document window: help entries, recent files,
+// undo and redo.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibGui/base/wzmessagebox.h"
+#include "LibGui/qt/wzaboutboxqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+
+void WZDBManagerQt::add_menus(QMenu&, QMenu& helpMenu)
+{
+    const QString application = QString::fromStdString(wzapplication()->get_application());
+    helpMenu.addSeparator();
+    const struct
+    {
+        const char* text;
+        const char* tip;
+        void (WZDBManagerQt::*slot)();
+    } entries[] = {
+        {"User Manual", "Open the user manual for ", &WZDBManagerQt::manual_selected},
+        {"New Features", "List new features in ", &WZDBManagerQt::features_selected},
+        {"Feedback", "Supply feedback for ", &WZDBManagerQt::feedback_selected},
+    };
+    for (const auto& entry : entries) {
+        QAction* action = new QAction(QString::fromUtf8(entry.text), this);
+        const QString tip = QString::fromUtf8(entry.tip) + application;
+        action->setToolTip(tip);
+        action->setStatusTip(tip);
+        if (entry.slot == &WZDBManagerQt::manual_selected)
+            action->setShortcut(QKeySequence(Qt::Key_F1));
+        connect(action, &QAction::triggered, this, entry.slot);
+        helpMenu.addAction(action);
+    }
+}
+
+int WZDBManagerQt::recent_menu(QMenu& menu, QObject* receiver, const char* member)
+{
+    WZApplication* app = wzapplication();
+    // An unreadable list is an empty one here: the menu is only hidden.
+    WZ_CATCH_VALUE(app->load_recent());
+    const std::vector<std::string>& files = app->get_recent_files();
+    if (files.size() < 2) {
+        menu.menuAction()->setVisible(false);
+        return WZErrC_ok;
+    }
+    for (const std::string& file : files) {
+        QAction* action = menu.addAction(QString::fromStdString(file));
+        connect(action, SIGNAL(triggered()), receiver, member);
+    }
+    return WZErrC_ok;
+}
+
+// The manual viewer, the new-features and the feedback dialogs come with
+// the help and release-notes windows; until then the entries do nothing.
+void WZDBManagerQt::manual_selected()
+{
+}
+
+void WZDBManagerQt::features_selected()
+{
+}
+
+void WZDBManagerQt::feedback_selected()
+{
+}
+
+void WZDBManagerQt::about_selected()
+{
+    wzhandle_error(WZ_CATCH_VALUE(WZAboutBoxQt::start(this)), 2);
+}
+
+void WZDBManagerQt::undo_selected()
+{
+    WZMessageBoxQt::question(this, &WZDBManagerQt::confirm_undo, "Undo", "Undo " + m_db.get_undo_operation() + "?",
+                             WZMessageBox::C_Yes, WZMessageBox::C_No, this);
+}
+
+void WZDBManagerQt::redo_selected()
+{
+    WZMessageBoxQt::question(this, &WZDBManagerQt::confirm_redo, "Redo", "Redo " + m_db.get_redo_operation() + "?",
+                             WZMessageBox::C_Yes, WZMessageBox::C_No, this);
+}
+
+void WZDBManagerQt::confirm_undo(string option)
+{
+    confirm_step(option, true);
+}
+
+void WZDBManagerQt::confirm_redo(string option)
+{
+    confirm_step(option, false);
+}
+
+void WZDBManagerQt::confirm_step(const std::string& option, bool undo)
+{
+    if (option != WZMessageBox::C_Yes)
+        return;
+    if (wzhandle_error(WZ_CATCH_VALUE(undo ? m_db.undo() : m_db.redo()), 2) >= 2)
+        return;
+    wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "LibDatabase/db/wzlockfile.h"
+#include "LibDatabase/qt/wzdbclipboardqt.h"
+#include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibGui/qt/wznotifylistqt.h"
+
+#include <QTimer>
+
+// The private state of a document window, shared by its rooms.
+struct WZDBManagerQt::Private
+{
+    explicit Private(WZDatabase& db)
+        : m_clipboard(db)
+    {
+    }
+
+    WZDBClipboardQt m_clipboard;
+    WZLockFile m_lockFile;
+    bool m_periodicPaused = false;
+    bool m_inUpdate = false;
+    QTimer m_periodicTimer;
+    QTimer m_pollTimer;
+    QTimer m_recalcTimer;
+    QTimer m_interactTimer;
+    WZNotifyListQt m_notify;
+    WZNotesToolbarQt* m_notesToolbar = nullptr;
+    bool m_validateSpecs = true;
+    bool m_specErrors = false;
+    bool m_validateQueries = true;
+    bool m_queryErrors = false;
+    // The poll timer's present interval; longer while cycles fail.
+    int m_pollInterval = WZDBManagerQt::C_PollMs;
+};

@@ -1,0 +1,138 @@
+// Save, save as, export and the opening of a cloud copy.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibDatabase/qt/wzdbmanagerqtprivate.h"
+#include "LibGui/base/wzwindow.h"
+#include "LibGui/qt/wzfileselectqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
+#include "LibGui/qt/wzsetcursorqt.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+
+#include <sstream>
+
+namespace {
+
+// A long write runs under the busy cursor, after the window has been
+// repainted.
+QCursor repainted_busy(QWidget& window)
+{
+    window.repaint();
+    QCoreApplication::processEvents();
+    return QCursor(Qt::WaitCursor);
+}
+
+class BusyWrite
+{
+public:
+    explicit BusyWrite(QWidget& window)
+        : m_cursor(repainted_busy(window))
+    {
+    }
+
+private:
+    WZSetCursorQt m_cursor;
+};
+
+} // namespace
+
+int WZDBManagerQt::do_save(bool force)
+{
+    if (!m_db.is_loaded()) {
+        WZMessageBoxQt::information("Save", "There is no database file loaded.", this);
+        return WZErrC_ok;
+    }
+    {
+        const BusyWrite busy(*this);
+        WZ_RETURN_ON_WARN(m_db.save(true, force, true));
+    }
+    emit push_state_changed();
+    return WZErrC_ok;
+}
+
+int WZDBManagerQt::user_save()
+{
+    return WZ_PASS_ON(do_save(false));
+}
+
+int WZDBManagerQt::user_push()
+{
+    return WZ_PASS_ON(do_save(true));
+}
+
+int WZDBManagerQt::user_save_as()
+{
+    WZApplication* app = wzapplication();
+    const std::string folder = WZWindow::is_mobile() ? app->get_data_dir() : app->get_documents_dir();
+    const std::string name = m_db.is_loaded() ? wz_filename(m_db.get_filename()) : std::string();
+    WZ_RETURN_ON_WARN(WZFileSelectQt::get_save_file("New File Name", folder + "/" + name, "*" + app->get_extension(),
+                                                    WZWindow::is_mobile(), mkslot("1file_saveas_selected( string )"),
+                                                    this));
+    return WZErrC_ok;
+}
+
+void WZDBManagerQt::file_saveas_selected(string fileName)
+{
+    if (fileName.empty())
+        return;
+    const std::string& extension = wzapplication()->get_extension();
+    if (wz_extension(fileName) != extension)
+        fileName += extension;
+    if (wzhandle_error(WZ_CATCH_VALUE(wzapplication()->add_recent(fileName, -1)), 2) >= 2)
+        return;
+    int value;
+    {
+        const BusyWrite busy(*this);
+        value = WZ_CATCH_VALUE(m_db.save_as(fileName, false));
+    }
+    if (wzhandle_error(value, 2) >= 2)
+        return;
+    // The lock follows the document to its new name, so that a second
+    // instance cannot open it while this window writes it.
+    const std::string saved = m_db.get_filename();
+    if (impl->m_lockFile.get_filename() != saved)
+        wzhandle_error(WZ_CATCH_VALUE(lock(saved, false)), 2);
+    wzhandle_error(WZ_CATCH_VALUE(set_window_title()), 2);
+}
+
+int WZDBManagerQt::user_export(const std::string& extension, const std::string& appType)
+{
+    (void)appType; // an export under another application type comes with the phone build
+    WZApplication* app = wzapplication();
+    WZ_RETURN_ON_WARN(WZFileSelectQt::get_save_file("Export As", app->get_documents_dir(), "*" + extension, false,
+                                                    mkslot("1db_export( string )"), this));
+    return WZErrC_ok;
+}
+
+void WZDBManagerQt::db_export(string fileName)
+{
+    if (fileName.empty())
+        return;
+    const BusyWrite busy(*this);
+    const int value = WZ_CATCH_VALUE([&] {
+        std::ostringstream os;
+        WZ_RETURN_ON_WARN(m_db.write(os, 0, true, "", m_db.get_file_version()));
+        WZ_RETURN_ON_WARN(wz_write_file(fileName, os.str()));
+        return static_cast<int>(WZErrC_ok);
+    }());
+    wzhandle_error(value, 2);
+}
+
+int WZDBManagerQt::open_cloud_file(const std::string& source)
+{
+    if (!wz_file_exists(source))
+        return wzwarning(WZErrC_FileNotExist, WZ_HERE, "Could not open %s", source.c_str());
+    const std::string target = wzapplication()->get_data_dir() + "/" + wz_filename(source);
+    const std::string backup = target + ".cloudBack";
+    if (!(wz_file_exists(target) && m_db.has_user_data())) {
+        if (wz_file_exists(target))
+            WZ_RETURN_ON_WARN(wz_rename_file(target, backup, true, true));
+        WZ_RETURN_ON_WARN(wz_copy_file(source, target, false, true));
+    }
+    return WZ_PASS_ON(do_load(target, backup, false, true));
+}

@@ -1,0 +1,170 @@
+#include "LibDatabase/qt/wzdbunloadqt.h"
+
+#include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
+#include "LibGui/qt/wzsetcursorqt.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QVBoxLayout>
+
+const std::string WZDBUnloadQt::C_Save = "Save";
+const std::string WZDBUnloadQt::C_Discard = "Discard";
+const int WZDBUnloadQt::C_MaxWaits = 60;
+
+WZDBUnloadQt::WZDBUnloadQt(WZDatabase& db, WZDBManagerQt& window, bool wait)
+    : WZWidgetQt(&window)
+    , m_db(db)
+    , m_window(window)
+    , m_wait(wait)
+    , m_discarded(false)
+    , m_waits(0)
+    , m_form()
+{
+    setup_form();
+    hide();
+    set_defaults(false);
+}
+
+WZDBUnloadQt::~WZDBUnloadQt() = default;
+
+void WZDBUnloadQt::setup_form()
+{
+    if (objectName().isEmpty())
+        setObjectName("WZDBUnloadQt");
+    resize(400, 300);
+    setWindowTitle("Form");
+    m_form.verticalLayout_2 = new QVBoxLayout(this);
+    m_form.verticalLayout_2->setObjectName("verticalLayout_2");
+    m_form.verticalLayout_2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_form.horizontalLayout = new QHBoxLayout();
+    m_form.horizontalLayout->setObjectName("horizontalLayout");
+    m_form.horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_form.mainFrame = new QFrame(this);
+    m_form.mainFrame->setObjectName("mainFrame");
+    m_form.mainFrame->setStyleSheet("QFrame#mainFrame { background: white; border: 2px solid green; "
+                                    "border-radius: 5px; }");
+    m_form.mainFrame->setFrameShape(QFrame::StyledPanel);
+    m_form.mainFrame->setFrameShadow(QFrame::Raised);
+    auto* frameLayout = new QVBoxLayout(m_form.mainFrame);
+    m_form.loadLabel = new QLabel("Unloading", m_form.mainFrame);
+    m_form.loadLabel->setObjectName("loadLabel");
+    frameLayout->addWidget(m_form.loadLabel);
+    m_form.horizontalLayout->addWidget(m_form.mainFrame);
+    m_form.horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_form.verticalLayout_2->addLayout(m_form.horizontalLayout);
+    m_form.verticalLayout_2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+}
+
+void WZDBUnloadQt::set_defaults(bool all)
+{
+    if (all)
+        WZWidgetQt::set_defaults(true);
+}
+
+void WZDBUnloadQt::dump(std::ostream& os, int indent) const
+{
+    WZDump d("WZDBUnloadQt", os, indent);
+    d.write_heading("Base Class");
+    WZWidgetQt::dump(os, indent + 1);
+}
+
+void WZDBUnloadQt::step1()
+{
+    if (!m_db.is_loaded()) {
+        m_window.unlock();
+        emit unload_complete();
+        return;
+    }
+    if (!m_db.needs_save()) {
+        step2();
+        return;
+    }
+    if (m_db.get_autosave()) {
+        if (wzhandle_error(WZ_CATCH_VALUE(m_db.save(true, true, true)), 2) <= 1)
+            step2();
+        return;
+    }
+    WZMessageBoxQt::question(this, &WZDBUnloadQt::save_chosen, "Save",
+                             m_db.get_filename() + " has changes and needs to be saved.", C_Save, C_Discard,
+                             WZMessageBox::C_Cancel, this);
+}
+
+void WZDBUnloadQt::save_chosen(string option)
+{
+    if (option == C_Save) {
+        int saved;
+        {
+            WZSetCursorQt busy(Qt::WaitCursor);
+            repaint();
+            QCoreApplication::processEvents();
+            saved = WZ_CATCH_VALUE(m_db.save(true, true, true));
+        }
+        if (wzhandle_error(saved, 2) < 2)
+            step2();
+    } else if (option == C_Discard) {
+        if (wzhandle_error(WZ_CATCH_VALUE(m_db.remove_partial("")), 2) <= 1) {
+            m_discarded = true;
+            step2();
+        }
+    } else if (option == WZMessageBox::C_Cancel) {
+        emit unload_cancelled();
+    } else {
+        step2();
+    }
+}
+
+void WZDBUnloadQt::step2()
+{
+    // Discarded changes are not pushed anywhere: they no longer count.
+    const bool pushPending = !m_discarded && m_db.needs_push();
+    if (!pushPending) {
+        step3();
+        return;
+    }
+    if (m_wait) {
+        // A transfer or push that never ends must not hold the close for
+        // ever: after the last re-check the file is unloaded anyway.
+        if (++m_waits > C_MaxWaits) {
+            step3();
+            return;
+        }
+        QTimer::singleShot(C_WaitMsec, this, &WZDBUnloadQt::step2);
+        return;
+    }
+    WZMessageBoxQt::question(this, &WZDBUnloadQt::sync_chosen, "Sync In Progess",
+                             m_db.get_filename() + " is being synced. Do you still want to quit?", WZMessageBox::C_Yes,
+                             WZMessageBox::C_No, this);
+}
+
+void WZDBUnloadQt::sync_chosen(string option)
+{
+    if (option == WZMessageBox::C_No)
+        emit unload_cancelled();
+    else
+        step3();
+}
+
+void WZDBUnloadQt::step3()
+{
+    const int value = WZ_CATCH_VALUE(m_window.do_unload());
+    if (wzhandle_error(value, 2) >= 2)
+        return;
+    if (value != WZErrC_ok)
+        emit unload_failed();
+    emit unload_complete();
+}
+
+std::ostream& operator<<(std::ostream& os, const WZDBUnloadQt& overlay)
+{
+    overlay.dump(os, 0);
+    return os;
+}

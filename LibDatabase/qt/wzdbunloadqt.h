@@ -1,0 +1,80 @@
+#pragma once
+
+#include "LibGui/qt/wzwidgetqt.h"
+
+#include <string>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+class WZDatabase;
+class WZDBManagerQt;
+
+// Closes the loaded file of a document window when that cannot be done at
+// once: it saves (at once with autosave, else after asking) or discards the
+// changes, deals with a running transfer or a pending push, and has the
+// window unload the file. A hidden child of the window; its creator
+// connects the signals and calls step1(). It ends with unload_complete
+// (after unload_failed when the final unload did not succeed),
+// unload_cancelled, or no signal after an error the user has been shown.
+class WZDBUnloadQt : public WZWidgetQt
+{
+    Q_OBJECT
+
+public:
+    // The text type of the signals and slots, as registered for
+    // connections made by signature.
+    using string = std::string;
+
+    // Buttons of the save question.
+    static const std::string C_Save;
+    static const std::string C_Discard;
+    // How many one-second re-checks a waiting close makes before it stops
+    // waiting for a transfer or push and unloads anyway.
+    static const int C_MaxWaits;
+
+    // wait: while an external copy transfers or a push is pending, wait
+    // instead of asking (the load overlay's choice).
+    WZDBUnloadQt(WZDatabase& db, WZDBManagerQt& window, bool wait);
+    ~WZDBUnloadQt() override;
+    void set_defaults(bool all = true);
+    void dump(std::ostream& os, int indent) const override;
+
+    struct Form
+    {
+        QVBoxLayout* verticalLayout_2;
+        QHBoxLayout* horizontalLayout;
+        QFrame* mainFrame;
+        QLabel* loadLabel;
+    };
+    const Form& form() const { return m_form; }
+
+signals:
+    void unload_complete();
+    void unload_cancelled();
+    void unload_failed();
+
+public slots:
+    void step1();
+    void save_chosen(string option);
+    void step2();
+    void sync_chosen(string option);
+    void step3();
+
+private:
+    // The pause between two re-checks of a waiting close.
+    static const int C_WaitMsec = 1000;
+
+    void setup_form();
+
+    WZDatabase& m_db;
+    WZDBManagerQt& m_window;
+    bool m_wait;
+    // The user discarded the changes: they need no push.
+    bool m_discarded;
+    int m_waits;
+    Form m_form;
+};
+
+std::ostream& operator<<(std::ostream& os, const WZDBUnloadQt& overlay);

@@ -1,0 +1,64 @@
+#include "app/qt/mathsquitsignalsqt.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Read end and write end of the pipe; -1 while no instance is installed.
+int s_pipe[2] = {-1, -1};
+
+void on_signal(int)
+{
+    if (s_pipe[1] >= 0) {
+        const char byte = 1;
+        // Only async-signal-safe calls here.
+        const ssize_t written = ::write(s_pipe[1], &byte, 1);
+        (void)written;
+    }
+}
+
+} // namespace
+
+MathsQuitSignalsQt::MathsQuitSignalsQt(QObject* parent)
+    : QObject(parent)
+    , m_notifier(nullptr)
+{
+    if (s_pipe[0] >= 0 || ::pipe(s_pipe) != 0)
+        return;
+    for (int fd : s_pipe)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(s_pipe[1], F_SETFL, O_NONBLOCK);
+    m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &MathsQuitSignalsQt::signal_arrived);
+    struct sigaction action = {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+MathsQuitSignalsQt::~MathsQuitSignalsQt()
+{
+    if (m_notifier == nullptr)
+        return;
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    delete m_notifier;
+    ::close(s_pipe[0]);
+    ::close(s_pipe[1]);
+    s_pipe[0] = s_pipe[1] = -1;
+}
+
+void MathsQuitSignalsQt::signal_arrived()
+{
+    char byte;
+    const ssize_t got = ::read(s_pipe[0], &byte, 1);
+    (void)got;
+    QCoreApplication::quit();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGTERM and SIGHUP into an ordinary end of the event loop, so that
+// the document window puts its file away (saved or journalled, lock
+// released, recent files recorded) as after Quit. The signal handler only
+// writes a byte to a pipe; the loop reads it and quits. One instance, made
+// once the event loop runs; its destructor restores the default handlers.
+class MathsQuitSignalsQt : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MathsQuitSignalsQt(QObject* parent = nullptr);
+    ~MathsQuitSignalsQt() override;
+
+    bool is_installed() const { return m_notifier != nullptr; }
+
+private slots:
+    void signal_arrived();
+
+private:
+    QSocketNotifier* m_notifier;
+};

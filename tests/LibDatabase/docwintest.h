@@ -1,0 +1,100 @@
+// Helpers of the document-window tests: the graphical application object,
+// a document on a fresh file, a window whose hooks can be made to fail,
+// and an answerer for the window's question boxes.
+#pragma once
+
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibGui/qt/wzapplicationqt.h"
+
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace docwin {
+
+class TestAppQt : public WZApplicationQt
+{
+public:
+    explicit TestAppQt(WZQtApp& app);
+    int load_file(const std::string&) override { return WZErrC_ok; }
+};
+
+// The registered graphical application ("DocWin", ".zavozar"), made on
+// first use with a parameter store on a fresh configuration file; every
+// call forgets the recent files and the settings of earlier tests.
+TestAppQt& app();
+
+// A database that records the level of every recalculation.
+class CountingDB : public WZDatabase
+{
+public:
+    CountingDB()
+        : WZDatabase("DocWin")
+    {
+    }
+    int recalculate(E_RecalcLevel level) override
+    {
+        m_levels.push_back(level);
+        return WZDatabase::recalculate(level);
+    }
+    std::vector<int> m_levels;
+};
+
+// A document window whose calculation hook fails while m_fail is set.
+class TestWindow : public WZDBManagerQt
+{
+public:
+    explicit TestWindow(WZDatabase& db)
+        : WZDBManagerQt(db, nullptr)
+    {
+    }
+    int update_calcs() override;
+    int display_started() override
+    {
+        ++m_started;
+        return WZErrC_ok;
+    }
+    bool m_fail = false;
+    int m_started = 0;
+};
+
+// Loads (creating) the document at path: journal kept and replayed.
+int load(WZDatabase& db, const std::string& path);
+
+// A fresh document path in a folder of its own; with no name, a file name
+// no other document of the process has.
+std::string fresh_doc(const std::string& name = "");
+
+// The error dialog stays closed for the life of the guard; what was
+// pending is cleared at both ends.
+class QuietErrors
+{
+public:
+    QuietErrors();
+    ~QuietErrors();
+
+private:
+    bool m_saved;
+};
+
+// Answers the next modal question box by pressing the button whose label
+// starts with `label`, keeping its title and message.
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(const std::string& label);
+    ~BoxAnswerer();
+    std::string m_title;
+    std::string m_message;
+    std::vector<std::string> m_buttons;
+    bool m_seen = false;
+
+private:
+    std::string m_label;
+    QTimer m_timer;
+};
+
+} // namespace docwin

@@ -1,0 +1,184 @@
+#include "tests/LibDatabase/overlaytestutil.h"
+
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/param/wzparam.h"
+#include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "LibGui/qt/wzapplicationqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
+#include "LibGui/qt/wzqtapp.h"
+#include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace overlaytest {
+
+namespace {
+
+class OverlayAppQt : public WZApplicationQt
+{
+public:
+    explicit OverlayAppQt(WZQtApp& app)
+        : WZApplicationQt(0, nullptr, app, "WazeloMaths", "Wazelo Maths", ".zavozar", "1.0", "", "", "", "Wazelo", "",
+                          "", "", "", "", "", "")
+    {
+    }
+    int load_file(const std::string&) override { return WZErrC_ok; }
+};
+
+} // namespace
+
+void fresh_app()
+{
+    static WZApplicationQt* made = [] {
+        if (WZApplication* old = WZApplication::get_instance()) {
+            WZApplication::release_instance();
+            delete old;
+        }
+        auto* app = new OverlayAppQt(*static_cast<WZQtApp*>(QCoreApplication::instance()));
+        const std::string config = wztest::temp_dir() + "/overlays.cfg";
+        wztest::write_file(config, "");
+        WZParam::release_instance();
+        wztest::install_param("WazeloMaths", "1.0", config);
+        return app;
+    }();
+    (void)made;
+    wzparam()->set_system_value(WZApplication::C_LastDBFile, "");
+    wzparam()->set_system_value(WZApplication::C_LastSession, "");
+    wzapplication()->load_recent();
+    wz_delete_file(default_file(), false);
+    get_wzerror()->clear_all();
+}
+
+std::string default_file()
+{
+    return WZDBManager::get_default_filename(wzapplication()->get_application());
+}
+
+std::string Outcome::first() const
+{
+    return order.empty() ? "none" : order.front();
+}
+
+void Outcome::on_complete(string file)
+{
+    completed.push_back(file);
+    order.push_back("complete " + file);
+}
+
+void Outcome::on_failed()
+{
+    ++failed;
+    order.push_back("failed");
+}
+
+void Outcome::on_cancelled()
+{
+    ++cancelled;
+    order.push_back("cancelled");
+}
+
+Answers::Answers(std::vector<std::string> labels)
+    : m_labels(std::move(labels))
+    , m_timerOwner(new QObject)
+{
+    auto* timer = new QTimer(m_timerOwner.get());
+    QObject::connect(timer, &QTimer::timeout, [this] { poll(); });
+    timer->start(5);
+}
+
+Answers::~Answers() = default;
+
+void Answers::poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr)
+        return;
+    auto* box = qobject_cast<WZMessageBoxQt*>(modal);
+    if (box == nullptr) {
+        if (onDialog) {
+            onDialog(modal);
+        } else {
+            ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className();
+            modal->close();
+        }
+        return;
+    }
+    if (!box->isVisible())
+        return;
+    Shown shown;
+    shown.title = box->windowTitle().toStdString();
+    shown.message = box->form().messageField->text().toStdString();
+    for (QPushButton* button : box->form().button)
+        if (!button->isHidden() && (button->parentWidget() == nullptr || !button->parentWidget()->isHidden()))
+            shown.buttons.push_back(button->text().toStdString());
+    const size_t index = m_shown.size();
+    m_shown.push_back(shown);
+    if (beforePress)
+        beforePress(index);
+    if (index < m_labels.size()) {
+        for (QPushButton* button : box->form().button)
+            if (button->text().toStdString() == m_labels[index]) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button \"" << m_labels[index] << "\" in \"" << shown.title << "\"";
+    }
+    box->reject();
+}
+
+bool run_until(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QTest::qWait(5);
+    return done();
+}
+
+Window::Window()
+    : db("T")
+    , window(new WZDBManagerQt(db))
+{
+    window->resize(600, 400);
+    window->show();
+}
+
+Window::~Window()
+{
+    window->do_unload();
+    // Overlays still over the window go with it.
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void make_document(const std::string& path, const std::vector<std::string>& notes)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, true));
+    for (const std::string& text : notes)
+        dbtest::add_note(db, text, "Add note");
+    ASSERT_EQ(WZErrC_ok, db.save(false, false, true));
+    ASSERT_EQ(WZErrC_ok, db.unload());
+}
+
+std::vector<std::string> notes_of(const WZDatabase& db)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < db.get_nobjects(); ++i)
+        if (const auto* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(i)))
+            texts.push_back(note->get_text());
+    return texts;
+}
+
+} // namespace overlaytest

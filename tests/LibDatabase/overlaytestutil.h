@@ -1,0 +1,107 @@
+// Helpers of the overlay tests: the graphical application, a document
+// window, a receiver of the outcome signals and a hand that answers the
+// question boxes as they open (offscreen).
+#pragma once
+
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibGui/qt/wzslotqt.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace overlaytest {
+
+// The registered graphical application "WazeloMaths" (".zavozar") with a
+// parameter store on a fresh configuration file; made once per process.
+// Each call empties the recent-file list and the data folder's default file.
+void fresh_app();
+
+// The application's default data file.
+std::string default_file();
+
+// Receives the three outcomes of an overlay.
+class Outcome : public QObject
+{
+    Q_OBJECT
+
+public:
+    using string = std::string;
+    WZSlotQt completion() { return WZSlotQt(this, "1on_complete(string)"); }
+    WZSlotQt failure() { return WZSlotQt(this, "1on_failed()"); }
+    WZSlotQt cancellation() { return WZSlotQt(this, "1on_cancelled()"); }
+    int ended() const { return static_cast<int>(completed.size()) + failed + cancelled; }
+    // "complete <file>", "failed", "cancelled" or "none" (the first outcome).
+    std::string first() const;
+    void reset()
+    {
+        completed.clear();
+        failed = cancelled = 0;
+        order.clear();
+    }
+
+    std::vector<std::string> completed;
+    int failed = 0;
+    int cancelled = 0;
+    std::vector<std::string> order;
+
+public slots:
+    void on_complete(string file);
+    void on_failed();
+    void on_cancelled();
+};
+
+// A question box as it was shown.
+struct Shown
+{
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons; // the visible labels, first key first
+};
+
+// Answers every question box that opens while it lives: the n-th box gets
+// the n-th label pressed (a box beyond the list is answered with its
+// preset, as the close control would). Other modal dialogs are handed to
+// onDialog.
+class Answers
+{
+public:
+    explicit Answers(std::vector<std::string> labels);
+    ~Answers();
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+    const std::vector<Shown>& shown() const { return m_shown; }
+    std::function<void(QWidget*)> onDialog;
+    // Runs just before the n-th box gets its answer.
+    std::function<void(size_t)> beforePress;
+
+private:
+    void poll();
+    std::vector<std::string> m_labels;
+    std::vector<Shown> m_shown;
+    std::unique_ptr<QObject> m_timerOwner;
+};
+
+// Processes events until done() holds or about ten seconds have passed;
+// returns done().
+bool run_until(const std::function<bool()>& done);
+
+// A document window over a database of type "T".
+struct Window
+{
+    Window();
+    ~Window();
+    WZDatabase db;
+    std::unique_ptr<WZDBManagerQt> window;
+};
+
+// A saved document of type "T" with one note per text.
+void make_document(const std::string& path, const std::vector<std::string>& notes);
+// The note texts of a loaded database, in index order.
+std::vector<std::string> notes_of(const WZDatabase& db);
+
+} // namespace overlaytest

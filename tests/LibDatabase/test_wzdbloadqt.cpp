@@ -1,0 +1,473 @@
+// The "Loading..." overlay of the document window, driven offscreen: it
+// finds, locks and loads or creates the file and asks when the file is
+// missing, locked, half-written or corrupt.
+//   Loading:  the overlay and its text; load, lock held; the file already
+//             loaded; another file loaded (closed first).
+//   Missing:  Find It, Create New, Previous (two or more recent files), Quit.
+//   Locked:   Quit (with and without a fallback), Try Again, Open Anyway.
+//   Corrupt:  Auto-Saved (".lkg", else ".bk0", else a failure), Ok, Delete.
+//   Journal:  Partial Save and Temp Files; kills during saves lose nothing.
+//   Create:   overwrite question, templates, the first-run dialog.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/qt/wzdbloadqt.h"
+#include "LibGui/qt/wzambrelloadqt.h"
+#include "LibGui/qt/wzfileselectqt.h"
+#include "LibGui/qt/wzselectboxqt.h"
+#include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibGui/shownerrors.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using overlaytest::Answers;
+using overlaytest::Outcome;
+using overlaytest::run_until;
+
+namespace {
+
+class LoadOverlay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        overlaytest::fresh_app();
+        m_dir = wztest::temp_dir();
+        m_win.reset(new overlaytest::Window);
+        answer({});
+    }
+    void TearDown() override
+    {
+        m_answers.reset();
+        m_win.reset();
+        WZFileSelectQt::set_platform_dialog(nullptr);
+        get_wzerror()->clear_all();
+    }
+    // A fresh file name; the names differ so that the scratch copies of
+    // two tests never meet.
+    std::string file(const std::string& name) const
+    {
+        static int made = 0;
+        return m_dir + "/" + name + std::to_string(++made) + ".zavozar";
+    }
+    WZDatabase& db() { return m_win->db; }
+    WZDBManagerQt& window() { return *m_win->window; }
+    // The recent-file list is not empty (no first run) unless firstRun.
+    int load(const std::string& path, const std::string& fallback = "", bool createIfMissing = false,
+             bool unloadFirst = true, bool firstRun = false)
+    {
+        if (!firstRun && wzapplication()->get_recent_files().empty())
+            wzapplication()->add_recent(path, -1);
+        return WZDBLoadQt::start_load(db(), path, fallback, createIfMissing, unloadFirst, window(),
+                                      m_out.completion(), m_out.failure(), m_out.cancellation());
+    }
+    int create(const std::string& path)
+    {
+        return WZDBLoadQt::start_create(db(), path, "", false, window(), m_out.completion(), m_out.failure(),
+                                        m_out.cancellation());
+    }
+    bool ended() { return run_until([this] { return m_out.ended() > 0; }); }
+    // True while another lock than the window's could be taken.
+    static bool lock_free(const std::string& path)
+    {
+        QLockFile probe(QString::fromStdString(WZDatabase::get_cache_name(path, true) + ".dblock"));
+        probe.setStaleLockTime(0);
+        const bool free = probe.tryLock(0);
+        if (free)
+            probe.unlock();
+        return free;
+    }
+    static int overlays(QWidget& window) { return window.findChildren<WZDBLoadQt*>().size(); }
+
+    // The question boxes from now on get these answers; a question that
+    // should not come fails the test instead of blocking it.
+    const Answers& answer(std::vector<std::string> labels)
+    {
+        m_answers.reset();
+        m_answers.reset(new Answers(std::move(labels)));
+        return *m_answers;
+    }
+
+    std::string m_dir;
+    std::unique_ptr<overlaytest::Window> m_win;
+    std::unique_ptr<Answers> m_answers;
+    Outcome m_out;
+};
+
+} // namespace
+
+TEST_F(LoadOverlay, ShowsLoadingOverTheWindowThenLoadsTheFileAndHoldsItsLock)
+{
+    const std::string path = file("doc");
+    overlaytest::make_document(path, {"one"});
+    ASSERT_EQ(WZErrC_ok, load(path));
+    auto* overlay = window().findChild<WZDBLoadQt*>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ("Loading...", overlay->form().loadLabel->text().toStdString());
+    EXPECT_EQ(window().rect(), overlay->geometry());
+    EXPECT_FALSE(db().is_loaded()) << "nothing happens before 200 ms";
+
+    ASSERT_TRUE(ended());
+    EXPECT_EQ("complete " + path, m_out.first());
+    EXPECT_EQ(1, m_out.ended());
+    EXPECT_TRUE(db().is_loaded());
+    EXPECT_EQ(std::vector<std::string>{"one"}, overlaytest::notes_of(db()));
+    EXPECT_FALSE(lock_free(path));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(0, overlays(window())) << "the overlay deletes itself";
+}
+
+TEST_F(LoadOverlay, OpeningTheLoadedFileCompletesWithoutASecondLoad)
+{
+    const std::string path = file("doc");
+    overlaytest::make_document(path, {"one"});
+    ASSERT_EQ(WZErrC_ok, load(path));
+    ASSERT_TRUE(ended());
+    dbtest::add_note(db(), "unsaved", "Add note");
+    ASSERT_EQ(WZErrC_ok, load(path));
+    ASSERT_TRUE(run_until([this] { return m_out.ended() == 2; }));
+    EXPECT_EQ("complete " + path, m_out.order[1]);
+    EXPECT_EQ((std::vector<std::string>{"one", "unsaved"}), overlaytest::notes_of(db()));
+}
+
+TEST_F(LoadOverlay, AnotherFileIsLoadedAfterTheOpenOneIsSavedAndClosed)
+{
+    const std::string first = file("first");
+    const std::string second = file("second");
+    overlaytest::make_document(first, {"first"});
+    overlaytest::make_document(second, {"second"});
+    ASSERT_EQ(WZErrC_ok, load(first));
+    ASSERT_TRUE(ended());
+    db().set_autosave(true);
+    dbtest::add_note(db(), "added", "Add note");
+    ASSERT_EQ(WZErrC_ok, load(second, first));
+    ASSERT_TRUE(run_until([this] { return m_out.ended() == 2; }));
+    EXPECT_EQ("complete " + second, m_out.order[1]);
+    EXPECT_EQ(std::vector<std::string>{"second"}, overlaytest::notes_of(db()));
+    EXPECT_TRUE(lock_free(first));
+    EXPECT_FALSE(lock_free(second));
+    WZDatabase reread("T");
+    ASSERT_EQ(WZErrC_ok, reread.read(first, true, true));
+    EXPECT_EQ((std::vector<std::string>{"first", "added"}), overlaytest::notes_of(reread));
+}
+
+TEST_F(LoadOverlay, AMissingFileAsksWhatToDo)
+{
+    struct Row
+    {
+        const char* name;
+        int recent;         // recent files listed before the load
+        const char* answer; // button pressed
+        std::vector<std::string> buttons;
+        std::string outcome; // "complete <which>", "failed"
+    };
+    const Row rows[] = {
+        {"Quit with one recent file", 1, "Quit", {"Find It", "Create New", "Quit"}, "failed"},
+        {"Previous with two recent files", 2, "Previous", {"Find It", "Create New", "Previous", "Quit"},
+         "complete previous"},
+        {"Create New", 0, "Create New", {"Find It", "Create New", "Quit"}, "complete missing"},
+        {"Find It", 0, "Find It", {"Find It", "Create New", "Quit"}, "complete found"},
+        {"Find It, chooser closed", 0, "Find It", {"Find It", "Create New", "Quit"}, "failed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        const std::string missing = file("missing");
+        const std::string previous = file("previous");
+        const std::string found = file("found");
+        overlaytest::make_document(previous, {"previous"});
+        overlaytest::make_document(found, {"found"});
+        if (row.recent >= 2)
+            wzapplication()->add_recent(previous, -1);
+        if (row.recent >= 1)
+            wzapplication()->add_recent(missing, -1);
+        const bool closed = std::string(row.name).find("closed") != std::string::npos;
+        WZFileSelectQt::set_platform_dialog(
+            [&](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&, const QString&, const QString&) {
+                return closed ? QString() : QString::fromStdString(found);
+            });
+        const Answers& answers = answer({row.answer});
+        ASSERT_EQ(WZErrC_ok, load(missing));
+        ASSERT_TRUE(ended());
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ("Load File", answers.shown()[0].title);
+        EXPECT_EQ("Could not find or access " + missing + ". Do you want to:", answers.shown()[0].message);
+        std::vector<std::string> buttons = answers.shown()[0].buttons;
+        std::sort(buttons.begin(), buttons.end());
+        std::vector<std::string> expected = row.buttons;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, buttons);
+        const std::string which = row.outcome == "complete previous" ? previous
+                                  : row.outcome == "complete found"  ? found
+                                                                     : missing;
+        if (row.outcome == "failed") {
+            EXPECT_EQ("failed", m_out.first());
+            EXPECT_FALSE(db().is_loaded());
+        } else {
+            EXPECT_EQ("complete " + which, m_out.first());
+            EXPECT_TRUE(db().is_loaded());
+            EXPECT_EQ(which, db().get_filename());
+            EXPECT_FALSE(lock_free(which));
+        }
+        TearDown();
+        m_out.reset();
+    }
+}
+
+namespace {
+
+// Another instance holding the lock of a file: a child process that takes
+// it and keeps it until release(), or (stale) ends at once without
+// releasing it.
+class OtherInstance
+{
+public:
+    OtherInstance(const std::string& path, bool stale)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(m_hold) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(m_hold[1]);
+            QLockFile lock(QString::fromStdString(WZDatabase::get_cache_name(path, true) + ".dblock"));
+            lock.setStaleLockTime(0);
+            const char byte = lock.tryLock(0) ? 1 : 0;
+            if (::write(ready[1], &byte, 1) != 1 || stale)
+                ::_exit(0); // the lock file stays behind
+            char wait;
+            (void)::read(m_hold[0], &wait, 1);
+            lock.unlock();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(m_hold[0]);
+        char byte = 0;
+        m_locked = ::read(ready[0], &byte, 1) == 1 && byte == 1;
+        ::close(ready[0]);
+        if (stale)
+            release();
+    }
+    ~OtherInstance() { release(); }
+    bool locked() const { return m_locked; }
+    void release()
+    {
+        if (m_child <= 0)
+            return;
+        ::close(m_hold[1]);
+        int status = 0;
+        ::waitpid(m_child, &status, 0);
+        m_child = -1;
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_hold[2] = {-1, -1};
+    bool m_locked = false;
+};
+
+} // namespace
+
+TEST_F(LoadOverlay, ALockedFileAsksAndEachAnswerEndsAsChosen)
+{
+    struct Row
+    {
+        const char* name;
+        const char* answer;
+        bool fallback;       // the window had another file open
+        bool releaseFirst;   // the other holder lets go before the answer
+        bool staleLock;      // the holder has ended, leaving its lock file
+        const char* outcome; // "complete file", "complete fallback", "failed"
+    };
+    const Row rows[] = {
+        {"Quit", "Quit", false, false, false, "failed"},
+        {"Quit with a fallback", "Quit", true, false, false, "complete fallback"},
+        {"Try Again once the other instance has quit", "Try Again", false, true, false, "complete file"},
+        {"Open Anyway over a stale lock", "Open Anyway", false, false, true, "complete file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("locked");
+        const std::string fallback = file("fallback");
+        overlaytest::make_document(path, {"locked"});
+        overlaytest::make_document(fallback, {"fallback"});
+        OtherInstance other(path, row.staleLock);
+        ASSERT_TRUE(other.locked());
+        Answers& answers = const_cast<Answers&>(answer({row.answer}));
+        answers.beforePress = [&](size_t) {
+            if (row.releaseFirst)
+                other.release();
+        };
+        ASSERT_EQ(WZErrC_ok, load(path, row.fallback ? fallback : ""));
+        ASSERT_TRUE(ended());
+        if (!row.staleLock) {
+            ASSERT_EQ(1u, answers.shown().size());
+            EXPECT_EQ("Load File", answers.shown()[0].title);
+            EXPECT_EQ(path + " is locked by another user.  Do you want to:", answers.shown()[0].message);
+            std::vector<std::string> buttons = answers.shown()[0].buttons;
+            std::sort(buttons.begin(), buttons.end());
+            EXPECT_EQ((std::vector<std::string>{"Open Anyway", "Quit", "Try Again"}), buttons);
+        }
+        const std::string outcome = row.outcome;
+        if (outcome == "failed") {
+            EXPECT_EQ("failed", m_out.first());
+            EXPECT_FALSE(db().is_loaded());
+        } else {
+            const std::string which = outcome == "complete file" ? path : fallback;
+            EXPECT_EQ("complete " + which, m_out.first());
+            EXPECT_EQ(which, db().get_filename());
+            EXPECT_FALSE(lock_free(which));
+        }
+        EXPECT_EQ(1, m_out.ended());
+        other.release();
+        TearDown();
+    }
+}
+
+namespace {
+
+const char* const C_Damaged = "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n";
+
+// Puts damaged text in place of a file as a new file, as damage on the disk
+// would leave it: the recovery copies, which may share the file's data,
+// keep theirs.
+void damage(const std::string& path)
+{
+    wztest::write_file(path + ".damaged", C_Damaged);
+    ASSERT_EQ(0, ::rename((path + ".damaged").c_str(), path.c_str()));
+}
+
+} // namespace
+
+TEST_F(LoadOverlay, ACorruptFileIsRestoredSetAsideOrReportedAsTheUserChooses)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> answers;
+        const char* copies; // recovery copies in the scratch folder: "lkg", "bk0", ""
+        const char* outcome;
+        std::vector<std::string> notes; // of the loaded document
+        bool setAside;                  // the damaged file is kept as ".bak"
+        bool errorShown;
+    };
+    const Row rows[] = {
+        {"Auto-Saved restores the last-known-good copy", {"Auto-Saved"}, "lkg", "complete", {"good"}, true, false},
+        {"Auto-Saved falls back on the newest backup", {"Auto-Saved"}, "bk0", "complete", {"backup"}, true, false},
+        {"Auto-Saved without a recovery copy fails", {"Auto-Saved"}, "", "failed", {}, false, true},
+        {"Ok shows the error and fails", {"Ok"}, "lkg", "failed", {}, false, true},
+        {"Delete, Ok makes a new file", {"Delete", "Ok"}, "lkg", "complete", {}, true, false},
+        {"Delete, Cancel fails", {"Delete", "Cancel"}, "lkg", "failed", {}, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("corrupt");
+        overlaytest::make_document(path, {"good"});
+        const std::string scratch = WZDatabase::get_scratch_name(path);
+        const std::string lkg = scratch + ".lkg";
+        ASSERT_TRUE(wz_file_exists(lkg)) << "a verified save leaves the copy";
+        const std::string copies = row.copies;
+        if (copies != "lkg") {
+            if (copies == "bk0") {
+                const std::string backup = file("backup");
+                overlaytest::make_document(backup, {"backup"});
+                wztest::write_file(scratch + ".bk0", wztest::read_file(backup));
+            }
+            wz_delete_file(lkg, false);
+        }
+        damage(path);
+        guitest::ShownErrors errors;
+        const Answers& answers = answer(row.answers);
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        ASSERT_GE(answers.shown().size(), 1u);
+        EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+        EXPECT_EQ("There was a problem opening " + wz_filename(path) +
+                      ".  Press OK to view the error details.\nIf the file is corrupt, then you can delete it, and "
+                      "restore from a backup or open the Auto-Saved file.",
+                  answers.shown()[0].message);
+        if (row.answers.size() > 1) {
+            ASSERT_EQ(2u, answers.shown().size());
+            EXPECT_EQ("Are you sure you want to delete " + path, answers.shown()[1].message);
+        }
+        if (std::string(row.outcome) == "complete") {
+            EXPECT_EQ("complete " + path, m_out.first());
+            ASSERT_TRUE(db().is_loaded());
+            EXPECT_EQ(row.notes, overlaytest::notes_of(db()));
+            EXPECT_FALSE(lock_free(path)) << "the recovery load holds the lock";
+        } else {
+            EXPECT_EQ("failed", m_out.first());
+            EXPECT_FALSE(db().is_loaded());
+            EXPECT_EQ(C_Damaged, wztest::read_file(path));
+        }
+        EXPECT_EQ(row.setAside, wz_file_exists(path + ".bak"));
+        if (row.setAside)
+            EXPECT_EQ(C_Damaged, wztest::read_file(path + ".bak"));
+        EXPECT_EQ(row.errorShown, !guitest::ShownErrors::texts().empty());
+        if (copies.empty() && !guitest::ShownErrors::texts().empty()) {
+            EXPECT_NE(std::string::npos, guitest::ShownErrors::texts()[0].find("No recovery copy"))
+                << guitest::ShownErrors::texts()[0];
+        }
+        TearDown();
+    }
+}
+
+namespace {
+
+// Creates the document and runs steps on it in a child process that ends
+// without saving or closing, as a run killed after them would.
+template <class F>
+void lost_run(const std::string& path, F steps)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, true));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        steps(db);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+}
+
+} // namespace
+
+TEST_F(LoadOverlay, DeletingTempFilesKeepsTheJournal)
+{
+    const std::string path = file("temp");
+    lost_run(path, [](WZDatabase& db) { dbtest::add_note(db, "journalled", "Add note"); });
+    const std::string journal = WZDatabase::partial_name(path);
+    ASSERT_TRUE(wz_file_exists(journal));
+    const std::string journalText = wztest::read_file(journal);
+    wztest::write_file(path + ".old", wztest::read_file(path));
+    damage(path);
+    guitest::ShownErrors errors;
+    const Answers& answers = answer({"Delete"});
+    ASSERT_EQ(WZErrC_ok, load(path));
+    ASSERT_TRUE(run_until([&] { return !guitest::ShownErrors::texts().empty() || m_out.ended() > 0; }));
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ("Temp Files", answers.shown()[0].title);
+    EXPECT_EQ("Some temporary files from " + wz_filename(path) +
+                  " have been located.\nThe application may not have been shut down cleanly last time is was "
+                  "run.  You can delete these files, or just quit.",
+              answers.shown()[0].message);
+    EXPECT_FALSE(wz_file_exists(path + ".old")) << "the left-over file is removed";
+    EXPECT_EQ(journalText, wztest::read_file(journal)) << "the journal is kept";
+}

@@ -1,0 +1,299 @@
+// The update cycle of a document window, driven through its slots with the
+// settable clock: autosave only while the user is idle, the full
+// recalculation gate, cycles skipped while an object is edited, the poll
+// that keeps going after failing cycles, and the notification items.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/param/wzparam.h"
+#include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "LibGui/base/wznotifyitem.h"
+#include "LibGui/base/wznotifylist.h"
+#include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibDatabase/qt/wznotestoolbarqt.h"
+#include "tests/LibDatabase/docwintest.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+using docwin::TestWindow;
+
+namespace {
+
+class CycleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        docwin::app();
+        m_path = docwin::fresh_doc();
+        ASSERT_EQ(docwin::load(m_db, m_path), WZErrC_ok);
+        m_db.set_autosave(true);
+        m_window.reset(new TestWindow(m_db));
+        m_window->start(m_path, false, 60000, 300000, "maths", 0);
+        m_window->db_loaded(m_path);
+        m_db.m_levels.clear();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        m_db.unload();
+    }
+    // The poll timer's tick with an update due.
+    void poll_due()
+    {
+        m_window->periodic_timer_expired();
+        m_window->frequent_timer_expired();
+    }
+    void busy() { m_window->get_interact_timer().start(); }
+    void idle() { m_window->get_interact_timer().stop(); }
+
+    wztest::TestClock m_clock;
+    docwin::QuietErrors m_quiet;
+    docwin::CountingDB m_db;
+    std::string m_path;
+    std::unique_ptr<TestWindow> m_window;
+};
+
+} // namespace
+
+TEST_F(CycleTest, AChangeIsSavedByTheFirstPollOnceIdleButNeverWhileTheUserTypes)
+{
+    m_db.add_note("typed");
+    ASSERT_TRUE(m_db.needs_save());
+    for (int i = 0; i < 5; ++i) {
+        busy();
+        m_clock.advance(10);
+        poll_due();
+    }
+    EXPECT_TRUE(m_db.needs_save()) << "key presses under 15 s apart keep the save away";
+    EXPECT_EQ(m_db.m_levels, std::vector<int>(5, WZDatabase::E_RecalcPartial)) << "cycles ran, partially";
+    idle();
+    poll_due();
+    EXPECT_FALSE(m_db.needs_save());
+    EXPECT_FALSE(m_window->get_update_due());
+}
+
+TEST_F(CycleTest, NothingDueNoCycleAndThePollRearmsItself)
+{
+    m_window->get_poll_timer().stop();
+    m_window->frequent_timer_expired();
+    EXPECT_TRUE(m_db.m_levels.empty());
+    EXPECT_TRUE(m_window->get_poll_timer().isActive());
+    EXPECT_EQ(m_window->get_poll_timer().interval(), 1000);
+}
+
+TEST_F(CycleTest, AFullRecalculationRunsAtMostOncePerPeriodUnlessAsked)
+{
+    // The load's cycle started the gate.
+    ASSERT_TRUE(m_window->get_recalc_timer().isActive());
+    idle();
+    poll_due();
+    m_window->trigger_detail_calculate();
+    busy();
+    poll_due();
+    m_window->get_recalc_timer().stop(); // the period has run out
+    busy();
+    poll_due();
+    idle();
+    poll_due();
+    const std::vector<int> expect = {WZDatabase::E_RecalcPartial, WZDatabase::E_RecalcFull, WZDatabase::E_RecalcPartial,
+                                     WZDatabase::E_RecalcFull};
+    EXPECT_EQ(m_db.m_levels, expect);
+    EXPECT_FALSE(m_window->get_full_recalc_pending());
+}
+
+TEST_F(CycleTest, AnEditedObjectOrAPauseSkipsTheCycleUntilItIsOverdue)
+{
+    m_window->set_ui_pause(true);
+    busy();
+    poll_due();
+    EXPECT_TRUE(m_db.m_levels.empty()) << "paused and busy";
+    EXPECT_TRUE(m_window->get_update_due()) << "the update stays due";
+    idle();
+    poll_due();
+    EXPECT_EQ(m_db.m_levels.size(), 1u);
+    EXPECT_FALSE(m_window->get_ui_pause()) << "idle clears the pause";
+
+    m_window->pause_periodic_update(true);
+    poll_due();
+    EXPECT_EQ(m_db.m_levels.size(), 1u) << "the window's own pause";
+    m_window->pause_periodic_update(false);
+
+    // An object held for editing.
+    WZDBNote* note = nullptr;
+    m_db.add_note("held");
+    note = m_db.get_note_no(m_db.get_nnotes() - 1);
+    ASSERT_NE(note, nullptr);
+    ASSERT_EQ(m_db.edit_object(note->get_id(), false, -1), WZErrC_ok);
+    ASSERT_TRUE(m_db.object_edited());
+    m_clock.advance(599);
+    poll_due();
+    EXPECT_EQ(m_db.m_levels.size(), 1u);
+    m_clock.advance(2);
+    poll_due();
+    EXPECT_EQ(m_db.m_levels.size(), 2u) << "more than 600 s since the last cycle";
+    m_db.revert_object(note->get_id());
+}
+
+TEST_F(CycleTest, FailingCyclesBackOffThePollAndTheFirstGoodCycleRestoresIt)
+{
+    m_window->m_fail = true;
+    std::vector<int> intervals;
+    for (int i = 0; i < 8; ++i) {
+        poll_due();
+        ASSERT_TRUE(m_window->get_poll_timer().isActive()) << "the poll never stops";
+        intervals.push_back(m_window->get_poll_timer().interval());
+    }
+    const std::vector<int> expect = {2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000};
+    EXPECT_EQ(intervals, expect);
+    EXPECT_TRUE(m_window->get_update_due()) << "a failed cycle leaves the update due";
+
+    m_db.add_note("after the failures");
+    m_window->m_fail = false;
+    poll_due();
+    EXPECT_EQ(m_window->get_poll_timer().interval(), 1000);
+    EXPECT_FALSE(m_db.needs_save()) << "autosave goes on after failing cycles";
+}
+
+TEST_F(CycleTest, NotesBecomeItemsWithTheirFirstLineAndTheirIndex)
+{
+    m_db.add_note("first line\nsecond line");
+    m_db.add_note("another");
+    idle();
+    poll_due();
+    const WZNotifyList& list = m_window->get_notify();
+    std::vector<const WZNotifyItem*> notes;
+    for (int i = 0; i < list.current().size(); ++i)
+        if (list.current()[i]->get_scheme() == WZDBManager::C_NotifyNotes)
+            notes.push_back(list.current()[i]);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0]->get_message(), "Note: first line");
+    EXPECT_EQ(notes[0]->get_object_id(), WZId(-1001, 0, -1));
+    EXPECT_EQ(notes[1]->get_object_id(), WZId(-1001, 1, -1));
+}
+
+TEST_F(CycleTest, WithNoFileLoadedAChangeEmptiesTheList)
+{
+    m_db.add_note("listed");
+    idle();
+    poll_due();
+    ASSERT_GT(m_window->get_notify().current().size(), 0);
+    m_db.save(false, false, false);
+    m_db.unload();
+    EXPECT_EQ(m_window->on_db_changed(), WZErrC_ok);
+    EXPECT_EQ(m_window->get_notify().current().size(), 0);
+    ASSERT_EQ(docwin::load(m_db, m_path), WZErrC_ok);
+}
+
+namespace {
+
+// A window that records what reaches its selection and activation hooks.
+class RecordingWindow : public TestWindow
+{
+public:
+    using TestWindow::TestWindow;
+    int select_notify(const WZIdList& selection) override
+    {
+        m_selected.clear();
+        for (int i = 0; i < selection.size(); ++i)
+            m_selected.push_back(selection[i]);
+        return WZErrC_ok;
+    }
+    int activate_notify(int id) override
+    {
+        m_activated.push_back(id);
+        return WZErrC_ok;
+    }
+    std::vector<WZId> m_selected;
+    std::vector<int> m_activated;
+};
+
+WZIdList ids(std::initializer_list<WZId> list)
+{
+    WZIdList made;
+    for (const WZId& id : list)
+        made.add(id);
+    return made;
+}
+
+} // namespace
+
+TEST(WZDBManagerQtNotify, TheDatabasesOwnItemsAreHandledAndTheRestReachesTheWindow)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    docwin::CountingDB db;
+    ASSERT_EQ(docwin::load(db, docwin::fresh_doc()), WZErrC_ok);
+    db.add_note("one");
+    db.add_note("two");
+    RecordingWindow window(db);
+
+    window.notify_selected(ids({WZId(-101, -1, -1), WZId(-100, 3, -1)}));
+    EXPECT_TRUE(window.m_selected.empty()) << "spec, query and checker-failure items go no further";
+
+    window.notify_selected(ids({WZId(42, -1, -1), WZId(-101, -1, -1)}));
+    EXPECT_EQ(window.m_selected, std::vector<WZId>({WZId(42, -1, -1)}));
+
+    window.notify_selected(ids({WZId(-1001, 1, -1)}));
+    EXPECT_EQ(window.m_selected, std::vector<WZId>({WZId(-1001, 1, -1)})) << "note items stay in the selection";
+
+    WZNotesToolbarQt bar;
+    ASSERT_EQ(window.initialise_notes(bar), WZErrC_ok);
+    EXPECT_EQ(window.get_notes_toolbar(), &bar);
+    window.notify_selected(ids({WZId(-1001, 1, -1)}));
+    EXPECT_EQ(bar.get_current_note(), 1) << "the bar shows the selected note";
+    window.notify_triggered(WZId(-1001, 0, -1));
+    EXPECT_EQ(bar.get_current_note(), 0);
+    window.notify_triggered(WZId(-1001, 7, -1));
+    EXPECT_EQ(bar.get_current_note(), 0) << "a note out of range is ignored";
+
+    window.notify_triggered(WZId(17, -1, -1));
+    window.notify_triggered(WZId(-1001, 1, -1));
+    EXPECT_EQ(window.m_activated, std::vector<int>({17})) << "only the checker finding reaches the window";
+    db.unload();
+}
+
+TEST(WZDBManagerQtLoaded, ACompletedLoadSwitchesAutosaveOnOnlyWhenNeverSet)
+{
+    const struct
+    {
+        const char* name;
+        const char* stored; // the "AutoSave" system value before the load
+        bool autosave;
+    } cases[] = {
+        {"never set", nullptr, true},
+        {"switched off", "0", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        docwin::app();
+        docwin::QuietErrors quiet;
+        docwin::CountingDB db;
+        const std::string path = docwin::fresh_doc();
+        ASSERT_EQ(docwin::load(db, path), WZErrC_ok);
+        db.set_autosave(false); // stores "0"
+        wzparam()->set_system_value(WZDBManager::C_AutoSave, row.stored != nullptr ? row.stored : "");
+        TestWindow window(db);
+        window.db_loaded("");
+        EXPECT_EQ(db.get_autosave(), row.autosave);
+        wzapplication()->load_recent();
+        EXPECT_TRUE(wzapplication()->get_recent_files().empty()) << "an empty name skips the recent files";
+        db.unload();
+    }
+}
+
+TEST(WZDBManagerQtLoaded, ACompletionWithNothingLoadedIsACancellation)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    docwin::CountingDB db;
+    TestWindow window(db);
+    window.start("", false, 60000, 300000, "maths", 0);
+    window.db_loaded(docwin::fresh_doc());
+    EXPECT_FALSE(window.get_periodic_timer().isActive());
+    EXPECT_FALSE(window.get_poll_timer().isActive());
+    wzapplication()->load_recent();
+    EXPECT_TRUE(wzapplication()->get_recent_files().empty());
+    window.close();
+}

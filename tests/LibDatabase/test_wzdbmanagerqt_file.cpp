@@ -1,0 +1,321 @@
+// The file life cycle of a document window: the end of the event loop,
+// the exit status after a failed load, File New while a file is loaded,
+// Quit, the lock, Save As, copies in the data folder, recent files and
+// undo.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzlockfile.h"
+#include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "tests/LibDatabase/docwintest.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include <functional>
+
+#include <unistd.h>
+
+using docwin::TestWindow;
+
+namespace {
+
+// Runs the application's event loop until `step`, run from the loop, or a
+// time-out ends it; the loop's exit code.
+int run_loop(std::function<void()> step, int timeoutMs = 2000)
+{
+    QTimer::singleShot(0, step);
+    QTimer::singleShot(timeoutMs, [] { QCoreApplication::exit(-12345); });
+    return QCoreApplication::exec();
+}
+
+// Whether another holder could take the document's lock now.
+bool lock_free(const std::string& path)
+{
+    WZLockFile other;
+    const bool free = other.lock(path, false) == WZErrC_ok;
+    other.unlock();
+    return free;
+}
+
+// The notes of the document as a fresh load (journal replayed) finds them.
+int notes_on_disk(const std::string& path)
+{
+    docwin::CountingDB reread;
+    if (docwin::load(reread, path) != WZErrC_ok)
+        return -1;
+    const int count = reread.get_nnotes();
+    reread.unload();
+    return count;
+}
+
+std::string first_recent()
+{
+    wzapplication()->load_recent();
+    const auto& files = wzapplication()->get_recent_files();
+    return files.empty() ? std::string() : files.front();
+}
+
+class FileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        docwin::app();
+        m_path = docwin::fresh_doc();
+        ASSERT_EQ(docwin::load(m_db, m_path), WZErrC_ok);
+        m_window.reset(new TestWindow(m_db));
+        ASSERT_EQ(m_window->lock(m_path, false), WZErrC_ok);
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        if (m_db.is_loaded())
+            m_db.unload();
+    }
+    docwin::QuietErrors m_quiet;
+    docwin::CountingDB m_db;
+    std::string m_path;
+    std::unique_ptr<TestWindow> m_window;
+};
+
+} // namespace
+
+TEST_F(FileTest, EveryEndOfTheLoopPutsTheFileAwayWithoutQuestions)
+{
+    const struct
+    {
+        const char* name;
+        bool autosave;
+        bool savedInFile; // else only the journal holds the change
+    } cases[] = {
+        {"autosave on: a final save", true, true},
+        {"autosave off: the journal is kept and replayed", false, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string path = docwin::fresh_doc();
+        docwin::CountingDB db;
+        ASSERT_EQ(docwin::load(db, path), WZErrC_ok);
+        db.set_autosave(row.autosave);
+        TestWindow window(db);
+        ASSERT_EQ(window.lock(path, false), WZErrC_ok);
+        ASSERT_FALSE(lock_free(path));
+        db.add_note("made after the last save");
+        ASSERT_TRUE(db.needs_save());
+
+        // An error dialog's Ok ends the loop with its value; no Quit runs.
+        const int code = run_loop([] { QCoreApplication::exit(300042); });
+        EXPECT_EQ(code, 300042);
+        EXPECT_TRUE(lock_free(path)) << "the lock is released";
+        EXPECT_EQ(first_recent(), path) << "the recent files are recorded";
+        EXPECT_EQ(db.is_loaded(), !row.savedInFile);
+        EXPECT_EQ(wztest::read_file(path).find("made after the last save") != std::string::npos, row.savedInFile);
+        EXPECT_EQ(notes_on_disk(path), 1) << "no completed operation is lost";
+    }
+}
+
+TEST_F(FileTest, AFailedLoadEndsWithAFailureOnlyAfterALoadError)
+{
+    EXPECT_EQ(run_loop([this] { m_window->db_failed(); }), WZErrC_okShutdown) << "the user's Quit or cancel";
+    EXPECT_FALSE(iswzwarn(WZErrC_okShutdown));
+
+    const int code = run_loop([this] {
+        wzwarning(WZErrC_FileRead, WZ_HERE, "The file could not be read.");
+        m_window->db_failed();
+    });
+    EXPECT_TRUE(iswzwarn(code)) << "a load error gives the failure status";
+    EXPECT_EQ(get_wzerror()->get_num_pending(), 0);
+}
+
+TEST_F(FileTest, FileNewWhileLoadedUnloadsFirstAndRecordsTheNameOnlyThen)
+{
+    const std::string fresh = wztest::temp_dir() + "/fresh";
+    // Changes and autosave off: the close overlay takes over and asks.
+    m_db.set_autosave(false);
+    m_db.add_note("unsaved");
+    wzapplication()->add_recent(m_path, 0);
+    m_window->file_new_selected(fresh);
+    EXPECT_TRUE(m_db.is_loaded()) << "the close overlay has not finished";
+    EXPECT_EQ(first_recent(), m_path) << "the new name is not yet the most recent";
+
+    // The overlay saved and unloaded, then reports its completion.
+    m_db.save(false, false, false);
+    m_window->do_unload();
+    m_window->create_pending();
+    EXPECT_EQ(first_recent(), fresh + ".zavozar");
+
+    // Nothing to save: the file is unloaded at once.
+    ASSERT_EQ(docwin::load(m_db, m_path), WZErrC_ok);
+    ASSERT_EQ(m_window->lock(m_path, false), WZErrC_ok);
+    m_window->file_new_selected(fresh + "2.zavozar");
+    EXPECT_FALSE(m_db.is_loaded());
+    EXPECT_TRUE(lock_free(m_path));
+    EXPECT_EQ(first_recent(), fresh + "2.zavozar") << "a name with the extension is used unchanged";
+}
+
+TEST_F(FileTest, QuitWithNothingToSaveUnloadsAndEndsWell)
+{
+    const int code = run_loop([this] { EXPECT_EQ(m_window->user_quit(false), WZErrC_ok); });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(m_db.is_loaded());
+    EXPECT_TRUE(lock_free(m_path));
+    EXPECT_EQ(first_recent(), m_path);
+}
+
+TEST_F(FileTest, QuitWithUnsavedChangesHandsOverToTheCloseOverlay)
+{
+    m_db.set_autosave(false);
+    m_db.add_note("unsaved");
+    int result = -1;
+    bool heldMeanwhile = false;
+    const int code = run_loop(
+        [&] {
+            result = m_window->user_quit(false);
+            QTimer::singleShot(100, [&] { heldMeanwhile = m_db.is_loaded() && !lock_free(m_path); });
+        },
+        300);
+    EXPECT_EQ(result, WZErrC_okCancel);
+    EXPECT_EQ(code, -12345) << "the loop goes on while the overlay asks";
+    EXPECT_TRUE(heldMeanwhile) << "the file stays loaded and locked";
+}
+
+TEST_F(FileTest, AHeldLockIsReportedAndAReleasedOneTakenAgain)
+{
+    TestWindow second(m_db);
+    EXPECT_EQ(second.lock(m_path, false), WZErrC_FileOpen);
+    m_window->unlock();
+    EXPECT_EQ(second.lock(m_path, false), WZErrC_ok);
+    second.unlock();
+}
+
+TEST_F(FileTest, SaveAsAddsTheExtensionAndHeadsTheRecentList)
+{
+    const std::string target = wztest::temp_dir() + "/report";
+    m_db.add_note("kept under the new name");
+    m_window->file_saveas_selected(target);
+    EXPECT_EQ(m_db.get_filename(), target + ".zavozar");
+    EXPECT_TRUE(wz_file_exists(target + ".zavozar"));
+    EXPECT_EQ(first_recent(), target + ".zavozar");
+    EXPECT_FALSE(m_db.needs_save());
+    EXPECT_FALSE(lock_free(target + ".zavozar")) << "the lock follows the document";
+    EXPECT_TRUE(lock_free(m_path));
+}
+
+TEST_F(FileTest, ExportWritesTheWholeDocument)
+{
+    m_db.add_note("exported");
+    const std::string target = wztest::temp_dir() + "/copy.zavozar";
+    m_window->db_export(target);
+    EXPECT_EQ(notes_on_disk(target), 1);
+}
+
+TEST_F(FileTest, SaveWithoutAFileOnlySaysSo)
+{
+    m_db.unload();
+    docwin::BoxAnswerer answer("Ok");
+    EXPECT_EQ(m_window->user_save(), WZErrC_ok);
+    EXPECT_TRUE(answer.m_seen);
+    EXPECT_EQ(answer.m_title, "Save");
+    EXPECT_EQ(answer.m_message, "There is no database file loaded.");
+}
+
+TEST(WZDBManagerQtFiles, ACopyInTheDataFolderTakesTheFirstFreeName)
+{
+    docwin::app();
+    const std::string data = wzapplication()->get_data_dir();
+    wz_create_dir(data, true);
+    const std::string base = "copytest" + std::to_string(::getpid());
+    EXPECT_EQ(WZDBManagerQt::app_file("/elsewhere/" + base + ".zavozar"), data + "/" + base + ".zavozar");
+    wztest::write_file(data + "/" + base + ".zavozar", "");
+    wztest::write_file(data + "/" + base + "0.zavozar", "");
+    EXPECT_EQ(WZDBManagerQt::app_file("/elsewhere/" + base + ".zavozar"), data + "/" + base + "1.zavozar");
+    for (int i = 1; i < 1000; ++i)
+        wztest::write_file(data + "/" + base + std::to_string(i) + ".zavozar", "");
+    EXPECT_EQ(WZDBManagerQt::app_file("/elsewhere/" + base + ".zavozar"), "") << "all 1000 names taken";
+}
+
+TEST(WZDBManagerQtMenus, TheRecentMenuIsHiddenBelowTwoFilesAndListsThemInOrder)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> files; // added in this order, so listed reversed
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"none", {}, {}},
+        {"one", {"/d/a.zavozar"}, {}},
+        {"two", {"/d/a.zavozar", "/d/b.zavozar"}, {"/d/b.zavozar", "/d/a.zavozar"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        docwin::app();
+        for (const std::string& file : row.files)
+            wzapplication()->add_recent(file, 0);
+        docwin::CountingDB db;
+        TestWindow window(db);
+        QMenu bar;
+        QMenu* recent = bar.addMenu("Recent");
+        EXPECT_EQ(window.recent_menu(*recent, &window, SLOT(db_cancelled())), WZErrC_ok);
+        std::vector<std::string> listed;
+        for (QAction* action : recent->actions())
+            listed.push_back(action->text().toStdString());
+        EXPECT_EQ(listed, row.listed);
+        EXPECT_EQ(recent->menuAction()->isVisible(), !row.listed.empty());
+    }
+}
+
+TEST_F(FileTest, UndoAsksWithTheOperationsNameAndNoChangesNothing)
+{
+    m_db.add_note("to undo");
+    const std::string operation = m_db.get_undo_operation();
+    {
+        docwin::BoxAnswerer answer("No");
+        m_window->undo_selected();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answer.m_title, "Undo");
+        EXPECT_EQ(answer.m_message, "Undo " + operation + "?");
+    }
+    EXPECT_EQ(m_db.get_nnotes(), 1);
+    {
+        docwin::BoxAnswerer answer("Yes");
+        m_window->undo_selected();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(m_db.get_nnotes(), 0);
+    {
+        docwin::BoxAnswerer answer("Yes");
+        m_window->redo_selected();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answer.m_message, "Redo " + operation + "?");
+    }
+    EXPECT_EQ(m_db.get_nnotes(), 1);
+}
+
+TEST(WZDBManagerQtMenus, HelpEntriesEndTheirTipsWithTheApplication)
+{
+    docwin::app();
+    docwin::CountingDB db;
+    TestWindow window(db);
+    QMenu menu;
+    QMenu help;
+    window.add_menus(menu, help);
+    EXPECT_TRUE(menu.actions().isEmpty());
+    ASSERT_EQ(help.actions().size(), 4);
+    EXPECT_TRUE(help.actions()[0]->isSeparator());
+    const char* expect[][2] = {{"User Manual", "Open the user manual for DocWin"},
+                               {"New Features", "List new features in DocWin"},
+                               {"Feedback", "Supply feedback for DocWin"}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expect[i][0]);
+        EXPECT_EQ(help.actions()[i + 1]->text().toStdString(), expect[i][0]);
+        EXPECT_EQ(help.actions()[i + 1]->toolTip().toStdString(), expect[i][1]);
+        EXPECT_EQ(help.actions()[i + 1]->statusTip().toStdString(), expect[i][1]);
+    }
+    EXPECT_EQ(help.actions()[1]->shortcut(), QKeySequence(Qt::Key_F1));
+}
