@@ -30,7 +30,11 @@ namespace {
 int run_loop(std::function<void()> step, int timeoutMs = 2000)
 {
     QTimer::singleShot(0, step);
-    QTimer::singleShot(timeoutMs, [] { QCoreApplication::exit(-12345); });
+    // Stopped on return, so that it cannot end a later loop.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(-12345); });
+    timeout.start(timeoutMs);
     return QCoreApplication::exec();
 }
 
@@ -136,19 +140,17 @@ TEST_F(FileTest, AFailedLoadEndsWithAFailureOnlyAfterALoadError)
 TEST_F(FileTest, FileNewWhileLoadedUnloadsFirstAndRecordsTheNameOnlyThen)
 {
     const std::string fresh = wztest::temp_dir() + "/fresh";
-    // Changes and autosave off: the close overlay takes over and asks.
-    m_db.set_autosave(false);
+    // Changes with autosave on: the close overlay saves without asking,
+    // unloads, and only then is the new name recorded.
+    m_db.set_autosave(true);
     m_db.add_note("unsaved");
     wzapplication()->add_recent(m_path, 0);
     m_window->file_new_selected(fresh);
-    EXPECT_TRUE(m_db.is_loaded()) << "the close overlay has not finished";
-    EXPECT_EQ(first_recent(), m_path) << "the new name is not yet the most recent";
-
-    // The overlay saved and unloaded, then reports its completion.
-    m_db.save(false, false, false);
-    m_window->do_unload();
-    m_window->create_pending();
-    EXPECT_EQ(first_recent(), fresh + ".zavozar");
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(m_db.is_loaded());
+    EXPECT_EQ(notes_on_disk(m_path), 1) << "the present file was saved first";
+    EXPECT_EQ(first_recent(), fresh + ".zavozar") << "recorded once the present file is put away";
 
     // Nothing to save: the file is unloaded at once.
     ASSERT_EQ(docwin::load(m_db, m_path), WZErrC_ok);
@@ -168,21 +170,26 @@ TEST_F(FileTest, QuitWithNothingToSaveUnloadsAndEndsWell)
     EXPECT_EQ(first_recent(), m_path);
 }
 
-TEST_F(FileTest, QuitWithUnsavedChangesHandsOverToTheCloseOverlay)
+TEST_F(FileTest, QuitWithUnsavedChangesAsksAndCancelKeepsRunning)
 {
     m_db.set_autosave(false);
     m_db.add_note("unsaved");
+    m_window->show(); // the question box is not the last window closed
+    docwin::BoxAnswerer answer("Cancel");
     int result = -1;
-    bool heldMeanwhile = false;
+    bool heldAfterwards = false;
     const int code = run_loop(
         [&] {
             result = m_window->user_quit(false);
-            QTimer::singleShot(100, [&] { heldMeanwhile = m_db.is_loaded() && !lock_free(m_path); });
+            QTimer::singleShot(100, [&] { heldAfterwards = m_db.is_loaded() && !lock_free(m_path); });
         },
-        300);
+        500);
     EXPECT_EQ(result, WZErrC_okCancel);
-    EXPECT_EQ(code, -12345) << "the loop goes on while the overlay asks";
-    EXPECT_TRUE(heldMeanwhile) << "the file stays loaded and locked";
+    EXPECT_EQ(answer.m_title, "Save");
+    EXPECT_EQ(answer.m_message, m_path + " has changes and needs to be saved.");
+    EXPECT_EQ(answer.m_buttons, std::vector<std::string>({"Save", "Discard", "Cancel"}));
+    EXPECT_EQ(code, -12345) << "Cancel keeps the program running";
+    EXPECT_TRUE(heldAfterwards) << "the file stays loaded and locked";
 }
 
 TEST_F(FileTest, AHeldLockIsReportedAndAReleasedOneTakenAgain)
