@@ -1,5 +1,7 @@
 #include "app/qt/exerciselistqt.h"
 
+#include "LibGui/qt/wzguideformqt.h"
+
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
@@ -64,7 +66,7 @@ void ExerciseListQt::setup_form()
     mButtonBox = raised_panel(new WZButtonBoxQt(this), "mButtonBox");
     verticalLayout_2->addWidget(mButtonBox);
     // Integration: the guide panel (WZGuideFormQt) takes this place.
-    guideForm = new QFrame(this);
+    guideForm = new WZGuideFormQt(this);
     guideForm->setObjectName("guideForm");
     guideForm->setMaximumHeight(200);
     verticalLayout_2->addWidget(guideForm);
@@ -163,8 +165,9 @@ std::ostream& operator<<(std::ostream& os, const ExerciseListQt& list)
 
 void ExerciseListQt::show_guide(bool show)
 {
-    // Integration: WZGuideFormQt::initialise(C_GuidePage, false) when shown.
     guideForm->setProperty("page", show ? C_GuidePage : "");
+    if (show)
+        wzhandle_error(WZ_CATCH_VALUE(guideForm->initialise(C_GuidePage, false)), 2);
     guideForm->setVisible(show);
 }
 

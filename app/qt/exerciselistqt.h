@@ -14,6 +14,7 @@ class QPushButton;
 class QTreeWidgetItem;
 class QVBoxLayout;
 class WZButtonBoxQt;
+class WZGuideFormQt;
 class WZTimeSelectQt;
 class WZTreeWidgetQt;
 
@@ -47,7 +48,7 @@ public:
     QVBoxLayout* verticalLayout_2;
     WZButtonBoxQt* mButtonBox;
     // Integration: becomes the guide panel (WZGuideFormQt) once it lands.
-    QFrame* guideForm;
+    WZGuideFormQt* guideForm;
     QFrame* frame;
     QVBoxLayout* verticalLayout;
     WZTreeWidgetQt* exerciseList;

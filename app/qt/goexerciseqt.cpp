@@ -125,6 +125,8 @@ void GoExerciseQt::setup_form()
     statusField = new QTextBrowser(this);
     statusField->setObjectName("statusField");
     statusField->setMaximumSize(QWIDGETSIZE_MAX, 100);
+    // The field grows with its text (see refresh) instead of scrolling.
+    statusField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont statusFont = statusField->font();
     statusFont.setPointSize(22);
     statusField->setFont(statusFont);
@@ -291,8 +293,14 @@ int GoExerciseQt::refresh(bool stamp)
         status = format_g("%.1f", elapsed.get_as_dseconds());
     }
     const QString shown = QString::fromStdString("\n    " + status);
-    if (statusField->toPlainText() != shown)
+    if (statusField->toPlainText() != shown) {
         statusField->setPlainText(shown);
+        // "Record Time!!" adds a third line that 100 pixels cut off.
+        const int needed = static_cast<int>(std::ceil(statusField->document()->size().height()))
+                           + 2 * statusField->frameWidth();
+        statusField->setMinimumHeight(needed);
+        statusField->setMaximumHeight(std::max(needed, 100));
+    }
 
     std::vector<double> solutions;
     for (int i = 0; i < n; ++i) {

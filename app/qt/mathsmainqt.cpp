@@ -3,23 +3,723 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/help/wzhelp.h"
+#include "LibDatabase/qt/wzcloudbuttonqt.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibGui/base/wznotifyitem.h"
+#include "LibGui/base/wznotifylist.h"
+#include "LibGui/base/wznotifyscheme.h"
+#include "LibGui/base/wzwindow.h"
+#include "LibGui/qt/wzaboutboxqt.h"
+#include "LibGui/qt/wzbuttonboxqt.h"
+#include "LibGui/qt/wzguideformqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
+#include "LibGui/qt/wznotifybarqt.h"
+#include "LibGui/qt/wztreewidgetqt.h"
+#include "LibGui/qt/wzwidgetmgrqt.h"
+#include "LibImage/qt/wzimagecacheqt.h"
+#include "LibImage/qt/wzimageviewerqt.h"
 #include "app/maths/mathsdb.h"
+#include "app/qt/exerciselistqt.h"
+#include "app/qt/goexerciseqt.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFrame>
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+const char* const MathsMainQt::C_PasteBuffer = "WazeloMathsBuffer";
+
+namespace {
+
+const char* const C_TransparentWhite = "background-color: rgba(255, 255, 255, 150);";
+
+std::string seconds_text(const WZDuration& length)
+{
+    if (!(length > WZDuration(0)))
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", length.get_as_dseconds());
+    return text;
+}
+
+// "\n    Finished", "\n    1 Exercise to go" or "\n    %d Exercises to go".
+std::string status_text(int remaining)
+{
+    if (remaining <= 0)
+        return "\n    Finished";
+    if (remaining == 1)
+        return "\n    1 Exercise to go";
+    char text[64];
+    std::snprintf(text, sizeof text, "\n    %d Exercises to go", remaining);
+    return text;
+}
+
+} // namespace
+
+struct MathsMainQt::Impl
+{
+    explicit Impl(MathsDB& db)
+        : m_db(db)
+        , m_imageCache(WZImageQt::e_Pixmap)
+    {
+    }
+    MathsDB& m_db;
+    WZIdList m_selected;
+    WZImageCacheQt m_imageCache;
+    WZImageViewerQt m_imageViewer;
+    QGraphicsView* m_imageView = nullptr;
+    WZButtonQt* m_finishedButton = nullptr;
+    int m_listHeight = 0;
+};
 
 MathsMainQt::MathsMainQt(MathsDB& database, QWidget* parent)
     : WZDBManagerQt(database, parent)
-    , m_mathsDB(database)
+    , impl(std::make_unique<Impl>(database))
 {
-    setObjectName("MathsMainQt");
-    setWindowTitle(QString::fromUtf8(wzapplication()->get_title().c_str()));
+    build_form();
     set_defaults(false);
 }
 
 MathsMainQt::~MathsMainQt() = default;
 
-void MathsMainQt::set_defaults(bool)
+QAction* MathsMainQt::add_action(QMenu* menu, const char* name, const char* text, const char* shortcut,
+                                 void (MathsMainQt::*slot)())
 {
+    auto* action = new QAction(QString::fromUtf8(text), this);
+    action->setObjectName(name);
+    if (shortcut != nullptr)
+        action->setShortcut(QKeySequence(QString::fromUtf8(shortcut)));
+    if (slot != nullptr)
+        connect(action, &QAction::triggered, this, slot);
+    menu->addAction(action);
+    return action;
+}
+
+void MathsMainQt::build_form()
+{
+    setObjectName("MathsMainQt");
+    resize(895, 706);
+    setWindowTitle("MainWindow");
+
+    m_centralwidget = new WZWidgetMgrQt(this);
+    m_centralwidget->setObjectName("centralwidget");
+    auto* horizontalLayout = new QHBoxLayout(m_centralwidget);
+    horizontalLayout->setSpacing(0);
+    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    auto* mainWidget = new WZWidgetQt(m_centralwidget);
+    mainWidget->setObjectName("mainWidget");
+    horizontalLayout->addWidget(mainWidget);
+    auto* verticalLayout2 = new QVBoxLayout(mainWidget);
+    verticalLayout2->setSpacing(0);
+    verticalLayout2->setContentsMargins(0, 0, 0, 0);
+    auto* mainFrame = new QFrame(mainWidget);
+    mainFrame->setObjectName("mainFrame");
+    mainFrame->setFrameShape(QFrame::StyledPanel);
+    mainFrame->setFrameShadow(QFrame::Raised);
+    verticalLayout2->addWidget(mainFrame);
+    auto* verticalLayout = new QVBoxLayout(mainFrame);
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_buttonBox = new WZButtonBoxQt(mainFrame);
+    m_buttonBox->setObjectName("buttonBox");
+    m_buttonBox->setFrameShape(QFrame::StyledPanel);
+    m_buttonBox->setFrameShadow(QFrame::Raised);
+    verticalLayout->addWidget(m_buttonBox);
+    m_notifyBar = new WZNotifyBarQt(mainFrame);
+    m_notifyBar->setObjectName("notifyBar");
+    verticalLayout->addWidget(m_notifyBar);
+    m_guideForm = new WZGuideFormQt(mainFrame);
+    m_guideForm->setObjectName("guideForm");
+    m_guideForm->setMinimumSize(0, 300);
+    m_guideForm->setMaximumSize(100000, 300);
+    verticalLayout->addWidget(m_guideForm);
+
+    m_scrollArea = new QScrollArea(mainFrame);
+    m_scrollArea->setObjectName("scrollArea");
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollAreaWidgetContents = new QWidget();
+    m_scrollAreaWidgetContents->setObjectName("scrollAreaWidgetContents");
+    m_scrollAreaWidgetContents->setGeometry(0, 0, 890, 347);
+    auto* verticalLayout4 = new QVBoxLayout(m_scrollAreaWidgetContents);
+    auto* sessionLayout = new QHBoxLayout();
+    sessionLayout->setSpacing(0);
+    m_sessionTree = new QTreeWidget(m_scrollAreaWidgetContents);
+    m_sessionTree->setObjectName("sessionTree");
+    m_sessionTree->setColumnCount(4);
+    m_sessionTree->setHeaderLabels({"Go", "Exercise", "Time", "Best"});
+    QFont listFont = m_sessionTree->font();
+    listFont.setPointSize(12);
+    m_sessionTree->setFont(listFont);
+    m_sessionTree->setRootIsDecorated(false);
+    m_sessionTree->setAllColumnsShowFocus(true);
+    m_sessionTree->header()->setDefaultSectionSize(40);
+    m_sessionTree->header()->setStretchLastSection(false);
+    m_sessionTree->setToolTip("This is the list of maths exercises, and the exercise results.");
+    sessionLayout->addWidget(m_sessionTree);
+    sessionLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    sessionLayout->setStretch(1, 1);
+    verticalLayout4->addLayout(sessionLayout);
+    verticalLayout4->addItem(new QSpacerItem(20, 103, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto* statusLayout = new QHBoxLayout();
+    statusLayout->setSpacing(0);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_sessionStatus = new QTextBrowser(m_scrollAreaWidgetContents);
+    m_sessionStatus->setObjectName("sessionStatus");
+    QFont statusFont = m_sessionStatus->font();
+    statusFont.setPointSize(16);
+    m_sessionStatus->setFont(statusFont);
+    m_sessionStatus->setMaximumSize(100, 100);
+    m_sessionStatus->setAutoFillBackground(false);
+    m_sessionStatus->setToolTip("This tells you how many exercises you still need to finish.");
+    statusLayout->addWidget(m_sessionStatus);
+    statusLayout->setStretch(0, 1);
+    verticalLayout4->addLayout(statusLayout);
+    m_scrollArea->setWidget(m_scrollAreaWidgetContents);
+    verticalLayout->addWidget(m_scrollArea);
+    verticalLayout->setStretch(3, 1);
+
+    m_mButtonBox = new WZButtonBoxQt(mainFrame);
+    m_mButtonBox->setObjectName("mButtonBox");
+    m_mButtonBox->setFrameShape(QFrame::StyledPanel);
+    m_mButtonBox->setFrameShadow(QFrame::Raised);
+    verticalLayout->addWidget(m_mButtonBox);
+    setCentralWidget(m_centralwidget);
+
+    // Menus; the slots are connected here, the two "Data Buffer" entries by
+    // their names.
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("menubar");
+    m_menuFile = bar->addMenu("&File");
+    m_menuFile->setObjectName("menuFile");
+    add_action(m_menuFile, "actionNew", "&New", nullptr, &MathsMainQt::new_selected);
+    add_action(m_menuFile, "actionOpen", "&Open", nullptr, &MathsMainQt::open_selected);
+    m_menuRecent = m_menuFile->addMenu("&Recent");
+    m_menuRecent->setObjectName("menuRecent");
+    QMenu* menuImport = m_menuFile->addMenu("Import");
+    menuImport->setObjectName("menuImport");
+    add_action(menuImport, "actionImport", "Data File", nullptr, &MathsMainQt::import_selected);
+    add_action(menuImport, "actionImportBuffer", "Data Buffer", nullptr, nullptr);
+    m_menuFile->addSeparator();
+    add_action(m_menuFile, "actionSave", "&Save", "Ctrl+S", &MathsMainQt::save_selected);
+    add_action(m_menuFile, "actionSaveAs", "Save &As", nullptr, &MathsMainQt::saveas_selected);
+    QMenu* menuExport = m_menuFile->addMenu("&Export");
+    menuExport->setObjectName("menu_Export");
+    add_action(menuExport, "actionExport", "Data File", nullptr, &MathsMainQt::export_selected);
+    add_action(menuExport, "actionExportBuffer", "Data Buffer", nullptr, nullptr);
+    add_action(m_menuFile, "actionQuit", "&Quit", "Ctrl+Q", &MathsMainQt::quit_selected);
+    QMenu* menuEdit = bar->addMenu("&Edit");
+    menuEdit->setObjectName("menuEdit");
+    add_action(menuEdit, "actionUndo", "&Undo", "Ctrl+Z", &MathsMainQt::undo_selected);
+    add_action(menuEdit, "actionRedo", "&Redo", "Ctrl+Y", &MathsMainQt::redo_selected);
+    QMenu* menuView = bar->addMenu("View");
+    menuView->setObjectName("menuView");
+    add_action(menuView, "actionZoomIn", "Zoom In", "=", &MathsMainQt::zoom_in);
+    add_action(menuView, "actionZoomOut", "Zoom Out", "-", &MathsMainQt::zoom_out);
+    add_action(menuView, "actionZoomOutAll", "Zoom Out All", "0", &MathsMainQt::zoom_out_all);
+    m_menuTools = bar->addMenu("&Tools");
+    m_menuTools->setObjectName("menuTools");
+    add_action(m_menuTools, "actionPreferences", "Preferences", nullptr, &MathsMainQt::preferences_selected);
+    add_action(m_menuTools, "actionSetExercises", "Set Exercises", nullptr, &MathsMainQt::set_exercises);
+    m_menuHelp = bar->addMenu("&Help");
+    m_menuHelp->setObjectName("menuHelp");
+    add_action(m_menuHelp, "actionAbout", "&About", nullptr, &MathsMainQt::about_selected);
+    // No F1 here: F1 belongs to the Help button of the panel holding the
+    // focus, and an ambiguous shortcut would run nothing at all.
+    add_action(m_menuHelp, "actionUserManual", "User &Manual", nullptr, &MathsMainQt::manual_selected);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void MathsMainQt::set_defaults(bool withBase)
+{
+    if (withBase)
+        WZDBManagerQt::set_defaults(true);
+
+    // The picture lies behind the list, outside every layout; resizeEvent
+    // stretches it over the whole central area.
+    auto* view = new QGraphicsView(m_scrollAreaWidgetContents);
+    view->setObjectName("imageView");
+    view->setToolTip("This area shows a different image (on rotation) after each exercise.   Use the Settings to "
+                     "choose your own background images.");
+    view->setGeometry(0, 0, 500, 500);
+    view->setScene(&impl->m_imageViewer);
+    view->lower();
+    impl->m_imageView = view;
+    impl->m_listHeight = 0;
+
+    m_sessionTree->raise();
+    m_sessionTree->setStyleSheet(C_TransparentWhite);
+    for (int column = 0; column < 4; ++column)
+        m_sessionTree->headerItem()->setBackground(column, QBrush(QColor(255, 255, 255, 200)));
+    m_sessionStatus->raise();
+    m_sessionStatus->setStyleSheet(C_TransparentWhite);
+
+    QTimer::singleShot(1000, this, &MathsMainQt::timer_expired);
+
+    add_menus(*m_menuTools, *m_menuHelp);
+    // The base's own "User Manual" entry takes no F1 either.
+    for (QAction* action : m_menuHelp->actions())
+        if (action->text() == "User Manual")
+            action->setShortcut(QKeySequence());
+    wzhandle_error(WZ_CATCH_VALUE(recent_menu(*m_menuRecent, this, SLOT(recent_seleted()))), 2);
+    connect(m_centralwidget, &WZWidgetMgrQt::trigger_update, this, &MathsMainQt::update_needed);
+
+    m_buttonBox->set_button_width(70);
+    auto* cloud = new WZCloudButtonQt(this, this);
+    m_buttonBox->add_widget(cloud, "Push to iCloud.", false, false);
+    m_buttonBox->add_button(":/WazeloMathsImages/images/32/SetExercise.png", "Set up the maths exercises.", false,
+                            false, this, &MathsMainQt::set_exercises, "");
+    m_buttonBox->add_button(":/LibGui/images/32/Menu.png",
+                            "The Wazelo Maths utility menu.\n(Settings, User Manual, About)", false, false, this,
+                            &MathsMainQt::app_menu_pressed, "");
+
+    impl->m_finishedButton =
+        m_mButtonBox->add_button(":/WazeloMathsImages/images/original/Finished.png", "Closes this maths session.",
+                                 true, false, this, &MathsMainQt::exercise_finished, "");
+
+    m_buttonBox->add_button(":/WazeloMathsImages/images/32/ZoomIn.png", "Zoom the background image in.", true, true,
+                            this, &MathsMainQt::zoom_in, "");
+    m_buttonBox->add_button(":/WazeloMathsImages/images/32/ZoomOut.png", "Zoom the background image out.", true,
+                            false, this, &MathsMainQt::zoom_out, "");
+    m_buttonBox->add_button(":/WazeloMathsImages/images/32/ZoomAll.png", "Zoom the background image all the way out.",
+                            true, false, this, &MathsMainQt::zoom_out_all, "");
+    m_buttonBox->add_help(*this, "WazeloMaths.html", "You can start running exercises from the main screen.");
+
+    if (WZWindow::is_mobile()) {
+        menuBar()->hide();
+    } else {
+        findChild<QAction*>("actionExportBuffer")->setVisible(false);
+        findChild<QAction*>("actionImportBuffer")->setVisible(false);
+    }
+    m_centralwidget->set_maxcolumns(2);
+    connect(m_centralwidget, &WZWidgetMgrQt::widgetmgr_enabled, this,
+            [this](bool enabled, bool) { widgetmgr_enabled(enabled); });
+    m_guideForm->hide();
+
+    wzhandle_error(WZ_CATCH_VALUE(initialise_notify(*m_notifyBar, "", "")), 2);
+    edit_notify().add_scheme(
+        new WZNotifyScheme(MathsDB::C_NotifySession, "Next Session", 100, "", true, WZColour(100, 100, 0, 100)));
+}
+
+void MathsMainQt::dump(std::ostream& os, int indent) const
+{
+    const std::string pad(static_cast<size_t>(indent) * 2, ' ');
+    os << pad << "MathsDesktopQt\n" << pad << "  Base Class\n";
+    WZDBManagerQt::dump(os, indent + 2);
+}
+
+std::ostream& operator<<(std::ostream& os, const MathsMainQt& window)
+{
+    window.dump(os, 0);
+    return os;
+}
+
+WZButtonQt* MathsMainQt::get_finished_button() const
+{
+    return impl->m_finishedButton;
+}
+
+QGraphicsView* MathsMainQt::get_image_view() const
+{
+    return impl->m_imageView;
+}
+
+int MathsMainQt::get_list_height() const
+{
+    return impl->m_listHeight;
+}
+
+int MathsMainQt::show_dialog()
+{
+    WZ_RETURN_ON_WARN(WZMainWindowQt::show_dialog());
+    raise();
+    WZ_RETURN_ON_WARN(impl->m_db.start());
+    WZ_PASS_ON(impl->m_db.set_autosave(true));
+    m_menuRecent->clear();
+    m_menuRecent->menuAction()->setVisible(true);
+    WZ_RETURN_ON_WARN(recent_menu(*m_menuRecent, this, SLOT(recent_seleted())));
+    std::string picture;
+    WZ_RETURN_ON_WARN(impl->m_db.get_current_image(picture));
+    WZ_RETURN_ON_WARN(display_image(picture));
+    QCoreApplication::processEvents();
+    return WZErrC_ok;
+}
+
+int MathsMainQt::update_display()
+{
+    WZ_RETURN_ON_WARN(WZDBManagerQt::update_display());
+    const Session* session = impl->m_db.current_session();
+    if (session != nullptr && session->get_ngos() == 0) {
+        WZ_PASS_ON(m_guideForm->initialise("maths_welcome.html", false));
+        m_guideForm->show();
+    } else {
+        m_guideForm->hide();
+    }
+    const bool finished = impl->m_db.get_remaining_exercises() == 0;
+    impl->m_finishedButton->setVisible(finished);
+    m_mButtonBox->setVisible(finished);
+    setWindowTitle(QString::fromStdString(wzapplication()->get_application()));
+    WZ_RETURN_ON_WARN(display_session());
+    return WZErrC_ok;
+}
+
+int MathsMainQt::display_session()
+{
+    m_sessionTree->blockSignals(true);
+    m_sessionTree->clear();
+    impl->m_listHeight = 0;
+    MathsDB& db = impl->m_db;
+    if (const Session* session = db.current_session()) {
+        for (int i = 0; i < session->get_ngos(); ++i) {
+            const int goId = session->get_go_no(i);
+            const Go* go = db.get_go_id(goId);
+            const Exercise* exercise = go != nullptr ? db.get_exercise_id(go->get_exercise()) : nullptr;
+            if (exercise == nullptr)
+                continue;
+            auto* item = new QTreeWidgetItem(m_sessionTree);
+            item->setData(0, Qt::UserRole, goId);
+            auto* button = new QPushButton(go->is_complete() ? "Again" : "Go");
+            button->setMaximumWidth(60);
+            button->setFont(m_sessionTree->font());
+            button->setProperty("Go", goId);
+            connect(button, SIGNAL(clicked()), this, SLOT(go_exercise()));
+            m_sessionTree->setItemWidget(item, 0, button);
+
+            const WZDateSlot& slot = go->get_time();
+            const WZDuration length = slot.get_end() - slot.get_start();
+            const WZDuration best = db.get_best_time(exercise->get_id(), -1);
+            const QBrush clear(QColor(255, 255, 255, 0));
+            item->setText(1, QString::fromStdString(exercise->get_name()));
+            item->setBackground(1, clear);
+            item->setText(2, QString::fromStdString(seconds_text(length)));
+            const bool isBest = best > WZDuration(0) && length == best;
+            item->setBackground(2, isBest ? QBrush(QColor(255, 255, 0, 128)) : clear);
+            item->setText(3, QString::fromStdString(seconds_text(best)));
+            item->setBackground(3, clear);
+            if (impl->m_selected.is_marked(goId, -1, -1))
+                item->setSelected(true);
+            const int height = m_sessionTree->visualItemRect(item).height();
+            // The first row counts twice: once more for the header.
+            impl->m_listHeight += m_sessionTree->topLevelItemCount() == 1 ? 2 * height : height;
+        }
+    }
+    m_sessionTree->blockSignals(false);
+
+    m_sessionStatus->setPlainText(QString::fromStdString(status_text(db.get_remaining_exercises())));
+    const QFontMetrics metrics(m_sessionStatus->document()->defaultFont());
+    const QSize size = metrics.size(Qt::TextSingleLine, m_sessionStatus->toPlainText());
+    m_sessionStatus->setMinimumSize(size.width() + 50, size.height() + 50);
+    m_sessionStatus->setMaximumSize(size.width() + 50, size.height() + 50);
+    handle_resize();
+    return WZErrC_ok;
+}
+
+void MathsMainQt::handle_resize()
+{
+    for (int column = 0; column < 4; ++column)
+        m_sessionTree->resizeColumnToContents(column);
+    impl->m_listHeight = std::clamp(impl->m_listHeight, 50, 500);
+    m_sessionTree->setMinimumHeight(impl->m_listHeight + 2);
+    m_sessionTree->setMaximumHeight(impl->m_listHeight + 2);
+    int width = 5;
+    for (int column = 0; column < 4; ++column)
+        width += m_sessionTree->columnWidth(column);
+    m_sessionTree->setMinimumWidth(width);
+    m_sessionTree->setMaximumWidth(width);
+}
+
+void MathsMainQt::resizeEvent(QResizeEvent* event)
+{
+    impl->m_imageView->setGeometry(0, 0, m_centralwidget->width(), m_centralwidget->height());
+    handle_resize();
+    WZDBManagerQt::resizeEvent(event);
+}
+
+void MathsMainQt::timer_expired()
+{
+    impl->m_imageView->setResizeAnchor(QGraphicsView::AnchorUnderMouse);
+    impl->m_imageView->setDragMode(QGraphicsView::ScrollHandDrag);
+}
+
+void MathsMainQt::zoom_in()
+{
+    impl->m_imageViewer.zoom(1.2);
+}
+
+void MathsMainQt::zoom_out()
+{
+    impl->m_imageViewer.zoom(0.8);
+}
+
+void MathsMainQt::zoom_out_all()
+{
+    impl->m_imageViewer.zoom_out_all();
+}
+
+int MathsMainQt::display_image(const std::string& picture)
+{
+    if (picture.empty())
+        return WZErrC_ok;
+    WZ_RETURN_ON_WARN(impl->m_imageViewer.load_image(picture, 0, &impl->m_imageCache, false));
+    impl->m_imageViewer.zoom_out_all();
+    const QGraphicsItem* item = impl->m_imageViewer.get_item();
+    const QGraphicsView* view = impl->m_imageView;
+    if (item == nullptr || item->boundingRect().height() <= 0 || view->height() <= 0 || view->width() <= 0)
+        return WZErrC_ok;
+    const double a = item->boundingRect().width() / item->boundingRect().height();
+    const double v = static_cast<double>(view->width()) / view->height();
+    if (a <= 0 || v <= 0)
+        return WZErrC_ok;
+    impl->m_imageViewer.zoom(a > v ? a / v : v / a);
+    return WZErrC_ok;
+}
+
+void MathsMainQt::on_sessionTree_itemSelectionChanged()
+{
+    impl->m_selected.clear();
+    for (const QTreeWidgetItem* item : m_sessionTree->selectedItems())
+        impl->m_selected.add(WZId(item->data(0, Qt::UserRole).toInt(), -1, -1));
+}
+
+void MathsMainQt::go_exercise()
+{
+    const auto* button = qobject_cast<const QPushButton*>(sender());
+    if (button == nullptr)
+        return;
+    const int goId = button->property("Go").toInt();
+    wzhandle_error(WZ_CATCH_VALUE(start_exercise(goId)), 2);
+}
+
+int MathsMainQt::start_exercise(int goId)
+{
+    const Go* go = impl->m_db.get_go_id(goId);
+    if (go == nullptr)
+        return wzerror(WZErrC_Assert, WZ_HERE, "Assertion Failed: go != nullptr");
+    if (go->is_complete())
+        WZ_RETURN_ON_WARN(impl->m_db.add_go(go->get_exercise(), goId));
+    WZ_RETURN_ON_WARN(GoExerciseQt::start_exercise(impl->m_db, goId, this));
+    return WZErrC_ok;
+}
+
+void MathsMainQt::exercise_finished()
+{
+    // The new session is shown before the window goes down: a minimised
+    // window skips its refreshes, so it would come back showing the old one.
+    if (wzhandle_error(WZ_CATCH_VALUE(impl->m_db.start()), 2) >= 2)
+        return;
+    if (wzhandle_error(WZ_CATCH_VALUE(on_db_changed()), 2) >= 2)
+        return;
+    if (!WZWindow::is_mobile())
+        setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void MathsMainQt::set_exercises()
+{
+    if (wzhandle_error(WZ_CATCH_VALUE(ExerciseListQt::start_edit(impl->m_db, this)), 2) >= 2)
+        return;
+    if (wzhandle_error(WZ_CATCH_VALUE(impl->m_db.recalculate(WZDatabase::E_RecalcPartial)), 2) >= 2)
+        return;
+    if (wzhandle_error(WZ_CATCH_VALUE(update_display()), 2) >= 2)
+        return;
+    std::string picture;
+    if (wzhandle_error(WZ_CATCH_VALUE(impl->m_db.get_current_image(picture)), 2) >= 2)
+        return;
+    wzhandle_error(WZ_CATCH_VALUE(display_image(picture)), 2);
+}
+
+void MathsMainQt::update_needed()
+{
+    std::string picture;
+    if (wzhandle_error(WZ_CATCH_VALUE(impl->m_db.get_current_image(picture)), 2) >= 2)
+        return;
+    if (wzhandle_error(WZ_CATCH_VALUE(display_image(picture)), 2) >= 2)
+        return;
+    wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
+}
+
+int MathsMainQt::generate_notify(WZNotifyList& list)
+{
+    const Session* session = impl->m_db.current_session();
+    // Without a session (after an undo of the start) nothing is due.
+    const WZDate start = session != nullptr ? session->get_start() : WZDate();
+    const WZDate now = WZDateUtils::now();
+    const WZDate today = WZDateUtils::start_day(now);
+    const std::vector<WZDuration>& reminders = impl->m_db.get_reminders();
+    const auto message = [](const WZDate& at) { return "Reminder: " + at.to_string("%t") + " Maths Session"; };
+
+    if (start.is_ok()) {
+        bool found = false;
+        WZDate due;
+        for (const WZDuration& r : reminders) {
+            const WZDate t = today + r;
+            if (t <= now && start < t && (!found || due < t)) {
+                due = t;
+                found = true;
+            }
+        }
+        if (found)
+            list.add(WZNotifyItem(message(due), WZId(MathsDB::C_NotifySession, -1, -1), MathsDB::C_NotifySession,
+                                  50.0, WZDate(WZDate::E_Blank)));
+    }
+    bool found = false;
+    WZDate next;
+    for (const WZDuration& r : reminders) {
+        WZDate t = today + r;
+        if (t <= now)
+            t += WZDuration(WZDate::C_DaySecs);
+        if (!found || t < next) {
+            next = t;
+            found = true;
+        }
+    }
+    if (found)
+        list.add(WZNotifyItem(message(next), WZId(MathsDB::C_NotifySession, -1, -1), MathsDB::C_NotifySession, 50.0,
+                              next));
+    return WZErrC_ok;
+}
+
+int MathsMainQt::select_notify(const WZIdList&)
+{
+    // Without a session there is nothing to finish.
+    Session* session = impl->m_db.current_session();
+    if (session != nullptr && impl->m_db.get_remaining_exercises() == 0) {
+        session->set_complete(true);
+        WZ_RETURN_ON_WARN(impl->m_db.start());
+        WZ_RETURN_ON_WARN(update_display());
+    }
+    if (WZTreeWidgetQt* tree = m_notifyBar->get_tree())
+        tree->clearSelection();
+    return WZErrC_ok;
+}
+
+void MathsMainQt::refresh_after(int value)
+{
+    if (wzhandle_error(value, 2) < 2)
+        wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
+}
+
+void MathsMainQt::new_selected()
+{
+    const std::string filter = "*" + MathsDB::C_FileExtension;
+    refresh_after(WZ_CATCH_VALUE(
+        user_create("New Maths File", filter, WZDBManager::get_default_filename("maths"), true)));
+}
+
+void MathsMainQt::open_selected()
+{
+    refresh_after(WZ_CATCH_VALUE(user_open("Open Maths File", "*" + MathsDB::C_FileExtension, true)));
+}
+
+void MathsMainQt::recent_seleted()
+{
+    const auto* action = qobject_cast<const QAction*>(sender());
+    const std::string name = action != nullptr ? action->text().toUtf8().toStdString() : std::string();
+    if (name.empty())
+        return;
+    const int value = WZ_CATCH_VALUE(do_load(name, impl->m_db.get_filename(), false, true));
+    if (wzhandle_error(value, 2) < 2 && value == WZErrC_ok)
+        wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
+}
+
+void MathsMainQt::import_selected()
+{
+    refresh_after(WZ_CATCH_VALUE(user_import("Maths File to import", "*" + MathsDB::C_FileExtension, true, false)));
+}
+
+void MathsMainQt::on_actionImportBuffer_triggered()
+{
+    WZ_CATCH_VALUE(import_paste_buffer(C_PasteBuffer, false));
+    WZMessageBoxQt::information("Import", "Database import complete", this);
+}
+
+void MathsMainQt::save_selected()
+{
+    wzhandle_error(WZ_CATCH_VALUE(user_save()), 2);
+}
+
+void MathsMainQt::saveas_selected()
+{
+    if (wzhandle_error(WZ_CATCH_VALUE(user_save_as()), 2) < 2)
+        setWindowTitle(QString::fromStdString(impl->m_db.get_filename()));
+}
+
+void MathsMainQt::export_selected()
+{
+    wzhandle_error(WZ_CATCH_VALUE(user_export("", "")), 2);
+}
+
+void MathsMainQt::on_actionExportBuffer_triggered()
+{
+    WZ_CATCH_VALUE(export_paste_buffer(C_PasteBuffer));
+    WZMessageBoxQt::information("Export", "Export of database complete.\nYou can now load this data into another app",
+                                this);
+}
+
+void MathsMainQt::quit_selected()
+{
+    wzhandle_error(WZ_CATCH_VALUE(user_quit(false)), 2);
+}
+
+void MathsMainQt::undo_selected()
+{
+    refresh_after(WZ_CATCH_VALUE(impl->m_db.undo()));
+}
+
+void MathsMainQt::redo_selected()
+{
+    refresh_after(WZ_CATCH_VALUE(impl->m_db.redo()));
+}
+
+void MathsMainQt::about_selected()
+{
+    wzhandle_error(WZ_CATCH_VALUE(WZAboutBoxQt::start(this)), 2);
+}
+
+void MathsMainQt::manual_selected()
+{
+    WZ_CATCH_VALUE(wzhelp()->start("", this));
+}
+
+void MathsMainQt::preferences_selected()
+{
+    // The preferences dialog comes with the preferences pages; until then
+    // the entry has nothing to open.
+}
+
+void MathsMainQt::app_menu_pressed()
+{
+    // The utility menu: settings, the manual and the about box.
+    QMenu menu(this);
+    menu.addAction(findChild<QAction*>("actionPreferences"));
+    menu.addAction(findChild<QAction*>("actionUserManual"));
+    menu.addAction(findChild<QAction*>("actionAbout"));
+    menu.exec(QCursor::pos());
+}
+
+void MathsMainQt::widgetmgr_enabled(bool enabled)
+{
+    menuBar()->setEnabled(enabled);
 }
 
 void MathsMainQt::closeEvent(QCloseEvent* event)

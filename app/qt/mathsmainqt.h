@@ -2,22 +2,128 @@
 
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 
-class MathsDB;
+#include <iosfwd>
+#include <memory>
+#include <string>
 
-// The maths main window on the maths database. So far it is the document
-// window: closing it is Quit.
+class MathsDB;
+class QAction;
+class QFrame;
+class QGraphicsView;
+class QMenu;
+class QResizeEvent;
+class QScrollArea;
+class QTextBrowser;
+class QTreeWidget;
+class WZButtonBoxQt;
+class WZButtonQt;
+class WZGuideFormQt;
+class WZNotifyBarQt;
+class WZWidgetMgrQt;
+
+// The maths main window, the program's only document window: the current
+// session's runs (Go or Again, time, best) over the reward picture, how many
+// runs remain, the welcome guide while the session has none, the Finished
+// button once all are done, the practice reminders as "Next Session"
+// notifications, and the menus and tool strips. Practice runs, the exercise
+// list and the editor open embedded in its column manager.
 class MathsMainQt : public WZDBManagerQt
 {
     Q_OBJECT
 
 public:
+    // The paste buffer of the data-buffer import and export.
+    static const char* const C_PasteBuffer;
+
     MathsMainQt(MathsDB& database, QWidget* parent);
     ~MathsMainQt() override;
     void set_defaults(bool withBase = true);
+    void dump(std::ostream& os, int indent) const override;
+
+    // After every completed load: a new session, autosave on, the recent
+    // files, the current picture.
+    int show_dialog() override;
+    int update_display() override;
+    int generate_notify(WZNotifyList& list) override;
+    int select_notify(const WZIdList& selection) override;
+
+    // The session list, rebuilt from the database.
+    int display_session();
+    // Sizes the list to its columns and rows (50 to 500 pixels of rows).
+    void handle_resize();
+    // Shows the picture covering the whole view; an empty name keeps the
+    // picture shown.
+    int display_image(const std::string& picture);
+    // The practice window on the run, or on a fresh run of its exercise
+    // when the run is complete.
+    int start_exercise(int goId);
+
+    QTreeWidget* get_session_tree() const { return m_sessionTree; }
+    QTextBrowser* get_session_status() const { return m_sessionStatus; }
+    WZButtonBoxQt* get_button_box() const { return m_buttonBox; }
+    WZButtonBoxQt* get_bottom_box() const { return m_mButtonBox; }
+    WZButtonQt* get_finished_button() const;
+    WZGuideFormQt* get_guide_form() const { return m_guideForm; }
+    WZNotifyBarQt* get_notify_bar() const { return m_notifyBar; }
+    QGraphicsView* get_image_view() const;
+    QMenu* get_recent_menu() const { return m_menuRecent; }
+    int get_list_height() const;
+
+public slots:
+    void zoom_in();
+    void zoom_out();
+    void zoom_out_all();
+    void set_exercises();
+    void on_sessionTree_itemSelectionChanged();
+    void go_exercise();
+    void exercise_finished();
+    void timer_expired();
+    void app_menu_pressed();
+    void quit_selected();
+    void preferences_selected();
+    void about_selected();
+    void manual_selected();
+    void new_selected();
+    void open_selected();
+    void recent_seleted();
+    void import_selected();
+    void on_actionImportBuffer_triggered();
+    void save_selected();
+    void saveas_selected();
+    void export_selected();
+    void on_actionExportBuffer_triggered();
+    void undo_selected();
+    void redo_selected();
+    void update_needed();
+    void widgetmgr_enabled(bool enabled);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    MathsDB& m_mathsDB;
+    void build_form();
+    QAction* add_action(QMenu* menu, const char* name, const char* text, const char* shortcut,
+                        void (MathsMainQt::*slot)());
+    // Runs the refresh after a menu action that changed the document.
+    void refresh_after(int value);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+
+    WZWidgetMgrQt* m_centralwidget = nullptr;
+    WZButtonBoxQt* m_buttonBox = nullptr;
+    WZNotifyBarQt* m_notifyBar = nullptr;
+    WZGuideFormQt* m_guideForm = nullptr;
+    QScrollArea* m_scrollArea = nullptr;
+    QWidget* m_scrollAreaWidgetContents = nullptr;
+    QTreeWidget* m_sessionTree = nullptr;
+    QTextBrowser* m_sessionStatus = nullptr;
+    WZButtonBoxQt* m_mButtonBox = nullptr;
+    QMenu* m_menuFile = nullptr;
+    QMenu* m_menuRecent = nullptr;
+    QMenu* m_menuTools = nullptr;
+    QMenu* m_menuHelp = nullptr;
 };
+
+std::ostream& operator<<(std::ostream& os, const MathsMainQt& window);

@@ -4,6 +4,7 @@
 //   Reminders: kept sorted, a blank time adds nothing and removes the one
 //              being changed; deleting after a question.
 //   Safety:    every change is journalled at once; closing re-plans.
+#include "LibGui/qt/wzguideformqt.h"
 #include "app/qt/exerciselistqt.h"
 
 #include "LibDate/date/wzdateutils.h"

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <sstream>
@@ -222,6 +223,9 @@ TEST_F(PracticeRun, AFasterRunThanEveryEarlierOneIsARecordAndDrawsTheGraph)
         type(*run, 1, "63");
         EXPECT_EQ(c.expect, status(*run));
         EXPECT_EQ(c.record, run->statusField->styleSheet().contains("yellow"));
+        // The whole text shows: no line is cut off below the field.
+        EXPECT_GE(run->statusField->maximumHeight(),
+                  static_cast<int>(run->statusField->document()->size().height()));
         int lines = 0;
         for (QGraphicsItem* item : run->graph_scene().items())
             if (qgraphicsitem_cast<QGraphicsLineItem*>(item) != nullptr)
