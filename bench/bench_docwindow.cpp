@@ -11,6 +11,7 @@
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzqtapp.h"
 #include "app/maths/mathsdb.h"
+#include "bench/mathsbenchdoc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -36,23 +36,6 @@ public:
     int load_file(const std::string&) override { return WZErrC_ok; }
 };
 
-// A finished run of the exercise, started at `start`, as read from a file.
-Go* finished_run(int exerciseId, const WZDate& start)
-{
-    Go made;
-    made.set_exercise(exerciseId);
-    made.set_time(WZDateSlot(start, start + WZDuration(25L), true));
-    Question* q = new Question();
-    q->set_answer(0.0);
-    made.add_question(q);
-    made.update(false);
-    std::stringstream text;
-    made.write_class(text, 0);
-    Go* go = new Go();
-    go->read_class(text, 0);
-    return go;
-}
-
 // The document on its file, loaded in a window whose update cycle is
 // driven directly; the user is idle and the full recalculation gate shut,
 // as between two full cycles.
@@ -62,18 +45,10 @@ struct Document
     {
         const std::string path = dir.path().toStdString() + "/bench.zavozar";
         db.load(path, /*create=*/true, "", true, true, false);
-        for (int i = 0; i < 10; ++i) {
-            Exercise* e = new Exercise();
-            e->set_type(Exercise::E_TimesTables);
-            e->set_value(i + 2, true);
-            e->set_schedule(1);
-            e->set_name(e->generate_name());
-            db.add_exercise(e);
-            exercises.push_back(e->get_id());
-        }
+        exercises = benchdoc::add_exercises(db);
         const WZDate base = WZDateUtils::now() - WZDuration(400, 0, 0);
         for (int r = 0; r < C_Runs; ++r) {
-            Go* go = finished_run(exercises[static_cast<size_t>(r % 10)], base + WZDuration(r * 60L));
+            Go* go = benchdoc::finished_run(exercises[static_cast<size_t>(r % 10)], base + WZDuration(r * 60L));
             db.add_object(go, &db, MathsDB::C_GoTag, "", -1, "", -1);
         }
         db.complete_operation("Runs");
@@ -121,7 +96,7 @@ void BM_CycleAfterFinishedRun(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         start += WZDuration(60L);
-        doc.db.add_object(finished_run(doc.exercises[0], start), &doc.db, MathsDB::C_GoTag, "", -1, "", -1);
+        doc.db.add_object(benchdoc::finished_run(doc.exercises[0], start), &doc.db, MathsDB::C_GoTag, "", -1, "", -1);
         doc.db.complete_operation("Finish run");
         state.ResumeTiming();
         benchmark::DoNotOptimize(doc.window->do_periodic_update());

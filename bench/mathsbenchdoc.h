@@ -27,6 +27,24 @@ inline std::vector<int> add_exercises(MathsDB& db)
     return exercises;
 }
 
+// A finished run of the exercise, started at `start` and taking 25 s, as
+// read back from a file: complete, with its times, without questions.
+inline Go* finished_run(int exerciseId, const WZDate& start)
+{
+    Go made;
+    made.set_exercise(exerciseId);
+    made.set_time(WZDateSlot(start, start + WZDuration(25L), true));
+    Question* q = new Question();
+    q->set_answer(0.0);
+    made.add_question(q);
+    made.update(false);
+    std::stringstream text;
+    made.write_class(text, 0);
+    Go* go = new Go();
+    go->read_class(text, 0);
+    return go;
+}
+
 // Adds `sessions` closed sessions of ten runs of the exercises, starting
 // 400 days ago; false when a run read back is not complete with its times.
 inline bool add_sessions(MathsDB& db, const std::vector<int>& exercises, int sessions)
@@ -39,18 +57,7 @@ inline bool add_sessions(MathsDB& db, const std::vector<int>& exercises, int ses
         session->set_complete(true);
         db.add_object(session, &db, MathsDB::C_SessionTag, "", -1, "", -1);
         for (int r = 0; r < 10; ++r) {
-            Go made;
-            made.set_exercise(exercises[static_cast<size_t>(r)]);
-            const WZDate start = session->get_start() + WZDuration(r * 30L);
-            made.set_time(WZDateSlot(start, start + WZDuration(25L), true));
-            Question* q = new Question();
-            q->set_answer(0.0);
-            made.add_question(q);
-            made.update(false);
-            std::stringstream text;
-            made.write_class(text, 0);
-            Go* go = new Go();
-            go->read_class(text, 0);
+            Go* go = finished_run(exercises[static_cast<size_t>(r)], session->get_start() + WZDuration(r * 30L));
             complete = complete && go->is_complete() && go->is_started();
             db.add_object(go, &db, MathsDB::C_GoTag, "", -1, "", -1);
             session->add_go(go->get_id());
