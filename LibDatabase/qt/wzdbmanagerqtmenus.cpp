@@ -3,14 +3,15 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/help/wzhelp.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
+
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/qt/wzaboutboxqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 
 #include <QAction>
-#include <QKeySequence>
 #include <QMenu>
 
 void WZDBManagerQt::add_menus(QMenu&, QMenu& helpMenu)
@@ -32,8 +33,8 @@ void WZDBManagerQt::add_menus(QMenu&, QMenu& helpMenu)
         const QString tip = QString::fromUtf8(entry.tip) + application;
         action->setToolTip(tip);
         action->setStatusTip(tip);
-        if (entry.slot == &WZDBManagerQt::manual_selected)
-            action->setShortcut(QKeySequence(Qt::Key_F1));
+        // No F1: F1 opens the quick tour of the panel holding the focus,
+        // and Qt runs no shortcut that two actions hold.
         connect(action, &QAction::triggered, this, entry.slot);
         helpMenu.addAction(action);
     }
@@ -60,6 +61,7 @@ int WZDBManagerQt::recent_menu(QMenu& menu, QObject* receiver, const char* membe
 // the help and release-notes windows; until then the entries do nothing.
 void WZDBManagerQt::manual_selected()
 {
+    wzhandle_error(WZ_CATCH_VALUE(wzhelp()->start("", this)), 2);
 }
 
 void WZDBManagerQt::features_selected()

@@ -278,10 +278,6 @@ void MathsMainQt::set_defaults(bool withBase)
     QTimer::singleShot(1000, this, &MathsMainQt::timer_expired);
 
     add_menus(*m_menuTools, *m_menuHelp);
-    // The base's own "User Manual" entry takes no F1 either.
-    for (QAction* action : m_menuHelp->actions())
-        if (action->text() == "User Manual")
-            action->setShortcut(QKeySequence());
     wzhandle_error(WZ_CATCH_VALUE(recent_menu(*m_menuRecent, this, SLOT(recent_seleted()))), 2);
     connect(m_centralwidget, &WZWidgetMgrQt::trigger_update, this, &MathsMainQt::update_needed);
 

@@ -324,5 +324,5 @@ TEST(WZDBManagerQtMenus, HelpEntriesEndTheirTipsWithTheApplication)
         EXPECT_EQ(help.actions()[i + 1]->toolTip().toStdString(), expect[i][1]);
         EXPECT_EQ(help.actions()[i + 1]->statusTip().toStdString(), expect[i][1]);
     }
-    EXPECT_EQ(help.actions()[1]->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(help.actions()[1]->shortcut().isEmpty()) << "F1 belongs to the quick tour";
 }
