@@ -92,8 +92,7 @@ void WZDBImportQt::db_import1()
     const bool inApp = WZWindow::is_mobile();
     const int asked = WZ_CATCH_VALUE(WZFileSelectQt::get_open_file(m_title, wzapplication()->get_documents_dir(),
                                                                    m_filter, false, inApp,
-                                                                   WZSlotQt(this, SLOT(db_import2(string))),
-                                                                   this));
+                                                                   WZSlotQt(this, SLOT(db_import2(string))), this));
     if (wzhandle_error(asked, 2) >= 2) {
         finish();
         return;

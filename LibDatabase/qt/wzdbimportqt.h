@@ -30,9 +30,8 @@ public:
 
     // ask: ask whether to merge, replace or open; otherwise replace when a
     // file is loaded, else open. Always WZErrC_ok.
-    static int start_import(WZDatabase& db, const std::string& title, const std::string& filter, bool ask,
-                            bool replace, WZDBManagerQt& window, WZSlotQt completion, WZSlotQt failure,
-                            WZSlotQt cancellation);
+    static int start_import(WZDatabase& db, const std::string& title, const std::string& filter, bool ask, bool replace,
+                            WZDBManagerQt& window, WZSlotQt completion, WZSlotQt failure, WZSlotQt cancellation);
 
     WZDBImportQt(WZDatabase& db, const std::string& title, const std::string& filter, bool ask, bool replace,
                  WZDBManagerQt& window);

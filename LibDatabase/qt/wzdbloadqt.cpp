@@ -238,8 +238,9 @@ void WZDBLoadQt::load_step3()
         return;
     }
     const bool previous = wzapplication()->get_recent_files().size() >= 2;
-    ask(&WZDBLoadQt::file_create_choice, "Load File", "Could not find or access " + m_fileName + ". Do you want to:",
-        C_Find, C_Create, previous ? C_Previous : std::string(), WZMessageBox::C_Quit);
+    ask(&WZDBLoadQt::file_create_choice, "Load File",
+        "Could not find or access " + m_fileName + ". Do you want to:", C_Find, C_Create,
+        previous ? C_Previous : std::string(), WZMessageBox::C_Quit);
 }
 
 void WZDBLoadQt::file_create_choice(string option)
@@ -247,10 +248,9 @@ void WZDBLoadQt::file_create_choice(string option)
     if (option == C_Find) {
         WZApplication* app = wzapplication();
         m_fileChosen = false;
-        if (stops(WZ_CATCH_VALUE(WZFileSelectQt::get_open_file("Load File", app->get_data_dir(),
-                                                               "*" + app->get_extension(), false, false,
-                                                               WZSlotQt(this, SLOT(load_file_selected(string))),
-                                                               this))))
+        if (stops(WZ_CATCH_VALUE(
+                WZFileSelectQt::get_open_file("Load File", app->get_data_dir(), "*" + app->get_extension(), false,
+                                              false, WZSlotQt(this, SLOT(load_file_selected(string))), this))))
             return;
         // The chooser has answered before it returns; a closed chooser
         // delivers nothing, and the load must not stay over the window.
@@ -289,8 +289,9 @@ void WZDBLoadQt::load_step4()
         load_step5();
         return;
     }
-    ask(&WZDBLoadQt::lock_choice, "Load File", m_fileName + " is locked by another user.  Do you want to:",
-        WZMessageBox::C_Quit, C_OpenAnyway, C_TryAgain, "");
+    ask(&WZDBLoadQt::lock_choice, "Load File",
+        m_fileName + " is locked by another user.  Do you want to:", WZMessageBox::C_Quit, C_OpenAnyway, C_TryAgain,
+        "");
 }
 
 void WZDBLoadQt::lock_choice(string option)
@@ -312,8 +313,8 @@ void WZDBLoadQt::load_step5()
         complete();
         return;
     }
-    const int loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, m_createFile, m_baseFile, true,
-                                                m_db.has_partial(m_fileName), false));
+    const int loaded = WZ_CATCH_VALUE(
+        m_db.load(m_fileName, m_createFile, m_baseFile, true, m_db.has_partial(m_fileName), false));
     if (!iswzwarn(loaded)) {
         complete();
         return;
@@ -324,20 +325,20 @@ void WZDBLoadQt::load_step5()
     m_tempFiles = false;
     if (code == WZDatabase::WZErrC_CorruptPartial) {
         ask(&WZDBLoadQt::handle_partial, "Partial Save",
-            "A partially saved version of " + name + " has been located, but is corrupt.\n" + unclean +
-                "You can delete the file, or just quit.",
+            "A partially saved version of " + name + " has been located, but is corrupt.\n" + unclean
+                + "You can delete the file, or just quit.",
             WZMessageBox::C_Delete, WZMessageBox::C_Quit, "", "");
     } else if (code == WZDatabase::WZErrC_Intermediate) {
         m_tempFiles = true;
         ask(&WZDBLoadQt::handle_partial, "Temp Files",
-            "Some temporary files from " + name + " have been located.\n" + unclean +
-                "You can delete these files, or just quit.",
+            "Some temporary files from " + name + " have been located.\n" + unclean
+                + "You can delete these files, or just quit.",
             WZMessageBox::C_Delete, WZMessageBox::C_Quit, "", "");
     } else {
         ask(&WZDBLoadQt::handle_load_fail, "Corrupt File",
-            "There was a problem opening " + name +
-                ".  Press OK to view the error details.\nIf the file is corrupt, then you can delete it, and "
-                "restore from a backup or open the Auto-Saved file.",
+            "There was a problem opening " + name
+                + ".  Press OK to view the error details.\nIf the file is corrupt, then you can delete it, and "
+                  "restore from a backup or open the Auto-Saved file.",
             WZMessageBox::C_Ok, WZMessageBox::C_Delete, C_AutoSaved, "");
     }
 }
@@ -448,8 +449,8 @@ void WZDBLoadQt::create_step1()
     }
     if (wz_file_exists(m_fileName)) {
         ask(&WZDBLoadQt::create_choice, "Overrwrite File",
-            "The file " + m_fileName + " already exists.\nDo you want to overwrite it?\nNOTE: All data in " +
-                m_fileName + " will be lost.",
+            "The file " + m_fileName + " already exists.\nDo you want to overwrite it?\nNOTE: All data in " + m_fileName
+                + " will be lost.",
             WZMessageBox::C_Yes, WZMessageBox::C_No, WZMessageBox::C_Quit, "");
         return;
     }

@@ -117,8 +117,7 @@ void WZAmbrelLoadQt::new_pressed()
     // The dialog closes first, so that the window's create overlay does not
     // run under a modal dialog that is about to go away.
     dialog_done(WZErrC_okCreate, false);
-    QMetaObject::invokeMethod(&m_window, "file_new_selected", Qt::QueuedConnection,
-                              Q_ARG(string, default_file()));
+    QMetaObject::invokeMethod(&m_window, "file_new_selected", Qt::QueuedConnection, Q_ARG(string, default_file()));
 }
 
 void WZAmbrelLoadQt::cancelled()

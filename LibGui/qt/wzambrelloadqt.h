@@ -25,13 +25,7 @@ class WZAmbrelLoadQt : public WZDialogQt
 public:
     using string = std::string;
 
-    enum E_StartMode
-    {
-        E_FirstRun = 0,
-        E_ICloud = 1,
-        E_GoogleDrive = 2,
-        E_ShareFolder = 3
-    };
+    enum E_StartMode { E_FirstRun = 0, E_ICloud = 1, E_GoogleDrive = 2, E_ShareFolder = 3 };
 
     // Creates the dialog over parent and runs it modally; WZErrC_ok, or
     // the warning of the run. Its result reaches finished_closing only.

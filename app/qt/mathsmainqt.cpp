@@ -290,14 +290,14 @@ void MathsMainQt::set_defaults(bool withBase)
                             "The Wazelo Maths utility menu.\n(Settings, User Manual, About)", false, false, this,
                             &MathsMainQt::app_menu_pressed, "");
 
-    impl->m_finishedButton =
-        m_mButtonBox->add_button(":/WazeloMathsImages/images/original/Finished.png", "Closes this maths session.",
-                                 true, false, this, &MathsMainQt::exercise_finished, "");
+    impl->m_finishedButton = m_mButtonBox->add_button(":/WazeloMathsImages/images/original/Finished.png",
+                                                      "Closes this maths session.", true, false, this,
+                                                      &MathsMainQt::exercise_finished, "");
 
     m_buttonBox->add_button(":/WazeloMathsImages/images/32/ZoomIn.png", "Zoom the background image in.", true, true,
                             this, &MathsMainQt::zoom_in, "");
-    m_buttonBox->add_button(":/WazeloMathsImages/images/32/ZoomOut.png", "Zoom the background image out.", true,
-                            false, this, &MathsMainQt::zoom_out, "");
+    m_buttonBox->add_button(":/WazeloMathsImages/images/32/ZoomOut.png", "Zoom the background image out.", true, false,
+                            this, &MathsMainQt::zoom_out, "");
     m_buttonBox->add_button(":/WazeloMathsImages/images/32/ZoomAll.png", "Zoom the background image all the way out.",
                             true, false, this, &MathsMainQt::zoom_out_all, "");
     m_buttonBox->add_help(*this, "WazeloMaths.html", "You can start running exercises from the main screen.");
@@ -575,8 +575,8 @@ int MathsMainQt::generate_notify(WZNotifyList& list)
             }
         }
         if (found)
-            list.add(WZNotifyItem(message(due), WZId(MathsDB::C_NotifySession, -1, -1), MathsDB::C_NotifySession,
-                                  50.0, WZDate(WZDate::E_Blank)));
+            list.add(WZNotifyItem(message(due), WZId(MathsDB::C_NotifySession, -1, -1), MathsDB::C_NotifySession, 50.0,
+                                  WZDate(WZDate::E_Blank)));
     }
     bool found = false;
     WZDate next;
@@ -590,8 +590,8 @@ int MathsMainQt::generate_notify(WZNotifyList& list)
         }
     }
     if (found)
-        list.add(WZNotifyItem(message(next), WZId(MathsDB::C_NotifySession, -1, -1), MathsDB::C_NotifySession, 50.0,
-                              next));
+        list.add(
+            WZNotifyItem(message(next), WZId(MathsDB::C_NotifySession, -1, -1), MathsDB::C_NotifySession, 50.0, next));
     return WZErrC_ok;
 }
 
@@ -618,8 +618,8 @@ void MathsMainQt::refresh_after(int value)
 void MathsMainQt::new_selected()
 {
     const std::string filter = "*" + MathsDB::C_FileExtension;
-    refresh_after(WZ_CATCH_VALUE(
-        user_create("New Maths File", filter, WZDBManager::get_default_filename("maths"), true)));
+    refresh_after(
+        WZ_CATCH_VALUE(user_create("New Maths File", filter, WZDBManager::get_default_filename("maths"), true)));
 }
 
 void MathsMainQt::open_selected()

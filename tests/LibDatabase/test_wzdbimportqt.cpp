@@ -50,16 +50,14 @@ protected:
     // The chooser answers with path ("" as closed without a choice).
     void choose(const std::string& path)
     {
-        WZFileSelectQt::set_platform_dialog(
-            [path](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&, const QString&, const QString&) {
-                return QString::fromStdString(path);
-            });
+        WZFileSelectQt::set_platform_dialog([path](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&,
+                                                   const QString&,
+                                                   const QString&) { return QString::fromStdString(path); });
     }
     int start(bool ask, bool replace)
     {
-        return WZDBImportQt::start_import(m_win->db, "Maths File to import", "*.zavozar", ask, replace,
-                                          *m_win->window, m_out.completion(), m_out.failure(),
-                                          m_out.cancellation());
+        return WZDBImportQt::start_import(m_win->db, "Maths File to import", "*.zavozar", ask, replace, *m_win->window,
+                                          m_out.completion(), m_out.failure(), m_out.cancellation());
     }
     std::vector<std::string> on_disk(const std::string& path) const
     {
@@ -192,8 +190,9 @@ TEST_F(ImportOverlay, OpenCopiesTheFileIntoTheDataFolderUnderAFreeName)
         if (row.ownNameTaken)
             wztest::write_file(own, "taken");
         const std::string target = row.target == "WazeloMaths.zavozar" ? overlaytest::default_file()
-                                   : row.target == "other"            ? own
-                                                                      : data + "/" + wz_basename(wz_filename(m_import)) + "0.zavozar";
+                                   : row.target == "other"
+                                       ? own
+                                       : data + "/" + wz_basename(wz_filename(m_import)) + "0.zavozar";
         wz_delete_file(target, false);
         choose(m_import);
         Answers none({});

@@ -78,15 +78,18 @@ protected:
     {
         if (!firstRun && wzapplication()->get_recent_files().empty())
             wzapplication()->add_recent(path, -1);
-        return WZDBLoadQt::start_load(db(), path, fallback, createIfMissing, unloadFirst, window(),
-                                      m_out.completion(), m_out.failure(), m_out.cancellation());
+        return WZDBLoadQt::start_load(db(), path, fallback, createIfMissing, unloadFirst, window(), m_out.completion(),
+                                      m_out.failure(), m_out.cancellation());
     }
     int create(const std::string& path)
     {
         return WZDBLoadQt::start_create(db(), path, "", false, window(), m_out.completion(), m_out.failure(),
                                         m_out.cancellation());
     }
-    bool ended() { return run_until([this] { return m_out.ended() > 0; }); }
+    bool ended()
+    {
+        return run_until([this] { return m_out.ended() > 0; });
+    }
     // True while another lock than the window's could be taken.
     static bool lock_free(const std::string& path)
     {
@@ -184,7 +187,10 @@ TEST_F(LoadOverlay, AMissingFileAsksWhatToDo)
     };
     const Row rows[] = {
         {"Quit with one recent file", 1, "Quit", {"Find It", "Create New", "Quit"}, "failed"},
-        {"Previous with two recent files", 2, "Previous", {"Find It", "Create New", "Previous", "Quit"},
+        {"Previous with two recent files",
+         2,
+         "Previous",
+         {"Find It", "Create New", "Previous", "Quit"},
          "complete previous"},
         {"Create New", 0, "Create New", {"Find It", "Create New", "Quit"}, "complete missing"},
         {"Find It", 0, "Find It", {"Find It", "Create New", "Quit"}, "complete found"},
@@ -407,9 +413,9 @@ TEST_F(LoadOverlay, ACorruptFileIsRestoredSetAsideOrReportedAsTheUserChooses)
         ASSERT_TRUE(ended());
         ASSERT_GE(answers.shown().size(), 1u);
         EXPECT_EQ("Corrupt File", answers.shown()[0].title);
-        EXPECT_EQ("There was a problem opening " + wz_filename(path) +
-                      ".  Press OK to view the error details.\nIf the file is corrupt, then you can delete it, and "
-                      "restore from a backup or open the Auto-Saved file.",
+        EXPECT_EQ("There was a problem opening " + wz_filename(path)
+                      + ".  Press OK to view the error details.\nIf the file is corrupt, then you can delete it, and "
+                        "restore from a backup or open the Auto-Saved file.",
                   answers.shown()[0].message);
         if (row.answers.size() > 1) {
             ASSERT_EQ(2u, answers.shown().size());
@@ -473,9 +479,9 @@ TEST_F(LoadOverlay, DeletingTempFilesKeepsTheJournal)
     ASSERT_TRUE(run_until([&] { return !guitest::ShownErrors::texts().empty() || m_out.ended() > 0; }));
     ASSERT_EQ(1u, answers.shown().size());
     EXPECT_EQ("Temp Files", answers.shown()[0].title);
-    EXPECT_EQ("Some temporary files from " + wz_filename(path) +
-                  " have been located.\nThe application may not have been shut down cleanly last time is was "
-                  "run.  You can delete these files, or just quit.",
+    EXPECT_EQ("Some temporary files from " + wz_filename(path)
+                  + " have been located.\nThe application may not have been shut down cleanly last time is was "
+                    "run.  You can delete these files, or just quit.",
               answers.shown()[0].message);
     EXPECT_FALSE(wz_file_exists(path + ".old")) << "the left-over file is removed";
     EXPECT_EQ(journalText, wztest::read_file(journal)) << "the journal is kept";
@@ -506,8 +512,8 @@ TEST_F(LoadOverlay, CreatingOverAnExistingFileAsksFirst)
         ASSERT_TRUE(ended());
         ASSERT_EQ(1u, answers.shown().size());
         EXPECT_EQ("Overrwrite File", answers.shown()[0].title);
-        EXPECT_EQ("The file " + path + " already exists.\nDo you want to overwrite it?\nNOTE: All data in " + path +
-                      " will be lost.",
+        EXPECT_EQ("The file " + path + " already exists.\nDo you want to overwrite it?\nNOTE: All data in " + path
+                      + " will be lost.",
                   answers.shown()[0].message);
         const std::string outcome = row.outcome;
         EXPECT_EQ(outcome == "complete" ? "complete " + path : outcome, m_out.first());

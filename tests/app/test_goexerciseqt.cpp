@@ -224,8 +224,7 @@ TEST_F(PracticeRun, AFasterRunThanEveryEarlierOneIsARecordAndDrawsTheGraph)
         EXPECT_EQ(c.expect, status(*run));
         EXPECT_EQ(c.record, run->statusField->styleSheet().contains("yellow"));
         // The whole text shows: no line is cut off below the field.
-        EXPECT_GE(run->statusField->maximumHeight(),
-                  static_cast<int>(run->statusField->document()->size().height()));
+        EXPECT_GE(run->statusField->maximumHeight(), static_cast<int>(run->statusField->document()->size().height()));
         int lines = 0;
         for (QGraphicsItem* item : run->graph_scene().items())
             if (qgraphicsitem_cast<QGraphicsLineItem*>(item) != nullptr)
@@ -300,11 +299,8 @@ TEST(PracticePaceRunner, StandsOnTheRowThatReachesTheShareOfTheBestTime)
         double elapsed, best;
         int row;
     } cases[] = {
-        {"at the start", 0, 60, 0},
-        {"half-way: target 4", 30, 60, 1},
-        {"just before the best", 59, 60, 2},
-        {"past the best", 61, 60, 2},
-        {"no best time", 10, 0, -1},
+        {"at the start", 0, 60, 0},   {"half-way: target 4", 30, 60, 1}, {"just before the best", 59, 60, 2},
+        {"past the best", 61, 60, 2}, {"no best time", 10, 0, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,9 +316,9 @@ TEST(PracticeGraphGrid, StepsGoOnPastTheListAndAreNeverZero)
         const char* name;
         double max, step;
     } cases[] = {
-        {"under 8 s", 7, 1},          {"16 s", 16, 5},           {"80 s", 80, 20},
-        {"3999 s", 3999, 500},        {"4000 s", 4000, 1000},     {"an hour and a half", 5400, 1000},
-        {"8000 s", 8000, 2000},       {"20000 s", 20000, 5000},   {"40000 s", 40000, 10000},
+        {"under 8 s", 7, 1},        {"16 s", 16, 5},          {"80 s", 80, 20},
+        {"3999 s", 3999, 500},      {"4000 s", 4000, 1000},   {"an hour and a half", 5400, 1000},
+        {"8000 s", 8000, 2000},     {"20000 s", 20000, 5000}, {"40000 s", 40000, 10000},
         {"a week", 604800, 100000},
     };
     for (const auto& c : cases) {

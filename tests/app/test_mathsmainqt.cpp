@@ -121,12 +121,9 @@ TEST_F(MathsMainFixture, TopStripHoldsItsButtonsInOrderAndNoMenuEntryHoldsF1)
     for (const auto& b : shown)
         tips.push_back(b.second);
     const std::vector<std::string> expected = {
-        "Show help for this page.\n(F1)",
-        "Zoom the background image all the way out.",
-        "Zoom the background image out.",
-        "Zoom the background image in.",
-        "Set up the maths exercises.",
-        "The Wazelo Maths utility menu.\n(Settings, User Manual, About)",
+        "Show help for this page.\n(F1)", "Zoom the background image all the way out.",
+        "Zoom the background image out.", "Zoom the background image in.",
+        "Set up the maths exercises.",    "The Wazelo Maths utility menu.\n(Settings, User Manual, About)",
     };
     EXPECT_EQ(expected, tips);
 
@@ -143,10 +140,9 @@ TEST_F(MathsMainFixture, TopStripHoldsItsButtonsInOrderAndNoMenuEntryHoldsF1)
         }
     }
     EXPECT_EQ(2, manualEntries);
-    const std::map<std::string, std::string> shortcuts = {{"actionSave", "Ctrl+S"},  {"actionQuit", "Ctrl+Q"},
-                                                          {"actionUndo", "Ctrl+Z"},  {"actionRedo", "Ctrl+Y"},
-                                                          {"actionZoomIn", "="},     {"actionZoomOut", "-"},
-                                                          {"actionZoomOutAll", "0"}, {"actionUserManual", ""}};
+    const std::map<std::string, std::string> shortcuts = {
+        {"actionSave", "Ctrl+S"}, {"actionQuit", "Ctrl+Q"}, {"actionUndo", "Ctrl+Z"},  {"actionRedo", "Ctrl+Y"},
+        {"actionZoomIn", "="},    {"actionZoomOut", "-"},   {"actionZoomOutAll", "0"}, {"actionUserManual", ""}};
     for (const auto& [name, keys] : shortcuts) {
         SCOPED_TRACE(name);
         QAction* action = window->findChild<QAction*>(QString::fromStdString(name));
@@ -249,23 +245,42 @@ struct ReminderCase
     std::vector<int> minutes; // reminder times of day
     WZDate sessionStart;
     WZDate now;
-    std::string due;          // message of the due item, empty for none
-    std::string next;         // message of the next item
+    std::string due;  // message of the due item, empty for none
+    std::string next; // message of the next item
     WZDate nextAt;
 };
 
 TEST_F(MathsMainFixture, RemindersGiveTheDueAndTheNextSession)
 {
     const std::vector<ReminderCase> cases = {
-        {"morning reminder due, evening next", {8 * 60, 18 * 60}, at(2026, 12, 12, 7), at(2026, 12, 12, 9),
-         "Reminder: 08:00 Maths Session", "Reminder: 18:00 Maths Session", at(2026, 12, 12, 18)},
-        {"evening reminder due, tomorrow's morning next", {8 * 60, 18 * 60}, at(2026, 12, 12, 7),
-         at(2026, 12, 12, 19), "Reminder: 18:00 Maths Session", "Reminder: 08:00 Maths Session",
+        {"morning reminder due, evening next",
+         {8 * 60, 18 * 60},
+         at(2026, 12, 12, 7),
+         at(2026, 12, 12, 9),
+         "Reminder: 08:00 Maths Session",
+         "Reminder: 18:00 Maths Session",
+         at(2026, 12, 12, 18)},
+        {"evening reminder due, tomorrow's morning next",
+         {8 * 60, 18 * 60},
+         at(2026, 12, 12, 7),
+         at(2026, 12, 12, 19),
+         "Reminder: 18:00 Maths Session",
+         "Reminder: 08:00 Maths Session",
          at(2026, 12, 13, 8)},
-        {"reminder before the session started is not due", {8 * 60}, at(2026, 12, 12, 8, 30),
-         at(2026, 12, 12, 9), "", "Reminder: 08:00 Maths Session", at(2026, 12, 13, 8)},
-        {"reminder exactly now is due and next a day later", {9 * 60}, at(2026, 12, 12, 7), at(2026, 12, 12, 9),
-         "Reminder: 09:00 Maths Session", "Reminder: 09:00 Maths Session", at(2026, 12, 13, 9)},
+        {"reminder before the session started is not due",
+         {8 * 60},
+         at(2026, 12, 12, 8, 30),
+         at(2026, 12, 12, 9),
+         "",
+         "Reminder: 08:00 Maths Session",
+         at(2026, 12, 13, 8)},
+        {"reminder exactly now is due and next a day later",
+         {9 * 60},
+         at(2026, 12, 12, 7),
+         at(2026, 12, 12, 9),
+         "Reminder: 09:00 Maths Session",
+         "Reminder: 09:00 Maths Session",
+         at(2026, 12, 13, 9)},
         {"no reminder times", {}, at(2026, 12, 12, 7), at(2026, 12, 12, 9), "", "", WZDate()},
     };
     for (const ReminderCase& row : cases) {
