@@ -146,8 +146,8 @@ bool run_until(const std::function<bool()>& done)
     return done();
 }
 
-Window::Window()
-    : db("T")
+Window::Window(const std::string& type)
+    : db(type)
     , window(new WZDBManagerQt(db))
 {
     window->resize(600, 400);

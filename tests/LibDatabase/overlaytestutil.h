@@ -93,7 +93,9 @@ bool run_until(const std::function<bool()>& done);
 // A document window over a database of type "T".
 struct Window
 {
-    Window();
+    // `type`: the database type, which is also the extension of the
+    // template files the load overlay looks for.
+    explicit Window(const std::string& type = "T");
     ~Window();
     WZDatabase db;
     std::unique_ptr<WZDBManagerQt> window;

@@ -532,8 +532,14 @@ TEST_F(LoadOverlay, CreatingOverAnExistingFileAsksFirst)
 
 namespace {
 
-// Template files of the database type "T" in the application's resources
-// folder for the life of the object.
+// The database type of the template tests. The templates lie in the
+// application's resources folder, which every test process shares: under
+// the fixture's type "T" the other overlay tests, run beside these, would
+// be offered them whenever they create a file.
+const char* const C_TemplateType = "Tpl";
+
+// Template files of the type C_TemplateType in the application's
+// resources folder for the life of the object.
 class Templates
 {
 public:
@@ -543,8 +549,8 @@ public:
         wz_create_dir(folder, true);
         for (int i = 0; i < count; ++i) {
             const std::string letter(1, static_cast<char>('a' + i));
-            const std::string path = folder + "/ovl_" + letter + ".T";
-            WZDatabase db("T");
+            const std::string path = folder + "/ovl_" + letter + "." + C_TemplateType;
+            WZDatabase db(C_TemplateType);
             EXPECT_EQ(WZErrC_ok, db.create(path, true));
             db.set_comment("Template " + letter);
             dbtest::add_note(db, "from " + letter, "Add note");
@@ -585,6 +591,7 @@ TEST_F(LoadOverlay, ANewFileStartsFromTheChosenTemplate)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
+        m_win.reset(new overlaytest::Window(C_TemplateType));
         m_out.reset();
         Templates templates(row.templates);
         const std::string path = row.defaultFile ? overlaytest::default_file() : file("new");
