@@ -19,28 +19,18 @@
 #include <functional>
 #include <string>
 
+#include "iconcanvas.h"
+
 namespace {
 
 const QColor C_Blue(21, 101, 192);
 const QColor C_Green(46, 125, 50);
 const QColor C_Grey(66, 66, 66);
 
-// Draws on a 32-unit square scaled to `size` pixels, saved as folder/sub/name.png.
 void save(const std::string& folder, const std::string& sub, int size, const char* name,
           const std::function<void(QPainter&)>& draw)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    draw(p);
-    p.end();
-    const std::string dir = folder + "/" + sub;
-    QDir().mkpath(QString::fromStdString(dir));
-    const std::string path = dir + "/" + name + ".png";
-    if (!image.save(QString::fromStdString(path)))
-        std::fprintf(stderr, "could not write %s\n", path.c_str());
+    save_icon(folder + "/" + sub, size, name, draw);
 }
 
 // A magnifying glass; `sign` draws inside its lens.

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+#include "iconcanvas.h"
+
 namespace {
 
 const QColor C_Green(46, 125, 50);
@@ -28,18 +30,7 @@ const QColor C_Orange(239, 108, 0);
 // Draws on a 32-unit square scaled to `size` pixels.
 void save(const std::string& folder, int size, const char* name, const std::function<void(QPainter&)>& draw)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    draw(p);
-    p.end();
-    const std::string dir = folder + "/" + std::to_string(size);
-    QDir().mkpath(QString::fromStdString(dir));
-    const std::string path = dir + "/" + name + ".png";
-    if (!image.save(QString::fromStdString(path)))
-        std::fprintf(stderr, "could not write %s\n", path.c_str());
+    save_icon(folder + "/" + std::to_string(size), size, name, draw);
 }
 
 void tick(QPainter& p)
