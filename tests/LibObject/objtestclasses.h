@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,5 +231,23 @@ protected:
         if (typed == nullptr)
             delete object;
         return typed;
+    }
+};
+
+// For tests that feed the readers thousands of damaged texts: the errors
+// they raise are not printed.
+class QuietObjTest : public ObjTest
+{
+protected:
+    void SetUp() override
+    {
+        get_wzerror()->set_stream(nullptr, WZErrSeverityWarning);
+        get_wzerror()->set_stream(nullptr, WZErrSeverityError);
+    }
+    void TearDown() override
+    {
+        get_wzerror()->set_stream(&std::cerr, WZErrSeverityWarning);
+        get_wzerror()->set_stream(&std::cerr, WZErrSeverityError);
+        ObjTest::TearDown();
     }
 };

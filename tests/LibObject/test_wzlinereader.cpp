@@ -7,7 +7,6 @@
 #include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzserialisationentry.h"
 
-#include <iostream>
 #include <random>
 
 namespace {
@@ -50,8 +49,8 @@ struct BlockRead
     bool closed = false;
     bool operator==(const BlockRead& o) const
     {
-        return thrown == o.thrown && message == o.message && result == o.result && text == o.text
-               && atEnd == o.atEnd && closed == o.closed;
+        return thrown == o.thrown && message == o.message && result == o.result && text == o.text && atEnd == o.atEnd
+               && closed == o.closed;
     }
 };
 
@@ -156,21 +155,8 @@ const char* const C_Records = "{TstItem\n"
                               "}";
 
 // The thousands of errors raised here are not printed.
-class LineReaderTest : public ObjTest
-{
-protected:
-    void SetUp() override
-    {
-        get_wzerror()->set_stream(nullptr, WZErrSeverityWarning);
-        get_wzerror()->set_stream(nullptr, WZErrSeverityError);
-    }
-    void TearDown() override
-    {
-        get_wzerror()->set_stream(&std::cerr, WZErrSeverityWarning);
-        get_wzerror()->set_stream(&std::cerr, WZErrSeverityError);
-        ObjTest::TearDown();
-    }
-};
+class LineReaderTest : public QuietObjTest
+{};
 
 } // namespace
 

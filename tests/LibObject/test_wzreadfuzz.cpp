@@ -3,7 +3,6 @@
 #include "tests/LibObject/objtestclasses.h"
 
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <random>
 
@@ -100,21 +99,8 @@ int read_all(const std::string& text, int& failures)
 } // namespace
 
 // The thousands of errors raised here are not printed.
-class ReadFuzzTest : public ObjTest
-{
-protected:
-    void SetUp() override
-    {
-        get_wzerror()->set_stream(nullptr, WZErrSeverityWarning);
-        get_wzerror()->set_stream(nullptr, WZErrSeverityError);
-    }
-    void TearDown() override
-    {
-        get_wzerror()->set_stream(&std::cerr, WZErrSeverityWarning);
-        get_wzerror()->set_stream(&std::cerr, WZErrSeverityError);
-        ObjTest::TearDown();
-    }
-};
+class ReadFuzzTest : public QuietObjTest
+{};
 
 TEST_F(ReadFuzzTest, TheBaseTextReadsWhole)
 {
