@@ -406,8 +406,9 @@ int WZFormItemQt::update_combo(QWidget* form, QGridLayout* grid, int row, int co
                 &WZFormItemQt::on_combo_modified);
     }
     if (!impl->m_combo->hasFocus()) {
-        // Written by the program: the item passes nothing on.
-        const QSignalBlocker block(this);
+        // Written by the program: the value stays as it is and nothing is
+        // passed on.
+        const QSignalBlocker block(impl->m_combo.data());
         const QString value = QString::fromStdString(impl->m_value);
         // The last equal entry wins; with none the current one stays, and
         // the value is kept until the user picks an entry.
@@ -427,8 +428,9 @@ int WZFormItemQt::update_check(QWidget* form, QGridLayout* grid, int row, int co
         connect(impl->m_check, &QCheckBox::stateChanged, this, &WZFormItemQt::on_check_modified);
     }
     if (!impl->m_check->hasFocus()) {
-        // Written by the program: the item passes nothing on.
-        const QSignalBlocker block(this);
+        // Written by the program: the value text stays as it is ("2" is
+        // not made "1") and nothing is passed on.
+        const QSignalBlocker block(impl->m_check.data());
         const bool on = std::strtol(impl->m_value.c_str(), nullptr, 10) != 0;
         impl->m_check->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
