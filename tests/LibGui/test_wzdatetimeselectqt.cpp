@@ -21,6 +21,7 @@
 
 #include <QCalendarWidget>
 #include <QGroupBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -88,6 +89,11 @@ TEST_F(DatePicker, ShowsItsTitleNowButtonAndStripButtons)
     EXPECT_EQ(picker.todayButton->shortcut(), QKeySequence("Ctrl+T"));
     ASSERT_NE(picker.buttonBox->find_button("Ok"), nullptr);
     ASSERT_NE(picker.buttonBox->find_button("Cancel"), nullptr);
+    for (const char* icon : {":/LibGui/images/32/Back.png", ":/WZTelloryImages/images/32/CalGoToday.png",
+                             ":/LibGui/images/32/Delete.png"}) {
+        SCOPED_TRACE(icon);
+        EXPECT_FALSE(QPixmap(icon).isNull()) << "the picture is built in";
+    }
 }
 
 TEST_F(DatePicker, TwelveHourPadPicksTheHourThenTheMinute)
