@@ -31,7 +31,7 @@ class WZFormItemQt : public QObject
     Q_OBJECT
 
 public:
-    enum E_DataType
+    enum E_DataType : int
     {
         E_Label = 0,
         E_Text = 1,

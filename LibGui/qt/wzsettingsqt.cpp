@@ -209,11 +209,12 @@ WZFormItemQt* WZSettingsQt::make_item(const WZSettingsQtEntry& entry)
 
 int WZSettingsQt::update_display()
 {
-    if (m_entries.size() > 0 && form->get_nitems() != m_entries.size()) {
-        for (int i = 0; i < m_entries.size(); ++i) {
-            if (WZFormItemQt* item = make_item(*m_entries[i]))
-                WZ_RETURN_ON_WARN(form->add_item(item, -1));
-        }
+    // Each entry gets its field once. Comparing the form's field count with
+    // the entries instead would append every field again at each refresh
+    // once an entry has no kind to show, or a value is registered late.
+    for (; m_entriesShown < m_entries.size(); ++m_entriesShown) {
+        if (WZFormItemQt* item = make_item(*m_entries[m_entriesShown]))
+            WZ_RETURN_ON_WARN(form->add_item(item, -1));
     }
     WZ_RETURN_ON_WARN(form->update_display());
     if (m_entries.size() == 0) {

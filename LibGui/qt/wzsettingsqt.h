@@ -102,6 +102,9 @@ private:
     static WZFormItemQt* make_item(const WZSettingsQtEntry& entry);
 
     WZPtrArray<WZSettingsQtEntry> m_entries;
+    // How many entries already have their field (or were found to have no
+    // kind to show): later refreshes add only the newer ones.
+    int m_entriesShown = 0;
     WZPtrArray<WZSettingsFormQt> m_form;
     std::string m_helpPage;
 };

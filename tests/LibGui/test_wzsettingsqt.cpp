@@ -279,6 +279,23 @@ TEST_F(Preferences, TwoEntriesWithOneLabelBothTakeAnEdit)
     EXPECT_EQ(stored("FormColour"), "Zed");
 }
 
+TEST_F(Preferences, EachEntryGetsOneFieldHoweverOftenTheDialogRefreshes)
+{
+    auto* dialog = new WZSettingsQt(&m_window);
+    dialog->add_param("FormName", "Name", WZFormItemQt::E_Text);
+    dialog->add_param("FormCount", "Unknown kind", static_cast<WZFormItemQt::E_DataType>(42));
+    run(dialog, [](WZSettingsQt* d) {
+        EXPECT_EQ(d->form->get_nitems(), 1) << "a kind outside the ten gets no field";
+        ASSERT_EQ(d->update_display(), WZErrC_ok);
+        EXPECT_EQ(d->form->get_nitems(), 1);
+        d->add_param("FormFlag", "Sound", WZFormItemQt::E_Bool);
+        ASSERT_EQ(d->update_display(), WZErrC_ok);
+        EXPECT_EQ(d->form->get_nitems(), 2) << "a late value adds only its own field";
+        EXPECT_EQ(d->form->get_item_no(1)->get_label(), "Sound");
+        press(d, "Cancel");
+    });
+}
+
 TEST_F(Preferences, CancelStoresNothingAndReadsNoPage)
 {
     wzparam()->set_system_value("FormName", "Ann");
