@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wznumber.h"
@@ -475,9 +476,15 @@ int WZLocale::write_config() const
         {&C_SysLatLonFormat, std::to_string(m_latLonFormat)},
         {&C_SysAltUnits, std::to_string(m_altUnits)},
     };
-    for (const auto& entry : values)
-        param->set_system_value(*entry.first, entry.second);
-    return WZErrC_ok;
+    // Every value is offered even after a refusal, so one bad text does not
+    // keep the others from being stored; the first failure is passed on.
+    int first = WZErrC_ok;
+    for (const auto& entry : values) {
+        const int stored = WZ_CATCH_VALUE(param->set_system_value(*entry.first, entry.second));
+        if (iswzwarn(stored) && !iswzwarn(first))
+            first = stored;
+    }
+    return first;
 }
 
 WZIdString WZLocale::get_timezones() const

@@ -110,7 +110,8 @@ public:
     long to_long(const std::string& text) const;
     int to_int(const std::string& text) const;
 
-    // The ten stored settings.
+    // The ten stored settings. write_config offers every value to the
+    // settings store and returns the first refusal or failed write.
     int read_config();
     int write_config() const;
 

@@ -5,6 +5,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/help/wzhelp.h"
 #include "LibDatabase/qt/wzcloudbuttonqt.h"
+#include "LibDatabase/qt/wzdbsettingsformqt.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
@@ -13,8 +14,10 @@
 #include "LibGui/qt/wzaboutboxqt.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzguideformqt.h"
+#include "LibGui/qt/wzlocaleqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wznotifybarqt.h"
+#include "LibGui/qt/wzsettingsqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
 #include "LibImage/qt/wzimagecacheqt.h"
@@ -22,6 +25,7 @@
 #include "app/maths/mathsdb.h"
 #include "app/qt/exerciselistqt.h"
 #include "app/qt/goexerciseqt.h"
+#include "app/qt/mathspreferencesqt.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -44,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <ostream>
 
@@ -90,6 +95,9 @@ struct MathsMainQt::Impl
     QGraphicsView* m_imageView = nullptr;
     WZButtonQt* m_finishedButton = nullptr;
     int m_listHeight = 0;
+    // Pictures already reported as unreadable: the window asks for the
+    // current picture at every refresh, and one notice is enough.
+    std::set<std::string> m_unreadable;
 };
 
 MathsMainQt::MathsMainQt(MathsDB& database, QWidget* parent)
@@ -477,7 +485,18 @@ int MathsMainQt::display_image(const std::string& picture)
 {
     if (picture.empty())
         return WZErrC_ok;
-    WZ_RETURN_ON_WARN(impl->m_imageViewer.load_image(picture, 0, &impl->m_imageCache, false));
+    // A picture that cannot be loaded leaves the previous one shown. It is
+    // the user's to mend (a damaged file in the picture folder), not a fault
+    // of the program: reported once per path for the user, never as a
+    // warning that would end the program at every start.
+    const int loaded = WZ_CATCH_VALUE(impl->m_imageViewer.load_image(picture, 0, &impl->m_imageCache, false));
+    if (iswzwarn(loaded)) {
+        get_wzerror()->clear_last_error(); // the loader's warning, replaced below
+        if (!impl->m_unreadable.insert(picture).second)
+            return WZErrC_ok;
+        return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The picture %s could not be shown; the previous picture is kept.",
+                          picture.c_str());
+    }
     impl->m_imageViewer.zoom_out_all();
     const QGraphicsItem* item = impl->m_imageViewer.get_item();
     const QGraphicsView* view = impl->m_imageView;
@@ -699,8 +718,34 @@ void MathsMainQt::manual_selected()
 
 void MathsMainQt::preferences_selected()
 {
-    // The preferences dialog comes with the preferences pages; until then
-    // the entry has nothing to open.
+    // The dialog deletes itself when it closes, and its pages with it.
+    auto* dialog = new WZSettingsQt(this);
+    // Until it has run, a failure below leaves it to this scope.
+    std::unique_ptr<WZSettingsQt> unstarted(dialog);
+    if (!WZWindow::is_mobile()) {
+        auto* page = new MathsPreferencesQt(dialog);
+        if (wzhandle_error(WZ_CATCH_VALUE(page->initialise(&impl->m_db)), 2) >= 2)
+            return;
+        if (wzhandle_error(WZ_CATCH_VALUE(dialog->add_form(page, ":/WazeloMathsImages/images/32/WazeloMaths.png")), 2)
+            >= 2)
+            return;
+    }
+    if (wzhandle_error(WZ_CATCH_VALUE(dialog->add_notify(edit_notify())), 2) >= 2)
+        return;
+    if (wzhandle_error(WZ_CATCH_VALUE(dialog->add_form(new WZLocaleQt(dialog), ":/LibGui/images/32/Clock.png")), 2)
+        >= 2)
+        return;
+    if (wzhandle_error(WZ_CATCH_VALUE(WZDBSettingsFormQt::add_settings(*dialog, impl->m_db, this, true)), 2) >= 2)
+        return;
+    dialog->set_help("Preferences.html");
+    const int done = WZ_CATCH_VALUE(unstarted.release()->start(1));
+    if (wzhandle_error(done, 2) >= 2)
+        return;
+    // A new picture folder or picture shows at once.
+    std::string picture;
+    if (wzhandle_error(WZ_CATCH_VALUE(impl->m_db.get_current_image(picture)), 2) >= 2)
+        return;
+    wzhandle_error(WZ_CATCH_VALUE(display_image(picture)), 2);
 }
 
 void MathsMainQt::app_menu_pressed()

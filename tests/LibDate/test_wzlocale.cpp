@@ -262,6 +262,19 @@ TEST_F(WZLocaleTest, SettingsRoundTripThroughTheSettingsStore)
     EXPECT_EQ(locale->get_altunits(), 310);
 }
 
+TEST_F(WZLocaleTest, AValueTheStoreRefusesIsReportedAndTheOthersAreStored)
+{
+    WZLocale* locale = wzlocale();
+    locale->set_firstday(3);
+    locale->set_currency("$ "); // a trailing blank would come back trimmed
+    locale->set_altunits(311);
+    const int written = locale->write_config();
+    EXPECT_TRUE(iswzwarn(written)) << "a refused value is not reported as stored";
+    EXPECT_EQ(wzparam()->get_system_value("LocaleCurrency"), "");
+    EXPECT_EQ(wzparam()->get_system_value("DateFirstDay"), "3");
+    EXPECT_EQ(wzparam()->get_system_value("AltUnits"), "311") << "values after the refused one are still stored";
+}
+
 // The settings file and the numbers shown are the same whatever the
 // process's own C locale: the locale's separators come from its settings,
 // never from the C library.
