@@ -13,7 +13,8 @@
 #include <vector>
 
 namespace {
-const std::string C_ClassName = "WZDateSet";
+// A literal, so that rules made during static initialisation can use it.
+const char* const C_ClassName = "WZDateSet";
 const std::string C_SlotTag = "s";
 WZObjectPreReg s_register(C_ClassName, WZDateSet::create_wzobject);
 
@@ -341,15 +342,20 @@ void WZDateSet::subtract(const WZDateSet& other)
 {
     if (m_slot.empty() || other.m_slot.empty() || other.start() >= latest_end() || other.latest_end() <= start())
         return;
+    // The cuts come in order of start, so an entry that ends by the start
+    // of one cut meets no later cut; the scan starts after the run of such
+    // entries. (Starting at the last entry visited would miss an earlier,
+    // longer entry of another id.)
     int k = 0;
     for (const WZDateSetEntry* o : other.m_slot) {
+        while (k < size() && m_slot[k]->m_date.get_end() <= o->m_date.get_start())
+            ++k;
         for (int i = k; i < size(); ++i) {
             if (o->m_id >= 0 && m_slot[i]->m_id != o->m_id)
                 continue;
             if (m_slot[i]->m_date.get_start() > o->m_date.get_end())
                 break;
             cut_entry(i, o->m_date);
-            k = i;
         }
     }
     cleanup(false);
@@ -550,7 +556,7 @@ void WZDateSet::register_wzobject()
 
 int WZDateSet::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<WZDateSet>(out, source, C_ClassName.c_str());
+    return wzobject_create<WZDateSet>(out, source, C_ClassName);
 }
 
 void WZDateSet::dump(std::ostream& out, int indent) const

@@ -344,6 +344,15 @@ TEST_F(RepeatTest, EqualityAndTheStoredClass)
     std::string again;
     read->object_to_string(again, 0);
     EXPECT_EQ(again, text);
+
+    // A block written when rules were kept as free text still loads: the
+    // text is read as far as it goes, with a warning.
+    std::string older = text;
+    older.replace(older.find("T=2@N=1;"), 8, "Every 2 weeks from @start (9am | 5pm)");
+    WZObject* loaded = nullptr;
+    EXPECT_FALSE(iswzerr(WZObject::object_from_string(older, loaded, 0))) << older;
+    std::unique_ptr<WZObject> loadedOwner(loaded);
+    ASSERT_NE(dynamic_cast<WZDateRepeat*>(loaded), nullptr);
 }
 
 TEST_F(RepeatTest, EnglishTextOfTheWholeRule)
