@@ -1,6 +1,8 @@
 // Date sets: ordering and merging, the stored form, subtraction, queries,
 // time arithmetic; date-set groups; date tables and time series.
 #include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrfunc.h"
+#include "LibCore/error/wzerror.h"
 #include "LibDate/dateset/wzdateset.h"
 #include "LibDate/dateset/wzdatesetgroup.h"
 #include "LibDate/dateset/wzdatetable.h"
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -318,4 +322,43 @@ TEST_F(DateSetTest, SeriesSortsByDateWithBlankDatesLast)
     EXPECT_EQ(series[-1], WZTimeSeriesPoint::C_Empty);
     WZTimeSeriesPoint nan(utc(2024, 4, 0), std::nan(""), WZId());
     EXPECT_FALSE(nan == nan);
+}
+
+TEST_F(DateSetTest, MutatedEntryLinesOnlyWarn)
+{
+    WZDateSet set;
+    set.add(slot(9, 0, 10, 30), 7);
+    set.add(slot(8, 0, 8, 0), -3);
+    set.add(WZDateSlot(at(11).operator+(WZDuration(0, 0, 250000)), at(12), false), 2);
+    std::string stored;
+    set.object_to_string(stored, 0);
+    const char alphabet[] = "0123456789=&+- ";
+    // Only the entry lines are damaged, not the class line.
+    const size_t first = stored.find('\n') + 1;
+    std::mt19937 random(120);
+    get_wzerror()->set_stream(nullptr, WZErrSeverityWarning);
+    get_wzerror()->set_stream(nullptr, WZErrSeverityError);
+    for (int round = 0; round < 1000; ++round) {
+        std::string text = stored;
+        for (int edits = std::uniform_int_distribution<int>(1, 3)(random); edits > 0; --edits) {
+            const size_t at = std::uniform_int_distribution<size_t>(first, text.size() - 2)(random);
+            if (text[at] == '\n')
+                continue;
+            text[at] = alphabet[std::uniform_int_distribution<size_t>(0, sizeof(alphabet) - 2)(random)];
+        }
+        SCOPED_TRACE(text);
+        WZObject* read = nullptr;
+        int value = WZErrC_ok;
+        try {
+            value = WZObject::object_from_string(text, read, 0);
+        } catch (WZErrDetails&) {
+            value = -1;
+        }
+        std::unique_ptr<WZObject> owner(read);
+        EXPECT_FALSE(iswzerr(value));
+        EXPECT_NE(dynamic_cast<WZDateSet*>(read), nullptr);
+        get_wzerror()->clear_last_error();
+    }
+    get_wzerror()->set_stream(&std::cerr, WZErrSeverityWarning);
+    get_wzerror()->set_stream(&std::cerr, WZErrSeverityError);
 }
