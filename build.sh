@@ -56,6 +56,7 @@ case "$mode" in
     exec "$root/build-release/WazeloMaths" "$@"
     ;;
   test)
+    packages+=(python3-dateutil) # the recurrence tests compare with dateutil's rrule
     install_missing
     start=$(date +%s)
     configure_and_build "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DWZ_SANITIZE=ON -DWZ_BUILD_TESTS=ON

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 class DateFixture : public ::testing::Test
 {
 protected:
@@ -37,4 +41,28 @@ private:
     WZLocale m_saved;
     // Friday 15 March 2024, 10:30:05 UTC.
     wztest::TestClock m_clock{utc(2024, 2, 14, 10, 30, 5)};
+};
+
+// Switches the process time zone for one scope (POSIX rule strings need no
+// zone database).
+class ScopedTz
+{
+public:
+    explicit ScopedTz(const char* tz)
+    {
+        const char* old = std::getenv("TZ");
+        m_old = old != nullptr ? old : "";
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTz()
+    {
+        setenv("TZ", m_old.c_str(), 1);
+        tzset();
+    }
+    ScopedTz(const ScopedTz&) = delete;
+    ScopedTz& operator=(const ScopedTz&) = delete;
+
+private:
+    std::string m_old;
 };

@@ -3,6 +3,8 @@
 #include "LibDate/dateset/wzdaterepeat.h"
 #include "LibDate/dateset/wzdatesetentry.h"
 
+#include "LibCore/error/wzerrcodes.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,19 +12,26 @@
 
 TEST(WZDateSetTest, RuleAndEntryTextsRoundTrip)
 {
-    const WZDateRepeat rule("Every 2 weeks from @start (9am | 5pm)");
+    // The stream operators carry the stored forms: a rule up to its ";",
+    // an entry as slot "=" id.
+    WZDateRepeat rule;
+    ASSERT_EQ(rule.from_string("T=3@N=2@D=1,4@A=32400;"), WZErrC_ok);
     std::ostringstream out;
     out << rule;
-    std::istringstream in(out.str());
+    EXPECT_EQ(out.str(), "T=3@N=2@D=1,4@A=32400;");
+    std::istringstream in(out.str() + "T=0;");
     WZDateRepeat back;
     in >> back;
     EXPECT_EQ(back, rule);
     EXPECT_FALSE(in.fail());
     EXPECT_NE(back, WZDateRepeat());
 
-    const WZDateSetEntry entry("20240315 10:00 x");
+    const WZDateSetEntry entry(WZDateSlot(WZDate(2024, 2, 3, 9, 0, 0, 0, WZDate::C_GMT),
+                                          WZDate(2024, 2, 3, 10, 30, 0, 0, WZDate::C_GMT), false),
+                               7);
     std::ostringstream entryOut;
     entryOut << entry;
+    EXPECT_EQ(entryOut.str(), "000009030202024000000=003010030202024000000=7");
     std::istringstream entryIn(entryOut.str());
     WZDateSetEntry entryBack;
     entryIn >> entryBack;

@@ -13,28 +13,6 @@
 
 namespace {
 
-// Switches the process time zone for one scope (POSIX rule strings need no
-// zone database).
-class ScopedTz
-{
-public:
-    explicit ScopedTz(const char* tz)
-    {
-        const char* old = std::getenv("TZ");
-        m_old = old != nullptr ? old : "";
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTz()
-    {
-        setenv("TZ", m_old.c_str(), 1);
-        tzset();
-    }
-
-private:
-    std::string m_old;
-};
-
 const char* const C_NewYork = "EST5EDT,M3.2.0,M11.1.0";
 
 } // namespace
