@@ -1,22 +1,62 @@
 #pragma once
 
+#include "LibGui/qt/wzdialogqt.h"
+
 #include <string>
 
-class QWidget;
+class QVBoxLayout;
+class WZButtonBoxQt;
+class WZTextEditQt;
 
-// The full-window editor of one multi-line text on a phone or tablet, which
-// a text field opens instead of editing in place when the on-screen
-// keyboard would leave too little of it in view.
-//
-// Least form: the editor itself is not built yet. start opens nothing and
-// answers WZErrC_okCancel, a plain no (no error record), so that the field
-// goes on to edit in place. The desktop build never calls it.
-class WZDetailsEditQt
+// The full-window editor of one multi-line plain text on a phone or
+// tablet, which a text field opens instead of editing in place when the
+// on-screen keyboard would leave too little of it in view. It answers
+// through `details_finished`, at most once: the field's plain text after
+// Ok, the starting text after Cancel; closing it otherwise answers nothing.
+class WZDetailsEditQt : public WZDialogQt
 {
+    Q_OBJECT
+
 public:
+    // The signal's argument type by the name the slot texts use.
+    using string = std::string;
+
+    WZDetailsEditQt(const std::string& text, const std::string& placeholder, QWidget* parent);
+    ~WZDetailsEditQt() override;
+    // Empties the texts (not the placeholder) and wires the buttons; the
+    // editor's own field never opens another editor.
+    void set_defaults(bool withBase = true);
+    void dump(std::ostream& os, int indent) const override;
+    // The text into the field; the placeholder only when it is empty.
+    int update_display() override;
+
     // Opens the editor on `text` (showing `placeholder` while it is empty)
-    // over `parent`; the edited text goes to the receiver's slot ("1" and
-    // the signature, taking a std::string).
+    // over `parent`; the answer goes to the receiver's slot ("1" and the
+    // signature, taking a std::string). On the desktop it returns once the
+    // editor has closed; WZErrC_ok, or the value of a failure to run it.
     static int start(const std::string& text, const std::string& placeholder, QWidget* parent, const std::string& slot,
                      QWidget* receiver);
+
+    QVBoxLayout* verticalLayout;
+    WZButtonBoxQt* mButtonBox;
+    WZTextEditQt* detailsField;
+    WZButtonBoxQt* buttonBox;
+
+signals:
+    void details_finished(string text);
+
+public slots:
+    void ok_pressed();
+    void cancel_pressed();
+
+private:
+    // Sends the answer unless one was sent, then ends the editor.
+    void finish(const std::string& text, int code);
+
+    std::string m_original;
+    std::string m_modified;
+    std::string m_placeholder;
+    bool m_answered;
 };
+
+std::ostream& operator<<(std::ostream& os, const WZDetailsEditQt& editor);

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QVBoxLayout>
 
 WZDialogQt::WZDialogQt(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
@@ -276,4 +277,21 @@ void WZDialogQt::hideEvent(QHideEvent* event)
 {
     wzhandle_error(WZ_CATCH_VALUE(store_geometry(*this)), 2);
     QDialog::hideEvent(event);
+}
+
+void WZDialogQt::start_form(const char* name, int width, int height, const char* title)
+{
+    if (objectName().isEmpty())
+        setObjectName(name);
+    resize(width, height);
+    setWindowTitle(title);
+}
+
+QVBoxLayout* WZDialogQt::tight_column(QWidget* owner, const char* name)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setObjectName(name);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
 }

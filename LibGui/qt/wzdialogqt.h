@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QTimer>
 
+class QVBoxLayout;
+
 // The base of every dialog. The protocol every window follows:
 //  1. A static opener creates the dialog with `new` over its parent window
 //     and runs it with WZWidgetMgrQt::exec_dialog (modal; its result comes
@@ -85,6 +87,12 @@ public:
         frame->setFrameShadow(QFrame::Raised);
         return frame;
     }
+    // The start of a form built in code: the object name (unless the
+    // dialog has one already), the first size and the title.
+    void start_form(const char* name, int width, int height, const char* title);
+    // A vertical box layout on `owner` with no spacing and no margins, as
+    // a form's outer layout and its frames' layouts are; named `name`.
+    static QVBoxLayout* tight_column(QWidget* owner, const char* name);
     // The coalescing redraw timer and the 100 ms opening timer, for tests
     // that check and fire timers without waiting.
     QTimer& update_timer() { return m_updateTimer; }

@@ -1,7 +1,10 @@
 #include "LibGui/qt/wzlineeditqt.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibGui/base/wzwindow.h"
+#include "LibGui/qt/wzcompleterboxqt.h"
 #include "LibGui/qt/wzplatformmenuqt.h"
 
 #include <QCoreApplication>
@@ -214,12 +217,12 @@ void WZLineEditQt::cursor_moved(int oldLoc, int)
 
 void WZLineEditQt::completer_button()
 {
-    // The type-ahead chooser of touch builds comes with the standard
-    // dialogs; until then the popup completion of the desktop serves.
-    m_completer.complete();
+    wzhandle_error(WZ_CATCH_VALUE(WZCompleterBoxQt::start("", get_text(), m_completer,
+                                                          "1completer_chosen( const string& )", this)),
+                   2);
 }
 
-void WZLineEditQt::completer_chosen(const std::string& value)
+void WZLineEditQt::completer_chosen(const string& value)
 {
     if (value.empty())
         return;

@@ -23,6 +23,11 @@ class WZLineEditQt : public QLineEdit, public WZGestureHandlerQt
     Q_OBJECT
 
 public:
+    // The chooser's answer slot is named "completer_chosen( const string& )"
+    // in Qt's string notation, under the name the application registers
+    // for std::string.
+    using string = std::string;
+
     explicit WZLineEditQt(QWidget* parent = nullptr);
     ~WZLineEditQt() override;
     void set_defaults(bool withBase = true);
@@ -73,8 +78,10 @@ public slots:
     void paste_pressed();
     void select_all_pressed();
     void cursor_moved(int oldLoc, int newLoc);
+    // The type-ahead chooser on the field's text and choices, answering
+    // into completer_chosen.
     void completer_button();
-    void completer_chosen(const std::string& value);
+    void completer_chosen(const string& value);
     void clear_pressed();
     // Extends the selection over the rest of the run of letters and digits,
     // or of punctuation, at the cursor.

@@ -44,6 +44,8 @@ public:
     // document window answers; this base has no document.
     virtual bool is_loaded() const { return false; }
     virtual int get_id() const { return -1; }
+    // The path of the window's document, "" when none is loaded.
+    virtual std::string get_document_path() const { return std::string(); }
     virtual int url_called(const std::string& command, const std::string& argument, const WZTagValue& tags);
 
 public slots:

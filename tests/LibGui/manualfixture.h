@@ -1,7 +1,8 @@
 // A manual of our own for the help tests: an application object named
 // "WazeloMaths" whose executable lies in a temporary folder, so that its
 // documentation folder is that folder's "../Resources/Doc/", filled by the
-// test. The graphical test application is put back afterwards.
+// test, and whose contact address is the one given. The graphical test
+// application is put back afterwards.
 #pragma once
 
 #include "LibCore/application/wzapplication.h"
@@ -21,7 +22,7 @@ namespace guitest {
 class ScopedManual
 {
 public:
-    ScopedManual()
+    explicit ScopedManual(const std::string& email = "")
         : m_root(wztest::temp_dir() + "/manual" + std::to_string(++s_count))
         , m_executable(m_root + "/bin/WazeloMaths")
         , m_argv{&m_executable[0], nullptr}
@@ -34,7 +35,7 @@ public:
         m_saved = Slot::take();
         // Made with the slot empty, it registers itself.
         m_app = std::make_unique<WZApplication>(1, m_argv, "WazeloMaths", "Wazelo Maths", ".zavozar", "2.0.0", "", "",
-                                                "", "", "", "", "", ":/LibGui/images/128/Wazelo.png", "", "", "");
+                                                "", "", "", "", "", ":/LibGui/images/128/Wazelo.png", email, "", "");
     }
     ~ScopedManual()
     {
