@@ -117,6 +117,44 @@ double wz_string_to_double(const std::string& text, double default_value)
     return strtod(text.c_str(), nullptr);
 }
 
+double wz_decimal_to_double(const std::string& text)
+{
+    // strtod alone would read "Nancy" as not-a-number, "info" as infinite,
+    // hexadecimal, and follow the process's decimal separator: only the
+    // plain decimal at the start is handed to it, under the C locale.
+    size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+        ++pos;
+    const size_t start = pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        ++pos;
+    size_t digits = 0;
+    auto skip_digits = [&](size_t& at) {
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            ++digits;
+        }
+    };
+    skip_digits(pos);
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        skip_digits(pos);
+    }
+    if (digits == 0)
+        return 0.0;
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        size_t exp = pos + 1;
+        if (exp < text.size() && (text[exp] == '+' || text[exp] == '-'))
+            ++exp;
+        if (exp < text.size() && std::isdigit(static_cast<unsigned char>(text[exp]))) {
+            skip_digits(exp);
+            pos = exp;
+        }
+    }
+    const WZCLocale cLocale;
+    return std::strtod(text.substr(start, pos - start).c_str(), nullptr);
+}
+
 std::string wz_bool_to_string(bool value)
 {
     return value ? "1" : "0";

@@ -18,6 +18,11 @@ std::string wz_double_to_string(double value, const std::string& format = "",
 int wz_string_to_int(const std::string& text, int default_value = 0);
 long wz_string_to_long(const std::string& text, long default_value = 0);
 double wz_string_to_double(const std::string& text, double default_value = 0.0);
+// The plain decimal at the start of the text (blanks before it skipped): an
+// optional sign, digits with at most one point, an optional exponent; 0 when
+// the text does not start with one. Never "nan", "inf" or hexadecimal, and
+// a point whatever the process's locale. Overflow gives an infinity.
+double wz_decimal_to_double(const std::string& text);
 std::string wz_bool_to_string(bool value);
 bool wz_string_to_bool(const std::string& text, bool default_value = false);
 

@@ -7,11 +7,14 @@
 
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+class WZDatabase;
 class WZQueryCond;
 class WZQueryField;
 class WZQueryPrompt;
+class WZQueryResult;
 
 // Takes the first pair of the tag out of the list and returns its value;
 // the empty value, the list untouched, when there is none.
@@ -88,11 +91,41 @@ public:
     // line feed), ">".
     int export_query(std::ostream& os) const;
 
+    // Runs the query into the result: its columns, one row per combination
+    // of objects that passes every condition (ids in binding order), the
+    // cells, finalised. Prompts are the caller's (expand_prompts first).
+    // The first warning ends the run with the result as far as it got.
+    int execute(const WZDatabase& db, WZQueryResult& result);
+    // The join from one condition on, with the objects bound so far: each
+    // unbound From type of the condition binds every object of that type in
+    // index order (never one in state 'D'; "DB" binds the database), and a
+    // condition is tested once all of its types are bound.
+    int expand_condition(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding);
+    // Every cell from the result's rows and columns. A column reading a type
+    // that no object of its row has is the user warning "Object type %s used
+    // in %s field is missing from the query.".
+    int fill_cells(const WZDatabase& db, WZQueryResult& result);
+    // The text the field of a condition or column reads from the first
+    // object: "ID" its id, "ObjectSpec" its spec's name, "*" its own
+    // variables' values each followed by a blank, else the variable of that
+    // tag. WZErrC_okFailed, the value untouched, when there is no object,
+    // no such variable, or no spec (a new object has none until specs are
+    // applied again).
+    virtual int get_value(const WZDatabase& db, const WZPtrArray<WZDBObject>& objects, const WZQueryCond& condition,
+                          std::string& value);
+    // Sets the date range and format from the qualifiers read next.
+    virtual int extract_qualifiers(const WZQueryCond& condition);
+
 private:
     int parse_field(WZQueryParser& parser, const std::string& prefix);
     int parse_condition(WZQueryParser& parser, const std::string& prefix);
     int parse_prompt(WZQueryParser& parser, const std::string& prefix);
     void copy_lists(const WZQuery& other);
+    // The objects of each type in index order, made once per run, so that
+    // a binding visits its own type rather than every object.
+    using TypeIndex = std::unordered_map<std::string, std::vector<WZDBObject*>>;
+    int join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding,
+             const TypeIndex& types);
 
     WZDateSlot m_dateRange;
     std::string m_format;

@@ -1,8 +1,8 @@
 #include "LibDatabase/db/wzquerycond.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibCore/textstr/wzclocale.h"
 #include "LibCore/textstr/wzextract.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 
@@ -205,41 +205,7 @@ double wz_query_number(const std::string& text)
 {
     if (text == "nan")
         return std::numeric_limits<double>::quiet_NaN();
-    // strtod alone would read "Nancy" as not-a-number, "info" as infinite,
-    // hexadecimal, and follow the process's decimal separator: only the
-    // plain decimal at the start is handed to it, under the C locale.
-    size_t pos = 0;
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
-        ++pos;
-    const size_t start = pos;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
-        ++pos;
-    size_t digits = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-        ++pos;
-        ++digits;
-    }
-    if (pos < text.size() && text[pos] == '.') {
-        ++pos;
-        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-            ++pos;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0.0;
-    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-        size_t exp = pos + 1;
-        if (exp < text.size() && (text[exp] == '+' || text[exp] == '-'))
-            ++exp;
-        if (exp < text.size() && std::isdigit(static_cast<unsigned char>(text[exp]))) {
-            while (exp < text.size() && std::isdigit(static_cast<unsigned char>(text[exp])))
-                ++exp;
-            pos = exp;
-        }
-    }
-    const WZCLocale cLocale;
-    return std::strtod(text.substr(start, pos - start).c_str(), nullptr);
+    return wz_decimal_to_double(text);
 }
 
 int wz_query_integer(const std::string& text)

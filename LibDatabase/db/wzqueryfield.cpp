@@ -135,7 +135,7 @@ WZQueryField::E_FieldType WZQueryField::get_field_type() const
     return m_fieldType == FT_Range ? FT_Range : FT_Plain;
 }
 
-void WZQueryField::expand_dates(std::vector<WZDateSlot>& out) const
+void WZQueryField::expand_dates(std::vector<WZDateSlot>& out, size_t limit) const
 {
     out.clear();
     WZDate start;
@@ -153,6 +153,8 @@ void WZQueryField::expand_dates(std::vector<WZDateSlot>& out) const
         if (!next.is_ok() || next <= current)
             return;
         out.emplace_back(current, next - WZDuration(0, 1, 0), true);
+        if (limit > 0 && out.size() > limit)
+            return;
         current = next;
     }
 }

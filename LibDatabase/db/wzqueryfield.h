@@ -3,6 +3,7 @@
 #include "LibDatabase/db/wzquerycond.h"
 #include "LibDate/date/wzdateslot.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -44,8 +45,10 @@ public:
     bool needs_expand() const { return !m_expDivision.empty(); }
     // The whole steps from the start up to the end, each ending one second
     // before the next begins; the last may end after the end. Nothing when
-    // the start or end is no date, or the division does not move on.
-    void expand_dates(std::vector<WZDateSlot>& out) const;
+    // the start or end is no date, or the division does not move on. With a
+    // limit, stops once out holds more than limit slots (a year divided by
+    // seconds would otherwise make millions).
+    void expand_dates(std::vector<WZDateSlot>& out, size_t limit = 0) const;
 
 private:
     std::string m_title;

@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -394,7 +395,11 @@ std::string WZLocale::clean_number(const std::string& text) const
 
 double WZLocale::to_double(const std::string& text) const
 {
-    return wz_string_to_double(clean_number(text), 0.0);
+    // A plain decimal: a text that does not start with a number reads 0,
+    // not-a-number or infinite ("Nancy", "Information"), and totals of such
+    // cells stay numbers.
+    const double value = wz_decimal_to_double(clean_number(text));
+    return std::isfinite(value) ? value : 0.0;
 }
 
 long WZLocale::to_long(const std::string& text) const

@@ -106,6 +106,8 @@ public:
     std::string to_string(double value, const std::string& format) const;
     std::string to_currency(double value, const std::string& format, const std::string& symbol) const;
     std::string clean_number(const std::string& text) const;
+    // The cleaned text read as a plain decimal whatever the C locale; a text
+    // that does not start with a number, or a result that is not finite, is 0.
     double to_double(const std::string& text) const;
     long to_long(const std::string& text) const;
     int to_int(const std::string& text) const;

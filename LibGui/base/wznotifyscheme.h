@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LibGui/base/wzcolour.h"
+#include "LibMarkup/table/wzcolour.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LibDate/date/wzdate.h"
-#include "LibGui/base/wzcolour.h"
+#include "LibMarkup/table/wzcolour.h"
 
 #include <QColor>
 #include <QDate>

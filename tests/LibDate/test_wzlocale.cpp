@@ -135,6 +135,42 @@ TEST_F(WZLocaleTest, NumbersAreFormattedAndReadInTheLocaleStyle)
     EXPECT_DOUBLE_EQ(locale->to_double("abc"), 0.0);
 }
 
+TEST_F(WZLocaleTest, ReadingANumberTakesOnlyAPlainDecimalWhateverTheCLocale)
+{
+    WZLocale* locale = wzlocale();
+    const struct
+    {
+        const char* name;
+        const char* text;
+        double expect;
+    } cases[] = {
+        {"a word starting nan is no number", "Nancy", 0.0},
+        {"a word starting inf is no number", "Information", 0.0},
+        {"the bare word nan is no number", "nan", 0.0},
+        {"hexadecimal is read as its leading zero", "0x1A", 0.0},
+        {"an overflow is not finite and reads 0", "1e999", 0.0},
+        {"a negative number", "-3", -3.0},
+        {"grouped with a trailing word", "1,234.5 kg", 1234.5},
+        {"an exponent", "2.5e2", 250.0},
+    };
+    auto check = [&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_DOUBLE_EQ(locale->to_double(c.text), c.expect);
+        }
+    };
+    check();
+    wztest::DecimalCommaLocale comma;
+    if (!comma.available())
+        GTEST_SKIP() << wztest::DecimalCommaLocale::skip_reason();
+    check();
+    // The locale's own decimal comma, cleaned to a point, is read in full
+    // even while the C library expects a comma.
+    locale->set_groupsep(".");
+    locale->set_decimal(",");
+    EXPECT_DOUBLE_EQ(locale->to_double("3,5"), 3.5);
+}
+
 TEST_F(WZLocaleTest, OrdinalsAndNames)
 {
     const struct

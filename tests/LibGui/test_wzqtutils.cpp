@@ -3,7 +3,7 @@
 //   Dates:    a time made for Qt reads back as the same moment.
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
-#include "LibGui/base/wzcolour.h"
+#include "LibMarkup/table/wzcolour.h"
 #include "LibGui/qt/wzqtutils.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LibGui/base/wzcolour.h"
+#include "LibMarkup/table/wzcolour.h"
 
 #include "LibCore/diagnostics/wzdump.h"
 

@@ -1,0 +1,197 @@
+// Running a query: a nested-loop join over the objects of the database that
+// binds each From type to one object at a time, tests every condition as soon
+// as its types are bound, and makes one result row per combination that
+// passes; then every cell is read from its row's objects.
+#include "LibDatabase/db/wzquery.h"
+
+#include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzquerycond.h"
+#include "LibDatabase/db/wzquerycondid.h"
+#include "LibDatabase/db/wzquerycondspec.h"
+#include "LibDatabase/db/wzqueryfield.h"
+#include "LibDatabase/db/wzqueryid.h"
+#include "LibDatabase/db/wzqueryresult.h"
+#include "LibDatabase/db/wzvariable.h"
+
+#include <string>
+
+namespace {
+bool is_bound(const WZPtrArray<WZDBObject>& binding, const std::string& type)
+{
+    for (const WZDBObject* object : binding)
+        if (object->get_container_tag() == type)
+            return true;
+    return false;
+}
+
+// For each From type of the condition, the first object of the list that
+// has it; false (selection incomplete) when one has none.
+bool select_objects(const WZQueryCond& condition, const WZPtrArray<WZDBObject>& from, WZPtrArray<WZDBObject>& out,
+                    std::string* missing)
+{
+    for (int t = 0; t < condition.get_nobjects(); ++t) {
+        const std::string& type = condition.get_object_no(t);
+        WZDBObject* found = nullptr;
+        for (WZDBObject* object : from) {
+            if (object->get_container_tag() == type) {
+                found = object;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            if (missing)
+                *missing = type;
+            return false;
+        }
+        out.push_back(found);
+    }
+    return true;
+}
+} // namespace
+
+int WZQuery::execute(const WZDatabase& db, WZQueryResult& result)
+{
+    result.clear();
+    for (const WZQueryField* field : m_field)
+        WZ_RETURN_ON_WARN(result.add_field(*field));
+    WZPtrArray<WZDBObject> binding(false);
+    WZ_RETURN_ON_WARN(expand_condition(db, result, 0, binding));
+    WZ_RETURN_ON_WARN(fill_cells(db, result));
+    return WZ_PASS_ON(result.finalise());
+}
+
+int WZQuery::expand_condition(const WZDatabase& db, WZQueryResult& result, int index,
+                              WZPtrArray<WZDBObject>& binding)
+{
+    TypeIndex types;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        WZDBObject* object = db.get_object_by_index(i);
+        if (object && object->get_obj_state() != WZDBObject::E_Deleted)
+            types[object->get_container_tag()].push_back(object);
+    }
+    // The database object itself comes first in index order.
+    WZDBObject* self = db.get_object_by_index(0);
+    if (self && self->get_obj_state() != WZDBObject::E_Deleted) {
+        auto& own = types[self->get_container_tag()];
+        own.insert(own.begin(), self);
+    }
+    return WZ_PASS_ON(join(db, result, index, binding, types));
+}
+
+int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding,
+                  const TypeIndex& types)
+{
+    if (index >= m_condition.size()) {
+        auto* rowId = new WZQueryId;
+        for (const WZDBObject* object : binding)
+            rowId->add_id(WZId(object->get_id(), -1, -1));
+        return WZ_PASS_ON(result.add_id(rowId));
+    }
+    const WZQueryCond& condition = *m_condition[index];
+    const std::string* unbound = nullptr;
+    for (int t = 0; t < condition.get_nobjects() && unbound == nullptr; ++t) {
+        if (!is_bound(binding, condition.get_object_no(t)))
+            unbound = &condition.get_object_no(t);
+    }
+    if (unbound == nullptr) {
+        WZPtrArray<WZDBObject> selection(false);
+        select_objects(condition, binding, selection, nullptr);
+        std::string value;
+        WZ_RETURN_ON_WARN(get_value(db, selection, condition, value));
+        if (condition.evaluate(value, db))
+            WZ_RETURN_ON_WARN(join(db, result, index + 1, binding, types));
+        return WZErrC_ok;
+    }
+    auto bind = [&](WZDBObject* object) {
+        binding.push_back(object);
+        const int ret = WZ_PASS_ON(join(db, result, index, binding, types));
+        binding.extract(binding.size() - 1);
+        return ret;
+    };
+    if (*unbound == WZDatabase::C_DatabaseTag) {
+        WZ_RETURN_ON_WARN(bind(db.get_object_by_index(0)));
+        return WZErrC_ok;
+    }
+    const auto found = types.find(*unbound);
+    if (found == types.end())
+        return WZErrC_ok;
+    for (WZDBObject* object : found->second)
+        WZ_RETURN_ON_WARN(bind(object));
+    return WZErrC_ok;
+}
+
+int WZQuery::fill_cells(const WZDatabase& db, WZQueryResult& result)
+{
+    for (int row = 0; row < result.get_nids(); ++row) {
+        const WZQueryId* rowId = result.get_id_no(row);
+        WZPtrArray<WZDBObject> objects(false);
+        for (int k = 0; rowId && k < rowId->get_nids(); ++k) {
+            if (WZDBObject* object = db.get_object_by_id(rowId->get_id_no(k).m_id))
+                objects.push_back(object);
+        }
+        for (int column = 0; column < result.get_nfields(); ++column) {
+            const WZQueryField& field = *result.get_field_no(column);
+            WZPtrArray<WZDBObject> selection(false);
+            std::string missing;
+            if (!select_objects(field, objects, selection, &missing))
+                return wzwarnuser(WZErrC_MissingObjectType, wzlocation(__FILE__, __LINE__),
+                                  "Object type %s used in %s field is missing from the query.", missing.c_str(),
+                                  field.get_title().c_str());
+            std::string value;
+            WZ_RETURN_ON_WARN(get_value(db, selection, field, value));
+            result.set_entry(WZTableEntry::plain(value), column, row);
+        }
+    }
+    return WZErrC_ok;
+}
+
+int WZQuery::get_value(const WZDatabase& db, const WZPtrArray<WZDBObject>& objects, const WZQueryCond& condition,
+                       std::string& value)
+{
+    WZ_RETURN_ON_WARN(extract_qualifiers(condition));
+    const std::string& field = condition.get_field();
+    if (field == WZQueryCondSpec::C_QuerySpec) {
+        if (objects.empty())
+            return wzwarnuser(WZErrC_MissingObjectType, wzlocation(__FILE__, __LINE__), "%s",
+                              "Spec conditions need an Entry");
+        // An object without a spec (a new one, until specs are applied
+        // again) reads as the empty value, as a missing variable does.
+        const WZObjectSpec* spec = db.get_objectspec_by_id(objects[0]->get_specid());
+        if (spec == nullptr)
+            return WZErrC_okFailed;
+        value = spec->get_name();
+        return WZErrC_ok;
+    }
+    if (objects.empty())
+        return WZErrC_okFailed;
+    const WZDBObject& first = *objects[0];
+    if (field == WZQueryCondId::C_QueryID) {
+        value = std::to_string(first.get_id());
+    } else if (field == "*") {
+        for (int i = 0; i < first.get_nvars(false); ++i) {
+            if (const WZVariable* variable = first.get_var_by_index(i, false))
+                value += variable->get_value() + " ";
+        }
+    } else {
+        const WZVariable* variable = first.get_var_by_tag(field, false);
+        if (variable == nullptr)
+            return WZErrC_okFailed;
+        value = variable->get_value();
+    }
+    return WZErrC_ok;
+}
+
+int WZQuery::extract_qualifiers(const WZQueryCond& condition)
+{
+    const std::string& start = condition.get_qualifier(WZQueryCond::C_QualStart);
+    const std::string& end = condition.get_qualifier(WZQueryCond::C_QualEnd);
+    if (!start.empty() && !end.empty())
+        m_dateRange = WZDateSlot(WZDate(start, nullptr, nullptr), WZDate(end, nullptr, nullptr), true);
+    else
+        m_dateRange.set_blank();
+    m_format = condition.get_qualifier(WZQueryCond::C_QualFormat);
+    return WZErrC_ok;
+}

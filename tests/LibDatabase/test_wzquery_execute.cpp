@@ -1,0 +1,162 @@
+// Running queries against a database.
+//   Binding:  each From type binds its objects in index order, a+b every
+//             pair; deleted objects and tags of another case never bind.
+//   Values:   a column reads its first type's object; a type no condition
+//             bound fails the run; a missing variable or spec is empty.
+#include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbcontainer.h"
+#include "LibDatabase/db/wzquery.h"
+#include "LibDatabase/db/wzqueryresult.h"
+#include "LibDatabase/db/wzvariable.h"
+#include "tests/LibDatabase/dbtestutil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// Holds the objects of the test types; "A" differs from "a" only in case.
+class Holder : public WZDBObject
+{
+public:
+    Holder()
+    {
+        for (auto* container : {&m_a, &m_b, &m_exercise, &m_caps})
+            add_container(*container);
+    }
+    WZDBContainer<WZDBObject> m_a{"a"};
+    WZDBContainer<WZDBObject> m_b{"b"};
+    WZDBContainer<WZDBObject> m_exercise{"exercise"};
+    WZDBContainer<WZDBObject> m_caps{"A"};
+};
+
+class WZQueryExecuteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+        holder = new Holder;
+        ASSERT_EQ(db.add_object(holder, nullptr, "", "", -1, "", -1), WZErrC_ok);
+    }
+    void TearDown() override { get_wzerror()->clear_all(); }
+
+    WZDBObject* add(const std::string& tag, const std::string& name, const std::string& score)
+    {
+        auto* object = new WZDBObject;
+        EXPECT_EQ(db.add_object(object, holder, tag, "", -1, "", -1), WZErrC_ok);
+        object->add_var(new WZVariable("name", name));
+        object->add_var(new WZVariable("kept", "1"));
+        if (!score.empty())
+            object->add_var(new WZVariable("score", score));
+        return object;
+    }
+
+    // Parses and runs the text; the run's value and error text.
+    std::pair<int, std::string> run(const std::string& text)
+    {
+        query.set_name("Q");
+        query.set_text(text);
+        EXPECT_EQ(query.parse(false, nullptr), WZErrC_ok);
+        return dbtest::outcome([&] { return query.execute(db, result); });
+    }
+
+    std::vector<std::vector<int>> row_ids() const
+    {
+        std::vector<std::vector<int>> rows;
+        for (int r = 0; r < result.get_nids(); ++r) {
+            std::vector<int> ids;
+            for (int k = 0; k < result.get_id_no(r)->get_nids(); ++k)
+                ids.push_back(result.get_id_no(r)->get_id_no(k).m_id);
+            rows.push_back(ids);
+        }
+        return rows;
+    }
+
+    WZDatabase db{"T"};
+    Holder* holder = nullptr;
+    WZQuery query;
+    WZQueryResult result;
+};
+} // namespace
+
+TEST_F(WZQueryExecuteTest, AFieldOfATypeNoConditionBindsFailsTheRun)
+{
+    add("exercise", "e1", "1");
+    const auto [value, text] = run("Field: Title=Name, From=exercise, Value=x;");
+    EXPECT_TRUE(iswzwarn(value));
+    EXPECT_NE(text.find("Object type exercise used in Name field is missing from the query."), std::string::npos)
+        << text;
+}
+
+TEST_F(WZQueryExecuteTest, NameAndScoreGiveOneScoreColumnUnderNamedRows)
+{
+    add("a", "Ann", "7");
+    add("a", "Bob", "");
+    add("a", "Cy", "9");
+    const auto [value, text] = run("Condition: From=a, Value=kept, Equal=1;\n"
+                                   "Field: Title=Name, From=a, Value=name;\n"
+                                   "Field: Title=Score, From=a, Value=score;");
+    ASSERT_EQ(value, WZErrC_ok) << text;
+    ASSERT_EQ(result.get_columns(), 1);
+    EXPECT_EQ(result.get_column_header(0).get_text(), "Score");
+    ASSERT_EQ(result.get_rows(), 3);
+    const char* names[] = {"Ann", "Bob", "Cy"};
+    const char* scores[] = {"7", "", "9"};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(names[r]);
+        EXPECT_EQ(result.get_row_header(r).get_text(), names[r]);
+        EXPECT_EQ(result.get_entry(0, r).get_text(), scores[r]);
+        EXPECT_EQ(result.get_entry(0, r).get_id(), WZId(r, -1, -1));
+    }
+}
+
+TEST_F(WZQueryExecuteTest, TwoTypesBindEveryPairInIndexOrder)
+{
+    const int a1 = add("a", "a1", "1")->get_id();
+    const int b1 = add("b", "b1", "5")->get_id();
+    const int a2 = add("a", "a2", "2")->get_id();
+    const int b2 = add("b", "b2", "6")->get_id();
+    const auto [value, text] = run("Condition: From=a+b, Value=score, GreaterThan=0;\n"
+                                   "Field: Title=A, From=a, Value=name;\n"
+                                   "Field: Title=B, From=b, Value=name;");
+    ASSERT_EQ(value, WZErrC_ok) << text;
+    EXPECT_EQ(row_ids(), (std::vector<std::vector<int>>{{a1, b1}, {a1, b2}, {a2, b1}, {a2, b2}}));
+    EXPECT_EQ(result.get_entry(0, 1).get_text(), "b2");
+    EXPECT_EQ(result.get_row_header(2).get_text(), "a2");
+}
+
+TEST_F(WZQueryExecuteTest, DeletedObjectsAndTagsOfAnotherCaseAreNeverBound)
+{
+    const int kept = add("a", "kept", "1")->get_id();
+    add("a", "gone", "1")->set_state(WZDBObject::E_Deleted);
+    add("A", "capital", "1");
+    const auto [value, text] = run("Condition: From=a, Value=kept, Equal=1;");
+    ASSERT_EQ(value, WZErrC_ok) << text;
+    EXPECT_EQ(row_ids(), (std::vector<std::vector<int>>{{kept}}));
+
+    // Two conditions on one type test the same object.
+    add("a", "other", "5");
+    const auto [both, bothText] = run("Condition: From=a, Value=score, GreaterThan=0;\n"
+                                      "Condition: From=a, Value=score, LessThan=3;");
+    ASSERT_EQ(both, WZErrC_ok) << bothText;
+    EXPECT_EQ(row_ids(), (std::vector<std::vector<int>>{{kept}}));
+}
+
+TEST_F(WZQueryExecuteTest, ObjectsWithoutASpecFailASpecConditionQuietly)
+{
+    add("a", "new", "1");
+    const auto [value, text] = run("Condition: From=a, Spec=Thing;\nField: Title=N, From=a, Value=name;");
+    EXPECT_EQ(value, WZErrC_ok) << text;
+    EXPECT_EQ(result.get_nids(), 0);
+    EXPECT_EQ(get_wzerror()->error_details(), nullptr);
+}
+
+TEST_F(WZQueryExecuteTest, AQueryWithoutConditionsGivesOneRowWithoutIds)
+{
+    const auto [value, text] = run("Field: Title=N, From=a, Value=name;\nField: Title=S, From=a, Value=score;");
+    EXPECT_TRUE(iswzwarn(value));
+    EXPECT_NE(text.find("Object type a used in N field"), std::string::npos) << text;
+    ASSERT_EQ(result.get_nids(), 1);
+    EXPECT_EQ(result.get_id_no(0)->get_nids(), 0);
+}
