@@ -4,13 +4,11 @@
 // 50 ms). The verified save that the full, idle cycle makes is measured
 // on its own.
 #include "LibCore/application/wzapplication.h"
-#include "LibCore/error/wzerror.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDate/date/wzdateutils.h"
-#include "LibGui/base/wzdesktop.h"
-#include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzqtapp.h"
 #include "app/maths/mathsdb.h"
+#include "bench/benchapp.h"
 #include "bench/mathsbenchdoc.h"
 
 #include <benchmark/benchmark.h>
@@ -24,17 +22,6 @@
 namespace {
 
 const int C_Runs = 10000;
-
-class BenchAppQt : public WZApplicationQt
-{
-public:
-    explicit BenchAppQt(WZQtApp& app)
-        : WZApplicationQt(0, nullptr, app, "BenchDocWindow", "Bench", ".zavozar", "1.0", "", "", "", "Wazelo", "", "",
-                          "", "", "", "", "")
-    {
-    }
-    int load_file(const std::string&) override { return WZErrC_ok; }
-};
 
 // The document on its file, loaded in a window whose update cycle is
 // driven directly; the user is idle and the full recalculation gate shut,
@@ -123,18 +110,12 @@ BENCHMARK(BM_VerifiedSave)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    benchapp::use_home(home);
     WZQtApp qtApp(argc, argv);
     WZApplication::use_c_numbers();
-    BenchAppQt app(qtApp);
-    WZDesktop::set_test_tray(false, false);
-    WZDesktop::set_test_active(false);
-    get_wzerror()->set_errorui(false);
+    benchapp::BenchAppQt app(qtApp, "BenchDocWindow");
+    benchapp::quiet_desktop();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,6 +9,7 @@
 #include "LibGui/qt/wzqtapp.h"
 #include "app/maths/mathsdb.h"
 #include "app/qt/goexerciseqt.h"
+#include "bench/practicekeys.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,12 @@
 #include <vector>
 
 namespace {
+
+using practicekeys::field;
+using practicekeys::PaintCounter;
+using practicekeys::prepare_row;
+using practicekeys::reopen_questions;
+using practicekeys::type_digit;
 
 const int C_Runs = 10000;
 const int C_Exercises = 10;
@@ -76,57 +83,6 @@ struct Document
     Go* go = nullptr;
 };
 
-// One typed digit, as the keyboard delivers it to the focused field.
-void type_digit(QLineEdit& field, char digit)
-{
-    const int key = Qt::Key_0 + (digit - '0');
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(digit)));
-    QApplication::sendEvent(&field, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(digit)));
-    QApplication::sendEvent(&field, &release);
-}
-
-QLineEdit* field(GoExerciseQt& window, int row)
-{
-    return qobject_cast<QLineEdit*>(window.questionList->itemWidget(window.questionList->topLevelItem(row), 2));
-}
-
-// Opens every question again but the ones before `from`, which stay right.
-void reopen_questions(Go& go, int from)
-{
-    for (int i = 0; i < go.get_nquestions(); ++i) {
-        Question* q = go.get_question_no(i);
-        q->set_answer(i < from ? q->get_solution() : 0.0);
-    }
-}
-
-// Counts the paint events that reach the widgets it watches.
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++m_paints;
-        return false;
-    }
-    long m_paints = 0;
-};
-
-// The answer of the row as typed, all but its last digit already there.
-std::string prepare_row(GoExerciseQt& window, Go& go, int row)
-{
-    const std::string answer = std::to_string(static_cast<int>(go.get_question_no(row)->get_solution()));
-    QLineEdit* edit = field(window, row);
-    edit->setReadOnly(false);
-    {
-        const QSignalBlocker blocker(edit);
-        edit->setText(QString::fromStdString(answer.substr(0, answer.size() - 1)));
-    }
-    edit->setFocus();
-    return answer;
-}
-
 // Arg 0: a wrong answer (cleared, beep); arg 1: a right one (focus moves on).
 void BM_KeyPressJudgedAndRepainted(benchmark::State& state)
 {
@@ -145,7 +101,7 @@ void BM_KeyPressJudgedAndRepainted(benchmark::State& state)
         state.PauseTiming();
         reopen_questions(*doc.go, 0);
         const std::string answer = prepare_row(window, *doc.go, row);
-        const char last = right ? answer.back() : static_cast<char>('0' + (answer.back() - '0' + 1) % 10);
+        const char last = right ? answer.back() : practicekeys::wrong_digit(answer);
         state.ResumeTiming();
         type_digit(*field(window, row), last);
         window.repaint();

@@ -5,6 +5,7 @@
 // main window is shown.
 #include "LibGui/qt/wzqtapp.h"
 #include "app/main/appmaths.h"
+#include "bench/benchapp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,13 +56,8 @@ void BM_StartToMainWindowShown(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            env.insert(var, home.path() + "/" + var);
-        env.insert("HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess child;
-        child.setProcessEnvironment(env);
+        child.setProcessEnvironment(benchapp::child_environment(home.path()));
         QElapsedTimer timer;
         timer.start();
         child.start(QString::fromStdString(g_self), {C_ChildSwitch});

@@ -96,6 +96,7 @@ WZDBLoadQt::WZDBLoadQt(WZDatabase& db, const std::string& file, const std::strin
     , m_unloadFirst(unloadFirst)
     , m_tempFiles(false)
     , m_fileChosen(false)
+    , m_loadError(WZErrC_ok)
     , m_form()
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -319,6 +320,7 @@ void WZDBLoadQt::load_step5()
         complete();
         return;
     }
+    m_loadError = loaded;
     const int code = get_wzerror()->get_code();
     const std::string name = wz_filename(m_fileName);
     const std::string unclean = "The application may not have been shut down cleanly last time is was run.  ";
@@ -593,6 +595,8 @@ void WZDBLoadQt::reload()
         return;
     m_fileName = m_fallbackFile;
     m_fallbackFile.clear();
+    // What is reported next is the fallback file's outcome.
+    m_loadError = WZErrC_ok;
     load_step4();
 }
 

@@ -64,6 +64,11 @@ public:
     const std::string& get_file_name() const { return m_fileName; }
     const std::string& get_base_file() const { return m_baseFile; }
     bool get_create_mode() const { return m_createMode; }
+    // The value of the failed load whose question the user answered
+    // ("Corrupt File", "Partial Save", "Temp Files"); WZErrC_ok when no load
+    // failed. The failure slot asks it of its sender: after Ok in "Corrupt
+    // File" the error dialog has shown and cleared the error itself.
+    int get_load_error() const { return m_loadError; }
 
 signals:
     void load_complete(string loadFileName);
@@ -125,6 +130,7 @@ private:
     bool m_tempFiles;
     // The file chooser of Find It has delivered a path.
     bool m_fileChosen;
+    int m_loadError;
     Form m_form;
 };
 

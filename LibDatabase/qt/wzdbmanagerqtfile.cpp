@@ -276,12 +276,18 @@ void WZDBManagerQt::db_loaded(string loadFileName)
 
 void WZDBManagerQt::db_failed()
 {
-    // The user's Quit or cancel ends the program well; a load error still
-    // pending ends it with that error.
+    // The user's Quit or cancel ends the program well; a load error ends it
+    // with that error, whether it is still pending or the load overlay has
+    // already shown it.
     const int pending = wzerrorvalue();
     if (iswzwarn(pending)) {
         get_wzerror()->clear_all();
         QCoreApplication::exit(pending);
+        return;
+    }
+    const WZDBLoadQt* overlay = qobject_cast<const WZDBLoadQt*>(sender());
+    if (overlay != nullptr && iswzwarn(overlay->get_load_error())) {
+        QCoreApplication::exit(overlay->get_load_error());
         return;
     }
     QCoreApplication::exit(WZErrC_okShutdown);

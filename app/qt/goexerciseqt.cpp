@@ -209,23 +209,33 @@ int GoExerciseQt::update_display()
 {
     impl->m_graphView->setGeometry(questionList->geometry());
     const Go& go = *impl->m_go;
+    const int n = go.get_nquestions();
     {
         const QSignalBlocker blocker(questionList);
-        questionList->clear();
-        for (int i = 0; i < go.get_nquestions(); ++i) {
+        // A refresh of the whole window during the run (the update cycle)
+        // keeps the rows as they are: rebuilding them would clear the
+        // half-typed answers and take the focus away.
+        if (questionList->topLevelItemCount() != n) {
+            questionList->clear();
+            for (int i = 0; i < n; ++i) {
+                auto* item = new QTreeWidgetItem(questionList);
+                item->setText(E_Number, QString::fromStdString(wz_int_to_string(i + 1)));
+                item->setData(E_Number, Qt::UserRole, i);
+                auto* field = new WZLineEditQt(questionList);
+                field->setProperty("No", i);
+                field->setInputMethodHints(Qt::ImhDigitsOnly);
+                field->setFocusPolicy(Qt::StrongFocus);
+                connect(field, &QLineEdit::textChanged, this, &GoExerciseQt::field_changed);
+                questionList->setItemWidget(item, E_Field, field);
+            }
+        }
+        for (int i = 0; i < n; ++i) {
             const Question* q = go.get_question_no(i);
-            auto* item = new QTreeWidgetItem(questionList);
-            item->setText(E_Number, QString::fromStdString(wz_int_to_string(i + 1)));
-            item->setData(E_Number, Qt::UserRole, i);
+            QTreeWidgetItem* item = questionList->topLevelItem(i);
             item->setText(E_Text, QString::fromStdString(q ? q->get_text() : std::string()));
-            auto* field = new WZLineEditQt(questionList);
-            field->setProperty("No", i);
-            field->setInputMethodHints(Qt::ImhDigitsOnly);
-            field->setFocusPolicy(Qt::StrongFocus);
             // An answered question takes no more input.
-            field->setReadOnly(q == nullptr || q->get_complete());
-            connect(field, &QLineEdit::textChanged, this, &GoExerciseQt::field_changed);
-            questionList->setItemWidget(item, E_Field, field);
+            if (auto* field = qobject_cast<QLineEdit*>(questionList->itemWidget(item, E_Field)))
+                field->setReadOnly(q == nullptr || q->get_complete());
         }
     }
     WZ_RETURN_ON_WARN(refresh(false));

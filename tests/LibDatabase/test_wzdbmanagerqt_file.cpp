@@ -137,6 +137,54 @@ TEST_F(FileTest, AFailedLoadEndsWithAFailureOnlyAfterALoadError)
     EXPECT_EQ(get_wzerror()->get_num_pending(), 0);
 }
 
+TEST_F(FileTest, TheLoadOverlaysOutcomeGivesTheExitStatus)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;   // the file's contents; empty: a sound document
+        bool lockedElsewhere;
+        const char* answer;
+        const char* title;
+        bool failure;
+    } cases[] = {
+        {"Corrupt File, Ok: the error is shown and the program fails",
+         "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n", false, "Ok", "Corrupt File", true},
+        {"a locked file, Quit: the user's choice ends well", "", true, "Quit", "Load File", false},
+    };
+    ASSERT_EQ(WZErrC_ok, m_window->do_unload());
+    m_window->show(); // the question box is not the last window closed
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string path = docwin::fresh_doc();
+        {
+            docwin::CountingDB made;
+            ASSERT_EQ(WZErrC_ok, docwin::load(made, path));
+            made.unload();
+        }
+        ASSERT_TRUE(wz_file_exists(path));
+        if (*row.text != '\0')
+            wztest::write_file(path, row.text);
+        WZLockFile other;
+        if (row.lockedElsewhere) {
+            ASSERT_EQ(WZErrC_ok, other.lock(path, false));
+        }
+        // A recent file: no first-run wizard.
+        wzapplication()->add_recent(path, 0);
+        docwin::BoxAnswerer answer(row.answer);
+        const int code = run_loop([&] { m_window->do_load(path, "", false, false); }, 5000);
+        other.unlock();
+        EXPECT_EQ(answer.m_title, row.title);
+        EXPECT_NE(code, -12345) << "the failure ends the loop";
+        EXPECT_EQ(iswzwarn(code), row.failure) << code;
+        if (!row.failure) {
+            EXPECT_EQ(code, WZErrC_okShutdown);
+        }
+        EXPECT_FALSE(m_db.is_loaded());
+        EXPECT_EQ(get_wzerror()->get_num_pending(), 0);
+    }
+}
+
 TEST_F(FileTest, FileNewWhileLoadedUnloadsFirstAndRecordsTheNameOnlyThen)
 {
     const std::string fresh = wztest::temp_dir() + "/fresh";

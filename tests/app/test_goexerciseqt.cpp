@@ -160,6 +160,33 @@ TEST_F(PracticeRun, EachKeyIsJudgedAndARightAnswerMovesToTheNextOpenRow)
     EXPECT_FALSE(go->is_complete());
 }
 
+TEST_F(PracticeRun, AWholeWindowRefreshKeepsTheTypedAnswersAndTheFocus)
+{
+    const int sevens = add_tables({7}, 8, 10);
+    GoExerciseQt* run = open_run(sevens);
+    ASSERT_NE(nullptr, run);
+    type(*run, 0, "56");
+    type(*run, 1, "6"); // half of 63
+    ASSERT_EQ(field(*run, 1), QApplication::focusWidget());
+
+    // The update cycle refreshes every open panel of the window.
+    ASSERT_EQ(WZErrC_ok, window->manager->update_all_display());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ("56", field(*run, 0)->text().toStdString()) << "a settled answer stays";
+    EXPECT_TRUE(field(*run, 0)->isReadOnly());
+    EXPECT_EQ("6", field(*run, 1)->text().toStdString()) << "a half-typed answer stays";
+    EXPECT_FALSE(field(*run, 1)->isReadOnly());
+    EXPECT_EQ(field(*run, 1), QApplication::focusWidget()) << "the focus stays on the row being typed";
+    EXPECT_EQ(C_Green, colour(*run, 0));
+
+    // Typing goes on where it was: the rest of the answer completes it.
+    QTest::keyClicks(QApplication::focusWidget(), "3");
+    EXPECT_TRUE(go->get_question_no(1)->get_complete());
+    EXPECT_TRUE(go->get_question_no(1)->get_correct());
+    EXPECT_EQ(field(*run, 2), QApplication::focusWidget());
+}
+
 TEST_F(PracticeRun, TheFinishShowsTheTimeAndNothingAfterItChangesTheRecordedTime)
 {
     const int sevens = add_tables({7}, 8, 9);

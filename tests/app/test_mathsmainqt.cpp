@@ -8,6 +8,7 @@
 #include "LibGui/qt/wzbuttonqt.h"
 #include "LibGui/qt/wzguideformqt.h"
 #include "app/qt/mathsmainqt.h"
+#include "tests/LibGui/notifyfixture.h"
 #include "tests/app/mathswindowfixture.h"
 
 #include <QAction>
@@ -252,6 +253,20 @@ struct ReminderCase
 
 TEST_F(MathsMainFixture, RemindersGiveTheDueAndTheNextSession)
 {
+    // The list keeps a future item only for a scheme that acts ahead of
+    // time: the reminders pop up here, from a tray that shows balloons.
+    notifytest::PinnedDesktop desktop(true, true);
+    WZNotifyScheme* scheme = window->get_notify().get_scheme_id(MathsDB::C_NotifySession);
+    ASSERT_NE(nullptr, scheme);
+    scheme->set_icon(":/WazeloMathsImages/images/16/Runner.png");
+    scheme->set_response(WZNotifyScheme::C_Balloon);
+    ASSERT_TRUE(scheme->get_popup());
+    const WZNotifyItem priority50("", WZId(), MathsDB::C_NotifySession, 50.0, WZDate());
+    const auto has_priority_50 = [&](const WZNotifyItem& item) {
+        return WZNotifyItem::compare_priority(item, priority50) == 1
+               && WZNotifyItem::compare_priority(priority50, item) == 1;
+    };
+
     const std::vector<ReminderCase> cases = {
         {"morning reminder due, evening next",
          {8 * 60, 18 * 60},
@@ -304,6 +319,17 @@ TEST_F(MathsMainFixture, RemindersGiveTheDueAndTheNextSession)
             EXPECT_EQ(row.due, due[0]->get_message());
             EXPECT_EQ(MathsDB::C_NotifySession, due[0]->get_scheme());
             EXPECT_EQ(WZId(MathsDB::C_NotifySession, -1, -1), due[0]->get_object_id());
+            EXPECT_TRUE(has_priority_50(*due[0]));
+        }
+        const WZNotifyItem* next = list.get_scheduled();
+        if (row.next.empty()) {
+            EXPECT_EQ(nullptr, next);
+        } else {
+            ASSERT_NE(nullptr, next);
+            EXPECT_EQ(row.next, next->get_message());
+            EXPECT_EQ(row.nextAt, next->get_schedule());
+            EXPECT_EQ(MathsDB::C_NotifySession, next->get_scheme());
+            EXPECT_TRUE(has_priority_50(*next));
         }
     }
 }

@@ -1,0 +1,340 @@
+// The maths main window on a document of 10 000 finished runs (a thousand
+// closed sessions of ten), offscreen.
+//   Start: from process start to the filled main window, meant to stay
+//          under 300 ms beyond the fixed waits (the 100 ms of the start-up
+//          step and the 200 ms of the "Loading..." overlay). Each iteration
+//          starts this program again as a child that runs the program's own
+//          start-up (WZQtApp and AppMaths) on a home whose data folder holds
+//          the document as the default file, and reports when the empty
+//          window is shown, when the overlay has loaded the file and when
+//          the session list and the reward picture are painted. Split into
+//          start-up (process start to the empty window, less 100 ms), load
+//          (window to file loaded, less 200 ms) and fill (the first update
+//          cycle, the new session and the painting). On a clean home the
+//          empty window's time alone.
+//   Keys:  a key press in the practice-run window embedded in that main
+//          window: judged, rows refreshed, the whole window repainted
+//          (under 16 ms); the finishing key, which also draws the graph of
+//          the exercise's thousand timed runs, apart.
+#include "LibCore/application/wzapplication.h"
+#include "LibDatabase/db/wzdbmanager.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibGui/qt/wzqtapp.h"
+#include "LibGui/qt/wzwidgetmgrqt.h"
+#include "app/main/appmaths.h"
+#include "app/maths/mathsdb.h"
+#include "app/qt/goexerciseqt.h"
+#include "app/qt/mathsmainqt.h"
+#include "bench/benchapp.h"
+#include "bench/mathsbenchdoc.h"
+#include "bench/practicekeys.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsView>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+const char* const C_ChildSwitch = "--mainwindow-child";
+const double C_StartupStepSeconds = 0.100;
+const double C_OverlaySeconds = 0.200;
+const int C_Sessions = 1000; // of ten runs each
+
+// The same monotonic clock in the parent and the child.
+long long now_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The child's reports: "shown", "loaded" and "filled", each with the time.
+class StartWatch : public QObject
+{
+public:
+    StartWatch(AppMaths& app, bool withDocument)
+        : m_app(app)
+        , m_withDocument(withDocument)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !m_shown && object->inherits("MathsMainQt")) {
+            m_shown = true;
+            report("shown");
+            if (!m_withDocument)
+                ::_exit(0);
+        } else if (event->type() == QEvent::Close && object->inherits("WZDBLoadQt")) {
+            m_loaded = true;
+            report("loaded");
+        } else if (event->type() == QEvent::Paint && m_loaded) {
+            MathsMainQt* window = m_app.get_main_window();
+            if (window == nullptr)
+                return false;
+            if (object == window->get_session_tree()->viewport() && window->get_session_tree()->topLevelItemCount() > 0)
+                m_listPainted = true;
+            const QGraphicsView* view = window->get_image_view();
+            if (object == view->viewport() && view->scene() != nullptr && !view->scene()->items().isEmpty())
+                m_picturePainted = true;
+            if (m_listPainted && m_picturePainted) {
+                report("filled");
+                // The parent has what it came for; the final save is not
+                // part of the measure.
+                ::_exit(0);
+            }
+        }
+        return false;
+    }
+
+private:
+    static void report(const char* what)
+    {
+        std::printf("%s %lld\n", what, now_ns());
+        std::fflush(stdout);
+    }
+
+    AppMaths& m_app;
+    bool m_withDocument;
+    bool m_shown = false;
+    bool m_loaded = false;
+    bool m_listPainted = false;
+    bool m_picturePainted = false;
+};
+
+int run_child(char** argv, bool withDocument)
+{
+    int childArgc = 1;
+    WZQtApp qtApp(childArgc, argv);
+    WZApplication::use_c_numbers();
+    AppMaths app(1, argv, qtApp);
+    StartWatch watch(app, withDocument);
+    qtApp.installEventFilter(&watch);
+    return app.start() == WZErrC_ok ? 0 : 1;
+}
+
+std::string g_self;
+
+// The document file, written once: ten exercises and the sessions.
+const std::string& document_file()
+{
+    static QTemporaryDir dir;
+    static std::string path;
+    if (path.empty()) {
+        path = dir.path().toStdString() + "/history.zavozar";
+        MathsDB db;
+        db.load(path, /*create=*/true, "", true, true, false);
+        const std::vector<int> exercises = benchdoc::add_exercises(db);
+        benchdoc::add_sessions(db, exercises, C_Sessions);
+        db.complete_operation("History");
+        db.save(false, false, false);
+        db.unload();
+    }
+    return path;
+}
+
+// Arg 1: the document as the default file; arg 0: a clean home (the empty
+// window only).
+void BM_StartToFilledMainWindow(benchmark::State& state)
+{
+    const bool withDocument = state.range(0) == 1;
+    std::map<std::string, double> phases; // summed seconds
+    for (auto _ : state) {
+        QTemporaryDir home;
+        if (withDocument) {
+            const QString dataDir = home.path() + "/XDG_DATA_HOME/Wazelo/WazeloMaths";
+            QDir().mkpath(dataDir);
+            QFile::copy(QString::fromStdString(document_file()), dataDir + "/WazeloMaths.zavozar");
+        }
+        QProcess child;
+        child.setProcessEnvironment(benchapp::child_environment(home.path()));
+        const long long started = now_ns();
+        child.start(QString::fromStdString(g_self), {C_ChildSwitch, withDocument ? "document" : "empty"});
+        std::map<std::string, long long> at;
+        const char* last = withDocument ? "filled" : "shown";
+        while (at.count(last) == 0 && (child.canReadLine() || child.waitForReadyRead(20000))) {
+            while (child.canReadLine()) {
+                char name[16] = {};
+                long long when = 0;
+                if (std::sscanf(child.readLine().constData(), "%15s %lld", name, &when) == 2)
+                    at[name] = when;
+            }
+        }
+        child.waitForFinished(20000);
+        if (at.count(last) == 0) {
+            state.SkipWithError("the child did not report the window");
+            break;
+        }
+        const double startup = (at["shown"] - started) / 1e9 - C_StartupStepSeconds;
+        double total = startup;
+        phases["startup_ms"] += startup;
+        if (withDocument) {
+            const double load = (at["loaded"] - at["shown"]) / 1e9 - C_OverlaySeconds;
+            const double fill = (at["filled"] - at["loaded"]) / 1e9;
+            phases["load_ms"] += load;
+            phases["fill_ms"] += fill;
+            total += load + fill;
+        }
+        state.SetIterationTime(total);
+    }
+    for (const auto& phase : phases)
+        state.counters[phase.first] = 1000 * phase.second / static_cast<double>(state.iterations());
+    state.SetLabel(withDocument ? "10 000 runs, beyond 300 ms of fixed waits" : "empty window, beyond the 100 ms step");
+}
+BENCHMARK(BM_StartToFilledMainWindow)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// Processes events for the given time: the overlay's waits and the slides.
+void run_events(int msec)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < msec)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The main window over a copy of the document, loaded by its own overlay,
+// with the practice window open on the first run of the new session.
+struct PracticeInMainWindow
+{
+    PracticeInMainWindow()
+    {
+        // The application's default file: the overlay loads it without
+        // the first-run offer.
+        path = WZDBManager::get_default_filename(wzapplication()->get_application());
+        QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+        QFile::remove(QString::fromStdString(path));
+        QFile::copy(QString::fromStdString(document_file()), QString::fromStdString(path));
+        window.reset(new MathsMainQt(db, nullptr));
+        window->resize(1024, 768);
+        window->start(path, false, 60000, 300000, "maths", 0);
+        for (int i = 0; i < 100 && !(window->is_loaded() && window->get_session_tree()->topLevelItemCount() > 0); ++i)
+            run_events(50);
+        // No update cycle runs between the keys.
+        window->get_periodic_timer().stop();
+        const Session* session = db.current_session();
+        if (session == nullptr || session->get_ngos() == 0)
+            return;
+        window->start_exercise(session->get_go_no(0));
+        run_events(600);
+        auto* manager = window->findChild<WZWidgetMgrQt*>("centralwidget");
+        run = manager != nullptr ? dynamic_cast<GoExerciseQt*>(manager->get_last_dialog()) : nullptr;
+        if (run == nullptr)
+            return;
+        run->refresh_timer().stop();
+        const Session* current = db.current_session();
+        go = db.get_go_id(current->get_go_no(0));
+    }
+    ~PracticeInMainWindow()
+    {
+        window.reset();
+        if (db.is_loaded())
+            db.unload();
+    }
+    // The first row whose answer has two digits or more; -1 for none.
+    int two_digit_row() const
+    {
+        for (int i = 0; go != nullptr && i < go->get_nquestions(); ++i)
+            if (go->get_question_no(i)->get_solution() >= 10)
+                return i;
+        return -1;
+    }
+
+    std::string path;
+    MathsDB db;
+    std::unique_ptr<MathsMainQt> window;
+    GoExerciseQt* run = nullptr;
+    Go* go = nullptr;
+};
+
+// Arg 0: a wrong answer (cleared, beep); arg 1: a right one (focus moves on).
+void BM_PracticeKeyInMainWindow(benchmark::State& state)
+{
+    const bool right = state.range(0) == 1;
+    PracticeInMainWindow doc;
+    const int row = doc.two_digit_row();
+    if (doc.run == nullptr || row < 0) {
+        state.SkipWithError("no practice window with a two-digit answer");
+        return;
+    }
+    practicekeys::PaintCounter paints;
+    doc.run->questionList->viewport()->installEventFilter(&paints);
+    for (auto _ : state) {
+        state.PauseTiming();
+        practicekeys::reopen_questions(*doc.go, 0);
+        const std::string answer = practicekeys::prepare_row(*doc.run, *doc.go, row);
+        const char last = right ? answer.back() : practicekeys::wrong_digit(answer);
+        state.ResumeTiming();
+        practicekeys::type_digit(*practicekeys::field(*doc.run, row), last);
+        doc.window->repaint();
+    }
+    if (paints.m_paints < state.iterations())
+        state.SkipWithError("the list was not repainted at every key");
+    state.SetLabel(right ? "right answer" : "wrong answer");
+}
+BENCHMARK(BM_PracticeKeyInMainWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FinishingKeyInMainWindow(benchmark::State& state)
+{
+    PracticeInMainWindow doc;
+    if (doc.run == nullptr || doc.go->get_nquestions() == 0) {
+        state.SkipWithError("no practice window");
+        return;
+    }
+    const int last = doc.go->get_nquestions() - 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.go->restart();
+        practicekeys::reopen_questions(*doc.go, last);
+        doc.go->update(true);
+        const std::string answer = practicekeys::prepare_row(*doc.run, *doc.go, last);
+        state.ResumeTiming();
+        practicekeys::type_digit(*practicekeys::field(*doc.run, last), answer.back());
+        doc.window->repaint();
+        if (!doc.go->is_complete())
+            state.SkipWithError("the last key did not finish the run");
+    }
+    state.counters["graphed_runs"] = static_cast<double>(doc.db.get_times(*doc.go).size());
+}
+BENCHMARK(BM_FinishingKeyInMainWindow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 && std::strcmp(argv[1], C_ChildSwitch) == 0)
+        return run_child(argv, std::strcmp(argv[2], "document") == 0);
+    g_self = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[0])).toStdString();
+    QTemporaryDir home;
+    benchapp::use_home(home);
+    WZQtApp qtApp(argc, argv);
+    WZApplication::use_c_numbers();
+    benchapp::BenchAppQt app(qtApp, "BenchMainWindow");
+    benchapp::use_config_file(home);
+    benchapp::quiet_desktop();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
