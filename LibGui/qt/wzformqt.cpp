@@ -8,7 +8,6 @@
 #include <QGridLayout>
 
 #include <ostream>
-#include <vector>
 
 namespace {
 const int C_Spacing = 3;
@@ -164,16 +163,27 @@ int WZFormQt::update_display()
 
 void WZFormQt::reflow(int columns)
 {
-    // Every item put its label in before its field, so taken out in order
-    // labels and fields alternate.
-    std::vector<QLayoutItem*> items;
-    while (QLayoutItem* item = m_layout->takeAt(0))
-        items.push_back(item);
-    for (size_t k = 0; k < items.size(); ++k) {
-        const int index = static_cast<int>(k);
-        if (columns == 1)
-            m_layout->addItem(items[k], index, 0);
-        else
-            m_layout->addItem(items[k], index / 2, index % 2);
+    // Taken out and put back item by item, each label before its field: an
+    // item whose kind changed made its new field after the later items, so
+    // the grid's own order no longer pairs labels with fields.
+    while (QLayoutItem* cell = m_layout->takeAt(0))
+        delete cell; // the wrapper only; the widget stays
+    for (int i = 0; i < m_item.size(); ++i) {
+        QWidget* label = m_item[i]->get_label_widget();
+        QWidget* field = m_item[i]->get_widget();
+        if (field == nullptr)
+            field = m_item[i]->get_readonly_widget();
+        const int k = 2 * i;
+        if (columns == 1) {
+            if (label != nullptr)
+                m_layout->addWidget(label, k, 0);
+            if (field != nullptr)
+                m_layout->addWidget(field, k + 1, 0);
+        } else {
+            if (label != nullptr)
+                m_layout->addWidget(label, i, 0);
+            if (field != nullptr)
+                m_layout->addWidget(field, i, 1);
+        }
     }
 }

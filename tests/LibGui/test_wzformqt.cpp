@@ -102,6 +102,23 @@ TEST_F(Form, AutomaticColumnsGoToOneWhenAnItemNoLongerFitsAndBack)
     EXPECT_EQ(form.minimumHeight(), expected_height(form, false));
 }
 
+TEST_F(Form, AFieldMadeByAKindChangeStaysWithItsLabelWhenTheColumnsChange)
+{
+    WZFormQt form(nullptr);
+    auto* when = new WZFormItemQt();
+    when->set_date_type("When", "");
+    form.add_item(when, -1);
+    form.add_item(new WZFormItemQt("A_rather_long_label_for_a_field", "", false), -1);
+    form.resize(800, 100);
+    ASSERT_EQ(form.update_display(), WZErrC_ok);
+    when->set_choice_type("When", "Later", {"Now", "Later"}, true, false, false);
+    ASSERT_EQ(form.update_display(), WZErrC_ok);
+    EXPECT_EQ(cells(form), m_besides);
+    form.resize(form.get_item_no(1)->get_total_width() - 5, 100);
+    ASSERT_EQ(form.update_display(), WZErrC_ok);
+    EXPECT_EQ(cells(form), m_above) << "the new drop-down stands under its own label";
+}
+
 TEST_F(Form, FixedColumnsMakeNoWidthTest)
 {
     const struct
