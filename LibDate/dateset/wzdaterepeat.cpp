@@ -1292,7 +1292,8 @@ std::string WZDateRepeat::workday_tag(const WZRepeatConfig* config) const
 
 bool WZDateRepeat::on_workday(const WZDate& date, const std::string& tag, const WZRepeatConfig* config) const
 {
-    return config == nullptr || config->is_workday(WZDateDetails(date, rule_zone(date)), tag);
+    // Due dates carry the zone code of their own wall-clock time.
+    return config == nullptr || config->is_workday(WZDateDetails(date, WZDate::C_OriginalTime), tag);
 }
 
 WZDate WZDateRepeat::move_to_workday(const WZDate& date, const std::string& tag, const WZRepeatConfig* config) const
@@ -1327,8 +1328,10 @@ WZDate WZDateRepeat::exclusion_end(const WZDate& date) const
 WZDate WZDateRepeat::next_in_periods(const WZDate& anchor, const WZDate& after) const
 {
     const int zone = rule_zone(anchor);
+    const int fastZone = zone == WZDate::C_LocalTime ? anchor.get_timezone() : zone;
     const WZDateDetails from(anchor, zone);
     const WZDateDetails last(after, zone);
+    const long afterDay = absolute_day(last);
     const int firstDay = wzlocale()->get_firstday();
     const long weekAnchor = C_EpochDay + U::floor_mod(firstDay - 4, 7);
     auto period_of = [&](const WZDateDetails& d) -> long {
@@ -1429,13 +1432,36 @@ WZDate WZDateRepeat::next_in_periods(const WZDate& anchor, const WZDate& after) 
         // Periods beyond the years a date holds end the search.
         if (year > WZDate::C_MaxStoredYear || year < WZDate::C_MinStoredYear)
             return U::blank_date();
-        WZDate best = U::blank_date();
-        for (long day : days) {
-            for (long second : seconds) {
-                const WZDate candidate = at_day(day, second, zone);
-                if (candidate.is_ok() && candidate > after && candidate < best)
-                    best = candidate;
+        // Candidates are built in the anchor's own zone code, which needs no
+        // look-up of the machine's daylight saving; the chosen one is then
+        // built in the rule's zone, and a period where that changes the
+        // outcome is searched in the rule's zone throughout.
+        auto earliest = [&](int buildZone, bool skipEarlyDays) {
+            WZDate best = U::blank_date();
+            for (long day : days) {
+                if (skipEarlyDays && day < afterDay)
+                    continue;
+                for (long second : seconds) {
+                    const WZDate candidate = at_day(day, second, buildZone);
+                    if (candidate.is_ok() && candidate > after && candidate < best)
+                        best = candidate;
+                }
             }
+            return best;
+        };
+        const bool plainTimes = std::all_of(seconds.begin(), seconds.end(),
+                                            [](long second) { return second >= 0 && second < WZDate::C_DaySecs; });
+        WZDate best = earliest(fastZone, plainTimes);
+        if (best.is_ok() && zone != fastZone) {
+            const WZDateDetails chosen(best, fastZone);
+            const WZDate rebuilt = at_day(absolute_day(chosen),
+                                          chosen.m_hour * 3600L + chosen.m_minute * 60L + chosen.m_second, zone);
+            best = rebuilt.is_ok() && rebuilt > after && !U::zone_is_dst(fastZone)
+                           && !U::zone_is_dst(rebuilt.get_timezone())
+                       ? rebuilt
+                       : earliest(zone, false);
+        } else if (!best.is_ok() && zone != fastZone) {
+            best = earliest(zone, false);
         }
         if (best.is_ok())
             return best;
@@ -1495,7 +1521,6 @@ WZDate WZDateRepeat::next_hms(const WZDate& from, const WZRepeatConfig* config) 
         if (useWork && work.first == E_WorkOnly && !on_workday(due, tag, config)) {
             if (step > C_WorkdayTries)
                 return U::blank_date();
-            const WZDateDetails details(due, rule_zone(due));
             jump_past(WZDateUtils::end_day(due));
             continue;
         }

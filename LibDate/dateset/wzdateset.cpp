@@ -171,11 +171,26 @@ void WZDateSet::add(const WZDateSet& other)
         *this = other;
         return;
     }
-    int position = 0;
-    for (const WZDateSetEntry* entry : other.m_slot) {
-        position = insert_position(*entry, position);
-        m_slot.insert(position, new WZDateSetEntry(*entry));
-        ++position;
+    auto before = [](const WZDateSetEntry* a, const WZDateSetEntry* b) { return compare_wzdatesetentry(*b, *a); };
+    std::vector<WZDateSetEntry*> mine = take_all(m_slot);
+    std::vector<WZDateSetEntry*> theirs;
+    theirs.reserve(static_cast<size_t>(other.size()));
+    for (const WZDateSetEntry* entry : other.m_slot)
+        theirs.push_back(new WZDateSetEntry(*entry));
+    if (std::is_sorted(mine.begin(), mine.end(), before) && std::is_sorted(theirs.begin(), theirs.end(), before)) {
+        // Two ordered runs: a stable merge puts each copy before the first
+        // entry after it, as inserting them one by one does, in linear time.
+        std::vector<WZDateSetEntry*> merged(mine.size() + theirs.size());
+        std::merge(mine.begin(), mine.end(), theirs.begin(), theirs.end(), merged.begin(), before);
+        put_all(m_slot, merged);
+    } else {
+        put_all(m_slot, mine);
+        int position = 0;
+        for (WZDateSetEntry* entry : theirs) {
+            position = insert_position(*entry, position);
+            m_slot.insert(position, entry);
+            ++position;
+        }
     }
     cleanup(false);
 }
