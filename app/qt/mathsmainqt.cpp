@@ -708,9 +708,8 @@ void MathsMainQt::preferences_selected()
 
 void MathsMainQt::app_menu_pressed()
 {
-    wzhandle_error(WZ_CATCH_VALUE(WZAppPageQt::start("1preferences_selected()", {}, m_menuHelp, this,
-                                                     C_PasteBuffer, this)),
-                   2);
+    wzhandle_error(
+        WZ_CATCH_VALUE(WZAppPageQt::start("1preferences_selected()", {}, m_menuHelp, this, C_PasteBuffer, this)), 2);
 }
 
 void MathsMainQt::widgetmgr_enabled(bool enabled)
