@@ -9,7 +9,9 @@
 
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/qt/wzaboutboxqt.h"
+#include "LibGui/qt/wzfeedbackqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
+#include "LibGui/qt/wzreleasenoteqt.h"
 
 #include <QAction>
 #include <QMenu>
@@ -57,8 +59,6 @@ int WZDBManagerQt::recent_menu(QMenu& menu, QObject* receiver, const char* membe
     return WZErrC_ok;
 }
 
-// The manual viewer, the new-features and the feedback dialogs come with
-// the help and release-notes windows; until then the entries do nothing.
 void WZDBManagerQt::manual_selected()
 {
     wzhandle_error(WZ_CATCH_VALUE(wzhelp()->start("", this)), 2);
@@ -66,10 +66,12 @@ void WZDBManagerQt::manual_selected()
 
 void WZDBManagerQt::features_selected()
 {
+    wzhandle_error(WZ_CATCH_VALUE(WZReleaseNoteQt::start(this)), 2);
 }
 
 void WZDBManagerQt::feedback_selected()
 {
+    wzhandle_error(WZ_CATCH_VALUE(WZFeedbackQt::start(this)), 2);
 }
 
 void WZDBManagerQt::about_selected()

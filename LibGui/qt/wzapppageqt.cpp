@@ -161,8 +161,7 @@ void WZAppPageQt::setup_form()
     QMetaObject::connectSlotsByName(this);
 }
 
-void WZAppPageQt::add_entries(const std::string& settingsSlot, const std::vector<Button_T>& buttons,
-                              QWidget* parent)
+void WZAppPageQt::add_entries(const std::string& settingsSlot, const std::vector<Button_T>& buttons, QWidget* parent)
 {
     const std::string& logo = wzapplication()->get_logo();
     if (has_wzapplicationqt() && wzapplicationqt()->get_nwindows() > 1) {
@@ -242,8 +241,8 @@ int WZAppPageQt::update_display()
         }
         if (b.m_text.empty() && !b.m_icon.empty()) {
             // An icon alone goes into the strip above the columns only.
-            WZButtonQt* button =
-                extraButtons->add_button("", b.m_icon, "", /*atStart=*/true, /*spacer=*/false, b.m_slot, "", b.m_receiver);
+            WZButtonQt* button = extraButtons->add_button("", b.m_icon, "", /*atStart=*/true, /*spacer=*/false,
+                                                          b.m_slot, "", b.m_receiver);
             if (b.m_close)
                 connect(button, &QPushButton::clicked, this, &WZAppPageQt::close_pressed);
             button->setProperty(WZButtonQt::C_IdProp, b.m_id);

@@ -12,7 +12,9 @@
 #include "LibGui/base/wznotifyscheme.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzaboutboxqt.h"
+#include "LibGui/qt/wzapppageqt.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
+#include "LibGui/qt/wzfeedbackqt.h"
 #include "LibGui/qt/wzguideformqt.h"
 #include "LibGui/qt/wzlocaleqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
@@ -30,7 +32,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QFrame>
 #include <QGraphicsItem>
 #include <QGraphicsView>
@@ -560,7 +561,9 @@ void MathsMainQt::set_exercises()
     std::string picture;
     if (wzhandle_error(WZ_CATCH_VALUE(impl->m_db.get_current_image(picture)), 2) >= 2)
         return;
-    wzhandle_error(WZ_CATCH_VALUE(display_image(picture)), 2);
+    if (wzhandle_error(WZ_CATCH_VALUE(display_image(picture)), 2) >= 2)
+        return;
+    wzhandle_error(WZ_CATCH_VALUE(WZFeedbackQt::check(this, /*firstOnly=*/false)), 2);
 }
 
 void MathsMainQt::update_needed()
@@ -750,12 +753,8 @@ void MathsMainQt::preferences_selected()
 
 void MathsMainQt::app_menu_pressed()
 {
-    // The utility menu: settings, the manual and the about box.
-    QMenu menu(this);
-    menu.addAction(findChild<QAction*>("actionPreferences"));
-    menu.addAction(findChild<QAction*>("actionUserManual"));
-    menu.addAction(findChild<QAction*>("actionAbout"));
-    menu.exec(QCursor::pos());
+    wzhandle_error(
+        WZ_CATCH_VALUE(WZAppPageQt::start("1preferences_selected()", {}, m_menuHelp, this, C_PasteBuffer, this)), 2);
 }
 
 void MathsMainQt::widgetmgr_enabled(bool enabled)

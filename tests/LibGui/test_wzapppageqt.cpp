@@ -136,11 +136,16 @@ TEST_F(AppPage, TheFirstColumnHoldsTheApplicationsEntries)
         std::vector<std::string> otherFiles;
         std::vector<std::string> expect;
     } cases[] = {
-        {"one window: Settings, a separator, the four fixed entries", "1preferences_selected()", {},
+        {"one window: Settings, a separator, the four fixed entries",
+         "1preferences_selected()",
+         {},
          {"Settings", "--", "About", "New Features", "Feedback", "User Manual"}},
-        {"no settings slot: neither Settings nor its separator", "", {},
+        {"no settings slot: neither Settings nor its separator",
+         "",
+         {},
          {"About", "New Features", "Feedback", "User Manual"}},
-        {"other windows first, by file name, then a separator", "1preferences_selected()",
+        {"other windows first, by file name, then a separator",
+         "1preferences_selected()",
          {"/home/a/Sums.zavozar", "/home/b/Tables.zavozar"},
          {"Sums.zavozar", "Tables.zavozar", "--", "Settings", "--", "About", "New Features", "Feedback",
           "User Manual"}},
@@ -305,7 +310,8 @@ TEST_F(AppPage, TheCallersEntriesFillTheSecondColumnAndTheStrip)
         ids.push_back(button->property(WZButtonQt::C_IdProp).toInt());
     EXPECT_EQ(ids, std::vector<int>{7});
 
-    run_page(main, "", [&](WZAppPageQt& shown) { button_in(shown.rightList, "&Export")->click(); }, buttons);
+    run_page(
+        main, "", [&](WZAppPageQt& shown) { button_in(shown.rightList, "&Export")->click(); }, buttons);
     EXPECT_EQ(triggered, 1) << "the action's button closes the page and triggers it";
 
     QString listTitle;

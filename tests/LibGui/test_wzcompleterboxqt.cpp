@@ -68,7 +68,9 @@ TEST_F(CompleterBox, ATypedFragmentListsTheChoicesContainingIt)
         {"nothing typed lists nothing", false, "", {}},
         {"one space lists nothing", false, " ", {}},
         {"no match lists nothing", false, "kiwi", {}},
-        {"show-all lists every choice whatever is typed", true, "kiwi",
+        {"show-all lists every choice whatever is typed",
+         true,
+         "kiwi",
          {"Apple", "pineapple", "Banana", "APPLET", "grape"}},
     };
     for (const auto& c : cases) {
@@ -175,4 +177,3 @@ TEST_F(CompleterBox, ASlotThatCannotBeConnectedOpensNoBox)
         EXPECT_FALSE(qobject_cast<WZCompleterBoxQt*>(widget) != nullptr && widget->isVisible());
     get_wzerror()->clear_all();
 }
-

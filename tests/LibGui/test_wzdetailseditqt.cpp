@@ -157,4 +157,3 @@ TEST_F(DetailsEdit, ThePlaceholderShowsOnlyForAnEmptyStart)
         EXPECT_EQ(title, "Edit Details");
     }
 }
-

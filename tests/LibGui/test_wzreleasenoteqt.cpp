@@ -63,8 +63,7 @@ TEST(WZReleaseNoteQt, EachLineBecomesAPlainOrBoldParagraph)
          "<p><b>Practice</b></p>\n<p>- Faster start</p>\n<p><b></b></p>\n"},
         {"a last line without a line end is read", "- no end", "<p>- no end</p>\n"},
         {"<, > and & show as written", "- a < b & c > d\n", "<p>- a &lt; b &amp; c &gt; d</p>\n"},
-        {"an ESC cannot smuggle a tag in", "- \x1b<b>loud\x1b</b> \x1b\n",
-         "<p>- &lt;b&gt;loud&lt;/b&gt;</p>\n"},
+        {"an ESC cannot smuggle a tag in", "- \x1b<b>loud\x1b</b> \x1b\n", "<p>- &lt;b&gt;loud&lt;/b&gt;</p>\n"},
         {"other control characters are dropped, UTF-8 kept", "Caf\xc3\xa9\x07 \x7fnotes\n",
          "<p><b>Caf\xc3\xa9 notes</b></p>\n"},
     };
@@ -121,7 +120,7 @@ TEST(WZReleaseNoteQt, WithoutANotesFileTheAreaIsEmptyAndNothingIsReported)
     EXPECT_TRUE(errors.texts().empty());
 }
 
-TEST(WZReleaseNoteQt, TheShippedNotesNameOnlyPlainAndBoldLines)
+TEST(WZReleaseNoteQt, TheShippedNotesAreThereAndHoldNoControlCharacters)
 {
     // The program's own notes file reads without surprises: a heading per
     // group, and no character the page would drop.
@@ -129,7 +128,8 @@ TEST(WZReleaseNoteQt, TheShippedNotesNameOnlyPlainAndBoldLines)
     ASSERT_FALSE(shipped.empty());
     for (const char c : shipped)
         EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "control character " << int(c);
-    EXPECT_NE(body_of(WZReleaseNoteQt::render_notes(std::string(WZTEST_SOURCE_DIR) + "/resources/Doc/LatestChanges.txt"))
-                  .find("<p><b>Practice</b></p>"),
-              std::string::npos);
+    EXPECT_NE(
+        body_of(WZReleaseNoteQt::render_notes(std::string(WZTEST_SOURCE_DIR) + "/resources/Doc/LatestChanges.txt"))
+            .find("<p><b>Practice</b></p>"),
+        std::string::npos);
 }
