@@ -113,8 +113,6 @@ void WZTable::resize_rows(int rows)
     }
     if (get_rows() < rows) {
         const std::vector<WZTableEntry> blank(static_cast<size_t>(get_columns()), WZTableEntry::new_cell());
-        m_rowHeader.reserve(static_cast<size_t>(rows));
-        m_rows.reserve(static_cast<size_t>(rows));
         while (get_rows() < rows) {
             m_rowHeader.push_back(WZTableEntry::new_cell());
             m_rowHandler.push_back(new WZDataHandler);
