@@ -90,6 +90,11 @@ std::string WZCloudFile::debug_info() const
     return "???";
 }
 
+WZCloudService* WZCloudFile::service() const
+{
+    return nullptr;
+}
+
 int WZCloudFile::get_state() const
 {
     if (!is_available())

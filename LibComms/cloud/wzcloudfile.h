@@ -3,6 +3,8 @@
 #include <iosfwd>
 #include <string>
 
+class WZCloudService;
+
 // The handle of one database file in one kind of synchronised folder: its
 // state and the reads and writes through the kind's folder service.
 class WZCloudFile
@@ -31,6 +33,8 @@ public:
     virtual int write(const std::string& text);
     virtual std::string get_name() const;
     virtual std::string debug_info() const;
+    // The folder service behind the handle; null for a kind without one.
+    virtual WZCloudService* service() const;
 
     // The first of unavailable, initialising, downloading, uploading that
     // applies, else ready.

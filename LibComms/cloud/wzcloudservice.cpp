@@ -1,6 +1,7 @@
 #include "LibComms/cloud/wzcloudservice.h"
 
 #include "LibComms/cloud/wzgcloudservice.h"
+#include "LibComms/cloud/wzicloudservice.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibComms/thread/wzmutexlocker.h"
 #include "LibComms/web/wzgoogleservice.h"
@@ -479,26 +480,46 @@ void WZCloudService::log(const std::string& text)
 
 int WZCloudService::start_services(const std::string& clientId, const std::string& clientSecret)
 {
+    // The web drive without a client identity reports itself unavailable;
+    // a mirror folder that cannot be made is told, after the services are
+    // made all the same.
     int ret = WZ_PASS_ON(WZGCloudService::check_google_dir());
-    if (iswzwarn(ret))
-        return ret;
-    ret = WZ_PASS_ON(WZGoogleService::instance()->initialise(WZGCloudService::google_dir(), clientId, clientSecret));
-    if (iswzwarn(ret))
-        return ret;
+    if (!iswzwarn(ret))
+        ret = WZ_PASS_ON(
+            WZGoogleService::instance()->initialise(WZGCloudService::google_dir(), clientId, clientSecret));
+    WZiCloudService::instance(); // starts its polling thread
     WZGCloudService::instance();
     WZLocalService::instance();
-    return WZErrC_ok;
+    return iswzwarn(ret) ? ret : WZErrC_ok;
 }
 
 void WZCloudService::reset_all()
 {
+    WZiCloudService::instance()->reset_files();
+    WZGCloudService::instance()->reset_files();
+    WZLocalService::instance()->reset_files();
+}
+
+void WZCloudService::nudge_all()
+{
+    WZiCloudService::instance()->nudge();
+    WZGCloudService::instance()->nudge();
+    WZLocalService::instance()->nudge();
+}
+
+int WZCloudService::lists_copy(const std::string& fileName, const std::string& host)
+{
+    WZMutexLocker lock(&m_mutex, C_TryLockMs);
+    if (!lock.is_locked() || !m_indexRead.is_ok())
+        return -1;
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->match(fileName, host))
+            return 1;
+    }
+    return 0;
 }
 
 std::ostream& operator<<(std::ostream& os, const WZCloudService& service)
 {
     return service.dump(os, 0);
-}
-
-void WZCloudInstance::refresh_cloud()
-{
 }

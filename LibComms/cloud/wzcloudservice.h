@@ -71,6 +71,9 @@ public:
     // name) and rewrites the index, merged with the file's current entries.
     int mark_written(const std::string& fileName);
     std::vector<std::string> file_list();
+    // Whether the index, read in this run, lists the host's copy of the
+    // file: 1 listed, 0 not listed, -1 not known (the index not read yet).
+    int lists_copy(const std::string& fileName, const std::string& host);
     void reset_files();
     void nudge();
     // Writes as the given host (empty: this host's name).
@@ -99,8 +102,12 @@ public:
     // the folder services. Called once, before any database exists.
     static int start_services(const std::string& clientId, const std::string& clientSecret);
 
-    // Makes every service forget what it has read; nothing to do yet.
+    // Makes the iCloud, mirror-folder and shared-folder services forget
+    // what they have read (creating them when missing), in that order, so
+    // that every copy is read again.
     static void reset_all();
+    // Wakes the polling thread of every service.
+    static void nudge_all();
 
 protected:
     int func() override;
@@ -131,10 +138,3 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& os, const WZCloudService& service);
-
-class WZCloudInstance
-{
-public:
-    // Asks the platform's cloud storage to refresh; nothing on this platform.
-    static void refresh_cloud();
-};

@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
@@ -16,7 +17,6 @@ namespace {
 
 const std::string C_ClassName = "WZExternalDB";
 const std::string C_NoMergeData = "No new data to merge.";
-const std::string C_NoTarget = "???";
 WZObjectPreReg s_register(C_ClassName, WZExternalDB::create_wzobject);
 
 std::string stored(const WZDate& date)
@@ -36,8 +36,9 @@ WZExternalDB::WZExternalDB()
 WZExternalDB::WZExternalDB(int typeCode, const std::string& fileName)
 {
     set_defaults(false);
-    m_dbType = valid_type(typeCode);
+    m_dbType = typeCode;
     m_fileName = fileName;
+    (void)m_file.set_file(WZCloudInstance::to_file_type(m_dbType), m_fileName); // always ok
 }
 
 WZExternalDB::WZExternalDB(const WZExternalDB& other)
@@ -93,18 +94,6 @@ void WZExternalDB::set_defaults(bool base)
     register_wzobject();
 }
 
-int WZExternalDB::valid_type(int typeCode)
-{
-    switch (typeCode) {
-    case C_WebDrive:
-    case C_ICloud:
-    case C_SharedFolder:
-        return typeCode;
-    default:
-        return C_None;
-    }
-}
-
 int WZExternalDB::create_wzobject(WZObject*& out, const WZObject* source)
 {
     return wzobject_create<WZExternalDB>(out, source, C_ClassName.c_str());
@@ -119,36 +108,33 @@ int WZExternalDB::serialise(std::istream* in, std::ostream* out, const std::stri
 {
     if (out != nullptr)
         prune_merges();
-    int ret = serialise_value(in, out, prefix, "dbType", WZSrlValue<int>(m_dbType));
-    if (!iswzwarn(ret))
-        ret = serialise_value(in, out, prefix, "manual", WZSrlValue<bool>(m_manual));
-    if (!iswzwarn(ret))
-        ret = serialise_string(in, out, prefix, "fileName", m_fileName, true);
-    if (!iswzwarn(ret))
-        ret = serialise_object(in, out, prefix, "merge", WZSrlObjectArray<WZExternalDBMerge>(m_merge, flags));
-    if (!iswzwarn(ret))
-        ret = serialise_value(in, out, prefix, "lastSyncTime", WZSrlValue<WZDate>(m_lastSyncTime));
-    if (!iswzwarn(ret))
-        ret = serialise_value(in, out, prefix, "repTime", WZSrlValue<WZDate>(m_repTime));
-    if (!iswzwarn(ret))
-        ret = WZObject::serialise(in, out, "WZObject", flags);
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "dbType", WZSrlValue<int>(m_dbType)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "manual", WZSrlValue<bool>(m_manual)));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "fileName", m_fileName, true));
+    WZ_RETURN_ON_WARN(serialise_object(in, out, prefix, "merge", WZSrlObjectArray<WZExternalDBMerge>(m_merge, flags)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "lastSyncTime", WZSrlValue<WZDate>(m_lastSyncTime)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "repTime", WZSrlValue<WZDate>(m_repTime)));
+    WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
     if (in != nullptr) {
-        m_dbType = valid_type(m_dbType);
+        // An unknown type code stays as read, with no handle.
+        (void)m_file.set_file(WZCloudInstance::to_file_type(m_dbType), m_fileName); // always ok
         prune_merges();
     }
-    if (iswzwarn(ret))
-        return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
     return WZErrC_ok;
 }
 
 void WZExternalDB::prune_merges()
 {
-    // A host whose copy was last merged more than a week ago counts as never
-    // merged again; records without a host or a valid time are dropped.
+    // Records without a host or a valid time go. One older than a week goes
+    // only when the target's index, read in this run, no longer lists that
+    // host's copy: until then the host may come back, and forgetting it
+    // would merge its stale copy whole, bringing back what was deleted.
     const WZDate cutOff = WZDateUtils::now() - WZDuration(7L * WZDate::C_DaySecs);
     for (int i = m_merge.size() - 1; i >= 0; --i) {
         const WZExternalDBMerge* merge = m_merge[i];
-        if (merge == nullptr || !merge->get_write().is_ok() || merge->get_host().empty() || merge->get_write() < cutOff)
+        if (merge == nullptr || !merge->get_write().is_ok() || merge->get_host().empty())
+            m_merge.remove(i);
+        else if (merge->get_write() < cutOff && m_file.lists_copy(merge->get_host()) == 0)
             m_merge.remove(i);
     }
 }
@@ -157,38 +143,40 @@ void WZExternalDB::set_dbname(const std::string& name)
 {
     // Only the web drive and iCloud name their files after the database; a
     // shared-folder copy keeps the name it was created with.
-    if (m_dbType == C_WebDrive || m_dbType == C_ICloud)
-        m_fileName = name;
+    if (!WZCloudInstance::filename_based(m_dbType))
+        return;
+    m_fileName = name;
+    m_file.set_filename(name);
 }
 
 bool WZExternalDB::is_available() const
 {
-    return false; // no cloud file handle in this build
+    return m_file.is_available();
 }
 
 int WZExternalDB::get_state() const
 {
-    return E_Unavailable;
+    return m_file.get_state();
 }
 
 bool WZExternalDB::init_in_progress() const
 {
-    return false;
+    return m_file.init_in_progress();
 }
 
 bool WZExternalDB::download_in_progress() const
 {
-    return false;
+    return m_file.download_in_progress();
 }
 
 bool WZExternalDB::upload_in_progress() const
 {
-    return false;
+    return m_file.upload_in_progress();
 }
 
 bool WZExternalDB::has_data() const
 {
-    return false; // no target reports new data
+    return !m_fileName.empty() && m_file.has_new_data();
 }
 
 bool WZExternalDB::can_push() const
@@ -196,14 +184,20 @@ bool WZExternalDB::can_push() const
     return is_available() && !download_in_progress() && !init_in_progress() && !m_dbWarning && !m_fileName.empty();
 }
 
-std::string WZExternalDB::read() const
+std::string WZExternalDB::read()
 {
-    return std::string();
+    return m_file.read();
 }
 
-int WZExternalDB::write(const std::string&)
+int WZExternalDB::write(const std::string& text)
 {
-    return WZErrC_ok; // without a file handle nothing is written
+    const int ret = WZ_PASS_ON(m_file.write(text));
+    return iswzwarn(ret) ? ret : WZErrC_ok;
+}
+
+std::vector<std::string> WZExternalDB::file_list() const
+{
+    return m_file.file_list();
 }
 
 void WZExternalDB::mark_push(const WZDate& time)
@@ -255,14 +249,9 @@ bool WZExternalDB::should_push(const WZDate& time) const
     return time.is_ok() && m_repTime.is_ok() && m_lastSyncTime.is_ok() && time > m_repTime && time > m_lastSyncTime;
 }
 
-std::string WZExternalDB::target_name() const
-{
-    return C_NoTarget; // the cloud file's name, once there is one
-}
-
 std::string WZExternalDB::get_details() const
 {
-    return target_name() + "\n\n" + m_details;
+    return m_file.get_name() + "\n\n" + m_details;
 }
 
 void WZExternalDB::set_details(const std::string& text)
@@ -273,7 +262,7 @@ void WZExternalDB::set_details(const std::string& text)
 
 std::string WZExternalDB::debug_info() const
 {
-    const std::string target = target_name();
+    const std::string target = m_file.get_name();
     std::string text;
     if (m_repTime.is_ok())
         text += "Complete reload from " + target + ": " + m_repTime.to_string("%C") + ".\n";
@@ -285,7 +274,7 @@ std::string WZExternalDB::debug_info() const
         text += "Last write to " + target + ": " + m_lastSyncTime.to_string("%C") + ".\n";
     else
         text += "No write to " + target + " yet.\n";
-    return text + target_name() + "\n"; // the target's own report: its name without a file handle
+    return text + m_file.debug_info() + "\n";
 }
 
 void WZExternalDB::dump(std::ostream& out, int indent) const
@@ -296,6 +285,8 @@ void WZExternalDB::dump(std::ostream& out, int indent) const
     dump.add_entry("m_fileName", m_fileName);
     dump.add_entry("m_lastSyncTime", stored(m_lastSyncTime));
     dump.add_entry("m_repTime", stored(m_repTime));
+    dump.write_heading("m_file");
+    m_file.dump(dump.get_stream(), indent + 1);
     dump.add_entry("m_details", m_details);
     dump.add_entry("m_dbWarning", wz_bool_to_string(m_dbWarning));
     for (int i = 0; i < m_merge.size(); ++i) {

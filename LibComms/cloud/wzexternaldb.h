@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibComms/cloud/wzcloudinstance.h"
 #include "LibComms/cloud/wzexternaldbmerge.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDate/date/wzdate.h"
@@ -7,15 +8,23 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 // One external copy of a database on a cloud target, with the bookkeeping
 // of this device's writes to it, replacements from it and merges of other
 // hosts' writes.
 //
-// This build has no cloud targets yet: a copy has no cloud file handle, so
-// its target is never available, it never has data, reads give no text and
-// writes write nothing. The stored bookkeeping (with the pruning of merge
-// records older than a week) and its decisions are complete.
+// The copy reaches its target through a cloud instance built from the type
+// code and the file name: 'l' the shared folder, 'g' the web drive's mirror
+// folder. An iCloud copy, and one of a type code this build does not know
+// (kept as read, so that a newer program finds it again), has no handle:
+// it is unavailable, never has data, reads no text and writes nothing.
+//
+// Merge records: one per host whose copy was merged, with that copy's write
+// time. A record is dropped when its host or time is missing, and by age
+// (older than a week) only once the target's index, read in this run, no
+// longer lists that host's copy: a host away for longer still has its copy
+// counted as merged up to the recorded time, not merged whole again.
 class WZExternalDB : public WZObject
 {
 public:
@@ -29,6 +38,7 @@ public:
 
     WZExternalDB();
     WZExternalDB(int typeCode, const std::string& fileName);
+    // Copies the bookkeeping; the copy's cloud instance has no handle.
     WZExternalDB(const WZExternalDB& other);
     ~WZExternalDB() override;
 
@@ -55,7 +65,7 @@ public:
     bool upload_in_progress() const;
     bool has_data() const;
     bool can_push() const;
-    std::string read() const;
+    std::string read();
     int write(const std::string& text);
 
     const WZDate& get_lastpushtime() const { return m_lastSyncTime; }
@@ -73,10 +83,11 @@ public:
     std::string get_details() const;
     void set_details(const std::string& text);
     std::string debug_info() const;
+    // The database file names the target's index lists.
+    std::vector<std::string> file_list() const;
+    const WZCloudInstance& get_instance() const { return m_file; }
 
 private:
-    static int valid_type(int typeCode);
-    std::string target_name() const;
     WZExternalDBMerge* find_merge(const std::string& host) const;
     void prune_merges();
 
@@ -86,6 +97,7 @@ private:
     WZPtrArray<WZExternalDBMerge> m_merge;
     WZDate m_lastSyncTime;
     WZDate m_repTime;
+    WZCloudInstance m_file;
     std::string m_details;
     bool m_dbWarning;
 };

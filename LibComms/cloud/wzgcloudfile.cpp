@@ -92,3 +92,8 @@ std::string WZGCloudFile::debug_info() const
 {
     return WZGCloudService::instance()->debug_info();
 }
+
+WZCloudService* WZGCloudFile::service() const
+{
+    return WZGCloudService::instance();
+}

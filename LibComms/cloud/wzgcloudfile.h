@@ -29,4 +29,5 @@ public:
     int write(const std::string& text) override;
     std::string get_name() const override;
     std::string debug_info() const override;
+    WZCloudService* service() const override;
 };

@@ -78,3 +78,8 @@ std::string WZLocalFile::debug_info() const
 {
     return WZLocalService::instance()->debug_info();
 }
+
+WZCloudService* WZLocalFile::service() const
+{
+    return WZLocalService::instance();
+}

@@ -141,7 +141,8 @@ int WZLocalService::check_main()
         return ret;
     for (int i = 0; i < m_file.size(); ++i) {
         WZCFile& entry = *m_file[i];
-        if (entry.get_active())
+        // This host's own copy is never read back as news.
+        if (entry.get_active() && entry.get_host() != m_host)
             (void)entry.check_read(local_name(entry.get_hostfile())); // an unread copy is tried again next time
     }
     return WZErrC_ok;

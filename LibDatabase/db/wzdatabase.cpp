@@ -175,6 +175,8 @@ void WZDatabase::set_defaults(bool all)
     impl->m_checker.set_database(this);
     impl->m_writeTime.set_blank();
     impl->m_writeHost.clear();
+    impl->m_external.clear();
+    impl->m_pushDue = false;
     impl->m_syncState = 0;
     impl->m_noteURL.clear();
     impl->m_pauseBackground = false;
@@ -204,6 +206,7 @@ WZDatabase& WZDatabase::operator=(const WZDatabase& other)
     impl->m_dbIndex = other.impl->m_dbIndex;
     impl->m_writeTime = other.impl->m_writeTime;
     impl->m_writeHost = other.impl->m_writeHost;
+    impl->m_external = other.impl->m_external; // the copies' bookkeeping, without handles
     impl->m_appFileVersion = other.impl->m_appFileVersion;
     impl->m_featureCount = other.impl->m_featureCount;
     impl->m_appRelease = other.impl->m_appRelease;
@@ -965,16 +968,6 @@ bool WZDatabase::get_pause_background() const
     return impl->m_pauseBackground;
 }
 
-// The external copies join with the cloud subsystem; until then there are
-// none, and a push is due exactly when a save is.
-int WZDatabase::get_nexternals() const
-{
-    return 0;
-}
-bool WZDatabase::needs_push() const
-{
-    return needs_save();
-}
 
 // ---------------------------------------------------------------- header
 

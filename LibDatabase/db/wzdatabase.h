@@ -12,6 +12,7 @@
 
 class WZActionMgr;
 class WZDBChecker;
+class WZExternalDB;
 class WZObjectSpec;
 class WZQuery;
 
@@ -266,11 +267,66 @@ public:
     // The link texts: inner empty fields kept, a trailing one dropped.
     std::vector<std::string> get_noteurls() const;
 
-    // Background recalculation and external copies.
+    // Background recalculation.
     void pause_background(bool pause);
     bool get_pause_background() const;
+
+    // External copies (wzdatabasecopies.cpp): each copy is the whole
+    // database text on a cloud target, one per host; this database pushes
+    // its own and pulls (replaces itself by, or merges) the others'.
     int get_nexternals() const;
+    // Null when the index is out of range.
+    WZExternalDB* get_external_no(int index) const;
+    // The first copy of exactly that file name, or of that type; null when none.
+    WZExternalDB* get_external_name(const std::string& fileName) const;
+    WZExternalDB* get_external_type(int typeCode) const;
+    // Appends a copy and hands it back, then brings it in step: mode 0
+    // pushes, mode 1 merges the copy into this database (first taking
+    // nothing for granted about what was merged), any other mode pulls all.
+    int add_external(int typeCode, const std::string& fileName, int mode, WZExternalDB*& added);
+    // Deletes every copy of the type; always WZErrC_ok.
+    int remove_external(int typeCode);
+    // Writes this database's text to the copy; nothing when the copy cannot
+    // push and force is off. Records no push time (save does).
+    int push(WZExternalDB& copy, bool force);
+    // Pushes to every copy (manual ones only with includeManual); a warning
+    // of one copy stays pending and the others go on.
+    int push_all(bool includeManual, bool force);
+    // Reads the copy and replaces this database by it or merges it in:
+    // WZErrC_okFileChanged after a replace, WZErrC_okFileNotChanged when the
+    // copy held nothing new, WZErrC_ok after a merge or when the copy could
+    // not be read (unavailable, unreadable: logged and told in details, or
+    // written by a newer release). A replace happens only when allowed and
+    // when it loses nothing: this database holds no user data, or the copy
+    // holds every object here at the same or a later modification time.
+    // A replace deletes the copies held before (the copy's list is read).
+    int pull(WZExternalDB& copy, bool allowReplace, std::string& details);
+    // Pulls from the copies in order until one brings something; copies
+    // that are unavailable are passed over. Nothing while an object is
+    // being edited: a merge or replace would free it under its editor.
+    int pull_all(bool allowReplace);
+    // Finishes a replace or merge: intermediate files removed, saved
+    // without a push, counted as saved.
+    virtual int pull_complete();
+    // Takes the database object's own data from a newer copy: the next
+    // free id when the other's is greater.
+    virtual int pull_db_data(const WZDatabase& other);
+    // Copies a remote object in under its own id; a local object holding
+    // that id moves to a new one.
+    int clone_external_object(const WZDBObject& remote, int remoteNextId);
+    // 0 never pulled, 1 pulled without change, 2 replaced, 3 merged.
+    int sync_state() const;
+    // A save is due, or a push: a copy was not pushed since the data were
+    // last written, or a save without a push (the final autosave) left
+    // changes the copies lack.
     bool needs_push() const;
+    bool is_syncing() const;
+    // 4 with no copies; else 1 if any copy is unavailable, 0 if any
+    // initialises, 3 if any uploads, 2 if any downloads, else 4.
+    int get_cloud_state() const;
+    bool has_ext_data();
+    // Each copy's details and report, then the cloud log, newest first.
+    std::string get_merge_details() const;
 
     // Header fields.
     int get_file_version() const;
@@ -371,6 +427,11 @@ public:
     std::string get_undo_operation() const;
     std::string get_redo_operation() const;
 
+protected:
+    // The merge step of a pull: every object of the read copy into this
+    // database (the later modification time wins), counted in the cloud log.
+    int merge_copy(WZDatabase& scratch);
+
 private:
     // Appends the changes since the last journal write; with transaction
     // set they open a transaction of that name (an empty name makes a step
@@ -392,6 +453,8 @@ private:
     int find_for_edit(int id, WZDBObject*& object) const;
     int claim_scratch_files();
     void register_containers();
+    int copy_in(const WZDBObject& remote, int remoteNextId);
+    bool holds_all_of(const WZDatabase& scratch, std::string& missing) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl;

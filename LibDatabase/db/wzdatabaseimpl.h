@@ -5,6 +5,8 @@
 // the database text; wzdatabasesave.cpp: saving; wzdatabasejournal.cpp: the
 // journal, undo and redo). Included by those files only.
 
+#include "LibComms/cloud/wzexternaldb.h"
+#include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbchecker.h"
 #include "LibDatabase/db/wzdbindex.h"
@@ -131,8 +133,10 @@ struct WZDatabase::Impl
     std::string m_appRelease;
     WZDBIndex m_dbIndex;
     WZDBChecker m_checker;
-    // The external copies are not built yet; an "External" block in a
-    // record stays with the database as a kept entry.
+    // The external copies, in the order they were added (stored "External").
+    WZPtrArray<WZExternalDB> m_external{true};
+    // A save without a push wrote changes the copies lack.
+    bool m_pushDue = false;
     WZDate m_writeTime = WZDate(WZDate::E_Blank);
     std::string m_writeHost;
     WZDate m_latestWrite;

@@ -305,7 +305,7 @@ int WZDatabase::undo_redo(bool undo)
         // holds it, so the mark is not a change still to be journalled.
         mark_changed(WZ_HERE, true);
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-        // Pushing to the external copies joins here with the cloud subsystem.
+        WZ_RETURN_ON_WARN(push_all(/*includeManual=*/true, /*force=*/true));
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }

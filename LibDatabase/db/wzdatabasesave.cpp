@@ -73,7 +73,6 @@ int WZDatabase::claim_scratch_files()
 // naming the folder.
 int WZDatabase::save(bool push, bool includeManual, bool validate)
 {
-    (void)includeManual; // chooses the external copies to push, which the cloud code adds
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     const std::string& doc = impl->m_completeFile;
@@ -93,10 +92,19 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
             if (iswzwarn(WZ_CATCH_VALUE(append_journal("", true))))
                 WZDBFileSet::scratch_warning("journal", doc, impl->m_partialFile);
         }
+        // Copies on the web drive are named after the document.
+        for (int i = 0; i < impl->m_external.size(); ++i)
+            impl->m_external[i]->set_dbname(wz_filename(doc));
+        const bool changed = db_has_changed_since(impl->m_lastFullWrite);
         if (push) {
             impl->m_writeTime = WZDateUtils::now();
             impl->m_latestWrite.set_latest(impl->m_writeTime);
             impl->m_writeHost = WZApplication::get_hostname();
+            for (int i = 0; i < impl->m_external.size(); ++i) {
+                WZExternalDB& copy = *impl->m_external[i];
+                if ((includeManual || !copy.get_manual()) && copy.can_push())
+                    copy.mark_push(impl->m_writeTime);
+            }
         }
 
         std::string text;
@@ -205,7 +213,14 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         WZ_RETURN_ON_WARN(impl->m_dbIndex.mark_save());
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
         impl->m_lastFullWrite = impl->m_lastPartialWrite;
-        // Pushing to the external copies joins here with the cloud code.
+        if (push) {
+            impl->m_pushDue = false;
+            WZ_RETURN_ON_WARN(push_all(includeManual, /*force=*/false));
+        } else if (changed && impl->m_external.size() > 0) {
+            // A save without a push (the final autosave) leaves changes the
+            // copies lack: the next save pushes them.
+            impl->m_pushDue = true;
+        }
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }
@@ -289,7 +304,7 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
         }
         mark_structure_change();
         WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
-        // Pushing to the external copies joins here with the cloud code.
+        WZ_RETURN_ON_WARN(push_all(/*includeManual=*/true, /*force=*/true));
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }

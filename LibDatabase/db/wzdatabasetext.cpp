@@ -20,6 +20,7 @@
 #include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
+#include "LibObject/object/wzsrlobjectarray.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -101,6 +102,8 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
             impl->m_backupCount = wz_string_to_int(text, 0);
             impl->m_backupCountRead = true;
         }
+        WZ_RETURN_ON_WARN(serialise_object(in, out, prefix, "External",
+                                           WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
         if (wzdb_find_field(*this, tag("WriteTime")) >= 0)
             wzdb_read_date(*this, ctag, impl->m_writeTime);
         wzdb_take_field(*this, tag("WriteHost"), impl->m_writeHost);
@@ -116,6 +119,8 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
                 ret = wzdb_write_value(*out, tag("AFV"), std::to_string(impl->m_appFileVersion));
             if (impl->m_featureCount != 0)
                 ret = wzdb_write_value(*out, tag("FC"), std::to_string(impl->m_featureCount));
+            WZ_RETURN_ON_WARN(serialise_object(in, out, prefix, "External",
+                                               WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
             ret = wzdb_write_value(*out, tag("WriteTime"), wzdb_date_text(impl->m_writeTime));
             ret = wzdb_write_text(*out, tag("WriteHost"), impl->m_writeHost);
             ret = wzdb_write_text(*out, tag("AppType"), impl->m_appType);
@@ -178,7 +183,10 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
         for (int i = 0; i < impl->m_object.size(); ++i) {
             const WZDBObject* object = impl->m_object[i];
             if (since == 0) {
-                if (object->get_obj_state() == E_Deleted && object->get_modify_time() < cutoff)
+                // With copies a deletion is kept: a host away longer than
+                // the week would otherwise bring the object back by merging.
+                if (object->get_obj_state() == E_Deleted && object->get_modify_time() < cutoff
+                    && impl->m_external.size() == 0)
                     continue;
             } else if (since > 0 && !object->has_changed_since(since)) {
                 continue;

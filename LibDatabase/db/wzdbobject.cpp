@@ -382,6 +382,16 @@ void WZDBObject::set_id(int id, const WZDate& createTime, bool fresh)
     mark_changed(WZDB_HERE, true);
 }
 
+void WZDBObject::take_id(int id)
+{
+    if (id == impl->m_id)
+        return;
+    if (impl->m_createID == -1 && impl->m_id >= 0)
+        impl->m_createID = impl->m_id;
+    impl->m_id = id;
+    mark_update();
+}
+
 WZDBObject::E_ObjectState WZDBObject::get_obj_state() const
 {
     switch (impl->m_state) {

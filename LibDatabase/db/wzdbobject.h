@@ -145,6 +145,10 @@ public:
     const std::string& get_modify_loc() const;
     WZId get_ids(int sequence) const;
     void set_id(int id, const WZDate& createTime, bool fresh);
+    // Takes another id and keeps its creation identity and its times: a
+    // merge puts a newer copy of an object in the place of the same object
+    // held here under another id.
+    void take_id(int id);
     E_ObjectState get_obj_state() const;
     void set_state(E_ObjectState state);
     int get_specid() const;

@@ -15,11 +15,10 @@ namespace {
 // uploading, ready.
 enum CloudState { C_Init = 0, C_Unavailable = 1, C_Downloading = 2, C_Uploading = 3, C_Ready = 4 };
 
-// External copies and their transfers come with the cloud copies; without
-// them a database is always ready.
-int cloud_state(const WZDatabase&)
+// One state for all the database's copies; ready without any.
+int cloud_state(const WZDatabase& db)
 {
-    return C_Ready;
+    return db.get_cloud_state();
 }
 
 } // namespace

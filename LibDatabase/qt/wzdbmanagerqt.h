@@ -152,6 +152,11 @@ public:
     virtual bool multiple_windows() const { return false; }
     virtual int new_window(const std::string& file, bool flag, WZDBManagerQt*& window) const;
     virtual int update_calcs();
+    // False while a window holds objects of the database that a pull would
+    // free under it (a practice run, an editor): the cycle does not pull
+    // then. The base holds none besides an object edited through the
+    // database, which the database itself guards.
+    virtual bool pull_allowed() const { return true; }
     virtual int generate_notify(WZNotifyList& list);
     virtual int activate_notify(int id);
     virtual int select_notify(const WZIdList& selection);

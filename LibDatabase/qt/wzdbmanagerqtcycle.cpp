@@ -112,9 +112,12 @@ int WZDBManagerQt::do_periodic_update()
     else if (pending == WZErrC_okHandled)
         return WZErrC_ok;
 
-    // No external copies yet: there is nothing to pull and no sync to
-    // follow, so the cycle never enters the sync-following mode.
-    const bool following = false;
+    // A replace is allowed only without unsaved changes. After a replace or
+    // a merge the cycle follows the sync: the next cycle comes a second
+    // later and recalculates partially.
+    if (pull_allowed())
+        WZ_RETURN_ON_WARN(m_db.pull_all(/*allowReplace=*/!m_db.needs_save()));
+    const bool following = m_db.sync_state() == 2 || m_db.sync_state() == 3;
     const bool gateOpen = !impl->m_recalcTimer.isActive();
     bool full = false;
     if (following) {
@@ -222,10 +225,10 @@ int WZDBManagerQt::next_poll_interval(bool failed)
 void WZDBManagerQt::frequent_timer_expired()
 {
     const bool due = m_updateDue;
-    // Neither a background recalculation nor external copies exist yet:
-    // only a due update runs a cycle.
+    // No background recalculation exists yet; new data in a copy runs a
+    // cycle at once.
     const bool recalcDone = false;
-    const bool extData = false;
+    const bool extData = m_db.is_loaded() && m_db.has_ext_data();
     if (!recalcDone && !due && !extData) {
         impl->m_pollTimer.start(impl->m_pollInterval);
         return;

@@ -125,7 +125,7 @@ void WZDBUnloadQt::save_chosen(string option)
 void WZDBUnloadQt::step2()
 {
     // Discarded changes are not pushed anywhere: they no longer count.
-    const bool pushPending = !m_discarded && m_db.needs_push();
+    const bool pushPending = m_db.is_syncing() || (!m_discarded && m_db.needs_push());
     if (!pushPending) {
         step3();
         return;

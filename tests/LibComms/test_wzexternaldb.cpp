@@ -1,4 +1,8 @@
 #include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzcfile.h"
+#include "LibComms/cloud/wzlocalservice.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "tests/LibComms/cloudtest.h"
 
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrfunc.h"
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -24,6 +29,11 @@ class WZExternalDBTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A share folder of its own whose index nobody has read yet.
+        cloudtest::install_store();
+        const std::string share = wztest::temp_dir() + "/external-share";
+        ASSERT_EQ(wz_create_dir(share, /*existing_ok=*/true), WZErrC_ok);
+        ASSERT_EQ(WZLocalService::set_syncdir(share), WZErrC_ok);
         m_saved = *wzlocale();
         wzlocale()->set_24hour_clock(true);
         wzlocale()->set_local_timezone(WZDate::C_GMT);
@@ -49,7 +59,7 @@ TEST_F(WZExternalDBTest, NewCopyAndTypeCodes)
     {
         int given;
         int kept;
-    } types[] = {{'g', 103}, {'i', 105}, {'l', 108}, {'n', 110}, {'x', 110}, {0, 110}};
+    } types[] = {{'g', 103}, {'i', 105}, {'l', 108}, {'n', 110}, {'x', 'x'}, {0, 0}};
     for (const auto& t : types) {
         SCOPED_TRACE(t.given);
         EXPECT_EQ(WZExternalDB(t.given, "a.zavozar").get_dbtype(), t.kept);
@@ -61,14 +71,17 @@ TEST_F(WZExternalDBTest, NewCopyAndTypeCodes)
     EXPECT_FALSE(copy.get_dbwarning());
     EXPECT_TRUE(copy.get_lastpushtime().is_invalid());
     EXPECT_TRUE(copy.get_lastreptime().is_invalid());
-    EXPECT_EQ(copy.get_details(), "???\n\nNo new data to merge.");
-    // No cloud target in this build: nothing to read, nothing written.
-    EXPECT_FALSE(copy.is_available());
-    EXPECT_FALSE(copy.can_push());
-    EXPECT_FALSE(copy.has_data());
-    EXPECT_EQ(copy.get_state(), WZExternalDB::E_Unavailable);
-    EXPECT_EQ(copy.read(), "");
-    WZExternalDB writable('l', "maths.zavozar");
+    EXPECT_EQ(copy.get_details(), "File: maths.zavozar\n\nNo new data to merge.");
+    // An iCloud copy (and one of an unknown type) has no handle here:
+    // nothing to read, nothing written.
+    WZExternalDB none('i', "maths.zavozar");
+    EXPECT_EQ(none.get_details(), "???\n\nNo new data to merge.");
+    EXPECT_FALSE(none.is_available());
+    EXPECT_FALSE(none.can_push());
+    EXPECT_FALSE(none.has_data());
+    EXPECT_EQ(none.get_state(), WZExternalDB::E_Unavailable);
+    EXPECT_EQ(none.read(), "");
+    WZExternalDB writable('x', "maths.zavozar");
     EXPECT_EQ(writable.write("text"), 0); // no file handle: nothing written
     writable.set_dbwarning(true);
     EXPECT_TRUE(writable.get_dbwarning());
@@ -102,14 +115,20 @@ TEST_F(WZExternalDBTest, StoredFormRoundTrips)
     EXPECT_EQ(back->get_pulltime("phone"), at(12, 7));
     EXPECT_EQ(back->get_lastreptime(), at(14, 10));
 
-    // An unknown type code read from a file becomes "none".
+    // An unknown type code read from a file is kept, so that it is written
+    // back as it was; the copy has no handle.
     std::string odd = text;
     const size_t pos = odd.find("103");
     ASSERT_NE(pos, std::string::npos);
     odd.replace(pos, 3, "999");
     WZExternalDB other;
     other.object_from_string(odd, 0);
-    EXPECT_EQ(other.get_dbtype(), 110);
+    EXPECT_EQ(other.get_dbtype(), 999);
+    EXPECT_EQ(other.get_state(), WZExternalDB::E_Unavailable);
+    EXPECT_EQ(other.get_details(), "???\n\nNo new data to merge.");
+    std::string again;
+    other.object_to_string(again, 0);
+    EXPECT_EQ(again, odd);
 }
 
 TEST_F(WZExternalDBTest, MergeRecordsAndCopies)
@@ -137,8 +156,11 @@ TEST_F(WZExternalDBTest, MergeRecordsAndCopies)
     EXPECT_EQ(none.get_name(), "");
 }
 
-TEST_F(WZExternalDBTest, SavingAndReadingDropStaleMergeRecords)
+TEST_F(WZExternalDBTest, SavingAndReadingDropBrokenMergeRecordsButNoneByAgeAlone)
 {
+    // Without a share folder the target's index was never read: a host
+    // away for more than a week keeps its record, so that its stale copy
+    // is not merged whole when it comes back.
     WZExternalDB copy('l', "maths.zavozar");
     copy.set_pulltime(at(6, 10), "old");    // eight days before now
     copy.set_pulltime(at(8, 10), "recent"); // six days
@@ -150,16 +172,15 @@ TEST_F(WZExternalDBTest, SavingAndReadingDropStaleMergeRecords)
     EXPECT_EQ(text.find("\"never\""), std::string::npos);
     WZExternalDB back;
     back.object_from_string(text, 0);
-    ASSERT_EQ(back.get_nmerges(), 2);
-    EXPECT_TRUE(back.get_pulltime("old").is_blank());
+    ASSERT_EQ(back.get_nmerges(), 3);
+    EXPECT_EQ(back.get_pulltime("old"), at(6, 10));
     EXPECT_EQ(back.get_pulltime("recent"), at(8, 10));
     EXPECT_EQ(back.get_pulltime("phone"), at(12, 10));
-    // Reading prunes as well: a week later "recent" is gone.
-    m_clock.set(at(16, 10));
+    m_clock.set(at(26, 10));
     WZExternalDB later;
     later.object_from_string(text, 0);
-    EXPECT_EQ(later.get_nmerges(), 1);
-    EXPECT_EQ(later.get_details(), "???\n\nNo new data to merge.");
+    EXPECT_EQ(later.get_nmerges(), 3);
+    EXPECT_EQ(later.get_details(), "File: maths.zavozar\n\nNo new data to merge.");
 }
 
 TEST_F(WZExternalDBTest, PullAndPushDecisions)
@@ -190,7 +211,7 @@ TEST_F(WZExternalDBTest, PullAndPushDecisions)
 
 TEST_F(WZExternalDBTest, DebugReport)
 {
-    WZExternalDB copy('l', "maths.zavozar");
+    WZExternalDB copy('i', "maths.zavozar");
     EXPECT_EQ(copy.debug_info(), "No complete reload from ??? yet.\nNo write to ??? yet.\n???\n");
     copy.mark_replace();
     copy.set_pulltime(at(14, 9), "laptop");
@@ -199,4 +220,31 @@ TEST_F(WZExternalDBTest, DebugReport)
     EXPECT_NE(report.find("Complete reload from ???: "), std::string::npos);
     EXPECT_NE(report.find("Last merge from laptop: 09:00."), std::string::npos);
     EXPECT_NE(report.find("Last write to ???: 08:00."), std::string::npos);
+}
+
+TEST_F(WZExternalDBTest, AStaleMergeRecordGoesOnlyOnceTheReadIndexNoLongerListsItsHost)
+{
+    // The index lists this file's copies of "away" and "here" (both last
+    // merged eight days ago), not of "gone".
+    const std::string share = WZLocalService::get_syncdir();
+    std::ostringstream index;
+    for (const char* host : {"away", "here"})
+        ASSERT_EQ(WZCFile("maths.zavozar", host).write_class(index, 0), WZErrC_ok);
+    wztest::write_file(share + "/WazeloMaths-Local-index.txt", index.str());
+    WZExternalDB copy('l', "maths.zavozar");
+    for (const char* host : {"away", "here", "gone"})
+        copy.set_pulltime(at(6, 10), host);
+    copy.set_pulltime(at(13, 10), "recent");
+    std::string text;
+    copy.object_to_string(text, 0);
+    EXPECT_NE(text.find("gone"), std::string::npos) << "the index was not read yet";
+
+    (void)copy.has_data(); // the service reads the index
+    copy.object_to_string(text, 0);
+    WZExternalDB back;
+    back.object_from_string(text, 0);
+    EXPECT_EQ(back.get_pulltime("away"), at(6, 10));
+    EXPECT_EQ(back.get_pulltime("here"), at(6, 10));
+    EXPECT_EQ(back.get_pulltime("recent"), at(13, 10)) << "recent records stay, listed or not";
+    EXPECT_TRUE(back.get_pulltime("gone").is_blank());
 }

@@ -653,8 +653,8 @@ TEST(WZDatabaseRead, JournalRecordOfAnotherClassReplacesTheObject)
     EXPECT_EQ(note, db.get_object_by_id(3));
 }
 
-// Entries of the database record that this build does not handle (external
-// copies, variables) stay with the document: replaying a journal that does
+// Entries of the database record that this build does not handle (blocks
+// of a newer program, variables) stay with the document: replaying a journal that does
 // not carry the database record keeps them. What the database holds shows in
 // its dump.
 
@@ -662,7 +662,7 @@ TEST(WZDatabaseKeptEntries, UnhandledEntriesOfTheDatabaseRecordSurviveAJournalRe
 {
     wztest::TestClock clock;
     const std::string path = wztest::temp_dir() + "/rev7kept.zavozar";
-    const std::string external = "@External\n{RevCopyOfSomewhere\n!Target!cloud\n}\n";
+    const std::string external = "@Elsewhere\n{RevCopyOfSomewhere\n!Target!cloud\n}\n";
     wztest::write_file(path, "WZDatabase:7685\n!Version!0\n@O:\n{WZDatabase\n!UnID!2\n!AppType!T\n" + external
                                  + "!Kept!kept:1\n!I!0\n}\n@O:\n{WZDBObject\n!I!1\n}\n");
     {

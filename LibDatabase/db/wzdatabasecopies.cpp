@@ -1,0 +1,558 @@
+#include "LibDatabase/db/wzdatabase.h"
+
+#include "LibComms/cloud/wzcloudinstance.h"
+#include "LibComms/cloud/wzcloudservice.h"
+#include "LibComms/cloud/wzexternaldb.h"
+#include "LibCore/application/wzappstatussetter.h"
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzerrdetails.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/log/wzlog.h"
+#include "LibDatabase/db/wzdatabaseimpl.h"
+#include "LibDatabase/db/wzupdatecounter.h"
+#include "LibDate/date/wzdateutils.h"
+
+#include <memory>
+#include <sstream>
+#include <unordered_map>
+
+using namespace wzdb_impl;
+
+// How a pull brings a copy in (pull):
+//  1. The copy's text is read into a scratch database, which runs no script.
+//     An unreadable copy is logged, told in the details and skipped; every
+//     copy is then read again at the next check.
+//  2. Nothing is taken from a copy written by a newer release, nor from one
+//     whose write this database has merged already (should_pull).
+//  3. Replace or merge. A replace drops everything here that the copy
+//     lacks, so it is chosen only when allowed (no unsaved changes), when
+//     the bookkeeping says the copy saw our last write or we have none, and
+//     when the copy holds every object here at the same or a later
+//     modification time (a save without a push leaves changes that the
+//     bookkeeping does not see). Otherwise the copy is merged object by
+//     object: the later modification time wins, an object only one side
+//     has is kept, and a remote object whose id is taken here by another
+//     object takes the id while the local one moves to a new id.
+//  4. The result is saved without a push; what was merged from whom is
+//     recorded in the copy's merge records.
+
+namespace {
+
+void cloud_log(const std::string& text)
+{
+    WZCloudService::log(text);
+}
+
+std::string log_date(const WZDate& date)
+{
+    return date.is_ok() ? date.to_string("%D %T") : std::string();
+}
+
+// An object's identity across copies: creation id and creation time.
+struct CreateKey
+{
+    int id;
+    std::string time;
+    bool operator==(const CreateKey& other) const { return id == other.id && time == other.time; }
+};
+
+struct CreateKeyHash
+{
+    size_t operator()(const CreateKey& key) const
+    {
+        return std::hash<int>()(key.id) ^ (std::hash<std::string>()(key.time) << 1);
+    }
+};
+
+CreateKey create_key(const WZDBObject& object)
+{
+    std::ostringstream time;
+    time << object.get_create_time();
+    return CreateKey{object.get_create_id(), time.str()};
+}
+
+using CreateIndex = std::unordered_map<CreateKey, WZDBObject*, CreateKeyHash>;
+
+} // namespace
+
+// ---------------------------------------------------------------- look-ups
+
+int WZDatabase::get_nexternals() const
+{
+    return impl->m_external.size();
+}
+
+WZExternalDB* WZDatabase::get_external_no(int index) const
+{
+    if (index < 0 || index >= impl->m_external.size())
+        return nullptr;
+    return impl->m_external[index];
+}
+
+WZExternalDB* WZDatabase::get_external_name(const std::string& fileName) const
+{
+    for (int i = 0; i < impl->m_external.size(); ++i)
+        if (impl->m_external[i] != nullptr && impl->m_external[i]->get_name() == fileName)
+            return impl->m_external[i];
+    return nullptr;
+}
+
+WZExternalDB* WZDatabase::get_external_type(int typeCode) const
+{
+    for (int i = 0; i < impl->m_external.size(); ++i)
+        if (impl->m_external[i] != nullptr && impl->m_external[i]->get_dbtype() == typeCode)
+            return impl->m_external[i];
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- adding and removing
+
+int WZDatabase::add_external(int typeCode, const std::string& fileName, int mode, WZExternalDB*& added)
+{
+    added = new WZExternalDB(typeCode, fileName);
+    impl->m_external.push_back(added);
+    mark_changed(WZ_HERE, true);
+    if (mode == 1) {
+        // Everything in the copy is new to this database.
+        impl->m_writeTime.set_blank();
+        impl->m_writeHost.clear();
+        std::string details;
+        const int ret = WZ_PASS_ON(pull(*added, /*allowReplace=*/false, details));
+        if (iswzwarn(ret))
+            return ret;
+        // A merge may have read the copies again: hand back the one added.
+        added = get_external_name(fileName);
+        if (added != nullptr)
+            added->set_details(details);
+        return WZErrC_ok;
+    }
+    const int ret = WZ_PASS_ON(mode == 0 ? push(*added, /*force=*/false) : pull_all(/*allowReplace=*/false));
+    if (iswzwarn(ret))
+        return ret;
+    added = get_external_name(fileName);
+    return WZErrC_ok;
+}
+
+int WZDatabase::remove_external(int typeCode)
+{
+    for (int i = impl->m_external.size() - 1; i >= 0; --i)
+        if (impl->m_external[i] == nullptr || impl->m_external[i]->get_dbtype() == typeCode)
+            impl->m_external.remove(i);
+    mark_changed(WZ_HERE, true);
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- push
+
+int WZDatabase::push(WZExternalDB& copy, bool force)
+{
+    if (!copy.can_push() && !force)
+        return WZErrC_ok;
+    cloud_log("---");
+    cloud_log("Writing Linked DB: " + copy.get_name());
+    std::string text;
+    WZ_RETURN_ON_WARN(export_db("", &text, /*refresh=*/false, impl->m_appType));
+    WZ_RETURN_ON_WARN(copy.write(text));
+    return WZErrC_ok;
+}
+
+int WZDatabase::push_all(bool includeManual, bool force)
+{
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        WZExternalDB* copy = impl->m_external[i];
+        if (copy == nullptr)
+            return wzerror(WZErrC_Assert, WZ_HERE, "Assertion Failed: ext != nullptr");
+        if (!includeManual && copy->get_manual())
+            continue;
+        const int ret = WZ_PASS_ON(push(*copy, force));
+        if (iswzerr(ret))
+            return ret;
+        // A warning stays pending and the other copies are still pushed.
+    }
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- pull
+
+int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details)
+{
+    if (!copy.is_available())
+        return WZErrC_ok;
+    const std::string text = copy.read();
+    if (text.empty())
+        return WZErrC_okFileNotChanged;
+    const std::string fileName = copy.get_name();
+    cloud_log("---");
+    cloud_log(fileName + " has data.");
+
+    std::unique_ptr<WZDatabase> scratch(create_verification_db(impl->m_appType));
+    scratch->set_scratch(true);
+    {
+        std::istringstream is(text);
+        ResolveLater later(scratch->impl->m_resolveOnRead); // the merge walks the index only
+        const int pending = get_wzerror()->get_num_pending();
+        const int read = WZ_CATCH_VALUE(scratch->read(is, /*isPartial=*/false, /*skipSaved=*/false));
+        if (iswzwarn(read)) {
+            const WZErrDetails* error = get_wzerror()->error_details();
+            const std::string why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
+            // What the read raised is told below, not left to the user's
+            // error chain.
+            while (get_wzerror()->get_num_pending() > pending)
+                get_wzerror()->clear_last_error();
+            cloud_log("Could not read " + fileName + ": " + why);
+            details += "Could not read the copy: " + why + "\n";
+            WZCloudService::reset_all();
+            return WZErrC_ok;
+        }
+    }
+    if (WZApplication::release_to_int(wzapplication()->get_release())
+        < WZApplication::release_to_int(scratch->impl->m_appRelease)) {
+        copy.set_dbwarning(true);
+        return WZErrC_ok;
+    }
+
+    const WZDate lastPush = copy.get_lastpushtime();        // P
+    const WZDate lastReplace = copy.get_lastreptime();      // R
+    const WZDate written = scratch->impl->m_writeTime;      // W
+    const std::string writer = scratch->impl->m_writeHost;  // H
+    cloud_log("Our last push " + log_date(lastPush));
+    cloud_log("Our last merge from " + writer + " was at " + log_date(copy.get_pulltime(writer)));
+    cloud_log("They wrote DB on " + writer + " at " + log_date(written));
+    if (!copy.should_pull(written, lastPush, writer)) {
+        copy.set_pulltime(written, writer);
+        return WZErrC_okFileNotChanged;
+    }
+
+    const WZAppStatusSetter status("Syncing...", true, 1000000);
+    cloud_log("Getting data...");
+    WZDate theirMerge = WZDateUtils::blank_date(); // B
+    if (const WZExternalDB* theirs = scratch->get_external_name(fileName))
+        theirMerge = theirs->get_pulltime(WZApplication::get_hostname());
+    cloud_log("They merged data that we wrote at " + log_date(theirMerge));
+
+    bool replaceable = false;
+    if (allowReplace) {
+        if (lastPush.is_ok() && theirMerge.is_ok() && lastPush == theirMerge) {
+            cloud_log("Replacing... They got our most recent write.");
+            replaceable = true;
+        } else if (!lastPush.is_ok()) {
+            cloud_log("Replacing... We have not written yet.");
+            replaceable = true;
+        } else if (lastReplace.is_ok() && lastReplace > lastPush) {
+            cloud_log("Our last replace " + log_date(lastReplace));
+            cloud_log("Replacing... We replaced more recently than we wrote");
+            replaceable = true;
+        }
+    }
+    std::string missing;
+    if (replaceable && has_user_data() && !holds_all_of(*scratch, missing)) {
+        cloud_log("The copy lacks " + missing + " that we hold, so merging.");
+        replaceable = false;
+    }
+
+    const bool merging = needs_save() || (impl->m_latestWrite.is_ok() && !(written > impl->m_latestWrite));
+    if (merging)
+        cloud_log("Another DB was written more recently at " + log_date(impl->m_latestWrite) + " so merging.");
+    if (!merging && replaceable) {
+        cloud_log("Replacing...");
+        details += "Loaded new data file written at " + written.to_string("%C") + ".\n";
+        scratch.reset();
+        const int replaced = WZ_PASS_ON(replace_file(text));
+        if (iswzwarn(replaced))
+            return replaced;
+        if (replaced != WZErrC_ok) {
+            WZCloudService::reset_all();
+            return WZErrC_ok;
+        }
+        impl->m_syncState = 2;
+        WZ_RETURN_ON_WARN(pull_complete());
+        impl->m_pushDue = false; // what was here is in the copy, or was no user data
+        return WZErrC_okFileChanged;
+    }
+
+    cloud_log("Merging...");
+    details += "Merged my data with data written at " + written.to_string("%C") + ".\n";
+    impl->m_syncState = 3;
+    // Changes of ours that no copy has yet are saved with the merge, which
+    // pushes nothing: they stay due for the next push.
+    const bool oursDue = needs_save() || impl->m_pushDue;
+    WZ_RETURN_ON_WARN(merge_copy(*scratch));
+    copy.set_pulltime(written, writer);
+    impl->m_latestWrite.set_latest(written);
+    mark_db_structure_change(*this);
+    WZ_RETURN_ON_WARN(initialise(true));
+    WZ_RETURN_ON_WARN(pull_complete());
+    impl->m_pushDue = oursDue;
+    return WZErrC_ok;
+}
+
+bool WZDatabase::holds_all_of(const WZDatabase& scratch, std::string& missing) const
+{
+    CreateIndex theirs;
+    theirs.reserve(static_cast<size_t>(scratch.impl->m_object.size()));
+    for (int i = 0; i < scratch.impl->m_object.size(); ++i)
+        theirs.emplace(create_key(*scratch.impl->m_object[i]), scratch.impl->m_object[i]);
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        const WZDBObject& ours = *impl->m_object[i];
+        const auto found = theirs.find(create_key(ours));
+        if (found == theirs.end() || found->second->get_modify_time() < ours.get_modify_time()) {
+            missing = "object " + std::to_string(ours.get_id());
+            return false;
+        }
+    }
+    return true;
+}
+
+int WZDatabase::merge_copy(WZDatabase& scratch)
+{
+    int added = 0;
+    int updated = 0;
+    int collisions = 0;
+    const int nextId = scratch.impl->m_uniqueId;
+    // This database's objects by creation identity, built once and kept in
+    // step as objects are replaced.
+    CreateIndex ours;
+    ours.reserve(static_cast<size_t>(impl->m_object.size()));
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        ours.emplace(create_key(*impl->m_object[i]), impl->m_object[i]);
+
+    for (int i = 0; i < scratch.impl->m_object.size(); ++i) {
+        const WZDBObject& remote = *scratch.impl->m_object[i];
+        const CreateKey key = create_key(remote);
+        WZDBObject* local = impl->m_object.find_value(remote.get_id());
+        if (local == nullptr) {
+            ++added;
+            WZ_RETURN_ON_WARN(copy_in(remote, nextId));
+            continue;
+        }
+        if (local->get_create_id() != remote.get_create_id()) {
+            const auto found = ours.find(key);
+            local = found == ours.end() ? nullptr : found->second;
+            if (local == nullptr) {
+                ++collisions;
+                WZ_RETURN_ON_WARN(copy_in(remote, nextId));
+                continue;
+            }
+        }
+        if (local->get_modify_time() == remote.get_modify_time())
+            continue;
+        if (!(local->get_create_time() == remote.get_create_time())) {
+            ++collisions;
+            WZ_RETURN_ON_WARN(copy_in(remote, nextId));
+            continue;
+        }
+        if (!(local->get_modify_time() < remote.get_modify_time()))
+            continue; // ours is the later change
+        ++updated;
+        // The local object takes the remote one's data and keeps its own id
+        // (so that no id is held twice) and its place, so that its parent,
+        // children and containers still find it.
+        const int localId = local->get_id();
+        if (local->get_class_id() == remote.get_class_id()) {
+            WZ_RETURN_ON_WARN(local->derived_assign(remote, impl->m_appFileVersion));
+            local->take_id(localId);
+            continue;
+        }
+        std::string objectText;
+        WZ_RETURN_ON_WARN(remote.object_to_string(objectText, impl->m_appFileVersion));
+        WZObject* made = nullptr;
+        const int read = WZ_CATCH_VALUE(WZObject::object_from_string(objectText, made, impl->m_appFileVersion));
+        std::unique_ptr<WZObject> owner(made);
+        if (iswzwarn(read))
+            return wzsysinfo_append(WZ_HERE, "");
+        WZDBObject* replacement = dynamic_cast<WZDBObject*>(made);
+        if (replacement == nullptr || impl->m_object.find_value(localId) != local)
+            continue;
+        replacement->take_id(localId);
+        owner.release();
+        ours[key] = replacement;
+        for (int j = 0; j < impl->m_object.size(); ++j)
+            if (impl->m_object[j]->get_parent() == local)
+                impl->m_object[j]->set_parent_ptr(nullptr, this);
+        impl->m_object.add(replacement, localId); // deletes the local object
+    }
+    if (get_modify_time() < scratch.get_modify_time()) {
+        WZ_RETURN_ON_WARN(pull_db_data(scratch));
+        ++updated;
+    }
+    cloud_log("New Entries: " + std::to_string(added));
+    cloud_log("Updated Entries: " + std::to_string(updated));
+    cloud_log("Collisions: " + std::to_string(collisions));
+    return WZErrC_ok;
+}
+
+int WZDatabase::copy_in(const WZDBObject& remote, int remoteNextId)
+{
+    if (remote.get_id() >= impl->m_uniqueId)
+        impl->m_uniqueId = remote.get_id() + 1;
+    if (remoteNextId >= 0 && remoteNextId > impl->m_uniqueId)
+        impl->m_uniqueId = remoteNextId;
+    if (WZDBObject* held = impl->m_object.find_value(remote.get_id()))
+        WZ_RETURN_ON_WARN(change_id(*held, allocate_id()));
+    WZDBObject* copy = dynamic_cast<WZDBObject*>(remote.clone_class());
+    if (copy == nullptr)
+        return wzerror(WZErrC_DynamicCast, WZ_HERE, "Failed to create new object.");
+    impl->m_object.add(copy, remote.get_id());
+    return WZErrC_ok;
+}
+
+int WZDatabase::clone_external_object(const WZDBObject& remote, int remoteNextId)
+{
+    WZ_RETURN_ON_WARN(copy_in(remote, remoteNextId));
+    WZ_RETURN_ON_WARN(update_vars(remote.get_id(), false));
+    WZ_RETURN_ON_WARN(resolve_containers());
+    return WZErrC_ok;
+}
+
+int WZDatabase::pull_db_data(const WZDatabase& other)
+{
+    if (other.impl->m_uniqueId > impl->m_uniqueId)
+        impl->m_uniqueId = other.impl->m_uniqueId;
+    return WZErrC_ok;
+}
+
+int WZDatabase::pull_complete()
+{
+    // The pulled state is saved as it is: it is no change of ours to push.
+    const bool pushDue = impl->m_pushDue;
+    WZ_RETURN_ON_WARN(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
+    WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
+    impl->m_pushDue = pushDue;
+    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+    impl->m_firstPartialWrite = true;
+    impl->m_lastFullWrite = impl->m_lastPartialWrite;
+    return WZErrC_ok;
+}
+
+int WZDatabase::pull_all(bool allowReplace)
+{
+    impl->m_syncState = 1;
+    WZCloudInstance::refresh_cloud();
+    if (object_edited())
+        return WZErrC_ok;
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        WZExternalDB* copy = impl->m_external[i];
+        // An unavailable target (an unset share) does not keep the other
+        // copies from being pulled.
+        if (copy == nullptr || !copy->is_available())
+            continue;
+        const std::string fileName = copy->get_name();
+        std::string details;
+        const int ret = WZ_PASS_ON(pull(*copy, allowReplace, details));
+        // A replace read the copies again: they are found by name.
+        const auto for_named = [&](auto step) {
+            for (int j = 0; j < impl->m_external.size(); ++j)
+                if (impl->m_external[j] != nullptr && impl->m_external[j]->get_name() == fileName)
+                    step(*impl->m_external[j]);
+        };
+        if (iswzerr(ret))
+            return ret;
+        if (iswzwarn(ret)) {
+            WZCloudService::reset_all();
+            for_named([&](WZExternalDB& named) { named.set_details(details); });
+            return WZErrC_ok;
+        }
+        if (ret == WZErrC_okFileChanged) {
+            for_named([&](WZExternalDB& named) {
+                named.mark_replace();
+                named.set_pulltime(impl->m_writeTime, impl->m_writeHost);
+                named.set_details(details);
+            });
+            impl->m_latestWrite.set_latest(impl->m_writeTime);
+            return WZErrC_ok;
+        }
+        if (ret == WZErrC_okFileNotChanged)
+            continue;
+        for_named([&](WZExternalDB& named) { named.set_details(details); });
+        return WZErrC_ok;
+    }
+    return WZErrC_ok;
+}
+
+// ---------------------------------------------------------------- states
+
+int WZDatabase::sync_state() const
+{
+    return impl->m_syncState;
+}
+
+bool WZDatabase::needs_push() const
+{
+    if (needs_save())
+        return true;
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        const WZExternalDB* copy = impl->m_external[i];
+        if (copy != nullptr && copy->is_available()
+            && (impl->m_pushDue || copy->should_push(impl->m_writeTime)))
+            return true;
+    }
+    return false;
+}
+
+bool WZDatabase::is_syncing() const
+{
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        const WZExternalDB* copy = impl->m_external[i];
+        if (copy != nullptr && (copy->download_in_progress() || copy->upload_in_progress()))
+            return true;
+    }
+    return false;
+}
+
+int WZDatabase::get_cloud_state() const
+{
+    bool initialising = false;
+    bool uploading = false;
+    bool downloading = false;
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        if (impl->m_external[i] == nullptr)
+            continue;
+        switch (impl->m_external[i]->get_state()) {
+        case WZExternalDB::E_Unavailable:
+            return WZExternalDB::E_Unavailable;
+        case WZExternalDB::E_Initialising:
+            initialising = true;
+            break;
+        case WZExternalDB::E_Uploading:
+            uploading = true;
+            break;
+        case WZExternalDB::E_Downloading:
+            downloading = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (initialising)
+        return WZExternalDB::E_Initialising;
+    if (uploading)
+        return WZExternalDB::E_Uploading;
+    if (downloading)
+        return WZExternalDB::E_Downloading;
+    return WZExternalDB::E_Ready;
+}
+
+bool WZDatabase::has_ext_data()
+{
+    for (int i = 0; i < impl->m_external.size(); ++i)
+        if (impl->m_external[i] != nullptr && impl->m_external[i]->has_data())
+            return true;
+    return false;
+}
+
+std::string WZDatabase::get_merge_details() const
+{
+    const std::string dashes = "--------------\n";
+    std::string text;
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        const WZExternalDB* copy = impl->m_external[i];
+        if (copy == nullptr)
+            continue;
+        if (!text.empty())
+            text += dashes;
+        text += copy->get_details() + "\n";
+        text += copy->debug_info();
+    }
+    return text + dashes + wzlog()->read(WZCloudService::C_CloudLog);
+}

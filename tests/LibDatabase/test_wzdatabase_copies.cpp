@@ -1,0 +1,319 @@
+// External copies of a database: push, pull, merge and replace, with two
+// hosts ("alpha" and "beta") taking turns in one process over one share.
+//   Stored:   the copies round-trip through the file, an unknown type too.
+//   Push:     the copy and its log lines; a save without a push leaves one due.
+//   Pull:     an empty copy; unavailable and unreadable copies; a merge of
+//             runs added on both sides; a replace only when nothing is lost;
+//             a newer object matched by creation identity keeps the local id.
+//   Deletes:  with copies a full write keeps the deletions.
+#include "LibComms/cloud/wzcloudservice.h"
+#include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzlocalservice.h"
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/log/wzlog.h"
+#include "LibCore/param/wzparam.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDate/date/wzdateutils.h"
+
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+const std::string C_File = "Practice.zavozar";
+
+class Copies : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        get_wzerror()->set_errorui(false);
+        // The host name and the share are settings: a store that can keep them.
+        if (iswzwarn(dbtest::value_of([] { return wzparam()->set_system_value("CopiesProbe", "1"); }))) {
+            get_wzerror()->clear_all();
+            const std::string config = wztest::temp_dir() + "/copies.cfg";
+            wztest::write_file(config, "");
+            WZParam::release_instance();
+            wztest::install_param("WazeloMaths", "1.0", config);
+        }
+        m_root = wztest::temp_dir() + "/copies-" + std::to_string(++s_round);
+        m_share = m_root + "/share";
+        ASSERT_EQ(wz_create_dir(m_share, /*existing_ok=*/true), WZErrC_ok);
+        ASSERT_EQ(WZLocalService::set_syncdir(m_share), WZErrC_ok);
+        get_wzerror()->clear_all();
+    }
+    void TearDown() override
+    {
+        wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, "");
+        WZLocalService::instance()->override_host("");
+        get_wzerror()->clear_all();
+        get_wzerror()->set_errorui(true);
+    }
+
+    // The process now plays the host: its saves and copies carry the name,
+    // and the share service reads every copy afresh.
+    void as_host(const std::string& host)
+    {
+        wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, host);
+        WZLocalService::instance()->override_host(host);
+        WZLocalService::instance()->reset_files();
+    }
+    // A new document of the host with a shared-folder copy (added without
+    // any sync) and some plain objects.
+    std::unique_ptr<WZDatabase> document(const std::string& host, int objects, bool withCopy = true)
+    {
+        as_host(host);
+        std::unique_ptr<WZDatabase> db(new WZDatabase("T"));
+        const std::string path = m_root + "/" + host + "/" + C_File;
+        EXPECT_EQ(db->load(path, /*create=*/true, "", false, false, false), WZErrC_ok);
+        dbtest::add_objects(*db, objects);
+        if (withCopy) {
+            WZExternalDB* added = nullptr;
+            EXPECT_EQ(db->add_external('l', C_File, /*mode=*/0, added), WZErrC_ok);
+        }
+        EXPECT_EQ(db->save(/*push=*/true, false, false), WZErrC_ok);
+        return db;
+    }
+    // Asks twice, as the update cycle does: the first ask marks the copies wanted.
+    static bool has_news(WZDatabase& db)
+    {
+        db.has_ext_data();
+        return db.has_ext_data();
+    }
+    static std::set<int> live_ids(const WZDatabase& db)
+    {
+        std::set<int> ids;
+        for (int i = 1; i < db.get_nobjects(); ++i) { // 0 is the database itself
+            const WZDBObject* object = db.get_object_by_index(i);
+            if (object->get_obj_state() != WZDBObject::E_Deleted)
+                ids.insert(object->get_id());
+        }
+        return ids;
+    }
+    static std::string log_text() { return wzlog()->read(WZCloudService::C_CloudLog); }
+
+    wztest::TestClock m_clock;
+    std::string m_root;
+    std::string m_share;
+    static int s_round;
+};
+
+int Copies::s_round = 0;
+
+} // namespace
+
+TEST_F(Copies, TheCopiesRoundTripThroughTheFileAnUnknownTypeIncluded)
+{
+    std::unique_ptr<WZDatabase> db = document("alpha", 1);
+    db->get_external_no(0)->set_pulltime(WZDateUtils::now(), "beta");
+    db->get_external_no(0)->set_manual(true);
+    db->mark_changed("test", true);
+    ASSERT_EQ(db->save(false, false, false), WZErrC_ok);
+    const std::string path = db->get_filename();
+    std::string text = wztest::read_file(path);
+    ASSERT_NE(text.find("@External\n{WZExternalDB\n!dbType!108\n"), std::string::npos) << text;
+    // A copy of a kind a newer program knows stays as it was read.
+    const size_t at = text.find("@External");
+    text.insert(at, "@External\n{WZExternalDB\n!dbType!120\n!manual!0\n!fileName!" + C_File + "\n!lastSyncTime!"
+                        + "\n!repTime!\n}\n");
+    ASSERT_EQ(db->unload(), WZErrC_ok);
+    wztest::write_file(path, text);
+
+    WZDatabase back("T");
+    ASSERT_EQ(back.load(path, false, "", false, false, false), WZErrC_ok);
+    ASSERT_EQ(back.get_nexternals(), 2);
+    EXPECT_EQ(back.get_external_no(0)->get_dbtype(), 120);
+    EXPECT_EQ(back.get_external_no(0)->get_state(), WZExternalDB::E_Unavailable);
+    const WZExternalDB* shared = back.get_external_type('l');
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->get_name(), C_File);
+    EXPECT_TRUE(shared->get_manual());
+    EXPECT_EQ(shared->get_pulltime("beta"), WZDateUtils::now());
+    EXPECT_EQ(shared->get_state(), WZExternalDB::E_Ready);
+    back.mark_changed("test", true);
+    ASSERT_EQ(back.save(false, false, false), WZErrC_ok);
+    EXPECT_NE(wztest::read_file(path).find("!dbType!120\n"), std::string::npos);
+}
+
+TEST_F(Copies, ASavePushesTheCopyAndLogsTheWrite)
+{
+    std::unique_ptr<WZDatabase> db = document("alpha", 2);
+    const std::string log = log_text();
+    EXPECT_NE(log.find(": Writing Linked DB: " + C_File + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": ---\n"), std::string::npos) << log;
+    const std::string copy = wztest::read_file(m_share + "/alpha@" + C_File);
+    EXPECT_NE(copy.find("!WriteHost!alpha\n"), std::string::npos);
+    EXPECT_EQ(db->get_external_no(0)->get_lastpushtime(), db->get_last_write());
+    EXPECT_FALSE(db->needs_push());
+    EXPECT_EQ(db->get_cloud_state(), WZExternalDB::E_Ready);
+}
+
+TEST_F(Copies, MergeDetailsWithoutCopiesAreTheDashLineAndTheLog)
+{
+    WZDatabase db("T");
+    EXPECT_EQ(db.get_merge_details(), "--------------\n" + log_text());
+    EXPECT_EQ(db.get_cloud_state(), WZExternalDB::E_Ready);
+}
+
+TEST_F(Copies, AFinalSaveWithoutAPushLeavesThePushDue)
+{
+    std::unique_ptr<WZDatabase> db = document("alpha", 1);
+    dbtest::add_objects(*db, 1);
+    ASSERT_EQ(db->save(/*push=*/false, false, /*validate=*/true), WZErrC_ok);
+    EXPECT_FALSE(db->needs_save());
+    EXPECT_TRUE(db->needs_push());
+    m_clock.advance(60);
+    ASSERT_EQ(db->save(/*push=*/true, false, false), WZErrC_ok);
+    EXPECT_FALSE(db->needs_push());
+}
+
+TEST_F(Copies, PullOutcomesOfCopiesThatBringNothing)
+{
+    std::unique_ptr<WZDatabase> beta = document("beta", 1);
+    WZExternalDB& copy = *beta->get_external_no(0);
+    std::string details;
+    EXPECT_EQ(beta->pull(copy, true, details), WZErrC_okFileNotChanged) << "no other host wrote";
+    EXPECT_EQ(details, "");
+
+    // A copy that is no database: logged, told in the details, skipped.
+    as_host("alpha");
+    ASSERT_EQ(WZLocalService::instance()->send(C_File, "not a database\n"), WZErrC_ok);
+    as_host("beta");
+    ASSERT_TRUE(has_news(*beta));
+    get_wzerror()->clear_all(); // what the loads above left
+    const int before = beta->get_nobjects();
+    EXPECT_EQ(beta->pull(copy, true, details), WZErrC_ok);
+    EXPECT_NE(details.find("Could not read the copy: "), std::string::npos) << details;
+    EXPECT_NE(log_text().find("Could not read " + C_File + ": "), std::string::npos);
+    EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+    EXPECT_EQ(beta->get_nobjects(), before);
+}
+
+TEST_F(Copies, RunsAddedOnBothSidesAllSurviveAMerge)
+{
+    std::unique_ptr<WZDatabase> alpha = document("alpha", 3);
+    m_clock.advance(10);
+    std::unique_ptr<WZDatabase> beta = document("beta", 2); // its ids 1 and 2 are other objects
+    ASSERT_TRUE(has_news(*beta));
+    ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+    EXPECT_EQ(beta->sync_state(), 3) << "beta wrote later: merged, not replaced";
+    const std::string log = log_text();
+    EXPECT_NE(log.find(": New Entries: 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": Collisions: 2\n"), std::string::npos) << log;
+    EXPECT_EQ(live_ids(*beta).size(), 5u);
+    EXPECT_EQ(beta->get_external_no(0)->get_pulltime("alpha"), alpha->get_last_write());
+
+    // Beta's merged state goes back to alpha with beta's next write.
+    m_clock.advance(10);
+    beta->mark_changed("test", true);
+    ASSERT_EQ(beta->save(true, false, false), WZErrC_ok);
+    as_host("alpha");
+    ASSERT_TRUE(has_news(*alpha));
+    ASSERT_EQ(alpha->pull_all(/*allowReplace=*/false), WZErrC_ok);
+    EXPECT_EQ(live_ids(*alpha).size(), 5u);
+    EXPECT_EQ(dbtest::text_of(*alpha).find("Two objects"), std::string::npos);
+    EXPECT_EQ(alpha->save(false, false, /*validate=*/true), WZErrC_ok);
+}
+
+TEST_F(Copies, AnEmptyDocumentIsReplacedByTheCopy)
+{
+    // Beta has never pushed (its copy came after its last save).
+    std::unique_ptr<WZDatabase> beta = document("beta", 0, /*withCopy=*/false);
+    WZExternalDB* added = nullptr;
+    ASSERT_EQ(beta->add_external('l', C_File, /*mode=*/0, added), WZErrC_ok);
+    ASSERT_EQ(beta->save(/*push=*/false, false, false), WZErrC_ok);
+    m_clock.advance(10);
+    std::unique_ptr<WZDatabase> alpha = document("alpha", 3);
+    as_host("beta");
+    ASSERT_TRUE(has_news(*beta));
+    ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+    EXPECT_EQ(beta->sync_state(), 2);
+    EXPECT_NE(log_text().find("Replacing... We have not written yet."), std::string::npos);
+    EXPECT_EQ(live_ids(*beta), live_ids(*alpha));
+    EXPECT_EQ(beta->get_last_write(), alpha->get_last_write());
+    ASSERT_EQ(beta->get_nexternals(), 1);
+    EXPECT_TRUE(beta->get_external_no(0)->get_lastreptime().is_ok());
+    EXPECT_FALSE(beta->needs_push()) << "what was replaced is no change to push";
+}
+
+TEST_F(Copies, UnavailableCopiesDoNotStopThePullOfLaterOnes)
+{
+    std::unique_ptr<WZDatabase> alpha = document("alpha", 2);
+    m_clock.advance(10);
+    std::unique_ptr<WZDatabase> beta = document("beta", 1, /*withCopy=*/false);
+    WZExternalDB* added = nullptr;
+    ASSERT_EQ(beta->add_external('i', C_File, 0, added), WZErrC_ok); // never available here
+    ASSERT_EQ(beta->add_external('l', C_File, 0, added), WZErrC_ok);
+    EXPECT_EQ(beta->get_cloud_state(), WZExternalDB::E_Unavailable);
+    ASSERT_TRUE(has_news(*beta));
+    ASSERT_EQ(beta->pull_all(false), WZErrC_ok);
+    EXPECT_EQ(beta->sync_state(), 3);
+    EXPECT_EQ(live_ids(*beta).size(), 3u);
+}
+
+TEST_F(Copies, NoPullWhileAnObjectIsEdited)
+{
+    std::unique_ptr<WZDatabase> alpha = document("alpha", 2);
+    m_clock.advance(10);
+    std::unique_ptr<WZDatabase> beta = document("beta", 1);
+    ASSERT_EQ(beta->edit_object(1, false, -1), WZErrC_ok);
+    ASSERT_EQ(beta->pull_all(false), WZErrC_ok);
+    EXPECT_EQ(beta->sync_state(), 1);
+    EXPECT_EQ(live_ids(*beta).size(), 1u);
+    ASSERT_EQ(beta->commit_object(1, "Edit"), WZErrC_ok);
+    ASSERT_TRUE(has_news(*beta));
+    ASSERT_EQ(beta->pull_all(false), WZErrC_ok);
+    EXPECT_EQ(live_ids(*beta).size(), 3u);
+}
+
+TEST_F(Copies, ANewerObjectMatchedByCreationIdentityKeepsTheLocalId)
+{
+    // Alpha's object 1 reaches beta, which renumbers it (to 3) and edits it;
+    // alpha meanwhile gives the id 3 to a new object of its own.
+    std::unique_ptr<WZDatabase> alpha = document("alpha", 2);
+    m_clock.advance(10);
+    std::unique_ptr<WZDatabase> beta = document("beta", 0);
+    ASSERT_TRUE(has_news(*beta));
+    ASSERT_EQ(beta->pull_all(true), WZErrC_ok);
+    ASSERT_EQ(live_ids(*beta), (std::set<int>{1, 2}));
+    m_clock.advance(10);
+    WZDBObject* moved = beta->get_object_by_id(1);
+    ASSERT_EQ(beta->change_id(*moved, 3), WZErrC_ok);
+    ASSERT_EQ(beta->edit_object(3, false, -1), WZErrC_ok);
+    ASSERT_EQ(beta->commit_object(3, "Edit"), WZErrC_ok);
+    ASSERT_EQ(beta->save(true, false, false), WZErrC_ok);
+
+    as_host("alpha");
+    dbtest::add_objects(*alpha, 1);
+    ASSERT_NE(alpha->get_object_by_id(3), nullptr);
+    const WZDate alphasOwn = alpha->get_object_by_id(3)->get_create_time();
+    ASSERT_TRUE(has_news(*alpha));
+    ASSERT_EQ(alpha->pull_all(false), WZErrC_ok);
+    EXPECT_EQ(live_ids(*alpha), (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(alpha->get_object_by_id(1)->get_modify_time(), beta->get_object_by_id(3)->get_modify_time());
+    EXPECT_EQ(alpha->get_object_by_id(3)->get_create_time(), alphasOwn);
+    EXPECT_EQ(alpha->save(false, false, /*validate=*/true), WZErrC_ok) << "no id is held twice";
+}
+
+TEST_F(Copies, WithCopiesAFullWriteKeepsDeletionsOlderThanAWeek)
+{
+    std::unique_ptr<WZDatabase> db = document("alpha", 2);
+    ASSERT_EQ(db->delete_object(1, "Delete"), WZErrC_ok);
+    ASSERT_EQ(db->save(true, false, false), WZErrC_ok);
+    m_clock.advance(8 * 86400);
+    db->mark_changed("test", true);
+    ASSERT_EQ(db->save(true, false, false), WZErrC_ok);
+    const std::string text = wztest::read_file(db->get_filename());
+    EXPECT_NE(text.find("!S!D\n"), std::string::npos) << text;
+    ASSERT_EQ(db->remove_external('l'), WZErrC_ok);
+    ASSERT_EQ(db->save(true, false, false), WZErrC_ok);
+    EXPECT_EQ(wztest::read_file(db->get_filename()).find("!S!D\n"), std::string::npos);
+}

@@ -1,0 +1,132 @@
+// External copies end to end: two hosts, each its own process with its own
+// home folder, host name and clock, sharing one folder. Each driver run is
+// one short session of a host (see tests/copiesdriver).
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const long C_Day = 86400;
+
+class TwoHosts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = wztest::temp_dir() + "/endtoend-" + std::to_string(++s_round);
+        m_share = m_root + "/share";
+        QDir().mkpath(QString::fromStdString(m_share));
+    }
+
+    // Runs one session of the host at the clock; the notes it ends with.
+    std::set<std::string> session(const std::string& host, long clock, const std::string& step,
+                                  const std::string& text = "")
+    {
+        const std::string home = m_root + "/" + host;
+        QDir().mkpath(QString::fromStdString(home));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString(home));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/config"));
+        env.insert("XDG_CACHE_HOME", QString::fromStdString(home + "/cache"));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(home + "/data"));
+        // The driver keeps its application objects to the end of the process.
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        QProcess driver;
+        driver.setProcessEnvironment(env);
+        QStringList args{QString::fromStdString(home), QString::fromStdString(host), QString::fromStdString(m_share),
+                         QString::number(clock), QString::fromStdString(step)};
+        if (!text.empty())
+            args << QString::fromStdString(text);
+        driver.start(WZTEST_COPIES_DRIVER, args);
+        EXPECT_TRUE(driver.waitForFinished(120000));
+        const std::string out = driver.readAllStandardOutput().toStdString();
+        EXPECT_EQ(driver.exitCode(), 0) << host << " " << step << " " << text << ": "
+                                        << driver.readAllStandardError().toStdString();
+        std::set<std::string> notes;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("note: ", 0) == 0)
+                notes.insert(line.substr(6));
+        return notes;
+    }
+
+    std::string m_root;
+    std::string m_share;
+    long m_now = 1796000000; // December 2026
+    static int s_round;
+};
+
+int TwoHosts::s_round = 0;
+
+using Notes = std::set<std::string>;
+
+} // namespace
+
+TEST_F(TwoHosts, AnExerciseAddedOnOneHostAppearsOnTheOtherAfterAPull)
+{
+    session("alpha", m_now, "add", "exercise 1");
+    EXPECT_EQ(session("beta", m_now + 60, "pull"), (Notes{"exercise 1"}));
+}
+
+TEST_F(TwoHosts, RunsAddedOnBothHostsMeanwhileAllSurviveOnBoth)
+{
+    session("alpha", m_now, "add", "exercise 1");
+    session("beta", m_now + 60, "pull");
+    // Each adds a run before it has seen the other's.
+    session("beta", m_now + 100, "unsaved", "run beta");
+    session("alpha", m_now + 120, "add", "run alpha");
+    session("beta", m_now + 180, "pull"); // its unsaved run is merged with alpha's
+    const Notes all{"exercise 1", "run alpha", "run beta"};
+    EXPECT_EQ(session("alpha", m_now + 240, "pull"), all);
+    EXPECT_EQ(session("beta", m_now + 300, "pull"), all);
+    EXPECT_EQ(session("alpha", m_now + 360, "list"), all);
+}
+
+TEST_F(TwoHosts, ADeletionStaysDeletedAlsoForAHostBackAfterEightDaysWithAnUnsavedChange)
+{
+    session("alpha", m_now, "add", "exercise 1");
+    session("alpha", m_now + 10, "add", "exercise 2");
+    session("beta", m_now + 60, "pull");
+    session("alpha", m_now + 120, "delete", "exercise 1");
+    EXPECT_EQ(session("beta", m_now + 180, "pull"), (Notes{"exercise 2"}));
+    EXPECT_EQ(session("beta", m_now + 240, "list"), (Notes{"exercise 2"})) << "after a restart";
+
+    // Beta goes away with a change it never saved; alpha deletes meanwhile
+    // and saves for more than a week.
+    session("beta", m_now + 300, "unsaved", "run beta");
+    session("alpha", m_now + 360, "delete", "exercise 2");
+    for (long day = 1; day <= 8; ++day)
+        session("alpha", m_now + day * C_Day, "add", "day " + std::to_string(day));
+    const long back = m_now + 8 * C_Day + 3600;
+    const Notes onBeta = session("beta", back, "pull");
+    EXPECT_EQ(onBeta.count("exercise 2"), 0u);
+    EXPECT_EQ(onBeta.count("exercise 1"), 0u);
+    EXPECT_EQ(onBeta.count("run beta"), 1u);
+    EXPECT_EQ(onBeta.count("day 8"), 1u);
+    const Notes onAlpha = session("alpha", back + 60, "pull");
+    EXPECT_EQ(onAlpha, onBeta) << "beta's write brought nothing back";
+    EXPECT_EQ(session("alpha", back + 120, "list"), onBeta);
+}
+
+TEST_F(TwoHosts, ARunSavedByTheFinalAutosaveSurvivesTheOtherHostsLaterWrite)
+{
+    session("alpha", m_now, "add", "exercise 1");
+    session("beta", m_now + 60, "pull");
+    session("alpha", m_now + 120, "final", "run final");
+    session("beta", m_now + 180, "add", "run beta");
+    const Notes all{"exercise 1", "run final", "run beta"};
+    EXPECT_EQ(session("alpha", m_now + 240, "pull"), all);
+    session("alpha", m_now + 300, "add", "run later");
+    EXPECT_EQ(session("beta", m_now + 360, "pull").count("run final"), 1u);
+}

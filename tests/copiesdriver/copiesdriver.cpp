@@ -1,0 +1,161 @@
+// One host of the end-to-end test of external copies, as its own process
+// (the cloud services are per process). Each run opens the host's document
+// (creating it with a shared-folder copy the first time), does one step and
+// ends, as a short session of the program would:
+//   copiesdriver HOME HOST SHARE CLOCK STEP [TEXT]
+// HOME is the host's own home folder (settings and document), HOST its
+// "CloudHostName", SHARE the shared folder, CLOCK the time the host's clock
+// shows (seconds since 1970). Steps:
+//   add TEXT      adds a note and saves it with a push (an idle autosave);
+//   final TEXT    adds a note and saves it without a push (the final
+//                 autosave as the program is hidden), then ends;
+//   delete TEXT   deletes the note and saves it with a push;
+//   pull          pulls as the update cycle does, then saves if needed;
+//   unsaved TEXT  adds a note (journalled) and ends without saving, as a
+//                 session that was killed: the next one starts with it
+//                 unsaved;
+//   list          prints nothing but the listing.
+// Every run ends by printing the living notes, one "note: TEXT" line each.
+#include "LibComms/cloud/wzcloudservice.h"
+#include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzlocalservice.h"
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzerrdetails.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/param/wzparam.h"
+#include "LibCore/param/wzparamcmdline.h"
+#include "LibCore/param/wzparamfile.h"
+#include "LibCore/param/wzparamoptiongroup.h"
+#include "LibCore/param/wzparamvalue.h"
+#include "LibCore/param/wzparamvaluegroup.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "LibDate/date/wzdateutils.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int fail(const std::string& what, int value)
+{
+    const WZErrDetails* details = get_wzerror()->error_details();
+    std::cerr << "copiesdriver: " << what << " failed (" << value << ")"
+              << (details != nullptr ? ": " + details->get_details(WZErrAspectSystem) : std::string()) << "\n";
+    return 2;
+}
+
+int note_id(const WZDatabase& db, const std::string& text)
+{
+    for (int i = 0; i < db.get_nnotes(); ++i)
+        if (db.get_note_no(i) != nullptr && db.get_note_no(i)->get_text() == text)
+            return db.get_note_no(i)->get_id();
+    return -1;
+}
+
+// Two asks, as two update cycles: the first marks the copies wanted.
+void look_for_news(WZDatabase& db)
+{
+    db.has_ext_data();
+    db.has_ext_data();
+}
+
+int run(int argc, char** argv)
+{
+    if (argc < 6)
+        return fail("usage: HOME HOST SHARE CLOCK STEP [TEXT]", 1);
+    const std::string home = argv[1], host = argv[2], share = argv[3], clock = argv[4], step = argv[5];
+    const std::string text = argc > 6 ? argv[6] : "";
+    char* end = nullptr;
+    const long seconds = std::strtol(clock.c_str(), &end, 10);
+    if (end == clock.c_str() || *end != '\0')
+        return fail("reading the clock " + clock, 1);
+    WZDate now;
+    now.set_time_t(seconds, WZDate::C_GMT);
+    WZDateUtils::set_test_now(now);
+
+    static char name[] = "WazeloMaths";
+    static char* args[] = {name, nullptr};
+    new WZApplication(1, args, "WazeloMaths", "Wazelo Maths", ".zavozar", "2.0.0", "WazeloMaths-2-0-0-8",
+                      "02-Nov-2022", "Maths", "Wazelo", "wazelo.example", "", "", "", "", "", "");
+    WZParam* store = new WZParam(1, args, "WazeloMaths", "2.0.0", "Maths", "Wazelo", "The authors", "02-Nov-2022",
+                                 "WazeloMaths-2.0.0", "WazeloMaths-2-0-0-8");
+    const std::string configFile = home + "/WazeloMaths.cfg";
+    if (!wz_file_exists(configFile))
+        (void)wz_write_file(configFile, "", WZWriteOptions()); // a settings store starts empty
+    static std::string database;
+    WZParamCmdLine cmdline;
+    WZParamFile config(configFile, true);
+    WZParamValueGroup form("", "Specify the maths DB to load", "");
+    form.add_option_group(WZParamOptionGroup("DB", "Options for standard database mode."));
+    form.add_value(WZParamValue("maths", "Name of the maths DB file.", database, false));
+    cmdline.add_value_group(form);
+    config.add_value_group(form);
+    store->set_cmdline(cmdline);
+    store->add_config_file(config);
+    store->parse(nullptr);
+    WZParam::release_instance();
+    WZParam::register_instance(store, true);
+    wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, host);
+    int ret = WZ_CATCH_VALUE(WZLocalService::set_syncdir(share));
+    if (iswzwarn(ret))
+        return fail("setting the share", ret);
+    ret = WZ_CATCH_VALUE(WZCloudService::start_services("", ""));
+
+    WZDatabase db("T");
+    const std::string path = home + "/Practice.zavozar";
+    const bool fresh = !wz_file_exists(path);
+    ret = WZ_CATCH_VALUE(db.load(path, /*create=*/true, "", /*keepPartial=*/true, /*replayPartial=*/true, false));
+    if (iswzwarn(ret))
+        return fail("loading", ret);
+    if (fresh) {
+        WZExternalDB* added = nullptr;
+        ret = WZ_CATCH_VALUE(db.add_external('l', "Practice.zavozar", /*mode=*/2, added));
+        if (iswzwarn(ret))
+            return fail("adding the copy", ret);
+    }
+    // Every session starts with the update cycle's pull.
+    look_for_news(db);
+    ret = WZ_CATCH_VALUE(db.pull_all(!db.needs_save()));
+    if (iswzwarn(ret))
+        return fail("pulling", ret);
+
+    if (step == "add" || step == "final" || step == "unsaved") {
+        ret = WZ_CATCH_VALUE(db.add_note(text));
+        if (iswzwarn(ret))
+            return fail("adding a note", ret);
+    } else if (step == "delete") {
+        ret = WZ_CATCH_VALUE(db.delete_note(note_id(db, text)));
+        if (iswzwarn(ret))
+            return fail("deleting a note", ret);
+    }
+    if (step == "unsaved") {
+        std::_Exit(0); // no save, no clean-up: the journal stays
+    }
+    if (step == "final")
+        ret = WZ_CATCH_VALUE(db.save(/*push=*/false, false, /*validate=*/true));
+    else if (db.needs_push())
+        ret = WZ_CATCH_VALUE(db.save(/*push=*/true, false, false));
+    if (iswzwarn(ret))
+        return fail("saving", ret);
+    for (int i = 0; i < db.get_nnotes(); ++i)
+        if (db.get_note_no(i) != nullptr)
+            std::cout << "note: " << db.get_note_no(i)->get_text() << "\n";
+    ret = WZ_CATCH_VALUE(db.unload());
+    return iswzwarn(ret) ? fail("closing", ret) : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    get_wzerror()->set_errorui(false);
+    return run(argc, argv);
+}
