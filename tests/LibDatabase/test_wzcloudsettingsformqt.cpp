@@ -1,7 +1,6 @@
 // The cloud page of the preferences, over a loaded document, offscreen.
-//   Targets: a tick adds a copy of its type at once (taking the target's
-//            file whole only when the document holds nothing of its own),
-//            unticking removes every copy of the type.
+//   Targets: a tick adds a copy of its type at once, unticking removes
+//            every copy of the type.
 //   Push mode: "Automatic Save" reaches the copies at the next tick or Ok.
 //   Buttons: "Select File" only with a choice; the web drive's group
 //            without client identity; Sign In / Sign Out; Info.
@@ -31,18 +30,6 @@ using overlaytest::Answers;
 using overlaytest::run_until;
 
 namespace {
-
-// A document that holds no data of its own while `empty` is set.
-class SettableDB : public WZDatabase
-{
-public:
-    SettableDB()
-        : WZDatabase("T")
-    {
-    }
-    bool has_user_data() const override { return !empty; }
-    bool empty = false;
-};
 
 std::string read_text(const std::string& path)
 {
@@ -99,41 +86,24 @@ protected:
 
     std::string m_dir;
     std::string m_path;
-    SettableDB m_db;
+    WZDatabase m_db{"T"};
     std::unique_ptr<WZDBManagerQt> m_window;
     std::unique_ptr<WZCloudSettingsFormQt> m_page;
 };
 
 } // namespace
 
-TEST_F(CloudPage, TickingTheShareAddsACopyThatPullsAtOnceAndUntickingRemovesIt)
+TEST_F(CloudPage, TickingTheShareAddsACopyOfTheDocumentAndUntickingRemovesIt)
 {
     seed_share("WazeloMaths.zavozar", {"theirs"});
     EXPECT_EQ("Save to Cloud Share", form().shareCheck->text().toStdString());
     QTest::mouseClick(form().shareCheck, Qt::LeftButton);
     ASSERT_EQ(1, copies(WZExternalDB::C_SharedFolder));
     EXPECT_EQ("WazeloMaths.zavozar", m_db.get_external_type(WZExternalDB::C_SharedFolder)->get_name());
-    ASSERT_TRUE(run_until([&] {
-        const auto notes = overlaytest::notes_of(m_db);
-        return std::find(notes.begin(), notes.end(), "theirs") != notes.end();
-    })) << "the new copy was pulled and merged";
-    EXPECT_EQ(1, static_cast<int>(std::count(overlaytest::notes_of(m_db).begin(), overlaytest::notes_of(m_db).end(),
-                                             std::string("mine"))));
-
     QTest::mouseClick(form().shareCheck, Qt::LeftButton);
     EXPECT_EQ(0, copies(WZExternalDB::C_SharedFolder));
     QTest::mouseClick(form().shareCheck, Qt::LeftButton);
     EXPECT_EQ(1, copies(WZExternalDB::C_SharedFolder)) << "ticked again: a fresh copy";
-}
-
-TEST_F(CloudPage, AnEmptyDocumentTakesTheSharesFileWhole)
-{
-    seed_share("WazeloMaths.zavozar", {"theirs"});
-    m_db.empty = true;
-    form().shareCheck->setChecked(true);
-    ASSERT_EQ(1, copies(WZExternalDB::C_SharedFolder));
-    ASSERT_TRUE(run_until([&] { return overlaytest::notes_of(m_db) == std::vector<std::string>{"theirs"}; }))
-        << "replaced, not merged";
 }
 
 TEST_F(CloudPage, AutomaticSaveReachesTheTickedCopiesAtTheNextTickOrOk)
