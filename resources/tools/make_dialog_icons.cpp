@@ -1,7 +1,8 @@
 // Draws the pictures of the standard dialogs with QPainter and writes them
 // as PNGs below the given folder: the framework makers' mark (a "W" on a
-// green disc) at 128 and 64 pixels, and 16-pixel Email (an envelope) and
-// Web (a globe) icons for the about box.
+// green disc) at 128 and 64 pixels, a 16-pixel Email (an envelope) for the
+// about box, and Web (a globe) at 16 pixels for the about box and at 32 and
+// 128 for the set-up wizard's import button and picture.
 //
 // Not part of the build; run once by hand when the pictures change:
 //   g++ -std=c++17 -fPIC resources/tools/make_dialog_icons.cpp -o /tmp/make_dialog_icons \
@@ -62,11 +63,12 @@ QImage draw_email()
     return image;
 }
 
-QImage draw_web()
+QImage draw_web(int side)
 {
-    QImage image = blank(16);
+    QImage image = blank(side);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 16.0, side / 16.0);
     p.setPen(QPen(QColor(30, 90, 160), 1.2));
     p.setBrush(QColor(200, 225, 250));
     p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
@@ -99,6 +101,7 @@ int main(int argc, char** argv)
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
     const bool ok = save(draw_mark(128), root + "/128", "Wazelo.png") && save(draw_mark(64), root + "/64", "Wazelo.png")
-                    && save(draw_email(), root + "/16", "Email.png") && save(draw_web(), root + "/16", "Web.png");
+                    && save(draw_email(), root + "/16", "Email.png") && save(draw_web(16), root + "/16", "Web.png")
+                    && save(draw_web(32), root + "/32", "Web.png") && save(draw_web(128), root + "/128", "Web.png");
     return ok ? 0 : 1;
 }

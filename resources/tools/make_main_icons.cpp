@@ -1,7 +1,8 @@
 // Draws the icons of the maths main window with QPainter and writes them as
 // PNG files: the zoom buttons (ZoomIn, ZoomOut, ZoomAll), Set exercises
 // (a pencil over a sheet of sums), the Finished flag and the utility Menu
-// (three bars, a LibGui picture).
+// (three bars, a LibGui picture at 32 pixels and, for the set-up wizard's
+// instructions, at 16).
 //
 // Not part of the build; run once by hand when an icon changes:
 //   g++ -std=c++17 -fPIC resources/tools/make_main_icons.cpp -o /tmp/make_main_icons \
@@ -134,5 +135,6 @@ int main(int argc, char** argv)
     save(maths, "32", 32, "SetExercise", set_exercise);
     save(maths, "original", 64, "Finished", finished);
     save(argv[2], "32", 32, "Menu", menu);
+    save(argv[2], "16", 16, "Menu", menu);
     return 0;
 }

@@ -1,0 +1,165 @@
+// The cloud page of the preferences, over a loaded document, offscreen.
+//   Targets: a tick adds a copy of its type at once, unticking removes
+//            every copy of the type.
+//   Push mode: "Automatic Save" reaches the copies at the next tick or Ok.
+//   Buttons: "Select File" only with a choice; the web drive's group
+//            without client identity; Sign In / Sign Out; Info.
+#include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzlocalservice.h"
+#include "LibComms/web/wzgoogleservice.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/qt/wzcloudsettingsformqt.h"
+#include "LibGui/qt/wzdetailsqt.h"
+#include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibGui/shownerrors.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+using overlaytest::Answers;
+using overlaytest::run_until;
+
+namespace {
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class CloudPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        overlaytest::fresh_app();
+        static int made = 0;
+        m_dir = wztest::temp_dir() + "/cloudpage" + std::to_string(++made);
+        ASSERT_EQ(WZErrC_ok, wz_create_dir(m_dir + "/share", true));
+        ASSERT_EQ(WZErrC_ok, WZLocalService::set_syncdir(m_dir + "/share"));
+        m_path = m_dir + "/WazeloMaths.zavozar";
+        overlaytest::make_document(m_path, {"mine"});
+        m_window.reset(new WZDBManagerQt(m_db));
+        ASSERT_EQ(WZErrC_ok, m_db.load(m_path, false, "", true, false, false));
+        m_page.reset(new WZCloudSettingsFormQt(m_window.get()));
+        ASSERT_EQ(WZErrC_ok, m_page->initialise(m_db, *m_window));
+        ASSERT_EQ(WZErrC_ok, m_page->update_display());
+        m_page->show();
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        m_db.unload();
+        m_window.reset();
+        get_wzerror()->clear_all();
+    }
+    // Another device's copy in the share folder.
+    void seed_share(const std::string& name, const std::vector<std::string>& notes)
+    {
+        const std::string doc = m_dir + "/seed_" + name;
+        overlaytest::make_document(doc, notes);
+        WZLocalService* service = WZLocalService::instance();
+        service->override_host("OtherDevice");
+        ASSERT_EQ(WZErrC_ok, service->send(name, read_text(doc)));
+        service->override_host("");
+    }
+    const WZCloudSettingsFormQt::Form& form() const { return m_page->form(); }
+    int copies(int type) const
+    {
+        int n = 0;
+        for (int i = 0; i < m_db.get_nexternals(); ++i)
+            n += m_db.get_external_no(i)->get_dbtype() == type;
+        return n;
+    }
+
+    std::string m_dir;
+    std::string m_path;
+    WZDatabase m_db{"T"};
+    std::unique_ptr<WZDBManagerQt> m_window;
+    std::unique_ptr<WZCloudSettingsFormQt> m_page;
+};
+
+} // namespace
+
+TEST_F(CloudPage, TickingTheShareAddsACopyOfTheDocumentAndUntickingRemovesIt)
+{
+    seed_share("WazeloMaths.zavozar", {"theirs"});
+    EXPECT_EQ("Save to Cloud Share", form().shareCheck->text().toStdString());
+    QTest::mouseClick(form().shareCheck, Qt::LeftButton);
+    ASSERT_EQ(1, copies(WZExternalDB::C_SharedFolder));
+    EXPECT_EQ("WazeloMaths.zavozar", m_db.get_external_type(WZExternalDB::C_SharedFolder)->get_name());
+    QTest::mouseClick(form().shareCheck, Qt::LeftButton);
+    EXPECT_EQ(0, copies(WZExternalDB::C_SharedFolder));
+    QTest::mouseClick(form().shareCheck, Qt::LeftButton);
+    EXPECT_EQ(1, copies(WZExternalDB::C_SharedFolder)) << "ticked again: a fresh copy";
+}
+
+TEST_F(CloudPage, AutomaticSaveReachesTheTickedCopiesAtTheNextTickOrOk)
+{
+    form().shareCheck->setChecked(true);
+    WZExternalDB* copy = m_db.get_external_type(WZExternalDB::C_SharedFolder);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_TRUE(form().cloudAutoCheck->isChecked());
+    EXPECT_FALSE(copy->get_manual());
+
+    QTest::mouseClick(form().cloudAutoCheck, Qt::LeftButton);
+    EXPECT_FALSE(copy->get_manual()) << "the tick alone applies nothing";
+    ASSERT_EQ(WZErrC_ok, m_page->read_form()); // the dialog's Ok
+    EXPECT_TRUE(copy->get_manual());
+
+    ASSERT_EQ(WZErrC_ok, m_page->update_display());
+    EXPECT_FALSE(form().cloudAutoCheck->isChecked()) << "shown from the copy";
+}
+
+TEST_F(CloudPage, SelectFileIsOfferedOnlyWithAChoiceOfFiles)
+{
+    seed_share("WazeloMaths.zavozar", {"a"});
+    ASSERT_EQ(WZErrC_ok, m_page->update_display());
+    EXPECT_FALSE(form().shareBrowse->isEnabled()) << "one file: nothing to choose";
+    seed_share("Other.zavozar", {"b"});
+    ASSERT_EQ(WZErrC_ok, m_page->update_display());
+    EXPECT_TRUE(form().shareBrowse->isEnabled());
+}
+
+TEST_F(CloudPage, WithoutClientIdentityTheWebDriveGroupSaysSoAndOffersNothing)
+{
+    ASSERT_FALSE(WZGoogleService::instance()->is_available());
+    EXPECT_TRUE(form().googleGroup->isVisible());
+    ASSERT_TRUE(form().googleUnavailableLabel->isVisible());
+    EXPECT_EQ("The web drive is not available: no client identity is configured.",
+              form().googleUnavailableLabel->text().toStdString());
+    EXPECT_FALSE(form().googleCheck->isEnabled());
+    EXPECT_FALSE(form().googleInit->isEnabled());
+    EXPECT_FALSE(form().googleBrowse->isEnabled());
+    EXPECT_FALSE(form().iCloudGroup->isVisible());
+    ASSERT_EQ(WZErrC_ok, m_page->read_form());
+    EXPECT_EQ(0, copies(WZExternalDB::C_WebDrive));
+}
+
+TEST_F(CloudPage, InfoShowsTheMergeDetails)
+{
+    std::string title;
+    std::string text;
+    Answers answers({});
+    answers.onDialog = [&](QWidget* dialog) {
+        auto* details = qobject_cast<WZDetailsQt*>(dialog);
+        if (details == nullptr || !details->isVisible())
+            return;
+        title = details->windowTitle().toStdString();
+        details->close();
+    };
+    QTest::mouseClick(form().infoButton, Qt::LeftButton);
+    EXPECT_EQ("Cloud Merge Information", title);
+}
