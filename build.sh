@@ -56,6 +56,8 @@ case "$mode" in
     exec "$root/build-release/WazeloMaths" "$@"
     ;;
   test)
+    # The end-to-end test drives the real program under a virtual X server.
+    packages+=(xvfb xdotool imagemagick)
     install_missing
     start=$(date +%s)
     configure_and_build "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DWZ_SANITIZE=ON -DWZ_BUILD_TESTS=ON
