@@ -231,3 +231,53 @@ TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
     EXPECT_NE(config.find("AutoSave"), std::string::npos) << config;
     EXPECT_NE(config.find("LastFile"), std::string::npos) << config;
 }
+
+TEST(AppMathsStart, OkOnACorruptFileShowsTheErrorAndEndsWithAFailure)
+{
+    FreshHome home;
+    const std::string path = wztest::temp_dir() + "/damaged.zavozar";
+    wztest::write_file(path, "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n");
+    // A file used before: no first-run offer.
+    wztest::write_file(home.config_file(), "System=LastFile=" + path + ";\n");
+    std::string question;
+    bool errorShown = false;
+    bool timedOut = false;
+    int result = WZErrC_ok;
+    {
+        std::string name = "WazeloMaths";
+        std::string file = path;
+        char* argv[] = {&name[0], &file[0], nullptr};
+        AppMaths app(2, argv, qt_app());
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr)
+                return;
+            if (question.empty()) {
+                question = modal->windowTitle().toStdString();
+                for (QPushButton* button : modal->findChildren<QPushButton*>())
+                    if (button->text() == "Ok" && button->isVisible()) {
+                        button->click();
+                        return;
+                    }
+                ADD_FAILURE() << "no Ok in " << question;
+            } else {
+                // The error dialog with the load error.
+                errorShown = true;
+            }
+            modal->close();
+        });
+        watch.start(10);
+        QTimer::singleShot(60000, [&] {
+            timedOut = true;
+            QCoreApplication::exit(-1);
+        });
+        result = app.start();
+    }
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(question, "Corrupt File");
+    EXPECT_TRUE(errorShown) << "Ok shows the load error";
+    EXPECT_TRUE(iswzwarn(result)) << "main exits 1 on this";
+    EXPECT_EQ(wztest::read_file(path), "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n") << "the file is left alone";
+    get_wzerror()->clear_all();
+}

@@ -1,0 +1,421 @@
+// The real program on a fresh home under a virtual X server, driven by
+// synthetic X input (xdotool) as a user would: the first run creates the
+// file and a "7 times tables" exercise; then, for each of ten seeds, the
+// program is started, runs are answered and closed, and the program is
+// killed (SIGKILL) at a random moment. The restart must reach the filled
+// window (Delete when "Temp Files" asks), and after its Quit the document,
+// read with the library, holds every run closed more than a second before
+// the kill. Skipped when xvfb-run, xdotool or ImageMagick's import is
+// missing. It takes minutes under the sanitizers on a busy machine, so the
+// suite leaves it out: run it with --gtest_also_run_disabled_tests.
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "app/maths/go.h"
+#include "app/maths/mathsdb.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const int C_Seeds = 10;
+// The window's layout at its own size (895 x 706), placed at 0,0 (there is
+// no window manager): the Set exercises button, the 7 of the editor's
+// tables, the first row's Go (or Again) button.
+const int C_SetExercisesFromRight = 66;
+const int C_StripY = 44;
+const int C_SevenX = 490, C_SevenY = 231;
+const int C_GoX = 41, C_GoY = 117;
+// The answers of "7 times tables" in order, typed as one stream: each
+// right answer moves the focus on to the next row.
+const char* const C_Answers = "71421283542495663707784";
+
+double seconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Polls until done() holds or the time is up; done()'s last answer.
+bool wait_for(const std::function<bool()>& done, double seconds)
+{
+    const Clock::time_point start = Clock::now();
+    while (!done()) {
+        if (seconds_since(start) > seconds)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A virtual X server for the life of the guard: xvfb-run holding a sleeper,
+// whose end ends the server.
+class XServer
+{
+public:
+    bool start()
+    {
+        const std::string dir = wztest::temp_dir();
+        m_info = QString::fromStdString(dir + "/display");
+        m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_xvfb.start("xvfb-run", {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c",
+                                  "echo \"$DISPLAY $XAUTHORITY $$\" > " + m_info + "; exec sleep 3600"});
+        if (!m_xvfb.waitForStarted(10000))
+            return false;
+        return wait_for(
+            [&] {
+                QFile file(m_info);
+                if (!file.open(QIODevice::ReadOnly))
+                    return false;
+                const QStringList parts = QString::fromUtf8(file.readAll()).trimmed().split(' ');
+                if (parts.size() != 3)
+                    return false;
+                m_display = parts[0];
+                m_auth = parts[1];
+                m_sleeper = parts[2].toLongLong();
+                return true;
+            },
+            30);
+    }
+    ~XServer()
+    {
+        if (m_sleeper > 0)
+            ::kill(static_cast<pid_t>(m_sleeper), SIGTERM);
+        if (!m_xvfb.waitForFinished(20000))
+            m_xvfb.kill();
+    }
+    void add_to(QProcessEnvironment& env) const
+    {
+        env.insert("DISPLAY", m_display);
+        env.insert("XAUTHORITY", m_auth);
+    }
+
+private:
+    QProcess m_xvfb;
+    QString m_info;
+    QString m_display;
+    QString m_auth;
+    qint64 m_sleeper = 0;
+};
+
+// The user at the virtual screen, with the program's home.
+class Desk
+{
+public:
+    Desk(const XServer& x, const std::string& home)
+        : m_home(home)
+    {
+        m_env = QProcessEnvironment::systemEnvironment();
+        x.add_to(m_env);
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            m_env.insert(var, QString::fromStdString(home + "/" + var));
+        m_env.insert("HOME", QString::fromStdString(home));
+        m_env.insert("QT_QPA_PLATFORM", "xcb");
+        // The program's leaks are checked by the other tests; here the X
+        // libraries would only add their own at every Quit.
+        m_env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    }
+
+    std::string document() const { return m_home + "/XDG_DATA_HOME/Wazelo/WazeloMaths/WazeloMaths.zavozar"; }
+
+    // xdotool's output (empty when it failed).
+    std::string xdo(const QStringList& args) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_env);
+        tool.start("xdotool", args);
+        if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
+            return std::string();
+        return tool.readAllStandardOutput().trimmed().toStdString();
+    }
+    // The first visible window with exactly this title; empty when none.
+    std::string window(const std::string& title) const
+    {
+        const std::string found = xdo({"search", "--onlyvisible", "--name", QString::fromStdString("^" + title + "$")});
+        return found.substr(0, found.find('\n'));
+    }
+    void focus(const std::string& window) const { xdo({"windowfocus", "--sync", QString::fromStdString(window)}); }
+    void click(const std::string& window, int x, int y) const
+    {
+        xdo({"mousemove", "--window", QString::fromStdString(window), QString::number(x), QString::number(y), "click",
+             "1"});
+    }
+    void keys(const QStringList& keys) const
+    {
+        QStringList args = {"key", "--delay", "30"};
+        xdo(args + keys);
+    }
+    void type(const char* text) const { xdo({"type", "--delay", "15", text}); }
+
+    // What shows at the top left of the window: three points of the main
+    // window's Help button (blue) or of the practice window's status field
+    // (white), counted.
+    struct Top
+    {
+        int white = 0;
+        int sky = 0;
+    };
+    Top top() const
+    {
+        Top seen;
+        QProcess grab;
+        grab.setProcessEnvironment(m_env);
+        grab.start("import", {"-window", "root", "-crop", "17x9+19+36", "-depth", "8", "ppm:-"});
+        if (!grab.waitForFinished(20000))
+            return seen;
+        const QByteArray image = grab.readAllStandardOutput();
+        // "P6\n17 9\n255\n" and then the pixels.
+        int newlines = 0, at = 0;
+        while (at < image.size() && newlines < 3)
+            if (image[at++] == '\n')
+                ++newlines;
+        for (const auto& point : {std::make_pair(0, 8), std::make_pair(16, 8), std::make_pair(8, 0)}) {
+            const int offset = at + 3 * (point.second * 17 + point.first);
+            if (offset + 2 >= image.size())
+                return Top();
+            const int r = static_cast<unsigned char>(image[offset]);
+            const int g = static_cast<unsigned char>(image[offset + 1]);
+            const int b = static_cast<unsigned char>(image[offset + 2]);
+            seen.white += r >= 245 && g >= 245 && b >= 245 ? 1 : 0;
+            seen.sky += b >= r + 15 ? 1 : 0;
+        }
+        return seen;
+    }
+    bool main_shown() const { return top().sky == 3; }
+    bool practice_shown() const { return top().white == 3; }
+    // With WZTEST_SCREENS naming a folder, the screen goes there as
+    // <name>.png: what a failure looked like.
+    void keep_screen(const std::string& name) const
+    {
+        const QString folder = qEnvironmentVariable("WZTEST_SCREENS");
+        if (folder.isEmpty())
+            return;
+        QProcess grab;
+        grab.setProcessEnvironment(m_env);
+        grab.start("import", {"-window", "root", folder + "/" + QString::fromStdString(name) + ".png"});
+        grab.waitForFinished(20000);
+    }
+    bool locked() const
+    {
+        QDirIterator it(QString::fromStdString(m_home), {"*.dblock"}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext();
+    }
+
+    void start(QProcess& program) const
+    {
+        program.setProcessEnvironment(m_env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QString::fromUtf8(WZTEST_PROGRAM), QStringList());
+    }
+
+private:
+    std::string m_home;
+    QProcessEnvironment m_env;
+};
+
+// Waits for the main window, loaded, with its picture; a "Temp Files"
+// question on the way is answered Delete. The main window's id, or empty
+// with why.
+std::string reach_filled_window(const Desk& desk, QProcess& program, std::string& why)
+{
+    std::string main;
+    int settled = 0;
+    const bool reached = wait_for(
+        [&] {
+            if (program.state() == QProcess::NotRunning) {
+                why = "the program ended: " + program.readAll().toStdString();
+                return true;
+            }
+            for (const char* question : {"Partial Save", "Corrupt File", "Load File"}) {
+                if (!desk.window(question).empty()) {
+                    why = std::string("the restart asked \"") + question + "\"";
+                    return true;
+                }
+            }
+            const std::string temp = desk.window("Temp Files");
+            if (!temp.empty()) {
+                desk.focus(temp);
+                desk.keys({"Return"}); // Delete
+                return false;
+            }
+            main = desk.window("WazeloMaths");
+            if (main.empty() || !desk.locked() || !desk.main_shown())
+                return false;
+            // Loaded once the lock is held; a question about the file
+            // would come right after it.
+            if (++settled < 3)
+                return false;
+            return true;
+        },
+        90);
+    if (!reached) {
+        const Desk::Top seen = desk.top();
+        why = "the filled window did not come (main window " + main + ", lock " + (desk.locked() ? "held" : "free")
+              + ", white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + ")";
+        desk.keep_screen("not-filled");
+    }
+    return why.empty() ? main : std::string();
+}
+
+// One run from the main window: Go (or Again) on the first row, every
+// answer, Close. Empty, or the step that did not show.
+std::string answer_a_run(const Desk& desk, const std::string& main)
+{
+    desk.click(main, C_GoX, C_GoY);
+    if (!wait_for([&] { return desk.practice_shown(); }, 20)) {
+        const Desk::Top seen = desk.top();
+        return "no practice window (white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + ")";
+    }
+    desk.focus(main);
+    desk.type(C_Answers);
+    desk.keys({"Return"}); // Close, the default button once the run is finished
+    if (!wait_for([&] { return desk.main_shown(); }, 20)) {
+        const Desk::Top seen = desk.top();
+        return "the run did not close (white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + ")";
+    }
+    return std::string();
+}
+
+int complete_runs_in(const std::string& path)
+{
+    MathsDB db;
+    if (iswzwarn(WZ_CATCH_VALUE(db.load(path, false, false, "", true, db.has_partial(path), false, false)))) {
+        get_wzerror()->clear_all();
+        return -1;
+    }
+    int complete = 0;
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        const Go* go = dynamic_cast<const Go*>(db.get_object_by_index(i));
+        if (go != nullptr && go->is_complete())
+            ++complete;
+    }
+    db.unload();
+    return complete;
+}
+
+bool quit(const Desk& desk, QProcess& program, const std::string& main)
+{
+    desk.focus(main);
+    desk.keys({"ctrl+q"});
+    return program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
+{
+    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is missing (packages xvfb, xdotool, imagemagick)";
+    XServer x;
+    ASSERT_TRUE(x.start()) << "no virtual X server";
+    const Desk desk(x, wztest::temp_dir());
+
+    // First run: the stand-in's "Create a new file", then Set exercises,
+    // Add, tick 7, Ok, and Close, which plans the session.
+    {
+        QProcess program;
+        desk.start(program);
+        std::string standIn;
+        ASSERT_TRUE(wait_for([&] { return !(standIn = desk.window("Database Load")).empty(); }, 90))
+            << program.readAll().toStdString();
+        desk.focus(standIn);
+        desk.keys({"Return"});
+        std::string main;
+        ASSERT_TRUE(wait_for([&] { return desk.locked() && !(main = desk.window("WazeloMaths")).empty(); }, 60));
+        ASSERT_TRUE(wait_for([&] { return QFile::exists(QString::fromStdString(desk.document())); }, 30));
+        const std::string geometry = desk.xdo({"getwindowgeometry", "--shell", QString::fromStdString(main)});
+        const size_t widthAt = geometry.find("WIDTH=");
+        ASSERT_NE(widthAt, std::string::npos) << geometry;
+        const int width = std::stoi(geometry.substr(widthAt + 6));
+        desk.click(main, width - C_SetExercisesFromRight, C_StripY);
+        QThread::msleep(1500); // the list slides in
+        desk.focus(main);
+        desk.keys({"ctrl+i"}); // Add
+        QThread::msleep(1500); // the editor slides in
+        desk.click(main, C_SevenX, C_SevenY);
+        desk.keys({"ctrl+Return"}); // Ok
+        QThread::msleep(1000);
+        desk.keys({"Escape"}); // Close the list
+        ASSERT_TRUE(wait_for([&] { return desk.main_shown(); }, 30)) << "the main window shows again";
+        ASSERT_EQ(answer_a_run(desk, main), "") << "the first run";
+        ASSERT_TRUE(quit(desk, program, main)) << program.readAll().toStdString();
+    }
+    int safe = complete_runs_in(desk.document());
+    ASSERT_EQ(safe, 1) << "the exercise and its first run were made";
+
+    for (int seed = 1; seed <= C_Seeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(static_cast<unsigned>(seed));
+        const double killAfter = std::uniform_real_distribution<double>(0.2, 4.0)(random);
+
+        const Clock::time_point seedStart = Clock::now();
+        QProcess program;
+        desk.start(program);
+        std::string why;
+        const std::string main = reach_filled_window(desk, program, why);
+        ASSERT_FALSE(main.empty()) << why;
+        const double started = seconds_since(seedStart);
+
+        // Runs until the kill; a run counts once its Close was pressed.
+        std::atomic<bool> killed(false);
+        Clock::time_point killedAt;
+        std::thread killer([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(killAfter));
+            killedAt = Clock::now();
+            ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+            killed = true;
+        });
+        std::vector<Clock::time_point> closed;
+        while (!killed) {
+            const std::string failed = answer_a_run(desk, main);
+            if (!failed.empty()) {
+                // Only the kill may stop a run.
+                EXPECT_TRUE(killed) << failed;
+                break;
+            }
+            closed.push_back(Clock::now());
+        }
+        killer.join();
+        program.waitForFinished(20000);
+        int closedSafely = 0;
+        for (const Clock::time_point& at : closed)
+            if (std::chrono::duration<double>(killedAt - at).count() > 1.0)
+                ++closedSafely;
+        safe += closedSafely;
+
+        const Clock::time_point restart = Clock::now();
+        QProcess again;
+        desk.start(again);
+        const std::string restarted = reach_filled_window(desk, again, why);
+        ASSERT_FALSE(restarted.empty()) << why;
+        const double restarted_s = seconds_since(restart);
+        ASSERT_TRUE(quit(desk, again, restarted)) << again.readAll().toStdString();
+        const int found = complete_runs_in(desk.document());
+        EXPECT_GE(found, safe) << closed.size() << " runs closed, killed after " << killAfter << " s";
+        safe = std::max(safe, found);
+        std::printf("seed %d: start %.1f s, killed after %.1f s with %zu runs closed (%d a second before), "
+                    "restart %.1f s, %d runs kept, seed %.1f s\n",
+                    seed, started, killAfter, closed.size(), closedSafely, restarted_s, found,
+                    seconds_since(seedStart));
+        std::fflush(stdout);
+    }
+}
