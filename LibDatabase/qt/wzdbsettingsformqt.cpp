@@ -9,6 +9,7 @@
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/qt/wzcloudsettingsformqt.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/qt/wzapplicationqt.h"
@@ -176,12 +177,10 @@ int WZDBSettingsFormQt::add_settings(WZSettingsQt& dialog, WZDatabase& db, WZDBM
     auto* page = new WZDBSettingsFormQt(&dialog);
     WZ_RETURN_ON_WARN(page->initialise(db));
     WZ_RETURN_ON_WARN(dialog.add_form(page, ":/LibGui/images/32/DB.png"));
-    if (withCloud) {
-        // CLOUD PAGE: the cloud settings page joins here when it is merged:
-        //   auto* cloud = new WZCloudSettingsFormQt(&dialog);
-        //   WZ_RETURN_ON_WARN(cloud->initialise(db, window));
-        //   WZ_RETURN_ON_WARN(dialog.add_form(cloud, ":/LibGui/images/32/Cloud.png"));
-        (void)window; // the cloud page's only use of the window
+    if (withCloud && window) { // the cloud page works through a window
+        auto* cloud = new WZCloudSettingsFormQt(&dialog);
+        WZ_RETURN_ON_WARN(cloud->initialise(db, *window));
+        WZ_RETURN_ON_WARN(dialog.add_form(cloud, ":/LibGui/images/32/Cloud.png"));
     }
     return WZErrC_ok;
 }

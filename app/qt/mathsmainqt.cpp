@@ -25,6 +25,7 @@
 #include "LibImage/qt/wzimagecacheqt.h"
 #include "LibImage/qt/wzimageviewerqt.h"
 #include "app/maths/mathsdb.h"
+#include "app/qt/exerciseeditqt.h"
 #include "app/qt/exerciselistqt.h"
 #include "app/qt/goexerciseqt.h"
 #include "app/qt/mathspreferencesqt.h"
@@ -525,6 +526,12 @@ void MathsMainQt::go_exercise()
         return;
     const int goId = button->property("Go").toInt();
     wzhandle_error(WZ_CATCH_VALUE(start_exercise(goId)), 2);
+}
+
+bool MathsMainQt::pull_allowed() const
+{
+    return findChild<GoExerciseQt*>() == nullptr && findChild<ExerciseListQt*>() == nullptr
+        && findChild<ExerciseEditQt*>() == nullptr;
 }
 
 int MathsMainQt::start_exercise(int goId)

@@ -46,6 +46,9 @@ public:
     int update_display() override;
     int generate_notify(WZNotifyList& list) override;
     int select_notify(const WZIdList& selection) override;
+    // No pull while a practice run or the exercise windows are open: a merge
+    // or replace would free the run or exercise they hold.
+    bool pull_allowed() const override;
 
     // The session list, rebuilt from the database.
     int display_session();

@@ -219,6 +219,30 @@ TEST_F(MathsMainFixture, AgainStartsAFreshRunAndAnUnknownRunIsRefused)
     get_wzerror()->clear_all();
 }
 
+// A pull may free the run or exercise an open window holds: none while a
+// practice run or the exercise list is open, pulls again once they close.
+TEST_F(MathsMainFixture, NoPullWhileARunOrTheExerciseListIsOpen)
+{
+    add_tables({7});
+    ASSERT_EQ(WZErrC_ok, db->start());
+    auto* manager = window->findChild<WZWidgetMgrQt*>("centralwidget");
+    EXPECT_TRUE(window->pull_allowed());
+
+    ASSERT_EQ(WZErrC_ok, window->start_exercise(db->current_session()->get_go_no(0)));
+    EXPECT_FALSE(window->pull_allowed());
+    manager->close_all();
+    mathswindow::settle(*manager);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window->pull_allowed());
+
+    window->set_exercises();
+    EXPECT_FALSE(window->pull_allowed());
+    manager->close_all();
+    mathswindow::settle(*manager);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window->pull_allowed());
+}
+
 // Finished starts the next session and shows it before minimising: a
 // minimised window skips its refreshes and would come back stale.
 TEST_F(MathsMainFixture, FinishedShowsTheNewSessionThenMinimises)
