@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -148,6 +149,16 @@ void WZLocationQt::ok_pressed()
     read_display(true);
     emit location_selected(QString::fromStdString(m_location.to_string()));
     dialog_done(WZErrC_ok, false);
+}
+
+void WZLocationQt::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        cancel_pressed();
+        return;
+    }
+    WZDialogQt::keyPressEvent(event);
 }
 
 void WZLocationQt::cancel_pressed()

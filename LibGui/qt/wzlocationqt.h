@@ -61,6 +61,10 @@ public slots:
     void ok_pressed();
     void cancel_pressed();
 
+protected:
+    // Escape is Cancel; the window's close button reports nothing.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void setup_form();
 

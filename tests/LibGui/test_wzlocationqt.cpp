@@ -107,6 +107,7 @@ TEST_F(LocationEntry, OkSendsTheEditsAndCancelTheOpeningPosition)
         {"OK with an altitude", "48.8584", "2.2945", "35", "Ok", WZGeoPoint(48.8584, 2.2945, 35)},
         {"OK with an emptied field, read as 0", "-33.5", "", "0", "Ok", WZGeoPoint(-33.5, 0, 0)},
         {"Cancel after edits", "10", "20", "30", "Cancel", start},
+        {"Escape in a field after edits", "10", "20", "30", "Esc", start},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -114,7 +115,10 @@ TEST_F(LocationEntry, OkSendsTheEditsAndCancelTheOpeningPosition)
             type_into(d->latField, row.lat);
             type_into(d->lonField, row.lon);
             type_into(d->altField, row.alt);
-            press(d, row.button);
+            if (std::string(row.button) == "Esc")
+                QTest::keyClick(d->altField, Qt::Key_Escape);
+            else
+                press(d, row.button);
         });
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0], row.expect.to_string());
