@@ -112,7 +112,7 @@ TEST_F(Feedback, AValueThatCouldNotBeReadStillBringsTheInvitationLater)
 
 TEST_F(Feedback, TheStoredDayIsWrittenInEnglishWhateverTheLocale)
 {
-    WZLocale* locale = WZLocale::get_instance();
+    WZLocale* locale = wzlocale(); // made on first use: the test may run alone
     const bool englishNames = locale->get_defaultlocale();
     locale->set_defaultlocale(false);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

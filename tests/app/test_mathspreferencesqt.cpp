@@ -12,6 +12,7 @@
 //             and not the document.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/param/wzparam.h"
+#include "LibDatabase/qt/wzcloudsettingsformqt.h"
 #include "LibDatabase/qt/wzdbsettingsformqt.h"
 #include "LibDate/date/wzlocale.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
@@ -355,11 +356,12 @@ TEST_F(MathsWindowPicture, PreferencesShowTheTabsInOrderAndOkStoresEveryPage)
             icons.push_back(!dialog->tabWidget->tabIcon(i).isNull());
         }
         generatedTab = dialog->tabWidget->indexOf(dialog->settingsTab) >= 0;
-        ASSERT_EQ(dialog->get_npages(), 4);
-        ASSERT_NE(page_of<MathsPreferencesQt>(dialog, 0), nullptr);
-        ASSERT_NE(page_of<WZNotifySettingsQt>(dialog, 1), nullptr);
-        ASSERT_NE(page_of<WZLocaleQt>(dialog, 2), nullptr);
-        ASSERT_NE(page_of<WZDBSettingsFormQt>(dialog, 3), nullptr);
+        EXPECT_EQ(dialog->get_npages(), 5);
+        EXPECT_NE(page_of<MathsPreferencesQt>(dialog, 0), nullptr);
+        EXPECT_NE(page_of<WZNotifySettingsQt>(dialog, 1), nullptr);
+        EXPECT_NE(page_of<WZLocaleQt>(dialog, 2), nullptr);
+        EXPECT_NE(page_of<WZDBSettingsFormQt>(dialog, 3), nullptr);
+        EXPECT_NE(page_of<WZCloudSettingsFormQt>(dialog, 4), nullptr);
         page_of<MathsPreferencesQt>(dialog, 0)->form().imageDirField->setText(QString::fromStdString(pictures));
         WZComboBoxQt* format = page_of<WZLocaleQt>(dialog, 2)->form().dateCombo;
         format->setCurrentIndex(format->findText("yyyy-mm-dd"));
@@ -370,8 +372,9 @@ TEST_F(MathsWindowPicture, PreferencesShowTheTabsInOrderAndOkStoresEveryPage)
     });
     window->preferences_selected();
 
-    EXPECT_EQ(titles, (std::vector<std::string>{"", "", "", ""})) << "icon tabs: maths, notifications, locale, database";
-    EXPECT_EQ(icons, (std::vector<bool>{true, true, true, true})) << "every tab's icon is a built-in picture";
+    EXPECT_EQ(titles, (std::vector<std::string>{"", "", "", "", ""}))
+        << "icon tabs: maths, notifications, locale, database, cloud";
+    EXPECT_EQ(icons, (std::vector<bool>(5, true))) << "every tab's icon is a built-in picture";
     EXPECT_FALSE(generatedTab) << "nothing registered, no generated tab";
     const wztest::FreshStore next;
     EXPECT_EQ(next.value("DateDayFormat"), "%Y-%m-%d");
