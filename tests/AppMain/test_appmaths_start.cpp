@@ -183,6 +183,7 @@ TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
 {
     FreshHome home;
     std::string loaded;
+    std::string lockFile;
     bool lockHeld = false;
     bool created = false;
     bool timedOut = false;
@@ -207,7 +208,9 @@ TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
             if (window == nullptr || !window->is_loaded())
                 return;
             loaded = window->get_db().get_filename();
-            lockHeld = QFileInfo::exists(QString::fromStdString(WZDatabase::get_cache_name(loaded, true) + ".dblock"));
+            // Named while the application lives: the cache folder comes from it.
+            lockFile = WZDatabase::get_cache_name(loaded, true) + ".dblock";
+            lockHeld = QFileInfo::exists(QString::fromStdString(lockFile));
             watch.stop();
             window->close(); // Quit
         });
@@ -225,8 +228,8 @@ TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
     EXPECT_EQ(loaded, dataDir + "/WazeloMaths.zavozar");
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(loaded)));
     EXPECT_TRUE(lockHeld) << "the lock is held while the file is loaded";
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(WZDatabase::get_cache_name(loaded, true) + ".dblock")))
-        << "and released by Quit";
+    EXPECT_FALSE(lockFile.empty());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(lockFile))) << "and released by Quit";
     const std::string config = wztest::read_file(home.config_file());
     EXPECT_NE(config.find("AutoSave"), std::string::npos) << config;
     EXPECT_NE(config.find("LastFile"), std::string::npos) << config;
