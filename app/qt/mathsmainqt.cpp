@@ -100,6 +100,7 @@ struct MathsMainQt::Impl
     QGraphicsView* m_imageView = nullptr;
     WZButtonQt* m_finishedButton = nullptr;
     int m_listHeight = 0;
+    bool m_fitPending = false; // a fit of the picture is queued
     // Pictures already reported as unreadable: the window asks for the
     // current picture at every refresh, and one notice is enough.
     std::set<std::string> m_unreadable;
@@ -530,8 +531,18 @@ bool MathsMainQt::eventFilter(QObject* watched, QEvent* event)
         // first size.
         if (watched == m_scrollAreaWidgetContents)
             place_picture();
-        else if (impl->m_imageView != nullptr && watched == impl->m_imageView->viewport())
-            fit_picture();
+        else if (impl->m_imageView != nullptr && watched == impl->m_imageView->viewport() && !impl->m_fitPending) {
+            // After the view's own handling of its resize, which moves the
+            // scene by its resize anchor and would undo a fit made now.
+            impl->m_fitPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    impl->m_fitPending = false;
+                    fit_picture();
+                },
+                Qt::QueuedConnection);
+        }
     }
     return WZDBManagerQt::eventFilter(watched, event);
 }
