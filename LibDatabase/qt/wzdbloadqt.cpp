@@ -169,6 +169,12 @@ void WZDBLoadQt::load_step1()
         load_step2(WZErrC_ok);
         return;
     }
+    // A file that is there, named on the command line or chosen, is the
+    // user's answer already: the wizard is for a start with no file at all.
+    if (!m_fileName.empty() && wz_file_exists(m_fileName)) {
+        load_step2(WZErrC_ok);
+        return;
+    }
     const std::string defaultFile = WZDBManager::get_default_filename(app->get_application());
     if (wz_file_exists(defaultFile)) {
         if (stops(WZ_CATCH_VALUE(app->add_recent(defaultFile, 0))))

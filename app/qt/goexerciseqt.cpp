@@ -10,6 +10,7 @@
 #include "app/maths/mathsdb.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
@@ -17,6 +18,7 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -106,7 +108,11 @@ GoExerciseQt::GoExerciseQt(MathsDB& db, Go& go, QWidget* parent)
     impl->m_timer.start(100);
 }
 
-GoExerciseQt::~GoExerciseQt() = default;
+GoExerciseQt::~GoExerciseQt()
+{
+    // The filter reads impl, which goes before the list does.
+    questionList->removeEventFilter(this);
+}
 
 void GoExerciseQt::setup_form()
 {
@@ -166,6 +172,7 @@ void GoExerciseQt::set_defaults(bool all)
     // run the same way.
     connect(this, &WZDialogQt::reject_dialog, this, &GoExerciseQt::close_pressed, Qt::UniqueConnection);
     impl->m_bestTime = impl->m_db->get_best_time(impl->m_go->get_exercise(), -1);
+    questionList->installEventFilter(this);
     impl->m_graphView = new QGraphicsView(impl->m_graphScene, this);
     impl->m_graphView->setObjectName("graphView");
     impl->m_graphView->setStyleSheet("background: transparent");
@@ -305,8 +312,14 @@ int GoExerciseQt::refresh(bool stamp)
     const QString shown = QString::fromStdString("\n    " + status);
     if (statusField->toPlainText() != shown) {
         statusField->setPlainText(shown);
-        // "Record Time!!" adds a third line that 100 pixels cut off.
-        const int needed = static_cast<int>(std::ceil(statusField->document()->size().height()))
+        // "Record Time!!" adds a third line that 100 pixels cut off. The
+        // document's own size is for the width it was last laid out at,
+        // which before the window shows is not the field's: count the
+        // lines with the field's font as well and take the larger.
+        QTextDocument* document = statusField->document();
+        const QFontMetricsF metrics(document->defaultFont());
+        const double lines = (shown.count('\n') + 1) * metrics.lineSpacing() + 2 * document->documentMargin();
+        const int needed = static_cast<int>(std::ceil(std::max(lines, document->size().height())))
                            + 2 * statusField->frameWidth();
         statusField->setMinimumHeight(needed);
         statusField->setMaximumHeight(std::max(needed, 100));
@@ -529,6 +542,20 @@ void GoExerciseQt::resizeEvent(QResizeEvent* event)
 {
     impl->m_graphView->setGeometry(questionList->geometry());
     QWidget::resizeEvent(event);
+}
+
+bool GoExerciseQt::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list moves when the status above it grows ("Record Time!!"),
+    // with no resize of the window: the graph over it follows, drawn
+    // again for its new size once there is one.
+    if (watched == questionList && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && impl->m_graphView->geometry() != questionList->geometry()) {
+        impl->m_graphView->setGeometry(questionList->geometry());
+        if (!impl->m_graphScene->items().isEmpty())
+            wzhandle_error(WZ_CATCH_VALUE(display_stats()), 2);
+    }
+    return WZDialogQt::eventFilter(watched, event);
 }
 
 int GoExerciseQt::get_runner_row() const

@@ -42,10 +42,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTransform>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -97,6 +100,7 @@ struct MathsMainQt::Impl
     QGraphicsView* m_imageView = nullptr;
     WZButtonQt* m_finishedButton = nullptr;
     int m_listHeight = 0;
+    bool m_fitPending = false; // a fit of the picture is queued
     // Pictures already reported as unreadable: the window asks for the
     // current picture at every refresh, and one notice is enough.
     std::set<std::string> m_unreadable;
@@ -110,7 +114,13 @@ MathsMainQt::MathsMainQt(MathsDB& database, QWidget* parent)
     set_defaults(false);
 }
 
-MathsMainQt::~MathsMainQt() = default;
+MathsMainQt::~MathsMainQt()
+{
+    // The filter reads impl, which goes before the children do.
+    if (impl->m_imageView != nullptr)
+        impl->m_imageView->viewport()->removeEventFilter(this);
+    m_scrollAreaWidgetContents->removeEventFilter(this);
+}
 
 QAction* MathsMainQt::add_action(QMenu* menu, const char* name, const char* text, const char* shortcut,
                                  void (MathsMainQt::*slot)())
@@ -274,7 +284,13 @@ void MathsMainQt::set_defaults(bool withBase)
                      "choose your own background images.");
     view->setGeometry(0, 0, 500, 500);
     view->setScene(&impl->m_imageViewer);
+    // A background: the cover fit always overflows one side, and the
+    // picture is dragged rather than scrolled.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->lower();
+    view->viewport()->installEventFilter(this);
+    m_scrollAreaWidgetContents->installEventFilter(this);
     impl->m_imageView = view;
     impl->m_listHeight = 0;
 
@@ -425,9 +441,6 @@ int MathsMainQt::display_session()
             item->setBackground(3, clear);
             if (impl->m_selected.is_marked(goId, -1, -1))
                 item->setSelected(true);
-            const int height = m_sessionTree->visualItemRect(item).height();
-            // The first row counts twice: once more for the header.
-            impl->m_listHeight += m_sessionTree->topLevelItemCount() == 1 ? 2 * height : height;
         }
     }
     m_sessionTree->blockSignals(false);
@@ -443,23 +456,95 @@ int MathsMainQt::display_session()
 
 void MathsMainQt::handle_resize()
 {
+    QTreeWidget* tree = m_sessionTree;
     for (int column = 0; column < 4; ++column)
-        m_sessionTree->resizeColumnToContents(column);
-    impl->m_listHeight = std::clamp(impl->m_listHeight, 50, 500);
-    m_sessionTree->setMinimumHeight(impl->m_listHeight + 2);
-    m_sessionTree->setMaximumHeight(impl->m_listHeight + 2);
-    int width = 5;
+        tree->resizeColumnToContents(column);
+    // Measured on the list as it draws, with its real fonts and style, so
+    // this holds after show too: the header, each row (the Go buttons may
+    // make rows taller than their text), then the frame around both.
+    const QHeaderView* header = tree->header();
+    // The tree gives its header the header's size hint.
+    int rows = header->isHidden() ? 0 : header->sizeHint().height();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        rows += std::max(tree->visualItemRect(tree->topLevelItem(i)).height(), tree->sizeHintForRow(i));
+    impl->m_listHeight = std::clamp(rows, 50, 500);
+    const int frame = 2 * tree->frameWidth();
+    tree->setMinimumHeight(impl->m_listHeight + frame);
+    tree->setMaximumHeight(impl->m_listHeight + frame);
+    int width = frame;
     for (int column = 0; column < 4; ++column)
-        width += m_sessionTree->columnWidth(column);
-    m_sessionTree->setMinimumWidth(width);
-    m_sessionTree->setMaximumWidth(width);
+        width += tree->columnWidth(column);
+    // Past the limit the rows scroll: room for the bar, so that no
+    // column goes under it.
+    if (rows > impl->m_listHeight)
+        width += tree->verticalScrollBar()->sizeHint().width();
+    tree->setMinimumWidth(width);
+    tree->setMaximumWidth(width);
+}
+
+// The picture covers the whole view with its aspect kept, cut off along
+// the side that does not fit.
+void MathsMainQt::fit_picture()
+{
+    const QGraphicsItem* item = impl->m_imageViewer.get_item();
+    QGraphicsView* view = impl->m_imageView;
+    const QRectF bounds = item != nullptr ? item->sceneBoundingRect() : QRectF();
+    const QSize port = view->viewport()->size();
+    if (bounds.width() <= 0 || bounds.height() <= 0 || port.width() <= 0 || port.height() <= 0)
+        return;
+    // The larger of the two scales: the picture reaches both edges of the
+    // view, centred, and the side that does not fit is cut off.
+    const double scale = std::max(port.width() / bounds.width(), port.height() / bounds.height());
+    view->setTransform(QTransform::fromScale(scale, scale));
+    view->centerOn(bounds.center());
 }
 
 void MathsMainQt::resizeEvent(QResizeEvent* event)
 {
-    impl->m_imageView->setGeometry(0, 0, m_centralwidget->width(), m_centralwidget->height());
+    place_picture();
     handle_resize();
     WZDBManagerQt::resizeEvent(event);
+}
+
+void MathsMainQt::showEvent(QShowEvent* event)
+{
+    WZDBManagerQt::showEvent(event);
+    handle_resize();
+}
+
+// The view lies in the scroll area's contents, behind the list and the
+// status: it covers exactly that area. Larger, its lower part would hide
+// under the window's bottom and the fit would be for a size not seen.
+void MathsMainQt::place_picture()
+{
+    const QRect area = impl->m_imageView->parentWidget()->rect();
+    if (impl->m_imageView->geometry() != area)
+        impl->m_imageView->setGeometry(area);
+}
+
+bool MathsMainQt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        // The area and the view get their real sizes only once the layouts
+        // run, after the window's own resize and after the picture was
+        // loaded: fit again then, or the picture keeps the fit of the
+        // first size.
+        if (watched == m_scrollAreaWidgetContents)
+            place_picture();
+        else if (impl->m_imageView != nullptr && watched == impl->m_imageView->viewport() && !impl->m_fitPending) {
+            // After the view's own handling of its resize, which moves the
+            // scene by its resize anchor and would undo a fit made now.
+            impl->m_fitPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    impl->m_fitPending = false;
+                    fit_picture();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return WZDBManagerQt::eventFilter(watched, event);
 }
 
 void MathsMainQt::timer_expired()
@@ -499,16 +584,7 @@ int MathsMainQt::display_image(const std::string& picture)
         return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The picture %s could not be shown; the previous picture is kept.",
                           picture.c_str());
     }
-    impl->m_imageViewer.zoom_out_all();
-    const QGraphicsItem* item = impl->m_imageViewer.get_item();
-    const QGraphicsView* view = impl->m_imageView;
-    if (item == nullptr || item->boundingRect().height() <= 0 || view->height() <= 0 || view->width() <= 0)
-        return WZErrC_ok;
-    const double a = item->boundingRect().width() / item->boundingRect().height();
-    const double v = static_cast<double>(view->width()) / view->height();
-    if (a <= 0 || v <= 0)
-        return WZErrC_ok;
-    impl->m_imageViewer.zoom(a > v ? a / v : v / a);
+    fit_picture();
     return WZErrC_ok;
 }
 

@@ -102,6 +102,8 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -110,6 +112,8 @@ private:
                         void (MathsMainQt::*slot)());
     // Runs the refresh after a menu action that changed the document.
     void refresh_after(int value);
+    void fit_picture();
+    void place_picture();
 
     struct Impl;
     std::unique_ptr<Impl> impl;

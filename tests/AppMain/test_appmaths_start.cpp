@@ -13,6 +13,7 @@
 #include "LibDate/date/wzlocale.h"
 #include "LibGui/qt/wzqtapp.h"
 #include "app/main/appmaths.h"
+#include "app/maths/mathsdb.h"
 #include "app/qt/mathsmainqt.h"
 #include "tests/common/wztest.h"
 
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -118,6 +120,25 @@ StartRun start_program(std::vector<std::string> args, const std::string& fileOpe
     watch.start(5);
     run.result = app.start();
     return run;
+}
+
+// Starts the program with a file named on its command line; tick runs
+// every 10 ms of the event loop until the program ends, or a minute has
+// passed (timedOut). The program's result.
+int start_with_file(const std::string& path, const std::function<void(AppMaths&, QTimer&)>& tick, bool& timedOut)
+{
+    std::string name = "WazeloMaths";
+    std::string file = path;
+    char* argv[] = {&name[0], &file[0], nullptr};
+    AppMaths app(2, argv, qt_app());
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { tick(app, watch); });
+    watch.start(10);
+    QTimer::singleShot(60000, [&] {
+        timedOut = true;
+        QCoreApplication::exit(-1);
+    });
+    return app.start();
 }
 
 } // namespace
@@ -245,14 +266,9 @@ TEST(AppMathsStart, OkOnACorruptFileShowsTheErrorAndEndsWithAFailure)
     std::string question;
     bool errorShown = false;
     bool timedOut = false;
-    int result = WZErrC_ok;
-    {
-        std::string name = "WazeloMaths";
-        std::string file = path;
-        char* argv[] = {&name[0], &file[0], nullptr};
-        AppMaths app(2, argv, qt_app());
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
+    const int result = start_with_file(
+        path,
+        [&](AppMaths&, QTimer&) {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr)
                 return;
@@ -269,18 +285,48 @@ TEST(AppMathsStart, OkOnACorruptFileShowsTheErrorAndEndsWithAFailure)
                 errorShown = true;
             }
             modal->close();
-        });
-        watch.start(10);
-        QTimer::singleShot(60000, [&] {
-            timedOut = true;
-            QCoreApplication::exit(-1);
-        });
-        result = app.start();
-    }
+        },
+        timedOut);
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(question, "Corrupt File");
     EXPECT_TRUE(errorShown) << "Ok shows the load error";
     EXPECT_TRUE(iswzwarn(result)) << "main exits 1 on this";
     EXPECT_EQ(wztest::read_file(path), "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n") << "the file is left alone";
     get_wzerror()->clear_all();
+}
+
+TEST(AppMathsStart, AFileNamedOnTheCommandLineLoadsWithoutTheFirstRunWizard)
+{
+    const std::string named = wztest::temp_dir() + "/named" + MathsDB::C_FileExtension;
+    {
+        MathsDB db;
+        ASSERT_EQ(WZErrC_ok, db.load(named, false, true, "", false, false, false, false));
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+        db.unload();
+    }
+    FreshHome home; // no recent file, no default file
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(named)));
+    std::string loaded;
+    bool wizard = false;
+    bool timedOut = false;
+    start_with_file(
+        named,
+        [&](AppMaths& app, QTimer& watch) {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                wizard = wizard || modal->findChild<QPushButton*>("initNewButton") != nullptr;
+                modal->close();
+                return;
+            }
+            MathsMainQt* window = app.get_main_window();
+            if (window == nullptr || !window->is_loaded())
+                return;
+            loaded = window->get_db().get_filename();
+            watch.stop();
+            window->close();
+        },
+        timedOut);
+    get_wzerror()->clear_all();
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(wizard) << "the first-run wizard is only for a start with no file";
+    EXPECT_EQ(loaded, named);
 }

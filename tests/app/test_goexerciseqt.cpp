@@ -15,11 +15,14 @@
 #include "tests/app/mathswindowfixture.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGraphicsItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -252,6 +255,14 @@ TEST_F(PracticeRun, AFasterRunThanEveryEarlierOneIsARecordAndDrawsTheGraph)
         EXPECT_EQ(c.record, run->statusField->styleSheet().contains("yellow"));
         // The whole text shows: no line is cut off below the field.
         EXPECT_GE(run->statusField->maximumHeight(), static_cast<int>(run->statusField->document()->size().height()));
+        // ... measured with the field's own font and margins, whatever
+        // width the document was last laid out at.
+        QCoreApplication::processEvents();
+        const QFontMetrics metrics(run->statusField->document()->defaultFont());
+        const int textLines = static_cast<int>(run->statusField->toPlainText().count('\n')) + 1;
+        EXPECT_GE(run->statusField->viewport()->height(),
+                  textLines * metrics.lineSpacing() + 2 * static_cast<int>(run->statusField->document()->documentMargin()));
+        EXPECT_FALSE(run->statusField->verticalScrollBar()->isVisible());
         int lines = 0;
         for (QGraphicsItem* item : run->graph_scene().items())
             if (qgraphicsitem_cast<QGraphicsLineItem*>(item) != nullptr)

@@ -12,6 +12,10 @@
 #include "tests/app/mathswindowfixture.h"
 
 #include <QAction>
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -192,6 +196,73 @@ TEST_F(MathsMainFixture, StatusGuideAndFinishedFollowTheRunsLeft)
     EXPECT_EQ("\n    2 Exercises to go", status());
     // The selection survives the rebuild.
     EXPECT_TRUE(window->get_session_tree()->topLevelItem(1)->isSelected());
+}
+
+TEST_F(MathsMainFixture, TheSessionListShowsEveryColumnAndRowUpToItsLimitWithoutScrollBars)
+{
+    const struct
+    {
+        const char* name;
+        int exercises;
+    } cases[] = {
+        {"one row", 1},
+        {"three rows, a long name among them", 3},
+        {"more rows than the limit holds", 24},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (; made < c.exercises; ++made)
+            add_tables(made < 12 ? std::vector<int>{made + 1} : std::vector<int>{made - 11, 12, made % 3 + 2});
+        ASSERT_EQ(WZErrC_ok, db->start());
+        ASSERT_EQ(WZErrC_ok, window->update_display());
+        complete_run(db->current_session()->get_go_no(0), 12);
+        ASSERT_EQ(WZErrC_ok, window->update_display());
+        QCoreApplication::processEvents();
+        QTreeWidget* tree = window->get_session_tree();
+        ASSERT_EQ(c.exercises, tree->topLevelItemCount());
+
+        int columns = 0;
+        for (int column = 0; column < 4; ++column)
+            columns += tree->columnWidth(column);
+        int rows = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            rows += tree->visualItemRect(tree->topLevelItem(i)).height();
+        EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+        EXPECT_GE(tree->viewport()->width(), columns) << "every column whole";
+        const int header = tree->header()->height();
+        if (header + rows <= 500) {
+            EXPECT_FALSE(tree->verticalScrollBar()->isVisible());
+            EXPECT_GE(tree->viewport()->height(), rows) << "the last row whole";
+        } else {
+            EXPECT_EQ(tree->height(), 500 + 2 * tree->frameWidth()) << "the list stops at its limit";
+            EXPECT_TRUE(tree->verticalScrollBar()->isVisible());
+        }
+    }
+}
+
+TEST_F(MathsMainFixture, ThePictureCoversTheAreaBehindTheListAgainWhenTheWindowChangesSize)
+{
+    const std::string picture = MathsDB::resource_images().front();
+    // Loaded while the view still has its first size, as at a restart.
+    ASSERT_EQ(WZErrC_ok, window->display_image(picture));
+    for (const QSize size : {QSize(1000, 760), QSize(640, 900), QSize(900, 700)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        window->resize(size);
+        QCoreApplication::processEvents();
+        QGraphicsView* view = window->get_image_view();
+        EXPECT_EQ(view->geometry(), view->parentWidget()->rect()) << "the view fills the area";
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+        const QList<QGraphicsItem*> items = view->scene()->items();
+        ASSERT_EQ(1, items.size());
+        const QRect shown = view->mapFromScene(items.front()->sceneBoundingRect()).boundingRect();
+        const QRect area = view->viewport()->rect();
+        // Covered, and cut off along one side only.
+        EXPECT_TRUE(shown.adjusted(-2, -2, 2, 2).contains(area)) << shown.x() << "," << shown.y() << " "
+                                                                  << shown.width() << "x" << shown.height();
+        EXPECT_TRUE(std::abs(shown.width() - area.width()) <= 3 || std::abs(shown.height() - area.height()) <= 3);
+    }
 }
 
 TEST_F(MathsMainFixture, AgainStartsAFreshRunAndAnUnknownRunIsRefused)
