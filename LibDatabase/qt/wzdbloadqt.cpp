@@ -172,6 +172,8 @@ void WZDBLoadQt::load_step1()
     // A file that is there, named on the command line or chosen, is the
     // user's answer already: the wizard is for a start with no file at all.
     if (!m_fileName.empty() && wz_file_exists(m_fileName)) {
+        if (stops(WZ_CATCH_VALUE(app->add_recent(m_fileName, 0))))
+            return;
         load_step2(WZErrC_ok);
         return;
     }

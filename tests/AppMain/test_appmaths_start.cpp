@@ -299,6 +299,9 @@ TEST(AppMathsStart, AFileNamedOnTheCommandLineLoadsWithoutTheFirstRunWizard)
 {
     const std::string named = wztest::temp_dir() + "/named" + MathsDB::C_FileExtension;
     {
+        // The document asks for an application while it is made: one of
+        // the test's own, gone before the program starts.
+        WZApplication maker;
         MathsDB db;
         ASSERT_EQ(WZErrC_ok, db.load(named, false, true, "", false, false, false, false));
         ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
