@@ -49,6 +49,52 @@ bool of_id(const WZDateSetEntry& entry, int id)
 {
     return id < 0 || entry.m_id == id;
 }
+
+// The position of the last kept entry of each id during a cleanup pass. Ids
+// in a set are mostly a dense range, which a plain table indexes without a
+// hash node per id; scattered ids fall back to a hash map.
+class OpenEntries
+{
+public:
+    static constexpr size_t C_None = static_cast<size_t>(-1);
+
+    explicit OpenEntries(const std::vector<WZDateSetEntry*>& entries)
+    {
+        if (entries.empty())
+            return;
+        m_low = entries.front()->m_id;
+        int high = m_low;
+        for (const WZDateSetEntry* entry : entries) {
+            m_low = std::min(m_low, entry->m_id);
+            high = std::max(high, entry->m_id);
+        }
+        const long long span = static_cast<long long>(high) - m_low + 1;
+        m_dense = span <= 4 * static_cast<long long>(entries.size()) + 64;
+        if (m_dense)
+            m_table.resize(static_cast<size_t>(span));
+        else
+            m_sparse.reserve(entries.size());
+    }
+
+    void reset()
+    {
+        std::fill(m_table.begin(), m_table.end(), C_None);
+        m_sparse.clear();
+    }
+
+    size_t& last_of(int id)
+    {
+        if (m_dense)
+            return m_table[static_cast<size_t>(static_cast<long long>(id) - m_low)];
+        return m_sparse.emplace(id, C_None).first->second;
+    }
+
+private:
+    bool m_dense = false;
+    int m_low = 0;
+    std::vector<size_t> m_table;
+    std::unordered_map<int, size_t> m_sparse;
+};
 } // namespace
 
 WZDateSet::WZDateSet()
@@ -301,27 +347,28 @@ void WZDateSet::cleanup(bool sort)
         else
             kept.push_back(entry);
     }
-    if (sort)
-        std::stable_sort(kept.begin(), kept.end(),
-                         [](const WZDateSetEntry* a, const WZDateSetEntry* b) { return compare_wzdatesetentry(*b, *a); });
+    const auto before = [](const WZDateSetEntry* a, const WZDateSetEntry* b) { return compare_wzdatesetentry(*b, *a); };
+    // Stored and bulk-added entries mostly come in order already.
+    if (sort && !std::is_sorted(kept.begin(), kept.end(), before))
+        std::stable_sort(kept.begin(), kept.end(), before);
     // Each entry merges into the last kept entry of its id when they overlap
     // or touch; in an ordered set that joins every such run, keeping the
     // earlier entry's start. Unordered parts may need another pass.
     bool changed = true;
+    OpenEntries open(kept);
     while (changed && kept.size() >= 2) {
         changed = false;
-        std::unordered_map<int, size_t> open;
+        open.reset();
         std::vector<WZDateSetEntry*> merged;
         merged.reserve(kept.size());
         for (WZDateSetEntry* entry : kept) {
-            auto found = open.find(entry->m_id);
-            if (found != open.end()
-                && WZDateSlot::merge(merged[found->second]->m_date, entry->m_date, m_keepDuration)) {
+            size_t& last = open.last_of(entry->m_id);
+            if (last != OpenEntries::C_None && WZDateSlot::merge(merged[last]->m_date, entry->m_date, m_keepDuration)) {
                 delete entry;
                 changed = true;
                 continue;
             }
-            open[entry->m_id] = merged.size();
+            last = merged.size();
             merged.push_back(entry);
         }
         kept.swap(merged);

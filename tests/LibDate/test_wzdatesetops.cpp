@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -67,6 +68,41 @@ TEST_F(DateSetTest, AddingMergesSlotsOfOneIdOnly)
     EXPECT_EQ(bulk.size(), 0);
     ASSERT_EQ(bulk.finish_bulk_add(), WZErrC_ok);
     EXPECT_EQ(text(bulk), "09:00-12:00/4");
+}
+
+TEST_F(DateSetTest, MergingDependsOnWhichSlotsShareAnIdNotOnTheIdValues)
+{
+    // The same slots under dense ids and under ids scattered over the
+    // whole int range (negative and extreme ones too) merge alike.
+    struct Row {
+        const char* name;
+        std::vector<int> ids;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"dense", {0, 1, 2}, "09:00-12:00/0 09:30-11:00/1 09:45-10:15/2 13:00-14:00/0"},
+        {"scattered", {-5, 2000000000, INT_MIN},
+         "09:00-12:00/-5 09:30-11:00/2000000000 09:45-10:15/" + std::to_string(INT_MIN) + " 13:00-14:00/-5"},
+        {"extremes", {INT_MAX, INT_MIN, 7},
+         "09:00-12:00/" + std::to_string(INT_MAX) + " 09:30-11:00/" + std::to_string(INT_MIN)
+             + " 09:45-10:15/7 13:00-14:00/" + std::to_string(INT_MAX)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WZDateSet bulk;
+        bulk.bulk_add(slot(13, 0, 14, 0), row.ids[0]);
+        bulk.bulk_add(slot(10, 0, 12, 0), row.ids[0]);
+        bulk.bulk_add(slot(9, 30, 10, 0), row.ids[1]);
+        bulk.bulk_add(slot(9, 0, 10, 0), row.ids[0]);
+        bulk.bulk_add(slot(10, 0, 11, 0), row.ids[1]);
+        bulk.bulk_add(slot(9, 45, 10, 15), row.ids[2]);
+        ASSERT_EQ(bulk.finish_bulk_add(), WZErrC_ok);
+        EXPECT_EQ(text(bulk), row.expected);
+        WZDateSet added;
+        added.add(slot(13, 0, 14, 0), row.ids[0]);
+        added.add(bulk);
+        EXPECT_EQ(text(added), row.expected);
+    }
 }
 
 TEST_F(DateSetTest, StoredSetReadsBackAndIsMadeByName)
