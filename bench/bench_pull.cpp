@@ -11,6 +11,7 @@
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/param/wzparam.h"
 #include "app/maths/mathsdb.h"
 #include "bench/mathsbenchdoc.h"
@@ -20,6 +21,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -64,6 +66,7 @@ struct Scene
 {
     QTemporaryDir dir;
     std::string local;
+    std::string localText; // beta's file as saved, put back before every pull
     std::string copyText;
     bool ok = false;
 
@@ -89,6 +92,10 @@ struct Scene
             alpha.set_filename(alphaFile);
             WZDateUtils::advance_test_now(WZDuration(60L));
             change_runs(alpha, 0, alpha.get_nobjects() / 2);
+            // A save with a push stamps the write time and host that a
+            // pull goes by: a copy without them is never pulled.
+            if (alpha.save(/*push=*/true, false, false) != WZErrC_ok)
+                return;
             if (alpha.export_db("", &copyText, false, "") != WZErrC_ok)
                 return;
         }
@@ -101,6 +108,12 @@ struct Scene
             change_runs(beta, beta.get_nobjects() / 2, beta.get_nobjects());
             if (beta.save(false, false, false) != WZErrC_ok)
                 return;
+        }
+        {
+            std::ifstream saved(local, std::ios::binary);
+            std::ostringstream text;
+            text << saved.rdbuf();
+            localText = text.str();
         }
         as_host("alpha");
         WZLocalService::instance()->send(C_File, copyText);
@@ -156,6 +169,9 @@ void BM_WholePull(benchmark::State& state)
     int result = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The last pull saved its merge, and the copy's merge record, over
+        // beta's file: every pull starts from the same document.
+        wz_write_file(scene.local, scene.localText);
         MathsDB db;
         load_file(db, scene.local);
         WZExternalDB* copy = nullptr;
