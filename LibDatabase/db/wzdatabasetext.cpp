@@ -231,6 +231,8 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
     // of its record) are replaced only by a database record read below: a
     // journal chunk without one leaves them, so they are written again.
     bool skip = isPartial && skipSaved && impl->m_dbIndex.get_last_save() > 0;
+    // The transaction whose line came last; -1 before the first.
+    int lastTransaction = -1;
     int nextId = impl->m_uniqueId;
     const std::string versionTag = C_DlmtVersion;
 
@@ -274,10 +276,21 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
                     else if (impl->m_journalExtra.empty() || number > impl->m_journalExtra.back().first)
                         impl->m_journalExtra.emplace_back(number,
                                                           value.substr(std::min(value.size(), value.find(':') + 1)));
+                    lastTransaction = number;
                     if (impl->m_dbIndex.get_status(number) != 0)
                         skip = true;
                     else
                         skip = skipSaved && number < impl->m_dbIndex.get_last_save();
+                } else if (tag == C_DlmtChunkEnd && isPartial) {
+                    // A chunk without a transaction line (changes journalled
+                    // unnamed, as a practice run's Close does) after the last
+                    // transaction the document holds may have been written
+                    // after its save: it is replayed, not skipped with that
+                    // transaction. Replaying one the save did hold changes
+                    // nothing, as every later chunk follows it.
+                    if (skip && lastTransaction >= 0 && lastTransaction + 1 >= impl->m_dbIndex.get_last_save()
+                        && impl->m_dbIndex.get_status(lastTransaction) == 0)
+                        skip = false;
                 } else if (tag == C_DlmtUndoBase && isPartial) {
                     impl->m_journalBase = value;
                 } else if (tag == C_DlmtJournalMark && !isPartial) {

@@ -254,6 +254,41 @@ TEST(WZDatabaseJournal, KilledAfterOperationsReopensWithEveryOne)
     EXPECT_EQ(note_text(reopened, a), "saved");
 }
 
+// A practice run's Close journals its changes as an unnamed chunk (no
+// transaction line). After a save, such a chunk follows transactions the
+// document already holds, and the replay after a kill must still take it.
+TEST(WZDatabaseJournal, UnnamedChunkAfterASaveIsReplayedAfterAKill)
+{
+    wztest::TestClock clock;
+    const struct
+    {
+        const char* name;
+        bool pendingAtTheSave; // the autosave journals a change of an open run first
+    } cases[] = {{"after a named operation", false}, {"after a change pending at the autosave", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = wztest::temp_dir() + "/" + (c.pendingAtTheSave ? "pending" : "named") + ".zavozar";
+        int a = -1;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(db.create(path, false), WZErrC_ok);
+            a = add_note(db, "a", "Add note");
+            if (c.pendingAtTheSave)
+                dynamic_cast<WZDBNote*>(db.get_object_by_id(a))->set_text("a started");
+            ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+            run_and_die([&] {
+                dynamic_cast<WZDBNote*>(db.get_object_by_id(a))->set_text("a closed");
+                if (db.complete_operation("") != WZErrC_ok)
+                    ::_exit(1);
+            });
+        }
+        WZDatabase reopened("T");
+        ASSERT_EQ(open_document(reopened, path), WZErrC_ok);
+        EXPECT_EQ(note_text(reopened, a), "a closed");
+        ASSERT_EQ(reopened.unload(), WZErrC_ok);
+    }
+}
+
 TEST(WZDatabaseJournal, UnnamedChangesSurviveUndo)
 {
     wztest::TestClock clock;
