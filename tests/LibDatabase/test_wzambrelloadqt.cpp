@@ -33,21 +33,11 @@
 
 #include <algorithm>
 
-#include <fstream>
-#include <sstream>
 
 using overlaytest::Answers;
 using overlaytest::run_until;
 
 namespace {
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void fire(QTimer& timer)
 {
@@ -109,7 +99,7 @@ protected:
         WZLocalService* service = WZLocalService::instance();
         ASSERT_EQ(WZErrC_ok, WZLocalService::set_syncdir(m_dir + "/share"));
         service->override_host("OtherDevice");
-        ASSERT_EQ(WZErrC_ok, service->send(name, read_text(doc)));
+        ASSERT_EQ(WZErrC_ok, service->send(name, wztest::read_file(doc)));
         service->override_host("");
     }
     // Cloud Share Folder from the intro page: the notice is answered and the

@@ -23,21 +23,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <fstream>
-#include <sstream>
 
 using overlaytest::Answers;
 using overlaytest::run_until;
 
 namespace {
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class CloudPage : public ::testing::Test
 {
@@ -72,7 +62,7 @@ protected:
         overlaytest::make_document(doc, notes);
         WZLocalService* service = WZLocalService::instance();
         service->override_host("OtherDevice");
-        ASSERT_EQ(WZErrC_ok, service->send(name, read_text(doc)));
+        ASSERT_EQ(WZErrC_ok, service->send(name, wztest::read_file(doc)));
         service->override_host("");
     }
     const WZCloudSettingsFormQt::Form& form() const { return m_page->form(); }
