@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 std::atomic<int> WZDateUtils::m_isDST{-1};
 
@@ -177,7 +179,33 @@ std::string WZDateUtils::zone_to_string(int code, int keptZone)
     return text;
 }
 
-bool WZDateUtils::date_is_dst(int day, int month, int year)
+namespace {
+
+// Daylight saving of a calendar day, asked by every local date built or read.
+// mktime re-reads the zone file on each call when TZ is unset, so each thread
+// keeps the days it has asked, for the zone text it asked them under: a zone
+// switched by TZ (tests, a user's shell) starts a fresh table. Like the
+// locale's local zone, the machine's zone file is taken as fixed while the
+// program runs.
+struct DstDays
+{
+    std::string zone;
+    std::unordered_map<long long, bool> days;
+};
+
+bool* cached_dst(DstDays& cache, long long key)
+{
+    const char* tz = std::getenv("TZ");
+    const char* zone = tz != nullptr ? tz : "";
+    if (cache.zone != zone) {
+        cache.zone = zone;
+        cache.days.clear();
+    }
+    const auto found = cache.days.find(key);
+    return found == cache.days.end() ? nullptr : &found->second;
+}
+
+bool compute_date_is_dst(int day, int month, int year)
 {
     std::tm t{};
     t.tm_hour = 12;
@@ -187,6 +215,25 @@ bool WZDateUtils::date_is_dst(int day, int month, int year)
     t.tm_isdst = -1;
     mktime(&t);
     return t.tm_isdst > 0;
+}
+
+} // namespace
+
+bool WZDateUtils::date_is_dst(int day, int month, int year)
+{
+    // Days given out of range are normalised by mktime; only plain ones are kept.
+    if (day < 0 || day > 30 || month < 0 || month > 11)
+        return compute_date_is_dst(day, month, year);
+    thread_local DstDays cache;
+    const long long key = (static_cast<long long>(year) * 12 + month) * 32 + day;
+    if (const bool* known = cached_dst(cache, key))
+        return *known;
+    // Dates span thousands of years; a long run over many days stays bounded.
+    if (cache.days.size() >= 100000)
+        cache.days.clear();
+    const bool dst = compute_date_is_dst(day, month, year);
+    cache.days.emplace(key, dst);
+    return dst;
 }
 
 bool WZDateUtils::local_is_dst()

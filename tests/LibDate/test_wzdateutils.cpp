@@ -93,6 +93,26 @@ TEST_F(WZDateUtilsTest, SpecialCodesResolveWhenADateTakesThem)
     EXPECT_EQ(d.get_timezone(), 0);
 }
 
+TEST_F(WZDateUtilsTest, DaylightStateOfADayFollowsAZoneSwitch)
+{
+    // The days already asked are kept per zone: asking the same summer day
+    // again under another zone must not answer from the first zone's table.
+    {
+        ScopedTz tz(C_NewYork);
+        EXPECT_TRUE(WZDateUtils::date_is_dst(14, 6, 2024));
+        EXPECT_TRUE(WZDateUtils::date_is_dst(14, 6, 2024));
+    }
+    {
+        ScopedTz tz("UTC0");
+        EXPECT_FALSE(WZDateUtils::date_is_dst(14, 6, 2024));
+    }
+    ScopedTz tz(C_NewYork);
+    EXPECT_TRUE(WZDateUtils::date_is_dst(14, 6, 2024));
+    // Out-of-range days are normalised: 40 January is 10 February, in winter.
+    EXPECT_FALSE(WZDateUtils::date_is_dst(40, 0, 2024));
+    EXPECT_TRUE(WZDateUtils::date_is_dst(0, 6, 2024));
+}
+
 TEST_F(WZDateUtilsTest, LocalZoneTakesTheDaylightStateOfTheDay)
 {
     ScopedTz tz(C_NewYork);
