@@ -1,8 +1,9 @@
 // Running queries against a database.
 //   Binding:  each From type binds its objects in index order, a+b every
 //             pair; deleted objects and tags of another case never bind.
-//   Values:   a column reads its first type's object; a type no condition
-//             bound fails the run; a missing variable or spec is empty.
+//   Values:   a column reads its first type's object ("*" all its values);
+//             a type no condition bound fails the run; a missing variable
+//             or spec is empty.
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -108,6 +109,28 @@ TEST_F(WZQueryExecuteTest, NameAndScoreGiveOneScoreColumnUnderNamedRows)
         EXPECT_EQ(result.get_row_header(r).get_text(), names[r]);
         EXPECT_EQ(result.get_entry(0, r).get_text(), scores[r]);
         EXPECT_EQ(result.get_entry(0, r).get_id(), WZId(r, -1, -1));
+    }
+}
+
+TEST_F(WZQueryExecuteTest, AnAllValuesColumnListsOnlyItsOwnRowsVariables)
+{
+    // "*" appends each variable's value and a blank: a cell must start
+    // from nothing, whatever the row before it read.
+    add("a", "Ann", "7");
+    add("a", "Bob", "");
+    add("a", "Cy", "9");
+    const auto [value, text] = run("Condition: From=a, Value=kept, Equal=1;\n"
+                                   "Field: Title=Name, From=a, Value=name;\n"
+                                   "Field: Title=All, From=a, Value=*;\n"
+                                   "Field: Title=Score, From=a, Value=score;");
+    ASSERT_EQ(value, WZErrC_ok) << text;
+    ASSERT_EQ(result.get_rows(), 3);
+    const char* all[] = {"Ann 1 7 ", "Bob 1 ", "Cy 1 9 "};
+    const char* scores[] = {"7", "", "9"};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(all[r]);
+        EXPECT_EQ(result.get_entry(0, r).get_text(), all[r]);
+        EXPECT_EQ(result.get_entry(1, r).get_text(), scores[r]);
     }
 }
 
