@@ -53,6 +53,17 @@ protected:
         return object;
     }
 
+    // Ann (score 7), Bob (no score) and Cy (9), all kept: the rows of
+    // C_NamedRows.
+    void add_ann_bob_cy()
+    {
+        add("a", "Ann", "7");
+        add("a", "Bob", "");
+        add("a", "Cy", "9");
+    }
+    static constexpr const char* C_NamedRows = "Condition: From=a, Value=kept, Equal=1;\n"
+                                               "Field: Title=Name, From=a, Value=name;\n";
+
     // Parses and runs the text; the run's value and error text.
     std::pair<int, std::string> run(const std::string& text)
     {
@@ -92,11 +103,8 @@ TEST_F(WZQueryExecuteTest, AFieldOfATypeNoConditionBindsFailsTheRun)
 
 TEST_F(WZQueryExecuteTest, NameAndScoreGiveOneScoreColumnUnderNamedRows)
 {
-    add("a", "Ann", "7");
-    add("a", "Bob", "");
-    add("a", "Cy", "9");
-    const auto [value, text] = run("Condition: From=a, Value=kept, Equal=1;\n"
-                                   "Field: Title=Name, From=a, Value=name;\n"
+    add_ann_bob_cy();
+    const auto [value, text] = run(std::string(C_NamedRows) +
                                    "Field: Title=Score, From=a, Value=score;");
     ASSERT_EQ(value, WZErrC_ok) << text;
     ASSERT_EQ(result.get_columns(), 1);
@@ -116,11 +124,8 @@ TEST_F(WZQueryExecuteTest, AnAllValuesColumnListsOnlyItsOwnRowsVariables)
 {
     // "*" appends each variable's value and a blank: a cell must start
     // from nothing, whatever the row before it read.
-    add("a", "Ann", "7");
-    add("a", "Bob", "");
-    add("a", "Cy", "9");
-    const auto [value, text] = run("Condition: From=a, Value=kept, Equal=1;\n"
-                                   "Field: Title=Name, From=a, Value=name;\n"
+    add_ann_bob_cy();
+    const auto [value, text] = run(std::string(C_NamedRows) +
                                    "Field: Title=All, From=a, Value=*;\n"
                                    "Field: Title=Score, From=a, Value=score;");
     ASSERT_EQ(value, WZErrC_ok) << text;
