@@ -75,8 +75,9 @@ TEST_F(WZTableTest, StoringBeyondTheTableGrowsItWithNewCellsAndPlainHandlers)
         EXPECT_EQ(table.get_column_header(c), WZTableEntry::new_cell());
         ASSERT_NE(table.get_column_data_handler(c), nullptr);
         for (int r = 0; r < 3; ++r) {
-            if (c != 3 || r != 2)
+            if (c != 3 || r != 2) {
                 EXPECT_EQ(table.get_entry(c, r), WZTableEntry::new_cell()) << c << "," << r;
+            }
         }
     }
     for (int r = 0; r < 3; ++r)
