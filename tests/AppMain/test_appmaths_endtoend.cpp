@@ -8,6 +8,7 @@
 // second before the kill; the restart goes on as the next seed's program,
 // and after the last one's Quit the saved document still holds them all.
 // Skipped when xvfb-run, xdotool or ImageMagick's import is missing.
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "app/main/appmaths.h"
@@ -317,6 +318,12 @@ public:
         }
         QCoreApplication::setApplicationName(AppMaths::C_Application);
         QCoreApplication::setOrganizationName(AppMaths::C_Company);
+        // The database finds its folders through the registered
+        // application: the guard's own when none is registered, gone with
+        // the guard (one made on first use would stay, owned by no one,
+        // and leak once a later test releases the slot).
+        if (WZApplication::get_instance() == nullptr)
+            m_app = std::make_unique<WZApplication>();
     }
     ~AsTheProgram()
     {
@@ -330,6 +337,7 @@ private:
     QString m_application;
     QString m_company;
     std::vector<std::pair<const char*, QByteArray>> m_saved;
+    std::unique_ptr<WZApplication> m_app;
 };
 
 // The complete runs a start would find now: the document with its journal
