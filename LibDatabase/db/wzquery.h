@@ -124,8 +124,9 @@ private:
     // The objects of each type in index order, made once per run, so that
     // a binding visits its own type rather than every object.
     using TypeIndex = std::unordered_map<std::string, std::vector<WZDBObject*>>;
-    int join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding,
-             const TypeIndex& types);
+    // One run's type index, and the lists a tested condition reads into.
+    struct JoinRun;
+    int join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding, JoinRun& run);
 
     WZDateSlot m_dateRange;
     std::string m_format;

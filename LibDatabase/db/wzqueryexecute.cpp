@@ -63,10 +63,19 @@ int WZQuery::execute(const WZDatabase& db, WZQueryResult& result)
     return WZ_PASS_ON(result.finalise());
 }
 
+struct WZQuery::JoinRun
+{
+    TypeIndex types;
+    // Emptied for each condition tested: one list and one text for the run.
+    WZPtrArray<WZDBObject> selection{false};
+    std::string value;
+};
+
 int WZQuery::expand_condition(const WZDatabase& db, WZQueryResult& result, int index,
                               WZPtrArray<WZDBObject>& binding)
 {
-    TypeIndex types;
+    JoinRun run;
+    TypeIndex& types = run.types;
     for (int i = 1; i < db.get_nobjects(); ++i) {
         WZDBObject* object = db.get_object_by_index(i);
         if (object && object->get_obj_state() != WZDBObject::E_Deleted)
@@ -78,11 +87,11 @@ int WZQuery::expand_condition(const WZDatabase& db, WZQueryResult& result, int i
         auto& own = types[self->get_container_tag()];
         own.insert(own.begin(), self);
     }
-    return WZ_PASS_ON(join(db, result, index, binding, types));
+    return WZ_PASS_ON(join(db, result, index, binding, run));
 }
 
 int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding,
-                  const TypeIndex& types)
+                  JoinRun& run)
 {
     if (index >= m_condition.size()) {
         auto* rowId = new WZQueryId;
@@ -97,17 +106,19 @@ int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrA
             unbound = &condition.get_object_no(t);
     }
     if (unbound == nullptr) {
-        WZPtrArray<WZDBObject> selection(false);
-        select_objects(condition, binding, selection, nullptr);
-        std::string value;
-        WZ_RETURN_ON_WARN(get_value(db, selection, condition, value));
-        if (condition.evaluate(value, db))
-            WZ_RETURN_ON_WARN(join(db, result, index + 1, binding, types));
+        // The condition is tested before the join goes deeper, so the
+        // deeper levels may reuse the run's list and text.
+        run.selection.clear();
+        select_objects(condition, binding, run.selection, nullptr);
+        run.value.clear();
+        WZ_RETURN_ON_WARN(get_value(db, run.selection, condition, run.value));
+        if (condition.evaluate(run.value, db))
+            WZ_RETURN_ON_WARN(join(db, result, index + 1, binding, run));
         return WZErrC_ok;
     }
     auto bind = [&](WZDBObject* object) {
         binding.push_back(object);
-        const int ret = WZ_PASS_ON(join(db, result, index, binding, types));
+        const int ret = WZ_PASS_ON(join(db, result, index, binding, run));
         binding.extract(binding.size() - 1);
         return ret;
     };
@@ -115,8 +126,8 @@ int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrA
         WZ_RETURN_ON_WARN(bind(db.get_object_by_index(0)));
         return WZErrC_ok;
     }
-    const auto found = types.find(*unbound);
-    if (found == types.end())
+    const auto found = run.types.find(*unbound);
+    if (found == run.types.end())
         return WZErrC_ok;
     for (WZDBObject* object : found->second)
         WZ_RETURN_ON_WARN(bind(object));
@@ -125,22 +136,26 @@ int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrA
 
 int WZQuery::fill_cells(const WZDatabase& db, WZQueryResult& result)
 {
+    // One set of working lists for the whole run, emptied for each use.
+    WZPtrArray<WZDBObject> objects(false);
+    WZPtrArray<WZDBObject> selection(false);
+    std::string value;
     for (int row = 0; row < result.get_nids(); ++row) {
         const WZQueryId* rowId = result.get_id_no(row);
-        WZPtrArray<WZDBObject> objects(false);
+        objects.clear();
         for (int k = 0; rowId && k < rowId->get_nids(); ++k) {
             if (WZDBObject* object = db.get_object_by_id(rowId->get_id_no(k).m_id))
                 objects.push_back(object);
         }
         for (int column = 0; column < result.get_nfields(); ++column) {
             const WZQueryField& field = *result.get_field_no(column);
-            WZPtrArray<WZDBObject> selection(false);
+            selection.clear();
             std::string missing;
             if (!select_objects(field, objects, selection, &missing))
                 return wzwarnuser(WZErrC_MissingObjectType, wzlocation(__FILE__, __LINE__),
                                   "Object type %s used in %s field is missing from the query.", missing.c_str(),
                                   field.get_title().c_str());
-            std::string value;
+            value.clear();
             WZ_RETURN_ON_WARN(get_value(db, selection, field, value));
             result.set_entry(WZTableEntry::plain(value), column, row);
         }

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 const int WZQueryResult::C_MaxFieldColumns = 10000;
 
@@ -242,6 +243,8 @@ void WZQueryResult::prefix_totals(int column, const std::string& format)
         sorted.push_back(row_title(i));
 
     std::set<std::string> prefixes; // byte order, each once
+    // Titles share few prefixes: each is counted once.
+    std::unordered_map<std::string, int> counted;
     for (int i = 0; i < rows; ++i) {
         const std::string& title = row_title(i);
         int remembered = 0;
@@ -249,9 +252,13 @@ void WZQueryResult::prefix_totals(int column, const std::string& format)
             const unsigned char c = static_cast<unsigned char>(title[n]);
             if (std::isalpha(c) || std::isdigit(c))
                 continue;
-            const std::string prefix = title.substr(0, n + 1);
-            const auto first = std::lower_bound(sorted.cbegin(), sorted.cend(), prefix);
-            const int count = static_cast<int>(prefix_end(sorted, first, prefix) - first);
+            const auto known = counted.emplace(title.substr(0, n + 1), -1);
+            const std::string& prefix = known.first->first;
+            int& count = known.first->second;
+            if (known.second) {
+                const auto first = std::lower_bound(sorted.cbegin(), sorted.cend(), prefix);
+                count = static_cast<int>(prefix_end(sorted, first, prefix) - first);
+            }
             if (count >= 2 && count != remembered) {
                 prefixes.insert(prefix);
                 remembered = count;

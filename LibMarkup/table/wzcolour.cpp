@@ -10,19 +10,7 @@ WZColour::WZColour(double red, double green, double blue, double opacity)
     set_rgb(red, green, blue, opacity);
 }
 
-WZColour::WZColour(const WZColour& other)
-{
-    set_defaults();
-    *this = other;
-}
-
 WZColour::~WZColour() = default;
-
-WZColour& WZColour::operator=(const WZColour& other)
-{
-    set_rgb(other.m_red, other.m_green, other.m_blue, other.m_opacity);
-    return *this;
-}
 
 bool WZColour::operator==(const WZColour& other) const
 {

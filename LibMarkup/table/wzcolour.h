@@ -9,9 +9,10 @@ class WZColour
 {
 public:
     WZColour(double red = 0, double green = 0, double blue = 0, double opacity = 100);
-    WZColour(const WZColour& other);
+    // Plain member copies: cells are copied by the hundred thousand.
+    WZColour(const WZColour& other) = default;
     virtual ~WZColour();
-    WZColour& operator=(const WZColour& other);
+    WZColour& operator=(const WZColour& other) = default;
     bool operator==(const WZColour& other) const;
     bool operator!=(const WZColour& other) const { return !(*this == other); }
     void set_defaults();

@@ -112,11 +112,19 @@ void WZTable::resize_rows(int rows)
         m_rows.pop_back();
     }
     if (get_rows() < rows) {
-        const std::vector<WZTableEntry> blank(static_cast<size_t>(get_columns()), WZTableEntry::new_cell());
+        const WZTableEntry blank = WZTableEntry::new_cell();
+        // One growth for many rows at once; row by row the vectors' own
+        // doubling holds (an exact reserve each time would copy them all).
+        const size_t wanted = static_cast<size_t>(rows);
+        if (wanted > m_rows.capacity()) {
+            m_rowHeader.reserve(std::max(wanted, 2 * m_rowHeader.capacity()));
+            m_rows.reserve(std::max(wanted, 2 * m_rows.capacity()));
+        }
+        const size_t columns = static_cast<size_t>(get_columns());
         while (get_rows() < rows) {
-            m_rowHeader.push_back(WZTableEntry::new_cell());
+            m_rowHeader.push_back(blank);
             m_rowHandler.push_back(new WZDataHandler);
-            m_rows.push_back(blank);
+            m_rows.emplace_back(columns, blank);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "LibCore/textstr/wzformat.h"
 
 #include <ostream>
+#include <utility>
 
 WZTableEntry::WZTableEntry(const std::string& text, const WZId& id, const WZColour& colour, int unit)
 {
@@ -17,9 +18,26 @@ WZTableEntry::WZTableEntry(const std::string& text, const WZId& id, const WZColo
 
 WZTableEntry::WZTableEntry(const WZTableEntry& other) = default;
 
+WZTableEntry::WZTableEntry(WZTableEntry&& other) noexcept
+    : m_text(std::move(other.m_text))
+    , m_id(other.m_id)
+    , m_colour(other.m_colour)
+    , m_unit(other.m_unit)
+{
+}
+
 WZTableEntry::~WZTableEntry() = default;
 
 WZTableEntry& WZTableEntry::operator=(const WZTableEntry& other) = default;
+
+WZTableEntry& WZTableEntry::operator=(WZTableEntry&& other) noexcept
+{
+    m_text = std::move(other.m_text);
+    m_id = other.m_id;
+    m_colour = other.m_colour;
+    m_unit = other.m_unit;
+    return *this;
+}
 
 bool WZTableEntry::operator==(const WZTableEntry& other) const
 {

@@ -14,8 +14,11 @@ class WZTableEntry
 public:
     WZTableEntry(const std::string& text, const WZId& id, const WZColour& colour, int unit);
     WZTableEntry(const WZTableEntry& other);
+    // Moves let a growing or sorted table move its cells, not copy them.
+    WZTableEntry(WZTableEntry&& other) noexcept;
     virtual ~WZTableEntry();
     WZTableEntry& operator=(const WZTableEntry& other);
+    WZTableEntry& operator=(WZTableEntry&& other) noexcept;
     bool operator==(const WZTableEntry& other) const;
     bool operator!=(const WZTableEntry& other) const { return !(*this == other); }
     // Empty text, id -1/-1/-1, opaque black, unit -1.

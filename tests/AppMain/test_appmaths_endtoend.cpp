@@ -1,21 +1,24 @@
 // The real program on a fresh home under a virtual X server, driven by
 // synthetic X input (xdotool) as a user would: the first run creates the
-// file and a "7 times tables" exercise; then, for each of ten seeds, the
-// program is started, runs are answered and closed, and the program is
-// killed (SIGKILL) at a random moment. The restart must reach the filled
-// window (Delete when "Temp Files" asks), and after its Quit the document,
-// read with the library, holds every run closed more than a second before
-// the kill. Skipped when xvfb-run, xdotool or ImageMagick's import is
-// missing. It takes minutes under the sanitizers on a busy machine, so the
-// suite leaves it out: run it with --gtest_also_run_disabled_tests.
+// file and a "7 times tables" exercise; then, for each of ten seeds, runs
+// are answered and closed and the program is killed (SIGKILL) at a random
+// moment. The restart must reach the filled window (Delete when "Temp
+// Files" asks), and the document as that restart found it (read beside the
+// running program, journal included) holds every run closed more than a
+// second before the kill; the restart goes on as the next seed's program,
+// and after the last one's Quit the saved document still holds them all.
+// Skipped when xvfb-run, xdotool or ImageMagick's import is missing.
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "app/main/appmaths.h"
 #include "app/maths/go.h"
 #include "app/maths/mathsdb.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -37,6 +41,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Each seed kills 0.2 to 4 s after the filled window: before the first Go,
+// while answers are typed, while a Close is journalled, between runs.
 const int C_Seeds = 10;
 // The window's layout at its own size (895 x 706), placed at 0,0 (there is
 // no window manager): the Set exercises button, the 7 of the editor's
@@ -134,6 +140,7 @@ public:
         m_env.insert("ASAN_OPTIONS", "detect_leaks=0");
     }
 
+    const std::string& home() const { return m_home; }
     std::string document() const { return m_home + "/XDG_DATA_HOME/Wazelo/WazeloMaths/WazeloMaths.zavozar"; }
 
     // xdotool's output (empty when it failed).
@@ -276,28 +283,72 @@ std::string reach_filled_window(const Desk& desk, QProcess& program, std::string
 }
 
 // One run from the main window: Go (or Again) on the first row, every
-// answer, Close. Empty, or the step that did not show.
-std::string answer_a_run(const Desk& desk, const std::string& main)
+// answer, Close. Empty, or the step that did not show; a kill (killed set)
+// ends the waits at once.
+std::string answer_a_run(const Desk& desk, const std::string& main, const std::atomic<bool>& killed)
 {
     desk.click(main, C_GoX, C_GoY);
-    if (!wait_for([&] { return desk.practice_shown(); }, 20)) {
+    if (!wait_for([&] { return killed || desk.practice_shown(); }, 20) || killed) {
         const Desk::Top seen = desk.top();
         return "no practice window (white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + ")";
     }
     desk.focus(main);
     desk.type(C_Answers);
     desk.keys({"Return"}); // Close, the default button once the run is finished
-    if (!wait_for([&] { return desk.main_shown(); }, 20)) {
+    if (!wait_for([&] { return killed || desk.main_shown(); }, 20) || killed) {
         const Desk::Top seen = desk.top();
         return "the run did not close (white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + ")";
     }
     return std::string();
 }
 
-int complete_runs_in(const std::string& path)
+// For the life of the guard this process's standard folders are the
+// program's (the same folders and names), so that the document's journal
+// and undo index are found where the program keeps them.
+class AsTheProgram
 {
+public:
+    explicit AsTheProgram(const std::string& home)
+        : m_application(QCoreApplication::applicationName())
+        , m_company(QCoreApplication::organizationName())
+    {
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            m_saved.emplace_back(var, qgetenv(var));
+            qputenv(var, QByteArray::fromStdString(home + "/" + var));
+        }
+        QCoreApplication::setApplicationName(AppMaths::C_Application);
+        QCoreApplication::setOrganizationName(AppMaths::C_Company);
+        // The database finds its folders through the registered
+        // application: the guard's own when none is registered, gone with
+        // the guard (one made on first use would stay, owned by no one,
+        // and leak once a later test releases the slot).
+        if (WZApplication::get_instance() == nullptr)
+            m_app = std::make_unique<WZApplication>();
+    }
+    ~AsTheProgram()
+    {
+        for (const auto& saved : m_saved)
+            qputenv(saved.first, saved.second);
+        QCoreApplication::setApplicationName(m_application);
+        QCoreApplication::setOrganizationName(m_company);
+    }
+
+private:
+    QString m_application;
+    QString m_company;
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+    std::unique_ptr<WZApplication> m_app;
+};
+
+// The complete runs a start would find now: the document with its journal
+// replayed, read only, so the program may hold it open meanwhile (a save
+// only appends to the journal and replaces the document whole). -1 when it
+// does not read.
+int complete_runs_in(const Desk& desk)
+{
+    const AsTheProgram folders(desk.home());
     MathsDB db;
-    if (iswzwarn(WZ_CATCH_VALUE(db.load(path, false, false, "", true, db.has_partial(path), false, false)))) {
+    if (iswzwarn(WZ_CATCH_VALUE(db.read(desk.document(), /*keepPartial=*/true, /*replayPartial=*/true)))) {
         get_wzerror()->clear_all();
         return -1;
     }
@@ -320,7 +371,7 @@ bool quit(const Desk& desk, QProcess& program, const std::string& main)
 
 } // namespace
 
-TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
+TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
 {
     for (const char* tool : {"xvfb-run", "xdotool", "import"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
@@ -356,37 +407,38 @@ TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheR
         QThread::msleep(1000);
         desk.keys({"Escape"}); // Close the list
         ASSERT_TRUE(wait_for([&] { return desk.main_shown(); }, 30)) << "the main window shows again";
-        ASSERT_EQ(answer_a_run(desk, main), "") << "the first run";
+        ASSERT_EQ(answer_a_run(desk, main, std::atomic<bool>(false)), "") << "the first run";
         ASSERT_TRUE(quit(desk, program, main)) << program.readAll().toStdString();
     }
-    int safe = complete_runs_in(desk.document());
+    int safe = complete_runs_in(desk);
     ASSERT_EQ(safe, 1) << "the exercise and its first run were made";
+
+    // Seed 1's program; each seed's restart is the next seed's program.
+    auto program = std::make_unique<QProcess>();
+    desk.start(*program);
+    std::string why;
+    std::string main = reach_filled_window(desk, *program, why);
+    ASSERT_FALSE(main.empty()) << why;
 
     for (int seed = 1; seed <= C_Seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(static_cast<unsigned>(seed));
         const double killAfter = std::uniform_real_distribution<double>(0.2, 4.0)(random);
-
         const Clock::time_point seedStart = Clock::now();
-        QProcess program;
-        desk.start(program);
-        std::string why;
-        const std::string main = reach_filled_window(desk, program, why);
-        ASSERT_FALSE(main.empty()) << why;
-        const double started = seconds_since(seedStart);
 
         // Runs until the kill; a run counts once its Close was pressed.
         std::atomic<bool> killed(false);
         Clock::time_point killedAt;
+        const pid_t pid = static_cast<pid_t>(program->processId());
         std::thread killer([&] {
             std::this_thread::sleep_for(std::chrono::duration<double>(killAfter));
             killedAt = Clock::now();
-            ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+            ::kill(pid, SIGKILL);
             killed = true;
         });
         std::vector<Clock::time_point> closed;
         while (!killed) {
-            const std::string failed = answer_a_run(desk, main);
+            const std::string failed = answer_a_run(desk, main, killed);
             if (!failed.empty()) {
                 // Only the kill may stop a run.
                 EXPECT_TRUE(killed) << failed;
@@ -395,7 +447,7 @@ TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheR
             closed.push_back(Clock::now());
         }
         killer.join();
-        program.waitForFinished(20000);
+        program->waitForFinished(20000);
         int closedSafely = 0;
         for (const Clock::time_point& at : closed)
             if (std::chrono::duration<double>(killedAt - at).count() > 1.0)
@@ -403,19 +455,20 @@ TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheR
         safe += closedSafely;
 
         const Clock::time_point restart = Clock::now();
-        QProcess again;
-        desk.start(again);
-        const std::string restarted = reach_filled_window(desk, again, why);
-        ASSERT_FALSE(restarted.empty()) << why;
+        program = std::make_unique<QProcess>();
+        desk.start(*program);
+        main = reach_filled_window(desk, *program, why);
+        ASSERT_FALSE(main.empty()) << why;
         const double restarted_s = seconds_since(restart);
-        ASSERT_TRUE(quit(desk, again, restarted)) << again.readAll().toStdString();
-        const int found = complete_runs_in(desk.document());
+        const int found = complete_runs_in(desk);
         EXPECT_GE(found, safe) << closed.size() << " runs closed, killed after " << killAfter << " s";
         safe = std::max(safe, found);
-        std::printf("seed %d: start %.1f s, killed after %.1f s with %zu runs closed (%d a second before), "
-                    "restart %.1f s, %d runs kept, seed %.1f s\n",
-                    seed, started, killAfter, closed.size(), closedSafely, restarted_s, found,
-                    seconds_since(seedStart));
+        std::printf("seed %d: killed after %.1f s with %zu runs closed (%d a second before), restart %.1f s, "
+                    "%d runs kept, seed %.1f s\n",
+                    seed, killAfter, closed.size(), closedSafely, restarted_s, found, seconds_since(seedStart));
         std::fflush(stdout);
     }
+    // The last restart's own Quit saves what it found.
+    ASSERT_TRUE(quit(desk, *program, main)) << program->readAll().toStdString();
+    EXPECT_GE(complete_runs_in(desk), safe) << "after the last Quit";
 }

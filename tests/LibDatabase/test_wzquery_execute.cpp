@@ -1,8 +1,9 @@
 // Running queries against a database.
 //   Binding:  each From type binds its objects in index order, a+b every
 //             pair; deleted objects and tags of another case never bind.
-//   Values:   a column reads its first type's object; a type no condition
-//             bound fails the run; a missing variable or spec is empty.
+//   Values:   a column reads its first type's object ("*" all its values);
+//             a type no condition bound fails the run; a missing variable
+//             or spec is empty.
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -52,6 +53,17 @@ protected:
         return object;
     }
 
+    // Ann (score 7), Bob (no score) and Cy (9), all kept: the rows of
+    // C_NamedRows.
+    void add_ann_bob_cy()
+    {
+        add("a", "Ann", "7");
+        add("a", "Bob", "");
+        add("a", "Cy", "9");
+    }
+    static constexpr const char* C_NamedRows = "Condition: From=a, Value=kept, Equal=1;\n"
+                                               "Field: Title=Name, From=a, Value=name;\n";
+
     // Parses and runs the text; the run's value and error text.
     std::pair<int, std::string> run(const std::string& text)
     {
@@ -91,11 +103,8 @@ TEST_F(WZQueryExecuteTest, AFieldOfATypeNoConditionBindsFailsTheRun)
 
 TEST_F(WZQueryExecuteTest, NameAndScoreGiveOneScoreColumnUnderNamedRows)
 {
-    add("a", "Ann", "7");
-    add("a", "Bob", "");
-    add("a", "Cy", "9");
-    const auto [value, text] = run("Condition: From=a, Value=kept, Equal=1;\n"
-                                   "Field: Title=Name, From=a, Value=name;\n"
+    add_ann_bob_cy();
+    const auto [value, text] = run(std::string(C_NamedRows) +
                                    "Field: Title=Score, From=a, Value=score;");
     ASSERT_EQ(value, WZErrC_ok) << text;
     ASSERT_EQ(result.get_columns(), 1);
@@ -108,6 +117,25 @@ TEST_F(WZQueryExecuteTest, NameAndScoreGiveOneScoreColumnUnderNamedRows)
         EXPECT_EQ(result.get_row_header(r).get_text(), names[r]);
         EXPECT_EQ(result.get_entry(0, r).get_text(), scores[r]);
         EXPECT_EQ(result.get_entry(0, r).get_id(), WZId(r, -1, -1));
+    }
+}
+
+TEST_F(WZQueryExecuteTest, AnAllValuesColumnListsOnlyItsOwnRowsVariables)
+{
+    // "*" appends each variable's value and a blank: a cell must start
+    // from nothing, whatever the row before it read.
+    add_ann_bob_cy();
+    const auto [value, text] = run(std::string(C_NamedRows) +
+                                   "Field: Title=All, From=a, Value=*;\n"
+                                   "Field: Title=Score, From=a, Value=score;");
+    ASSERT_EQ(value, WZErrC_ok) << text;
+    ASSERT_EQ(result.get_rows(), 3);
+    const char* all[] = {"Ann 1 7 ", "Bob 1 ", "Cy 1 9 "};
+    const char* scores[] = {"7", "", "9"};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(all[r]);
+        EXPECT_EQ(result.get_entry(0, r).get_text(), all[r]);
+        EXPECT_EQ(result.get_entry(1, r).get_text(), scores[r]);
     }
 }
 

@@ -4,7 +4,8 @@
 //   Columns:   with every column removed, reads give an empty cell and edits
 //              grow the table back to one column.
 //   Sorting:   rows go in byte order of one column or of the row headers,
-//              equal texts in their order; row handlers stay in place.
+//              equal texts in their order; row handlers stay in place; cells
+//              keep id, colour and unit as rows grow and move.
 //   Export:    the CSV text is exact; a failed write reports and leaves the
 //              earlier file whole.
 //   Handlers:  the range handler colours by its limits and records the
@@ -74,8 +75,9 @@ TEST_F(WZTableTest, StoringBeyondTheTableGrowsItWithNewCellsAndPlainHandlers)
         EXPECT_EQ(table.get_column_header(c), WZTableEntry::new_cell());
         ASSERT_NE(table.get_column_data_handler(c), nullptr);
         for (int r = 0; r < 3; ++r) {
-            if (c != 3 || r != 2)
+            if (c != 3 || r != 2) {
                 EXPECT_EQ(table.get_entry(c, r), WZTableEntry::new_cell()) << c << "," << r;
+            }
         }
     }
     for (int r = 0; r < 3; ++r)
@@ -184,6 +186,31 @@ TEST_F(WZTableTest, SortingOrdersBytesStablyAndLeavesRowHandlersInPlace)
     byHeader.sort(-2);
     byHeader.sort(byHeader.get_columns());
     EXPECT_EQ(byHeader, before);
+}
+
+TEST_F(WZTableTest, CellsKeepTheirIdColourAndUnitWhileTheTableGrowsAndSorts)
+{
+    // Enough rows for the storage to move several times as it grows; each
+    // cell and header is told apart by every part of it.
+    const int rows = 200;
+    auto entry = [](int n, const std::string& text) {
+        return WZTableEntry(text, WZId(n, n + 1, n + 2), WZColour(n % 100, 1, 2, 50), n);
+    };
+    WZTable table;
+    for (int r = 0; r < rows; ++r) {
+        const int key = (r * 37) % rows; // every number once, out of order
+        table.set_entry(entry(key, std::to_string(1000 + key)), 0, r);
+        table.set_entry(entry(key + rows, "second"), 1, r);
+        table.set_row_header(entry(key + 2 * rows, "header"), r);
+    }
+    ASSERT_EQ(table.get_rows(), rows);
+    table.sort(0);
+    for (int r = 0; r < rows; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(table.get_entry(0, r), entry(r, std::to_string(1000 + r)));
+        EXPECT_EQ(table.get_entry(1, r), entry(r + rows, "second"));
+        EXPECT_EQ(table.get_row_header(r), entry(r + 2 * rows, "header"));
+    }
 }
 
 TEST_F(WZTableTest, CsvTextIsExactForEachHeaderChoice)
