@@ -783,7 +783,8 @@ void WZGoogleService::upload_complete()
         }
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
             return;
-        file.mark_pushed(file.get_modified());
+        // The file stays uploading until the drive has its time: until then
+        // other hosts see no change, so a program ending now must wait.
     }
     emit state_changed();
 }
@@ -795,8 +796,19 @@ void WZGoogleService::update_complete()
         return;
     reply->deleteLater();
     const QByteArray body = reply->readAll();
-    if (!complete_reply(reply, body) && !auth_refused(reply))
-        log("Updating a file's details on the web drive failed.");
+    WZWebFile* file = file_of(*this, reply);
+    if (!complete_reply(reply, body)) {
+        // Sent again whole: the content alone does not tell other hosts.
+        if (file != nullptr && file->is_uploading())
+            file->restore_push();
+        if (!auth_refused(reply))
+            log("Updating a file's details on the web drive failed.");
+        emit state_changed();
+        return;
+    }
+    if (file != nullptr && file->is_uploading())
+        file->mark_pushed(file->get_modified());
+    emit state_changed();
 }
 
 int WZGoogleService::pull(WZWebFile& file)

@@ -50,7 +50,7 @@ public:
     void set_remove(bool on);
 
     void start_push() { m_state = E_Uploading; }
-    // The content is up and its time was sent: both sides are in step at
+    // The content is up and the drive took its time: both sides are in step at
     // the pushed modification time.
     void mark_pushed(const WZDate& pushedTime);
     int start_pull();

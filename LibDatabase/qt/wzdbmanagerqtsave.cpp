@@ -134,5 +134,8 @@ int WZDBManagerQt::open_cloud_file(const std::string& source)
             WZ_RETURN_ON_WARN(wz_rename_file(target, backup, true, true));
         WZ_RETURN_ON_WARN(wz_copy_file(source, target, false, true));
     }
-    return WZ_PASS_ON(do_load(target, backup, false, true));
+    // A failed load falls back on the file this one replaced; with none
+    // there is nothing to fall back on, and a fall-back on a file never
+    // made would only ask where it has gone.
+    return WZ_PASS_ON(do_load(target, wz_file_exists(backup) ? backup : std::string(), false, true));
 }

@@ -1,5 +1,6 @@
 // The web drive's REST client against the stand-in drive.
-//   Push:     a new file is created, uploaded and described, dates in UTC.
+//   Push:     a new file is created, uploaded and described, dates in UTC;
+//             it is in step only once the drive has taken its time.
 //   Listing:  only live, downloadable files are pulled, with their times.
 //   Failure:  failed or cut transfers change nothing and are tried again;
 //             a file that cannot be read is never sent.
@@ -145,7 +146,10 @@ TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
         const char* name;
         const char* prefix;
         const char* method;
-    } cases[] = {{"create", "/drive/v2/files", "POST"}, {"upload", "/upload/", "PUT"}};
+    } cases[] = {{"create", "/drive/v2/files", "POST"},
+                 {"upload", "/upload/", "PUT"},
+                 {"details (the drive keeps the old time, so no other host would fetch it)", "/drive/v2/files/id",
+                  "PUT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         store_valid_token();
@@ -172,6 +176,24 @@ TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
         m_service.reset();
         m_server.files().clear();
     }
+}
+
+TEST_F(WZGoogleSync, AFileIsStillUploadingUntilTheDriveHasTakenItsTime)
+{
+    store_valid_token();
+    const std::string path = mirror_path("Practice.zavozar");
+    wztest::write_file(path, "text\n");
+    cloudtest::set_mtime(path, cloudtest::C_Start - 10);
+    start_listed();
+    m_server.hold("/drive/v2/files/id");
+    m_service->timer_triggred();
+    ASSERT_TRUE(wztest::wait_until([&] { return m_server.held_count() == 1; }));
+    ASSERT_EQ(m_service->get_nfiles(), 1);
+    EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_Uploading);
+    EXPECT_TRUE(m_service->upload_in_progress()) << "a program ending now must wait";
+    m_server.release_held();
+    EXPECT_TRUE(wztest::wait_until([&] { return !m_service->upload_in_progress(); }));
+    EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
 }
 
 TEST_F(WZGoogleSync, AFileThatCannotBeReadIsNeverSent)

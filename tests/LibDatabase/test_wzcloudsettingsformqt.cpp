@@ -11,6 +11,8 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/qt/wzcloudsettingsformqt.h"
 #include "LibGui/qt/wzdetailsqt.h"
+#include "LibCore/param/wzparam.h"
+#include "tests/LibComms/webstandin.h"
 #include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
@@ -21,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 
@@ -135,6 +138,78 @@ TEST_F(CloudPage, WithoutClientIdentityTheWebDriveGroupSaysSoAndOffersNothing)
     EXPECT_FALSE(form().googleBrowse->isEnabled());
     EXPECT_FALSE(form().iCloudGroup->isVisible());
     ASSERT_EQ(WZErrC_ok, m_page->read_form());
+    EXPECT_EQ(0, copies(WZExternalDB::C_WebDrive));
+}
+
+namespace {
+
+// The page's web-drive service pointed at a stand-in drive and provider on
+// 127.0.0.1, with a test browser for the consent page; at the end the
+// service is stopped, signed out and without client identity again, as the
+// other tests of the process expect it.
+class StandInDrive
+{
+public:
+    explicit StandInDrive(const std::string& mirror)
+    {
+        const std::string base = m_server.base().toStdString();
+        for (const std::string& key :
+             {WZGoogleService::C_ApiUrlTag, WZGoogleService::C_AuthUrlTag, WZGoogleService::C_TokenUrlTag})
+            wzparam()->set_system_value(key, base);
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const std::string port = std::to_string(probe.serverPort());
+        probe.close();
+        wzparam()->set_system_value(WZGoogleService::C_RedirectPortTag, port);
+        for (const std::string& key :
+             {WZGoogleService::C_AuthTokenTag, WZGoogleService::C_RefreshTokenTag, WZGoogleService::C_AuthExpiresTag})
+            wzparam()->set_system_value(key, "");
+        WZGoogleService::set_browser_opener([this](const QUrl& url) { m_browser.open(url); });
+        m_ready = WZGoogleService::instance()->initialise(mirror, "client-1", "secret-1234567890abcdefgh");
+    }
+    ~StandInDrive()
+    {
+        WZGoogleService* service = WZGoogleService::instance();
+        service->authorise(false);
+        service->stop();
+        wztest::wait_until([service] { return !service->listing_in_progress(); }, 2000);
+        service->initialise(service->get_dir(), "", "");
+        WZGoogleService::set_browser_opener(nullptr);
+        for (const std::string& key : {WZGoogleService::C_ApiUrlTag, WZGoogleService::C_AuthUrlTag,
+                                       WZGoogleService::C_TokenUrlTag, WZGoogleService::C_RedirectPortTag})
+            wzparam()->set_system_value(key, "");
+    }
+    int m_ready;
+    wztest::WebStandIn m_server;
+
+private:
+    wztest::TestBrowser m_browser;
+};
+
+} // namespace
+
+TEST_F(CloudPage, SignInBecomesSignOutAfterAGrantAndSignOutTurnsItBack)
+{
+    ASSERT_EQ(WZErrC_ok, wz_create_dir(m_dir + "/mirror", true));
+    StandInDrive drive(m_dir + "/mirror");
+    ASSERT_EQ(WZErrC_ok, drive.m_ready);
+    ASSERT_EQ(WZErrC_ok, m_page->update_display());
+    EXPECT_FALSE(form().googleUnavailableLabel->isVisible());
+    ASSERT_TRUE(form().googleInit->isEnabled());
+    EXPECT_EQ("Sign In", form().googleInit->text().toStdString());
+
+    QTest::mouseClick(form().googleInit, Qt::LeftButton);
+    EXPECT_TRUE(wztest::wait_until([&] { return form().googleInit->text() == "Sign Out"; }))
+        << "the grant was answered by the stand-in's provider";
+    EXPECT_FALSE(drive.m_server.requests_to("/token", "POST").isEmpty());
+    EXPECT_TRUE(WZGoogleService::instance()->is_authorised());
+    EXPECT_TRUE(form().googleCheck->isChecked());
+    EXPECT_EQ(1, copies(WZExternalDB::C_WebDrive));
+
+    QTest::mouseClick(form().googleInit, Qt::LeftButton);
+    EXPECT_EQ("Sign In", form().googleInit->text().toStdString());
+    EXPECT_FALSE(WZGoogleService::instance()->is_authorised());
+    EXPECT_FALSE(form().googleCheck->isChecked());
     EXPECT_EQ(0, copies(WZExternalDB::C_WebDrive));
 }
 

@@ -1,16 +1,20 @@
 // External copies end to end: two hosts, each its own process with its own
-// home folder, host name and clock, sharing one folder. Each driver run is
-// one short session of a host (see tests/copiesdriver).
+// home folder, host name and clock, sharing one folder or one web drive (a
+// stand-in served by this process on 127.0.0.1). Each driver run is one
+// short session of a host (see tests/copiesdriver).
+#include "tests/LibComms/webstandin.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,7 +23,9 @@ namespace {
 
 const long C_Day = 86400;
 
-class TwoHosts : public ::testing::Test
+enum class Target { SharedFolder, WebDrive };
+
+class TwoHosts : public ::testing::TestWithParam<Target>
 {
 protected:
     void SetUp() override
@@ -27,6 +33,13 @@ protected:
         m_root = wztest::temp_dir() + "/endtoend-" + std::to_string(++s_round);
         m_share = m_root + "/share";
         QDir().mkpath(QString::fromStdString(m_share));
+        if (GetParam() == Target::WebDrive) {
+            m_drive.reset(new wztest::WebStandIn());
+            // The mirror folder's file times are the computer's: the hosts'
+            // clocks start from now, so that what a host wrote is older than
+            // its next session's listing and newer than its last one.
+            m_now = QDateTime::currentSecsSinceEpoch();
+        }
     }
 
     // Runs one session of the host at the clock; the notes it ends with.
@@ -44,12 +57,17 @@ protected:
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         QProcess driver;
         driver.setProcessEnvironment(env);
-        QStringList args{QString::fromStdString(home), QString::fromStdString(host), QString::fromStdString(m_share),
+        QStringList args;
+        if (m_drive)
+            args << "--web" << m_drive->base();
+        args << QStringList{QString::fromStdString(home), QString::fromStdString(host), QString::fromStdString(m_share),
                          QString::number(clock), QString::fromStdString(step)};
         if (!text.empty())
             args << QString::fromStdString(text);
         driver.start(WZTEST_COPIES_DRIVER, args);
-        EXPECT_TRUE(driver.waitForFinished(120000));
+        // The loop runs meanwhile: this process answers for the web drive.
+        EXPECT_TRUE(driver.waitForStarted(30000));
+        EXPECT_TRUE(wztest::wait_until([&] { return driver.state() == QProcess::NotRunning; }, 120000));
         const std::string out = driver.readAllStandardOutput().toStdString();
         EXPECT_EQ(driver.exitCode(), 0) << host << " " << step << " " << text << ": "
                                         << driver.readAllStandardError().toStdString();
@@ -63,6 +81,7 @@ protected:
 
     std::string m_root;
     std::string m_share;
+    std::unique_ptr<wztest::WebStandIn> m_drive;
     long m_now = 1796000000; // December 2026
     static int s_round;
 };
@@ -73,13 +92,13 @@ using Notes = std::set<std::string>;
 
 } // namespace
 
-TEST_F(TwoHosts, AnExerciseAddedOnOneHostAppearsOnTheOtherAfterAPull)
+TEST_P(TwoHosts, AnExerciseAddedOnOneHostAppearsOnTheOtherAfterAPull)
 {
     session("alpha", m_now, "add", "exercise 1");
     EXPECT_EQ(session("beta", m_now + 60, "pull"), (Notes{"exercise 1"}));
 }
 
-TEST_F(TwoHosts, RunsAddedOnBothHostsMeanwhileAllSurviveOnBoth)
+TEST_P(TwoHosts, RunsAddedOnBothHostsMeanwhileAllSurviveOnBoth)
 {
     session("alpha", m_now, "add", "exercise 1");
     session("beta", m_now + 60, "pull");
@@ -93,7 +112,7 @@ TEST_F(TwoHosts, RunsAddedOnBothHostsMeanwhileAllSurviveOnBoth)
     EXPECT_EQ(session("alpha", m_now + 360, "list"), all);
 }
 
-TEST_F(TwoHosts, ADeletionStaysDeletedAlsoForAHostBackAfterEightDaysWithAnUnsavedChange)
+TEST_P(TwoHosts, ADeletionStaysDeletedAlsoForAHostBackAfterEightDaysWithAnUnsavedChange)
 {
     session("alpha", m_now, "add", "exercise 1");
     session("alpha", m_now + 10, "add", "exercise 2");
@@ -119,7 +138,7 @@ TEST_F(TwoHosts, ADeletionStaysDeletedAlsoForAHostBackAfterEightDaysWithAnUnsave
     EXPECT_EQ(session("alpha", back + 120, "list"), onBeta);
 }
 
-TEST_F(TwoHosts, ARunSavedByTheFinalAutosaveSurvivesTheOtherHostsLaterWrite)
+TEST_P(TwoHosts, ARunSavedByTheFinalAutosaveSurvivesTheOtherHostsLaterWrite)
 {
     session("alpha", m_now, "add", "exercise 1");
     session("beta", m_now + 60, "pull");
@@ -130,3 +149,8 @@ TEST_F(TwoHosts, ARunSavedByTheFinalAutosaveSurvivesTheOtherHostsLaterWrite)
     session("alpha", m_now + 300, "add", "run later");
     EXPECT_EQ(session("beta", m_now + 360, "pull").count("run final"), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, TwoHosts, ::testing::Values(Target::SharedFolder, Target::WebDrive),
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                             return info.param == Target::SharedFolder ? "SharedFolder" : "WebDrive";
+                         });

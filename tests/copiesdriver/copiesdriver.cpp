@@ -1,11 +1,14 @@
 // One host of the end-to-end test of external copies, as its own process
 // (the cloud services are per process). Each run opens the host's document
-// (creating it with a shared-folder copy the first time), does one step and
+// (creating it with a copy on the target the first time), does one step and
 // ends, as a short session of the program would:
-//   copiesdriver HOME HOST SHARE CLOCK STEP [TEXT]
+//   copiesdriver [--web URL] HOME HOST SHARE CLOCK STEP [TEXT]
 // HOME is the host's own home folder (settings and document), HOST its
 // "CloudHostName", SHARE the shared folder, CLOCK the time the host's clock
-// shows (seconds since 1970). Steps:
+// shows (seconds since 1970). With --web the copy is on the web drive whose
+// API and sign-in are served at URL (a stand-in on this computer): the
+// session starts once the drive's listing and downloads are done and ends
+// once its uploads are. Steps:
 //   add TEXT      adds a note and saves it with a push (an idle autosave);
 //   final TEXT    adds a note and saves it without a push (the final
 //                 autosave as the program is hidden), then ends;
@@ -19,6 +22,7 @@
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
+#include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrdetails.h"
@@ -35,6 +39,7 @@
 #include "LibDate/date/wzdateutils.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +64,35 @@ int note_id(const WZDatabase& db, const std::string& text)
     return -1;
 }
 
+// The web drive has nothing in flight: its listing is answered and no file
+// waits to go up or come down.
+bool drive_settled(const WZGoogleService& drive)
+{
+    if (!drive.is_connected() || drive.listing_in_progress())
+        return false;
+    for (int i = 0; i < drive.get_nfiles(); ++i) {
+        const WZWebFile& file = *drive.get_file(i);
+        if (file.needs_push() || file.is_uploading() || file.is_downloading())
+            return false;
+    }
+    return true;
+}
+
+// Runs one cycle of the web drive (scan, push, list, pull) and the event
+// loop until it has settled; false when a minute was not enough.
+bool sync_drive(WZGoogleService& drive)
+{
+    drive.timer_triggred();
+    QElapsedTimer timer;
+    timer.start();
+    while (!drive_settled(drive)) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 // Two asks, as two update cycles: the first marks the copies wanted.
 void look_for_news(WZDatabase& db)
 {
@@ -68,8 +102,14 @@ void look_for_news(WZDatabase& db)
 
 int run(int argc, char** argv)
 {
+    std::string web;
+    if (argc > 2 && std::string(argv[1]) == "--web") {
+        web = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 6)
-        return fail("usage: HOME HOST SHARE CLOCK STEP [TEXT]", 1);
+        return fail("usage: [--web URL] HOME HOST SHARE CLOCK STEP [TEXT]", 1);
     const std::string home = argv[1], host = argv[2], share = argv[3], clock = argv[4], step = argv[5];
     const std::string text = argc > 6 ? argv[6] : "";
     char* end = nullptr;
@@ -106,7 +146,31 @@ int run(int argc, char** argv)
     int ret = WZ_CATCH_VALUE(WZLocalService::set_syncdir(share));
     if (iswzwarn(ret))
         return fail("setting the share", ret);
-    ret = WZ_CATCH_VALUE(WZCloudService::start_services("", ""));
+    WZGoogleService* drive = nullptr;
+    if (!web.empty()) {
+        // Signed in already, with a token the host's clock holds valid.
+        for (const std::string& key :
+             {WZGoogleService::C_ApiUrlTag, WZGoogleService::C_AuthUrlTag, WZGoogleService::C_TokenUrlTag})
+            wzparam()->set_system_value(key, web);
+        wzparam()->set_system_value(WZGoogleService::C_AuthTokenTag, "access-" + host);
+        wzparam()->set_system_value(WZGoogleService::C_RefreshTokenTag, "refresh-" + host);
+        ret = WZ_CATCH_VALUE(WZGoogleService::write_date_setting(WZGoogleService::C_AuthExpiresTag,
+                                                                 now + WZDuration(86400)));
+        if (iswzwarn(ret))
+            return fail("storing the token", ret);
+        ret = WZ_CATCH_VALUE(WZCloudService::start_services("client-1", "secret-1234567890abcdefgh"));
+        if (iswzwarn(ret))
+            return fail("starting the services", ret);
+        drive = WZGoogleService::instance();
+        ret = WZ_CATCH_VALUE(drive->start());
+        if (iswzwarn(ret))
+            return fail("starting the web drive", ret);
+        if (!sync_drive(*drive))
+            return fail("listing the web drive", 1);
+    } else {
+        ret = WZ_CATCH_VALUE(WZCloudService::start_services("", ""));
+    }
+    const int target = drive != nullptr ? WZExternalDB::C_WebDrive : WZExternalDB::C_SharedFolder;
 
     WZDatabase db("T");
     const std::string path = home + "/Practice.zavozar";
@@ -116,7 +180,7 @@ int run(int argc, char** argv)
         return fail("loading", ret);
     if (fresh) {
         WZExternalDB* added = nullptr;
-        ret = WZ_CATCH_VALUE(db.add_external('l', "Practice.zavozar", /*mode=*/2, added));
+        ret = WZ_CATCH_VALUE(db.add_external(target, "Practice.zavozar", /*mode=*/2, added));
         if (iswzwarn(ret))
             return fail("adding the copy", ret);
     }
@@ -144,6 +208,8 @@ int run(int argc, char** argv)
         ret = WZ_CATCH_VALUE(db.save(/*push=*/true, false, false));
     if (iswzwarn(ret))
         return fail("saving", ret);
+    if (drive != nullptr && !sync_drive(*drive))
+        return fail("sending to the web drive", 1);
     for (int i = 0; i < db.get_nnotes(); ++i)
         if (db.get_note_no(i) != nullptr)
             std::cout << "note: " << db.get_note_no(i)->get_text() << "\n";

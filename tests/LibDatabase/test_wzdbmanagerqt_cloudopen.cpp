@@ -1,0 +1,87 @@
+// A document window opening a file fetched from a cloud target: the file is
+// brought into the data folder under its own name and loaded there.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "tests/LibDatabase/docwintest.h"
+#include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+// On a first start (no recent file, no default file) the fetched copy is
+// loaded as it is: neither a second set-up wizard nor a fall-back on a
+// backup that was never made.
+TEST(WZDBManagerQtCloudOpen, ACopyUnderAnotherNameThanTheDefaultIsLoadedOnAFirstStart)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    const std::string folder = wztest::temp_dir() + "/fetched";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string source = folder + "/Second.zavozar";
+    {
+        // Made under another name: a fetched copy comes with no scratch
+        // files of its own.
+        docwin::CountingDB made;
+        ASSERT_EQ(WZErrC_ok, docwin::load(made, folder + "/made.zavozar"));
+        made.unload();
+        ASSERT_EQ(WZErrC_ok, wz_copy_file(folder + "/made.zavozar", source, false, true));
+    }
+    const std::string target = wzapplication()->get_data_dir() + "/Second.zavozar";
+    wz_delete_file(target, false);
+    wz_delete_file(target + ".cloudBack", false);
+    ASSERT_TRUE(wzapplication()->get_recent_files().empty());
+
+    docwin::CountingDB db;
+    auto window = std::make_unique<docwin::TestWindow>(db);
+    window->show();
+    int opened = -1;
+    QTimer::singleShot(0, [&] { opened = window->open_cloud_file(source); });
+    EXPECT_TRUE(overlaytest::run_until([&] { return db.is_loaded() && window->m_started > 0; }));
+    EXPECT_EQ(WZErrC_ok, opened);
+    EXPECT_EQ(db.get_filename(), target);
+    EXPECT_TRUE(wz_file_exists(target));
+    EXPECT_FALSE(wz_file_exists(target + ".cloudBack"));
+    EXPECT_EQ(get_wzerror()->get_num_pending(), 0);
+    window.reset();
+    if (db.is_loaded())
+        db.unload();
+}
+
+// A fetched copy that cannot be loaded, with no document of that name
+// before it: the load's question is the only one. There is no earlier file
+// to fall back on, so no second load asks where a backup has gone.
+TEST(WZDBManagerQtCloudOpen, ADamagedCopyWithNothingBeforeItFallsBackOnNoBackup)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    const std::string folder = wztest::temp_dir() + "/damaged";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string source = folder + "/Damaged.zavozar";
+    wztest::write_file(source, "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n");
+    const std::string target = wzapplication()->get_data_dir() + "/Damaged.zavozar";
+    wz_delete_file(target, false);
+
+    docwin::CountingDB db;
+    auto window = std::make_unique<docwin::TestWindow>(db);
+    window->show();
+    overlaytest::Answers answers({"Ok", "Quit", "Quit"});
+    int opened = -1;
+    QTimer::singleShot(0, [&] { opened = window->open_cloud_file(source); });
+    EXPECT_TRUE(overlaytest::run_until([&] { return !answers.shown().empty(); }));
+    QTest::qWait(1000); // a fall-back load would have asked by now
+    EXPECT_EQ(WZErrC_ok, opened);
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+    EXPECT_FALSE(db.is_loaded());
+    EXPECT_FALSE(wz_file_exists(target + ".cloudBack"));
+    window.reset();
+    get_wzerror()->clear_all();
+}
