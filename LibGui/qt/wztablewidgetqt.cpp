@@ -213,51 +213,69 @@ QTableWidgetItem* WZTableWidgetQt::set_cell(int row, int column, const WZId& id,
 {
     if (row < 0 && column < 0)
         return nullptr;
-    auto* made = new QTableWidgetItem(QString::fromUtf8(text.c_str()));
-    const bool header = row < 0 || column < 0;
-    if (column < 0) {
-        reach(row, -1);
-        setVerticalHeaderItem(row, made);
-    } else if (row < 0) {
-        reach(-1, column);
-        setHorizontalHeaderItem(column, made);
-    } else {
-        reach(row, column);
-        setItem(row, column, made);
-    }
-    made->setFlags(Qt::NoItemFlags);
-    if (selectable) {
-        made->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        // Header items are not cells: they can be neither selected nor
-        // current.
-        if (!header && is_selected_cell(id, column)) {
-            if (m_refilling)
-                m_toSelect.emplace_back(row, column);
-            else
-                made->setSelected(true);
-        }
-        if (!header && is_current_cell(id, column)) {
-            if (m_refilling) {
-                m_currentRow = row;
-                m_currentColumn = column;
-            } else {
-                // Without NoUpdate the view would select this cell alone.
-                setCurrentCell(row, column, QItemSelectionModel::NoUpdate);
-            }
-        }
-    }
-    if (!read_only)
-        made->setFlags(made->flags() | Qt::ItemIsEditable);
-    made->setData(Qt::UserRole, id.to_qline());
-    return made;
+    return place(row, column, id, make_item(id, text, read_only, selectable), selectable);
 }
 
 QTableWidgetItem* WZTableWidgetQt::set_cell(int row, int column, const WZTableEntry& entry, bool read_only,
                                             bool selectable)
 {
-    QTableWidgetItem* made = set_cell(row, column, entry.get_id(), entry.get_text(), read_only, selectable);
-    if (made != nullptr)
-        made->setBackground(QBrush(WZQtUtils::to_qcolor(entry.get_colour()), Qt::SolidPattern));
+    if (row < 0 && column < 0)
+        return nullptr;
+    QTableWidgetItem* made = make_item(entry.get_id(), entry.get_text(), read_only, selectable);
+    made->setBackground(QBrush(WZQtUtils::to_qcolor(entry.get_colour()), Qt::SolidPattern));
+    return place(row, column, entry.get_id(), made, selectable);
+}
+
+QTableWidgetItem* WZTableWidgetQt::make_item(const WZId& id, const std::string& text, bool read_only,
+                                             bool selectable) const
+{
+    // Made whole before it joins the table: every change to an item in the
+    // table makes the model look the item up, and for a header item that is
+    // a search through all items, quadratic over a long refill.
+    auto* made = new QTableWidgetItem(QString::fromUtf8(text.c_str()));
+    Qt::ItemFlags flags = Qt::NoItemFlags;
+    if (selectable)
+        flags |= Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!read_only)
+        flags |= Qt::ItemIsEditable;
+    made->setFlags(flags);
+    made->setData(Qt::UserRole, id.to_qline());
+    return made;
+}
+
+QTableWidgetItem* WZTableWidgetQt::place(int row, int column, const WZId& id, QTableWidgetItem* made,
+                                         bool selectable)
+{
+    if (column < 0) {
+        reach(row, -1);
+        setVerticalHeaderItem(row, made);
+        return made;
+    }
+    if (row < 0) {
+        reach(-1, column);
+        setHorizontalHeaderItem(column, made);
+        return made;
+    }
+    reach(row, column);
+    setItem(row, column, made);
+    // Header items are not cells: they can be neither selected nor current.
+    if (!selectable)
+        return made;
+    if (is_selected_cell(id, column)) {
+        if (m_refilling)
+            m_toSelect.emplace_back(row, column);
+        else
+            made->setSelected(true);
+    }
+    if (is_current_cell(id, column)) {
+        if (m_refilling) {
+            m_currentRow = row;
+            m_currentColumn = column;
+        } else {
+            // Without NoUpdate the view would select this cell alone.
+            setCurrentCell(row, column, QItemSelectionModel::NoUpdate);
+        }
+    }
     return made;
 }
 

@@ -145,6 +145,12 @@ private:
     // current one.
     bool is_selected_cell(const WZId& id, int column) const;
     bool is_current_cell(const WZId& id, int column) const;
+    // A new item with text, flags and id, not yet in the table.
+    QTableWidgetItem* make_item(const WZId& id, const std::string& text, bool read_only, bool selectable) const;
+    // Puts the item in its place (a header when the row or the column is
+    // negative) and, for a selectable cell, selects it or makes it current
+    // as m_selected and m_current say.
+    QTableWidgetItem* place(int row, int column, const WZId& id, QTableWidgetItem* made, bool selectable);
     // Makes the table at least big enough for the cell.
     void reach(int row, int column);
     // Selects the cells noted while filling, as few ranges as possible.
