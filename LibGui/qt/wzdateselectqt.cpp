@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <ostream>
 
@@ -128,9 +129,10 @@ int WZDateSelectQt::update_display()
             w->hide();
         return WZErrC_ok;
     }
-    const bool dayBlocked = f.dayField->blockSignals(true);
-    const bool monthBlocked = f.monthField->blockSignals(true);
-    const bool yearBlocked = f.yearField->blockSignals(true);
+    // What the program writes is no edit: no field reports it.
+    const QSignalBlocker blockDay(f.dayField);
+    const QSignalBlocker blockMonth(f.monthField);
+    const QSignalBlocker blockYear(f.yearField);
     f.dayField->set_readonly(false);
     f.dayField->show();
     for (QWidget* w : others)
@@ -154,9 +156,6 @@ int WZDateSelectQt::update_display()
         part.field->setPlaceholderText(tr(part.placeholder));
         part.field->setText(shown ? QString::fromStdString(m_date.to_string(part.format)) : QString());
     }
-    f.yearField->blockSignals(yearBlocked);
-    f.monthField->blockSignals(monthBlocked);
-    f.dayField->blockSignals(dayBlocked);
     return WZErrC_ok;
 }
 
