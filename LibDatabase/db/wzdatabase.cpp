@@ -834,7 +834,12 @@ WZObjectSpec* WZDatabase::get_objectspec_by_name(const std::string& name) const
 
 WZActionMgr* WZDatabase::get_actionmgr() const
 {
-    return nullptr;
+    return impl->m_actionMgr;
+}
+
+void WZDatabase::set_actionmgr(WZActionMgr* manager)
+{
+    impl->m_actionMgr = manager;
 }
 
 int WZDatabase::run_trigger_script(const std::string& event)

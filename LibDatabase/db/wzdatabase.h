@@ -180,7 +180,10 @@ public:
     // from a parameter "${SPEC} $<VARIABLE>".
     int get_ref_constraint_values(const std::string& parameter, std::vector<std::string>& values) const;
     virtual int get_system_references(const std::string& tag, std::vector<std::string>& values) const;
+    // The window action manager that scripts' window calls (WZGuiCall)
+    // reach; null unless set. The database does not own it.
     WZActionMgr* get_actionmgr() const;
+    void set_actionmgr(WZActionMgr* manager);
     // Runs the trigger script of the event on every living object that can
     // run scripts (the database object's own scripts are not run).
     int run_trigger_script(const std::string& event) override;

@@ -159,6 +159,9 @@ struct WZDatabase::Impl
     // The journal mark of the document last read whole; empty when none.
     std::string m_savedMark;
     bool m_scratch = false;
+    // The window action manager that scripts' window calls reach; not owned,
+    // and kept across loads (it belongs to the window, not the document).
+    WZActionMgr* m_actionMgr = nullptr;
     // "Default" and "TopLevel" while they are built in (create_default_spec).
     std::vector<std::unique_ptr<WZObjectSpec>> m_builtInSpecs;
 };

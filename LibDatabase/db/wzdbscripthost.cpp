@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzdbscripthost.h"
 
+#include "LibCore/action/wzactionmgr.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wzregexp.h"
@@ -20,8 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-WZDBScriptHost::CommandHook s_commandHook = nullptr;
 
 // The run a host function was called from; null outside a script run.
 WZDBScriptEngineQt* run_of(QScriptContext* context)
@@ -189,7 +188,7 @@ QScriptValue host_gui_call(QScriptContext* context, QScriptEngine*)
     WZDBScriptEngineQt* run = run_of(context);
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
     WZActionMgr* manager = db ? db->get_actionmgr() : nullptr;
-    if (manager == nullptr || s_commandHook == nullptr)
+    if (manager == nullptr)
         return context->argument(0);
     std::string p[4];
     for (int i = 0; i < 4; ++i) {
@@ -199,7 +198,7 @@ QScriptValue host_gui_call(QScriptContext* context, QScriptEngine*)
     }
     const std::string command = text(context, 0);
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "The window command " + command, [&] {
-        return s_commandHook(manager, run->get_name(), WZId(-1, -1, -1), command, p[0], p[1], p[2], p[3]);
+        return manager->run_command(run->get_name(), WZId(-1, -1, -1), command, p[0], p[1], p[2], p[3]);
     });
     return context->argument(0);
 }
@@ -390,11 +389,6 @@ const std::vector<WZDBScriptHost::Function>& WZDBScriptHost::functions()
         {"WZOpenUrl", host_open_url},
     };
     return all;
-}
-
-void WZDBScriptHost::set_command_hook(CommandHook hook)
-{
-    s_commandHook = hook;
 }
 
 void WZDBScriptHost::log_failure(const char* file, int line, const std::string& what, int value)

@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-class WZActionMgr;
-class WZId;
-
 // The sixteen functions a database script can call: the whole interface
 // between a script and the system. Each checks that it runs in a script
 // run's engine (WZDBScriptEngineQt) and works on that run's object.
@@ -24,13 +21,6 @@ public:
     };
     // The functions in their registration order.
     static const std::vector<Function>& functions();
-
-    // The window command of WZGuiCall, installed by the window library:
-    // hands (script name, id, command, four parameters) to the manager.
-    using CommandHook = int (*)(WZActionMgr* manager, const std::string& script, const WZId& id,
-                                const std::string& command, const std::string& p1, const std::string& p2,
-                                const std::string& p3, const std::string& p4);
-    static void set_command_hook(CommandHook hook);
 
     // A failure that the caller does not pass on (a value of warning
     // severity or worse, or a thrown record) goes to the log with what

@@ -10,6 +10,8 @@ namespace {
 bool s_testSet = false;
 QRect s_testArea;
 double s_testDotsPerMM = 0.0;
+bool s_testDpiSet = false;
+double s_testDpi = 0.0;
 } // namespace
 
 QRect WZScreenQt::available_geometry(const QWidget& widget)
@@ -54,4 +56,24 @@ double WZScreenQt::longest_side_mm()
 void WZScreenQt::set_test_dots_per_mm(double dotsPerMM)
 {
     s_testDotsPerMM = dotsPerMM;
+}
+
+double WZScreenQt::physical_dpi()
+{
+    if (s_testDpiSet)
+        return s_testDpi;
+    // Static, and null without a GUI application or once every screen is gone.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->physicalDotsPerInch() : 0.0;
+}
+
+void WZScreenQt::set_test_physical_dpi(double dpi)
+{
+    s_testDpi = dpi;
+    s_testDpiSet = true;
+}
+
+void WZScreenQt::clear_test_physical_dpi()
+{
+    s_testDpiSet = false;
 }

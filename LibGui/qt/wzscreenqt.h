@@ -6,7 +6,8 @@ class QWidget;
 
 // The one place windows learn the screen's size: the available area (less
 // task bars) of the screen that holds a widget, and a widget's width in
-// millimetres. Tests set a fixed area and a fixed density.
+// millimetres, and the primary screen's physical density. Tests set a fixed
+// area and fixed densities.
 class WZScreenQt
 {
 public:
@@ -23,4 +24,11 @@ public:
     static double longest_side_mm();
     // Pixels per millimetre for every widget; 0 clears it.
     static void set_test_dots_per_mm(double dotsPerMM);
+    // The physical density of the primary screen in dots per inch; 0 when
+    // there is no screen (no GUI application, or every screen gone). Tests
+    // set a fixed density here (0 standing for no screen) until cleared;
+    // it is apart from the dots per millimetre above.
+    static double physical_dpi();
+    static void set_test_physical_dpi(double dpi);
+    static void clear_test_physical_dpi();
 };

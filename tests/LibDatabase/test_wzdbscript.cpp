@@ -4,6 +4,7 @@
 //   WZDBScriptHost     - the sixteen host functions
 //   WZObjectScripts    - lookup along object, spec and database; triggers
 //   WZDBScriptBounds   - nesting, time limits, prompts, scratch databases, URLs
+#include "LibCore/action/wzactionmgr.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
@@ -16,6 +17,7 @@
 #include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
+#include "LibObject/object/wzid.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/urlrecorder.h"
 #include "tests/common/wztest.h"
@@ -374,6 +376,57 @@ TEST(WZDBScriptHost, DatesWindowCallsAndCallsOutsideARun)
     EXPECT_EQ(other.evaluate("WZGet('x')").toString().toStdString(), "x");
     EXPECT_EQ(other.evaluate("WZDateCompare('a','==','a')").toInt32(), 0);
     EXPECT_EQ(other.evaluate("WZSearchDB('*','*','*').length").toInt32(), 0);
+}
+
+// A window call reaches the manager the database holds, with the running
+// script's name, an open id, the command and its four parameters.
+TEST(WZDBScriptHost, AWindowCallReachesTheDatabasesActionManager)
+{
+    struct Call
+    {
+        std::string tag;
+        WZId id;
+        std::vector<std::string> texts;
+    };
+    class RecordingManager : public WZActionMgr
+    {
+    public:
+        int run_command(const std::string& tag, const WZId& id, const std::string& t1, const std::string& t2,
+                        const std::string& t3, const std::string& t4, const std::string& t5) override
+        {
+            calls.push_back({tag, id, {t1, t2, t3, t4, t5}});
+            return fails ? wzwarning(WZErrC_InvalidValue, "manager.cpp:1", "no window") : WZErrC_ok;
+        }
+        std::vector<Call> calls;
+        bool fails = false;
+    };
+
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 1);
+    WZDBObject* object = db.get_object_by_index(1);
+    WZDBScript opener("Opener", "WZGuiCall('open', 'a');");
+    EXPECT_EQ(db.get_actionmgr(), nullptr);
+    EXPECT_EQ(opener.run(*object, false), WZErrC_ok) << "without a manager the call does nothing";
+
+    RecordingManager manager;
+    db.set_actionmgr(&manager);
+    EXPECT_EQ(db.get_actionmgr(), &manager);
+    EXPECT_EQ(opener.run(*object, false), WZErrC_ok);
+    ASSERT_EQ(manager.calls.size(), 1u);
+    EXPECT_EQ(manager.calls[0].tag, "Opener");
+    EXPECT_EQ(manager.calls[0].id, WZId(-1, -1, -1));
+    EXPECT_EQ(manager.calls[0].texts, (std::vector<std::string>{"open", "a", "", "", ""}));
+
+    // The manager's failure is logged; the script goes on with the command.
+    LogRecorder log;
+    manager.fails = true;
+    EXPECT_EQ(value_of(*object, "WZGuiCall('close', 1, 2, 3, 4)"), "close");
+    ASSERT_EQ(manager.calls.size(), 2u);
+    EXPECT_EQ(manager.calls[1].texts, (std::vector<std::string>{"close", "1", "2", "3", "4"}));
+    EXPECT_TRUE(log.has("The window command close failed"));
+    EXPECT_FALSE(get_wzerror()->is_error());
+    db.set_actionmgr(nullptr);
 }
 
 // ---------------------------------------------------------------- object scripts
