@@ -2,6 +2,7 @@
 // waiting for a child through the event loop, and looking at processes.
 #pragma once
 
+#include "LibCore/param/wzparam.h"
 #include "tests/common/wztest.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,19 @@
 #include <string>
 
 namespace proctest {
+
+// A parameter store with a configuration file of its own, made once: the
+// terminal template and the dialogs' saved geometry are system values.
+inline WZParam* param()
+{
+    static WZParam* installed = [] {
+        const std::string config = wztest::temp_dir() + "/process.cfg";
+        wztest::write_file(config, "");
+        WZParam::release_instance();
+        return wztest::install_param("ProcessTest", "1.0", config);
+    }();
+    return installed;
+}
 
 // A shell script in a fresh folder, made executable; returns its path.
 inline std::string write_script(const std::string& name, const std::string& body)

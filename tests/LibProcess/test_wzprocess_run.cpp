@@ -7,7 +7,6 @@
 //   Waiting:   a blocking run waits in the event loop, not on a busy core.
 //   Ending:    cancel and the runner's end leave no child, grandchild or
 //              zombie; a wait cut short by the program's end kills the child.
-#include "LibCore/param/wzparam.h"
 #include "LibObject/object/wzobject.h"
 #include "LibProcess/process/wzprocess.h"
 #include "tests/LibProcess/processfixture.h"
@@ -47,28 +46,16 @@ public:
     std::vector<std::string> seen;
 };
 
-// A parameter store with a configuration file of its own, made once.
-WZParam* param()
-{
-    static WZParam* installed = [] {
-        const std::string config = wztest::temp_dir() + "/process.cfg";
-        wztest::write_file(config, "");
-        WZParam::release_instance();
-        return wztest::install_param("ProcessTest", "1.0", config);
-    }();
-    return installed;
-}
-
 // The system value "Terminal" for the life of the guard.
 class TerminalTemplate
 {
 public:
     explicit TerminalTemplate(const std::string& value)
-        : m_saved(param()->get_system_value(WZProcess::C_TerminalParameter))
+        : m_saved(proctest::param()->get_system_value(WZProcess::C_TerminalParameter))
     {
-        EXPECT_EQ(WZErrC_ok, param()->set_system_value(WZProcess::C_TerminalParameter, value));
+        EXPECT_EQ(WZErrC_ok, proctest::param()->set_system_value(WZProcess::C_TerminalParameter, value));
     }
-    ~TerminalTemplate() { wzparam()->set_system_value(WZProcess::C_TerminalParameter, m_saved); }
+    ~TerminalTemplate() { proctest::param()->set_system_value(WZProcess::C_TerminalParameter, m_saved); }
     TerminalTemplate(const TerminalTemplate&) = delete;
     TerminalTemplate& operator=(const TerminalTemplate&) = delete;
 
