@@ -178,6 +178,8 @@ struct WZProcess::Impl
     size_t m_logTotal = 0;
     size_t m_printedTotal = 0;
     bool m_closeInput = false;
+    // Output read since the last poll (qt_ready_read), still to be reported.
+    bool m_unreported = false;
     QEventLoop* m_waitLoop = nullptr;
 
     void blank_times()
@@ -291,6 +293,7 @@ void WZProcess::set_defaults(bool)
     clear_state();
     d.m_lastTime = WZDate();
     connect(d.m_process.get(), &QProcess::errorOccurred, this, &WZProcess::qt_error);
+    connect(d.m_process.get(), &QProcess::readyReadStandardOutput, this, &WZProcess::qt_ready_read);
     connect(d.m_process.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &WZProcess::qt_finished);
     connect(&d.m_timer, &QTimer::timeout, this, &WZProcess::qt_timeout);
@@ -316,6 +319,7 @@ void WZProcess::clear_state()
     d.m_isPrompting = false;
     d.m_pending.clear();
     d.m_skipRest = false;
+    d.m_unreported = false;
     d.m_errorCount = 0;
     d.m_logTotal = 0;
     d.m_printedTotal = 0;
@@ -571,10 +575,17 @@ void WZProcess::qt_timeout()
     poll(false);
 }
 
+void WZProcess::qt_ready_read()
+{
+    if (impl->m_processStatus == RUNNING && read_output())
+        impl->m_unreported = true;
+}
+
 void WZProcess::poll(bool last)
 {
     Impl& d = *impl;
-    bool fresh = read_output();
+    bool fresh = read_output() || d.m_unreported;
+    d.m_unreported = false;
     if (last && !d.m_pending.empty()) {
         // The child has ended: a last line without its line feed is complete.
         flush_line();

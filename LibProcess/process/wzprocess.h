@@ -199,6 +199,9 @@ public:
 
 public slots:
     void qt_timeout();
+    // Output is read as it arrives, so that it never piles up in the child
+    // process object between polls; the poll reports it.
+    void qt_ready_read();
     void qt_finished(int exitCode, QProcess::ExitStatus exitStatus);
     void qt_error(QProcess::ProcessError error);
     // The answer to the pending question.
