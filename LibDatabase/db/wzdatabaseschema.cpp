@@ -12,7 +12,8 @@ bool WZDatabase::objectspec_in_use(int id) const
 {
     for (int i = 0; i < get_nobjects(); ++i) {
         const WZDBObject* object = get_object_by_index(i);
-        if (object != nullptr && object->uses_spec() && object->get_specid() == id)
+        if (object != nullptr && object->get_obj_state() != E_Deleted && object->uses_spec()
+            && object->get_specid() == id)
             return true;
     }
     return false;
@@ -36,7 +37,7 @@ void WZDatabase::remap_spec(int fromId, int toId)
     for (int i = 0; i < get_nobjects(); ++i) {
         WZDBObject* object = get_object_by_index(i);
         // The spec itself keeps its own id; only what refers to it moves.
-        if (object != nullptr && object->get_id() != fromId)
+        if (object != nullptr && object->get_obj_state() != E_Deleted && object->get_id() != fromId)
             object->remap_id(fromId, toId);
     }
 }
@@ -53,7 +54,9 @@ int WZDatabase::get_var_values(const std::string& tag, std::vector<std::string>&
     values.clear();
     for (int i = 0; i < get_nobjects(); ++i) {
         const WZDBObject* object = get_object_by_index(i);
-        const WZVariable* variable = object == nullptr ? nullptr : object->get_var_by_tag(tag, false);
+        if (object == nullptr || object->get_obj_state() == E_Deleted)
+            continue;
+        const WZVariable* variable = object->get_var_by_tag(tag, false);
         if (variable != nullptr && !variable->get_value().empty())
             values.push_back(variable->get_value());
     }
