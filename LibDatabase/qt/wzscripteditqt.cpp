@@ -26,6 +26,7 @@ WZScriptEditQt::WZScriptEditQt(WZDatabase& database, WZDBObject& object, WZDBScr
     , m_database(database)
     , m_object(object)
     , m_script(script)
+    , m_scriptIndex(-1)
     , m_editable(editable)
     , m_editing(false)
     , m_finished(false)
@@ -81,8 +82,13 @@ WZScriptEditQt::WZScriptEditQt(WZDatabase& database, WZDBObject& object, WZDBScr
         }
     }
     set_defaults(false);
-    if (m_script != nullptr)
+    if (m_script != nullptr) {
         m_editScript = *m_script;
+        m_original = *m_script;
+        for (int i = 0; i < m_object.get_nscripts(); ++i)
+            if (m_object.get_script_no(i) == m_script)
+                m_scriptIndex = i;
+    }
 }
 
 WZScriptEditQt::~WZScriptEditQt()
@@ -190,6 +196,9 @@ void WZScriptEditQt::cancel_pressed()
         if (wzhandle_error(reverted, 2) > 1)
             return;
         m_editing = false;
+        m_script = m_scriptIndex >= 0 ? m_object.get_script_no(m_scriptIndex) : nullptr;
+        if (m_script != nullptr)
+            *m_script = m_original;
     }
     finish(WZErrC_okCancel);
 }

@@ -73,6 +73,10 @@ private:
     WZDBObject& m_object;
     WZDBScript* m_script;
     WZDBScript m_editScript;
+    // The script as it was, and its place: a revert reads the object back
+    // without the run-time error, which Cancel puts back.
+    WZDBScript m_original;
+    int m_scriptIndex;
     bool m_editable;
     // The edit of the object is held (begun when made, ended by Ok or Cancel).
     bool m_editing;
