@@ -67,6 +67,8 @@ WZScriptEditQt::WZScriptEditQt(WZDatabase& database, WZDBObject& object, WZDBScr
     errorText = new WZTextBrowserQt(mainFrame);
     errorText->setObjectName("errorText");
     errorText->setToolTip("Any errors reported about the script.");
+    // A line or two of message: the script keeps the room.
+    errorText->setMaximumHeight(100);
     frameLayout->addWidget(errorText);
     verticalLayout->addWidget(mainFrame, 1);
     buttonBox = raised_panel(new WZButtonBoxQt(this), "buttonBox");

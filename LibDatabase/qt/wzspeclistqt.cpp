@@ -76,6 +76,8 @@ WZSpecListQt::WZSpecListQt(WZDatabase& database, QWidget* parent)
     specList->setColumnCount(1);
     specList->headerItem()->setText(0, "1");
     specList->setHeaderHidden(true);
+    // The commands act on one item.
+    specList->setSelectionMode(QAbstractItemView::SingleSelection);
     specList->setToolTip("The list of existing object specs and queries.");
     horizontalLayout->addWidget(specList);
     specDetails = new WZTextBrowserQt(this);
