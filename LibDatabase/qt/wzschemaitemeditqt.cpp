@@ -6,6 +6,8 @@
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/qt/wzexternaleditqt.h"
+#include "LibGui/base/wzwindow.h"
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
@@ -137,6 +139,9 @@ void WZSchemaItemEditQt::set_defaults(bool withBase)
     buttonBox->add_help(*this, m_texts.helpPage, m_texts.helpSummary);
     buttonBox->add_button(":/LibGui/images/32/Refresh.png", m_texts.buildTip, /*atStart=*/true, /*spacer=*/false, this,
                           &WZSchemaItemEditQt::build_pressed, "Ctrl+B");
+    if (WZExternalEditQt::available() && !WZWindow::is_mobile())
+        buttonBox->add_button(":/LibGui/images/32/Edit.png", "Edit using the external editor.", /*atStart=*/true,
+                              /*spacer=*/false, this, &WZSchemaItemEditQt::edit_pressed, "Ctrl+E");
     connect(buildCloseButton, &QPushButton::clicked, this, &WZSchemaItemEditQt::build_close_pressed);
     connect(this, &WZDialogQt::reject_dialog, this, &WZSchemaItemEditQt::cancel_pressed);
     connect(this, &WZDialogQt::accept_dialog, this, &WZSchemaItemEditQt::ok_pressed);
@@ -256,6 +261,19 @@ void WZSchemaItemEditQt::revert_and_close()
     const int id = item_id();
     if (wzhandle_error(WZ_CATCH_VALUE(m_database.revert_object(id)), 2) <= 1)
         dialog_done(-1, false);
+}
+
+void WZSchemaItemEditQt::edit_pressed()
+{
+    // The field's text as it stands, typed changes included; the trip shows
+    // its own failures and then leaves text and flag alone.
+    WZExternalEditQt::edit(this, m_database.get_filename(), item_id(), m_editText, [this](const std::string& text) {
+        set_item_text(text);
+        m_editText = text;
+        const QSignalBlocker block(details);
+        details->set_text(text);
+        m_changed = true;
+    });
 }
 
 void WZSchemaItemEditQt::build_close_pressed()

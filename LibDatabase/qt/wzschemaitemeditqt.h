@@ -27,7 +27,8 @@ class WZTextEditQt;
 // the opener): Build and Ok store the working text into the object, Ok with
 // a passing build commits the edit as one undo step and closes with the
 // object's id; Cancel reverts the edit (a created object disappears) and
-// closes with -1, asking first once anything was typed. A failed build is
+// closes with -1, asking first once anything was typed. With an outside
+// editor set (the parameter "Editor"), Edit sends the text through it. A failed build is
 // no error for the user interface: its message goes to the results pane
 // and the pending error is dropped, so no error dialog follows.
 class WZSchemaItemEditQt : public WZDialogQt
@@ -87,6 +88,9 @@ public slots:
     void confirm_cancel(string option);
     void build_pressed();
     void build_close_pressed();
+    // The text of the field goes through the outside editor; what comes back
+    // becomes the item's text and the field's.
+    void edit_pressed();
 
 protected:
     WZSchemaItemEditQt(WZDatabase& database, const Texts& texts, QWidget* parent);

@@ -8,6 +8,8 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/qt/wzexternaleditqt.h"
+#include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
 #include "LibGui/qt/wztextbrowserqt.h"
@@ -110,6 +112,9 @@ void WZScriptEditQt::set_defaults(bool withBase)
         buttonBox->add_okcancel(this, &WZScriptEditQt::ok_pressed, this, &WZScriptEditQt::cancel_pressed);
         buttonBox->add_button(":/LibGui/images/32/Refresh.png", "Test build the spec.", /*atStart=*/true,
                               /*spacer=*/false, this, &WZScriptEditQt::build_pressed, "Ctrl+B");
+        if (WZExternalEditQt::available() && !WZWindow::is_mobile())
+            buttonBox->add_button(":/LibGui/images/32/Edit.png", "Edit using the external editor.", true, false, this,
+                                  &WZScriptEditQt::edit_pressed, "Ctrl+E");
     } else {
         buttonBox->add_close(this, &WZScriptEditQt::cancel_pressed, "Close this window.", /*spacer=*/true);
         nameField->setEnabled(false);
@@ -160,6 +165,19 @@ void WZScriptEditQt::build_pressed()
         errorText->hide();
     else
         show_error(check.errorMessage().toStdString());
+}
+
+void WZScriptEditQt::edit_pressed()
+{
+    if (!m_editable)
+        return;
+    // All scripts of one object share the file name: it is named after the
+    // object.
+    WZExternalEditQt::edit(this, m_database.get_filename(), m_object.get_id(), scriptField->toPlainText().toStdString(),
+                           [this](const std::string& text) {
+                               m_editScript.set_script(text);
+                               scriptField->set_text(text);
+                           });
 }
 
 void WZScriptEditQt::ok_pressed()

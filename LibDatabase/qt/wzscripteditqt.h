@@ -62,6 +62,9 @@ public slots:
     void ok_pressed();
     void cancel_pressed();
     void build_pressed();
+    // The script field's text goes through the outside editor; only that
+    // field takes what comes back (name and shortcut stay as typed).
+    void edit_pressed();
 
 private:
     // Shows the text in the error box (plain: it quotes the script).

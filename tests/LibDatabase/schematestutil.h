@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QWidget;
 class WZDBObject;
 class WZObjectSpec;
@@ -32,6 +33,20 @@ struct Doc
     std::string path;
     WZDatabase db;
 };
+
+// For its life the parameter "Editor" names a stand-in outside editor, a
+// shell script that appends a line "# more" to the file it is given.
+class StandInEditor
+{
+public:
+    StandInEditor();
+    ~StandInEditor();
+    StandInEditor(const StandInEditor&) = delete;
+    StandInEditor& operator=(const StandInEditor&) = delete;
+};
+
+// The button of the strip whose tooltip starts with the text, or null.
+QAbstractButton* button_with_tip(const QWidget& strip, const std::string& tip);
 
 // True when the object is gone: deleted objects stay findable by id.
 bool gone(const WZDBObject* object);

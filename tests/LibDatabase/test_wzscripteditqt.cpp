@@ -145,3 +145,22 @@ TEST(WZScriptEditQt, AViewOnlyDialogOffersOnlyHelpAndCloseAndChangesNothing)
     EXPECT_EQ(doc.object->get_script_no(0)->get_error_line(), 3);
     EXPECT_EQ(doc.db.get_undo_operation(), before);
 }
+
+TEST(WZScriptEditQt, TheOutsideEditorReplacesOnlyTheScriptField)
+{
+    ScriptDoc doc;
+    schematest::StandInEditor outside;
+    WZScriptEditQt editor(doc.db, *doc.object, doc.script, true, nullptr);
+    editor.update_display();
+    ASSERT_NE(schematest::button_with_tip(*editor.buttonBox, "Edit using the external editor."), nullptr);
+    editor.nameField->setText("Typed");
+    editor.shortcutField->setText("F6");
+    editor.scriptField->set_text("var typed = 1;");
+    editor.edit_pressed();
+    EXPECT_EQ(editor.scriptField->toPlainText().toStdString(), "var typed = 1;\n# more\n");
+    EXPECT_EQ(editor.nameField->text().toStdString(), "Typed");
+    EXPECT_EQ(editor.shortcutField->text().toStdString(), "F6");
+    editor.ok_pressed();
+    EXPECT_EQ(doc.object->get_script_no(0)->get_script(), "var typed = 1;\n# more\n");
+    EXPECT_EQ(doc.object->get_script_no(0)->get_name(), "Typed");
+}

@@ -10,6 +10,7 @@
 #include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/qt/wzqueryeditqt.h"
 #include "LibDatabase/qt/wzspeceditqt.h"
+#include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
 #include "LibGui/qt/wzslotqt.h"
 #include "LibGui/qt/wztextbrowserqt.h"
@@ -243,4 +244,33 @@ TEST(WZSchemaItemEditQt, OkOnARenamedSpecRenamesItsHeirsReferences)
     EXPECT_EQ(task->get_name(), "Job");
     EXPECT_EQ(task->get_text(), "$<Title> = init(\"\");\n");
     EXPECT_NE(heir->get_text().find("Job"), std::string::npos);
+}
+
+TEST(WZSchemaItemEditQt, TheOutsideEditorGetsTheFieldAsTypedAndItsAnswerIsStored)
+{
+    for (const Kind* kind : {&spec_kind(), &query_kind()}) {
+        SCOPED_TRACE(kind->name);
+        schematest::Doc doc;
+        const int id = kind->add(doc, kind->good);
+        {
+            std::unique_ptr<WZSchemaItemEditQt> plain(kind->edit(doc.db, id));
+            EXPECT_EQ(schematest::button_with_tip(*plain->buttonBox, "Edit using the external editor."), nullptr);
+            plain->cancel_pressed();
+        }
+        schematest::StandInEditor outside;
+        std::unique_ptr<WZSchemaItemEditQt> editor(kind->edit(doc.db, id));
+        editor->update_display();
+        ASSERT_NE(schematest::button_with_tip(*editor->buttonBox, "Edit using the external editor."), nullptr);
+        // Typed, not yet built: the outside editor still gets it.
+        type_text(*editor, kind->good);
+        editor->edit_pressed();
+        const std::string back = std::string(kind->good) + "\n# more\n";
+        EXPECT_EQ(editor->details->toPlainText().toStdString(), back);
+        EXPECT_EQ(kind->text(doc.db, id), back);
+        EXPECT_TRUE(editor->is_changed());
+        overlaytest::Answers answers({"Yes"});
+        editor->cancel_pressed();
+        guitest::settle();
+        EXPECT_EQ(kind->text(doc.db, id), kind->good);
+    }
 }
