@@ -249,10 +249,8 @@ void WZCalendarMgrQt::date_chosen(WZDate date)
 
 int WZCalendarMgrQt::prompt_date(QWidget* parent)
 {
-    const WZDate start = get_day_range().get_start();
-    auto* prompt = new WZDateTimeSelectQt(start, false, parent);
-    connect(prompt, &WZDateTimeSelectQt::date_selected, this, &WZCalendarMgrQt::date_chosen);
-    WZ_RETURN_ON_WARN(WZWidgetMgrQt::exec_dialog(*prompt));
+    WZ_RETURN_ON_WARN(WZDateTimeSelectQt::find_date(this, &WZCalendarMgrQt::date_chosen, /*editTime=*/false,
+                                                    get_day_range().get_start(), parent));
     return WZErrC_ok;
 }
 
