@@ -53,9 +53,13 @@ TEST(WZDateSetTest, CalendarEntryKeepsItsStoredEntries)
     ASSERT_NE(dynamic_cast<WZCalendarEntry*>(created), nullptr);
     std::string written;
     created->object_to_string(written, 0);
-    EXPECT_EQ(written, text);
+    // The entry's own keys come first (it has members now), then the kept
+    // fields as they were read.
+    const std::string kept = text.substr(text.find('\n') + 1);
+    ASSERT_GT(written.size(), kept.size());
+    EXPECT_EQ(written.substr(written.size() - kept.size()), kept);
     const WZCalendarEntry copy(*dynamic_cast<WZCalendarEntry*>(created));
     std::string copied;
     copy.object_to_string(copied, 0);
-    EXPECT_EQ(copied, text);
+    EXPECT_EQ(copied, written);
 }
