@@ -167,6 +167,24 @@ public:
     int apply_objectspecs();
     int rename_spec(const std::string& oldName, const std::string& newName);
     bool objectspec_referenced(const std::string& name, std::string& referencedBy) const;
+    // Deleting and merging specs (wzdatabaseschema.cpp).
+    // True when an object of the database (the database object included)
+    // has the spec of that id.
+    bool objectspec_in_use(int id) const;
+    // The first other spec in the database's order whose text is exactly
+    // that spec's text, or -1.
+    int identical_spec(int id) const;
+    // Every object replaces its references to the id fromId by toId (so the
+    // objects of one spec become objects of the other); each object that
+    // changes is marked changed.
+    void remap_spec(int fromId, int toId);
+    // Deletes the spec as the operation "Delete objectspec", then brings
+    // every object into line with the remaining specs (not recorded: the
+    // caller completes the operation).
+    int delete_objectspec(int id);
+    // The sorted distinct non-empty values of the variable over every
+    // object of the database.
+    int get_var_values(const std::string& tag, std::vector<std::string>& values) const;
     bool is_mandatory(int id, bool ignoreCount) const;
     bool object_allow_children(int id) const;
     // Works out the variables of the objects below the id (all with -1).

@@ -17,7 +17,9 @@ class QMenu;
 class QTimer;
 class WZDatabase;
 class WZDBClipboardQt;
+class WZDBObject;
 class WZDBScript;
+class WZFormQt;
 class WZNotesToolbarQt;
 class WZNotifyBarQt;
 class WZNotifyList;
@@ -163,6 +165,31 @@ public:
     virtual int select_notify(const WZIdList& selection);
     virtual int context_notify(const QPoint& point, const WZId& id);
     virtual int display_started();
+
+    // Forms from object specifications (wzdbmanagerqtforms.cpp).
+    // Adds (or refreshes) the field labelled with the variable's tag: a
+    // label for a derived, calculated or read-only value, else the field
+    // its constraint asks for. Nothing for a missing variable, nor for a
+    // private one unless showPrivate. Completions and reference choices
+    // are fetched only for a new field.
+    static int add_variable_to_form(WZDatabase& db, WZDBObject& object, bool withParents, const std::string& tag,
+                                    const std::string& toolTip, bool showPrivate, WZFormQt& form, bool readOnly,
+                                    bool noSuggestions);
+    // Every variable of the object in order, system values and private
+    // ones only when asked.
+    static int load_form(WZDatabase& db, WZDBObject& object, bool withParents, bool showSysValues, bool showPrivate,
+                         WZFormQt& form);
+    // Stores what the user typed, normalised by the variable's constraint
+    // (an empty input stays empty). WZErrC_InvalidValue with the message
+    // when the object refuses it (before storing, nothing stored) or when a
+    // check of all values refuses afterwards (stored, and reported).
+    static int save_value(const std::string& tag, const std::string& value, WZDBObject& object, bool withParents,
+                          std::string& message);
+    // Opens the schema dialog, first offering to save a copy when the file
+    // has unsaved changes. Always WZErrC_ok.
+    int start_speclist();
+    // Opens the script editor on the failing script of an object.
+    int start_script_edit(int objectId);
     int url_called(const std::string& command, const std::string& argument, const WZTagValue& tags) override;
 
 signals:
@@ -203,6 +230,8 @@ public slots:
     // File New while a file was loaded: creates the chosen file once the
     // present one is unloaded.
     void create_pending();
+    // The answer to the save-a-copy question before the schema dialog.
+    void start_spec_confirm(string option);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

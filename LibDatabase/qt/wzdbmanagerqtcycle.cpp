@@ -12,10 +12,12 @@
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibDatabase/qt/wznotestoolbarqt.h"
+#include "LibDatabase/qt/wzspeclistqt.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifyscheme.h"
 #include "LibGui/qt/wznotifybarqt.h"
+#include "LibGui/qt/wzslotqt.h"
 
 #include <QTimer>
 
@@ -331,10 +333,7 @@ void WZDBManagerQt::notify_selected(WZIdList selected)
 void WZDBManagerQt::notify_triggered(WZId id)
 {
     if (id.m_id == C_SpecParseError) {
-        // The schema dialog comes with the schema editors; the next cycle
-        // parses again.
-        impl->m_validateSpecs = true;
-        impl->m_validateQueries = true;
+        start_speclist();
         return;
     }
     if (id.m_id == C_ScriptError) {
@@ -343,14 +342,19 @@ void WZDBManagerQt::notify_triggered(WZId id)
         if (first_error_script(objectId, specId) == nullptr)
             return;
         if (specId >= 0) {
+            // The dialog opens on the spec with its script errors listed;
+            // the next cycle parses again.
             impl->m_validateSpecs = true;
             impl->m_validateQueries = true;
+            wzhandle_error(
+                WZ_CATCH_VALUE(WZSpecListQt::start(m_db, specId, WZSlotQt(this, "2schema_changed()"), this)), 2);
             return;
         }
         if (objectId >= 0) {
             WZIdList only;
             only.add(WZId(objectId, -1, -1));
-            wzhandle_error(WZ_CATCH_VALUE(select_notify(only)), 2);
+            if (wzhandle_error(WZ_CATCH_VALUE(select_notify(only)), 2) < 2)
+                wzhandle_error(WZ_CATCH_VALUE(start_script_edit(objectId)), 2);
         }
         return;
     }

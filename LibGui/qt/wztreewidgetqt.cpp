@@ -1,16 +1,14 @@
 #include "LibGui/qt/wztreewidgetqt.h"
 
-#include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
-#include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/values/wzidstring.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzbuttonqt.h"
-#include "LibGui/qt/wzfileselectqt.h"
+#include "LibGui/qt/wzcsvexportqt.h"
 #include "LibGui/qt/wzswipegesture.h"
 #include "LibGui/qt/wzwindowqt.h"
 
@@ -772,10 +770,7 @@ int WZTreeWidgetQt::write_item(QTreeWidgetItem& item, std::ostream& out, std::ve
 
 int WZTreeWidgetQt::export_csv()
 {
-    const WZApplication* app = wzapplication();
-    const std::string proposed = (app != nullptr ? app->get_documents_dir() : std::string()) + "/untitled.csv";
-    return WZ_PASS_ON(WZFileSelectQt::get_save_file("Export CSV File", proposed, "*.csv", /*inApp=*/false,
-                                                    WZSlotQt(this, "1confirm_export_csv( string )"), window()));
+    return WZ_PASS_ON(WZCsvExportQt::ask_file(this, window()));
 }
 
 void WZTreeWidgetQt::confirm_export_csv(string fileName)
@@ -802,19 +797,7 @@ void WZTreeWidgetQt::confirm_export_csv(string fileName)
         if (wzhandle_error(written, 2) > WZErrSeverityWarnUser)
             return;
     }
-    // The text goes beside the file and is renamed over it only once it is
-    // wholly written and closed, so a full disk never leaves a cut file.
-    const int saved = wz_write_file(fileName, out.str());
-    if (!iswzwarn(saved))
-        return;
-    // The user sees what failed in the export's own words; the system's
-    // reason goes with it.
-    const std::string reason = wzsysinfo_get();
-    get_wzerror()->clear_all();
-    const int value = wzwarnuser(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not write to %s",
-                                 fileName.c_str());
-    wzsysinfo_append(wzlocation(__FILE__, __LINE__), "%s", reason.c_str());
-    wzhandle_error(value, 2);
+    WZCsvExportQt::write(fileName, out.str());
 }
 
 bool WZTreeWidgetQt::event(QEvent* e)

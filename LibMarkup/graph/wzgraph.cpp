@@ -79,7 +79,7 @@ void WZGraph::clear_graph()
     m_viewport.set_defaults();
 }
 
-void WZGraph::dump(std::ostream& os, int indent) const
+std::ostream& WZGraph::dump(std::ostream& os, int indent) const
 {
     WZDump d("WZGraph", os, indent);
     d.write_heading("m_extents");
@@ -88,6 +88,7 @@ void WZGraph::dump(std::ostream& os, int indent) const
     m_screen.dump(d.get_stream(), d.get_indent() + 1);
     d.write_heading("m_viewport");
     m_viewport.dump(d.get_stream(), d.get_indent() + 1);
+    return os;
 }
 
 std::ostream& operator<<(std::ostream& os, const WZGraph& graph)

@@ -37,7 +37,9 @@ public:
     // Extents and viewport back to their defaults; the screen stays.
     virtual void clear_graph();
 
-    virtual void dump(std::ostream& os, int indent) const;
+    // Returns the stream, as the graphics scene's dump does, so that the
+    // graph view (both at once) can override the two with one function.
+    virtual std::ostream& dump(std::ostream& os, int indent) const;
 
 private:
     WZRect m_extents;
