@@ -9,6 +9,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzurlcheck.h"
+#include "LibDatabase/qt/wzbarframeqt.h"
 #include "LibDatabase/qt/wznoteentryqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
 #include "LibGui/qt/wzselectboxqt.h"
@@ -52,22 +53,10 @@ WZNotesToolbarQt::~WZNotesToolbarQt() = default;
 
 void WZNotesToolbarQt::build_form()
 {
-    if (objectName().isEmpty())
-        setObjectName("WZNotesToolbarQt");
-    resize(486, 34);
-    setStyleSheet("background: white;");
-    verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName("verticalLayout");
-    verticalLayout->setSpacing(0);
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-    mainFrame = new QFrame(this);
-    mainFrame->setObjectName("mainFrame");
-    mainFrame->setFrameShape(QFrame::StyledPanel);
-    mainFrame->setFrameShadow(QFrame::Raised);
-    horizontalLayout = new QHBoxLayout(mainFrame);
-    horizontalLayout->setObjectName("horizontalLayout");
-    horizontalLayout->setSpacing(0);
-    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    const WZBarFrameQt frame(*this, "WZNotesToolbarQt", 486, 34, 0, 0);
+    verticalLayout = frame.verticalLayout;
+    mainFrame = frame.mainFrame;
+    horizontalLayout = frame.horizontalLayout;
     noteField = new WZLineEditQt(mainFrame);
     noteField->setObjectName("noteField");
     horizontalLayout->addWidget(noteField);
@@ -79,7 +68,6 @@ void WZNotesToolbarQt::build_form()
     deleteButton->setMinimumSize(0, 0);
     for (QPushButton* button : {downButton, upButton, doneButton, urlButton, deleteButton})
         horizontalLayout->addWidget(button);
-    verticalLayout->addWidget(mainFrame);
 }
 
 void WZNotesToolbarQt::set_defaults(bool withBase)

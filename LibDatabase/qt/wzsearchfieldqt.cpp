@@ -10,6 +10,7 @@
 #include "LibDatabase/db/wzquerycondtext.h"
 #include "LibDatabase/db/wzqueryfield.h"
 #include "LibDatabase/db/wzqueryid.h"
+#include "LibDatabase/qt/wzbarframeqt.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -43,23 +44,11 @@ WZSearchFieldQt::~WZSearchFieldQt() = default;
 
 void WZSearchFieldQt::build_form()
 {
-    if (objectName().isEmpty())
-        setObjectName("WZSearchFieldQt");
-    resize(943, 33);
-    setStyleSheet("background: white;");
+    const WZBarFrameQt frame(*this, "WZSearchFieldQt", 943, 33, 5, 5);
+    verticalLayout = frame.verticalLayout;
+    mainFrame = frame.mainFrame;
+    horizontalLayout = frame.horizontalLayout;
     setWindowTitle("Form");
-    verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName("verticalLayout");
-    verticalLayout->setSpacing(0);
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-    mainFrame = new QFrame(this);
-    mainFrame->setObjectName("mainFrame");
-    mainFrame->setFrameShape(QFrame::StyledPanel);
-    mainFrame->setFrameShadow(QFrame::Raised);
-    horizontalLayout = new QHBoxLayout(mainFrame);
-    horizontalLayout->setObjectName("horizontalLayout");
-    horizontalLayout->setSpacing(5);
-    horizontalLayout->setContentsMargins(5, 5, 5, 5);
     searchField = new QLineEdit(mainFrame);
     searchField->setObjectName("searchField");
     searchField->setToolTip("The phrase to search for");
@@ -84,7 +73,6 @@ void WZSearchFieldQt::build_form()
     closeButton->setIcon(QIcon(":/LibGui/images/32/Close.png"));
     closeButton->setToolTip("Close the search bar.");
     horizontalLayout->addWidget(closeButton);
-    verticalLayout->addWidget(mainFrame);
     QMetaObject::connectSlotsByName(this);
 }
 
