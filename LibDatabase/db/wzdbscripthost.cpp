@@ -10,6 +10,7 @@
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzurlcheck.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzid.h"
@@ -355,8 +356,7 @@ QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
         return context->argument(0);
     const std::string address = text(context, 0);
     const QUrl url(QString::fromStdString(address), QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto"))
+    if (WZUrlCheck::is_allowed(url, true))
         QDesktopServices::openUrl(url);
     else
         wzlog(wzlocation(__FILE__, __LINE__),

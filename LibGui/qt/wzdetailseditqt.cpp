@@ -11,10 +11,16 @@
 #include <QVBoxLayout>
 
 WZDetailsEditQt::WZDetailsEditQt(const std::string& text, const std::string& placeholder, QWidget* parent)
+    : WZDetailsEditQt(text, placeholder, parent, Form{"WZDetailsEditQt", 312, 357, "Edit Details"})
+{
+}
+
+WZDetailsEditQt::WZDetailsEditQt(const std::string& text, const std::string& placeholder, QWidget* parent,
+                                 const Form& form)
     : WZDialogQt(parent)
     , m_answered(false)
 {
-    start_form("WZDetailsEditQt", 312, 357, "Edit Details");
+    start_form(form.name, form.width, form.height, form.title);
     verticalLayout = tight_column(this, "verticalLayout");
     mButtonBox = raised_panel(new WZButtonBoxQt(this), "mButtonBox");
     verticalLayout->addWidget(mButtonBox);
@@ -62,7 +68,12 @@ std::ostream& operator<<(std::ostream& os, const WZDetailsEditQt& editor)
 int WZDetailsEditQt::start(const std::string& text, const std::string& placeholder, QWidget* parent,
                            const std::string& slot, QWidget* receiver)
 {
-    auto* editor = new WZDetailsEditQt(text, placeholder, parent);
+    WZ_RETURN_ON_WARN(run(new WZDetailsEditQt(text, placeholder, parent), slot, receiver));
+    return WZErrC_ok;
+}
+
+int WZDetailsEditQt::run(WZDetailsEditQt* editor, const std::string& slot, QWidget* receiver)
+{
     const int connected = WZ_PASS_ON(WZSlotQt(receiver, slot).connect(editor, "2details_finished(string)"));
     if (iswzwarn(connected)) {
         // Nothing could hear the answer: the editor is not shown.
@@ -93,6 +104,12 @@ void WZDetailsEditQt::cancel_pressed()
     finish(m_original, WZErrC_okCancel);
 }
 
+void WZDetailsEditQt::hand_over(const std::string& text)
+{
+    m_modified = text;
+    emit details_finished(m_modified);
+}
+
 void WZDetailsEditQt::finish(const std::string& text, int code)
 {
     // A second press (a click queued behind the first) must not answer
@@ -100,7 +117,6 @@ void WZDetailsEditQt::finish(const std::string& text, int code)
     if (m_answered)
         return;
     m_answered = true;
-    m_modified = text;
-    emit details_finished(m_modified);
+    hand_over(text);
     dialog_done(code, false);
 }

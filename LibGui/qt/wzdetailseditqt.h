@@ -49,12 +49,30 @@ public slots:
     void ok_pressed();
     void cancel_pressed();
 
+protected:
+    // An editor of this kind under another form name, size and title.
+    struct Form
+    {
+        const char* name;
+        int width;
+        int height;
+        const char* title;
+    };
+    WZDetailsEditQt(const std::string& text, const std::string& placeholder, QWidget* parent, const Form& form);
+    // Wires an editor's answer to the receiver's slot and runs it modally;
+    // an editor nothing can hear is not shown.
+    static int run(WZDetailsEditQt* editor, const std::string& slot, QWidget* receiver);
+    // Sends one text and keeps the editor open.
+    void hand_over(const std::string& text);
+
+    // The starting text, and the text last taken from the field.
+    std::string m_original;
+    std::string m_modified;
+
 private:
     // Sends the answer unless one was sent, then ends the editor.
     void finish(const std::string& text, int code);
 
-    std::string m_original;
-    std::string m_modified;
     std::string m_placeholder;
     bool m_answered;
 };
