@@ -7,6 +7,7 @@
 #include "LibDate/date/wzlocale.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzcomboboxqt.h"
+#include "LibGui/qt/wzentryfieldsqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
 
 #include <QHBoxLayout>
@@ -19,19 +20,6 @@ namespace {
 QString text_of(const WZDate& date, const char* format)
 {
     return QString::fromUtf8(date.to_string(format).c_str());
-}
-
-// The field's number, 0 when it is none or outside 0..limit.
-int read_field(const WZLineEditQt* field, int limit)
-{
-    const int value = field->text().toInt(nullptr, 10);
-    return value < 0 || value > limit ? 0 : value;
-}
-
-// A digit that no second digit could follow, or two digits.
-bool field_complete(const QString& text, int highestFirst)
-{
-    return (text.length() == 1 && text.toInt() > highestFirst) || text.length() >= 2;
 }
 
 } // namespace
@@ -51,34 +39,7 @@ void WZTimeSelectQt::setup_form()
         setObjectName("WZTimeSelectQt");
     resize(212, 32);
     setWindowTitle(tr("Form"));
-    m_form.horizontalLayout = new QHBoxLayout(this);
-    m_form.horizontalLayout->setObjectName("horizontalLayout");
-    m_form.horizontalLayout->setSpacing(0);
-    m_form.horizontalLayout->setContentsMargins(0, 0, 0, 0);
-    auto field = [this](const char* name, const char* placeholder) {
-        auto* edit = new WZLineEditQt(this);
-        edit->setObjectName(name);
-        edit->setMinimumSize(40, 0);
-        edit->setMaximumSize(50, QWIDGETSIZE_MAX);
-        edit->setInputMethodHints(Qt::ImhDigitsOnly);
-        edit->setMaxLength(2);
-        edit->setPlaceholderText(tr(placeholder));
-        m_form.horizontalLayout->addWidget(edit);
-        return edit;
-    };
-    auto label = [this](const char* name, const char* text) {
-        auto* separator = new QLabel(this);
-        separator->setObjectName(name);
-        separator->setText(tr(text));
-        m_form.horizontalLayout->addWidget(separator);
-        return separator;
-    };
-    m_form.hoursField = field("hoursField", "HH");
-    m_form.hoursSeparator = label("hoursSeparator", ":");
-    m_form.minutesField = field("minutesField", "MM");
-    m_form.minutesSeparator = label("minutesSeparator", ":");
-    m_form.secondsField = field("secondsField", "SS");
-    m_form.secondsSeparator = label("secondsSeparator", "");
+    WZEntryFieldsQt::build_hms_row(this, "WZTimeSelectQt", m_form);
     m_form.ampmCombo = new WZComboBoxQt(this);
     m_form.ampmCombo->setObjectName("ampmCombo");
     m_form.ampmCombo->addItem(tr("AM"));
@@ -190,9 +151,9 @@ int WZTimeSelectQt::read_display()
         m_date.set_blank();
         return WZErrC_ok;
     }
-    int hours = read_field(f.hoursField, 23);
-    const int minutes = read_field(f.minutesField, 59);
-    const int seconds = m_showSeconds ? read_field(f.secondsField, 59) : 0;
+    int hours = WZEntryFieldsQt::read_number(f.hoursField, 23);
+    const int minutes = WZEntryFieldsQt::read_number(f.minutesField, 59);
+    const int seconds = m_showSeconds ? WZEntryFieldsQt::read_number(f.secondsField, 59) : 0;
     if (!m_24hour) {
         if (f.ampmCombo->currentText() == "PM") {
             if (hours < 12)
@@ -215,14 +176,7 @@ int WZTimeSelectQt::read_display()
 
 void WZTimeSelectQt::set_focus()
 {
-    m_form.hoursField->setFocus(Qt::OtherFocusReason);
-    m_form.hoursField->selectAll();
-}
-
-void WZTimeSelectQt::move_to(WZLineEditQt* field)
-{
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
+    WZEntryFieldsQt::move_to(m_form.hoursField);
 }
 
 void WZTimeSelectQt::move_to_ampm(WZLineEditQt* from)
@@ -236,17 +190,17 @@ void WZTimeSelectQt::move_to_ampm(WZLineEditQt* from)
 void WZTimeSelectQt::on_hoursField_textChanged(const QString& text)
 {
     read_display();
-    if (field_complete(text, 2))
-        move_to(m_form.minutesField);
+    if (WZEntryFieldsQt::is_complete(text, 2))
+        WZEntryFieldsQt::move_to(m_form.minutesField);
     emit value_changed(QString());
 }
 
 void WZTimeSelectQt::on_minutesField_textChanged(const QString& text)
 {
     read_display();
-    if (field_complete(text, 5)) {
+    if (WZEntryFieldsQt::is_complete(text, 5)) {
         if (m_showSeconds)
-            move_to(m_form.secondsField);
+            WZEntryFieldsQt::move_to(m_form.secondsField);
         else if (!m_24hour)
             move_to_ampm(m_form.minutesField);
     }
@@ -256,7 +210,7 @@ void WZTimeSelectQt::on_minutesField_textChanged(const QString& text)
 void WZTimeSelectQt::on_secondsField_textChanged(const QString& text)
 {
     read_display();
-    if (field_complete(text, 5) && !m_24hour)
+    if (WZEntryFieldsQt::is_complete(text, 5) && !m_24hour)
         move_to_ampm(m_form.secondsField);
     emit value_changed(QString());
 }

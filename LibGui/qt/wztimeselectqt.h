@@ -2,13 +2,12 @@
 
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzduration.h"
+#include "LibGui/qt/wzentryfieldsqt.h"
 
 #include <QWidget>
 
 #include <iosfwd>
 
-class QHBoxLayout;
-class QLabel;
 class WZComboBoxQt;
 class WZLineEditQt;
 
@@ -44,15 +43,8 @@ public:
     void set_focus();
 
     // The child widgets, named as the slots below expect.
-    struct Form
+    struct Form : WZEntryFieldsQt::HmsRow
     {
-        QHBoxLayout* horizontalLayout;
-        WZLineEditQt* hoursField;
-        QLabel* hoursSeparator;
-        WZLineEditQt* minutesField;
-        QLabel* minutesSeparator;
-        WZLineEditQt* secondsField;
-        QLabel* secondsSeparator;
         WZComboBoxQt* ampmCombo;
     };
     const Form& form() const { return m_form; }
@@ -69,8 +61,6 @@ public slots:
 
 private:
     void setup_form();
-    // Focus to the field with all its text selected.
-    void move_to(WZLineEditQt* field);
     // The AM/PM selector, or on touch builds nowhere.
     void move_to_ampm(WZLineEditQt* from);
 
