@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include <memory>
@@ -421,4 +422,34 @@ TEST_F(RepeatDialogTest, EscapeOnADetailPageIsDoneAndOnTheSummaryCancel)
     escape();
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(m_repeat, m_before);
+}
+
+TEST_F(RepeatFormTest, TheSummaryShowsOnlyTheRowsTheTypeUses)
+{
+    const struct {
+        const char* name;
+        const char* rule;
+        std::vector<const char*> shown;
+    } rows[] = {
+        {"not repeating", "T=0;", {"repeatCombo"}},
+        {"seconds", "T=1@N=90;", {"repeatCombo", "hmsField", "startRepField", "endRepField", "excludeField"}},
+        {"weeks with times", "T=3@N=2@D=1,3@A=32400;",
+         {"repeatCombo", "everyField", "onField", "atField", "startRepField", "endRepField", "excludeField"}},
+        {"set dates", "T=7;", {"repeatCombo", "onField"}},
+    };
+    const char* all[] = {"repeatCombo",   "hmsField",    "everyField",    "onField",     "atField",
+                         "forField",      "openField",   "repStartField", "repDueField", "startRepField",
+                         "endRepField",   "excludeField"};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Times of day are offered when the application's rules are timed.
+        open(ranged(row.rule, WZDateRepeat::E_RangeDue));
+        for (const char* name : all) {
+            const bool expected =
+                std::find_if(row.shown.begin(), row.shown.end(),
+                             [name](const char* shown) { return std::string(shown) == name; }) != row.shown.end();
+            EXPECT_EQ(!child<QWidget>(name)->isHidden(), expected) << name;
+        }
+        EXPECT_FALSE(child<QPushButton>("sequenceButton")->isHidden());
+    }
 }
