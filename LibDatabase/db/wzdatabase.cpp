@@ -575,12 +575,13 @@ int WZDatabase::complete_operation(const std::string& operation)
     return WZErrC_ok;
 }
 
-// The object that an edit, commit or revert names, in a loaded database.
+// The object that an edit, commit or revert names, in a loaded database:
+// the database's own id names its record (its scripts, its note links).
 int WZDatabase::find_for_edit(int id, WZDBObject*& object) const
 {
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
-    object = get_object_by_id(id);
+    object = id == get_id() ? const_cast<WZDatabase*>(this) : get_object_by_id(id);
     if (object == nullptr)
         return wzerror(WZErrC_ObjectIdNotFound, WZ_HERE, "Could not edit - Object ID %d not found.", id);
     return WZErrC_ok;
@@ -602,8 +603,12 @@ int WZDatabase::commit_object(int id, const std::string& operation)
 {
     WZDBObject* object = nullptr;
     WZ_RETURN_ON_WARN(find_for_edit(id, object));
-    WZ_RETURN_ON_WARN(update_vars(id, true));
-    WZ_RETURN_ON_WARN(object->run_trigger_script(WZDBObject::C_EditTrigger));
+    // The database record holds no variables, and its trigger would run the
+    // edit trigger of every object of the document.
+    if (object != this) {
+        WZ_RETURN_ON_WARN(update_vars(id, true));
+        WZ_RETURN_ON_WARN(object->run_trigger_script(WZDBObject::C_EditTrigger));
+    }
     WZ_RETURN_ON_WARN(object->commit());
     if (!operation.empty())
         WZ_RETURN_ON_WARN(complete_operation(operation));
@@ -615,7 +620,11 @@ int WZDatabase::revert_object(int id)
     WZDBObject* object = nullptr;
     WZ_RETURN_ON_WARN(find_for_edit(id, object));
     const OperationScope scope(impl->m_operationDepth);
+    // The record's copy carries the next free id of when the edit began: an
+    // id handed out since must not be handed out again.
+    const int uniqueId = impl->m_uniqueId;
     WZ_RETURN_ON_WARN(object->revert());
+    impl->m_uniqueId = std::max(impl->m_uniqueId, uniqueId);
     if (object->get_created())
         WZ_RETURN_ON_WARN(delete_object(id, "Cancel object creation"));
     return WZErrC_ok;
@@ -623,6 +632,8 @@ int WZDatabase::revert_object(int id)
 
 bool WZDatabase::object_edited() const
 {
+    if (is_edited())
+        return true;
     for (int i = 0; i < impl->m_object.size(); ++i)
         if (impl->m_object[i]->is_edited())
             return true;
@@ -936,6 +947,34 @@ int WZDatabase::add_note(const std::string& text)
 int WZDatabase::delete_note(int id)
 {
     WZ_RETURN_ON_WARN(delete_object(id, "Delete note"));
+    return WZErrC_ok;
+}
+
+int WZDatabase::delete_script(int objectId, int index, const std::string& operation)
+{
+    WZDBObject* object = nullptr;
+    WZ_RETURN_ON_WARN(find_for_edit(objectId, object));
+    if (object->get_script_no(index) == nullptr)
+        return WZErrC_ok;
+    WZ_RETURN_ON_WARN(edit_object(objectId, /*created=*/false, -1));
+    // From here the edit is ended on every way out: committed, or reverted
+    // so that the object is neither left locked nor half changed.
+    try {
+        int ret = WZ_PASS_ON(object->remove_script(index));
+        if (!iswzwarn(ret)) {
+            object->mark_changed(WZ_HERE, true);
+            ret = WZ_PASS_ON(commit_object(objectId, operation));
+        }
+        if (iswzwarn(ret)) {
+            if (object->is_edited())
+                WZ_CATCH_VALUE(revert_object(objectId));
+            return ret;
+        }
+    } catch (WZErrDetails& caught) {
+        if (object->is_edited())
+            WZ_CATCH_VALUE(revert_object(objectId));
+        wz_throw_on(caught, WZ_HERE);
+    }
     return WZErrC_ok;
 }
 

@@ -116,9 +116,13 @@ public:
     // them are journalled first as a step that cannot be undone.
     int complete_operation(const std::string& operation);
     int resolve_containers();
+    // An edit of one object: the database's own id edits the database
+    // record (its own scripts among its data), whose commit updates no
+    // variables and runs no trigger.
     int edit_object(int id, bool created, int lockId);
     int commit_object(int id, const std::string& operation);
     int revert_object(int id);
+    // True while an object or the database record is being edited.
     bool object_edited() const;
 
     // Cloning, replacing, renumbering, merging and re-parenting.
@@ -205,6 +209,13 @@ public:
     // Runs the trigger script of the event on every living object that can
     // run scripts (the database object's own scripts are not run).
     int run_trigger_script(const std::string& event) override;
+    // Removes the script of that index from the object's own scripts (the
+    // database's own id: from the database record's) as the one undoable
+    // operation named: the object is edited, marked changed and committed,
+    // so the journal and the next save keep the removal and Undo brings
+    // the script back. An index out of range changes nothing and records
+    // no step; an object already being edited is refused (not locked).
+    int delete_script(int objectId, int index, const std::string& operation);
     // A scratch database (a save's verification copy, and later imports,
     // templates and pulled copies) runs no script.
     void set_scratch(bool scratch);

@@ -507,6 +507,137 @@ TEST(WZObjectScripts, StartUpRunsTheTriggersOfEveryLivingObjectButNotTheDatabase
     EXPECT_EQ(db.get_var_by_tag("ran", false)->get_value(), "no");
 }
 
+namespace {
+
+std::string script_names(const WZDBObject& owner)
+{
+    std::string names;
+    for (int i = 0; i < owner.get_nscripts(); ++i)
+        names += owner.get_script_no(i)->get_name() + ",";
+    return names;
+}
+
+// Creates the document in the test folder with one plain object, which it
+// returns.
+WZDBObject* one_object_doc(WZDatabase& db, const std::string& path)
+{
+    EXPECT_EQ(db.create(path, true), WZErrC_ok);
+    dbtest::add_objects(db, 1);
+    return db.get_object_by_index(db.get_nobjects() - 1);
+}
+
+} // namespace
+
+TEST(WZObjectScripts, DeletingAScriptIsOneUndoableStepThatTheJournalAndASaveKeep)
+{
+    // The object's own scripts and the database record's own scripts.
+    for (const bool ofDatabase : {false, true}) {
+        SCOPED_TRACE(ofDatabase ? "the database record" : "an object");
+        wztest::TestClock clock;
+        const std::string path = wztest::temp_dir() + (ofDatabase ? "/dbdelete.zavozar" : "/objdelete.zavozar");
+        int ownerId = -1;
+        {
+            WZDatabase db("T");
+            WZDBObject* owner = one_object_doc(db, path);
+            if (ofDatabase)
+                owner = &db;
+            ownerId = owner->get_id();
+            for (const char* name : {"A", "B", "C"})
+                add_script(*owner, name, "");
+            owner->mark_changed("test", true);
+            ASSERT_EQ(db.complete_operation("Add scripts"), WZErrC_ok);
+
+            ASSERT_EQ(db.delete_script(ownerId, 1, "Delete Script"), WZErrC_ok);
+            owner = ofDatabase ? static_cast<WZDBObject*>(&db) : db.get_object_by_id(ownerId);
+            EXPECT_EQ(script_names(*owner), "A,C,");
+            EXPECT_EQ(db.get_undo_operation(), "Delete Script");
+            EXPECT_FALSE(db.object_edited());
+            // The journal holds the step: a copy read from it sees it.
+            {
+                WZDatabase copy("T");
+                ASSERT_EQ(copy.read(path, /*keepPartial=*/true, /*replayPartial=*/true), WZErrC_ok);
+                const WZDBObject* read = ofDatabase ? &copy : copy.get_object_by_id(ownerId);
+                ASSERT_NE(read, nullptr);
+                EXPECT_EQ(script_names(*read), "A,C,");
+            }
+            ASSERT_EQ(db.undo(), WZErrC_ok);
+            owner = ofDatabase ? static_cast<WZDBObject*>(&db) : db.get_object_by_id(ownerId);
+            EXPECT_EQ(script_names(*owner), "A,B,C,");
+            EXPECT_EQ(db.get_undo_operation(), "Add scripts");
+            ASSERT_EQ(db.redo(), WZErrC_ok);
+            ASSERT_EQ(db.save(false, false, false), WZErrC_ok);
+            ASSERT_EQ(db.unload(), WZErrC_ok);
+        }
+        WZDatabase db("T");
+        ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+        const WZDBObject* owner = ofDatabase ? &db : db.get_object_by_id(ownerId);
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(script_names(*owner), "A,C,");
+    }
+}
+
+TEST(WZObjectScripts, ADeletionThatCannotHappenChangesNothingAndRecordsNoStep)
+{
+    wztest::TestClock clock;
+    WZDatabase db("T");
+    WZDBObject* object = one_object_doc(db, wztest::temp_dir() + "/nodelete.zavozar");
+    add_script(*object, "A", "");
+    object->mark_changed("test", true);
+    ASSERT_EQ(db.complete_operation("Add script"), WZErrC_ok);
+    for (const int index : {-1, 1}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(db.delete_script(object->get_id(), index, "Delete Script"), WZErrC_ok);
+        EXPECT_EQ(script_names(*object), "A,");
+        EXPECT_EQ(db.get_undo_operation(), "Add script");
+        EXPECT_FALSE(object->is_edited());
+    }
+    // An object open in an editor is refused and stays in that edit.
+    ASSERT_EQ(db.edit_object(object->get_id(), false, -1), WZErrC_ok);
+    EXPECT_NE(dbtest::value_of([&] { return db.delete_script(object->get_id(), 0, "Delete Script"); }), WZErrC_ok);
+    get_wzerror()->clear_all();
+    EXPECT_EQ(script_names(*object), "A,");
+    EXPECT_TRUE(object->is_edited());
+    EXPECT_EQ(db.get_undo_operation(), "Add script");
+    ASSERT_EQ(db.revert_object(object->get_id()), WZErrC_ok);
+    // An unknown object is an error, not a silent success.
+    EXPECT_NE(dbtest::value_of([&] { return db.delete_script(9999, 0, "Delete Script"); }), WZErrC_ok);
+    get_wzerror()->clear_all();
+}
+
+TEST(WZObjectScripts, TheDatabaseRecordIsEditedLikeAnObjectWithoutRunningTriggers)
+{
+    wztest::TestClock clock;
+    WZDatabase db("T");
+    WZDBObject* object = one_object_doc(db, wztest::temp_dir() + "/recordedit.zavozar");
+    object->add_var(new WZVariable("ran", "no", true));
+    add_script(*object, "on_edit", "WZSet('ran', 'yes');");
+    add_script(db, "Kept", "var k = 1;");
+    db.mark_changed("test", true);
+    ASSERT_EQ(db.complete_operation("Add scripts"), WZErrC_ok);
+    const int nextId = db.next_id();
+
+    // Revert puts the record back; an id handed out meanwhile stays used.
+    ASSERT_EQ(db.edit_object(db.get_id(), false, -1), WZErrC_ok);
+    EXPECT_TRUE(db.object_edited());
+    db.get_script_no(0)->set_script("changed");
+    add_script(db, "Extra", "");
+    const int allocated = db.allocate_id();
+    ASSERT_EQ(db.revert_object(db.get_id()), WZErrC_ok);
+    EXPECT_FALSE(db.object_edited());
+    EXPECT_EQ(script_names(db), "Kept,");
+    EXPECT_EQ(db.get_script_no(0)->get_script(), "var k = 1;");
+    EXPECT_GT(db.next_id(), allocated);
+    EXPECT_GE(allocated, nextId);
+
+    // A commit is one step and runs no object's edit trigger.
+    ASSERT_EQ(db.edit_object(db.get_id(), false, -1), WZErrC_ok);
+    add_script(db, "Extra", "");
+    ASSERT_EQ(db.commit_object(db.get_id(), "Edit script"), WZErrC_ok);
+    EXPECT_EQ(script_names(db), "Kept,Extra,");
+    EXPECT_EQ(db.get_undo_operation(), "Edit script");
+    EXPECT_EQ(object->get_var_by_tag("ran", false)->get_value(), "no");
+}
+
 // ---------------------------------------------------------------- bounds
 
 // WZCallSelf recursion nested engines without bound until the stack ran out.
