@@ -480,7 +480,7 @@ bool quit(const Desk& desk, QProcess& program, const std::string& main)
 
 } // namespace
 
-TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
+TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
 {
     for (const char* tool : {"xvfb-run", "xdotool", "import"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
