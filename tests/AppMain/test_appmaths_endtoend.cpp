@@ -7,7 +7,9 @@
 // running program, journal included) holds every run closed more than a
 // second before the kill; the restart goes on as the next seed's program,
 // and after the last one's Quit the saved document still holds them all.
-// Skipped when xvfb-run, xdotool or ImageMagick's import is missing.
+// A click while a panel slides is swallowed by the panel manager, so every
+// click waits for the screen to hold still and is repeated when it changed
+// nothing. Skipped when xvfb-run, xdotool or ImageMagick's import is missing.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -26,6 +28,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <chrono>
@@ -41,9 +44,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Each seed kills 0.2 to 4 s after the filled window: before the first Go,
-// while answers are typed, while a Close is journalled, between runs.
+// Each seed kills between 0.2 s after the filled window and the time of
+// C_RunsToKill runs as the set-up's run took (at least 4 s): before the
+// first Go, while answers are typed, while a Close is journalled, between
+// runs. The machine's speed sets how long a run takes.
 const int C_Seeds = 10;
+const double C_RunsToKill = 2.5;
 // The window's layout at its own size (895 x 706), placed at 0,0 (there is
 // no window manager): the Set exercises button, the 7 of the editor's
 // tables, the first row's Go (or Again) button.
@@ -54,6 +60,20 @@ const int C_GoX = 41, C_GoY = 117;
 // The answers of "7 times tables" in order, typed as one stream: each
 // right answer moves the focus on to the next row.
 const char* const C_Answers = "71421283542495663707784";
+// The virtual screen, and a band across all of it through the windows' top
+// strips (the main window's buttons, the list's header, the editor's type,
+// the practice window's status): every slide of a panel changes it, and no
+// text caret blinks in it.
+const char* const C_Screen = "1024x768x24";
+const char* const C_Band = "1024x33+0+28";
+// The top left, where the main window's Help button (blue) gives way to
+// the practice window's status field (white).
+const char* const C_Top = "17x9+19+36";
+// Longer than a slide (250 ms): a band unchanged over this long is still.
+const double C_StillSeconds = 0.4;
+// A click that changed nothing within this long is given again.
+const double C_ClickSeconds = 6;
+const int C_Clicks = 3;
 
 double seconds_since(Clock::time_point start)
 {
@@ -82,7 +102,7 @@ public:
         const std::string dir = wztest::temp_dir();
         m_info = QString::fromStdString(dir + "/display");
         m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_xvfb.start("xvfb-run", {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c",
+        m_xvfb.start("xvfb-run", {"-a", "-s", QString("-screen 0 ") + C_Screen, "sh", "-c",
                                   "echo \"$DISPLAY $XAUTHORITY $$\" > " + m_info + "; exec sleep 3600"});
         if (!m_xvfb.waitForStarted(10000))
             return false;
@@ -183,19 +203,9 @@ public:
     Top top() const
     {
         Top seen;
-        QProcess grab;
-        grab.setProcessEnvironment(m_env);
-        grab.start("import", {"-window", "root", "-crop", "17x9+19+36", "-depth", "8", "ppm:-"});
-        if (!grab.waitForFinished(20000))
-            return seen;
-        const QByteArray image = grab.readAllStandardOutput();
-        // "P6\n17 9\n255\n" and then the pixels.
-        int newlines = 0, at = 0;
-        while (at < image.size() && newlines < 3)
-            if (image[at++] == '\n')
-                ++newlines;
+        const QByteArray image = grab(C_Top);
         for (const auto& point : {std::make_pair(0, 8), std::make_pair(16, 8), std::make_pair(8, 0)}) {
-            const int offset = at + 3 * (point.second * 17 + point.first);
+            const int offset = 3 * (point.second * 17 + point.first);
             if (offset + 2 >= image.size())
                 return Top();
             const int r = static_cast<unsigned char>(image[offset]);
@@ -208,6 +218,70 @@ public:
     }
     bool main_shown() const { return top().sky == 3; }
     bool practice_shown() const { return top().white == 3; }
+
+    // The screen's pixels in the crop ("WxH+X+Y"), 3 bytes each; empty when
+    // the grab failed.
+    QByteArray grab(const QString& crop) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_env);
+        tool.start("import", {"-window", "root", "-crop", crop, "-depth", "8", "rgb:-"});
+        if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
+            return QByteArray();
+        return tool.readAllStandardOutput();
+    }
+    // Whether the crop now differs from before (a failed grab is no change).
+    bool changed(const QString& crop, const QByteArray& before) const
+    {
+        const QByteArray now = grab(crop);
+        return !now.isEmpty() && now != before;
+    }
+    // Waits until the crop holds still for longer than a slide: a click
+    // while a panel slides is swallowed. False when it never did, or at
+    // the stop.
+    bool settle(const QString& crop, const std::atomic<bool>& stop, double seconds = 30) const
+    {
+        QByteArray last = grab(crop);
+        Clock::time_point grabbed = Clock::now();
+        const bool still = wait_for(
+            [&] {
+                if (stop)
+                    return true;
+                // From the end of one grab to the start of the next.
+                if (seconds_since(grabbed) < C_StillSeconds)
+                    return false;
+                const QByteArray now = grab(crop);
+                grabbed = Clock::now();
+                if (!now.isEmpty() && now == last)
+                    return true;
+                last = now;
+                return false;
+            },
+            seconds);
+        return still && !stop;
+    }
+    // A click on a still screen, given again (up to C_Clicks times) while
+    // the watched crop stays as it was; true once it changed.
+    bool click_until_changed(const std::string& window, int x, int y, const QString& watch,
+                             const std::atomic<bool>& stop) const
+    {
+        for (int i = 0; i < C_Clicks && !stop; ++i) {
+            if (!settle(C_Band, stop))
+                return false;
+            const QByteArray before = grab(watch);
+            click(window, x, y);
+            if (wait_for([&] { return stop || changed(watch, before); }, C_ClickSeconds))
+                return !stop;
+        }
+        return false;
+    }
+    // Keys, then the band changed (a panel came or went) and holds still.
+    bool keys_then_settle(const QStringList& keys, const std::atomic<bool>& stop, double seconds = 30) const
+    {
+        const QByteArray before = grab(C_Band);
+        this->keys(keys);
+        return wait_for([&] { return stop || changed(C_Band, before); }, seconds) && settle(C_Band, stop);
+    }
     // With WZTEST_SCREENS naming a folder, the screen goes there as
     // <name>.png: what a failure looked like.
     void keep_screen(const std::string& name) const
@@ -219,6 +293,23 @@ public:
         grab.setProcessEnvironment(m_env);
         grab.start("import", {"-window", "root", folder + "/" + QString::fromStdString(name) + ".png"});
         grab.waitForFinished(20000);
+    }
+    // With WZTEST_SCREENS naming a folder, a program that hangs leaves
+    // there its threads' stacks as <name>.bt (when gdb is at hand) and the
+    // home it ran on as <name>-home.
+    void keep_program(const std::string& name, const QProcess& program) const
+    {
+        const QString folder = qEnvironmentVariable("WZTEST_SCREENS");
+        if (folder.isEmpty())
+            return;
+        const QString kept = folder + "/" + QString::fromStdString(name);
+        if (program.state() != QProcess::NotRunning && !QStandardPaths::findExecutable("gdb").isEmpty()) {
+            QProcess gdb;
+            gdb.setStandardOutputFile(kept + ".bt");
+            gdb.start("gdb", {"-p", QString::number(program.processId()), "-batch", "-ex", "thread apply all bt"});
+            gdb.waitForFinished(60000);
+        }
+        QProcess::execute("cp", {"-a", QString::fromStdString(m_home), kept + "-home"});
     }
     bool locked() const
     {
@@ -237,6 +328,19 @@ private:
     std::string m_home;
     QProcessEnvironment m_env;
 };
+
+// The program's state for a failure's message: still running, or how it
+// ended, with what it wrote.
+std::string program_state(QProcess& program)
+{
+    const std::string output = program.readAll().toStdString();
+    if (program.state() != QProcess::NotRunning)
+        return "the program runs; it wrote: " + output;
+    const std::string how = program.exitStatus() == QProcess::CrashExit
+                                ? "crashed"
+                                : "exited with " + std::to_string(program.exitCode());
+    return "the program " + how + "; it wrote: " + output;
+}
 
 // Waits for the main window, loaded, with its picture; a "Temp Files"
 // question on the way is answered Delete. The main window's id, or empty
@@ -276,29 +380,34 @@ std::string reach_filled_window(const Desk& desk, QProcess& program, std::string
     if (!reached) {
         const Desk::Top seen = desk.top();
         why = "the filled window did not come (main window " + main + ", lock " + (desk.locked() ? "held" : "free")
-              + ", white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + ")";
+              + ", white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + "); "
+              + program_state(program);
         desk.keep_screen("not-filled");
+        desk.keep_program("not-filled", program);
     }
     return why.empty() ? main : std::string();
 }
 
 // One run from the main window: Go (or Again) on the first row, every
-// answer, Close. Empty, or the step that did not show; a kill (killed set)
-// ends the waits at once.
+// answer, Close. Empty, or the step that did not show (the screen kept as
+// <step>.png); a kill (killed set) ends the waits at once.
 std::string answer_a_run(const Desk& desk, const std::string& main, const std::atomic<bool>& killed)
 {
-    desk.click(main, C_GoX, C_GoY);
-    if (!wait_for([&] { return killed || desk.practice_shown(); }, 20) || killed) {
+    const auto failed = [&](const std::string& step) {
+        if (killed)
+            return step;
+        desk.keep_screen(step);
         const Desk::Top seen = desk.top();
-        return "no practice window (white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + ")";
-    }
+        return step + " (white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + ")";
+    };
+    if (!desk.click_until_changed(main, C_GoX, C_GoY, C_Top, killed)
+        || !wait_for([&] { return killed || desk.practice_shown(); }, 20) || killed)
+        return failed("no-practice-window");
     desk.focus(main);
     desk.type(C_Answers);
     desk.keys({"Return"}); // Close, the default button once the run is finished
-    if (!wait_for([&] { return killed || desk.main_shown(); }, 20) || killed) {
-        const Desk::Top seen = desk.top();
-        return "the run did not close (white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + ")";
-    }
+    if (!wait_for([&] { return killed || desk.main_shown(); }, 20) || killed)
+        return failed("run-not-closed");
     return std::string();
 }
 
@@ -371,10 +480,7 @@ bool quit(const Desk& desk, QProcess& program, const std::string& main)
 
 } // namespace
 
-// Disabled: with this week's framework additions merged, the set-up steps
-// reach the first run with no row to press Go on (the clicks are placed by
-// pixel); the positions are to be checked again before it runs in CI.
-TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
+TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
 {
     for (const char* tool : {"xvfb-run", "xdotool", "import"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
@@ -382,6 +488,7 @@ TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheR
     XServer x;
     ASSERT_TRUE(x.start()) << "no virtual X server";
     const Desk desk(x, wztest::temp_dir());
+    double killBy = 0;
 
     // First run: the stand-in's "Create a new file", then Set exercises,
     // Add, tick 7, Ok, and Close, which plans the session.
@@ -400,17 +507,21 @@ TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheR
         const size_t widthAt = geometry.find("WIDTH=");
         ASSERT_NE(widthAt, std::string::npos) << geometry;
         const int width = std::stoi(geometry.substr(widthAt + 6));
-        desk.click(main, width - C_SetExercisesFromRight, C_StripY);
-        QThread::msleep(1500); // the list slides in
+        const std::atomic<bool> never(false);
+        ASSERT_TRUE(desk.click_until_changed(main, width - C_SetExercisesFromRight, C_StripY, C_Band, never))
+            << "the exercise list did not open; " << program_state(program);
         desk.focus(main);
-        desk.keys({"ctrl+i"}); // Add
-        QThread::msleep(1500); // the editor slides in
-        desk.click(main, C_SevenX, C_SevenY);
-        desk.keys({"ctrl+Return"}); // Ok
-        QThread::msleep(1000);
-        desk.keys({"Escape"}); // Close the list
+        ASSERT_TRUE(desk.keys_then_settle({"ctrl+i"}, never)) << "Add opened no editor; " << program_state(program);
+        // The tick changes the box around the click.
+        const QString seven = QString("21x21+%1+%2").arg(C_SevenX - 10).arg(C_SevenY - 10);
+        ASSERT_TRUE(desk.click_until_changed(main, C_SevenX, C_SevenY, seven, never))
+            << "7 was not ticked; " << program_state(program);
+        ASSERT_TRUE(desk.keys_then_settle({"ctrl+Return"}, never)) << "Ok did not close the editor";
+        ASSERT_TRUE(desk.keys_then_settle({"Escape"}, never)) << "Escape did not close the list";
         ASSERT_TRUE(wait_for([&] { return desk.main_shown(); }, 30)) << "the main window shows again";
-        ASSERT_EQ(answer_a_run(desk, main, std::atomic<bool>(false)), "") << "the first run";
+        const Clock::time_point runStart = Clock::now();
+        ASSERT_EQ(answer_a_run(desk, main, never), "") << "the first run; " << program_state(program);
+        killBy = std::max(4.0, C_RunsToKill * seconds_since(runStart));
         ASSERT_TRUE(quit(desk, program, main)) << program.readAll().toStdString();
     }
     int safe = complete_runs_in(desk);
@@ -422,11 +533,12 @@ TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheR
     std::string why;
     std::string main = reach_filled_window(desk, *program, why);
     ASSERT_FALSE(main.empty()) << why;
+    std::printf("kills up to %.1f s after the filled window\n", killBy);
 
     for (int seed = 1; seed <= C_Seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(static_cast<unsigned>(seed));
-        const double killAfter = std::uniform_real_distribution<double>(0.2, 4.0)(random);
+        const double killAfter = std::uniform_real_distribution<double>(0.2, killBy)(random);
         const Clock::time_point seedStart = Clock::now();
 
         // Runs until the kill; a run counts once its Close was pressed.
@@ -444,7 +556,7 @@ TEST(AppMathsEndToEnd, DISABLED_EveryRunClosedASecondBeforeAKillIsThereAfterTheR
             const std::string failed = answer_a_run(desk, main, killed);
             if (!failed.empty()) {
                 // Only the kill may stop a run.
-                EXPECT_TRUE(killed) << failed;
+                EXPECT_TRUE(killed) << failed << "; " << program_state(*program);
                 break;
             }
             closed.push_back(Clock::now());
