@@ -50,6 +50,18 @@ std::unique_ptr<WZDatabase> make_db(int count)
     return db;
 }
 
+// The size searched and the matches found: a search that found nothing
+// would time nothing worth knowing.
+void count(benchmark::State& state, const WZSearchFieldQt& bar)
+{
+    WZQueryResult result;
+    bar.fill_results(result);
+    if (result.get_nids() == 0)
+        state.SkipWithError("the phrase found nothing");
+    state.counters["objects"] = static_cast<double>(state.range(0));
+    state.counters["matches"] = static_cast<double>(result.get_nids());
+}
+
 // Each iteration types the phrase anew and presses once: a new query.
 void new_search(benchmark::State& state, const char* phrase)
 {
@@ -61,7 +73,7 @@ void new_search(benchmark::State& state, const char* phrase)
         bar.searchField->setText(phrase);
         bar.on_searchButton_pressed();
     }
-    state.counters["objects"] = static_cast<double>(state.range(0));
+    count(state, bar);
 }
 
 void BM_FreeTextSearch(benchmark::State& state)
@@ -85,7 +97,7 @@ void BM_FurtherPress(benchmark::State& state)
     bar.start(*db, "task", "name", "teal c++");
     for (auto _ : state)
         bar.on_searchButton_pressed();
-    state.counters["objects"] = static_cast<double>(state.range(0));
+    count(state, bar);
 }
 
 BENCHMARK(BM_FreeTextSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
