@@ -1,7 +1,8 @@
 // The search bar over 10 000 and 100 000 objects of five variables
-// (offscreen): a new free-text search (meant to stay under 500 ms), a
-// further press stepping to the next match (under 1 ms), and spec and
-// variable searches (under 300 ms). The two sizes show the growth.
+// (offscreen): a new free-text search (meant to stay under 500 ms, also
+// when every object matches), a further press stepping to the next match
+// (under 1 ms), and spec and variable searches (under 300 ms). The two
+// sizes show the growth.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainer.h"
@@ -80,6 +81,12 @@ void BM_FreeTextSearch(benchmark::State& state)
 {
     new_search(state, "teal C++");
 }
+// The broadest free text: every object's name holds it, so the whole
+// result table is filled as well.
+void BM_FreeTextSearchEveryObject(benchmark::State& state)
+{
+    new_search(state, "TASK");
+}
 void BM_SpecSearch(benchmark::State& state)
 {
     new_search(state, "$<Spec>=Task");
@@ -101,6 +108,7 @@ void BM_FurtherPress(benchmark::State& state)
 }
 
 BENCHMARK(BM_FreeTextSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FreeTextSearchEveryObject)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SpecSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VariableSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FurtherPress)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Iterations(1000);
