@@ -1,7 +1,8 @@
 // The search bar over 10 000 and 100 000 objects of five variables
-// (offscreen): a new free-text search (meant to stay under 500 ms), a
-// further press stepping to the next match (under 1 ms), and spec and
-// variable searches (under 300 ms). The two sizes show the growth.
+// (offscreen): a new free-text search (meant to stay under 500 ms, also
+// when every object matches), a further press stepping to the next match
+// (under 1 ms), and spec and variable searches (under 300 ms). The two
+// sizes show the growth.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainer.h"
@@ -50,6 +51,18 @@ std::unique_ptr<WZDatabase> make_db(int count)
     return db;
 }
 
+// The size searched and the matches found: a search that found nothing
+// would time nothing worth knowing.
+void count(benchmark::State& state, const WZSearchFieldQt& bar)
+{
+    WZQueryResult result;
+    bar.fill_results(result);
+    if (result.get_nids() == 0)
+        state.SkipWithError("the phrase found nothing");
+    state.counters["objects"] = static_cast<double>(state.range(0));
+    state.counters["matches"] = static_cast<double>(result.get_nids());
+}
+
 // Each iteration types the phrase anew and presses once: a new query.
 void new_search(benchmark::State& state, const char* phrase)
 {
@@ -61,12 +74,18 @@ void new_search(benchmark::State& state, const char* phrase)
         bar.searchField->setText(phrase);
         bar.on_searchButton_pressed();
     }
-    state.counters["objects"] = static_cast<double>(state.range(0));
+    count(state, bar);
 }
 
 void BM_FreeTextSearch(benchmark::State& state)
 {
     new_search(state, "teal C++");
+}
+// The broadest free text: every object's name holds it, so the whole
+// result table is filled as well.
+void BM_FreeTextSearchEveryObject(benchmark::State& state)
+{
+    new_search(state, "TASK");
 }
 void BM_SpecSearch(benchmark::State& state)
 {
@@ -85,10 +104,11 @@ void BM_FurtherPress(benchmark::State& state)
     bar.start(*db, "task", "name", "teal c++");
     for (auto _ : state)
         bar.on_searchButton_pressed();
-    state.counters["objects"] = static_cast<double>(state.range(0));
+    count(state, bar);
 }
 
 BENCHMARK(BM_FreeTextSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FreeTextSearchEveryObject)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SpecSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VariableSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FurtherPress)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Iterations(1000);

@@ -4,47 +4,69 @@
 #include <QString>
 #include <ostream>
 
-namespace {
-
-bool exact_match(const std::string& pattern, const std::string& text, QRegExp::PatternSyntax syntax,
-                 Qt::CaseSensitivity sensitivity)
-{
-    // Both texts end at their first NUL byte, as C strings would.
-    QRegExp expression(QString::fromUtf8(pattern.c_str()), sensitivity, syntax);
-    return expression.exactMatch(QString::fromUtf8(text.c_str()));
-}
-
-} // namespace
-
-WZRegExp::WZRegExp() = default;
-WZRegExp::WZRegExp(const WZRegExp&)
+WZRegExp::WZRegExp()
+    : WZRegExp(std::string(), false, true)
 {
 }
+
+WZRegExp::WZRegExp(const std::string& pattern, bool wildcard, bool case_sensitive)
+{
+    compile(pattern, wildcard, case_sensitive);
+}
+
+WZRegExp::WZRegExp(const WZRegExp& other)
+    : WZRegExp(other.m_pattern, other.m_wildcard, other.m_caseSensitive)
+{
+}
+
 WZRegExp::~WZRegExp() = default;
 
-WZRegExp& WZRegExp::operator=(const WZRegExp&)
+WZRegExp& WZRegExp::operator=(const WZRegExp& other)
 {
+    if (this == &other)
+        return *this;
+    compile(other.m_pattern, other.m_wildcard, other.m_caseSensitive);
     return *this;
 }
 
-bool WZRegExp::operator==(const WZRegExp&) const
+bool WZRegExp::operator==(const WZRegExp& other) const
 {
-    return true;
+    return m_pattern == other.m_pattern && m_wildcard == other.m_wildcard && m_caseSensitive == other.m_caseSensitive;
 }
 
 void WZRegExp::set_defaults(bool)
 {
+    compile(std::string(), false, true);
+}
+
+void WZRegExp::compile(const std::string& pattern, bool wildcard, bool case_sensitive)
+{
+    m_pattern = pattern;
+    m_wildcard = wildcard;
+    m_caseSensitive = case_sensitive;
+    // The pattern ends at its first NUL byte, as a C string would.
+    m_compiled = std::make_unique<QRegExp>(QString::fromUtf8(pattern.c_str()),
+                                           case_sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive,
+                                           wildcard ? QRegExp::Wildcard : QRegExp::RegExp);
+}
+
+bool WZRegExp::matches(const std::string& text) const
+{
+    // The text ends at its first NUL byte, as the pattern does.
+    return m_compiled->exactMatch(QString::fromUtf8(text.c_str()));
 }
 
 bool WZRegExp::match_regex(const std::string& pattern, const std::string& text, bool wildcard, bool case_sensitive)
 {
-    return exact_match(pattern, text, wildcard ? QRegExp::Wildcard : QRegExp::RegExp,
-                       case_sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    thread_local WZRegExp t_last;
+    if (t_last.m_pattern != pattern || t_last.m_wildcard != wildcard || t_last.m_caseSensitive != case_sensitive)
+        t_last.compile(pattern, wildcard, case_sensitive);
+    return t_last.matches(text);
 }
 
 bool WZRegExp::match_filespec(const std::string& pattern, const std::string& text)
 {
-    return exact_match(pattern, text, QRegExp::Wildcard, Qt::CaseSensitive);
+    return match_regex(pattern, text, /*wildcard=*/true, /*case_sensitive=*/true);
 }
 
 std::ostream& WZRegExp::dump(std::ostream& os, int indent) const

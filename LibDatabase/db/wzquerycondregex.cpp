@@ -1,7 +1,6 @@
 #include "LibDatabase/db/wzquerycondregex.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibCore/textstr/wzregexp.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 
@@ -9,12 +8,20 @@
 
 static WZObjectPreReg s_preRegWZQueryCondRegex("WZQueryCondRegex", &WZQueryCondRegex::create_wzobject);
 
+namespace {
+WZRegExp compiled(const std::string& pattern)
+{
+    return WZRegExp(pattern, /*wildcard=*/false, /*case_sensitive=*/false);
+}
+} // namespace
+
 WZQueryCondRegex::WZQueryCondRegex(const std::string& from, const std::string& field, const std::string& pattern,
                                    const std::string& qualifiers)
     : WZQueryCond(from, field, qualifiers)
 {
     set_defaults(false);
     m_text = pattern;
+    m_compiled = compiled(m_text);
 }
 
 WZQueryCondRegex::WZQueryCondRegex(const WZQueryCondRegex& other)
@@ -32,6 +39,7 @@ WZQueryCondRegex& WZQueryCondRegex::operator=(const WZQueryCondRegex& other)
         return *this;
     WZQueryCond::operator=(other);
     m_text = other.m_text;
+    m_compiled = other.m_compiled;
     return *this;
 }
 
@@ -45,6 +53,7 @@ void WZQueryCondRegex::set_defaults(bool all)
     if (all)
         WZQueryCond::set_defaults(true);
     m_text.clear();
+    m_compiled = compiled(m_text);
     register_wzobject();
 }
 
@@ -75,6 +84,8 @@ std::ostream& operator<<(std::ostream& os, const WZQueryCondRegex& condition)
 int WZQueryCondRegex::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
     WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "text", m_text, false));
+    if (in != nullptr)
+        m_compiled = compiled(m_text);
     WZ_RETURN_ON_WARN(WZQueryCond::serialise(in, out, "WZQueryCond", flags));
     return WZErrC_ok;
 }
@@ -82,5 +93,5 @@ int WZQueryCondRegex::serialise(std::istream* in, std::ostream* out, const std::
 bool WZQueryCondRegex::evaluate(const std::string& value, const WZDatabase& db) const
 {
     (void)db; // only a spec condition asks the database
-    return WZRegExp::match_regex(m_text, value, /*wildcard=*/false, /*case_sensitive=*/false);
+    return m_compiled.matches(value);
 }

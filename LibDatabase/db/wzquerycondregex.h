@@ -1,12 +1,14 @@
 #pragma once
 
+#include "LibCore/textstr/wzregexp.h"
 #include "LibDatabase/db/wzquerycond.h"
 
 #include <iosfwd>
 #include <string>
 
 // A condition that holds when the whole of the field's text matches its
-// regular expression, ignoring case (".*" at both ends finds a part).
+// regular expression, ignoring case (".*" at both ends finds a part). The
+// pattern is compiled whenever it is set, not for each value tested.
 class WZQueryCondRegex : public WZQueryCond
 {
 public:
@@ -29,6 +31,8 @@ public:
 
 private:
     std::string m_text;
+    // m_text compiled, case ignored.
+    WZRegExp m_compiled;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZQueryCondRegex& condition);

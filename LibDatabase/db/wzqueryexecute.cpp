@@ -159,6 +159,11 @@ int WZQuery::fill_cells(const WZDatabase& db, WZQueryResult& result)
             WZ_RETURN_ON_WARN(get_value(db, selection, field, value));
             result.set_entry(WZTableEntry::plain(value), column, row);
         }
+        // Every row binds the same types, so once the first row is read the
+        // rest will be: the table takes its full size at once. Grown cell by
+        // cell it would move all its rows again at every doubling.
+        if (row == 0 && result.get_nfields() > 0)
+            result.set_size(result.get_columns(), result.get_nids());
     }
     return WZErrC_ok;
 }
@@ -187,8 +192,11 @@ int WZQuery::get_value(const WZDatabase& db, const WZPtrArray<WZDBObject>& objec
         value = std::to_string(first.get_id());
     } else if (field == "*") {
         for (int i = 0; i < first.get_nvars(false); ++i) {
-            if (const WZVariable* variable = first.get_var_by_index(i, false))
-                value += variable->get_value() + " ";
+            if (const WZVariable* variable = first.get_var_by_index(i, false)) {
+                // Appended in place: a free-text search reads this for every object.
+                value += variable->get_value();
+                value += ' ';
+            }
         }
     } else {
         const WZVariable* variable = first.get_var_by_tag(field, false);

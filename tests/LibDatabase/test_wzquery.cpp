@@ -333,6 +333,46 @@ TEST(WZQueryConditions, FromTypesAndQualifiersAreSplitAsWritten)
     EXPECT_EQ(WZQueryCond("a", "v", "Start=x"), WZQueryCond("a", "v", "End=x"));
 }
 
+TEST(WZQueryConditions, ARegexConditionTestsThePatternItHoldsNow)
+{
+    // The pattern is compiled when it is set: each way of setting it must
+    // leave the compiled form in step with the text.
+    const WZDatabase db;
+    const WZQueryCondRegex daily("a", "v", "da.*");
+    const WZQueryCondRegex copied(daily);
+    WZQueryCondRegex assigned("a", "v", "x+");
+    assigned = daily;
+    std::ostringstream out;
+    ASSERT_EQ(WZQueryCondRegex("a", "v", "x+").write_class(out, 0), WZErrC_ok);
+    std::istringstream in(out.str());
+    WZObject* read = nullptr;
+    ASSERT_EQ(WZObject::read_class(in, read, 0), WZErrC_ok);
+    const std::unique_ptr<WZObject> readBack(read);
+    const std::unique_ptr<WZObject> clone(daily.clone_class());
+    WZQueryCondRegex reset("a", "v", "x+");
+    reset.set_defaults(true);
+    const struct
+    {
+        const char* name;
+        const WZQueryCond* condition;
+        const char* matching;
+        const char* other;
+    } rows[] = {
+        {"built", &daily, "DAILY run", "x"},
+        {"copied", &copied, "Daily", "xx"},
+        {"assigned over another pattern", &assigned, "daily", "xx"},
+        {"cloned", dynamic_cast<const WZQueryCond*>(clone.get()), "daily", "xx"},
+        {"read from its stored form", dynamic_cast<const WZQueryCond*>(readBack.get()), "XXX", "daily"},
+        {"reset to the empty pattern", &reset, "", "x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.condition, nullptr);
+        EXPECT_TRUE(row.condition->evaluate(row.matching, db));
+        EXPECT_FALSE(row.condition->evaluate(row.other, db));
+    }
+}
+
 // ---------------------------------------------------------------- fields
 
 TEST(WZQueryFields, FieldStatementsMakePlainAndRangeColumns)
