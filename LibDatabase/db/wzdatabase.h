@@ -13,6 +13,7 @@
 class WZActionMgr;
 class WZDBChecker;
 class WZExternalDB;
+class WZIdString;
 class WZObjectSpec;
 class WZQuery;
 
@@ -171,6 +172,33 @@ public:
     int apply_objectspecs();
     int rename_spec(const std::string& oldName, const std::string& newName);
     bool objectspec_referenced(const std::string& name, std::string& referencedBy) const;
+    // Spec choices and the edit of one spec (wzdatabasespecedit.cpp).
+    // Every spec in container order as (spec id, -1, -1) and its name;
+    // withNone puts "<None>" with the empty id first.
+    WZIdString get_specs(bool withNone) const;
+    // The specs a new child of the object may take: for each array slot of
+    // the object's spec, in order, the slot's spec and the specs derived
+    // from it (neither base-only nor defunct), each id once; "<None>" first
+    // when asked. Empty when the object or its spec is missing.
+    WZIdString get_allowable_specs(int id, bool withNone) const;
+    // The spec of that name is made with the text when there is none;
+    // otherwise it gets the text (replace) or, when its text differs, has
+    // it appended after a line feed (set_spec_text, so a built-in spec
+    // becomes a stored one). Then every spec is parsed; a spec's parse
+    // warning stays pending and the others are still parsed.
+    int set_spec_source(const std::string& name, const std::string& text, bool replace);
+    // Begins the edit of a spec: locked under lockId and backed up
+    // (edit_object). A spec being edited refuses a second edit.
+    int edit_objectspec(int id, int lockId);
+    // Applies every spec to every object again; then, while the spec's edit
+    // is open, ends it as the undo step "Edit objectspec" (so the objects'
+    // changes undo with the text). A spec that is not being edited is only
+    // applied.
+    int commit_objectspec(int id);
+    // Ends the spec's edit, putting its backup back (revert_object), parses
+    // it again and applies every spec. An id that names no spec leaves
+    // WZErrC_NullPointer "Could not locate object spec %d".
+    int revert_objectspec(int id);
     // Deleting and merging specs (wzdatabaseschema.cpp).
     // True when an object of the database (the database object included)
     // has the spec of that id.
