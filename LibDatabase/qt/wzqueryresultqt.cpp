@@ -10,6 +10,7 @@
 #include "LibGui/qt/wztablewidgetqt.h"
 
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 
 #include <sstream>
 #include <unordered_map>
@@ -116,13 +117,32 @@ void WZQueryResultQt::on_table_itemSelectionChanged()
         return;
     m_rowSelected.clear();
     m_idSelected.clear();
-    const QList<QTableWidgetItem*> cells = table->selectedItems();
-    for (const QTableWidgetItem* cell : cells) {
-        const WZId id = table->get_item_id(cell);
-        m_rowSelected.add(id);
-        add_first_object(id.m_id);
+    // The cells that QTableWidget::selectedItems gives, in its order (each
+    // range of the selection, row by row, left to right; hidden, missing,
+    // unselectable and disabled cells left out), but without its list of
+    // every index, which on a select-all of a long result costs more than
+    // all the rest.
+    bool anyCell = false;
+    const QItemSelection selection = table->selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (table->isRowHidden(row))
+                continue;
+            for (int column = range.left(); column <= range.right(); ++column) {
+                const QTableWidgetItem* cell = table->item(row, column);
+                if (cell == nullptr || table->isColumnHidden(column))
+                    continue;
+                const Qt::ItemFlags flags = cell->flags();
+                if (!flags.testFlag(Qt::ItemIsSelectable) || !flags.testFlag(Qt::ItemIsEnabled))
+                    continue;
+                anyCell = true;
+                const WZId id = table->get_item_id(cell);
+                m_rowSelected.add(id);
+                add_first_object(id.m_id);
+            }
+        }
     }
-    if (cells.isEmpty())
+    if (!anyCell)
         return;
     if (m_idSelected.size() > 0)
         emit idSelected(m_idSelected.first());
