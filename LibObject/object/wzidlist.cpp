@@ -45,29 +45,28 @@ void WZIdList::regroup()
     if (m_grouped)
         return;
     m_groups.clear();
+    m_groups.reserve(m_ids.size());
     for (const WZId& id : m_ids)
-        m_groups[id.m_id].push_back(id);
+        m_groups.emplace(id.m_id, id);
     m_grouped = true;
 }
 
 void WZIdList::group_add(const WZId& id)
 {
-    m_groups[id.m_id].push_back(id);
+    m_groups.emplace(id.m_id, id);
 }
 
 void WZIdList::group_remove(const WZId& id)
 {
     if (!m_grouped)
         return;
-    const auto members = m_groups.find(id.m_id);
-    if (members == m_groups.end())
-        return;
-    std::vector<WZId>& same = members->second;
-    const auto at = std::find(same.begin(), same.end(), id);
-    if (at != same.end())
-        same.erase(at);
-    if (same.empty())
-        m_groups.erase(members);
+    const auto members = m_groups.equal_range(id.m_id);
+    for (auto at = members.first; at != members.second; ++at) {
+        if (at->second == id) {
+            m_groups.erase(at);
+            return;
+        }
+    }
 }
 
 void WZIdList::clear()
@@ -137,11 +136,9 @@ bool WZIdList::is_marked(const WZId& id) const
                 return true;
         return false;
     }
-    const auto group = m_groups.find(id.m_id);
-    if (group == m_groups.end())
-        return false;
-    for (const WZId& element : group->second)
-        if (element.compare(id))
+    const auto group = m_groups.equal_range(id.m_id);
+    for (auto at = group.first; at != group.second; ++at)
+        if (at->second.compare(id))
             return true;
     return false;
 }
@@ -167,20 +164,22 @@ void WZIdList::remove(const WZId& id)
 void WZIdList::remove(int id, int seq, int group)
 {
     regroup();
-    const auto members = m_groups.find(id);
-    if (members == m_groups.end())
-        return;
     // Only the given parts are wildcards here, not the elements' own.
     const auto removed = [&](const WZId& element) {
         return element.m_id == id && (seq < 0 || element.m_seq == seq) && (group < 0 || element.m_group == group);
     };
-    std::vector<WZId>& same = members->second;
-    const auto kept = std::remove_if(same.begin(), same.end(), removed);
-    if (kept == same.end())
+    bool any = false;
+    const auto members = m_groups.equal_range(id);
+    for (auto at = members.first; at != members.second;) {
+        if (removed(at->second)) {
+            at = m_groups.erase(at);
+            any = true;
+        } else {
+            ++at;
+        }
+    }
+    if (!any)
         return;
-    same.erase(kept, same.end());
-    if (same.empty())
-        m_groups.erase(members);
     m_ids.erase(std::remove_if(m_ids.begin(), m_ids.end(), removed), m_ids.end());
 }
 

@@ -91,8 +91,10 @@ private:
     void group_remove(const WZId& id);
 
     std::vector<WZId> m_ids;
-    // The elements by id number; valid while m_grouped.
-    std::unordered_map<int, std::vector<WZId>> m_groups;
+    // The elements by id number, one node each (no list per number: most
+    // numbers have one element, and a list would double the allocations of
+    // a long list); valid while m_grouped.
+    std::unordered_multimap<int, WZId> m_groups;
     bool m_grouped = true;
 };
 

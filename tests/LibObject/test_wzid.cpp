@@ -157,7 +157,8 @@ TEST_F(IdTest, ListLookupsFollowEveryWayTheListChanges)
         }
         return true;
     };
-    const std::vector<WZId> probes = {WZId(5), WZId(5, 1, 1), WZId(6, 2, -1), WZId(7), WZId(8, 0, 0), WZId(9)};
+    const std::vector<WZId> probes = {WZId(5), WZId(5, 1, 1), WZId(6, 2, -1), WZId(6, 4, -1),
+                                      WZId(7), WZId(8, 0, 0), WZId(9)};
     const struct
     {
         const char* name;
@@ -169,6 +170,12 @@ TEST_F(IdTest, ListLookupsFollowEveryWayTheListChanges)
         {"an element replaced", [](WZIdList& l) { l.replace(WZId(9), 2); }, {5, 6, 9}},
         {"the first popped", [](WZIdList& l) { l.pop(); }, {6, 8}},
         {"removed by wildcard", [](WZIdList& l) { l.remove(6, -1, -1); }, {5, 8}},
+        {"one of a number's elements removed",
+         [](WZIdList& l) {
+             l.add(6, 4, 4);
+             l.remove(6, 2, -1);
+         },
+         {5, 8, 6}},
         {"inserted in front", [](WZIdList& l) { l.insert(WZId(9)); }, {9, 5, 6, 8}},
         {"cleared and refilled",
          [](WZIdList& l) {
