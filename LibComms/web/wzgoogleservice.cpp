@@ -704,12 +704,14 @@ int WZGoogleService::update_metadata(const WZWebFile& file)
     QVariantMap body;
     body.insert("title", title);
     body.insert("originalFilename", title);
-    body.insert("modifiedDate", to_utc(file.get_modified()));
+    const WZDate pushed = file.push_time();
+    body.insert("modifiedDate", to_utc(pushed));
     QNetworkReply* reply = send_json(
         "PUT",
         QUrl(m_apiUrl + qt_text(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id())))),
         body);
     reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
+    reply->setProperty(C_ModifiedProperty, QVariant::fromValue<qlonglong>(pushed.get_time_t()));
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::update_complete);
     return WZErrC_ok;
 }
@@ -806,8 +808,12 @@ void WZGoogleService::update_complete()
         emit state_changed();
         return;
     }
-    if (file != nullptr && file->is_uploading())
-        file->mark_pushed(file->get_modified());
+    if (file != nullptr && file->is_uploading()) {
+        // The time the drive was given, which the next listing shows.
+        WZDate pushed;
+        pushed.set_time_t(static_cast<long>(reply->property(C_ModifiedProperty).toLongLong()), WZDate::C_LocalTime);
+        file->mark_pushed(pushed);
+    }
     emit state_changed();
 }
 

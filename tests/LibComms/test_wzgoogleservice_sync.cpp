@@ -237,3 +237,46 @@ TEST_F(WZGoogleSync, ListingTitlesThatAreNotPlainNamesAreSkipped)
               QStringList{"ok.txt"});
     EXPECT_NE(cloudtest::cloud_log().find("Skipped the web drive file \"../escape.txt\""), std::string::npos);
 }
+
+TEST_F(WZGoogleSync, AWriteInTheSecondOfAPullReachesTheOtherHost)
+{
+    // Alpha's file reaches the drive; beta pulls it and writes it again at
+    // once: same time (the second of alpha's write), same size.
+    store_valid_token();
+    const long written = cloudtest::C_Start - 5;
+    const std::string alphaMirror = m_mirror;
+    wztest::write_file(mirror_path("index.txt"), "alpha 1\n");
+    cloudtest::set_mtime(mirror_path("index.txt"), written);
+    start_listed();
+    cycle();
+    std::unique_ptr<WZGoogleService> alpha = std::move(m_service);
+    ASSERT_EQ(m_server.files().value("id1").content, "alpha 1\n");
+
+    m_mirror = wztest::temp_dir();
+    start_listed();
+    ASSERT_EQ(wztest::read_file(mirror_path("index.txt")), "alpha 1\n");
+    ASSERT_EQ(cloudtest::mtime(mirror_path("index.txt")), written);
+    wztest::write_file(mirror_path("index.txt"), "beta 22\n");
+    cloudtest::set_mtime(mirror_path("index.txt"), written);
+    m_server.clear_requests();
+    cycle();
+    const auto uploads = m_server.requests_to("/upload/drive/v2/files/id1", "PUT");
+    ASSERT_EQ(uploads.size(), 1) << "beta's write is a change";
+    EXPECT_EQ(uploads[0].body, "beta 22\n");
+    const auto updates = m_server.requests_to("/drive/v2/files/id1", "PUT");
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(updates[0].body).object().value("modifiedDate").toString(), iso(written + 1))
+        << "a time alpha has not seen yet";
+
+    // Alpha's next cycle fetches it; then neither host moves it again.
+    std::swap(m_service, alpha);
+    m_mirror = alphaMirror;
+    cycle();
+    EXPECT_EQ(wztest::read_file(mirror_path("index.txt")), "beta 22\n");
+    m_server.clear_requests();
+    cycle();
+    std::swap(m_service, alpha);
+    cycle();
+    EXPECT_TRUE(m_server.requests_to("/upload/").isEmpty());
+    EXPECT_TRUE(m_server.requests_to("/drive/v2/files/id1").isEmpty());
+}
