@@ -8,6 +8,8 @@
 #include "LibCore/param/wzparam.h"
 #include "LibDate/date/wzdateutils.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -327,6 +329,35 @@ int WZGoogleService::start()
     ret = WZ_PASS_ON(WZWebService::start());
     if (iswzwarn(ret))
         return ret;
+    return WZErrC_ok;
+}
+
+int WZGoogleService::stop()
+{
+    const int ret = WZ_PASS_ON(WZWebService::stop());
+    if (iswzwarn(ret))
+        return ret;
+    // A push waits for a good listing: the one the last cycle asked for.
+    bool pushed = m_listed;
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_accessToken.empty() && waited.elapsed() < C_StopWaitMs) {
+        if (!pushed && m_listed) {
+            pushed = true;
+            for (int i = 0; i < m_file.size(); ++i) {
+                if (m_file[i]->needs_push())
+                    wzhandle_error(WZ_CATCH_VALUE(push(*m_file[i])), WZErrSeverityWarning);
+            }
+        }
+        bool busy = !pushed && listing_in_progress();
+        for (int i = 0; i < m_file.size() && !busy; ++i)
+            busy = m_file[i]->is_uploading();
+        if (!busy)
+            break;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     return WZErrC_ok;
 }
 

@@ -280,3 +280,44 @@ TEST_F(WZGoogleSync, AWriteInTheSecondOfAPullReachesTheOtherHost)
     EXPECT_TRUE(m_server.requests_to("/upload/").isEmpty());
     EXPECT_TRUE(m_server.requests_to("/drive/v2/files/id1").isEmpty());
 }
+
+TEST_F(WZGoogleSync, StoppingLetsTheLastCycleFinishItsUploads)
+{
+    // The program quits right after stop: what the last cycle sends must
+    // be on the drive by then, also when it waited for the listing first.
+    const struct
+    {
+        const char* name;
+        bool listedBefore;
+    } cases[] = {{"listed before", true}, {"stopped before the first listing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_valid_token();
+        cloudtest::set_setting(WZGoogleService::C_LastSyncTag,
+                               wzdate_stored_text(cloudtest::at(cloudtest::C_Start - 1000)));
+        m_mirror = wztest::temp_dir();
+        const std::string path = mirror_path("Practice.zavozar");
+        wztest::write_file(path, "first save\n");
+        cloudtest::set_mtime(path, cloudtest::C_Start - 10);
+        if (c.listedBefore) {
+            start_listed();
+            cycle();
+            ASSERT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
+            wztest::write_file(path, "the last save\n");
+            cloudtest::set_mtime(path, cloudtest::C_Start - 5);
+        } else {
+            // The first cycle's push waits for the listing still on its way.
+            make_service();
+            ASSERT_EQ(m_service->start(), WZErrC_ok);
+            ASSERT_TRUE(m_service->listing_in_progress());
+        }
+        EXPECT_EQ(m_service->stop(), WZErrC_ok);
+        bool sent = false;
+        for (const auto& file : m_server.files())
+            sent = sent || file.content == (c.listedBefore ? "the last save\n" : "first save\n");
+        EXPECT_TRUE(sent);
+        EXPECT_FALSE(m_service->upload_in_progress());
+        m_service.reset();
+        m_server.files().clear();
+    }
+}
