@@ -152,14 +152,8 @@ TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
                   "PUT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        store_valid_token();
         // The run before has synced since; this one starts before the file.
-        cloudtest::set_setting(WZGoogleService::C_LastSyncTag,
-                               wzdate_stored_text(cloudtest::at(cloudtest::C_Start - 1000)));
-        m_mirror = wztest::temp_dir();
-        const std::string path = mirror_path("Practice.zavozar");
-        wztest::write_file(path, "text\n");
-        cloudtest::set_mtime(path, cloudtest::C_Start - 10);
+        new_round("text\n", cloudtest::C_Start - 10);
         start_listed();
         m_server.fail_next(c.prefix, 500, 1, c.method);
         cycle();
@@ -292,13 +286,7 @@ TEST_F(WZGoogleSync, StoppingLetsTheLastCycleFinishItsUploads)
     } cases[] = {{"listed before", true}, {"stopped before the first listing", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        store_valid_token();
-        cloudtest::set_setting(WZGoogleService::C_LastSyncTag,
-                               wzdate_stored_text(cloudtest::at(cloudtest::C_Start - 1000)));
-        m_mirror = wztest::temp_dir();
-        const std::string path = mirror_path("Practice.zavozar");
-        wztest::write_file(path, "first save\n");
-        cloudtest::set_mtime(path, cloudtest::C_Start - 10);
+        const std::string path = new_round("first save\n", cloudtest::C_Start - 10);
         if (c.listedBefore) {
             start_listed();
             cycle();
