@@ -8,6 +8,8 @@
 #include "LibCore/param/wzparam.h"
 #include "LibDate/date/wzdateutils.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -327,6 +329,35 @@ int WZGoogleService::start()
     ret = WZ_PASS_ON(WZWebService::start());
     if (iswzwarn(ret))
         return ret;
+    return WZErrC_ok;
+}
+
+int WZGoogleService::stop()
+{
+    const int ret = WZ_PASS_ON(WZWebService::stop());
+    if (iswzwarn(ret))
+        return ret;
+    // A push waits for a good listing: the one the last cycle asked for.
+    bool pushed = m_listed;
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_accessToken.empty() && waited.elapsed() < C_StopWaitMs) {
+        if (!pushed && m_listed) {
+            pushed = true;
+            for (int i = 0; i < m_file.size(); ++i) {
+                if (m_file[i]->needs_push())
+                    wzhandle_error(WZ_CATCH_VALUE(push(*m_file[i])), WZErrSeverityWarning);
+            }
+        }
+        bool busy = !pushed && listing_in_progress();
+        for (int i = 0; i < m_file.size() && !busy; ++i)
+            busy = m_file[i]->is_uploading();
+        if (!busy)
+            break;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     return WZErrC_ok;
 }
 
@@ -704,12 +735,14 @@ int WZGoogleService::update_metadata(const WZWebFile& file)
     QVariantMap body;
     body.insert("title", title);
     body.insert("originalFilename", title);
-    body.insert("modifiedDate", to_utc(file.get_modified()));
+    const WZDate pushed = file.push_time();
+    body.insert("modifiedDate", to_utc(pushed));
     QNetworkReply* reply = send_json(
         "PUT",
         QUrl(m_apiUrl + qt_text(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id())))),
         body);
     reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
+    reply->setProperty(C_ModifiedProperty, QVariant::fromValue<qlonglong>(pushed.get_time_t()));
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::update_complete);
     return WZErrC_ok;
 }
@@ -806,8 +839,12 @@ void WZGoogleService::update_complete()
         emit state_changed();
         return;
     }
-    if (file != nullptr && file->is_uploading())
-        file->mark_pushed(file->get_modified());
+    if (file != nullptr && file->is_uploading()) {
+        // The time the drive was given, which the next listing shows.
+        WZDate pushed;
+        pushed.set_time_t(static_cast<long>(reply->property(C_ModifiedProperty).toLongLong()), WZDate::C_LocalTime);
+        file->mark_pushed(pushed);
+    }
     emit state_changed();
 }
 

@@ -59,6 +59,8 @@ public:
     static constexpr int C_DefaultRedirectPort = 8080;
     // A grant with no answer for this long is given up.
     static constexpr int C_GrantTimeoutSecs = 300;
+    // The longest wait of stop for the last cycle's uploads.
+    static constexpr int C_StopWaitMs = 20000;
 
     // What opens the consent page; the window library installs the
     // desktop's browser, tests their own.
@@ -89,6 +91,11 @@ public:
     bool listing_in_progress() const { return !m_listReply.isNull(); }
 
     int start() override;
+    // Stops the cycle after a last one, and waits (at most C_StopWaitMs,
+    // without taking user input) until its uploads have ended: the program
+    // quits next, and an upload cut off leaves other hosts without the last
+    // save until this one starts again.
+    int stop() override;
     int sign_in();
     int authorise(bool on);
     int remote_start() override;

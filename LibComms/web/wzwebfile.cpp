@@ -6,16 +6,24 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wznumber.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+
 #include <ostream>
 
 namespace {
 
-// File systems and the drive keep times to the second or coarser.
-const WZDuration C_TimeSlack(1);
-
-bool moved_more_than_slack(const WZDate& a, const WZDate& b)
+// The MD5 digest of a file's content; empty when it cannot be read.
+QByteArray file_digest(const std::string& path)
 {
-    return a > b ? (a - b) > C_TimeSlack : (b - a) > C_TimeSlack;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+        return QByteArray();
+    return hash.result();
 }
 
 } // namespace
@@ -29,6 +37,8 @@ WZWebFile::WZWebFile(const WZFile& entry)
     : WZFile(entry)
 {
     set_defaults(false);
+    if (m_modified.is_ok())
+        note_in_step(nullptr);
 }
 
 WZWebFile::WZWebFile(const WZWebFile& other)
@@ -46,6 +56,9 @@ WZWebFile& WZWebFile::operator=(const WZWebFile& other)
         WZFile::operator=(other);
         m_state = other.m_state;
         m_synced = other.m_synced;
+        m_syncedSize = other.m_syncedSize;
+        m_syncedDigest = other.m_syncedDigest;
+        m_settled = other.m_settled;
         m_remoteModified = other.m_remoteModified;
         m_id = other.m_id;
     }
@@ -64,6 +77,9 @@ void WZWebFile::set_defaults(bool base)
         WZFile::set_defaults(true);
     m_state = E_InStep;
     m_synced = m_modified;
+    m_syncedSize = m_size;
+    m_syncedDigest.clear();
+    m_settled = false;
     m_remoteModified.set_blank();
     m_id.clear();
 }
@@ -83,10 +99,10 @@ int WZWebFile::update(const WZFile& entry, bool force, const WZDate& lastSync)
     WZFile::operator=(entry);
     if (!m_synced.is_ok() && lastSync.is_ok())
         m_synced = lastSync;
-    const bool changed = m_synced.is_ok() && m_modified.is_ok() && moved_more_than_slack(m_modified, m_synced);
+    const bool changed = m_synced.is_ok() && m_modified.is_ok() && !same_as_in_step();
     if (changed || force) {
         m_state = E_NeedsPush;
-        m_synced = m_modified;
+        note_in_step(nullptr);
     } else if (m_state == E_Remove) {
         m_state = E_InStep;
     }
@@ -135,6 +151,38 @@ int WZWebFile::start_pull()
     return WZErrC_ok;
 }
 
+void WZWebFile::note_in_step(const QByteArray* content)
+{
+    m_synced = m_modified;
+    m_syncedSize = m_size;
+    m_syncedDigest = content != nullptr ? QCryptographicHash::hash(*content, QCryptographicHash::Md5)
+                                        : file_digest(m_pathName);
+    m_settled = false;
+}
+
+bool WZWebFile::same_as_in_step()
+{
+    if (m_modified != m_synced || m_size != m_syncedSize)
+        return false;
+    if (m_settled || m_syncedDigest.isEmpty())
+        return true;
+    const QByteArray digest = file_digest(m_pathName);
+    if (digest.isEmpty())
+        return true; // unreadable now: looked at again by the next scan
+    if (digest != m_syncedDigest)
+        return false;
+    // File times come from the computer's own clock, not the program's.
+    m_settled = QDateTime::currentSecsSinceEpoch() > m_modified.get_time_t() + 1;
+    return true;
+}
+
+WZDate WZWebFile::push_time() const
+{
+    if (m_remoteModified.is_ok() && m_modified.is_ok() && !(m_remoteModified < m_modified))
+        return m_remoteModified + WZDuration(1);
+    return m_modified;
+}
+
 bool WZWebFile::is_plain_name(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".."
@@ -152,6 +200,6 @@ int WZWebFile::complete_pull(const QByteArray& content)
     const int timed = WZ_PASS_ON(set_times(m_created.is_ok() ? m_created : m_remoteModified, m_remoteModified));
     if (iswzwarn(timed))
         return timed;
-    m_synced = m_modified;
+    note_in_step(&content);
     return WZErrC_ok;
 }

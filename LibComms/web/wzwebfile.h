@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -14,7 +15,11 @@
 // A side has changed when its time differs from the one recorded when the
 // two were last in step (m_synced for the local file, m_remoteModified for
 // the remote one): the remote time comes from the clock of whichever host
-// pushed, so it is never compared with this host's clock.
+// pushed, so no change is told by comparing it with this host's clock.
+//
+// File times are whole seconds, so a write in the same second as the last
+// step (a save just after a pull) keeps the time: the local side is then
+// told by its size and content, which are kept as they were in step.
 class WZWebFile : public WZFile
 {
 public:
@@ -32,8 +37,7 @@ public:
     std::ostream& dump(std::ostream& os, int indent) const override;
 
     // Takes in a fresh entry of the file; the file needs a push when its
-    // time moved by more than a second from the one last in step, or when
-    // forced.
+    // time, size or content differ from those last in step, or when forced.
     int update(const WZFile& entry, bool force, const WZDate& lastSync);
     // Takes in what a listing says of the file: it needs a pull when there
     // is no local copy, when the remote time differs from the one last seen,
@@ -76,6 +80,10 @@ public:
     void set_id(const std::string& id) { m_id = id; }
     const WZDate& get_synced() const { return m_synced; }
     const WZDate& get_remote_modified() const { return m_remoteModified; }
+    // The time to give the drive for a push: the file's own, or one second
+    // past the remote time last seen when that is not earlier, so that
+    // other hosts see a change even when two writes fall in one second.
+    WZDate push_time() const;
 
     // Writes a complete download through the durable write and gives the
     // file the remote time. A failed write leaves the file as it was and
@@ -83,8 +91,19 @@ public:
     int complete_pull(const QByteArray& content);
 
 private:
+    // Takes the file as it now is as the one in step: time, size, content.
+    void note_in_step(const QByteArray* content);
+    bool same_as_in_step();
+
     int m_state;
     WZDate m_synced;
+    std::int64_t m_syncedSize;
+    // The MD5 digest of the content in step; empty when not known.
+    QByteArray m_syncedDigest;
+    // The content was found unchanged after the clock had left the file's
+    // second: a later write moves the time, so the content is not read
+    // again until the next step.
+    bool m_settled;
     WZDate m_remoteModified;
     std::string m_id;
 };

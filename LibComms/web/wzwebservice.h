@@ -38,7 +38,7 @@ public:
 
     int initialise(const std::string& dir, const WZDate& lastSync);
     virtual int start();
-    int stop();
+    virtual int stop();
     // Brings the next cycle forward; nothing before start or after stop.
     void wake_up();
     virtual int update();

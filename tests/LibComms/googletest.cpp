@@ -48,6 +48,17 @@ void GoogleFixture::store_valid_token(const std::string& token)
                            wzdate_stored_text(WZDateUtils::now() + WZDuration(3600)));
 }
 
+std::string GoogleFixture::new_round(const std::string& text, long modified)
+{
+    store_valid_token();
+    cloudtest::set_setting(WZGoogleService::C_LastSyncTag, wzdate_stored_text(cloudtest::at(cloudtest::C_Start - 1000)));
+    m_mirror = wztest::temp_dir();
+    const std::string path = mirror_path("Practice.zavozar");
+    wztest::write_file(path, text);
+    cloudtest::set_mtime(path, modified);
+    return path;
+}
+
 void GoogleFixture::make_service()
 {
     m_service.reset(new WZGoogleService());

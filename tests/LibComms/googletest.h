@@ -21,6 +21,10 @@ protected:
 
     // Stores a token valid for an hour and a refresh token.
     void store_valid_token(const std::string& token = "stored-1");
+    // A round of a table test on its own: a valid token, a last sync long
+    // before, a fresh mirror folder holding Practice.zavozar with the text
+    // at the time; its path.
+    std::string new_round(const std::string& text, long modified);
     // A new service initialised on the mirror folder.
     void make_service();
     // Starts the service and waits for its first good listing.

@@ -152,14 +152,8 @@ TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
                   "PUT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        store_valid_token();
         // The run before has synced since; this one starts before the file.
-        cloudtest::set_setting(WZGoogleService::C_LastSyncTag,
-                               wzdate_stored_text(cloudtest::at(cloudtest::C_Start - 1000)));
-        m_mirror = wztest::temp_dir();
-        const std::string path = mirror_path("Practice.zavozar");
-        wztest::write_file(path, "text\n");
-        cloudtest::set_mtime(path, cloudtest::C_Start - 10);
+        new_round("text\n", cloudtest::C_Start - 10);
         start_listed();
         m_server.fail_next(c.prefix, 500, 1, c.method);
         cycle();
@@ -236,4 +230,82 @@ TEST_F(WZGoogleSync, ListingTitlesThatAreNotPlainNamesAreSkipped)
     EXPECT_EQ(QDir(QString::fromStdString(m_mirror)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{"ok.txt"});
     EXPECT_NE(cloudtest::cloud_log().find("Skipped the web drive file \"../escape.txt\""), std::string::npos);
+}
+
+TEST_F(WZGoogleSync, AWriteInTheSecondOfAPullReachesTheOtherHost)
+{
+    // Alpha's file reaches the drive; beta pulls it and writes it again at
+    // once: same time (the second of alpha's write), same size.
+    store_valid_token();
+    const long written = cloudtest::C_Start - 5;
+    const std::string alphaMirror = m_mirror;
+    wztest::write_file(mirror_path("index.txt"), "alpha 1\n");
+    cloudtest::set_mtime(mirror_path("index.txt"), written);
+    start_listed();
+    cycle();
+    std::unique_ptr<WZGoogleService> alpha = std::move(m_service);
+    ASSERT_EQ(m_server.files().value("id1").content, "alpha 1\n");
+
+    m_mirror = wztest::temp_dir();
+    start_listed();
+    ASSERT_EQ(wztest::read_file(mirror_path("index.txt")), "alpha 1\n");
+    ASSERT_EQ(cloudtest::mtime(mirror_path("index.txt")), written);
+    wztest::write_file(mirror_path("index.txt"), "beta 22\n");
+    cloudtest::set_mtime(mirror_path("index.txt"), written);
+    m_server.clear_requests();
+    cycle();
+    const auto uploads = m_server.requests_to("/upload/drive/v2/files/id1", "PUT");
+    ASSERT_EQ(uploads.size(), 1) << "beta's write is a change";
+    EXPECT_EQ(uploads[0].body, "beta 22\n");
+    const auto updates = m_server.requests_to("/drive/v2/files/id1", "PUT");
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(updates[0].body).object().value("modifiedDate").toString(), iso(written + 1))
+        << "a time alpha has not seen yet";
+
+    // Alpha's next cycle fetches it; then neither host moves it again.
+    std::swap(m_service, alpha);
+    m_mirror = alphaMirror;
+    cycle();
+    EXPECT_EQ(wztest::read_file(mirror_path("index.txt")), "beta 22\n");
+    m_server.clear_requests();
+    cycle();
+    std::swap(m_service, alpha);
+    cycle();
+    EXPECT_TRUE(m_server.requests_to("/upload/").isEmpty());
+    EXPECT_TRUE(m_server.requests_to("/drive/v2/files/id1").isEmpty());
+}
+
+TEST_F(WZGoogleSync, StoppingLetsTheLastCycleFinishItsUploads)
+{
+    // The program quits right after stop: what the last cycle sends must
+    // be on the drive by then, also when it waited for the listing first.
+    const struct
+    {
+        const char* name;
+        bool listedBefore;
+    } cases[] = {{"listed before", true}, {"stopped before the first listing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = new_round("first save\n", cloudtest::C_Start - 10);
+        if (c.listedBefore) {
+            start_listed();
+            cycle();
+            ASSERT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
+            wztest::write_file(path, "the last save\n");
+            cloudtest::set_mtime(path, cloudtest::C_Start - 5);
+        } else {
+            // The first cycle's push waits for the listing still on its way.
+            make_service();
+            ASSERT_EQ(m_service->start(), WZErrC_ok);
+            ASSERT_TRUE(m_service->listing_in_progress());
+        }
+        EXPECT_EQ(m_service->stop(), WZErrC_ok);
+        bool sent = false;
+        for (const auto& file : m_server.files())
+            sent = sent || file.content == (c.listedBefore ? "the last save\n" : "first save\n");
+        EXPECT_TRUE(sent);
+        EXPECT_FALSE(m_service->upload_in_progress());
+        m_service.reset();
+        m_server.files().clear();
+    }
 }

@@ -1,6 +1,7 @@
 // The mirror folder's files and the sync cycle, without the network.
-//   Changes:  a side has changed when its time differs from the one last in
-//             step; times of different clocks are never compared.
+//   Changes:  the local side has changed when its time, size or content
+//             differ from those last in step, the remote side when its time
+//             differs from the last seen; a push moves the remote time on.
 //   Scan:     new files newer than the last sync are pushed; only plain
 //             files are mirrored; vanished files leave only when in step.
 //   Timer:    the interval grows by half per run up to two minutes.
@@ -37,25 +38,74 @@ WZFile file_at(const std::string& folder, long seconds)
 
 } // namespace
 
-TEST(WZWebFile, ALocalChangeIsATimeMovedMoreThanASecondEitherWay)
+TEST(WZWebFile, ALocalChangeIsAnyChangeOfTimeSizeOrContentSinceTheLastStep)
 {
+    // In step after a download that carried another host's time; then the
+    // local file is written again (or not) with the time it ends up with.
     const struct
     {
         const char* name;
+        const char* content;
         long moved;
         bool push;
     } cases[] = {
-        {"unchanged", 0, false},
-        {"moved by one second", 1, false},
-        {"moved on", 2, true},
-        {"moved back (a pulled file carried a clock ahead of this one)", -30, true},
+        {"untouched", "pulled 1\n", 0, false},
+        {"the same content written again in the same second", "pulled 1\n", 0, false},
+        {"rewritten in the same second, same size", "local 22\n", 0, true},
+        {"grown in the same second", "pulled 1 and more\n", 0, true},
+        {"written one second later", "local 22\n", 1, true},
+        {"written later", "local 22\n", 30, true},
+        {"moved back (the pulled time came from a clock ahead of this one)", "local 22\n", -30, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = wztest::temp_dir();
-        WZWebFile file(file_at(folder, C_Start));
-        EXPECT_EQ(file.update(file_at(folder, C_Start + c.moved), false, at(C_Start - 100)), WZErrC_ok);
+        const std::string path = folder + "/Practice.zavozar";
+        WZWebFile file(WZFile{path});
+        file.update_remote("id", at(C_Start));
+        file.start_pull();
+        ASSERT_EQ(file.complete_pull("pulled 1\n"), WZErrC_ok);
+        if (std::string(c.name) != "untouched")
+            wztest::write_file(path, c.content);
+        cloudtest::set_mtime(path, C_Start + c.moved);
+        EXPECT_EQ(file.update(WZFile(path), false, at(C_Start - 100)), WZErrC_ok);
         EXPECT_EQ(file.needs_push(), c.push);
+        // Flagged once: the next scan finds nothing new.
+        file.set_remove(true);
+        EXPECT_EQ(file.update(WZFile(path), false, at(C_Start - 100)), WZErrC_ok);
+        EXPECT_EQ(file.needs_push(), c.push);
+        EXPECT_FALSE(file.needs_remove());
+    }
+
+    // A file first seen by a scan is in step as it then was.
+    const std::string folder = wztest::temp_dir();
+    WZWebFile seen(file_at(folder, C_Start));
+    wztest::write_file(folder + "/Practice.zavozar", "txet\n");
+    cloudtest::set_mtime(folder + "/Practice.zavozar", C_Start);
+    EXPECT_EQ(seen.update(WZFile(folder + "/Practice.zavozar"), false, at(C_Start - 100)), WZErrC_ok);
+    EXPECT_TRUE(seen.needs_push()) << "same time and size, other content";
+}
+
+TEST(WZWebFile, APushCarriesATimeLaterThanTheRemoteOneLastSeen)
+{
+    const struct
+    {
+        const char* name;
+        long remote; // 0: none seen
+        long local;
+        long pushed;
+    } cases[] = {
+        {"never listed", 0, C_Start, C_Start},
+        {"the local write is later", C_Start - 10, C_Start, C_Start},
+        {"written in the second of the remote time", C_Start, C_Start, C_Start + 1},
+        {"the remote clock runs ahead", C_Start + 500, C_Start, C_Start + 501},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZWebFile file(file_at(wztest::temp_dir(), c.local));
+        if (c.remote != 0)
+            file.update_remote("id", at(c.remote));
+        EXPECT_EQ(file.push_time(), at(c.pushed));
     }
 }
 

@@ -34,10 +34,6 @@ protected:
         m_share = m_root + "/share";
         QDir().mkpath(QString::fromStdString(m_share));
         if (GetParam() == Target::WebDrive) {
-            // Off for now: on an idle machine two or three of these cases
-            // lose a host's write (they pass under load), which points at the
-            // mirror's one-second slack on file times; to be found and mended.
-            GTEST_SKIP() << "web-drive round trips lose writes on a fast machine";
             m_drive.reset(new wztest::WebStandIn());
             // The mirror folder's file times are the computer's: the hosts'
             // clocks start from now, so that what a host wrote is older than
