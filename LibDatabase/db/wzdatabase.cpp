@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzdatabase.h"
 
+#include "LibComms/thread/wzmutexlocker.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
@@ -126,6 +127,8 @@ WZDatabase::WZDatabase(const WZDatabase& other)
 
 WZDatabase::~WZDatabase()
 {
+    // Before anything of this database dies: the thread's pass uses it.
+    stop_recalc_thread();
     impl->m_objectSpec.clear();
     impl->m_query.clear();
     impl->m_note.clear();
@@ -180,6 +183,10 @@ void WZDatabase::set_defaults(bool all)
     impl->m_syncState = 0;
     impl->m_noteURL.clear();
     impl->m_pauseBackground = false;
+    {
+        WZMutexLocker complete(&impl->m_completeMutex);
+        impl->m_recalcComplete = false;
+    }
     impl->m_noteActivated = false;
     if (get_ncontainers() == 0)
         register_containers();
@@ -1000,18 +1007,6 @@ std::vector<std::string> WZDatabase::get_noteurls() const
 {
     return wz_tokenise(impl->m_noteURL, ',');
 }
-
-// ---------------------------------------------------------------- background, copies
-
-void WZDatabase::pause_background(bool pause)
-{
-    impl->m_pauseBackground = pause;
-}
-bool WZDatabase::get_pause_background() const
-{
-    return impl->m_pauseBackground;
-}
-
 
 // ---------------------------------------------------------------- header
 

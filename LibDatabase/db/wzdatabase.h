@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibComms/thread/wzthread.h"
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzdbindex.h"
 #include "LibDatabase/db/wzdbobject.h"
@@ -92,6 +93,9 @@ public:
     const std::string& get_container_tag() const override;
     virtual int recalculate(E_RecalcLevel level);
     virtual int containers_resolved() { return 0; }
+    // One pass of background work, on the background thread; the engine's
+    // does nothing.
+    virtual int background_recalculate() { return 0; }
     virtual WZDatabase* create_verification_db(const std::string& appType) const;
 
     // Objects.
@@ -327,9 +331,36 @@ public:
     // The link texts: inner empty fields kept, a trailing one dropped.
     std::vector<std::string> get_noteurls() const;
 
-    // Background recalculation.
+    // Background recalculation and script errors (wzdatabaserecalc.cpp).
+    // The database's own thread (nothing in this program starts it) waits
+    // for a wake-up for at most C_RecalcWaitMs and then, unless paused,
+    // makes one background_recalculate() pass. A failing pass is handed to
+    // the error handlers and dropped; the loop goes on. A class that
+    // overrides background_recalculate stops the thread in its own
+    // destructor: a pass must not run on a half-destroyed object.
+    static const int C_RecalcWaitMs;
+    int start_recalc_thread(WZThread::E_ThreadPriority priority);
+    // Asks the thread to end and waits for it; returns at once when it does
+    // not run. Always WZErrC_ok.
+    int stop_recalc_thread();
+    // Wakes the thread for a pass; always WZErrC_ok. A wake-up that comes
+    // while a pass runs is lost: the next pass follows the wait's time-out.
+    int signal_recalc_thread();
+    // Sets the pause flag and wakes the thread.
     void pause_background(bool pause);
     bool get_pause_background() const;
+    // The completion flag: a background recalculation sets it when done;
+    // recalc_complete() reads and clears it in one step.
+    void signal_recalc_complete();
+    bool recalc_complete();
+    // The next script with an error text after `previous` (null: the first
+    // one). The specs are searched in their order, then the objects in index
+    // order (the specs already searched and deleted objects left out), then
+    // the database object's own scripts. specId names the owning spec,
+    // objectId the owning object (0 for the database object); the other is
+    // -1. Null after the last one: there is no wrap-around. A previous
+    // script that is no longer in the database starts from the first.
+    WZDBScript* get_error_script(WZDBScript* previous, int& objectId, int& specId);
 
     // External copies (wzdatabasecopies.cpp): each copy is the whole
     // database text on a cloud target, one per host; this database pushes
@@ -515,6 +546,10 @@ private:
     void register_containers();
     int copy_in(const WZDBObject& remote, int remoteNextId);
     bool holds_all_of(const WZDatabase& scratch, std::string& missing) const;
+    // The body of the background thread, and its entry (the database given
+    // as a WZObject).
+    int func();
+    static int run_func(WZObject* database);
 
     struct Impl;
     std::unique_ptr<Impl> impl;

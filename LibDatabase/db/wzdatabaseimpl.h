@@ -6,6 +6,9 @@
 // journal, undo and redo). Included by those files only.
 
 #include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/thread/wzcondvar.h"
+#include "LibComms/thread/wzmutex.h"
+#include "LibComms/thread/wzthread.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbchecker.h"
@@ -16,6 +19,7 @@
 #include "LibDatabase/db/wzquery.h"
 #include "LibDate/date/wzdate.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -142,7 +146,6 @@ struct WZDatabase::Impl
     WZDate m_latestWrite;
     int m_syncState = 0;
     std::string m_noteURL;
-    bool m_pauseBackground = false;
     // A note was made active and may not have been taken over yet.
     bool m_noteActivated = false;
     std::unordered_set<int> m_extracting;
@@ -164,4 +167,17 @@ struct WZDatabase::Impl
     WZActionMgr* m_actionMgr = nullptr;
     // "Default" and "TopLevel" while they are built in (create_default_spec).
     std::vector<std::unique_ptr<WZObjectSpec>> m_builtInSpecs;
+    // The background recalculation (wzdatabaserecalc.cpp): the wake-up
+    // signal, the completion flag under its mutex, and the pause flag,
+    // changed under its mutex and read by the thread without it (atomic, so
+    // that the read is no data race). The thread comes last so that it is
+    // destroyed first, before anything it uses. It is a member rather than
+    // a base of the database: WZThread's dump returns the stream and the
+    // object's dump returns nothing, so no one dump could override both.
+    WZCondVar m_recalcSignal;
+    WZMutex m_completeMutex;
+    bool m_recalcComplete = false;
+    WZMutex m_pauseMutex;
+    std::atomic<bool> m_pauseBackground{false};
+    WZThread m_recalcThread;
 };

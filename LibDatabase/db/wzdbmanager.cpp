@@ -10,6 +10,7 @@
 
 const std::string WZDBManager::C_AutoSave = "AutoSave";
 const std::string WZDBManager::C_Backups = "Backups";
+const std::string WZDBManager::C_CompSeparator = ",.-;:/";
 
 namespace {
 

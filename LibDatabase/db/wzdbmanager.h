@@ -15,6 +15,9 @@ class WZDBManager
 public:
     static const std::string C_AutoSave;
     static const std::string C_Backups;
+    // The characters that separate the components of a name; nothing reads
+    // them yet.
+    static const std::string C_CompSeparator;
     // Scheme ids of the database's own notifications, and the id parts of
     // its items: a note is (-C_NotifyNotes, index, -1).
     static constexpr int C_NotifySystem = 1000;

@@ -5,6 +5,8 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdbobject.h"
 
+const std::string WZDBUser::C_Resource = "Resource";
+
 WZDBUser::WZDBUser()
 {
     set_defaults(false);

@@ -11,6 +11,9 @@ class WZDBObject;
 class WZDBUser
 {
 public:
+    // The reserved user name "Resource"; nothing reads it yet.
+    static const std::string C_Resource;
+
     WZDBUser();
     WZDBUser(const WZDBUser& other);
     virtual ~WZDBUser();

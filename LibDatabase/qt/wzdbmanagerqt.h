@@ -18,7 +18,6 @@ class QTimer;
 class WZDatabase;
 class WZDBClipboardQt;
 class WZDBObject;
-class WZDBScript;
 class WZFormQt;
 class WZNotesToolbarQt;
 class WZNotifyBarQt;
@@ -238,7 +237,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    const WZDBScript* first_error_script(int& objectId, int& specId) const;
     // The answer to the undo or redo question.
     void confirm_step(const std::string& option, bool undo);
     // Unloads the loaded file without the close overlay and releases the

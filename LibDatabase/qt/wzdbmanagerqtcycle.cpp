@@ -8,7 +8,6 @@
 #include "LibDatabase/db/wzdbcheckitem.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbscript.h"
-#include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibDatabase/qt/wznotestoolbarqt.h"
@@ -36,46 +35,7 @@ WZDate due_now()
     return blank;
 }
 
-// The first script of the object with an error text; null when none.
-const WZDBScript* error_script_of(const WZDBObject& object)
-{
-    for (int i = 0; i < object.get_nscripts(); ++i) {
-        const WZDBScript* script = object.get_script_no(i);
-        if (script != nullptr && !script->get_error_text().empty())
-            return script;
-    }
-    return nullptr;
-}
-
 } // namespace
-
-// The first script with an error, looked for in the specifications, then
-// the objects, then the database's own scripts; specId and objectId name
-// the owner (-1 for the one that does not apply).
-const WZDBScript* WZDBManagerQt::first_error_script(int& objectId, int& specId) const
-{
-    objectId = -1;
-    specId = -1;
-    for (int i = 0; i < m_db.get_nobjectspecs(); ++i) {
-        const WZObjectSpec* spec = m_db.get_objectspec_by_index(i);
-        if (spec == nullptr)
-            continue;
-        if (const WZDBScript* script = error_script_of(*spec)) {
-            specId = spec->get_id();
-            return script;
-        }
-    }
-    for (int i = 0; i < m_db.get_nobjects(); ++i) {
-        const WZDBObject* object = m_db.get_object_by_index(i);
-        if (object == nullptr)
-            continue;
-        if (const WZDBScript* script = error_script_of(*object)) {
-            objectId = object->get_id();
-            return script;
-        }
-    }
-    return error_script_of(m_db);
-}
 
 int WZDBManagerQt::do_periodic_update()
 {
@@ -167,7 +127,7 @@ int WZDBManagerQt::do_periodic_update()
             WZNotifyItem("Query errors", WZId(C_SpecParseError, -1, -1), C_NotifySystem, C_SystemPriority, due_now()));
     int objectId = -1;
     int specId = -1;
-    if (const WZDBScript* script = first_error_script(objectId, specId))
+    if (const WZDBScript* script = m_db.get_error_script(nullptr, objectId, specId))
         list.add(WZNotifyItem("Script errors in " + script->get_name() + ":"
                                   + wz_int_to_string(script->get_error_line(), "") + ": " + script->get_error_text(),
                               WZId(C_ScriptError, -1, -1), C_NotifySystem, C_SystemPriority, due_now()));
@@ -227,9 +187,9 @@ int WZDBManagerQt::next_poll_interval(bool failed)
 void WZDBManagerQt::frequent_timer_expired()
 {
     const bool due = m_updateDue;
-    // No background recalculation exists yet; new data in a copy runs a
-    // cycle at once.
-    const bool recalcDone = false;
+    // Asked on every tick, as reading the flag clears it. A finished
+    // background recalculation or new data in a copy runs a cycle at once.
+    const bool recalcDone = m_db.recalc_complete();
     const bool extData = m_db.is_loaded() && m_db.has_ext_data();
     if (!recalcDone && !due && !extData) {
         impl->m_pollTimer.start(impl->m_pollInterval);
@@ -318,7 +278,7 @@ void WZDBManagerQt::notify_selected(WZIdList selected)
     if (scriptError) {
         int objectId = -1;
         int specId = -1;
-        if (first_error_script(objectId, specId) != nullptr && objectId >= 0)
+        if (m_db.get_error_script(nullptr, objectId, specId) != nullptr && objectId >= 0)
             copy.add(WZId(objectId, -1, -1));
         // A script owned by a specification opens the schema dialog, which
         // comes with the schema editors.
@@ -339,7 +299,7 @@ void WZDBManagerQt::notify_triggered(WZId id)
     if (id.m_id == C_ScriptError) {
         int objectId = -1;
         int specId = -1;
-        if (first_error_script(objectId, specId) == nullptr)
+        if (m_db.get_error_script(nullptr, objectId, specId) == nullptr)
             return;
         if (specId >= 0) {
             // The dialog opens on the spec with its script errors listed;

@@ -107,6 +107,7 @@ int WZDBManagerQt::unload_now()
 {
     if (m_db.is_loaded()) {
         WZ_RETURN_ON_WARN(wzapplication()->add_recent(m_db.get_filename(), -1));
+        WZ_RETURN_ON_WARN(m_db.stop_recalc_thread());
         WZ_RETURN_ON_WARN(m_db.unload());
     }
     impl->m_lockFile.unlock();

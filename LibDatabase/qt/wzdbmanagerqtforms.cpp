@@ -185,7 +185,7 @@ int WZDBManagerQt::start_script_edit(int objectId)
 {
     int errorObject = -1;
     int specId = -1;
-    const WZDBScript* failing = first_error_script(errorObject, specId);
+    const WZDBScript* failing = m_db.get_error_script(nullptr, errorObject, specId);
     WZDBObject* object = objectId == m_db.get_id() ? &m_db : m_db.get_object_by_id(objectId);
     if (failing == nullptr || object == nullptr || errorObject != objectId)
         return WZErrC_ok;

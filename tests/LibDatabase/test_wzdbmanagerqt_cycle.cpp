@@ -1,12 +1,15 @@
 // The update cycle of a document window, driven through its slots with the
 // settable clock: autosave only while the user is idle, the full
 // recalculation gate, cycles skipped while an object is edited, the poll
-// that keeps going after failing cycles, and the notification items.
+// that keeps going after failing cycles or runs one when a background
+// recalculation finished, and the notification items (notes, the first
+// script error).
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbscript.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
@@ -81,6 +84,16 @@ TEST_F(CycleTest, NothingDueNoCycleAndThePollRearmsItself)
     EXPECT_TRUE(m_db.m_levels.empty());
     EXPECT_TRUE(m_window->get_poll_timer().isActive());
     EXPECT_EQ(m_window->get_poll_timer().interval(), 1000);
+}
+
+TEST_F(CycleTest, AFinishedBackgroundRecalculationRunsOneCycleAtTheNextTick)
+{
+    m_db.signal_recalc_complete();
+    m_window->frequent_timer_expired();
+    EXPECT_EQ(m_db.m_levels.size(), 1u) << "nothing was due, yet the cycle ran";
+    EXPECT_FALSE(m_db.recalc_complete()) << "the tick took the flag";
+    m_window->frequent_timer_expired();
+    EXPECT_EQ(m_db.m_levels.size(), 1u) << "one completion, one cycle";
 }
 
 TEST_F(CycleTest, AFullRecalculationRunsAtMostOncePerPeriodUnlessAsked)
@@ -171,6 +184,33 @@ TEST_F(CycleTest, NotesBecomeItemsWithTheirFirstLineAndTheirIndex)
     EXPECT_EQ(notes[0]->get_message(), "Note: first line");
     EXPECT_EQ(notes[0]->get_object_id(), WZId(-1001, 0, -1));
     EXPECT_EQ(notes[1]->get_object_id(), WZId(-1001, 1, -1));
+}
+
+TEST_F(CycleTest, TheScriptErrorItemNamesTheFirstFailingScriptInTheDatabasesOrder)
+{
+    // The database's own scripts come after every object's.
+    auto* own = new WZDBScript("own check", "throw 'own';");
+    ASSERT_EQ(m_db.add_script(own), WZErrC_ok);
+    own->run(m_db, false);
+    m_db.add_note("scripted");
+    WZDBNote* note = m_db.get_note_no(m_db.get_nnotes() - 1);
+    ASSERT_NE(note, nullptr);
+    auto* noteScript = new WZDBScript("note check", "var a = 1;\nthrow 'note';");
+    ASSERT_EQ(note->add_script(noteScript), WZErrC_ok);
+    noteScript->run(*note, false);
+    ASSERT_FALSE(own->get_error_text().empty());
+    ASSERT_FALSE(noteScript->get_error_text().empty());
+    idle();
+    poll_due();
+    std::vector<std::string> messages;
+    const WZNotifyList& list = m_window->get_notify();
+    for (int i = 0; i < list.current().size(); ++i)
+        if (list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1))
+            messages.push_back(list.current()[i]->get_message());
+    const std::vector<std::string> expect = {"Script errors in note check:"
+                                             + std::to_string(noteScript->get_error_line()) + ": "
+                                             + noteScript->get_error_text()};
+    EXPECT_EQ(messages, expect);
 }
 
 TEST_F(CycleTest, WithNoFileLoadedAChangeEmptiesTheList)
