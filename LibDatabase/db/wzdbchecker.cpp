@@ -1,6 +1,7 @@
 #include "LibDatabase/db/wzdbchecker.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibComms/cloud/wzexternaldb.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
@@ -19,6 +20,10 @@ namespace {
 // Marks before the first clean run: the first run examines every object.
 const long C_NoCheckTime = 0;
 const long C_NoCheckCount = -10000;
+
+// Short label and message alike: the notification list shows the label.
+const std::string C_NewerVersionMessage =
+    "Cloud sync paused - Data from newer app version - Please update to latest app.";
 
 std::string joined(const std::vector<std::string>& tags)
 {
@@ -117,8 +122,13 @@ int WZDBChecker::run_checks()
     clear_error(WZDatabase::WZErrC_InvalidChild);
     clear_error(WZDatabase::WZErrC_UnfilledVariables);
     clear_error(WZDatabase::WZErrC_NewerAppVersion);
-    // The external copies' newer-version warning joins here with the cloud
-    // code; until then a database has no external copies.
+    // A copy written by a newer version of the program is not pulled: each
+    // such copy gives the database object one finding, so two give two.
+    for (int i = 0; i < m_database->get_nexternals(); ++i) {
+        const WZExternalDB* copy = m_database->get_external_no(i);
+        if (copy != nullptr && copy->get_dbwarning())
+            record_error(*m_database, WZDatabase::WZErrC_NewerAppVersion, C_NewerVersionMessage, C_NewerVersionMessage);
+    }
     for (int i = 0; i < m_database->get_nobjects(); ++i) {
         const WZDBObject* object = m_database->get_object_by_index(i);
         if (object == nullptr || object->get_obj_state() == WZDBObject::E_Deleted

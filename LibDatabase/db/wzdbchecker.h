@@ -13,10 +13,12 @@ class WZMarkupPage;
 
 // Checks the objects of one database against their specs and keeps the
 // findings: variables the spec does not define, a child in a slot its
-// parent's spec does not have, prompted variables still unfilled. A run
-// examines only the objects changed since the last run that left no
-// findings; while findings stay open the marks do not move. Findings are
-// reported as items, never as errors.
+// parent's spec does not have, prompted variables still unfilled; and, on
+// the database object, one finding per external copy whose sync is paused
+// because it holds data from a newer program version. A run examines only
+// the objects changed since the last run that left no findings; while
+// findings stay open the marks do not move. Findings are reported as items,
+// never as errors.
 class WZDBChecker
 {
 public:

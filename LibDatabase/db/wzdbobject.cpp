@@ -8,6 +8,7 @@
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainerbase.h"
+#include "LibDatabase/db/wzdbnotifyitems.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzvariable.h"
@@ -122,12 +123,13 @@ struct WZDBObject::Impl
     std::string m_containerTag;
     std::string m_memberTag;
     std::vector<WZDBObjectLink> m_link;
-    // The child containers and the managed children, which few objects
-    // have, live apart and only once there are any.
+    // The child containers, the managed children and the notification
+    // items, which few objects have, live apart and only once there are any.
     struct Branches
     {
         std::vector<WZDBContainerBase*> m_containers;
         std::vector<WZDBObject*> m_child;
+        WZDBNotifyItems m_notify;
     };
     std::unique_ptr<Branches> m_branches;
     WZDBObject* m_backup = nullptr;
@@ -147,13 +149,13 @@ struct WZDBObject::Impl
     bool m_created = false;
     WZPtrArray<WZVariable> m_variable;
     WZPtrArray<WZDBScript> m_script;
-    // Still to come: notification items (m_notify).
 
     const std::vector<WZDBContainerBase*>& containers() const
     {
         static const std::vector<WZDBContainerBase*> none;
         return m_branches ? m_branches->m_containers : none;
     }
+    const WZDBNotifyItems* notify_items() const { return m_branches ? &m_branches->m_notify : nullptr; }
     const std::vector<WZDBObject*>& children() const
     {
         static const std::vector<WZDBObject*> none;
@@ -220,6 +222,7 @@ void WZDBObject::set_defaults(bool)
     impl->m_createID = -1;
     impl->m_modifyTime.set_blank();
     impl->m_alertState = 0;
+    clear_notify();
     impl->delete_children();
     impl->m_variable.clear();
     impl->m_script.clear();
@@ -243,6 +246,12 @@ WZDBObject& WZDBObject::operator=(const WZDBObject& other)
         impl->m_createTime = other.impl->m_createTime;
         impl->m_createID = other.impl->m_createID;
         impl->m_modifyTime = other.impl->m_modifyTime;
+        // Only an object that has items gets the room for them.
+        const WZDBNotifyItems* items = other.impl->notify_items();
+        if (items != nullptr && items->size() > 0)
+            impl->branches().m_notify = *items;
+        else
+            clear_notify();
         impl->m_alertState = other.impl->m_alertState;
         impl->m_variable = other.impl->m_variable;
         impl->m_script = other.impl->m_script;
@@ -318,6 +327,11 @@ void WZDBObject::dump(std::ostream& os, int indent) const
     d.add_entry("impl->m_createID", std::to_string(impl->m_createID));
     d.add_entry("impl->m_modifyTime", wzdb_date_text(impl->m_modifyTime));
     d.add_entry("impl->m_modifyLoc", get_modify_loc());
+    if (const WZDBNotifyItems* items = impl->notify_items())
+        for (int i = 0; i < items->size(); ++i) {
+            d.write_heading("impl->m_notify", i);
+            items->dump_item(i, d.get_stream(), d.get_indent() + 1);
+        }
     d.add_entry("impl->m_alertState", std::to_string(impl->m_alertState));
     for (size_t i = 0; i < impl->children().size(); ++i) {
         d.write_heading("impl->m_child", static_cast<int>(i));
@@ -656,6 +670,29 @@ void WZDBObject::mark_structure_change()
 {
     if (impl->m_ownerDatabase)
         impl->m_ownerDatabase->mark_db_structure_change(*this);
+}
+
+int WZDBObject::add_notify(WZNotifyItem* item)
+{
+    if (item == nullptr)
+        return wzerror(WZErrC_Assert, WZ_HERE, "Assertion Failed: nentry != nullptr");
+    // Without its hooks the list could neither copy nor delete the item.
+    if (!WZDBNotifyItems::has_hooks())
+        return wzerror(WZErrC_Assert, WZ_HERE, "Assertion Failed: notification item hooks installed");
+    impl->branches().m_notify.add(item);
+    return WZErrC_ok;
+}
+
+void WZDBObject::get_notify(WZNotifyList& list) const
+{
+    if (const WZDBNotifyItems* items = impl->notify_items())
+        items->offer_all(list);
+}
+
+void WZDBObject::clear_notify()
+{
+    if (impl->m_branches)
+        impl->m_branches->m_notify.clear();
 }
 
 int WZDBObject::get_alert_state() const

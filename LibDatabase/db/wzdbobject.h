@@ -20,11 +20,13 @@ class WZObjectSpec;
 class WZVariable;
 class WZDBScript;
 class WZDBScriptCache;
+class WZNotifyItem;
+class WZNotifyList;
 
 // Base of every object a database stores: id, state, place in the object
 // tree (parent, container tag, member tag), child containers, managed
-// children, links, change marks, the edit lock with its backup copy, and the
-// base keys of its record.
+// children, links, notification items, change marks, the edit lock with its
+// backup copy, and the base keys of its record.
 class WZDBObject : public WZObject, public WZUpdateCounter, protected WZLockable
 {
 public:
@@ -176,6 +178,14 @@ public:
 
     // Change marks.
     void mark_changed(const std::string& location, bool useNow);
+
+    // Notification items: owned by the object, copied with it, not stored
+    // in its record and not compared. A null item raises the assertion
+    // failure "Assertion Failed: nentry != nullptr" and changes nothing.
+    int add_notify(WZNotifyItem* item);
+    // Offers every item, in order, to the list, which keeps its own copies.
+    void get_notify(WZNotifyList& list) const;
+    void clear_notify();
 
     // Alert state.
     int get_alert_state() const;

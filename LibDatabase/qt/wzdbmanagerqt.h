@@ -72,6 +72,7 @@ public:
     int get_id() const override { return m_id; }
     bool is_loaded() const override;
     std::string get_document_path() const override { return get_dbname(); }
+    const WZDatabase* get_document_db() const override { return &m_db; }
     WZDatabase& get_db() const { return m_db; }
     // The file start chose to open.
     const std::string& get_start_file() const { return m_startFile; }

@@ -195,6 +195,14 @@ WZMainWindowQt* WZApplicationQt::get_window_id(int id) const
     return nullptr;
 }
 
+WZMainWindowQt* WZApplicationQt::get_window_db(const WZDatabase& db) const
+{
+    for (int i = 0; i < m_windows.size(); ++i)
+        if (m_windows[i]->get_document_db() == &db)
+            return m_windows[i];
+    return nullptr;
+}
+
 int WZApplicationQt::add_window(WZMainWindowQt* window)
 {
     m_windows.push_back(window);

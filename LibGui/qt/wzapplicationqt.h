@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
+class WZDatabase;
 class WZMainWindowQt;
 class WZQtApp;
 
@@ -49,6 +50,10 @@ public:
     int get_nwindows() const { return m_windows.size(); }
     WZMainWindowQt* get_window_no(int index) const;
     WZMainWindowQt* get_window_id(int id) const;
+    // The first window whose document database is db, or null. The
+    // database is only named here (this library sits below it): each window
+    // hands out the address of its own (WZMainWindowQt::get_document_db).
+    WZMainWindowQt* get_window_db(const WZDatabase& db) const;
     int add_window(WZMainWindowQt* window);
     int remove_window(WZMainWindowQt* window);
     int display_badge_count() { return WZErrC_ok; }

@@ -720,8 +720,8 @@ void WZDateRepeatFormQt::begin_browse_pressed()
     WZDate start = m_repeat.get_range_start();
     if (!start.is_ok())
         start = WZDateUtils::start_day(WZDateUtils::now());
-    handled(WZ_CATCH_VALUE(
-        WZDateTimeSelectQt::find_datestr(this, &WZDateRepeatFormQt::begin_browsed, /*editTime=*/true, start, this)));
+    handled(WZ_CATCH_VALUE(WZDateTimeSelectQt::find_datestr(this, &WZDateRepeatFormQt::begin_browsed, /*editTime=*/true,
+                                                            start, parent_window(this))));
 }
 
 void WZDateRepeatFormQt::begin_browsed(std::string date)
@@ -736,8 +736,8 @@ void WZDateRepeatFormQt::end_browse_pressed()
         const WZDate& start = m_repeat.get_range_start();
         end = WZDateUtils::end_day(start.is_ok() ? start : WZDateUtils::now());
     }
-    handled(WZ_CATCH_VALUE(
-        WZDateTimeSelectQt::find_datestr(this, &WZDateRepeatFormQt::end_browsed, /*editTime=*/true, end, this)));
+    handled(WZ_CATCH_VALUE(WZDateTimeSelectQt::find_datestr(this, &WZDateRepeatFormQt::end_browsed, /*editTime=*/true,
+                                                            end, parent_window(this))));
 }
 
 void WZDateRepeatFormQt::end_browsed(std::string date)
@@ -958,8 +958,9 @@ void WZDateRepeatFormQt::done_onpage_pressed()
 
 void WZDateRepeatFormQt::add_set_time()
 {
-    handled(WZ_CATCH_VALUE(WZDateTimeSelectQt::find_datestr(this, &WZDateRepeatFormQt::set_time_added,
-                                                            /*editTime=*/true, WZDateUtils::now(), this)));
+    handled(
+        WZ_CATCH_VALUE(WZDateTimeSelectQt::find_datestr(this, &WZDateRepeatFormQt::set_time_added,
+                                                        /*editTime=*/true, WZDateUtils::now(), parent_window(this))));
 }
 
 void WZDateRepeatFormQt::set_time_added(std::string date)

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 class WZAppStatusQt;
+class WZDatabase;
 class WZTagValue;
 
 // Base of the top-level main windows: a coalesced 100 ms redraw, the saved
@@ -46,6 +47,10 @@ public:
     virtual int get_id() const { return -1; }
     // The path of the window's document, "" when none is loaded.
     virtual std::string get_document_path() const { return std::string(); }
+    // The database of the window's document; null for a window without
+    // one. The database library sits above this one: here it is only a
+    // declared name, whose address the application compares.
+    virtual const WZDatabase* get_document_db() const { return nullptr; }
     virtual int url_called(const std::string& command, const std::string& argument, const WZTagValue& tags);
 
 public slots:

@@ -7,7 +7,6 @@
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibGui/qt/wzdetailseditqt.h"
 #include "LibGui/qt/wzdialogqt.h"
-#include "LibGui/qt/wzwidgetmgrqt.h"
 
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -153,8 +152,8 @@ void WZTextEditQt::focusInEvent(QFocusEvent* event)
         if (m_detailsWindow && keyboardPercent > 50) {
             event->accept();
             const int value = WZ_CATCH_VALUE(
-                WZDetailsEditQt::start(get_text(), placeholderText().toUtf8().toStdString(),
-                                       WZWidgetMgrQt::get_last_widget(this), "1details_finished(string)", this));
+                WZDetailsEditQt::start(get_text(), placeholderText().toUtf8().toStdString(), parent_window(this),
+                                       "1details_finished(string)", this));
             if (wzhandle_error(value, 2) > 1)
                 return;
         } else {

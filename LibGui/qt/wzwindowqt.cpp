@@ -13,6 +13,7 @@
 #include "LibGui/qt/wzimageinformation.h"
 #include "LibGui/qt/wzmainwindowqt.h"
 #include "LibGui/qt/wzscreenqt.h"
+#include "LibGui/qt/wzwidgetmgrqt.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -309,6 +311,46 @@ WZDialogQt* WZWindowQt::parent_dialog(QWidget* widget)
 WZMainWindowQt* WZWindowQt::parent_main_window(QWidget* widget)
 {
     return nearest<WZMainWindowQt>(widget);
+}
+
+QWidget* WZWindowQt::parent_window(QWidget* widget)
+{
+    return WZWidgetMgrQt::get_last_widget(widget);
+}
+
+bool WZWindowQt::is_embedded(QWidget* widget)
+{
+    const auto* window = dynamic_cast<WZWindowQt*>(parent_window(widget));
+    return window != nullptr && window->get_widgetmgr() != nullptr && window->get_widgetmgr()->count() > 0;
+}
+
+QWidget* WZWindowQt::get_widgetmgr(QWidget* widget)
+{
+    const auto* window = dynamic_cast<WZWindowQt*>(widget);
+    if (window != nullptr && window->get_widgetmgr() != nullptr)
+        return window->get_widgetmgr()->window();
+    return widget;
+}
+
+WZWidgetMgrQt* WZWindowQt::get_widgetmgr_of(QWidget* widget)
+{
+    if (const WZDialogQt* dialog = parent_dialog(widget))
+        return dialog->get_widgetmgr();
+    if (const WZMainWindowQt* main = parent_main_window(widget))
+        return main->get_widgetmgr();
+    return nullptr;
+}
+
+void WZWindowQt::force_layout(QWidget* widget)
+{
+    if (widget == nullptr)
+        return;
+    const QSize maximum = widget->maximumSize();
+    // A widget not laid out yet has no size to narrow below.
+    widget->setMaximumHeight(std::max(0, widget->height() - 1));
+    widget->setMaximumWidth(std::max(0, widget->width() - 1));
+    widget->setMaximumHeight(maximum.height());
+    widget->setMaximumWidth(maximum.width());
 }
 
 void WZWindowQt::set_background_colour(QWidget* widget, const std::string& colour)

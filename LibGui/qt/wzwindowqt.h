@@ -74,6 +74,23 @@ public:
     // its ancestors; null when there is none or the widget is null.
     static WZDialogQt* parent_dialog(QWidget* widget);
     static WZMainWindowQt* parent_main_window(QWidget* widget);
+    // The parent for a dialog opened from the widget: the top panel of the
+    // panel manager of the widget's window, or the window itself when it has
+    // no manager; null when the manager holds no panel yet.
+    static QWidget* parent_window(QWidget* widget);
+    // True when parent_window(widget) is a window held in a panel manager
+    // that has at least one panel.
+    static bool is_embedded(QWidget* widget);
+    // For a window with a panel manager, the top-level window that holds
+    // the manager; for anything else the widget itself (null for null).
+    static QWidget* get_widgetmgr(QWidget* widget);
+    // The panel manager of the nearest enclosing dialog (which may have
+    // none); without a dialog, that of the nearest enclosing main window;
+    // null when there is neither.
+    static WZWidgetMgrQt* get_widgetmgr_of(QWidget* widget);
+    // Narrows the maximum size by a pixel each way and puts it back, so
+    // that the widget's layout is computed again.
+    static void force_layout(QWidget* widget);
     void set_background_colour(QWidget* widget, const std::string& colour);
     // The picture over the widget: drawn at its own size when it covers the
     // widget's window, else stretched. Each file's size is read once a run.

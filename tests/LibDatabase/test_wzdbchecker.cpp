@@ -1,7 +1,9 @@
 // The consistency checker of a database.
-//   WZDBCheckerFindings - the three findings about objects, their texts and order
+//   WZDBCheckerFindings - the three findings about objects, their texts and order;
+//                         the database object's finding per copy from a newer version
 //   WZDBCheckerMarks    - which runs examine which objects; kept and cleared findings
 //   WZDBCheckerEdits    - removing extra variables, copies, look-ups, results page
+#include "LibComms/cloud/wzexternaldb.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbchecker.h"
@@ -133,6 +135,55 @@ TEST_F(WZDBCheckerFindings, ObjectsBeingEditedDeletedOrWithoutSpecAreSparedAsThe
         EXPECT_EQ(short_messages(c.id), c.findings);
     }
     ASSERT_EQ(db.revert_object(part->get_id()), WZErrC_ok);
+}
+
+TEST_F(WZDBCheckerFindings, EachCopyFromANewerVersionGivesTheDatabaseObjectOneFinding)
+{
+    const std::string text = "Cloud sync paused - Data from newer app version - Please update to latest app.";
+    fill_title(*shelf);
+    // A clean run first: the marks move past every object, so the findings
+    // below can only come from the copies, which are no objects.
+    ASSERT_EQ(checker->periodic_check(1, true), WZErrC_ok);
+    ASSERT_EQ(checker->get_nitems(), 0);
+    // Copies of a kind this machine cannot reach: adding them pushes nothing.
+    WZExternalDB* copies[3] = {};
+    const char* names[3] = {"One.zavozar", "Two.zavozar", "Three.zavozar"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(db.add_external('i', names[i], /*mode=*/0, copies[i]), WZErrC_ok);
+        ASSERT_NE(copies[i], nullptr);
+    }
+    copies[0]->set_dbwarning(true);
+    copies[2]->set_dbwarning(true);
+    const struct
+    {
+        const char* name;
+        bool firstWarns;
+        int expected;
+    } cases[] = {
+        {"two copies warn: two identical findings", true, 2},
+        {"a second run rebuilds them rather than adding more", true, 2},
+        {"the warning gone from one copy: one finding", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        copies[0]->set_dbwarning(c.firstWarns);
+        ASSERT_EQ(checker->periodic_check(1, true), WZErrC_ok);
+        ASSERT_EQ(checker->get_nitems(), c.expected);
+        for (int i = 0; i < checker->get_nitems(); ++i) {
+            const WZDBCheckItem* item = checker->get_item_by_index(i);
+            EXPECT_EQ(item->get_id(), db.get_id());
+            EXPECT_EQ(item->get_error_code(), WZDatabase::WZErrC_NewerAppVersion);
+            EXPECT_EQ(item->get_short_message(), text);
+            EXPECT_EQ(item->get_message(), text);
+        }
+    }
+    // Findings about objects follow the copies' findings.
+    shelf->get_var_by_tag("title", false)->set_value("", false);
+    shelf->mark_changed("test", true);
+    ASSERT_EQ(checker->periodic_check(1, true), WZErrC_ok);
+    ASSERT_EQ(checker->get_nitems(), 2);
+    EXPECT_EQ(checker->get_item_by_index(0)->get_id(), db.get_id());
+    EXPECT_EQ(checker->get_item_by_index(1)->get_short_message(), "Unfilled variables");
 }
 
 // ---------------------------------------------------------------- marks

@@ -1,9 +1,11 @@
 // The document window: construction, timers, interaction tracking,
-// application states, the title and the choice of the first file.
+// application states, the title and the choice of the first file, and how
+// the application finds a window by its database.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibGui/qt/wzmainwindowqt.h"
 #include "tests/LibDatabase/docwintest.h"
 #include "tests/common/wztest.h"
 
@@ -222,4 +224,36 @@ TEST(WZDBManagerQtStart, TheBaseOpensNoSecondWindow)
     EXPECT_EQ(window.new_window("/docs/a.zavozar", true, made), WZErrC_okCancel);
     EXPECT_EQ(made, nullptr);
     EXPECT_FALSE(window.multiple_windows());
+}
+
+TEST(WZDBManagerQtWindows, TheApplicationFindsTheFirstWindowOnADatabaseAndForgetsClosedOnes)
+{
+    docwin::TestAppQt& app = docwin::app();
+    docwin::CountingDB first;
+    docwin::CountingDB second;
+    docwin::CountingDB unshown;
+    // A main window without a document comes first and is passed over.
+    WZMainWindowQt plain;
+    app.add_window(&plain);
+    {
+        TestWindow a(first);
+        TestWindow b(second);
+        TestWindow alsoFirst(first);
+        const struct
+        {
+            const char* name;
+            const WZDatabase* db;
+            const WZMainWindowQt* expected;
+        } cases[] = {
+            {"the first window on the first database", &first, &a},
+            {"the window on the second", &second, &b},
+            {"no window on the third", &unshown, nullptr},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(app.get_window_db(*c.db), c.expected);
+        }
+    }
+    EXPECT_EQ(app.get_window_db(first), nullptr) << "a destroyed window leaves the list";
+    app.remove_window(&plain);
 }

@@ -1,15 +1,21 @@
 // Database objects: identity, tree, change marks, copies and managed children.
+//   WZDBObjectNotify - notification items: owned, offered in order, copied
+//                      with the object, left out of equality
 #include "LibCore/error/wzerror.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibGui/base/wznotifyitem.h"
+#include "LibGui/base/wznotifylist.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +40,22 @@ WZDBObject* child_with(int id, const std::string& memberTag, WZDBObject& parent)
     child->set_id(id, WZDate(), true);
     child->set_parent(&parent, "A", memberTag, nullptr);
     return child;
+}
+
+// The messages of the items the object offers to a fresh list, in order.
+std::vector<std::string> offered(const WZDBObject& object)
+{
+    WZNotifyList list;
+    object.get_notify(list);
+    std::vector<std::string> messages;
+    for (const WZNotifyItem* item : list.current())
+        messages.push_back(item->get_message());
+    return messages;
+}
+
+WZNotifyItem* item(const std::string& message)
+{
+    return new WZNotifyItem(message, WZId(1, -1, -1), 5, 1.0, WZDate(WZDate::E_Blank));
 }
 
 } // namespace
@@ -238,4 +260,65 @@ TEST(WZDBObject, DumpListsMembersThenTheBase)
     for (const char* part : {"backup", "NULL", "state", "parentId", "Base Class", "WZObject"})
         EXPECT_NE(std::string::npos, text.find(part)) << part;
     EXPECT_LT(text.find("parentId"), text.find("Base Class"));
+}
+
+// ---------------------------------------------------------------- notification items
+
+TEST(WZDBObjectNotify, ItemsAreOfferedInOrderAndEachCopyOwnsItsOwn)
+{
+    WZDBObject object;
+    ASSERT_EQ(WZErrC_ok, object.add_notify(item("first")));
+    ASSERT_EQ(WZErrC_ok, object.add_notify(item("second")));
+    EXPECT_EQ(offered(object), (std::vector<std::string>{"first", "second"}));
+    // Offering hands out copies: the object still holds its items.
+    EXPECT_EQ(offered(object), (std::vector<std::string>{"first", "second"}));
+
+    WZDBObject copy(object);
+    EXPECT_EQ(offered(copy), (std::vector<std::string>{"first", "second"}));
+    // The items are no part of the content: equality holds when they differ.
+    object.clear_notify();
+    EXPECT_TRUE(offered(object).empty());
+    EXPECT_EQ(offered(copy), (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(object == copy);
+    // Resetting the copy deletes its items (the sanitizer sees a double or
+    // a missed delete).
+    copy.set_defaults(true);
+    EXPECT_TRUE(offered(copy).empty());
+}
+
+TEST(WZDBObjectNotify, AssignmentReplacesTheItemsWithCopiesOfTheOthers)
+{
+    WZDBObject source;
+    ASSERT_EQ(WZErrC_ok, source.add_notify(item("theirs")));
+    WZDBObject target;
+    ASSERT_EQ(WZErrC_ok, target.add_notify(item("mine")));
+    target = source;
+    EXPECT_EQ(offered(target), std::vector<std::string>{"theirs"});
+    // From an object that never had an item: none remain.
+    const WZDBObject empty;
+    target = empty;
+    EXPECT_TRUE(offered(target).empty());
+    EXPECT_EQ(offered(source), std::vector<std::string>{"theirs"});
+}
+
+TEST(WZDBObjectNotify, ANullItemIsAnAssertionFailureThatChangesNothing)
+{
+    WZDBObject object;
+    ASSERT_EQ(WZErrC_ok, object.add_notify(item("kept")));
+    EXPECT_THROW(object.add_notify(nullptr), WZErrDetails);
+    EXPECT_EQ("Assertion Failed: nentry != nullptr", dbtest::take_error_text());
+    EXPECT_EQ(offered(object), std::vector<std::string>{"kept"});
+}
+
+TEST(WZDBObjectNotify, TheDumpShowsEachItemBetweenTheChangeMarksAndTheAlertState)
+{
+    WZDBObject object;
+    ASSERT_EQ(WZErrC_ok, object.add_notify(item("Look here")));
+    std::ostringstream os;
+    object.dump(os, 0);
+    const std::string text = os.str();
+    const size_t at = text.find("Look here");
+    ASSERT_NE(std::string::npos, at);
+    EXPECT_LT(text.find("modifyLoc"), at);
+    EXPECT_LT(at, text.find("alertState"));
 }

@@ -5,12 +5,15 @@
 //             excluded days and ranges.
 //   Dialog:   Ok writes the rule back; Cancel, Escape and the close button
 //             leave it; on a detail page Escape is the page's Done.
+//   Choosers: the date choosers of the range and of a set time open over
+//             the form's window.
 #include "LibCore/error/wzerrcodes.h"
 #include "LibDate/dateset/wzdaterepeat.h"
 #include "LibDate/dateset/wzrepeatconfig.h"
 #include "LibGui/qt/wzcomboboxqt.h"
 #include "LibGui/qt/wzdaterepeatformqt.h"
 #include "LibGui/qt/wzdaterepeatqt.h"
+#include "LibGui/qt/wzdatetimeselectqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
 #include "LibGui/qt/wzselectlistqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
@@ -24,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
@@ -287,6 +291,36 @@ TEST_F(RepeatFormTest, AFormClosedBeforeTheSecondRangeChooserTakesItsTimerWithIt
     m_form.reset();
     EXPECT_TRUE(timer.isNull());
     guitest::settle();
+}
+
+TEST_F(RepeatFormTest, TheDateChoosersOpenOverTheFormsWindow)
+{
+    open(rule("T=2@N=1;"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(m_form.get());
+    const struct
+    {
+        const char* name;
+        std::function<void()> press;
+    } cases[] = {
+        {"the start of the range", [this] { m_form->begin_browse_pressed(); }},
+        {"the end of the range", [this] { m_form->end_browse_pressed(); }},
+        {"a set time", [this] { m_form->add_set_time(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* parent = nullptr;
+        guitest::when_shown<WZDateTimeSelectQt>([&parent](WZDateTimeSelectQt* chooser) {
+            parent = chooser->parentWidget();
+            chooser->dialog_done(WZErrC_okCancel, false);
+        });
+        c.press();
+        EXPECT_EQ(parent, &window);
+        guitest::settle();
+    }
+    // The fixture deletes the form: the window must not delete it first.
+    m_form->setParent(nullptr);
 }
 
 TEST_F(RepeatFormTest, TheIntervalIsReadAsTypedWithAnEmptyFieldStoringOne)

@@ -8,6 +8,8 @@
 //            only while a slide runs.
 //   Phone:   columns by the screen's longest side; opening embeds instead
 //            of running a window; tooltips stay quiet.
+//   Lookups: the window base finds the parent for a new dialog, whether a
+//            widget is embedded and the manager of a widget's window.
 #include "LibGui/qt/wzdialogqt.h"
 #include "LibGui/qt/wzmainwindowqt.h"
 #include "LibGui/qt/wzscreenqt.h"
@@ -348,4 +350,56 @@ TEST_F(Panels, TooltipsStayQuietOnlyOnAPhone)
         QCoreApplication::sendEvent(window.root, &tip);
         EXPECT_EQ(tips.m_count, c.expectTips);
     }
+}
+
+TEST_F(Panels, TheWindowBaseLooksUpThePanelStackOfAWidgetsWindow)
+{
+    PanelWindow window(300);
+    window.manager->set_maxcolumns(2);
+    ASSERT_EQ(window.show_dialog(), WZErrC_ok);
+    auto* onRoot = new QLineEdit(window.root);
+    WZDialogQt* embedded = open_from(&window, "Embedded");
+    settle(*window.manager);
+    auto* inEmbedded = new QLineEdit(embedded);
+    // A dialog over the window that was run, not embedded: it has no
+    // manager of its own, and its window's manager is not taken instead.
+    WZDialogQt loose(&window);
+    auto* inLoose = new QLineEdit(&loose);
+    QWidget plain;
+    auto* inPlain = new QLineEdit(&plain);
+
+    const struct
+    {
+        const char* name;
+        QWidget* widget;
+        QWidget* parentWindow;
+        bool embedded;
+        QWidget* managerWindow;
+        WZWidgetMgrQt* managerOf;
+    } cases[] = {
+        {"a field on the root panel: the top panel, which is embedded", onRoot, embedded, true, onRoot, window.manager},
+        {"the embedded dialog itself", embedded, embedded, true, &window, window.manager},
+        {"a field in the embedded dialog", inEmbedded, embedded, true, inEmbedded, window.manager},
+        {"the main window", &window, embedded, true, &window, window.manager},
+        {"a field in a dialog that was not embedded", inLoose, &loose, false, inLoose, nullptr},
+        {"a field in a window without manager", inPlain, &plain, false, inPlain, nullptr},
+        {"no widget", nullptr, nullptr, false, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WZWindowQt::parent_window(c.widget), c.parentWindow);
+        EXPECT_EQ(WZWindowQt::is_embedded(c.widget), c.embedded);
+        EXPECT_EQ(WZWindowQt::get_widgetmgr(c.widget), c.managerWindow);
+        EXPECT_EQ(WZWindowQt::get_widgetmgr_of(c.widget), c.managerOf);
+    }
+
+    // With only the root panel left, the top panel is a plain panel: a
+    // widget on it is not embedded.
+    embedded->dialog_done(WZErrC_ok, false);
+    settle(*window.manager);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window.manager->count(), 1);
+    EXPECT_EQ(WZWindowQt::parent_window(onRoot), window.root);
+    EXPECT_FALSE(WZWindowQt::is_embedded(onRoot));
+    window.close();
 }
