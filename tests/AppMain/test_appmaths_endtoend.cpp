@@ -295,19 +295,29 @@ public:
         grab.waitForFinished(20000);
     }
     // With WZTEST_SCREENS naming a folder, a program that hangs leaves
-    // there its threads' stacks as <name>.bt (when gdb is at hand) and the
-    // home it ran on as <name>-home.
+    // there its threads' states and kernel stacks as <name>.proc, their
+    // stacks as <name>.bt (when gdb is at hand) and the home it ran on as
+    // <name>-home. The kernel's view comes first and at once; gdb needs
+    // minutes for the sanitized build on a loaded machine, and one stopped
+    // early leaves nothing.
     void keep_program(const std::string& name, const QProcess& program) const
     {
         const QString folder = qEnvironmentVariable("WZTEST_SCREENS");
         if (folder.isEmpty())
             return;
         const QString kept = folder + "/" + QString::fromStdString(name);
+        const QString pid = QString::number(program.processId());
+        if (program.state() != QProcess::NotRunning) {
+            QProcess::execute("sh", {"-c", "for t in /proc/" + pid + "/task/*; do echo \"== $t $(cat $t/comm) "
+                                                 "$(cut -d' ' -f3 $t/stat) $(cat $t/wchan)\"; cat $t/stack; done > "
+                                                 + kept + ".proc 2>&1"});
+        }
         if (program.state() != QProcess::NotRunning && !QStandardPaths::findExecutable("gdb").isEmpty()) {
             QProcess gdb;
+            gdb.setProcessChannelMode(QProcess::MergedChannels);
             gdb.setStandardOutputFile(kept + ".bt");
-            gdb.start("gdb", {"-p", QString::number(program.processId()), "-batch", "-ex", "thread apply all bt"});
-            gdb.waitForFinished(60000);
+            gdb.start("gdb", {"-p", pid, "-batch", "-ex", "thread apply all bt"});
+            gdb.waitForFinished(300000);
         }
         QProcess::execute("cp", {"-a", QString::fromStdString(m_home), kept + "-home"});
     }
