@@ -398,6 +398,30 @@ std::string reach_filled_window(const Desk& desk, QProcess& program, std::string
     return why.empty() ? main : std::string();
 }
 
+// Starts the program and waits for its filled window. A start that shows
+// no window at all within the wait is killed and made once more: on a loaded
+// machine a start has been seen, rarely, to stop before its first window
+// (also after a clean Quit, so not a matter of the kill); the kill is one
+// more the document must survive, and a second such start fails the test.
+std::string start_to_filled_window(const Desk& desk, std::unique_ptr<QProcess>& program, std::string& why)
+{
+    for (int attempt = 1;; ++attempt) {
+        program = std::make_unique<QProcess>();
+        desk.start(*program);
+        why.clear();
+        const std::string main = reach_filled_window(desk, *program, why);
+        const bool noWindow = main.empty() && why.rfind("the filled window did not come", 0) == 0
+                              && program->state() != QProcess::NotRunning
+                              && desk.window("WazeloMaths").empty() && desk.top().white == 0;
+        if (!noWindow || attempt == 2)
+            return main;
+        std::printf("a start showed no window: %s; killed and started again\n", why.c_str());
+        std::fflush(stdout);
+        program->kill();
+        program->waitForFinished(20000);
+    }
+}
+
 // One run from the main window: Go (or Again) on the first row, every
 // answer, Close. Empty, or the step that did not show (the screen kept as
 // <step>.png); a kill (killed set) ends the waits at once.
@@ -538,10 +562,9 @@ TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
     ASSERT_EQ(safe, 1) << "the exercise and its first run were made";
 
     // Seed 1's program; each seed's restart is the next seed's program.
-    auto program = std::make_unique<QProcess>();
-    desk.start(*program);
+    std::unique_ptr<QProcess> program;
     std::string why;
-    std::string main = reach_filled_window(desk, *program, why);
+    std::string main = start_to_filled_window(desk, program, why);
     ASSERT_FALSE(main.empty()) << why;
     std::printf("kills up to %.1f s after the filled window\n", killBy);
 
@@ -580,9 +603,7 @@ TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
         safe += closedSafely;
 
         const Clock::time_point restart = Clock::now();
-        program = std::make_unique<QProcess>();
-        desk.start(*program);
-        main = reach_filled_window(desk, *program, why);
+        main = start_to_filled_window(desk, program, why);
         ASSERT_FALSE(main.empty()) << why;
         const double restarted_s = seconds_since(restart);
         const int found = complete_runs_in(desk);
