@@ -165,6 +165,11 @@ public:
     // spec of the same name (operation "Add objectspec") that every
     // reference follows, so the new text is saved.
     int set_spec_text(WZObjectSpec*& spec, const std::string& text);
+    // Makes a built-in spec a stored one with the text, as one "Add
+    // objectspec" operation: a spec of the same name under a new id, which
+    // every reference to the built-in's id follows; spec then points at it.
+    // Any other spec is left alone.
+    int store_builtin_spec(WZObjectSpec*& spec, const std::string& text);
     // Adds the spec under the database object (operation "Add objectspec"),
     // unparsed.
     int add_objectspec(WZObjectSpec* spec);
@@ -192,7 +197,9 @@ public:
     // warning stays pending and the others are still parsed.
     int set_spec_source(const std::string& name, const std::string& text, bool replace);
     // Begins the edit of a spec: locked under lockId and backed up
-    // (edit_object). A spec being edited refuses a second edit.
+    // (edit_object). A spec being edited refuses a second edit. A built-in
+    // spec is stored first (store_builtin_spec), so its edit is journalled
+    // and saved; its reserved id still names it in the commit or revert.
     int edit_objectspec(int id, int lockId);
     // Applies every spec to every object again; then, while the spec's edit
     // is open, ends it as the undo step "Edit objectspec" (so the objects'

@@ -324,29 +324,10 @@ int WZDatabase::set_spec_text(WZObjectSpec*& spec, const std::string& text)
 {
     if (spec == nullptr || spec->get_text() == text)
         return WZErrC_ok;
-    if (!is_builtin_spec(*spec)) {
-        spec->set_text(text);
-        spec->mark_changed(WZDB_HERE, true);
-        return WZErrC_ok;
-    }
-    const int oldId = spec->get_id();
-    auto stored = std::make_unique<WZObjectSpec>(spec->get_name());
-    stored->set_text(text);
-    WZObjectSpec* added = stored.get();
-    // One operation: the stored spec and every reference moved to it are
-    // undone together.
-    WZ_RETURN_ON_WARN(add_object(stored.release(), this, C_SpecTag, "", -1, "", -1));
-    WZ_RETURN_ON_WARN(add_sysquants(*added));
-    for (int i = 0; i < impl->m_object.size(); ++i)
-        impl->m_object[i]->remap_id(oldId, added->get_id());
-    remap_id(oldId, added->get_id());
-    WZ_RETURN_ON_WARN(complete_operation("Add objectspec"));
-    auto& builtIns = impl->m_builtInSpecs;
-    builtIns.erase(std::remove_if(builtIns.begin(), builtIns.end(),
-                                  [oldId](const std::unique_ptr<WZObjectSpec>& b) { return b->get_id() == oldId; }),
-                   builtIns.end());
-    WZ_RETURN_ON_WARN(resolve_containers());
-    spec = added;
+    if (is_builtin_spec(*spec))
+        return WZ_PASS_ON(store_builtin_spec(spec, text));
+    spec->set_text(text);
+    spec->mark_changed(WZDB_HERE, true);
     return WZErrC_ok;
 }
 

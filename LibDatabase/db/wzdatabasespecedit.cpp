@@ -1,8 +1,8 @@
 // The database's spec choices (every spec, the specs a new child may take)
 // and the operations behind the editing of one spec's source.
 //
-// An edit of a spec runs edit_objectspec (the spec is locked and backed
-// up), then changes the text, then either commit_objectspec (every object
+// An edit of a spec runs edit_objectspec (a built-in spec stored first,
+// then the spec locked and backed up), then changes the text, then either commit_objectspec (every object
 // brought into line with the specs, the edit ended as one undo step) or
 // revert_objectspec (the backup put back, parsed and applied again, so the
 // objects follow the old text once more).
@@ -11,8 +11,10 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/values/wzidstring.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzobjectspecchild.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -31,6 +33,20 @@ WZIdString choices_headed(bool withNone)
     if (withNone)
         list.add(WZId::C_Empty, C_NoSpecName);
     return list;
+}
+
+// The spec an edit runs on. A built-in's reserved id still names the spec
+// of its name after edit_objectspec stored it under a new id, so a caller
+// can end the edit with the id it began it with.
+WZObjectSpec* edited_spec(const WZDatabase& database, int id)
+{
+    if (WZObjectSpec* spec = database.get_objectspec_by_id(id))
+        return spec;
+    if (id == WZDatabase::C_DefaultSpecId)
+        return database.get_objectspec_by_name(WZDatabase::C_DefaultSpecName);
+    if (id == WZDatabase::C_TopLevelSpecId)
+        return database.get_objectspec_by_name(WZDatabase::C_TopLevelSpecName);
+    return nullptr;
 }
 
 } // namespace
@@ -81,8 +97,40 @@ int WZDatabase::set_spec_source(const std::string& name, const std::string& text
     return WZ_PASS_ON(parse_objectspecs(/*keepGoing=*/true));
 }
 
+int WZDatabase::store_builtin_spec(WZObjectSpec*& spec, const std::string& text)
+{
+    if (spec == nullptr || !is_builtin_spec(*spec))
+        return WZErrC_ok;
+    const int oldId = spec->get_id();
+    auto stored = std::make_unique<WZObjectSpec>(spec->get_name());
+    stored->set_text(text);
+    WZObjectSpec* added = stored.get();
+    // One operation: the stored spec and every reference moved to it are
+    // undone together.
+    WZ_RETURN_ON_WARN(add_object(stored.release(), this, C_SpecTag, "", -1, "", -1));
+    WZ_RETURN_ON_WARN(add_sysquants(*added));
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        impl->m_object[i]->remap_id(oldId, added->get_id());
+    remap_id(oldId, added->get_id());
+    WZ_RETURN_ON_WARN(complete_operation("Add objectspec"));
+    auto& builtIns = impl->m_builtInSpecs;
+    builtIns.erase(std::remove_if(builtIns.begin(), builtIns.end(),
+                                  [oldId](const std::unique_ptr<WZObjectSpec>& b) { return b->get_id() == oldId; }),
+                   builtIns.end());
+    WZ_RETURN_ON_WARN(resolve_containers());
+    spec = added;
+    return WZErrC_ok;
+}
+
 int WZDatabase::edit_objectspec(int id, int lockId)
 {
+    // Edited in place, a built-in would change only in memory: it is
+    // neither journalled nor saved, and the next load makes it again.
+    WZObjectSpec* spec = get_objectspec_by_id(id);
+    if (spec != nullptr && is_builtin_spec(*spec)) {
+        WZ_RETURN_ON_WARN(store_builtin_spec(spec, spec->get_text()));
+        id = spec->get_id();
+    }
     return WZ_PASS_ON(edit_object(id, /*created=*/false, lockId));
 }
 
@@ -91,14 +139,16 @@ int WZDatabase::commit_objectspec(int id)
     WZ_RETURN_ON_WARN(apply_objectspecs());
     // Left open, the edit would keep the spec locked and the document
     // counted as being edited (its window skips every update meanwhile).
-    const WZObjectSpec* spec = get_objectspec_by_id(id);
+    const WZObjectSpec* spec = edited_spec(*this, id);
     if (spec == nullptr || !spec->is_edited())
         return WZErrC_ok;
-    return WZ_PASS_ON(commit_object(id, "Edit objectspec"));
+    return WZ_PASS_ON(commit_object(spec->get_id(), "Edit objectspec"));
 }
 
 int WZDatabase::revert_objectspec(int id)
 {
+    if (const WZObjectSpec* spec = edited_spec(*this, id))
+        id = spec->get_id();
     WZ_RETURN_ON_WARN(revert_object(id));
     WZObjectSpec* spec = get_objectspec_by_id(id);
     if (spec == nullptr)

@@ -46,6 +46,10 @@ int WZSpecEditQt::start_edit(WZDatabase& database, int editId, int copyId, const
         }
     } else {
         spec = database.get_objectspec_by_id(editId);
+        // A built-in spec is stored before its edit, or Ok would change it
+        // only in memory.
+        if (spec != nullptr)
+            WZ_RETURN_ON_WARN(database.store_builtin_spec(spec, spec->get_text()));
     }
     return WZ_PASS_ON(edit_item(database, spec, creating, "spec",
                                  [&] { return new WZSpecEditQt(database, *spec, parent); }, slot));

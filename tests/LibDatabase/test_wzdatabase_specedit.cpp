@@ -5,7 +5,8 @@
 //                           every spec parsed afterwards
 //   WZDatabaseSpecEdit    - edit, commit and revert of a spec: the objects
 //                           follow, the commit is one undo step, the revert
-//                           restores text and parse, and the refusals
+//                           restores text and parse, and the refusals;
+//                           a built-in spec is stored before its edit
 #include "LibCore/error/wzerror.h"
 #include "LibCore/values/wzidstring.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -247,6 +248,56 @@ TEST(WZDatabaseSpecEdit, ACommittedEditReachesTheObjectsAndIsOneUndoStep)
     WZDatabase again("T");
     ASSERT_EQ(again.read(doc.path, /*keepPartial=*/true, /*replayPartial=*/true), WZErrC_ok);
     EXPECT_EQ(again.get_objectspec_by_name("Item")->get_text(), newText);
+}
+
+TEST(WZDatabaseSpecEdit, AnEditOfABuiltInSpecIsJournalledSavedAndUndone)
+{
+    const struct
+    {
+        const char* name;
+        int id;
+    } cases[] = {
+        {"Default", WZDatabase::C_DefaultSpecId},
+        {"TopLevel", WZDatabase::C_TopLevelSpecId},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wztest::TestClock clock;
+        SchemaDoc doc;
+        WZDatabase& db = doc.db;
+        ASSERT_EQ(db.save(false, false, false), WZErrC_ok);
+        const WZObjectSpec* builtIn = db.get_objectspec_by_id(c.id);
+        ASSERT_NE(builtIn, nullptr);
+        ASSERT_EQ(builtIn->get_name(), c.name);
+        const std::string oldText = builtIn->get_text();
+        const std::string newText = oldText + "# edited\n";
+
+        // The caller keeps the id it began with, to the end of the edit.
+        ASSERT_EQ(db.edit_objectspec(c.id, -1), WZErrC_ok);
+        WZObjectSpec& spec = doc.spec(c.name);
+        EXPECT_LT(spec.get_id(), WZDatabase::C_DefaultSpecId);
+        EXPECT_TRUE(spec.is_edited());
+        spec.set_text(newText);
+        ASSERT_EQ(db.parse_objectspecs(false), WZErrC_ok);
+        ASSERT_EQ(db.commit_objectspec(c.id), WZErrC_ok);
+        EXPECT_FALSE(db.object_edited());
+        EXPECT_EQ(db.get_undo_operation(), "Edit objectspec");
+
+        {
+            WZDatabase replayed("T");
+            ASSERT_EQ(replayed.read(doc.path, /*keepPartial=*/true, /*replayPartial=*/true), WZErrC_ok);
+            EXPECT_EQ(replayed.get_objectspec_by_name(c.name)->get_text(), newText);
+        }
+        ASSERT_EQ(db.save(false, false, false), WZErrC_ok);
+        {
+            WZDatabase loaded("T");
+            ASSERT_EQ(loaded.read(doc.path, false, false), WZErrC_ok);
+            EXPECT_EQ(loaded.get_objectspec_by_name(c.name)->get_text(), newText);
+            EXPECT_EQ(loaded.get_nobjectspecs(), db.get_nobjectspecs());
+        }
+        ASSERT_EQ(db.undo(), WZErrC_ok);
+        EXPECT_EQ(doc.spec(c.name).get_text(), oldText);
+    }
 }
 
 TEST(WZDatabaseSpecEdit, ARevertPutsTextParseAndObjectsBackAndRecordsNothing)

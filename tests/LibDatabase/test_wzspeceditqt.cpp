@@ -5,6 +5,7 @@
 //           one undo step and closes with the id.
 //   Cancel: reverts (a new item goes); asks once anything was typed.
 //   Copies: a clone is named after its source with "Copy".
+//   Built-in specs: stored before the edit, so Ok's text reaches the file.
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzquery.h"
@@ -272,5 +273,43 @@ TEST(WZSchemaItemEditQt, TheOutsideEditorGetsTheFieldAsTypedAndItsAnswerIsStored
         editor->cancel_pressed();
         guitest::settle();
         EXPECT_EQ(kind->text(doc.db, id), kind->good);
+    }
+}
+
+TEST(WZSchemaItemEditQt, OkOnABuiltInSpecKeepsItsTextForTheNextLoad)
+{
+    const struct
+    {
+        const char* name;
+        int id;
+    } cases[] = {
+        {"Default", WZDatabase::C_DefaultSpecId},
+        {"TopLevel", WZDatabase::C_TopLevelSpecId},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        schematest::Doc doc;
+        const WZObjectSpec* builtIn = doc.db.get_objectspec_by_id(c.id);
+        ASSERT_NE(builtIn, nullptr);
+        ASSERT_EQ(builtIn->get_name(), c.name);
+        const std::string text = builtIn->get_text() + "# edited\n";
+        overlaytest::Answers answers({});
+        schematest::on_each_dialog(answers, [&](QWidget* widget) {
+            auto* editor = qobject_cast<WZSchemaItemEditQt*>(widget);
+            ASSERT_NE(editor, nullptr);
+            type_text(*editor, text);
+            editor->ok_pressed();
+        });
+        ASSERT_EQ(WZSpecEditQt::start_edit(doc.db, c.id, -1, WZSlotQt(), nullptr), WZErrC_ok);
+        EXPECT_FALSE(doc.db.object_edited());
+        EXPECT_EQ(doc.db.get_undo_operation(), "Edit objectspec");
+        ASSERT_EQ(doc.db.save(false, false, false), WZErrC_ok);
+
+        WZDatabase loaded("DocWin");
+        ASSERT_EQ(loaded.read(doc.path, false, false), WZErrC_ok);
+        const WZObjectSpec* again = loaded.get_objectspec_by_name(c.name);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->get_text(), text);
+        EXPECT_EQ(loaded.get_nobjectspecs(), doc.db.get_nobjectspecs());
     }
 }
