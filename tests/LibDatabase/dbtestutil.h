@@ -67,4 +67,16 @@ public:
     WZDatabase* create_verification_db(const std::string&) const override { return new WZDatabase("Other"); }
 };
 
+// The two specs every document has without storing them, for tests that
+// run over both.
+struct BuiltInSpec
+{
+    const char* name;
+    int id;
+};
+inline const BuiltInSpec C_BuiltInSpecs[] = {
+    {"Default", WZDatabase::C_DefaultSpecId},
+    {"TopLevel", WZDatabase::C_TopLevelSpecId},
+};
+
 } // namespace dbtest

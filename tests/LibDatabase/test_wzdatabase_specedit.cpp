@@ -252,15 +252,7 @@ TEST(WZDatabaseSpecEdit, ACommittedEditReachesTheObjectsAndIsOneUndoStep)
 
 TEST(WZDatabaseSpecEdit, AnEditOfABuiltInSpecIsJournalledSavedAndUndone)
 {
-    const struct
-    {
-        const char* name;
-        int id;
-    } cases[] = {
-        {"Default", WZDatabase::C_DefaultSpecId},
-        {"TopLevel", WZDatabase::C_TopLevelSpecId},
-    };
-    for (const auto& c : cases) {
+    for (const dbtest::BuiltInSpec& c : dbtest::C_BuiltInSpecs) {
         SCOPED_TRACE(c.name);
         wztest::TestClock clock;
         SchemaDoc doc;

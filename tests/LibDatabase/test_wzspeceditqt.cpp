@@ -278,15 +278,7 @@ TEST(WZSchemaItemEditQt, TheOutsideEditorGetsTheFieldAsTypedAndItsAnswerIsStored
 
 TEST(WZSchemaItemEditQt, OkOnABuiltInSpecKeepsItsTextForTheNextLoad)
 {
-    const struct
-    {
-        const char* name;
-        int id;
-    } cases[] = {
-        {"Default", WZDatabase::C_DefaultSpecId},
-        {"TopLevel", WZDatabase::C_TopLevelSpecId},
-    };
-    for (const auto& c : cases) {
+    for (const dbtest::BuiltInSpec& c : dbtest::C_BuiltInSpecs) {
         SCOPED_TRACE(c.name);
         schematest::Doc doc;
         const WZObjectSpec* builtIn = doc.db.get_objectspec_by_id(c.id);
