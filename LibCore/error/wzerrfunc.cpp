@@ -1,6 +1,6 @@
 #include "LibCore/error/wzerrfunc.h"
 
-#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/ptrarray/wzscopeguard.h"
 #include "LibCore/textstr/wzformat.h"

@@ -61,7 +61,7 @@ const std::string& wzerrorlocation_get();
 
 // End a chain in the user interface: offers the newest record to the
 // delayed handlers, shows the error dialog the GUI installed (see
-// LibCore/application/wzguihooks.h), clears every pending record and
+// LibCore/error/wzguihooks.h), clears every pending record and
 // returns the severity of value.
 int wzhandle_error(int value, WZErrSeverity severity);
 // The same with the threshold as a plain number, as window code passes it;

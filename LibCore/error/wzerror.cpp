@@ -1,6 +1,6 @@
 #include "LibCore/error/wzerror.h"
 
-#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/ptrarray/wzptrarray.h"

@@ -7,6 +7,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
 
@@ -121,11 +122,7 @@ int WZDirectory::load_contents(const std::string& folder, const std::vector<std:
         const std::string canonical = sub.canonicalFilePath().toStdString();
         if (canonical.empty() || !visited.insert(canonical).second)
             continue;
-        const int value = load_contents(sub.filePath().toStdString(), patterns, recursive, visited);
-        if (iswzwarn(value)) {
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-            return wzerrorvalue();
-        }
+        WZ_RETURN_ON_WARN(load_contents(sub.filePath().toStdString(), patterns, recursive, visited));
     }
     return WZErrC_ok;
 }

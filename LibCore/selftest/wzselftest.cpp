@@ -1,8 +1,8 @@
 #include "LibCore/selftest/wzselftest.h"
 
-#include "LibCore/application/wzguihooks.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wzextract.h"
@@ -271,9 +271,7 @@ int WZSelftest::diff() const
         } else if (!ask_copy_missing(pair.second)) {
             return 0;
         }
-        const int value = wz_copy_file(pair.first, pair.second, true, false);
-        if (iswzwarn(value))
-            return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        WZ_RETURN_ON_WARN(wz_copy_file(pair.first, pair.second, true, false));
     }
     return 0;
 }

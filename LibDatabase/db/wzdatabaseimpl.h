@@ -1,9 +1,12 @@
 #pragma once
 
 // The private state of WZDatabase, shared by the files its methods are kept
-// in (wzdatabase.cpp: life cycle, objects and loading; wzdatabasetext.cpp:
-// the database text; wzdatabasesave.cpp: saving; wzdatabasejournal.cpp: the
-// journal, undo and redo). Included by those files only.
+// in, one area each: wzdatabase.cpp (life cycle, objects and loading),
+// wzdatabasetext.cpp (the database text), wzdatabasesave.cpp (saving),
+// wzdatabasejournal.cpp (the journal, undo and redo), wzdatabasecopies.cpp
+// (external copies), wzdatabaseimport.cpp (import), wzdatabasequeries.cpp
+// (queries), wzdatabaserecalc.cpp (recalculation) and wzdatabasespecedit.cpp
+// (spec edits). Included by those files only.
 
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/thread/wzcondvar.h"

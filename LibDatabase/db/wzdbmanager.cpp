@@ -74,14 +74,7 @@ int WZDBManager::do_autosave(bool final)
 {
     if (!m_db.is_loaded() || !m_db.get_autosave() || !m_db.needs_save())
         return WZErrC_ok;
-    try {
-        if (iswzwarn(m_db.save(!final, false, final))) {
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-            return wzerrorvalue();
-        }
-    } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
-    }
+    WZ_RETURN_ON_WARN(m_db.save(!final, false, final));
     return WZErrC_ok;
 }
 
@@ -122,17 +115,9 @@ bool WZDBManager::get_filename(std::string& name, const std::string& defaultName
     (void)relocate; // relocating a missing recent file into the data folder applies on iOS only
     std::vector<std::string> session;
     std::vector<std::string> recent;
-    int loaded = WZErrC_ok;
-    try {
-        loaded = s_recentLoader(session, recent);
-    } catch (WZErrDetails&) {
-        loaded = wzerrorvalue();
-    }
-    if (iswzwarn(loaded)) {
-        // The warning stays pending for the caller to show; the file is
-        // still chosen from what could be read, else the default.
-        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-    }
+    // A failure stays pending for the caller to show; the file is still
+    // chosen from what could be read, else the default.
+    (void)WZ_CATCH_VALUE(s_recentLoader(session, recent));
     std::string chosen = name;
     if (chosen.empty())
         chosen = !session.empty() ? session.front() : !recent.empty() ? recent.front() : std::string();

@@ -57,14 +57,7 @@ int WZDBModel::update()
     if (m_lastUpdate >= 0 && !m_db.db_has_changed_since(static_cast<long>(m_lastUpdate)))
         return WZErrC_ok;
     m_entry.clear();
-    try {
-        if (iswzwarn(populate(m_entry))) {
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-            return wzerrorvalue();
-        }
-    } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
-    }
+    WZ_RETURN_ON_WARN(populate(m_entry));
     m_lastUpdate = m_db.get_last_db_update();
     return WZErrC_ok;
 }

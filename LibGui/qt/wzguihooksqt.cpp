@@ -2,7 +2,7 @@
 // wzguihooks.h), installed when the program starts: the error dialog, the
 // yes-or-no question and the active window's name.
 #include "LibCore/application/wzapplication.h"
-#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/qt/wzerrorqt.h"

@@ -1,6 +1,7 @@
 #include "LibGui/qt/wzqtapp.h"
 
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzswipegesture.h"
 #include "LibGui/qt/wzswipegesturerecognizer.h"
@@ -25,18 +26,7 @@ bool WZQtApp::event(QEvent* event)
     if (m_app == nullptr)
         return true;
     if (!open->file().isEmpty()) {
-        int value;
-        try {
-            value = m_app->load_file(open->file().toUtf8().toStdString());
-            if (iswzwarn(value)) {
-                wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-                value = wzerrorvalue();
-            }
-        } catch (WZErrDetails&) {
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-            value = wzerrorvalue();
-        }
-        wzhandle_error(value, 2);
+        wzhandle_error(WZ_CATCH_VALUE(m_app->load_file(open->file().toUtf8().toStdString())), 2);
     } else if (!open->url().isEmpty()) {
         m_app->url_scheme(open->url());
     }

@@ -1,6 +1,7 @@
 #include "LibObject/object/wzconnectiondata.h"
 
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzsignalint.h"
 #include "LibObject/object/wzsignalobject.h"
 #include "LibObject/object/wzsignalvoid.h"
@@ -107,9 +108,7 @@ int WZConnectionData::remove_references()
     // self-connection edits these very lists.
     const std::vector<WZObject*> senders(m_senders.begin(), m_senders.end());
     for (WZObject* sender : senders) {
-        const int result = sender == &m_owner ? remove_connections(&m_owner) : sender->remove_connections(&m_owner);
-        if (iswzwarn(result))
-            return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        WZ_RETURN_ON_WARN(sender == &m_owner ? remove_connections(&m_owner) : sender->remove_connections(&m_owner));
     }
     std::vector<WZObject*> receivers;
     for (const WZConnection* connection : m_connections)
@@ -117,9 +116,7 @@ int WZConnectionData::remove_references()
     for (WZObject* receiver : receivers) {
         if (receiver == nullptr)
             continue;
-        const int result = receiver == &m_owner ? remove_connections(&m_owner) : receiver->remove_connections(&m_owner);
-        if (iswzwarn(result))
-            return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        WZ_RETURN_ON_WARN(receiver == &m_owner ? remove_connections(&m_owner) : receiver->remove_connections(&m_owner));
     }
     return WZErrC_ok;
 }
@@ -134,9 +131,7 @@ int WZConnectionData::emit_each(const WZSignal& signal, Call call)
         const WZConnection* connection = m_connections[i];
         if (&connection->get_signal() != &signal || connection->get_receiver() == nullptr)
             continue;
-        const int result = call(*connection);
-        if (iswzwarn(result))
-            return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        WZ_RETURN_ON_WARN(call(*connection));
     }
     return WZErrC_ok;
 }

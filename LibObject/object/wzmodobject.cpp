@@ -59,9 +59,7 @@ int WZModObject::record_baseline(WZObject* object)
     }
     if (m_baseline == nullptr)
         return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-    const int result = m_baseline->derived_assign(*object, 0);
-    if (iswzwarn(result))
-        return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+    WZ_RETURN_ON_WARN(m_baseline->derived_assign(*object, 0));
     m_watched = object;
     return WZErrC_ok;
 }

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibObject/object/wzobject.h"
 #include "LibObject/object/wzsrl.h"
@@ -63,12 +64,10 @@ public:
         const T* element = m_array[index];
         if (element == nullptr)
             return WZErrC_ok;
-        const int result = element->write_class(out, m_flags);
-        if (iswzerr(result))
-            return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        if (iswzwarn(result))
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        return WZErrC_ok;
+        // A warning is passed on with its location but ends nothing: the
+        // element was written.
+        const int result = WZ_PASS_ON(element->write_class(out, m_flags));
+        return iswzerr(result) ? result : WZErrC_ok;
     }
 
     void dump(std::ostream& out, int indent) const override

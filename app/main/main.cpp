@@ -5,6 +5,7 @@
 // failure.
 #include "LibCore/diagnostics/wzdebug.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibGui/qt/wzqtapp.h"
 #include "app/main/appmaths.h"
 
@@ -18,17 +19,7 @@ int main(int argc, char* argv[])
         // locale-free.
         WZApplication::use_c_numbers();
         AppMaths app(argc, argv, qtApp);
-        int value;
-        try {
-            value = app.start();
-            if (iswzwarn(value)) {
-                wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-                value = get_wzerror()->is_error() ? wzerrorvalue() : value;
-            }
-        } catch (WZErrDetails&) {
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-            value = wzerrorvalue();
-        }
+        const int value = WZ_CATCH_VALUE(app.start());
         failed = iswzwarn(value);
         severity = wzhandle_error(value, 3);
     }

@@ -3,14 +3,10 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
-#include "LibCore/param/wzparamcmdline.h"
-#include "LibCore/param/wzparamfile.h"
-#include "LibCore/param/wzparamoptiongroup.h"
-#include "LibCore/param/wzparamvalue.h"
-#include "LibCore/param/wzparamvaluegroup.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzlocale.h"
 
+#include "tests/common/programstore.h"
 #include "tests/common/wztest.h"
 
 #include <sys/time.h>
@@ -35,21 +31,7 @@ void install_store()
     WZApplication::release_instance();
     new WZApplication(1, argv, "WazeloMaths", "Wazelo Maths", ".zavozar", "2.0.0", "WazeloMaths-2-0-0-8", "02-Nov-2022",
                       "Maths", "Wazelo", "wazelo.example", "", "", "", "", "", "");
-    WZParam* store = new WZParam(1, argv, "WazeloMaths", "2.0.0", "Maths", "Wazelo", "The authors", "02-Nov-2022",
-                                 "WazeloMaths-2.0.0", "WazeloMaths-2-0-0-8");
-    static std::string database;
-    WZParamCmdLine cmdline;
-    WZParamFile config(wztest::temp_dir() + "/WazeloMaths.cfg", true);
-    WZParamValueGroup form("", "Specify the maths DB to load", "");
-    form.add_option_group(WZParamOptionGroup("DB", "Options for standard database mode."));
-    form.add_value(WZParamValue("maths", "Name of the maths DB file.", database, false));
-    cmdline.add_value_group(form);
-    config.add_value_group(form);
-    store->set_cmdline(cmdline);
-    store->add_config_file(config);
-    store->parse(nullptr);
-    WZParam::release_instance();
-    WZParam::register_instance(store, true);
+    wztest::install_program_store(wztest::temp_dir() + "/WazeloMaths.cfg");
 }
 
 void set_setting(const std::string& key, const std::string& value)

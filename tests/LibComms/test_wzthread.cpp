@@ -57,6 +57,19 @@ protected:
     }
 };
 
+// Waits, for at most ten seconds, until the thread has entered its loop.
+bool entered_loop(const TestThread& thread)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (thread.seenId == -1) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 // Stops a looping thread the way owners do.
 void stop_loop(TestThread& thread)
 {
@@ -91,8 +104,7 @@ TEST(WZThread, NumbersThreadObjectsAndTellsThreadsApart)
 
     a.work = [](TestThread& self) { return self.wait_loop(1000); };
     a.start_thread();
-    while (a.seenId == -1)
-        QThread::msleep(1);
+    ASSERT_TRUE(entered_loop(a));
     EXPECT_EQ(a.seenId, a.get_thread_id());
     EXPECT_TRUE(a.is_running());
     stop_loop(a);
@@ -228,8 +240,7 @@ TEST(WZThread, WaitingAndStoppingThreads)
         const int waitMs = c.waitMs;
         thread.work = [waitMs](TestThread& self) { return self.wait_loop(waitMs); };
         thread.start_thread();
-        while (thread.seenId == -1)
-            QThread::msleep(1);
+        ASSERT_TRUE(entered_loop(thread)) << c.why;
         timer.restart();
         EXPECT_EQ(thread.stop_thread(), WZErrC_ok) << c.why;
         EXPECT_LT(timer.elapsed(), 5000) << c.why;

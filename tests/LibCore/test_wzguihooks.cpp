@@ -7,7 +7,7 @@
 //                     (not when the registry's dialog is off), a record names
 //                     the active window, the self-test copies a missing
 //                     expected file only on yes.
-#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/selftest/wzselftest.h"
 #include "tests/LibCore/test_wzerror_support.h"

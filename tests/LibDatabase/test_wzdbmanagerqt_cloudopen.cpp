@@ -3,6 +3,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "tests/LibDatabase/docwintest.h"
 #include "tests/LibDatabase/overlaytestutil.h"
@@ -11,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -76,7 +77,10 @@ TEST(WZDBManagerQtCloudOpen, ADamagedCopyWithNothingBeforeItFallsBackOnNoBackup)
     int opened = -1;
     QTimer::singleShot(0, [&] { opened = window->open_cloud_file(source); });
     EXPECT_TRUE(overlaytest::run_until([&] { return !answers.shown().empty(); }));
-    QTest::qWait(1000); // a fall-back load would have asked by now
+    // A fall-back load runs in the same overlay and would ask before it
+    // closes: wait for the load to end, not for a time.
+    QPointer<WZDBLoadQt> overlay = window->findChild<WZDBLoadQt*>();
+    EXPECT_TRUE(overlaytest::run_until([&] { return overlay.isNull() || !overlay->isVisible(); }));
     EXPECT_EQ(WZErrC_ok, opened);
     ASSERT_EQ(1u, answers.shown().size());
     EXPECT_EQ("Corrupt File", answers.shown()[0].title);

@@ -3,12 +3,10 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/param/wzparam.h"
-#include "LibCore/param/wzparamoptiongroup.h"
-#include "LibCore/param/wzparamvalue.h"
-#include "LibCore/param/wzparamvaluegroup.h"
 #include "LibCore/values/wzidstring.h"
 #include "LibObject/object/wzid.h"
 #include "tests/LibDate/datefixture.h"
+#include "tests/common/programstore.h"
 #include "tests/common/wztest.h"
 
 #include <cfloat>
@@ -43,23 +41,9 @@ protected:
         if (installed)
             return;
         installed = true;
-        char name[] = "WazeloMaths";
-        char* argv[] = {name, nullptr};
-        WZParam* store = new WZParam(1, argv, "WazeloMaths", "2.0.0", "Maths", "Wazelo", "The authors", "02-Nov-2022",
-                                     "WazeloMaths-2.0.0", "WazeloMaths-2-0-0-8");
-        static std::string database;
-        WZParamCmdLine cmdline;
-        WZParamFile config(wztest::temp_dir() + "/WazeloMaths.cfg", true);
-        WZParamValueGroup form("", "Specify the maths DB to load", "");
-        form.add_option_group(WZParamOptionGroup("DB", "Options for standard database mode."));
-        form.add_value(WZParamValue("maths", "Name of the maths DB file.", database, false));
-        cmdline.add_value_group(form);
-        config.add_value_group(form);
-        store->set_cmdline(cmdline);
-        store->add_config_file(config);
-        EXPECT_EQ(store->parse(nullptr), 0);
-        WZParam::release_instance();
-        WZParam::register_instance(store, true);
+        int parsed = -1;
+        wztest::install_program_store(wztest::temp_dir() + "/WazeloMaths.cfg", &parsed);
+        EXPECT_EQ(parsed, 0);
     }
 
     static void clear_keys()

@@ -1,7 +1,7 @@
 // Catches the error dialogs that the GUI tests would open.
 #pragma once
 
-#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerror.h"
 

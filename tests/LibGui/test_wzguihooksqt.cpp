@@ -1,6 +1,6 @@
 // The GUI library installs its side of the core's hooks at start-up: the
 // core's calls then reach the real boxes.
-#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzerror.h"
 #include "LibGui/qt/wzerrorqt.h"
 #include "LibGui/qt/wzlabelqt.h"

@@ -10,7 +10,7 @@
 //            earlier file whole; the file is asked for through the
 //            platform's save dialog, and a cancel writes nothing.
 #include "LibCore/application/wzapplication.h"
-#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/values/wzidstring.h"

@@ -10,6 +10,37 @@
 #include "LibGui/qt/wzqtapp.h"
 
 #include <QDir>
+#include <QtGlobal>
+
+namespace {
+
+// A slot bound by name (on_<object>_<signal>) or a connect() with a signal
+// or slot that does not exist only makes Qt print a warning at run time, so
+// a renamed object would go unnoticed. These warnings fail the running test.
+const char* const binding_warnings[] = {
+    "No matching signal",
+    "Cannot connect",
+    "No such signal",
+    "No such slot",
+};
+
+QtMessageHandler previous_handler = nullptr;
+
+void fail_on_broken_bindings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg) {
+        for (const char* warning : binding_warnings) {
+            if (message.contains(QLatin1String(warning))) {
+                ADD_FAILURE() << "Qt could not bind a signal or slot: " << message.toStdString();
+                break;
+            }
+        }
+    }
+    if (previous_handler)
+        previous_handler(type, context, message);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -24,6 +55,7 @@ int main(int argc, char* argv[])
     // As the program does right after its application object: Qt took the
     // whole locale from the environment, numbers go back to "C".
     WZApplication::use_c_numbers();
+    previous_handler = qInstallMessageHandler(fail_on_broken_bindings);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     QDir(QString::fromStdString(wztest::root_dir())).removeRecursively();

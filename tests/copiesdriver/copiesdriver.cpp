@@ -29,14 +29,10 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/param/wzparam.h"
-#include "LibCore/param/wzparamcmdline.h"
-#include "LibCore/param/wzparamfile.h"
-#include "LibCore/param/wzparamoptiongroup.h"
-#include "LibCore/param/wzparamvalue.h"
-#include "LibCore/param/wzparamvaluegroup.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDate/date/wzdateutils.h"
+#include "tests/common/programstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -122,26 +118,12 @@ int run(int argc, char** argv)
 
     static char name[] = "WazeloMaths";
     static char* args[] = {name, nullptr};
-    new WZApplication(1, args, "WazeloMaths", "Wazelo Maths", ".zavozar", "2.0.0", "WazeloMaths-2-0-0-8",
-                      "02-Nov-2022", "Maths", "Wazelo", "wazelo.example", "", "", "", "", "", "");
-    WZParam* store = new WZParam(1, args, "WazeloMaths", "2.0.0", "Maths", "Wazelo", "The authors", "02-Nov-2022",
-                                 "WazeloMaths-2.0.0", "WazeloMaths-2-0-0-8");
+    new WZApplication(1, args, "WazeloMaths", "Wazelo Maths", ".zavozar", "2.0.0", "WazeloMaths-2-0-0-8", "02-Nov-2022",
+                      "Maths", "Wazelo", "wazelo.example", "", "", "", "", "", "");
     const std::string configFile = home + "/WazeloMaths.cfg";
     if (!wz_file_exists(configFile))
         (void)wz_write_file(configFile, "", WZWriteOptions()); // a settings store starts empty
-    static std::string database;
-    WZParamCmdLine cmdline;
-    WZParamFile config(configFile, true);
-    WZParamValueGroup form("", "Specify the maths DB to load", "");
-    form.add_option_group(WZParamOptionGroup("DB", "Options for standard database mode."));
-    form.add_value(WZParamValue("maths", "Name of the maths DB file.", database, false));
-    cmdline.add_value_group(form);
-    config.add_value_group(form);
-    store->set_cmdline(cmdline);
-    store->add_config_file(config);
-    store->parse(nullptr);
-    WZParam::release_instance();
-    WZParam::register_instance(store, true);
+    wztest::install_program_store(configFile);
     wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, host);
     int ret = WZ_CATCH_VALUE(WZLocalService::set_syncdir(share));
     if (iswzwarn(ret))
@@ -154,8 +136,8 @@ int run(int argc, char** argv)
             wzparam()->set_system_value(key, web);
         wzparam()->set_system_value(WZGoogleService::C_AuthTokenTag, "access-" + host);
         wzparam()->set_system_value(WZGoogleService::C_RefreshTokenTag, "refresh-" + host);
-        ret = WZ_CATCH_VALUE(WZGoogleService::write_date_setting(WZGoogleService::C_AuthExpiresTag,
-                                                                 now + WZDuration(86400)));
+        ret = WZ_CATCH_VALUE(
+            WZGoogleService::write_date_setting(WZGoogleService::C_AuthExpiresTag, now + WZDuration(86400)));
         if (iswzwarn(ret))
             return fail("storing the token", ret);
         ret = WZ_CATCH_VALUE(WZCloudService::start_services("client-1", "secret-1234567890abcdefgh"));

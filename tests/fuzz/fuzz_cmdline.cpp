@@ -6,6 +6,7 @@
 #include "LibCore/param/wzparam.h"
 #include "LibCore/param/wzparamcmdline.h"
 #include "LibCore/param/wzparamvaluegroup.h"
+#include "tests/common/programstore.h"
 #include "tests/fuzz/fuzzsupport.h"
 
 #include <sstream>
@@ -31,10 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WZParamCmdLine cmdline;
     cmdline.add_help_options();
     cmdline.add_version_options();
-    WZParamValueGroup form("", "Specify the maths DB to load", "");
-    form.add_option_group(WZParamOptionGroup("DB", "Options for standard database mode."));
-    form.add_value(WZParamValue("maths", "Name of the maths DB file.", mathsDB, false));
-    cmdline.add_value_group(form);
+    cmdline.add_value_group(wztest::program_form(mathsDB));
     param.set_cmdline(cmdline);
 
     std::ostringstream out;

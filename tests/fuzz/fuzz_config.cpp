@@ -6,6 +6,7 @@
 #include "LibCore/param/wzparamfile.h"
 #include "LibCore/param/wzparamset.h"
 #include "LibCore/param/wzparamvaluegroup.h"
+#include "tests/common/programstore.h"
 #include "tests/common/wztest.h"
 #include "tests/fuzz/fuzzsupport.h"
 
@@ -23,11 +24,9 @@ using Values = std::vector<std::pair<std::string, std::vector<std::string>>>;
 // The user configuration file with the program's form, as its entry makes it.
 WZParamFile make_file(const std::string& path)
 {
+    static std::string database;
     WZParamFile file(path, true);
-    WZParamValueGroup form("", "Specify the maths DB to load", "");
-    form.add_option_group(WZParamOptionGroup("DB", "Options for standard database mode."));
-    form.add_value(WZParamValue("maths", "Name of the maths DB file.", false, false));
-    file.add_value_group(form);
+    file.add_value_group(wztest::program_form(database));
     return file;
 }
 

@@ -1,4 +1,4 @@
-#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzguihooks.h"
 
 #include "LibCore/error/wzerrcodes.h"
 
