@@ -2,6 +2,9 @@
 //   Journal:  an operation whose journal cannot be written stays done, the
 //             user is told it is kept until the next save, and that save
 //             keeps it.
+//   New:      a new document whose first save never completed is made anew
+//             from its journal at the next open.
+//   Aside:    the left-overs of interrupted saves set aside do not pile up.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -101,4 +104,88 @@ TEST(WZDatabaseReliability, AJournalThatCanBeWrittenAgainCarriesWhatAFailedWrite
     WZDatabase reopened("T");
     ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
     EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_of(reopened));
+}
+
+TEST(WZDatabaseReliability, ANewDocumentWhoseFirstSaveDidNotCompleteIsMadeFromItsJournal)
+{
+    for (const bool create : {false, true}) {
+        SCOPED_TRACE(create ? "opened with create on (the first-run path)" : "opened as a recent file");
+        const std::string path = wztest::temp_dir() + "/new.zavozar";
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, false));
+            ASSERT_EQ(WZErrC_ok, add_note(db, "one"));
+            ASSERT_EQ(WZErrC_ok, add_note(db, "two"));
+        }
+        // What a kill during the very first save leaves: the journal, and no
+        // document.
+        ASSERT_EQ(0, ::unlink(path.c_str()));
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok,
+                  dbtest::value_of([&] { return db.load(path, create, "", true, db.has_partial(path), false); }))
+            << dbtest::take_error_text();
+        EXPECT_EQ((std::map<int, std::string>{{1, "one"}, {2, "two"}}), notes_of(db));
+        EXPECT_EQ(0, ::access(path.c_str(), F_OK)) << "saved at once";
+        ASSERT_EQ(WZErrC_ok, db.undo()) << "the history goes on";
+        EXPECT_EQ((std::map<int, std::string>{{1, "one"}}), notes_of(db));
+        get_wzerror()->clear_all();
+    }
+}
+
+TEST(WZDatabaseReliability, AJournalOfAnotherDocumentDoesNotMakeAMissingDocument)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string other = dir + "/a/same.zavozar";
+    const std::string missing = dir + "/b/same.zavozar";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir + "/a")));
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(other, false));
+        ASSERT_EQ(WZErrC_ok, add_note(db, "other's"));
+    }
+    WZDatabase db("T");
+    const int opened = dbtest::value_of([&] { return db.load(missing, false, "", true, true, false); });
+    EXPECT_EQ(WZErrC_FileOpen, opened % 100000);
+    EXPECT_EQ("The file " + missing + " does not exist.", dbtest::take_error_text());
+    EXPECT_NE(0, ::access(missing.c_str(), F_OK));
+    get_wzerror()->clear_all();
+}
+
+TEST(WZDatabaseReliability, LeftOversOfInterruptedSavesSetAsideAreKeptToTheNewestAndTheRecent)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/aside.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    }
+    const std::string aside = wz_dirname(WZDatabase::get_scratch_name(path)) + "aside";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(aside)));
+    const time_t now = static_cast<time_t>(WZDateUtils::now().get_time_t());
+    // Ten old left-overs a day apart (n days older than a week), two of
+    // this week, and another document's journal of long ago.
+    struct Planted
+    {
+        std::string name;
+        long ageDays;
+        bool kept;
+    };
+    std::vector<Planted> planted = {
+        {"aside.zavozar.new", 2, true}, {"aside.zavozar.old.3", 6, true}, {"other.zavozar.bpu", 400, true}};
+    for (int n = 0; n < 10; ++n)
+        planted.push_back(
+            {"aside.zavozar." + std::string(n % 2 ? "new" : "old") + "." + std::to_string(10 + n), 8 + n, n < 3});
+    for (const Planted& file : planted) {
+        const std::string full = aside + "/" + file.name;
+        wztest::write_file(full, "WZDatabase:7685\n");
+        const timeval times[2] = {{now - file.ageDays * 86400, 0}, {now - file.ageDays * 86400, 0}};
+        ASSERT_EQ(0, ::utimes(full.c_str(), times));
+    }
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+    std::set<std::string> expected;
+    for (const Planted& file : planted)
+        if (file.kept)
+            expected.insert(file.name);
+    EXPECT_EQ(expected, names_in(aside));
 }

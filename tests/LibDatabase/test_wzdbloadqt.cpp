@@ -35,7 +35,12 @@
 #include <random>
 #include <sstream>
 
+#include <QDir>
+#include <QSysInfo>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -752,4 +757,38 @@ TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOper
         ASSERT_EQ(WZErrC_ok, window().do_unload());
         get_wzerror()->clear_all();
     }
+}
+
+TEST_F(LoadOverlay, ANewFileWhoseFirstSaveWasKilledIsMadeFromItsJournalWithoutAQuestion)
+{
+    const std::string path = file("unsaved");
+    // The child makes the document and works in it; then it is killed as
+    // during the very first save, with the journal written and the
+    // document not yet in place.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WZDatabase db("T");
+        if (iswzwarn(dbtest::value_of([&] { return db.create(path, false); })))
+            ::_exit(2);
+        for (const char* text : {"first", "second"})
+            if (dbtest::add_note(db, text, "Add note") < 0)
+                ::_exit(3);
+        ::unlink(path.c_str());
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
+    ASSERT_NE(0, ::access(path.c_str(), F_OK));
+
+    const Answers& answers = answer({});
+    guitest::ShownErrors errors;
+    ASSERT_EQ(WZErrC_ok, load(path));
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ("complete " + path, m_out.first());
+    EXPECT_EQ((std::vector<std::string>{"first", "second"}), overlaytest::notes_of(db()));
+    EXPECT_EQ(0, ::access(path.c_str(), F_OK)) << "saved at once";
+    EXPECT_TRUE(guitest::ShownErrors::texts().empty());
 }
