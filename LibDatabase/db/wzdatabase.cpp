@@ -1184,7 +1184,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     }
     try {
         bool fromTemplate = false;
-        if (!WZDBFileSet::path_taken(doc) && !readOnly && has_partial("") && WZDBFileSet::scratch_recorded(doc)) {
+        if (!readOnly && WZDBFileSet::unsaved_new_document(doc)) {
             // A new document whose first save never completed (the program
             // was killed during it) has no file yet, while its journal holds
             // the work done in it: the document is made anew from the
@@ -1219,7 +1219,10 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
             }
             WZ_RETURN_ON_WARN(upgrade_appfileversion());
             WZ_RETURN_ON_WARN(initialise(true));
-            mark_changed(WZ_HERE, true);
+            // The save writes the whole state; the journal already holds
+            // what was replayed, so nothing is journalled again (which
+            // would make a step that undo stops at).
+            impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
             return WZErrC_ok;
         }

@@ -246,6 +246,11 @@ bool WZDBFileSet::scratch_recorded(const std::string& doc)
     return !doc.empty() && recorded_owner(scratch_name(doc) + C_OwnerExtension) == absolute_path(doc) + "\n";
 }
 
+bool WZDBFileSet::unsaved_new_document(const std::string& doc)
+{
+    return !doc.empty() && !path_taken(doc) && path_taken(partial_name(doc)) && scratch_recorded(doc);
+}
+
 // ---------------------------------------------------------------- undo base
 
 std::string WZDBFileSet::base_identity(const std::string& path, int floor)

@@ -69,6 +69,10 @@ public:
     // journal found without its document is only taken up as this
     // document's when the journal's writer said so.
     static bool scratch_recorded(const std::string& doc);
+    // A new document whose first save never completed: no file at its
+    // path, while its own journal (so recorded) is there. Opening it makes
+    // it anew from the journal.
+    static bool unsaved_new_document(const std::string& doc);
 
     // The identity under which a journal names its undo base: the first
     // transaction the base does not hold, the size and a hash (FNV-1a) of

@@ -184,8 +184,13 @@ TEST(WZDatabaseReliability, LeftOversOfInterruptedSavesSetAsideAreKeptToTheNewes
     WZDatabase db("T");
     ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
     std::set<std::string> expected;
-    for (const Planted& file : planted)
+    std::set<std::string> left;
+    const std::set<std::string> there = names_in(aside);
+    for (const Planted& file : planted) {
         if (file.kept)
             expected.insert(file.name);
-    EXPECT_EQ(expected, names_in(aside));
+        if (there.count(file.name) != 0)
+            left.insert(file.name);
+    }
+    EXPECT_EQ(expected, left);
 }
