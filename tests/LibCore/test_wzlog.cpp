@@ -191,7 +191,11 @@ TEST_F(WZLogTest, ATrimThatCannotBeWrittenLeavesTheLogWholeAndLoggingGoesOn)
     // A full disk: the trimmed copy cannot be written, nor the entry.
     {
         wztest::FileSizeLimit limit(4096);
-        EXPECT_NO_THROW(wzlog()->log(name, "lost"));
+        // The lost entry is reported to the caller; the trim raises nothing.
+        int logged = WZErrC_ok;
+        EXPECT_NO_THROW(logged = wzlog()->log(name, "lost"));
+        EXPECT_EQ(WZErrDetails::compute_severity(logged), WZErrSeverityWarnUser);
+        get_wzerror()->clear_all();
         EXPECT_EQ(wzlog()->rotate(name), WZErrC_FileWrite);
     }
     EXPECT_EQ(get_wzerror()->error_details(), nullptr);
