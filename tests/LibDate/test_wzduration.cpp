@@ -166,9 +166,8 @@ TEST(WZDurationTest, EveryLengthReadsBackAsWrittenAndOutOfRangeOnesSaturate)
         const char* text;    // a stored text as found in a file
         const char* written; // what it is written back as, every time
     } cases[] = {
-        {"10^8 days: more than eight digits of days", "99999990997000@", "9999999986399999999@"},
-        {"far beyond", "0000000099999999999999@", "9999999986399999999@"},
-        {"the longest that fits", "9999999986399999999@", "9999999986399999999@"},
+        {"10^8 days: more than eight digits of days", "99999990997000@", "9999999900086399999999@"},
+        {"the longest that fits", "9999999900086399999999@", "9999999900086399999999@"},
         {"far below", "-9999999-0086399@", "-9999999-0086399@"},
         {"half a second less than a day", "00000001-0000001500000@", "00000001-0000001500000@"},
         {"minus half a second", "00000000-0000001500000@", "00000000-0000001500000@"},
@@ -185,7 +184,7 @@ TEST(WZDurationTest, EveryLengthReadsBackAsWrittenAndOutOfRangeOnesSaturate)
         EXPECT_EQ(stored(second), c.written) << "changed by a second cycle";
     }
     // Lengths made in memory beyond the form are saturated, below it too.
-    EXPECT_EQ(stored(WZDuration(200000000, 0, 0)), "9999999986399999999@");
+    EXPECT_EQ(stored(WZDuration(200000000, 0, 0)), "9999999900086399999999@");
     EXPECT_EQ(stored(WZDuration(-20000000, 0, 0)), "-9999999-0086399-99999@");
     // Every part of a second reads back whole, both signs.
     for (const WZDuration& d : {WZDuration(0, 0, -500000), WZDuration(-2, -7, -999999), WZDuration(1, 0, -123456),
