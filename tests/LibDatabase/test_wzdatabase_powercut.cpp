@@ -707,8 +707,9 @@ TEST(WZDatabasePowerCut, DISABLED_Checker)
             disk.remove(path);
         } else if (name == "mkdir" || name == "mkdirat") {
             const std::string path = name == "mkdirat" ? path_at(call.args[0], call.args[1]) : call.args[0];
-            if (disk.inside(path) && disk.find(path) < 0)
+            if (disk.inside(path) && disk.find(path) < 0) {
                 ASSERT_GE(disk.make(path, true), 0) << disk.failure();
+            }
         } else if (name == "writev" || name == "symlink" || name == "symlinkat") {
             const int fd = name == "writev" ? fd_of(call.args[0]) : -1;
             if (name != "writev" || files.count(fd) != 0)
