@@ -328,16 +328,17 @@ bool read_until(int fd, std::string& told, size_t& seen, const std::function<boo
 // completed operation (and the one under way either whole or not at all),
 // its ids are unique, and undo and redo give back exact earlier states.
 // Each kill comes after a number of completed steps the parent chose (up to
-// C_StepsPerKill), during the next step: the work per kill is bounded, and
-// the kills that met a step under way are counted, not timed.
+// C_StepsPerKill), during the next step, on a document of at most
+// C_KillsPerDocument kills: the work per kill is bounded, and the kills that
+// met a step under way are counted, not timed.
 TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
 {
     const int C_StepsPerKill = 6;
-    const std::string path = wztest::temp_dir() + "/steps.zavozar";
-    {
-        WZDatabase db("T");
-        ASSERT_EQ(WZErrC_ok, db.create(path, false));
-    }
+    // A new document every C_KillsPerDocument kills: the history each
+    // reopen replays, and so the work per kill, stays bounded.
+    const int C_KillsPerDocument = 25;
+    const std::string dir = wztest::temp_dir();
+    std::string path;
     Model model;
     std::mt19937 random(20261213);
     int completed = 0;
@@ -346,6 +347,12 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
     int killedMidStep = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        if (round % C_KillsPerDocument == 0) {
+            path = dir + "/steps" + std::to_string(round / C_KillsPerDocument) + ".zavozar";
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, false));
+            model = Model();
+        }
         int pipeFds[2];
         int goFds[2];
         ASSERT_EQ(0, ::pipe(pipeFds));
