@@ -5,6 +5,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 const char* const WZErrHandlerLogfile::C_Separator = "==================";
@@ -79,15 +80,15 @@ int WZErrHandlerLogfile::handle(WZErrDetails& record)
         }
     }
     if (record.get_severity() != WZErrSeverityWarnUser) {
-        std::ofstream out(m_logName, std::ios::out | std::ios::app);
-        if (!out.is_open())
-            return record.get_value();
+        std::ostringstream entry;
         if (m_firstWrite)
-            out << C_Separator << '\n';
-        out << record;
-        // An entry that did not reach the file (a full disk) leaves the
-        // run's first pass, trim and separator, to the next record.
-        if (!out.flush())
+            entry << C_Separator << '\n';
+        entry << record;
+        // Made for its owner alone, whatever the umask allows others. An
+        // entry that did not reach the file whole (a full disk) is cut off
+        // again and leaves the run's first pass, trim and separator, to the
+        // next record.
+        if (!wz_append_file_quietly(m_logName, entry.str(), 0600))
             return record.get_value();
     }
     m_firstWrite = false;

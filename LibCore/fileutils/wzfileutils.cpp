@@ -355,8 +355,24 @@ int wz_create_dir(const std::string& path, bool existing_ok)
             return WZErrC_ok;
         return wzwarning(WZErrC_FileExists, wzlocation(__FILE__, __LINE__), "%s already exists", path.c_str());
     }
-    if (!path.empty() && QDir().mkpath(to_qt(path)))
+    // The folders this call makes, from the deepest up.
+    std::vector<std::string> made;
+    if (!path.empty()) {
+        std::string folder = QDir::cleanPath(to_qt(path)).toStdString();
+        while (!folder.empty() && folder != "/" && folder != "." && !wz_dir_exists(folder)) {
+            made.push_back(folder);
+            const std::string::size_type at = folder.find_last_of('/');
+            folder = at == std::string::npos ? std::string() : folder.substr(0, at == 0 ? 1 : at);
+        }
+    }
+    if (!path.empty() && QDir().mkpath(to_qt(path))) {
+        // A new folder's name lies in its parent: each parent is flushed to
+        // the disk, so that what is written into the folder later is not
+        // lost with it on a power cut.
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            sync_folder(wz_dirname(*it));
         return WZErrC_ok;
+    }
     return wzerror(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create %s", path.c_str());
 }
 
@@ -401,20 +417,59 @@ int wz_sync_file(const std::string& path)
     return WZErrC_ok;
 }
 
-int wz_append_file(const std::string& path, const std::string& text, bool sync)
+namespace {
+
+enum class AppendFailure { None, Create, Write };
+
+// Appends the text; a file made here gets `mode` (the umask applies) and its
+// folder is flushed to the disk at once, so that its name survives a power
+// cut as its synced text does. A failed write is cut back off the file.
+AppendFailure append_durably(const std::string& path, const std::string& text, bool sync, unsigned int mode)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    bool created = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
     if (fd < 0)
-        return wzerror(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s", path.c_str());
+        return AppendFailure::Create;
     struct stat before;
     const bool sized = ::fstat(fd, &before) == 0;
     bool ok = wz_write_all(fd, text) && (!sync || ::fdatasync(fd) == 0);
     if (!ok && sized && ::ftruncate(fd, before.st_size) == 0)
         ::fdatasync(fd);
     ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        return wzerror(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Failed write of %s", path.c_str());
-    return WZErrC_ok;
+    if (created)
+        sync_folder(wz_dirname(path));
+    return ok ? AppendFailure::None : AppendFailure::Write;
+}
+
+} // namespace
+
+int wz_append_file(const std::string& path, const std::string& text, bool sync)
+{
+    switch (append_durably(path, text, sync, 0666)) {
+    case AppendFailure::None:
+        return WZErrC_ok;
+    case AppendFailure::Create:
+        return wzerror(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s", path.c_str());
+    case AppendFailure::Write:
+        break;
+    }
+    return wzerror(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Failed write of %s", path.c_str());
+}
+
+bool wz_append_file_quietly(const std::string& path, const std::string& text, unsigned int mode, std::string* failure)
+{
+    const AppendFailure outcome = append_durably(path, text, /*sync=*/false, mode);
+    if (failure != nullptr)
+        *failure = outcome == AppendFailure::Create  ? "Could not create the file " + path
+                   : outcome == AppendFailure::Write ? "Failed write of " + path
+                                                     : std::string();
+    return outcome == AppendFailure::None;
 }
 
 int wz_rename_file(const std::string& from, const std::string& to, bool replace, bool create_folder)
@@ -434,6 +489,12 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
         if (iswzwarn(copied))
             return copied;
         ::unlink(from.c_str());
+    } else {
+        // The new name (and the old one's going) reach the disk now, not at
+        // some later write into the same folders.
+        sync_folder(wz_dirname(to));
+        if (wz_dirname(to) != wz_dirname(from))
+            sync_folder(wz_dirname(from));
     }
     const bool targetThere = wz_file_exists(to);
     if (targetThere && !wz_file_exists(from))

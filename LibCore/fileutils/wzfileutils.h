@@ -40,7 +40,8 @@ int wz_create_dir(const std::string& path, bool existing_ok);
 // Deletes a file; a missing file is fine unless must_exist is set.
 int wz_delete_file(const std::string& path, bool must_exist);
 // Renames or moves a file. With `replace` an existing target is replaced in
-// one atomic step, so a failure leaves the old target in place.
+// one atomic step, so a failure leaves the old target in place. The folders
+// are flushed to the disk after the rename.
 int wz_rename_file(const std::string& from, const std::string& to, bool replace, bool create_folder);
 // Copies a file through wz_write_file; every failure of the copy itself is
 // a warning. With `replace` the new copy replaces the old target only once
@@ -114,7 +115,15 @@ bool wz_write_all(int fd, const std::string& text);
 // disk before the call returns, so it survives a crash of the system too. A
 // failure (error severity: "Could not create the file %s", "Failed write of
 // %s") cuts the file back to its earlier length where it can.
+// A file made by the append has its folder flushed to the disk at once, so
+// its name survives a system crash as its synced text does.
 int wz_append_file(const std::string& path, const std::string& text, bool sync = true);
+// The same append for callers that must never raise (the logs): true when
+// the whole text was written (not synced). A file made here gets `mode` (the
+// umask applies). On false, when given, *failure holds the text
+// wz_append_file would have raised, and the file keeps its earlier length.
+bool wz_append_file_quietly(const std::string& path, const std::string& text, unsigned int mode,
+                            std::string* failure = nullptr);
 // Flushes what was written to a file to the disk ("Failed write of %s").
 int wz_sync_file(const std::string& path);
 

@@ -26,10 +26,9 @@ std::vector<std::string> read_lines(const std::string& path)
     return lines;
 }
 
-int open_failure(const std::string& path, const char* file, int line)
-{
-    return wzwarnuser(WZErrC_FileCreate, wzlocation(file, line), "Could not open the log file %s", path.c_str());
-}
+// A log is for its owner alone, as the configuration file is: made with
+// read and write for the owner only.
+const unsigned int C_LogMode = 0600;
 
 } // namespace
 
@@ -82,12 +81,16 @@ int WZLog::log(const std::string& name, const std::string& text)
             m_rotatedLogs.push_back(name);
     }
     const std::string path = get_log_path(name);
-    std::ofstream out(path, std::ios::out | std::ios::app);
-    if (!out.is_open())
-        return open_failure(path, __FILE__, __LINE__);
-    out << now.to_string("%D %T") << ": " << text << "\n";
-    out.flush();
-    return WZErrC_ok;
+    // The entry goes in whole or not at all; a failure (a log that cannot
+    // be made, a full disk) is reported to the caller and stops nothing.
+    std::string failure;
+    if (wz_append_file_quietly(path, now.to_string("%D %T") + ": " + text + "\n", C_LogMode, &failure))
+        return WZErrC_ok;
+    if (failure.rfind("Could not create", 0) == 0)
+        return wzwarnuser(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not open the log file %s",
+                          path.c_str());
+    return wzwarnuser(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not write to the log file %s",
+                      path.c_str());
 }
 
 int WZLog::rotate(const std::string& name)
@@ -111,9 +114,9 @@ int WZLog::rotate(const std::string& name)
         text += kept + "\n";
     // Through the durable write, so that a kill or a full disk during the
     // trim leaves the whole earlier log; quietly, since logging never
-    // raises. A new log gets the mode a plain file gets (the umask applies).
+    // raises. A new log is its owner's alone.
     WZWriteOptions options;
-    options.mode = 0666;
+    options.mode = C_LogMode;
     return wz_write_file_quietly(path, text, options) ? WZErrC_ok : WZErrC_FileWrite;
 }
 

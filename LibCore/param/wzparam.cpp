@@ -398,7 +398,14 @@ int WZParam::set_system_value(const std::string& key, const std::string& value)
     // The file has no escapes: a line break would start further settings
     // lines, and a key holding "=" (or naming the settings parameter itself)
     // would be read back as a different entry.
-    if (key.empty() || key == WZParamBase::C_System || key.find_first_of("=\r\n") != std::string::npos)
+    const std::string::size_type cut = key.find_first_of("=\r\n");
+    if (cut != std::string::npos)
+        // What follows "=" is a value passed inside the key (a token among
+        // them): it is never echoed into a report or a log.
+        return wzwarning(WZParam::WZErrC_ParamInvalid, wzlocation(__FILE__, __LINE__),
+                         "The system value key beginning \"%s\" is not valid: it holds \"=\" or a line break.",
+                         key.substr(0, cut).c_str());
+    if (key.empty() || key == WZParamBase::C_System)
         return wzwarning(WZParam::WZErrC_ParamInvalid, wzlocation(__FILE__, __LINE__),
                          "The system value key \"%s\" is not valid.", key.c_str());
     if (value.find_first_of("\r\n") != std::string::npos)

@@ -1184,6 +1184,48 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     }
     try {
         bool fromTemplate = false;
+        if (!readOnly && WZDBFileSet::unsaved_new_document(doc)) {
+            // A new document whose first save never completed (the program
+            // was killed during it) has no file yet, while its journal holds
+            // the work done in it: the document is made anew from the
+            // journal and saved, instead of being reported missing or made
+            // empty over the journal.
+            impl->m_isLoaded = true;
+            impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+            impl->m_lastFullWrite = impl->m_lastPartialWrite;
+            WZ_RETURN_ON_WARN(resolve_containers());
+            // The state before the first operation, should the journal name no
+            // undo base that is still there: undo rebuilds from it.
+            std::ostringstream empty;
+            WZ_RETURN_ON_WARN(write(empty, 0, false, "", -1));
+            if (iswzwarn(WZ_CATCH_VALUE(load_partial(true)))) {
+                set_aside_journal();
+            } else {
+                impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+                const std::string base = get_cache_name(impl->m_completeFile, true) + WZDBFileSet::C_BaseExtension;
+                int floor = WZDBFileSet::identity_floor(impl->m_journalBase);
+                if (floor < 0 || WZDBFileSet::base_identity(base, floor) != impl->m_journalBase) {
+                    floor = 0;
+                    WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(base, empty.str()));
+                }
+                impl->m_baseFile = base;
+                impl->m_baseIdentity = WZDBFileSet::base_identity(base, floor);
+                impl->m_dbIndex.set_undo_floor(floor);
+            }
+            if (!expectedType.empty() && expectedType != impl->m_appType) {
+                WZ_RETURN_ON_WARN(resolve_containers());
+                return wzwarnuser(WZErrC_WrongAppType, WZ_HERE, "%s is not a %s data file (it is a %s data file).",
+                                  doc.c_str(), expectedType.c_str(), impl->m_appType.c_str());
+            }
+            WZ_RETURN_ON_WARN(upgrade_appfileversion());
+            WZ_RETURN_ON_WARN(initialise(true));
+            // The save writes the whole state; the journal already holds
+            // what was replayed, so nothing is journalled again (which
+            // would make a step that undo stops at).
+            impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+            WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
+            return WZErrC_ok;
+        }
         if (!WZDBFileSet::path_taken(doc)) {
             if (create && !templateName.empty()) {
                 WZ_RETURN_ON_WARN(wz_copy_file(templateName, doc, /*replace=*/false, /*create_folder=*/true));
@@ -1236,6 +1278,8 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
         file.close();
         if (checkLeftovers)
             WZDBFileSet::set_aside_leftovers(impl->m_completeFile);
+        if (!skipClean && !readOnly)
+            WZDBFileSet::prune_aside(impl->m_completeFile);
         if (removeLeftovers)
             replayPartial = true;
         impl->m_isLoaded = true;

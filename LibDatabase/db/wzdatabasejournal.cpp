@@ -39,6 +39,30 @@
 
 using namespace wzdb_impl;
 
+namespace {
+
+// A journal that cannot be written does not take the operation back: its
+// changes stay in memory, and since the last journal write is not moved on
+// they go into the next journal write or full save. The user is told just
+// that, with the file system's report as the detail.
+int journal_not_written(const std::string& doc, const std::string& journal)
+{
+    std::string detail;
+    if (get_wzerror()->is_error()) {
+        detail = wzsysinfo_get();
+        get_wzerror()->clear_last_error();
+    }
+    const int warned = wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                                  "The change was made, but the journal %s could not be written: the change is kept "
+                                  "in memory only until %s is saved.",
+                                  journal.c_str(), doc.c_str());
+    if (!detail.empty())
+        wzsysinfo_append(WZ_HERE, "%s", detail.c_str());
+    return warned;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- journal
 
 int WZDatabase::save_partial(const std::string& name)
@@ -60,7 +84,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         // name are claimed first, so that opening it again replays it.
         if (impl->m_firstPartialWrite)
             WZ_CATCH_VALUE(claim_scratch_files());
-        WZ_RETURN_ON_WARN(wz_create_dir(wz_dirname(journal), true));
+        if (iswzwarn(WZ_CATCH_VALUE(wz_create_dir(wz_dirname(journal), true))))
+            return journal_not_written(impl->m_completeFile, journal);
         // The chunk is made whole in memory and appended in one write that
         // is on the disk before the operation counts as completed. Each
         // chunk, and the header, ends with its own line: a replay leaves out
@@ -88,7 +113,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         // between the two appends leaves an index entry the journal lacks
         // (which the replay discards); the undone transactions it discards
         // are written only once the chunk is in the journal.
-        WZ_RETURN_ON_WARN(wz_append_file(journal, chunk.str()));
+        if (iswzwarn(WZ_CATCH_VALUE(wz_append_file(journal, chunk.str()))))
+            return journal_not_written(impl->m_completeFile, journal);
         if (impl->m_dbIndex.size() != transactions)
             WZ_RETURN_ON_WARN(impl->m_dbIndex.finish_transaction());
     } catch (WZErrDetails& caught) {

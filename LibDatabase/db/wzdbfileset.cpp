@@ -6,11 +6,14 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzduration.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -187,6 +190,65 @@ void WZDBFileSet::set_aside_leftovers(const std::string& doc)
                       to.c_str());
         }
     }
+}
+
+namespace {
+
+// True for the name an interrupted save's left-over gets in the aside
+// folder: the document's file name with ".new" or ".old", then perhaps "."
+// and the number that kept it apart from an earlier one.
+bool is_leftover_name(const std::string& name)
+{
+    std::string stem = name;
+    const size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot + 1 < stem.size()
+        && std::all_of(stem.begin() + static_cast<long>(dot) + 1, stem.end(),
+                       [](char c) { return c >= '0' && c <= '9'; }))
+        stem.resize(dot);
+    const auto ends_with = [&](const std::string& tail) {
+        return stem.size() > tail.size() && stem.compare(stem.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return ends_with(WZDBFileSet::C_NewExtension) || ends_with(WZDBFileSet::C_OldExtension);
+}
+
+} // namespace
+
+void WZDBFileSet::prune_aside(const std::string& doc)
+{
+    const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;
+    const QDir dir(QString::fromStdString(asideDir));
+    if (!dir.exists())
+        return;
+    struct Leftover
+    {
+        std::string path;
+        WZDate modified;
+    };
+    std::vector<Leftover> leftovers;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!is_leftover_name(name.toStdString()))
+            continue;
+        const std::string path = dir.absoluteFilePath(name).toStdString();
+        leftovers.push_back({path, wz_file_modified(path)});
+    }
+    if (leftovers.size() <= static_cast<size_t>(C_AsideKept))
+        return;
+    std::sort(leftovers.begin(), leftovers.end(),
+              [](const Leftover& a, const Leftover& b) { return b.modified < a.modified; });
+    const WZDate keptFrom = WZDateUtils::now() - WZDuration(C_AsideKeptDays, 0, 0);
+    for (size_t i = static_cast<size_t>(C_AsideKept); i < leftovers.size(); ++i)
+        if (leftovers[i].modified < keptFrom)
+            ::unlink(leftovers[i].path.c_str());
+}
+
+bool WZDBFileSet::scratch_recorded(const std::string& doc)
+{
+    return !doc.empty() && recorded_owner(scratch_name(doc) + C_OwnerExtension) == absolute_path(doc) + "\n";
+}
+
+bool WZDBFileSet::unsaved_new_document(const std::string& doc)
+{
+    return !doc.empty() && !path_taken(doc) && path_taken(partial_name(doc)) && scratch_recorded(doc);
 }
 
 // ---------------------------------------------------------------- undo base

@@ -56,6 +56,23 @@ public:
     // link) and anything that is not a plain file is removed, anything else
     // is moved to the aside folder. Each with a warning.
     static void set_aside_leftovers(const std::string& doc);
+    // What interrupted saves set aside piles up: of those left-overs (the
+    // files named after a document's new or previous text) in the aside
+    // folder of the document's scratch folder, the C_AsideKept newest and
+    // every one younger than C_AsideKeptDays days stay; the rest are
+    // removed. Files set aside for other reasons (another document's
+    // journal) are never touched.
+    static void prune_aside(const std::string& doc);
+    static const int C_AsideKept = 5;
+    static const int C_AsideKeptDays = 7;
+    // True when the scratch owner file exists and names this document: a
+    // journal found without its document is only taken up as this
+    // document's when the journal's writer said so.
+    static bool scratch_recorded(const std::string& doc);
+    // A new document whose first save never completed: no file at its
+    // path, while its own journal (so recorded) is there. Opening it makes
+    // it anew from the journal.
+    static bool unsaved_new_document(const std::string& doc);
 
     // The identity under which a journal names its undo base: the first
     // transaction the base does not hold, the size and a hash (FNV-1a) of

@@ -8,9 +8,29 @@
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 const std::string C_LockExtension = ".dblock";
+
+// Whether a lock file that names no holder (empty, or not of the lock's
+// form: a process killed between making it and writing it) still has one.
+// The lock facility holds a lock of the system (flock) on its file from the
+// moment it makes it, so a holder still writing it is seen; a file that
+// cannot even be opened has no holder to be seen.
+bool unnamed_holder_lives(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
+} // namespace
 
 WZLockFile::WZLockFile()
 {
@@ -70,6 +90,17 @@ int WZLockFile::lock(const std::string& fileName, bool force)
         return WZErrC_ok;
     if (m_lock->error() != QLockFile::LockFailedError)
         return cannot_create(__LINE__);
+    // A lock file naming a process of this host that has ended is taken
+    // over by the facility itself; one that names no holder at all is left
+    // to it, and would ask the user at every start: it is stale as well.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!m_lock->getLockInfo(&pid, &host, &application) && !unnamed_holder_lives(m_lockFileName)) {
+        m_lock->removeStaleLockFile();
+        if (m_lock->tryLock(0))
+            return WZErrC_ok;
+    }
     if (!force)
         return WZErrC_FileOpen;
     m_lock->removeStaleLockFile();

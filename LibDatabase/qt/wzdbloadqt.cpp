@@ -7,6 +7,7 @@
 #include "LibCore/fileutils/wzdirectory.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
@@ -237,7 +238,8 @@ void WZDBLoadQt::load_step2(int result)
 
 void WZDBLoadQt::load_step3()
 {
-    if (wz_file_exists(m_fileName)) {
+    // A new document whose first save was cut short opens from its journal.
+    if (wz_file_exists(m_fileName) || WZDBFileSet::unsaved_new_document(m_fileName)) {
         load_step4();
         return;
     }

@@ -385,14 +385,41 @@ void WZDuration::dump(std::ostream& out, int indent) const
     dump.add_entry("m_micro", std::to_string(m_micro));
 }
 
+// The stored form has eight characters for the days, eight for the seconds
+// and six for the microseconds, a minus sign among them: a length beyond
+// them would be read back as another one (and change at every save). The
+// longest that fit stand for anything longer, and a negative part of a
+// second of more than five digits borrows a second, which the reader gives
+// back.
 std::ostream& operator<<(std::ostream& out, const WZDuration& duration)
 {
+    const long C_MostDays = 99999999;
+    const long C_LeastDays = -9999999;
+    long days = duration.get_days();
+    long seconds = duration.get_seconds();
+    long micro = duration.get_micro();
+    if (days > C_MostDays) {
+        days = C_MostDays;
+        seconds = C_DayLen - 1;
+        micro = C_Million - 1;
+    } else if (days < C_LeastDays) {
+        days = C_LeastDays;
+        seconds = -(C_DayLen - 1);
+        micro = -99999;
+    }
+    if (micro < -99999) {
+        if (days == C_LeastDays && seconds == -(C_DayLen - 1)) {
+            micro = -99999; // the borrowed second would be a day too many
+        } else {
+            seconds -= 1;
+            micro += C_Million;
+        }
+    }
     char buffer[64];
-    if (duration.get_micro() == 0)
-        std::snprintf(buffer, sizeof(buffer), "%08ld%08ld@", duration.get_days(), duration.get_seconds());
+    if (micro == 0)
+        std::snprintf(buffer, sizeof(buffer), "%08ld%08ld@", days, seconds);
     else
-        std::snprintf(buffer, sizeof(buffer), "%08ld%08ld%06d@", duration.get_days(), duration.get_seconds(),
-                      duration.get_micro());
+        std::snprintf(buffer, sizeof(buffer), "%08ld%08ld%06ld@", days, seconds, micro);
     return out << buffer;
 }
 

@@ -834,7 +834,8 @@ std::string WZDateRepeat::to_string() const
     auto item = [&](const std::string& key, const std::string& value) {
         text += C_RepeatSeparator + key + C_RepeatAssign + value;
     };
-    if (m_interval != 0 && uses_interval())
+    // Also 0 ("never"): without it the reader takes the type's own interval.
+    if (uses_interval())
         item(C_RepeatInterval, std::to_string(m_interval));
     if (!m_days.empty() && uses_days()) {
         std::string days;

@@ -199,18 +199,62 @@ void WZErrorQt::dump(std::ostream& os, int indent) const
     WZDialogQt::dump(os, indent + 1);
 }
 
+namespace {
+
+// The end of the program that an error dialog asked for. Ending the event
+// loop ends every loop running in it, a later error dialog's own among
+// them: the end waits until no error dialog is shown, so that each error
+// stays on the screen until the user closes it.
+struct PendingEnd
+{
+    int shown = 0;    // error dialogs on the screen
+    bool due = false; // an end was asked for
+    int value = 0;    // the first asking error's value
+};
+
+PendingEnd& pending_end()
+{
+    static PendingEnd pending;
+    return pending;
+}
+
+// Queued behind the dialog, so that the caller's chain unwinds first; run
+// while another error dialog is up, it leaves the end to that one's close.
+void queue_end()
+{
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            PendingEnd& pending = pending_end();
+            if (!pending.due || pending.shown > 0)
+                return;
+            pending.due = false;
+            QCoreApplication::exit(pending.value);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 int WZErrorQt::start(const WZErrDetails& details, WZErrSeverity severity, QWidget* parent)
 {
     const int value = details.get_value();
     auto* dialog = new WZErrorQt(details, severity, parent);
     bool endProgram = false;
     connect(dialog, &WZErrorQt::end_requested, dialog, [&endProgram] { endProgram = true; });
+    PendingEnd& pending = pending_end();
+    ++pending.shown;
     WZWidgetMgrQt::exec_dialog(*dialog);
-    // Queued behind the dialog, so that the caller's chain unwinds first;
-    // the entry turns the record's value into a failure status.
-    if (endProgram && QCoreApplication::instance() != nullptr)
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [value] { QCoreApplication::exit(value); }, Qt::QueuedConnection);
+    --pending.shown;
+    // The entry turns the first asking record's value into a failure status.
+    if (endProgram && !pending.due) {
+        pending.due = true;
+        pending.value = value;
+    }
+    if (pending.due && pending.shown == 0)
+        queue_end();
     return WZErrC_ok;
 }
 

@@ -479,3 +479,18 @@ TEST_F(ParamStoreTest, ProgramGivenABadArgumentPrintsTheErrorAndTheUsage)
 }
 
 } // namespace
+
+TEST_F(ParamStoreTest, AValuePassedInsideAKeyIsNeverEchoed)
+{
+    auto store = parsed_store("");
+    for (const char* key : {"GoogleAuthToken=s3cr3t", "GoogleAuthToken\ns3cr3t", "GoogleAuthToken\rs3cr3t"}) {
+        get_wzerror()->clear_all();
+        EXPECT_TRUE(iswzwarn(store->set_system_value(key, "x")));
+        ASSERT_TRUE(get_wzerror()->is_error());
+        const WZErrDetails& record = *get_wzerror()->error_details();
+        for (WZErrAspect aspect : {WZErrAspectUser, WZErrAspectSystem})
+            EXPECT_EQ(record.get_details(aspect).find("s3cr3t"), std::string::npos) << record.get_details(aspect);
+        EXPECT_NE(record.get_details(WZErrAspectSystem).find("GoogleAuthToken"), std::string::npos);
+    }
+    get_wzerror()->clear_all();
+}

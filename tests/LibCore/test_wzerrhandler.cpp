@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -253,4 +255,19 @@ TEST(WZErrHandlerStream, WritesTheUserText)
     std::ostringstream dump;
     b.dump(dump, 0);
     EXPECT_EQ(dump.str().rfind("WZErrHandlerStream\n Base Class\n    WZErrHandler\n", 0), 0u) << dump.str();
+}
+
+TEST(WZErrHandlerLogfile, TheLogIsMadeForItsOwnerAloneWhateverTheUmask)
+{
+    const std::string path = wztest::temp_dir() + "/owner.log";
+    WZErrHandlerLogfile handler(path, true, true, true, true);
+    WZErrDetails record = record_of(WZErrSeverityError, "private");
+    const mode_t umask = ::umask(0);
+    handler.handle(record);
+    ::umask(umask);
+    struct stat info
+    {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777u);
+    EXPECT_NE(wztest::read_file(path).find("private"), std::string::npos);
 }

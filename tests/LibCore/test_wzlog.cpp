@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<std::string> file_lines(const std::string& path)
@@ -189,7 +191,11 @@ TEST_F(WZLogTest, ATrimThatCannotBeWrittenLeavesTheLogWholeAndLoggingGoesOn)
     // A full disk: the trimmed copy cannot be written, nor the entry.
     {
         wztest::FileSizeLimit limit(4096);
-        EXPECT_NO_THROW(wzlog()->log(name, "lost"));
+        // The lost entry is reported to the caller; the trim raises nothing.
+        int logged = WZErrC_ok;
+        EXPECT_NO_THROW(logged = wzlog()->log(name, "lost"));
+        EXPECT_EQ(WZErrDetails::compute_severity(logged), WZErrSeverityWarnUser);
+        get_wzerror()->clear_all();
         EXPECT_EQ(wzlog()->rotate(name), WZErrC_FileWrite);
     }
     EXPECT_EQ(get_wzerror()->error_details(), nullptr);
@@ -202,4 +208,31 @@ TEST_F(WZLogTest, ATrimThatCannotBeWrittenLeavesTheLogWholeAndLoggingGoesOn)
     ASSERT_EQ(lines.size(), 1001u);
     EXPECT_EQ(lines.front(), "old 501");
     EXPECT_NE(lines.back().find(": kept"), std::string::npos);
+}
+
+TEST_F(WZLogTest, AnEntryThatDoesNotReachTheFileIsReportedCutBackAndLoggingGoesOn)
+{
+    const std::string name = fresh_name("full");
+    const std::string path = WZLog::get_log_path(name);
+    // Made for the owner alone, whatever the umask lets others have.
+    const mode_t umask = ::umask(0);
+    EXPECT_EQ(wzlog()->log(name, "first"), WZErrC_ok);
+    ::umask(umask);
+    struct stat info
+    {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777u);
+
+    const std::string before = wztest::read_file(path);
+    {
+        // A disk that is full part-way through the entry.
+        wztest::FileSizeLimit limit(before.size() + 10);
+        const int result = wzlog()->log(name, std::string(200, 'x'));
+        EXPECT_EQ(WZErrSeverityWarnUser, WZErrDetails::compute_severity(result));
+        EXPECT_EQ(WZErrC_FileWrite, get_wzerror()->get_code());
+    }
+    EXPECT_EQ(before, wztest::read_file(path)) << "no part of the entry stays";
+    get_wzerror()->clear_all();
+    EXPECT_EQ(wzlog()->log(name, "after"), WZErrC_ok);
+    EXPECT_EQ(2u, file_lines(path).size());
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -227,10 +228,12 @@ void say(int fd, const std::string& line)
 }
 
 // The child: opens the document and runs random steps until it is killed,
-// telling the parent each step before it starts ("B") and once it completed
-// ("E"). An edit or delete names a living note; undo and redo run only when
-// the document offers them.
-[[noreturn]] void run_steps_forever(const std::string& path, int out, unsigned seed)
+// each only once the parent lets it (a byte on `go`; the end of `go` ends
+// the child), telling the parent each step before it starts ("B") and once
+// it completed ("E"). So the work done before a kill is bounded by the
+// parent, whatever the machine's load. An edit or delete names a living
+// note; undo and redo run only when the document offers them.
+[[noreturn]] void run_steps_forever(const std::string& path, int out, int go, unsigned seed)
 {
     WZDatabase db("T");
     if (iswzwarn(open_standard(db, path)))
@@ -238,6 +241,9 @@ void say(int fd, const std::string& line)
     say(out, "R\n");
     std::mt19937 random(seed);
     for (int n = 0;; ++n) {
+        char byte = 0;
+        if (::read(go, &byte, 1) != 1)
+            _exit(0);
         const Notes notes = notes_of(db);
         const int roll = static_cast<int>(random() % 100);
         Step step;
@@ -293,49 +299,106 @@ void say(int fd, const std::string& line)
 
 } // namespace
 
+namespace {
+
+// Reads from the child's report until a line that `wanted` accepts; false
+// when the report ends first.
+bool read_until(int fd, std::string& told, size_t& seen, const std::function<bool(const std::string&)>& wanted)
+{
+    for (;;) {
+        size_t end;
+        while ((end = told.find('\n', seen)) != std::string::npos) {
+            const std::string line = told.substr(seen, end - seen);
+            seen = end + 1;
+            if (wanted(line))
+                return true;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        told.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+} // namespace
+
 // Kills at random moments of operations (journal appends), undo, redo and
 // saves: after each, the document opens without a question, holds every
 // completed operation (and the one under way either whole or not at all),
 // its ids are unique, and undo and redo give back exact earlier states.
+// Each kill comes after a number of completed steps the parent chose (up to
+// C_StepsPerKill), during the next step, on a document of at most
+// C_KillsPerDocument kills: the work per kill is bounded, and the kills that
+// met a step under way are counted, not timed.
 TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
 {
-    const std::string path = wztest::temp_dir() + "/steps.zavozar";
-    {
-        WZDatabase db("T");
-        ASSERT_EQ(WZErrC_ok, db.create(path, false));
-    }
+    const int C_StepsPerKill = 6;
+    // A new document every C_KillsPerDocument kills: the history each
+    // reopen replays, and so the work per kill, stays bounded.
+    const int C_KillsPerDocument = 25;
+    const std::string dir = wztest::temp_dir();
+    std::string path;
     Model model;
     std::mt19937 random(20261213);
     int completed = 0;
     int underWay = 0;
     int leftOvers = 0;
+    int killedMidStep = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        if (round % C_KillsPerDocument == 0) {
+            path = dir + "/steps" + std::to_string(round / C_KillsPerDocument) + ".zavozar";
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, false));
+            model = Model();
+        }
         int pipeFds[2];
+        int goFds[2];
         ASSERT_EQ(0, ::pipe(pipeFds));
+        ASSERT_EQ(0, ::pipe(goFds));
         const unsigned seed = static_cast<unsigned>(random());
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(pipeFds[0]);
-            run_steps_forever(path, pipeFds[1], seed);
+            ::close(goFds[1]);
+            run_steps_forever(path, pipeFds[1], goFds[0], seed);
         }
         ::close(pipeFds[1]);
-        pollfd wait{pipeFds[0], POLLIN, 0};
-        const bool opened = ::poll(&wait, 1, 30000) == 1;
-        const long delayMicros = static_cast<long>(random() % 80000);
-        const timespec pause{0, delayMicros * 1000};
-        nanosleep(&pause, nullptr);
+        ::close(goFds[0]);
+        std::string told;
+        size_t seen = 0;
+        const bool opened = read_until(pipeFds[0], told, seen, [](const std::string& line) { return line == "R"; });
+        // Some whole steps, then the kill during the next one: at once,
+        // or after up to a few milliseconds of its work.
+        const int steps = static_cast<int>(random() % (C_StepsPerKill + 1));
+        const long delayMicros = static_cast<long>(random() % 4000);
+        bool reported = opened;
+        const char go = 1;
+        for (int n = 0; n < steps && reported; ++n)
+            reported = ::write(goFds[1], &go, 1) == 1
+                       && read_until(pipeFds[0], told, seen, [](const std::string& line) { return line == "E"; });
+        if (reported)
+            reported = ::write(goFds[1], &go, 1) == 1
+                       && read_until(pipeFds[0], told, seen, [](const std::string& line) { return line[0] == 'B'; });
+        if (delayMicros > 0) {
+            const timespec pause{0, delayMicros * 1000};
+            nanosleep(&pause, nullptr);
+        }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        std::string told;
+        ::close(goFds[1]);
         char buffer[4096];
         for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
             told.append(buffer, static_cast<size_t>(n));
         ::close(pipeFds[0]);
         ASSERT_TRUE(opened) << "the child did not open the document";
+        ASSERT_TRUE(reported) << "the child ended before its steps\n" << told;
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status) << "\n" << told;
+        if (told.size() < 2 || told.compare(told.size() - 2, 2, "E\n") != 0)
+            ++killedMidStep;
 
         // The steps the child completed, and the one it had begun.
         std::istringstream lines(told);
@@ -410,6 +473,9 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
             ASSERT_TRUE(notes_of(db) == model.now) << "undo of a redone step";
         }
     }
-    std::cout << "200 kills: " << completed << " steps completed, " << underWay << " steps under way found done, "
-              << leftOvers << " save left-overs\n";
+    // Most kills meet a step under way (a step takes far longer than the
+    // read of its "B"): the count shows the test kills where it should.
+    EXPECT_GT(killedMidStep, 0);
+    std::cout << "200 kills: " << killedMidStep << " during a step, " << completed << " steps completed, " << underWay
+              << " steps under way found done, " << leftOvers << " save left-overs\n";
 }

@@ -35,7 +35,12 @@
 #include <random>
 #include <sstream>
 
+#include <QDir>
+#include <QSysInfo>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -349,6 +354,111 @@ TEST_F(LoadOverlay, ALockedFileAsksAndEachAnswerEndsAsChosen)
         }
         EXPECT_EQ(1, m_out.ended());
         other.release();
+        TearDown();
+    }
+}
+
+namespace {
+
+// Makes the lock file of a document as the lock facility begins to: made
+// exclusively and locked, but not yet written. The maker is killed there
+// (kill) or holds on until the guard ends.
+class UnwrittenLock
+{
+public:
+    UnwrittenLock(const std::string& path, bool kill)
+    {
+        const std::string lockFile = WZDatabase::get_cache_name(path, true) + ".dblock";
+        QDir().mkpath(QString::fromStdString(wz_dirname(lockFile)));
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(m_hold) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(m_hold[1]);
+            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+            const char byte = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+            if (::write(ready[1], &byte, 1) != 1 || kill)
+                ::raise(SIGKILL);
+            char wait;
+            (void)::read(m_hold[0], &wait, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(m_hold[0]);
+        char byte = 0;
+        m_made = ::read(ready[0], &byte, 1) == 1 && byte == 1;
+        ::close(ready[0]);
+        if (kill)
+            release();
+    }
+    ~UnwrittenLock() { release(); }
+    bool made() const { return m_made; }
+    void release()
+    {
+        if (m_child <= 0)
+            return;
+        ::close(m_hold[1]);
+        int status = 0;
+        ::waitpid(m_child, &status, 0);
+        m_child = -1;
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_hold[2] = {-1, -1};
+    bool m_made = false;
+};
+
+} // namespace
+
+TEST_F(LoadOverlay, ALockFileThatNamesNoLiveHolderIsTakenWithoutAQuestion)
+{
+    const struct
+    {
+        const char* name;
+        const char* text; // written over the lock file; null: left as made
+        bool makerLives;  // the maker still holds its lock on the file
+    } rows[] = {
+        {"empty: its maker was killed before it wrote it", nullptr, false},
+        {"not of the lock's form", "not a lock\n", false},
+        {"naming a process that has ended", "", false},
+        {"empty while its maker still writes it: asked", nullptr, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("stale");
+        overlaytest::make_document(path, {"stale"});
+        UnwrittenLock maker(path, !row.makerLives);
+        ASSERT_TRUE(maker.made());
+        const std::string lockFile = WZDatabase::get_cache_name(path, true) + ".dblock";
+        if (row.text != nullptr) {
+            std::string text = row.text;
+            if (text.empty()) {
+                // A process of this host that has ended: a child, waited for.
+                const pid_t ended = ::fork();
+                if (ended == 0)
+                    ::_exit(0);
+                ::waitpid(ended, nullptr, 0);
+                text = std::to_string(ended) + "\nWazeloMaths\n" + QSysInfo::machineHostName().toStdString() + "\n";
+            }
+            wztest::write_file(lockFile, text);
+        }
+        const Answers& answers = answer({"Quit"});
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        if (row.makerLives) {
+            ASSERT_EQ(1u, answers.shown().size());
+            EXPECT_EQ("Load File", answers.shown()[0].title);
+            EXPECT_EQ("failed", m_out.first());
+        } else {
+            EXPECT_TRUE(answers.shown().empty()) << answers.shown()[0].message;
+            EXPECT_EQ("complete " + path, m_out.first());
+            EXPECT_FALSE(lock_free(path)) << "the window holds the lock";
+        }
+        maker.release();
         TearDown();
     }
 }
@@ -752,4 +862,38 @@ TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOper
         ASSERT_EQ(WZErrC_ok, window().do_unload());
         get_wzerror()->clear_all();
     }
+}
+
+TEST_F(LoadOverlay, ANewFileWhoseFirstSaveWasKilledIsMadeFromItsJournalWithoutAQuestion)
+{
+    const std::string path = file("unsaved");
+    // The child makes the document and works in it; then it is killed as
+    // during the very first save, with the journal written and the
+    // document not yet in place.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WZDatabase db("T");
+        if (iswzwarn(dbtest::value_of([&] { return db.create(path, false); })))
+            ::_exit(2);
+        for (const char* text : {"first", "second"})
+            if (dbtest::add_note(db, text, "Add note") < 0)
+                ::_exit(3);
+        ::unlink(path.c_str());
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
+    ASSERT_NE(0, ::access(path.c_str(), F_OK));
+
+    const Answers& answers = answer({});
+    guitest::ShownErrors errors;
+    ASSERT_EQ(WZErrC_ok, load(path));
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ("complete " + path, m_out.first());
+    EXPECT_EQ((std::vector<std::string>{"first", "second"}), overlaytest::notes_of(db()));
+    EXPECT_EQ(0, ::access(path.c_str(), F_OK)) << "saved at once";
+    EXPECT_TRUE(guitest::ShownErrors::texts().empty());
 }

@@ -25,7 +25,6 @@ TEST_F(RepeatTest, StoredFormWritesOnlyWhatTheTypeUses)
         const char* name;
         std::function<void(WZDateRepeat&)> build;
         const char* text;
-        // Reading "T=3;" gives the type's own interval of 1.
         bool readsBack = true;
     } rows[] = {
         {"a default rule", [](WZDateRepeat&) {}, "T=0;"},
@@ -46,12 +45,24 @@ TEST_F(RepeatTest, StoredFormWritesOnlyWhatTheTypeUses)
         {"an expression alone",
          [](WZDateRepeat& r) { r.set_exp("every monday", false); },
          "T=6@Y=\"every monday\";"},
-        {"weekly with interval 0 writes no N",
+        {"weekly with interval 0 (never) keeps its N",
          [](WZDateRepeat& r) {
              r.set_type(WZDateRepeat::E_Weeks);
              r.set_interval(0);
          },
-         "T=3;", false},
+         "T=3@N=0;"},
+        {"daily with interval 0 keeps its N",
+         [](WZDateRepeat& r) {
+             r.set_type(WZDateRepeat::E_Days);
+             r.set_interval(0);
+         },
+         "T=2@N=0;"},
+        {"yearly with interval 0 keeps its N",
+         [](WZDateRepeat& r) {
+             r.set_type(WZDateRepeat::E_Years);
+             r.set_interval(0);
+         },
+         "T=5@N=0;"},
         {"every hour", [](WZDateRepeat& r) { r.set_type(WZDateRepeat::E_HMS); }, "T=1@N=3600;"},
         {"one-hour end with the after-start range",
          [&](WZDateRepeat& r) {

@@ -97,9 +97,10 @@ TEST(WZDurationTest, MixedSignsCompareByTheirWholeLength)
     EXPECT_TRUE(almostDay < 86400L);
     EXPECT_TRUE(almostDay > 86399L);
     EXPECT_FALSE(almostDay == 86400L);
-    // The stored form is kept as it was made.
+    // The members are kept as they were made; the stored form borrows a
+    // second for the six characters of the microseconds.
     expect_parts(almostDay, {1, 0, -500000});
-    EXPECT_EQ(stored(almostDay), "0000000100000000-500000@");
+    EXPECT_EQ(stored(almostDay), "00000001-0000001500000@");
 }
 
 TEST(WZDurationTest, ArithmeticAndConversions)
@@ -154,6 +155,44 @@ TEST(WZDurationTest, StoredFormRoundTrips)
         in >> back;
         EXPECT_EQ(back, c.value) << c.text;
         EXPECT_FALSE(in.fail());
+    }
+}
+
+TEST(WZDurationTest, EveryLengthReadsBackAsWrittenAndOutOfRangeOnesSaturate)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;    // a stored text as found in a file
+        const char* written; // what it is written back as, every time
+    } cases[] = {
+        {"10^8 days: more than eight digits of days", "99999990997000@", "9999999900086399999999@"},
+        {"the longest that fits", "9999999900086399999999@", "9999999900086399999999@"},
+        {"far below", "-9999999-0086399@", "-9999999-0086399@"},
+        {"half a second less than a day", "00000001-0000001500000@", "00000001-0000001500000@"},
+        {"minus half a second", "00000000-0000001500000@", "00000000-0000001500000@"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDuration first;
+        std::istringstream in(c.text);
+        in >> first;
+        EXPECT_EQ(stored(first), c.written);
+        WZDuration second;
+        std::istringstream again(stored(first));
+        again >> second;
+        EXPECT_EQ(stored(second), c.written) << "changed by a second cycle";
+    }
+    // Lengths made in memory beyond the form are saturated, below it too.
+    EXPECT_EQ(stored(WZDuration(200000000, 0, 0)), "9999999900086399999999@");
+    EXPECT_EQ(stored(WZDuration(-20000000, 0, 0)), "-9999999-0086399-99999@");
+    // Every part of a second reads back whole, both signs.
+    for (const WZDuration& d : {WZDuration(0, 0, -500000), WZDuration(-2, -7, -999999), WZDuration(1, 0, -123456),
+                                WZDuration(0, 3, 999999)}) {
+        WZDuration back;
+        std::istringstream in(stored(d));
+        in >> back;
+        EXPECT_EQ(back, d) << stored(d);
     }
 }
 

@@ -209,3 +209,33 @@ TEST_F(ErrorDialog, OnlyOkAndSendAtTheThresholdEndTheEventLoop)
         EXPECT_EQ(loop_ends_with(record.get_value()), row.ends);
     }
 }
+
+TEST_F(ErrorDialog, AnEndAskedForWaitsUntilEveryErrorShownIsClosed)
+{
+    // After a failed start-up: the first error's OK asks for the end, then
+    // the caller shows a second error.
+    const WZErrDetails first = make_record(WZErrSeverityError, "The start-up failed.");
+    const WZErrDetails second = make_record(WZErrSeverityWarning, "And this too.");
+    bool secondShown = false;
+    bool secondStayed = false;
+    QTimer::singleShot(0, [&] {
+        when_shown([](WZErrorQt* d) { click(d->form().okButton); });
+        WZErrorQt::start(first, WZErrSeverityWarning, nullptr);
+        when_shown([&](WZErrorQt* d) {
+            secondShown = d->form().errorField->text() == "And this too.";
+            // Whatever was queued runs now: the dialog must still be up.
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            secondStayed = d->isVisible() && QApplication::activeModalWidget() == d;
+            click(d->form().okButton);
+        });
+        WZErrorQt::start(second, WZErrSeverityFatal, nullptr);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-12345); });
+    guard.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), first.get_value()) << "the end comes once both are closed";
+    EXPECT_TRUE(secondShown);
+    EXPECT_TRUE(secondStayed) << "the second error was closed by the first one's end";
+}

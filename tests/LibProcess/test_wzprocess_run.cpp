@@ -13,10 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -62,14 +61,6 @@ public:
 private:
     std::string m_saved;
 };
-
-double cpu_seconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 std::string app_dir()
 {
@@ -237,13 +228,23 @@ TEST(WZProcessRun, ABlockingRunWaitsWithoutKeepingACoreBusy)
     QObject::connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
     ticking.start(100);
 
+    // How often the event loop woke during the wait: a wait that sleeps
+    // wakes for its timers (the run's poll and the tick above, both 100 ms)
+    // and the child's output, a few dozen times in a second; one that spins
+    // wakes thousands of times. A count, so the machine's load does not
+    // change the verdict.
+    int wakeUps = 0;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    const QMetaObject::Connection counting = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake,
+                                                              [&wakeUps] { ++wakeUps; });
+
     WZProcess process(nullptr);
-    const double before = cpu_seconds();
     ASSERT_EQ(WZErrC_ok, process.run("sleep", {"1"}, WZProcess::BLOCKING, false));
-    const double used = cpu_seconds() - before;
+    QObject::disconnect(counting);
 
     EXPECT_EQ(WZProcess::FINISHED, process.get_status());
-    EXPECT_LT(used, 0.1) << "CPU seconds of a 1 s wait";
+    EXPECT_LT(wakeUps, 200) << "wake-ups of the event loop in a 1 s wait";
     EXPECT_GE(ticks, 5) << "the event loop ran during the wait";
 }
 

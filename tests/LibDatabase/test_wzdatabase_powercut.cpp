@@ -1,0 +1,778 @@
+// A power cut (a crash of the whole system, not of the process) at any
+// moment must lose no operation that completed with its data synced, and the
+// document must still open.
+//
+// The worker (this binary again, run under strace) creates a document and
+// runs steps on it: adds, edits, deletes, undos, redos and saves, telling
+// before and after each step. strace records its file calls. The checker
+// (this binary once more) replays the record and, after every call that
+// syncs something, builds on the disk what a cut at that point leaves under
+// strict POSIX rules: a file's data only as its last fsync/fdatasync left
+// it, a name only as its folder's last fsync left it (the folders that were
+// there before the worker began count as synced). It opens each such state
+// as the program opens a document and checks that it holds every completed
+// step (the one under way may be in or out).
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const C_RootVariable = "WZ_POWERCUT_ROOT";
+const char* const C_TraceVariable = "WZ_POWERCUT_TRACE";
+const char* const C_Marker = "WZPC ";
+const int C_Steps = 48;
+
+std::string root_from_environment()
+{
+    const char* root = std::getenv(C_RootVariable);
+    return root != nullptr ? root : "";
+}
+
+// The worker and the checker keep their data and cache folders below the
+// root, so that both meet the same file set.
+void use_root_folders(const std::string& root)
+{
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+}
+
+std::string document(const std::string& root)
+{
+    return root + "/docs/power.zavozar";
+}
+
+using Notes = std::map<int, std::string>;
+
+Notes notes_of(const WZDatabase& db)
+{
+    Notes notes;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        const WZDBNote* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(i));
+        if (note != nullptr && note->get_obj_state() != WZDBObject::E_Deleted)
+            notes[note->get_id()] = note->get_text();
+    }
+    return notes;
+}
+
+std::string show(const Notes& notes)
+{
+    std::string text;
+    for (const auto& note : notes)
+        text += std::to_string(note.first) + "=" + note.second + " ";
+    return text;
+}
+
+// One step as the worker announces it: 'c' create, 'a' add, 'e' edit, 'd'
+// delete, 'u' undo, 'r' redo, 's' save.
+struct Step
+{
+    char kind = 0;
+    int id = 0;
+    std::string text;
+};
+
+// What the completed steps give: the notes now and the states undo and redo
+// lead back to.
+struct Model
+{
+    Notes now;
+    std::vector<Notes> undos;
+    std::vector<Notes> redos;
+
+    void apply(const Step& step)
+    {
+        switch (step.kind) {
+        case 'a':
+        case 'e':
+        case 'd':
+            undos.push_back(now);
+            redos.clear();
+            if (step.kind == 'd')
+                now.erase(step.id);
+            else
+                now[step.id] = step.text;
+            break;
+        case 'u':
+            if (!undos.empty()) {
+                redos.push_back(now);
+                now = undos.back();
+                undos.pop_back();
+            }
+            break;
+        case 'r':
+            if (!redos.empty()) {
+                undos.push_back(now);
+                now = redos.back();
+                redos.pop_back();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+// Written in one call, so that the record shows it whole and in its place.
+void mark(const std::string& text)
+{
+    const std::string line = C_Marker + text + "\n";
+    if (::write(1, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        _exit(3);
+}
+
+// ---------------------------------------------------------------- the record
+
+// One file call of the record, its arguments as text (strings decoded).
+struct Call
+{
+    std::string name;
+    std::vector<std::string> args;
+    std::string result; // the text after "= "
+};
+
+std::string decode_hex(const std::string& text, size_t& at)
+{
+    // At a quote: \xHH escapes (strace -xx writes every byte so).
+    std::string out;
+    ++at;
+    while (at < text.size() && text[at] != '"') {
+        if (text[at] == '\\' && at + 3 < text.size() && text[at + 1] == 'x') {
+            out += static_cast<char>(std::stoi(text.substr(at + 2, 2), nullptr, 16));
+            at += 4;
+        } else {
+            out += text[at++];
+        }
+    }
+    ++at;
+    return out;
+}
+
+// The arguments at the top level of a call's parentheses; strings decoded,
+// a "<path>" after an fd decoded into "fd<path>", a string cut short by the
+// size limit marked by a trailing "...".
+bool parse_call(const std::string& line, Call& call)
+{
+    const size_t open = line.find('(');
+    if (open == std::string::npos || line.compare(0, 3, "+++") == 0 || line.compare(0, 3, "---") == 0)
+        return false;
+    call = Call();
+    call.name = line.substr(0, open);
+    size_t at = open + 1;
+    std::string current;
+    int depth = 0;
+    while (at < line.size()) {
+        const char c = line[at];
+        if (c == '"') {
+            current += decode_hex(line, at);
+            if (line.compare(at, 3, "...") == 0) {
+                current += "...";
+                at += 3;
+            }
+            continue;
+        }
+        if (c == '<' && depth >= 0) {
+            // An fd's path.
+            size_t end = at + 1;
+            std::string path;
+            while (end < line.size() && line[end] != '>') {
+                if (line[end] == '\\' && end + 3 < line.size() && line[end + 1] == 'x') {
+                    path += static_cast<char>(std::stoi(line.substr(end + 2, 2), nullptr, 16));
+                    end += 4;
+                } else {
+                    path += line[end++];
+                }
+            }
+            current += "<" + path + ">";
+            at = end + 1;
+            continue;
+        }
+        if (c == '(' || c == '[' || c == '{')
+            ++depth;
+        if ((c == ')' || c == ']' || c == '}') && depth == 0) {
+            call.args.push_back(current);
+            const size_t equals = line.find("= ", at);
+            if (equals == std::string::npos)
+                return false;
+            call.result = line.substr(equals + 2);
+            // A returned fd's path.
+            const size_t lt = call.result.find('<');
+            if (lt != std::string::npos) {
+                size_t pos = lt;
+                std::string decoded = call.result.substr(0, lt);
+                std::string path;
+                ++pos;
+                while (pos < call.result.size() && call.result[pos] != '>') {
+                    if (call.result[pos] == '\\' && call.result[pos + 1] == 'x') {
+                        path += static_cast<char>(std::stoi(call.result.substr(pos + 2, 2), nullptr, 16));
+                        pos += 4;
+                    } else {
+                        path += call.result[pos++];
+                    }
+                }
+                call.result = decoded + "<" + path + ">";
+            }
+            return true;
+        }
+        if (c == ')' || c == ']' || c == '}')
+            --depth;
+        if (c == ',' && depth == 0) {
+            call.args.push_back(current);
+            current.clear();
+            ++at;
+            while (at < line.size() && line[at] == ' ')
+                ++at;
+            continue;
+        }
+        current += c;
+        ++at;
+    }
+    return false;
+}
+
+// "5</a/b>" -> 5 and "/a/b".
+int fd_of(const std::string& arg, std::string* path = nullptr)
+{
+    const size_t lt = arg.find('<');
+    if (path != nullptr)
+        *path = lt == std::string::npos ? std::string() : arg.substr(lt + 1, arg.size() - lt - 2);
+    return std::atoi(arg.c_str());
+}
+
+// ---------------------------------------------------------------- the model of the disk
+
+struct Node
+{
+    bool dir = false;
+    std::string data;
+    std::string synced;
+    std::map<std::string, int> entries;
+    std::map<std::string, int> syncedEntries;
+};
+
+struct OpenFile
+{
+    int node = -1;
+    bool append = false;
+    long offset = 0;
+};
+
+class Disk
+{
+public:
+    explicit Disk(const std::string& root)
+        : m_root(root)
+    {
+        m_nodes.push_back(Node());
+        m_nodes[0].dir = true;
+    }
+
+    // The node at an absolute path below the root; -1 when none (or outside).
+    int find(const std::string& path) const
+    {
+        std::vector<std::string> parts;
+        if (!split(path, parts))
+            return -1;
+        int node = 0;
+        for (const std::string& part : parts) {
+            const auto it = m_nodes[node].entries.find(part);
+            if (it == m_nodes[node].entries.end())
+                return -1;
+            node = it->second;
+        }
+        return node;
+    }
+    bool inside(const std::string& path) const
+    {
+        std::vector<std::string> parts;
+        return split(path, parts);
+    }
+    // Makes a file or folder at the path; its folder must be there.
+    int make(const std::string& path, bool dir)
+    {
+        std::vector<std::string> parts;
+        if (!split(path, parts) || parts.empty())
+            return -1;
+        const std::string name = parts.back();
+        parts.pop_back();
+        const int parent = walk(parts);
+        if (parent < 0)
+            return fail("no folder for " + path);
+        m_nodes.push_back(Node());
+        m_nodes.back().dir = dir;
+        const int made = static_cast<int>(m_nodes.size()) - 1;
+        m_nodes[parent].entries[name] = made;
+        return made;
+    }
+    void remove(const std::string& path)
+    {
+        std::vector<std::string> parts;
+        if (!split(path, parts) || parts.empty())
+            return;
+        const std::string name = parts.back();
+        parts.pop_back();
+        const int parent = walk(parts);
+        if (parent >= 0)
+            m_nodes[parent].entries.erase(name);
+    }
+    void name(const std::string& path, int node)
+    {
+        std::vector<std::string> parts;
+        if (!split(path, parts) || parts.empty())
+            return;
+        const std::string name = parts.back();
+        parts.pop_back();
+        const int parent = walk(parts);
+        if (parent < 0) {
+            fail("no folder for " + path);
+            return;
+        }
+        m_nodes[parent].entries[name] = node;
+    }
+    Node& node(int id) { return m_nodes[static_cast<size_t>(id)]; }
+
+    // Everything there now counts as synced (the state before the worker).
+    void sync_all()
+    {
+        for (Node& node : m_nodes) {
+            node.synced = node.data;
+            node.syncedEntries = node.entries;
+        }
+    }
+    // Puts on the disk what a cut now leaves.
+    bool write_cut() const
+    {
+        QDir(QString::fromStdString(m_root)).removeRecursively();
+        return write_synced(0, m_root);
+    }
+    const std::string& failure() const { return m_failure; }
+
+private:
+    bool split(const std::string& path, std::vector<std::string>& parts) const
+    {
+        const std::string clean = QDir::cleanPath(QString::fromStdString(path)).toStdString();
+        if (clean != m_root && clean.compare(0, m_root.size() + 1, m_root + "/") != 0)
+            return false;
+        std::istringstream in(clean.substr(m_root.size()));
+        for (std::string part; std::getline(in, part, '/');)
+            if (!part.empty())
+                parts.push_back(part);
+        return true;
+    }
+    int walk(const std::vector<std::string>& parts) const
+    {
+        int node = 0;
+        for (const std::string& part : parts) {
+            const auto it = m_nodes[node].entries.find(part);
+            if (it == m_nodes[node].entries.end() || !m_nodes[it->second].dir)
+                return -1;
+            node = it->second;
+        }
+        return node;
+    }
+    int fail(const std::string& text)
+    {
+        if (m_failure.empty())
+            m_failure = text;
+        return -1;
+    }
+    bool write_synced(int id, const std::string& path) const
+    {
+        const Node& node = m_nodes[static_cast<size_t>(id)];
+        if (!QDir().mkpath(QString::fromStdString(path)))
+            return false;
+        for (const auto& entry : node.syncedEntries) {
+            const std::string child = path + "/" + entry.first;
+            const Node& inner = m_nodes[static_cast<size_t>(entry.second)];
+            if (inner.dir) {
+                if (!write_synced(entry.second, child))
+                    return false;
+            } else {
+                std::ofstream out(child, std::ios::binary | std::ios::trunc);
+                out << inner.synced;
+                if (!out)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    std::string m_root;
+    std::vector<Node> m_nodes;
+    std::string m_failure;
+};
+
+// What the checker found.
+struct Counts
+{
+    int cuts = 0;
+    int opens = 0;
+    int checked = 0; // completed steps checked, summed over the opens
+    int lost = 0;
+    int failedOpens = 0;
+    std::string firstProblem;
+};
+
+void problem(Counts& counts, const std::string& text)
+{
+    if (counts.firstProblem.empty())
+        counts.firstProblem = text;
+}
+
+// Opens the state of one cut as the program opens a document and compares.
+void check_cut(const std::string& doc, int completed, const Model& model, bool pending, const Step& begun, bool created,
+               Counts& counts, int callNumber)
+{
+    ++counts.cuts;
+    // Before the create completed, a document may or may not be there.
+    if (!created)
+        return;
+    get_wzerror()->clear_all();
+    WZDatabase db("T");
+    ++counts.opens;
+    const int opened = dbtest::value_of([&] { return db.load(doc, false, "", true, db.has_partial(doc), false); });
+    if (opened != WZErrC_ok) {
+        ++counts.failedOpens;
+        problem(counts, "call " + std::to_string(callNumber) + ": the open failed: " + dbtest::take_error_text());
+        get_wzerror()->clear_all();
+        return;
+    }
+    get_wzerror()->clear_all();
+    counts.checked += completed;
+    const Notes found = notes_of(db);
+    if (found == model.now)
+        return;
+    if (pending) {
+        Model after = model;
+        after.apply(begun);
+        if (found == after.now)
+            return;
+    }
+    ++counts.lost;
+    problem(counts, "call " + std::to_string(callNumber) + " after " + std::to_string(completed)
+                        + " completed steps: found " + show(found) + " wanted " + show(model.now));
+}
+
+} // namespace
+
+// The worker: run under strace by the test below.
+TEST(WZDatabasePowerCut, DISABLED_Worker)
+{
+    const std::string root = root_from_environment();
+    ASSERT_FALSE(root.empty());
+    use_root_folders(root);
+    const std::string doc = document(root);
+    mark("start");
+    WZDatabase db("T");
+    mark("B c 0 -");
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.create(doc, false); }));
+    mark("E");
+    std::mt19937 random(20261213);
+    for (int n = 0; n < C_Steps; ++n) {
+        const Notes notes = notes_of(db);
+        const int roll = static_cast<int>(random() % 100);
+        Step step;
+        if (roll < 40 || notes.size() < 3) {
+            step = {'a', db.next_id(), "n" + std::to_string(n)};
+        } else if (roll < 55) {
+            auto it = notes.begin();
+            std::advance(it, random() % notes.size());
+            step = {'e', it->first, "e" + std::to_string(n)};
+        } else if (roll < 65) {
+            auto it = notes.begin();
+            std::advance(it, random() % notes.size());
+            step = {'d', it->first, "-"};
+        } else if (roll < 78 && db.can_undo()) {
+            step = {'u', 0, "-"};
+        } else if (roll < 88 && db.can_redo()) {
+            step = {'r', 0, "-"};
+        } else {
+            step = {'s', 0, "-"};
+        }
+        mark(std::string("B ") + step.kind + " " + std::to_string(step.id) + " " + step.text);
+        int ret = WZErrC_ok;
+        switch (step.kind) {
+        case 'a': {
+            WZDBNote* note = new WZDBNote();
+            note->set_text(step.text);
+            ret = dbtest::value_of(
+                [&] { return db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "Add note", -1); });
+            break;
+        }
+        case 'e':
+            ret = dbtest::value_of([&] { return db.edit_object(step.id, false, -1); });
+            dynamic_cast<WZDBNote*>(db.get_object_by_id(step.id))->set_text(step.text);
+            if (!iswzwarn(ret))
+                ret = dbtest::value_of([&] { return db.commit_object(step.id, "Edit note"); });
+            break;
+        case 'd':
+            ret = dbtest::value_of([&] { return db.delete_object(step.id, "Delete note"); });
+            break;
+        case 'u':
+            ret = dbtest::value_of([&] { return db.undo(); });
+            break;
+        case 'r':
+            ret = dbtest::value_of([&] { return db.redo(); });
+            break;
+        default:
+            ret = dbtest::value_of([&] { return db.save(false, false, false); });
+        }
+        ASSERT_FALSE(iswzwarn(ret)) << dbtest::take_error_text();
+        mark("E");
+    }
+    mark("end");
+}
+
+// The checker: replays the record of the worker, see the top of the file.
+TEST(WZDatabasePowerCut, DISABLED_Checker)
+{
+    const std::string root = root_from_environment();
+    const char* tracePath = std::getenv(C_TraceVariable);
+    ASSERT_FALSE(root.empty());
+    ASSERT_NE(tracePath, nullptr);
+    use_root_folders(root);
+    const std::string doc = document(root);
+    std::ifstream trace(tracePath);
+    ASSERT_TRUE(trace.is_open());
+
+    Disk disk(root);
+    // The folders the test made before the worker started.
+    for (const char* folder : {"/data", "/cache", "/docs"})
+        disk.make(root + folder, true);
+    std::map<int, OpenFile> files;
+    std::map<int, int> folders; // open folder fds and their nodes
+    bool started = false;
+    bool created = false;
+    bool pending = false;
+    int completed = 0;
+    Step begun;
+    Model model;
+    Counts counts;
+    int callNumber = 0;
+    // A path given to a call: absolute, or relative to the fd's folder.
+    const auto path_at = [](const std::string& dirArg, const std::string& path) {
+        if (!path.empty() && path[0] == '/')
+            return path;
+        std::string dir;
+        fd_of(dirArg, &dir);
+        return dir + "/" + path;
+    };
+    const auto ok = [](const Call& call) { return call.result.compare(0, 1, "-") != 0; };
+    std::string line;
+    while (std::getline(trace, line)) {
+        Call call;
+        if (!parse_call(line, call) || !ok(call))
+            continue;
+        ++callNumber;
+        const std::string& name = call.name;
+        if (name == "write" || name == "pwrite64") {
+            const std::string& data = call.args[1];
+            if (data.size() >= 3 && data.compare(data.size() - 3, 3, "...") == 0 && data.rfind(C_Marker, 0) != 0)
+                FAIL() << "a write longer than the record keeps: raise strace's -s";
+            if (data.rfind(C_Marker, 0) == 0) {
+                std::istringstream fields(data.substr(std::string(C_Marker).size()));
+                std::string word;
+                fields >> word;
+                if (word == "start") {
+                    started = true;
+                    disk.sync_all();
+                } else if (word == "B") {
+                    begun = Step();
+                    fields >> begun.kind >> begun.id >> begun.text;
+                    pending = true;
+                } else if (word == "E" && pending) {
+                    if (begun.kind == 'c')
+                        created = true;
+                    model.apply(begun);
+                    pending = false;
+                    ++completed;
+                } else if (word == "end") {
+                    break;
+                }
+                continue;
+            }
+            const int fd = fd_of(call.args[0]);
+            const auto it = files.find(fd);
+            if (it == files.end())
+                continue;
+            const long written = std::atol(call.result.c_str());
+            Node& node = disk.node(it->second.node);
+            long at = it->second.append ? static_cast<long>(node.data.size()) : it->second.offset;
+            if (name == "pwrite64")
+                at = std::atol(call.args[3].c_str());
+            if (static_cast<long>(node.data.size()) < at)
+                node.data.resize(static_cast<size_t>(at), '\0');
+            node.data.replace(static_cast<size_t>(at), static_cast<size_t>(written), data, 0,
+                              static_cast<size_t>(written));
+            if (name == "write")
+                it->second.offset = at + written;
+        } else if (name == "openat" || name == "open" || name == "creat") {
+            std::string path;
+            const int fd = fd_of(call.result, &path);
+            if (!disk.inside(path))
+                continue;
+            const std::string flags = name == "creat" ? "O_CREAT|O_TRUNC" : call.args[name == "openat" ? 2 : 1];
+            int node = disk.find(path);
+            if (node < 0) {
+                if (flags.find("O_CREAT") == std::string::npos)
+                    FAIL() << "opened a file the record never made: " << path;
+                node = disk.make(path, false);
+                ASSERT_GE(node, 0) << disk.failure();
+            }
+            if (disk.node(node).dir) {
+                folders[fd] = node;
+                continue;
+            }
+            if (flags.find("O_TRUNC") != std::string::npos)
+                disk.node(node).data.clear();
+            files[fd] = {node, flags.find("O_APPEND") != std::string::npos, 0};
+        } else if (name == "close") {
+            const int fd = fd_of(call.args[0]);
+            files.erase(fd);
+            folders.erase(fd);
+        } else if (name == "lseek") {
+            const auto it = files.find(fd_of(call.args[0]));
+            if (it != files.end())
+                it->second.offset = std::atol(call.result.c_str());
+        } else if (name == "ftruncate" || name == "truncate") {
+            int node = -1;
+            if (name == "ftruncate") {
+                const auto it = files.find(fd_of(call.args[0]));
+                node = it == files.end() ? -1 : it->second.node;
+            } else {
+                node = disk.find(call.args[0]);
+            }
+            if (node >= 0)
+                disk.node(node).data.resize(static_cast<size_t>(std::atol(call.args[1].c_str())), '\0');
+        } else if (name == "fsync" || name == "fdatasync") {
+            const int fd = fd_of(call.args[0]);
+            const auto file = files.find(fd);
+            const auto folder = folders.find(fd);
+            if (file != files.end())
+                disk.node(file->second.node).synced = disk.node(file->second.node).data;
+            else if (folder != folders.end())
+                disk.node(folder->second).syncedEntries = disk.node(folder->second).entries;
+            else
+                continue;
+            if (!started)
+                continue;
+            // A cut right after this call.
+            ASSERT_TRUE(disk.write_cut());
+            check_cut(doc, completed, model, pending, begun, created, counts, callNumber);
+        } else if (name == "rename" || name == "renameat" || name == "renameat2") {
+            const bool at = name != "rename";
+            const std::string from = at ? path_at(call.args[0], call.args[1]) : call.args[0];
+            const std::string to = at ? path_at(call.args[2], call.args[3]) : call.args[1];
+            if (!disk.inside(from) && !disk.inside(to))
+                continue;
+            const int node = disk.find(from);
+            ASSERT_GE(node, 0) << "renamed a file the record never made: " << from;
+            disk.remove(from);
+            disk.name(to, node);
+        } else if (name == "link" || name == "linkat") {
+            const bool at = name == "linkat";
+            const std::string from = at ? path_at(call.args[0], call.args[1]) : call.args[0];
+            const std::string to = at ? path_at(call.args[2], call.args[3]) : call.args[1];
+            if (!disk.inside(to))
+                continue;
+            const int node = disk.find(from);
+            ASSERT_GE(node, 0) << "linked a file the record never made: " << from;
+            disk.name(to, node);
+        } else if (name == "unlink" || name == "unlinkat" || name == "rmdir") {
+            const std::string path = name == "unlinkat" ? path_at(call.args[0], call.args[1]) : call.args[0];
+            disk.remove(path);
+        } else if (name == "mkdir" || name == "mkdirat") {
+            const std::string path = name == "mkdirat" ? path_at(call.args[0], call.args[1]) : call.args[0];
+            if (disk.inside(path) && disk.find(path) < 0) {
+                ASSERT_GE(disk.make(path, true), 0) << disk.failure();
+            }
+        } else if (name == "writev" || name == "symlink" || name == "symlinkat") {
+            const int fd = name == "writev" ? fd_of(call.args[0]) : -1;
+            if (name != "writev" || files.count(fd) != 0)
+                FAIL() << "a call the checker does not follow: " << line;
+        }
+    }
+    ASSERT_TRUE(started) << "the worker never started";
+    // The state the worker left, cut after its end.
+    disk.sync_all();
+    std::printf("%scounts %d %d %d %d %d\n", C_Marker, counts.cuts, counts.opens, counts.checked, counts.lost,
+                counts.failedOpens);
+    if (!counts.firstProblem.empty())
+        std::printf("%sproblem %s\n", C_Marker, counts.firstProblem.c_str());
+}
+
+// The test: runs the worker under strace, then the checker over its record.
+TEST(WZDatabasePowerCut, NoSyncedCompletedOperationIsLostAndEveryStateOpens)
+{
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed (./build.sh test installs it)";
+    const std::string root = wztest::temp_dir() + "/power";
+    for (const char* folder : {"/data", "/cache", "/docs"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + folder)));
+    const std::string trace = wztest::temp_dir() + "/trace.txt";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(C_RootVariable, QString::fromStdString(root));
+    environment.insert(C_TraceVariable, QString::fromStdString(trace));
+    // The leak checker cannot stop the threads of a traced process.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    const QString program = QFile::symLinkTarget("/proc/self/exe");
+
+    QProcess worker;
+    worker.setProcessEnvironment(environment);
+    worker.setProcessChannelMode(QProcess::MergedChannels);
+    worker.start(strace,
+                 {"-o", QString::fromStdString(trace), "-qq", "-xx", "-y", "-s", "4194304", "-e", "signal=none", "-e",
+                  "trace=open,openat,creat,write,pwrite64,writev,lseek,ftruncate,truncate,fsync,fdatasync,"
+                  "rename,renameat,renameat2,link,linkat,unlink,unlinkat,mkdir,mkdirat,rmdir,close,symlink,"
+                  "symlinkat",
+                  program, "--gtest_also_run_disabled_tests", "--gtest_filter=WZDatabasePowerCut.DISABLED_Worker"});
+    ASSERT_TRUE(worker.waitForFinished(300000));
+    const std::string workerOutput = worker.readAll().toStdString();
+    if (worker.exitCode() != 0 && workerOutput.find(C_Marker) == std::string::npos)
+        GTEST_SKIP() << "strace could not trace the worker here:\n" << workerOutput;
+    ASSERT_EQ(0, worker.exitCode()) << workerOutput;
+
+    QProcess checker;
+    checker.setProcessEnvironment(environment);
+    checker.setProcessChannelMode(QProcess::MergedChannels);
+    checker.start(program, {"--gtest_also_run_disabled_tests", "--gtest_filter=WZDatabasePowerCut.DISABLED_Checker"});
+    ASSERT_TRUE(checker.waitForFinished(600000));
+    const std::string output = checker.readAll().toStdString();
+    ASSERT_EQ(0, checker.exitCode()) << output;
+    const size_t at = output.find(std::string(C_Marker) + "counts ");
+    ASSERT_NE(at, std::string::npos) << output;
+    std::istringstream counts(output.substr(at + std::string(C_Marker).size() + 7));
+    int cuts = 0, opens = 0, checked = 0, lost = 0, failedOpens = 0;
+    counts >> cuts >> opens >> checked >> lost >> failedOpens;
+    std::cout << "power cuts: " << cuts << " cut points, " << opens << " opens, " << checked
+              << " completed operations checked, " << lost << " lost, " << failedOpens << " opens failed\n";
+    EXPECT_GE(cuts, 100);
+    EXPECT_GT(opens, 0);
+    EXPECT_EQ(0, lost) << output;
+    EXPECT_EQ(0, failedOpens) << output;
+}

@@ -1,0 +1,196 @@
+// What the document's file set does when a step fails or was cut short.
+//   Journal:  an operation whose journal cannot be written stays done, the
+//             user is told it is kept until the next save, and that save
+//             keeps it.
+//   New:      a new document whose first save never completed is made anew
+//             from its journal at the next open.
+//   Aside:    the left-overs of interrupted saves set aside do not pile up.
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+std::map<int, std::string> notes_of(const WZDatabase& db)
+{
+    std::map<int, std::string> notes;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        const WZDBNote* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(i));
+        if (note != nullptr && note->get_obj_state() != WZDBObject::E_Deleted)
+            notes[note->get_id()] = note->get_text();
+    }
+    return notes;
+}
+
+int add_note(WZDatabase& db, const std::string& text)
+{
+    WZDBNote* note = new WZDBNote();
+    note->set_text(text);
+    return dbtest::value_of([&] { return db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "Add note", -1); });
+}
+
+int open_standard(WZDatabase& db, const std::string& path)
+{
+    return dbtest::value_of([&] { return db.load(path, false, "", true, db.has_partial(path), false); });
+}
+
+std::set<std::string> names_in(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files))
+        names.insert(name.toStdString());
+    return names;
+}
+
+} // namespace
+
+TEST(WZDatabaseReliability, AnOperationWhoseJournalCannotBeWrittenIsKeptAndSavedAndTheUserIsToldSo)
+{
+    const std::string path = wztest::temp_dir() + "/unjournalled.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    ASSERT_EQ(WZErrC_ok, add_note(db, "journalled"));
+    // The journal's name is taken by a folder: no append can open it (as
+    // with a scratch folder that cannot be written, for root too).
+    ASSERT_EQ(WZErrC_ok, db.remove_partial(""));
+    ASSERT_EQ(0, ::mkdir(db.get_partial_file().c_str(), 0700));
+
+    const int added = add_note(db, "kept");
+    EXPECT_EQ(WZErrSeverityWarnUser, WZErrDetails::compute_severity(added))
+        << "the operation is done; the user is told, it is no failure of the operation";
+    ASSERT_TRUE(get_wzerror()->is_error());
+    const std::string told = get_wzerror()->error_details()->get_details(WZErrAspectUser);
+    EXPECT_NE(told.find("kept in memory only until " + path + " is saved"), std::string::npos) << told;
+    get_wzerror()->clear_all();
+    EXPECT_EQ((std::map<int, std::string>{{1, "journalled"}, {2, "kept"}}), notes_of(db));
+    EXPECT_TRUE(db.needs_save());
+
+    // The next save keeps it, and so does the next open.
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); })) << dbtest::take_error_text();
+    get_wzerror()->clear_all();
+    ASSERT_EQ(0, ::rmdir(db.get_partial_file().c_str()));
+    ASSERT_EQ(WZErrC_ok, db.unload());
+    WZDatabase reopened("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+    EXPECT_EQ((std::map<int, std::string>{{1, "journalled"}, {2, "kept"}}), notes_of(reopened));
+}
+
+TEST(WZDatabaseReliability, AJournalThatCanBeWrittenAgainCarriesWhatAFailedWriteLeftOut)
+{
+    const std::string path = wztest::temp_dir() + "/again.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    ASSERT_EQ(WZErrC_ok, db.remove_partial(""));
+    const std::string journal = db.get_partial_file();
+    ASSERT_EQ(0, ::mkdir(journal.c_str(), 0700));
+    EXPECT_TRUE(iswzwarn(add_note(db, "first")));
+    get_wzerror()->clear_all();
+    ASSERT_EQ(0, ::rmdir(journal.c_str()));
+    ASSERT_EQ(WZErrC_ok, add_note(db, "second"));
+    // Killed now: the journal alone brings both back.
+    WZDatabase reopened("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+    EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_of(reopened));
+}
+
+TEST(WZDatabaseReliability, ANewDocumentWhoseFirstSaveDidNotCompleteIsMadeFromItsJournal)
+{
+    for (const bool create : {false, true}) {
+        SCOPED_TRACE(create ? "opened with create on (the first-run path)" : "opened as a recent file");
+        const std::string path = wztest::temp_dir() + "/new.zavozar";
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, false));
+            ASSERT_EQ(WZErrC_ok, add_note(db, "one"));
+            ASSERT_EQ(WZErrC_ok, add_note(db, "two"));
+        }
+        // What a kill during the very first save leaves: the journal, and no
+        // document.
+        ASSERT_EQ(0, ::unlink(path.c_str()));
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok,
+                  dbtest::value_of([&] { return db.load(path, create, "", true, db.has_partial(path), false); }))
+            << dbtest::take_error_text();
+        EXPECT_EQ((std::map<int, std::string>{{1, "one"}, {2, "two"}}), notes_of(db));
+        EXPECT_EQ(0, ::access(path.c_str(), F_OK)) << "saved at once";
+        ASSERT_EQ(WZErrC_ok, db.undo()) << "the history goes on";
+        EXPECT_EQ((std::map<int, std::string>{{1, "one"}}), notes_of(db));
+        get_wzerror()->clear_all();
+    }
+}
+
+TEST(WZDatabaseReliability, AJournalOfAnotherDocumentDoesNotMakeAMissingDocument)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string other = dir + "/a/same.zavozar";
+    const std::string missing = dir + "/b/same.zavozar";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir + "/a")));
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(other, false));
+        ASSERT_EQ(WZErrC_ok, add_note(db, "other's"));
+    }
+    WZDatabase db("T");
+    const int opened = dbtest::value_of([&] { return db.load(missing, false, "", true, true, false); });
+    EXPECT_EQ(WZErrC_FileOpen, opened % 100000);
+    EXPECT_EQ("The file " + missing + " does not exist.", dbtest::take_error_text());
+    EXPECT_NE(0, ::access(missing.c_str(), F_OK));
+    get_wzerror()->clear_all();
+}
+
+TEST(WZDatabaseReliability, LeftOversOfInterruptedSavesSetAsideAreKeptToTheNewestAndTheRecent)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/aside.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    }
+    const std::string aside = wz_dirname(WZDatabase::get_scratch_name(path)) + "aside";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(aside)));
+    const time_t now = static_cast<time_t>(WZDateUtils::now().get_time_t());
+    // Ten old left-overs a day apart (n days older than a week), two of
+    // this week, and another document's journal of long ago.
+    struct Planted
+    {
+        std::string name;
+        long ageDays;
+        bool kept;
+    };
+    std::vector<Planted> planted = {
+        {"aside.zavozar.new", 2, true}, {"aside.zavozar.old.3", 6, true}, {"other.zavozar.bpu", 400, true}};
+    for (int n = 0; n < 10; ++n)
+        planted.push_back(
+            {"aside.zavozar." + std::string(n % 2 ? "new" : "old") + "." + std::to_string(10 + n), 8 + n, n < 3});
+    for (const Planted& file : planted) {
+        const std::string full = aside + "/" + file.name;
+        wztest::write_file(full, "WZDatabase:7685\n");
+        const timeval times[2] = {{now - file.ageDays * 86400, 0}, {now - file.ageDays * 86400, 0}};
+        ASSERT_EQ(0, ::utimes(full.c_str(), times));
+    }
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+    std::set<std::string> expected;
+    std::set<std::string> left;
+    const std::set<std::string> there = names_in(aside);
+    for (const Planted& file : planted) {
+        if (file.kept)
+            expected.insert(file.name);
+        if (there.count(file.name) != 0)
+            left.insert(file.name);
+    }
+    EXPECT_EQ(expected, left);
+}
