@@ -461,8 +461,8 @@ struct HostileDoc : dbtest::Doc
         get_wzerror()->clear_all();
         WZScriptWatch::forget_stopped();
     }
-    // Loads the saved document into `loaded`.
-    int load() { return loaded.load(path, false, "", false, false, false); }
+    // Reads the saved document into `loaded`, as a load does.
+    int load() { return loaded.read(path, false, false); }
     // The objects of the loaded document that have the variable.
     std::vector<const WZVariable*> loaded_vars(const std::string& tag) const
     {
