@@ -89,7 +89,7 @@ case "$mode" in
     seconds=${1:-600}
     [ $# -gt 0 ] && shift
     targets=("$@")
-    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline)
+    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline spec query)
     packages+=(clang libclang-rt-14-dev)
     install_missing
     export CC=clang CXX=clang++

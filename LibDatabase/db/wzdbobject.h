@@ -104,7 +104,8 @@ public:
     void clear_vars();
     int update_vars();
     // Resolves the references and expressions of a text in place:
-    // WZErrC_okFinished, or WZErrC_okNotFinished while a reference waits.
+    // WZErrC_okFinished, or WZErrC_okNotFinished while a reference waits,
+    // or WZErrC_okFailed when the text would grow past its bound.
     int apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache* cache);
     int expand_var(WZVariable& variable);
     static int locate_next_var(const std::string& text, int pos);

@@ -9,7 +9,11 @@
 #include "LibDatabase/db/wzdbparser.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QCryptographicHash>
 
 #include <cctype>
 #include <climits>
@@ -25,11 +29,34 @@ const int C_MaxRenumbering = 100;
 // Parent chains are walked at most this far: a chain of a damaged file
 // that loops must not hang a lookup.
 const int C_MaxAncestors = 1000;
+// A value grows no larger than this while its references and expressions
+// are worked out: a spec that repeats a large value thousands of times
+// would otherwise take gigabytes for every object.
+const std::size_t C_MaxValueSize = 4u << 20;
 
 // The variables whose values are being worked out right now: met again
 // (a value that refers to itself, or values that refer to each other), a
 // variable gives its current text instead of being worked out once more.
 thread_local std::unordered_set<const WZVariable*> t_expanding;
+
+// The spec being applied and its object, named by the warnings of its
+// variables (before the object records the spec's id).
+struct Applying
+{
+    static thread_local const Applying* t_current;
+    const WZDBObject* object;
+    const WZObjectSpec* spec;
+    const Applying* outer;
+    Applying(const WZDBObject* o, const WZObjectSpec* s)
+        : object(o)
+        , spec(s)
+        , outer(t_current)
+    {
+        t_current = this;
+    }
+    ~Applying() { t_current = outer; }
+};
+thread_local const Applying* Applying::t_current = nullptr;
 
 struct Expanding
 {
@@ -59,6 +86,35 @@ std::string padded(long long number, int width)
     std::snprintf(&text[0], text.size(), format, number);
     text.resize(static_cast<std::size_t>(size));
     return text;
+}
+
+// Replacing `replaced` characters of the text by `inserted` ones would grow
+// it past the bound (a text that is already larger may still shrink).
+bool too_large(const std::string& text, std::size_t replaced, std::size_t inserted)
+{
+    return inserted > replaced && text.size() - replaced + inserted > C_MaxValueSize;
+}
+
+// The spec whose variables an object is working out: the one being
+// applied, else the one it has.
+std::string spec_name(const WZDBObject& object)
+{
+    for (const Applying* a = Applying::t_current; a; a = a->outer)
+        if (a->object == &object)
+            return a->spec->get_name();
+    const WZDatabase* db = object.get_database();
+    const WZObjectSpec* spec = db && object.get_specid() >= 0 ? db->get_objectspec_by_id(object.get_specid()) : nullptr;
+    return spec ? spec->get_name() : std::string("(none)");
+}
+
+// The expression at `index` of a text as written, before its references
+// were filled in: every object of a spec has the same form, whatever its
+// own values. Kept as a digest, as the remembered forms may be many.
+std::string expression_form(const std::string& written, int index)
+{
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray::fromRawData(written.data(), static_cast<int>(written.size())), QCryptographicHash::Sha256);
+    return "form " + digest.toHex().toStdString() + " " + std::to_string(index);
 }
 
 long long plus(long long a, long long b)
@@ -296,6 +352,9 @@ int WZDBObject::extract_var(const std::string& text, int pos, std::string& name)
 
 int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache* cache)
 {
+    // The text as written names the forms of its expressions (below); a
+    // text without a mark has none.
+    const std::string written = text.find('$') == std::string::npos ? std::string() : text;
     bool allResolved = true;
     int pos = 0;
     for (int budget = C_MaxReferences; budget > 0; --budget) {
@@ -319,7 +378,10 @@ int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache*
                         ch = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(ch))
                                                      : std::tolower(static_cast<unsigned char>(ch)));
             }
-            text.replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(end - pos + 1), value);
+            const std::size_t replaced = static_cast<std::size_t>(end - pos + 1);
+            if (too_large(text, replaced, value.size()))
+                return WZErrC_okFailed;
+            text.replace(static_cast<std::size_t>(pos), replaced, value);
         } else {
             allResolved = false;
             ++pos;
@@ -342,19 +404,29 @@ int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache*
             }
         }
         const std::string expression = text.substr(start, end - start + 1);
-        bool failed = false;
+        // An expression whose form was stopped by the time limit once, on
+        // any object, fails at once: a spec whose expression loops costs
+        // the limit once, not once for every object.
+        const std::string form = expression_form(written, i);
+        bool failed = WZScriptWatch::is_stopped(form, false);
         std::string result;
-        if (cache) {
-            result = cache->evaluate(expression, i, failed);
-        } else {
-            WZDBScriptCache temporary;
-            result = temporary.evaluate(expression, 0, failed);
+        if (!failed) {
+            if (cache) {
+                result = cache->evaluate(expression, i, failed);
+            } else {
+                WZDBScriptCache temporary;
+                result = temporary.evaluate(expression, 0, failed);
+            }
+            if (failed && WZScriptWatch::is_stopped(expression, false))
+                WZScriptWatch::mark_stopped(form, false);
         }
         // A failing expression stays in the text as it was written; the
         // ones after it are not evaluated (the search always starts from
         // the front, so it would only be met again).
         if (failed)
             break;
+        if (too_large(text, expression.size(), result.size()))
+            return WZErrC_okFailed;
         text.replace(start, expression.size(), result);
     }
     return WZErrC_okFinished;
@@ -368,6 +440,18 @@ int WZDBObject::expand_var(WZVariable& variable)
     const int ret = WZ_PASS_ON(apply_vars(copy, advanceAuto, &variable.get_script_cache()));
     if (iswzwarn(ret))
         return ret;
+    if (ret == WZErrC_okFailed) {
+        // Too large: the variable keeps its text as written and stays
+        // unfinished, so the values that refer to it wait too; the object
+        // and its document stay usable.
+        if (variable.first_report())
+            wzwarnuser(WZErrC_InvalidValue, WZ_HERE,
+                       "The variable %s of the spec %s grows past %zu MB when its references and expressions are "
+                       "worked out; it is left as written.",
+                       variable.get_tag().c_str(), spec_name(*this).c_str(), C_MaxValueSize >> 20);
+        variable.set_value(variable.get_value(), false);
+        return WZErrC_okNotFinished;
+    }
     variable.set_value(copy, ret == WZErrC_okFinished);
     return ret;
 }
@@ -523,6 +607,7 @@ int WZDBObject::apply_objectspec(const WZObjectSpec& spec)
             remove_var_by_index(i);
     }
     set_applied_spec(get_specid());
+    const Applying applying(this, &spec);
     const int ret = WZ_PASS_ON(update_vars());
     if (iswzwarn(ret))
         return ret;

@@ -94,8 +94,14 @@ public:
     // Runs the query into the result: its columns, one row per combination
     // of objects that passes every condition (ids in binding order), the
     // cells, finalised. Prompts are the caller's (expand_prompts first).
-    // The first warning ends the run with the result as far as it got.
+    // The first warning ends the run with the result as far as it got; a
+    // join that would make more rows than the row limit is the user
+    // warning "The query %s gives more than %d rows.".
     int execute(const WZDatabase& db, WZQueryResult& result);
+    // The rows a run may make: C_MaxRows unless a test lowers it.
+    static const int C_MaxRows = 1000000;
+    static void set_row_limit(int rows);
+    static int get_row_limit();
     // The join from one condition on, with the objects bound so far: each
     // unbound From type of the condition binds every object of that type in
     // index order (never one in state 'D'; "DB" binds the database), and a

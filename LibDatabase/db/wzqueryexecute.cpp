@@ -19,6 +19,10 @@
 #include <string>
 
 namespace {
+// A cross product of a few types of a large document would otherwise
+// take all the memory there is before the run ends.
+int s_rowLimit = WZQuery::C_MaxRows;
+
 bool is_bound(const WZPtrArray<WZDBObject>& binding, const std::string& type)
 {
     for (const WZDBObject* object : binding)
@@ -52,6 +56,16 @@ bool select_objects(const WZQueryCond& condition, const WZPtrArray<WZDBObject>& 
 }
 } // namespace
 
+void WZQuery::set_row_limit(int rows)
+{
+    s_rowLimit = rows < 1 ? 1 : rows;
+}
+
+int WZQuery::get_row_limit()
+{
+    return s_rowLimit;
+}
+
 int WZQuery::execute(const WZDatabase& db, WZQueryResult& result)
 {
     result.clear();
@@ -71,8 +85,7 @@ struct WZQuery::JoinRun
     std::string value;
 };
 
-int WZQuery::expand_condition(const WZDatabase& db, WZQueryResult& result, int index,
-                              WZPtrArray<WZDBObject>& binding)
+int WZQuery::expand_condition(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding)
 {
     JoinRun run;
     TypeIndex& types = run.types;
@@ -90,10 +103,12 @@ int WZQuery::expand_condition(const WZDatabase& db, WZQueryResult& result, int i
     return WZ_PASS_ON(join(db, result, index, binding, run));
 }
 
-int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding,
-                  JoinRun& run)
+int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding, JoinRun& run)
 {
     if (index >= m_condition.size()) {
+        if (result.get_nids() >= s_rowLimit)
+            return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
+                              "The query %s gives more than %d rows.", m_name.c_str(), s_rowLimit);
         auto* rowId = new WZQueryId;
         for (const WZDBObject* object : binding)
             rowId->add_id(WZId(object->get_id(), -1, -1));

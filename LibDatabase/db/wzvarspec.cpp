@@ -22,6 +22,8 @@ struct WZVarSpec::Body
     int m_referenceCount = 1;
     E_Constraint m_constraint = E_None;
     std::string m_constraintParam;
+    // Not part of the definition: neither compared, copied nor stored.
+    bool m_reported = false;
 };
 
 WZVarSpec::WZVarSpec(const std::string& tag, const std::string& spec, bool isderived, bool isprompt, bool issysvalue,
@@ -60,9 +62,11 @@ WZVarSpec& WZVarSpec::operator=(const WZVarSpec& other)
         return *this;
     WZObject::operator=(other);
     const int count = impl->m_referenceCount;
+    const bool reported = impl->m_reported;
     if (impl != other.impl)
         *impl = *other.impl;
     impl->m_referenceCount = count;
+    impl->m_reported = reported;
     return *this;
 }
 
@@ -279,4 +283,11 @@ void WZVarSpec::link(const WZVarSpec& other)
 bool WZVarSpec::defined_in_spec() const
 {
     return !impl->m_isSysValue || impl->m_isPrompt || impl->m_isDerived || !impl->m_spec.empty();
+}
+
+bool WZVarSpec::first_report()
+{
+    const bool first = !impl->m_reported;
+    impl->m_reported = true;
+    return first;
 }

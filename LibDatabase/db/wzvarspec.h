@@ -75,6 +75,10 @@ public:
     void link(const WZVarSpec& other);
     // False only for a system value with no kind and an empty spec text.
     bool defined_in_spec() const;
+    // True the first time it is asked of a body, false after: a fault met
+    // by every object of a spec is reported once per definition (every
+    // parse of the spec, as at each load, makes new definitions).
+    bool first_report();
 
 private:
     struct Body;

@@ -7,7 +7,9 @@
 #include "LibGui/qt/wztextbrowserqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
 
+#include <QDesktopServices>
 #include <QGridLayout>
+#include <QUrl>
 
 WZDetailsQt::WZDetailsQt(const std::string& title, const std::string& text, bool okCancel, bool copyOnOk,
                          QWidget* parent)
@@ -32,7 +34,15 @@ WZDetailsQt::WZDetailsQt(const std::string& title, const std::string& text, bool
     set_defaults(false);
 
     setWindowTitle(QString::fromUtf8(title.c_str()));
-    textField->setText(QString::fromUtf8(text.c_str()));
+    textField->setPlainText(QString::fromUtf8(text.c_str()));
+    // The browser's own rule opens every link outside the program (a local
+    // file, a mail with attachments); this view opens web pages only.
+    textField->setOpenLinks(false);
+    textField->setOpenExternalLinks(false);
+    connect(textField, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+        if (url.scheme() == "http" || url.scheme() == "https")
+            QDesktopServices::openUrl(url);
+    });
     buttonBox->set_link(mButtonBox);
     if (okCancel)
         buttonBox->add_okcancel(this, &WZDetailsQt::ok_pressed, this, &WZDetailsQt::cancel_pressed);

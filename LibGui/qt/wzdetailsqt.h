@@ -10,7 +10,9 @@ class WZButtonBoxQt;
 class WZTextBrowserQt;
 
 // A long read-only text under a title, with one Close button or an Ok and
-// Cancel pair. With copyOnOk, Ok or Close (by click or Escape) first puts
+// Cancel pair. The text (a log, what a merge did) holds texts of documents
+// and is shown as plain text; a link in the view opens only when it is a
+// web page (http or https). With copyOnOk, Ok or Close (by click or Escape) first puts
 // the whole text on the clipboard; Cancel and the window's close control
 // never do. The result reaches the caller's slot through
 // finished_closing(int): WZErrC_ok for Ok and Close, WZErrC_okCancel for

@@ -332,7 +332,10 @@ int WZFormItemQt::update(QWidget* form, QWidget* dialogParent, QGridLayout* grid
         if (impl->m_labelWidget->text() != label)
             impl->m_labelWidget->setText(label);
     } else {
-        impl->m_labelWidget = new QLabel(label, form);
+        // Labels and values come from specs and objects: never markup.
+        impl->m_labelWidget = new QLabel(form);
+        impl->m_labelWidget->setTextFormat(Qt::PlainText);
+        impl->m_labelWidget->setText(label);
         place(grid, impl->m_labelWidget, row, columns, /*field=*/false);
     }
 
@@ -441,6 +444,7 @@ int WZFormItemQt::update_readonly(QWidget* form, QGridLayout* grid, int row, int
 {
     if (impl->m_readonlyLabel == nullptr) {
         impl->m_readonlyLabel = new QLabel(form);
+        impl->m_readonlyLabel->setTextFormat(Qt::PlainText);
         impl->m_readonlyLabel->setStyleSheet("background: white;");
         impl->m_readonlyLabel->setMinimumWidth(impl->m_fieldWidth);
         place(grid, impl->m_readonlyLabel, row, columns, /*field=*/true);

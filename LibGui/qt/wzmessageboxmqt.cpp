@@ -38,8 +38,7 @@ WZMessageBoxMQt::WZMessageBoxMQt(const WZIdList& ids, const std::string& key, co
     set_defaults(false);
     m_result = button1;
     setAttribute(Qt::WA_DeleteOnClose);
-    m_form.messageField->setText(qt_text(message));
-    m_form.detailsField->setText(qt_text(details));
+    WZMessageBoxQt::set_texts(*m_form.messageField, *m_form.detailsField, message, details);
     m_form.detailsField->hide();
     void (WZMessageBoxMQt::*const handlers[4])() = {
         &WZMessageBoxMQt::button1_pressed, &WZMessageBoxMQt::button2_pressed, &WZMessageBoxMQt::button3_pressed,

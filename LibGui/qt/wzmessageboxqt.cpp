@@ -52,8 +52,7 @@ WZMessageBoxQt::WZMessageBoxQt(const WZIdList& ids, const std::string& key, cons
     set_defaults(false);
     m_result = button1;
     setWindowTitle(qt_text(title));
-    m_form.messageField->setText(qt_text(message));
-    m_form.detailsField->setText(qt_text(details));
+    set_texts(*m_form.messageField, *m_form.detailsField, message, details);
     m_form.detailsField->hide();
     for (int i = 0; i < 4; ++i)
         setup_button(*m_form.button[i], m_form.buttonGroup[i], m_button[i], m_result);
@@ -226,6 +225,15 @@ std::string WZMessageBoxQt::construct_key(const std::string& label, bool isDefau
     if (!shortcut.empty())
         append(C_KeyShortcutText, shortcut);
     return key;
+}
+
+void WZMessageBoxQt::set_texts(QLabel& messageField, QTextBrowser& detailsField, const std::string& message,
+                               const std::string& details)
+{
+    messageField.setTextFormat(Qt::PlainText);
+    messageField.setText(qt_text(message));
+    detailsField.setOpenLinks(false);
+    detailsField.setPlainText(qt_text(details));
 }
 
 void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std::string& spec, std::string& result)

@@ -67,6 +67,11 @@ public:
     // "#Shortcut:<shortcut>" for those that are set, in that order.
     static std::string construct_key(const std::string& label, bool isDefault, bool isEscape,
                                      const std::string& tooltip, const std::string& shortcut);
+    // The message and details of either box, shown as plain text: names
+    // and messages come from documents, and markup in them (a picture of a
+    // local file, a link) must neither be read nor followed.
+    static void set_texts(QLabel& messageField, QTextBrowser& detailsField, const std::string& message,
+                          const std::string& details);
     // Applies a key to a button. No label: hides the group, or the button
     // when there is no group. "Escape" makes the key the preset `result`;
     // a key without "Default" becomes it when `result` is still empty.

@@ -75,6 +75,8 @@ void WZNotifyDialogQt::setup_form()
     m_ui.notificationMessage->setObjectName("notificationMessage");
     m_ui.notificationMessage->setMinimumSize(0, 50);
     m_ui.notificationMessage->setWordWrap(true);
+    // Notifications carry names and texts of documents: never markup.
+    m_ui.notificationMessage->setTextFormat(Qt::PlainText);
     m_ui.notificationMessage->setText(tr_form("The notification..."));
     m_ui.horizontalLayout_2->addWidget(m_ui.notificationMessage, 1);
     m_ui.logoLabel = new QLabel(this);

@@ -26,8 +26,8 @@ namespace {
 // fifty bytes a line; older lines leave the field as new ones come.
 const int C_LogLines = 20000;
 
-// A child's texts are shown as they are: converted to rich text that shows
-// every character literally, so markup or links in them do nothing.
+// A child's prompt is shown as it is: converted to rich text that shows
+// every character literally, so markup or links in it do nothing.
 std::string literal(const std::string& text)
 {
     return Qt::convertFromPlainText(QString::fromStdString(text), Qt::WhiteSpaceNormal).toUtf8().toStdString();
@@ -262,7 +262,8 @@ void WZProcessQt::show_log(const std::string& text)
 int WZProcessQt::on_complete(E_ProcessStatus status)
 {
     if (!get_error_text().empty())
-        WZMessageBoxQt::information("Process Error", literal(get_error_text()), this);
+        // The box shows its message as plain text.
+        WZMessageBoxQt::information("Process Error", get_error_text(), this);
     emit processState();
     if ((status == FINISHED && m_closeType != KEEP_OPEN) || status == CANCELLED) {
         close_dialog();

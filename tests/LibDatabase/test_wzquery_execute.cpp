@@ -4,6 +4,7 @@
 //   Values:   a column reads its first type's object ("*" all its values);
 //             a type no condition bound fails the run; a missing variable
 //             or spec is empty.
+//   Bounds:   a join makes no more rows than its limit and fails beyond.
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -187,4 +188,29 @@ TEST_F(WZQueryExecuteTest, AQueryWithoutConditionsGivesOneRowWithoutIds)
     EXPECT_NE(text.find("Object type a used in N field"), std::string::npos) << text;
     ASSERT_EQ(result.get_nids(), 1);
     EXPECT_EQ(result.get_id_no(0)->get_nids(), 0);
+}
+
+// A cross product of a few types of a large document used to take all the
+// memory there was before the run ended.
+TEST_F(WZQueryExecuteTest, AJoinMakesNoMoreRowsThanItsLimitAndFailsBeyondIt)
+{
+    struct LowLimit
+    {
+        LowLimit() { WZQuery::set_row_limit(20); }
+        ~LowLimit() { WZQuery::set_row_limit(WZQuery::C_MaxRows); }
+    } limit;
+    for (int i = 0; i < 5; ++i)
+        add("a", "a" + std::to_string(i), "");
+    for (int i = 0; i < 4; ++i)
+        add("b", "b" + std::to_string(i), "");
+    const std::string pairs = "Condition: From=a+b, Value=kept, Equal=1;\n"
+                              "Field: Title=A, From=a, Value=name;\n";
+    const auto [fits, fitsText] = run(pairs);
+    ASSERT_EQ(fits, WZErrC_ok) << fitsText;
+    EXPECT_EQ(result.get_nids(), 20);
+    add("b", "b4", "");
+    const auto [over, overText] = run(pairs);
+    EXPECT_TRUE(iswzwarn(over));
+    EXPECT_EQ(overText, "The query Q gives more than 20 rows.");
+    EXPECT_EQ(result.get_nids(), 20);
 }

@@ -6,6 +6,8 @@
 //   WZObjectVariables    - references, expressions, counters, updates
 //   WZObjectVariableRecord - the "V" entries of the object record
 //   WZObjectVariableCopies - copies, equality, commit, merge, copy_values
+//   WZObjectVariableBounds - what a hostile spec can cost a load: looping
+//                          expressions, values grown past their bound
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -15,6 +17,7 @@
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDatabase/db/wzvariable.h"
+#include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 
@@ -432,4 +435,102 @@ TEST(WZVariable, StoredFormsReadBackEqual)
     std::unique_ptr<WZVariable> back(dynamic_cast<WZVariable*>(read));
     ASSERT_TRUE(back);
     EXPECT_TRUE(*back == variable);
+}
+
+namespace {
+
+// A saved document whose objects take the spec "Hostile" from the text, the
+// variable "n" of object i holding the text of i; then the document is
+// loaded afresh. The expressions evaluated on the way are forgotten first.
+struct HostileDoc : dbtest::Doc
+{
+    HostileDoc(const std::string& specText, int objects)
+    {
+        auto* spec = new WZObjectSpec("Hostile");
+        spec->set_text(specText);
+        EXPECT_EQ(db.add_objectspec(spec), WZErrC_ok);
+        EXPECT_EQ(db.parse_objectspec(*spec, nullptr), WZErrC_ok);
+        dbtest::add_objects(db, objects);
+        for (int i = 0; i < objects; ++i) {
+            WZDBObject* object = db.get_object_by_index(db.get_nobjects() - objects + i);
+            EXPECT_EQ(db.apply_objectspec_to_db(object, spec->get_id(), true), WZErrC_ok);
+            object->set_var_value("n", std::to_string(i), false);
+        }
+        EXPECT_EQ(db.complete_operation("Add objects"), WZErrC_ok);
+        EXPECT_EQ(db.save(false, false, false), WZErrC_ok);
+        get_wzerror()->clear_all();
+        WZScriptWatch::forget_stopped();
+    }
+    // Reads the saved document into `loaded`, as a load does.
+    int load() { return loaded.read(path, false, false); }
+    // The objects of the loaded document that have the variable.
+    std::vector<const WZVariable*> loaded_vars(const std::string& tag) const
+    {
+        std::vector<const WZVariable*> found;
+        for (int i = 0; i < loaded.get_nobjects(); ++i)
+            if (const WZVariable* variable = loaded.get_object_by_index(i)->get_var_by_tag(tag, false))
+                found.push_back(variable);
+        return found;
+    }
+    WZDatabase loaded{"T"};
+};
+
+} // namespace
+
+// Every object's text differs once its references are filled in, so each
+// one used to build an engine and wait out the limit: 1 000 such objects
+// froze the window for minutes at every load.
+TEST(WZObjectVariableBounds, ALoopingExpressionCostsItsLimitOncePerLoadNotOncePerObject)
+{
+    wztest::TestClock clock;
+    const ShortLimits limits(2000, 30);
+    const int objects = 6;
+    HostileDoc doc("$<n> = init(\"\");\n$<slow> = eval(\"$=($<n> + (function(){while(true){}})())\");\n"
+                   "$<fine> = eval(\"n$<n>\");\n",
+                   objects);
+    const long before = WZDBScriptCache::engines_built();
+    ASSERT_EQ(doc.load(), WZErrC_ok);
+    EXPECT_EQ(WZDBScriptCache::engines_built() - before, 1);
+    const std::vector<const WZVariable*> slow = doc.loaded_vars("slow");
+    ASSERT_EQ(slow.size(), static_cast<std::size_t>(objects));
+    // Each object's expression failed: it stays in the value as written,
+    // with that object's own values filled in.
+    for (int i = 0; i < objects; ++i)
+        EXPECT_EQ(slow[static_cast<std::size_t>(i)]->get_value(),
+                  "$=(" + std::to_string(i) + " + (function(){while(true){}})())");
+    const std::vector<const WZVariable*> fine = doc.loaded_vars("fine");
+    ASSERT_EQ(fine.size(), static_cast<std::size_t>(objects));
+    EXPECT_EQ(fine.back()->get_value(), "n" + std::to_string(objects - 1));
+}
+
+// A value of 20 KB named 300 times made 6 MB for every object (and 200 MB
+// with 10 000 references).
+TEST(WZObjectVariableBounds, AValueGrownPastItsBoundFailsWithAWarningAndTheDocumentOpens)
+{
+    wztest::TestClock clock;
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += "$<big>";
+    const std::string spec = "$<n> = init(\"\");\n$<big> = init(\"" + std::string(20000, 'x')
+                             + "\");\n$<many> = eval(\"" + many
+                             + "\");\n$<after> = eval(\"[$<many>]\");\n"
+                               "$<fine> = eval(\"n$<n>\");\n";
+    HostileDoc doc(spec, 3);
+    ASSERT_EQ(doc.load(), WZErrC_ok);
+    EXPECT_EQ(dbtest::take_error_text(), "The variable many of the spec Hostile grows past 4 MB when its references "
+                                         "and expressions are worked out; it is left as written.");
+    get_wzerror()->clear_all();
+    const std::vector<const WZVariable*> failed = doc.loaded_vars("many");
+    const std::vector<const WZVariable*> waiting = doc.loaded_vars("after");
+    const std::vector<const WZVariable*> fine = doc.loaded_vars("fine");
+    ASSERT_EQ(failed.size(), 3u);
+    ASSERT_EQ(waiting.size(), 3u);
+    ASSERT_EQ(fine.size(), 3u);
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+        EXPECT_EQ(failed[i]->get_value(), many);
+        EXPECT_FALSE(failed[i]->isinitialised());
+        // What refers to it waits, as for a reference not yet answered.
+        EXPECT_EQ(waiting[i]->get_value(), "[$<many>]");
+        EXPECT_EQ(fine[i]->get_value(), "n" + std::to_string(i));
+    }
 }

@@ -87,9 +87,11 @@ TEST_F(ProcessDialog, AFailedRunReportsPlainlyAndWaitsForClose)
     int states = 0;
     QObject::connect(&dialog, &WZProcessQt::processState, [&states] { ++states; });
     std::string title, shown;
+    Qt::TextFormat format = Qt::AutoText;
     when_shown<WZMessageBoxQt>([&](WZMessageBoxQt* box) {
         title = box->windowTitle().toStdString();
         shown = box->form().messageField->text().toStdString();
+        format = box->form().messageField->textFormat();
         box->close();
     });
     ASSERT_EQ(WZErrC_ok, dialog.run(child, {}, WZProcess::NON_BLOCKING, false));
@@ -97,7 +99,8 @@ TEST_F(ProcessDialog, AFailedRunReportsPlainlyAndWaitsForClose)
 
     EXPECT_EQ(WZProcess::FAILED, dialog.get_status());
     EXPECT_EQ("Process Error", title);
-    EXPECT_NE(std::string::npos, shown.find("&lt;b&gt;x&lt;/b&gt;")) << "the child's text shows literally: " << shown;
+    EXPECT_NE(std::string::npos, shown.find("<b>x</b>")) << "the child's text shows literally: " << shown;
+    EXPECT_EQ(Qt::PlainText, format);
     EXPECT_EQ("Close", dialog.form().cancelButton->text().toStdString());
     EXPECT_EQ(0, record.finished) << "the run is not over for its owner until the user closes it";
     EXPECT_EQ(1, states);
