@@ -53,6 +53,7 @@ void BM_RefillTenThousandRows(benchmark::State& state)
     for (auto _ : state)
         refill(tree, rows);
     state.counters["rows"] = C_Rows;
+    state.SetLabel("target 100 ms");
 }
 BENCHMARK(BM_RefillTenThousandRows)->Unit(benchmark::kMillisecond);
 
@@ -66,6 +67,7 @@ void BM_SelectAllTenThousandRows(benchmark::State& state)
     for (auto _ : state)
         tree.selectall_pressed(); // all, then none, in turn
     state.counters["rows"] = C_Rows;
+    state.SetLabel("target 100 ms");
 }
 BENCHMARK(BM_SelectAllTenThousandRows)->Unit(benchmark::kMillisecond);
 
