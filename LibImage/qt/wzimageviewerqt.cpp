@@ -15,6 +15,7 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <utility>
