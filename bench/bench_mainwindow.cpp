@@ -12,6 +12,10 @@
 //          (window to file loaded, less 200 ms) and fill (the first update
 //          cycle, the new session and the painting). On a clean home the
 //          empty window's time alone.
+//   Yardstick: the same start with the document beside a one-window Qt
+//          program on the same Qt libraries (bench-tools/onewindow_yardstick,
+//          a list over a picture), in interleaved rounds: the medians and
+//          their ratio, meant to stay at most 1.3.
 //   Keys:  a key press in the practice-run window embedded in that main
 //          window: judged, rows refreshed, the whole window repainted
 //          (under 16 ms); the finishing key, which also draws the graph of
@@ -41,12 +45,14 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -150,6 +156,72 @@ const std::string& document_file()
     return path;
 }
 
+// One start of the program as a child, on a fresh home holding the document
+// as the default file (or a clean home): the seconds beyond the fixed
+// waits, with each phase added to phases; a negative value when the child
+// did not report.
+double start_program(bool withDocument, std::map<std::string, double>& phases)
+{
+    QTemporaryDir home;
+    if (withDocument) {
+        const QString dataDir = home.path() + "/XDG_DATA_HOME/Wazelo/WazeloMaths";
+        QDir().mkpath(dataDir);
+        QFile::copy(QString::fromStdString(document_file()), dataDir + "/WazeloMaths.zavozar");
+    }
+    QProcess child;
+    child.setProcessEnvironment(benchapp::child_environment(home.path()));
+    const long long started = now_ns();
+    child.start(QString::fromStdString(g_self), {C_ChildSwitch, withDocument ? "document" : "empty"});
+    std::map<std::string, long long> at;
+    const char* last = withDocument ? "filled" : "shown";
+    while (at.count(last) == 0 && (child.canReadLine() || child.waitForReadyRead(20000))) {
+        while (child.canReadLine()) {
+            char name[16] = {};
+            long long when = 0;
+            if (std::sscanf(child.readLine().constData(), "%15s %lld", name, &when) == 2)
+                at[name] = when;
+        }
+    }
+    child.waitForFinished(20000);
+    if (at.count(last) == 0)
+        return -1;
+    const double startup = (at["shown"] - started) / 1e9 - C_StartupStepSeconds;
+    double total = startup;
+    phases["startup_ms"] += startup;
+    if (withDocument) {
+        const double load = (at["loaded"] - at["shown"]) / 1e9 - C_OverlaySeconds;
+        const double fill = (at["filled"] - at["loaded"]) / 1e9;
+        phases["load_ms"] += load;
+        phases["fill_ms"] += fill;
+        total += load + fill;
+    }
+    return total;
+}
+
+// One start of the one-window Qt program: seconds to its filled window.
+double start_yardstick()
+{
+    QTemporaryDir home;
+    QProcess child;
+    child.setProcessEnvironment(benchapp::child_environment(home.path()));
+    const long long started = now_ns();
+    child.start(QString::fromUtf8(WZ_ONEWINDOW_YARDSTICK), QStringList());
+    long long filled = 0;
+    while (filled == 0 && (child.canReadLine() || child.waitForReadyRead(20000))) {
+        while (child.canReadLine())
+            std::sscanf(child.readLine().constData(), "filled %lld", &filled);
+    }
+    child.waitForFinished(20000);
+    return filled == 0 ? -1 : (filled - started) / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Arg 1: the document as the default file; arg 0: a clean home (the empty
 // window only).
 void BM_StartToFilledMainWindow(benchmark::State& state)
@@ -157,53 +229,47 @@ void BM_StartToFilledMainWindow(benchmark::State& state)
     const bool withDocument = state.range(0) == 1;
     std::map<std::string, double> phases; // summed seconds
     for (auto _ : state) {
-        QTemporaryDir home;
-        if (withDocument) {
-            const QString dataDir = home.path() + "/XDG_DATA_HOME/Wazelo/WazeloMaths";
-            QDir().mkpath(dataDir);
-            QFile::copy(QString::fromStdString(document_file()), dataDir + "/WazeloMaths.zavozar");
-        }
-        QProcess child;
-        child.setProcessEnvironment(benchapp::child_environment(home.path()));
-        const long long started = now_ns();
-        child.start(QString::fromStdString(g_self), {C_ChildSwitch, withDocument ? "document" : "empty"});
-        std::map<std::string, long long> at;
-        const char* last = withDocument ? "filled" : "shown";
-        while (at.count(last) == 0 && (child.canReadLine() || child.waitForReadyRead(20000))) {
-            while (child.canReadLine()) {
-                char name[16] = {};
-                long long when = 0;
-                if (std::sscanf(child.readLine().constData(), "%15s %lld", name, &when) == 2)
-                    at[name] = when;
-            }
-        }
-        child.waitForFinished(20000);
-        if (at.count(last) == 0) {
+        const double seconds = start_program(withDocument, phases);
+        if (seconds < 0) {
             state.SkipWithError("the child did not report the window");
             break;
         }
-        const double startup = (at["shown"] - started) / 1e9 - C_StartupStepSeconds;
-        double total = startup;
-        phases["startup_ms"] += startup;
-        if (withDocument) {
-            const double load = (at["loaded"] - at["shown"]) / 1e9 - C_OverlaySeconds;
-            const double fill = (at["filled"] - at["loaded"]) / 1e9;
-            phases["load_ms"] += load;
-            phases["fill_ms"] += fill;
-            total += load + fill;
-        }
-        state.SetIterationTime(total);
+        state.SetIterationTime(seconds);
     }
     for (const auto& phase : phases)
         state.counters[phase.first] = 1000 * phase.second / static_cast<double>(state.iterations());
     state.SetLabel(withDocument ? "10 000 runs, beyond 300 ms of fixed waits" : "empty window, beyond the 100 ms step");
 }
-BENCHMARK(BM_StartToFilledMainWindow)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_StartToFilledMainWindow)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The program with the 10 000-run document beside its yardstick, a one-window
+// Qt program on the same Qt libraries, in interleaved rounds: the medians and
+// their ratio (target at most 1.3).
+void BM_StartVersusOneWindowQt(benchmark::State& state)
+{
+    std::vector<double> program;
+    std::vector<double> yardstick;
+    std::map<std::string, double> phases;
+    for (auto _ : state) {
+        const double own = start_program(true, phases);
+        const double plain = start_yardstick();
+        if (own < 0 || plain < 0) {
+            state.SkipWithError("a child did not report its window");
+            break;
+        }
+        program.push_back(own);
+        yardstick.push_back(plain);
+        state.SetIterationTime(own);
+    }
+    const double ratio = median(yardstick) > 0 ? median(program) / median(yardstick) : 0;
+    state.counters["program_ms"] = 1000 * median(program);
+    state.counters["onewindow_ms"] = 1000 * median(yardstick);
+    state.counters["ratio"] = ratio;
+    std::printf("start to the filled window, medians of %zu interleaved rounds: program %.1f ms beyond the 300 ms of "
+                "fixed waits, one-window Qt program %.1f ms, ratio %.2f (target <= 1.3)\n",
+                program.size(), 1000 * median(program), 1000 * median(yardstick), ratio);
+}
+BENCHMARK(BM_StartVersusOneWindowQt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // Processes events for the given time: the overlay's waits and the slides.
 void run_events(int msec)

@@ -1,8 +1,10 @@
 // Costs of the picture path, on pictures the benchmark paints itself:
 //   - the next reward picture: decode a 4000 × 3000 JPEG into a cache of
-//     pixmaps, show it in a viewer and fit it into a 900 × 700 view
-//     (target under 250 ms), and the same picture shown again from the
-//     cache (under 5 ms);
+//     pixmaps at the size a shown 900 × 700 view needs, show it in a viewer
+//     and fit it (target under 150 ms; the full decode alone is the
+//     yardstick), the same picture shown again from the cache (under 5 ms),
+//     and the first zoom past the pixels of that decode, which decodes the
+//     picture again at full size;
 //   - purge_cache from 1 000 loaded records down to 2, with stamps from 0
 //     and from 1 000 000 (under 10 ms, the same for both);
 //   - 1 000 thumbnails of 160 × 120 into a browser in batches of 50 (under
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
@@ -71,7 +74,8 @@ const std::string& large_jpeg()
     return path;
 }
 
-// For comparison: the decode alone, as the record does it.
+// The yardstick: the full decode alone, as the record did it for every
+// picture before.
 void BM_DecodeOnly(benchmark::State& state)
 {
     const std::string& path = large_jpeg();
@@ -84,20 +88,73 @@ void BM_DecodeOnly(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-// One reward picture: a new cache and viewer each time, as after a start.
+// A 900 × 700 view on the viewer, shown (offscreen) so that its viewport
+// has its real size, as in the main window.
+void show_view(QGraphicsView& view)
+{
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+}
+
+// A fresh cache and a viewer in a shown view, as after a start.
+struct FreshViewer
+{
+    FreshViewer()
+        : cache(std::make_unique<WZImageCacheQt>(WZImageQt::e_Pixmap))
+        , viewer(std::make_unique<WZImageViewerQt>())
+        , view(std::make_unique<QGraphicsView>(viewer.get()))
+    {
+        show_view(*view);
+    }
+    // Destroyed in reverse: the view, the viewer, then the cache.
+    std::unique_ptr<WZImageCacheQt> cache;
+    std::unique_ptr<WZImageViewerQt> viewer;
+    std::unique_ptr<QGraphicsView> view;
+};
+
+// One reward picture: made, fitted and painted once.
 void BM_NextRewardPicture(benchmark::State& state)
 {
     const std::string& path = large_jpeg();
     for (auto _ : state) {
-        WZImageCacheQt cache(WZImageQt::e_Pixmap);
-        WZImageViewerQt viewer;
-        QGraphicsView view(&viewer);
-        view.resize(900, 700);
-        benchmark::DoNotOptimize(viewer.load_image(path, 0, &cache, false));
+        state.PauseTiming();
+        auto fresh = std::make_unique<FreshViewer>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(fresh->viewer->load_image(path, 0, fresh->cache.get(), false));
+        fresh->view->viewport()->repaint(); // the first paint, at the fitted size
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
     }
-    state.SetLabel("4000 x 3000 JPEG, decoded and fitted");
+    state.SetLabel("4000 x 3000 JPEG into a 900 x 700 view, decoded, fitted, painted; target 150 ms");
 }
 BENCHMARK(BM_NextRewardPicture)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// The first zoom past the decode's pixels: the picture is decoded again.
+void BM_FirstZoomIntoRewardPicture(benchmark::State& state)
+{
+    const std::string& path = large_jpeg();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<FreshViewer>();
+        fresh->viewer->load_image(path, 0, fresh->cache.get(), false);
+        fresh->view->viewport()->repaint();
+        state.ResumeTiming();
+        fresh->viewer->zoom(4.0);
+        fresh->view->viewport()->repaint();
+        QCoreApplication::processEvents(); // the finer decode
+        fresh->view->viewport()->repaint();
+        state.PauseTiming();
+        auto* item = dynamic_cast<QGraphicsPixmapItem*>(fresh->viewer->get_item());
+        if (item == nullptr || item->pixmap().width() < 2000)
+            state.SkipWithError("the zoom did not sharpen the picture");
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel("zoom x4 after the fit, decoded again and painted");
+}
+BENCHMARK(BM_FirstZoomIntoRewardPicture)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_RewardPictureFromCache(benchmark::State& state)
 {
@@ -105,7 +162,7 @@ void BM_RewardPictureFromCache(benchmark::State& state)
     WZImageCacheQt cache(WZImageQt::e_Pixmap);
     WZImageViewerQt viewer;
     QGraphicsView view(&viewer);
-    view.resize(900, 700);
+    show_view(view);
     viewer.load_image(path, 0, &cache, false);
     for (auto _ : state)
         benchmark::DoNotOptimize(viewer.load_image(path, 0, &cache, false));

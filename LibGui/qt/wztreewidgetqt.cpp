@@ -20,6 +20,7 @@
 #include <QLine>
 #include <QScrollBar>
 
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -44,6 +45,18 @@ QFont font_of(const QTreeWidgetItem* item, int column, const QFont& fallback)
 {
     const QVariant font = item->data(column, Qt::FontRole);
     return font.isValid() ? font.value<QFont>() : fallback;
+}
+
+// The ticks that ids matches (listed true) or does not match, in one pass:
+// a remove per tick moves the rest of the list each time, which grows with
+// the square of the rows.
+WZIdList filter_ticks(const WZIdList& ticks, const WZIdList& ids, bool listed)
+{
+    WZIdList kept;
+    for (const WZId& tick : ticks)
+        if (ids.is_marked(tick) == listed)
+            kept.add(tick);
+    return kept;
 }
 
 const char* tick_image(WZTreeWidgetQt::TreeMode mode, bool ticked)
@@ -278,20 +291,13 @@ int WZTreeWidgetQt::complete_refill()
     if (verticalScrollBar() != nullptr)
         verticalScrollBar()->setValue(m_vScroll);
     // Child rows carry ticks too: only a tick that no row carries goes.
-    std::vector<WZId> listed;
-    for (QTreeWidgetItem* item : get_all_items())
-        listed.push_back(get_item_id(item));
-    for (int i = m_ticked.size() - 1; i >= 0; --i) {
-        const WZId tick = m_ticked[i];
-        bool carried = false;
-        for (const WZId& id : listed) {
-            if (id.compare(tick)) {
-                carried = true;
-                break;
-            }
-        }
-        if (!carried)
-            m_ticked.remove(tick);
+    if (m_ticked.size() > 0) {
+        WZIdList listed;
+        for (QTreeWidgetItem* item : get_all_items())
+            listed.add(get_item_id(item));
+        WZIdList kept = filter_ticks(m_ticked, listed, true);
+        if (kept.size() != m_ticked.size())
+            m_ticked = kept;
     }
     blockSignals(false);
     return WZErrC_ok;
@@ -307,7 +313,10 @@ int WZTreeWidgetQt::resize_columns()
     bool tooHigh = false;
     const int hBar = horizontalScrollBar()->sizeHint().height();
     const int vBar = verticalScrollBar()->sizeHint().width();
-    const int contents = contents_height();
+    // The fit only tells whether the rows pass the widget's height (or the
+    // spec's limit when the spec sizes the height): beyond it, how far does
+    // not matter.
+    const int contents = contents_height(m_colSpec.m_resizeHeight ? m_colSpec.m_maxHeight : height());
     m_colSpec.adjust_height(height(), contents, hBar + 5, minHeight, maxHeight, tooHigh);
 
     const bool headerShown = headerItem() != nullptr && !header()->isHidden();
@@ -356,9 +365,19 @@ int WZTreeWidgetQt::resize_columns()
 
 int WZTreeWidgetQt::contents_height()
 {
+    return contents_height(std::numeric_limits<int>::max());
+}
+
+int WZTreeWidgetQt::contents_height(int enough)
+{
     int height = 5;
-    for (int i = 0; i < topLevelItemCount(); ++i)
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        // Each row's height is measured from its texts: past what the
+        // caller needs, a long list would measure every row for nothing.
+        if (height > enough)
+            return height;
         height += item_height(topLevelItem(i));
+    }
     // The last row's height stands for the header's.
     if (headerItem() != nullptr && !header()->isHidden() && topLevelItemCount() > 0)
         height += item_height(topLevelItem(topLevelItemCount() - 1));
@@ -510,20 +529,43 @@ void WZTreeWidgetQt::set_ticked(QTreeWidgetItem* item, bool ticked)
     set_mode_image(item, id);
 }
 
+void WZTreeWidgetQt::set_ticked(const std::vector<QTreeWidgetItem*>& items, bool ticked)
+{
+    if (ticked) {
+        for (QTreeWidgetItem* item : items)
+            m_ticked.add(get_item_id(item));
+    } else if (m_ticked.size() > 0) {
+        WZIdList unticked;
+        for (QTreeWidgetItem* item : items)
+            unticked.add(get_item_id(item));
+        m_ticked = filter_ticks(m_ticked, unticked, false);
+    }
+    // The rows change only between two icons of one size: no row changes its
+    // height, so the view hears of it once. Told of each row, it measured
+    // the row's texts again, which cost most of a select-all.
+    const bool blocked = model()->blockSignals(true);
+    for (QTreeWidgetItem* item : items)
+        set_mode_image(item, get_item_id(item));
+    model()->blockSignals(blocked);
+    viewport()->update();
+}
+
 void WZTreeWidgetQt::fill_range(QTreeWidgetItem* from, QTreeWidgetItem* to, bool ticked)
 {
     if (from == to) {
         set_ticked(from, ticked);
         return;
     }
+    std::vector<QTreeWidgetItem*> range;
     bool inside = false;
     for (QTreeWidgetItem* item : get_all_items()) {
         const bool end = item == from || item == to;
         if (end)
             inside = !inside;
         if (end || inside)
-            set_ticked(item, ticked);
+            range.push_back(item);
     }
+    set_ticked(range, ticked);
 }
 
 void WZTreeWidgetQt::multiple_selection(QTreeWidgetItem* item)
@@ -690,9 +732,11 @@ void WZTreeWidgetQt::selectall_pressed()
         m_rangeItem = nullptr;
         m_rangePrevious = nullptr;
     } else {
+        std::vector<QTreeWidgetItem*> rows;
         for (QTreeWidgetItem* item : get_all_items())
             if (is_selectable(item))
-                set_ticked(item, !m_allTicked);
+                rows.push_back(item);
+        set_ticked(rows, !m_allTicked);
         m_allTicked = !m_allTicked;
     }
     handle_select_buttons();

@@ -105,6 +105,9 @@ public:
     int complete_refill();
     int resize_columns();
     int contents_height();
+    // The same, but stops once the sum passes enough: the result is then
+    // only known to be more than enough.
+    int contents_height(int enough);
     int item_height(QTreeWidgetItem* item);
     int item_width(QTreeWidgetItem* item, int column, int depth);
     // Under the window's object name, ".", this widget's and ".columns".
@@ -211,6 +214,8 @@ protected:
 private:
     // Ticks or unticks the row and redraws its image.
     void set_ticked(QTreeWidgetItem* item, bool ticked);
+    // The same for many rows at once, in time that grows with their number.
+    void set_ticked(const std::vector<QTreeWidgetItem*>& items, bool ticked);
     // Gives every row from one end to the other the state; ends that are
     // the same row change that row alone.
     void fill_range(QTreeWidgetItem* from, QTreeWidgetItem* to, bool ticked);

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -19,6 +20,9 @@
 namespace {
 // How often a caller waiting for another thread's load looks again.
 const unsigned long C_LoadPollMicroseconds = 1000;
+// libjpeg decodes at 1/2, 1/4 and 1/8 of the size by leaving out the
+// higher frequencies of each block, at a fraction of the full cost.
+const int C_MaxReduction = 8;
 } // namespace
 
 WZImageQt::WZImageQt(const std::string& pathname, e_ImageType type)
@@ -28,6 +32,7 @@ WZImageQt::WZImageQt(const std::string& pathname, e_ImageType type)
     , m_item(nullptr)
     , m_image(nullptr)
     , m_loading(false)
+    , m_reduction(1)
     , m_accesscount(0)
 {
     set_defaults();
@@ -65,6 +70,8 @@ void WZImageQt::set_defaults(bool)
     m_imageType = e_Pixmap;
     release_picture();
     m_loading = false;
+    m_reduction = 1;
+    m_fullSize = QSize();
     m_accesscount = 0;
 }
 
@@ -92,7 +99,20 @@ void WZImageQt::wait_for_load()
     }
 }
 
-bool WZImageQt::read_picture(const std::string& path, QImage& image)
+int WZImageQt::reduction_for(const QSize& fullSize, const QSize& cover)
+{
+    if (fullSize.isEmpty() || cover.isEmpty())
+        return 1;
+    // The scale at which the picture, aspect kept, covers the box.
+    const double scale = std::max(static_cast<double>(cover.width()) / fullSize.width(),
+                                  static_cast<double>(cover.height()) / fullSize.height());
+    int reduction = 1;
+    while (reduction < C_MaxReduction && 2 * reduction * scale <= 1.0)
+        reduction *= 2;
+    return reduction;
+}
+
+bool WZImageQt::read_picture(const std::string& path, QImage& image, const QSize& cover, QSize* fullSize)
 {
     QImageReader reader(QString::fromUtf8(path.c_str()));
     // The size comes from the header and costs microseconds; a format that
@@ -103,17 +123,31 @@ bool WZImageQt::read_picture(const std::string& path, QImage& image)
         if (declared.width() > C_MaxSide || declared.height() > C_MaxSide || pixels > C_MaxPixels)
             return false;
     }
-    return reader.read(&image);
+    // Only JPEG is asked for less: other formats would decode in full and
+    // then scale, which costs more than the full decode alone.
+    const int reduction = reader.format() == "jpeg" ? reduction_for(declared, cover) : 1;
+    if (reduction > 1)
+        // Rounded down, so that Qt picks exactly this reduction of libjpeg.
+        reader.setScaledSize(QSize(declared.width() / reduction, declared.height() / reduction));
+    if (!reader.read(&image))
+        return false;
+    if (fullSize != nullptr)
+        *fullSize = declared.isValid() ? declared : image.size();
+    return true;
 }
 
-int WZImageQt::load(bool wait)
+int WZImageQt::load(bool wait, const QSize& cover)
 {
+    // A reduced decode is made for pixmaps only: an item stands in scenes
+    // that the record does not know and keeps its first decode.
+    const QSize box = m_imageType == e_Pixmap ? cover : QSize();
     bool elsewhere = false;
     {
         WZMutexLocker state(&m_stateMutex);
         if (m_loading)
             elsewhere = true;
-        else if (m_pixmap != nullptr || m_item != nullptr || m_image != nullptr)
+        else if ((m_pixmap != nullptr || m_item != nullptr || m_image != nullptr)
+                 && (!box.isValid() || m_reduction <= reduction_for(m_fullSize, box)))
             return WZErrC_ok;
         else
             m_loading = true;
@@ -131,12 +165,18 @@ int WZImageQt::load(bool wait)
 
     // Decoded with no lock held, so the GUI thread is never blocked by it.
     auto decoded = std::make_unique<QImage>();
-    const bool ok = read_picture(m_pathname, *decoded);
+    QSize fullSize;
+    const bool ok = read_picture(m_pathname, *decoded, box, &fullSize);
 
     WZMutexLocker state(&m_stateMutex);
     m_loading = false;
     if (!ok)
         return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__), "Could not open %s", m_pathname.c_str());
+    // A finer decode replaces a coarser one; items made from the old pixmap
+    // keep their own copy of it.
+    release_picture();
+    m_fullSize = fullSize;
+    m_reduction = decoded->width() > 0 ? std::max(1, fullSize.width() / decoded->width()) : 1;
     m_image = decoded.release();
     return WZErrC_ok;
 }
@@ -178,6 +218,12 @@ int WZImageQt::unload()
         // in the same order.
         wait_for_load();
     }
+}
+
+QSize WZImageQt::get_full_size() const
+{
+    WZMutexLocker state(&m_stateMutex);
+    return m_fullSize;
 }
 
 bool WZImageQt::is_loaded() const

@@ -3,6 +3,7 @@
 #include "LibComms/thread/wzmutex.h"
 
 #include <QObject>
+#include <QSize>
 
 #include <iosfwd>
 #include <string>
@@ -50,13 +51,21 @@ public:
     bool operator==(const WZImageQt& other) const;
     void set_defaults(bool base = true);
 
-    // Decodes the file unless the record is loaded or being loaded; any
-    // thread. A load under way elsewhere returns WZErrC_ok at once without
-    // wait, or after it ended with wait (even when it failed). A missing
-    // file emits create_image first. A file that cannot be decoded, or that
-    // declares a picture over the limits above, gives the warning
-    // WZErrC_FileOpen "Could not open <path>" and leaves the record empty.
-    int load(bool wait);
+    // Decodes the file unless the record holds a decode that serves or one
+    // is under way; any thread. A load under way elsewhere returns
+    // WZErrC_ok at once without wait, or after it ended with wait (even
+    // when it failed). A missing file emits create_image first. A file that
+    // cannot be decoded, or that declares a picture over the limits above,
+    // gives the warning WZErrC_FileOpen "Could not open <path>" and leaves
+    // the record as it was.
+    //
+    // cover is the box, in device pixels, that the picture will cover when
+    // shown. With a valid box an e_Pixmap record of a JPEG decodes at the
+    // smallest reduction (1/2, 1/4 or 1/8, which libjpeg makes in a
+    // fraction of the full time) that still has the pixels to cover it,
+    // and a record holding a coarser decode decodes again. Without a box
+    // any decode held serves, and a first decode is at full size.
+    int load(bool wait, const QSize& cover = QSize());
     // The stored pixmap (converting a decoded picture first for an
     // e_Pixmap record), else null. GUI thread; the record keeps ownership.
     QPixmap* get_pixmap();
@@ -77,11 +86,20 @@ public:
     int get_accesscount() const { return m_accesscount; }
     void set_accesscount(int count) { m_accesscount = count; }
     WZMutex* get_use_mutex() { return &m_useMutex; }
+    // The picture's size as the file declares it, whatever the reduction of
+    // the decode held; invalid before the first decode.
+    QSize get_full_size() const;
 
     // Decodes the file at path into image after checking the size it
     // declares against the limits above; false when it is refused or
-    // cannot be decoded.
-    static bool read_picture(const std::string& path, QImage& image);
+    // cannot be decoded. A valid cover reduces the decode as load does;
+    // fullSize, when given, receives the size the file declares.
+    static bool read_picture(const std::string& path, QImage& image, const QSize& cover = QSize(),
+                             QSize* fullSize = nullptr);
+    // The reduction (1, 2, 4 or 8) at which a picture of fullSize, in a
+    // format that decodes reduced, still covers the box cover with its
+    // aspect kept; 1 for an invalid box or size.
+    static int reduction_for(const QSize& fullSize, const QSize& cover);
 
     virtual std::ostream& dump(std::ostream& os, int indent) const;
 
@@ -101,6 +119,10 @@ private:
     QGraphicsPixmapItem* m_item;
     QImage* m_image;
     bool m_loading;
+    // The reduction of the decode held (1 at full size) and the size the
+    // file declares.
+    int m_reduction;
+    QSize m_fullSize;
     mutable WZMutex m_stateMutex;
     int m_accesscount;
 };

@@ -10,14 +10,29 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionGraphicsItem>
 #include <QTransform>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <utility>
 
 namespace {
 const int C_DefaultMargin = 10000;
+// A pixmap drawn up to this much larger than its pixels still looks sharp
+// enough; beyond it the picture is decoded again.
+const double C_SharpEnough = 1.05;
+
+// Gives the item the pixmap, scaled so that it spans the full picture.
+void show_pixmap(QGraphicsPixmapItem* item, const QPixmap& pixmap, const QSize& fullSize)
+{
+    item->setPixmap(pixmap);
+    const bool reduced = !pixmap.isNull() && fullSize.width() > pixmap.width();
+    item->setScale(reduced ? static_cast<double>(fullSize.width()) / pixmap.width() : 1.0);
+}
 } // namespace
 
 WZImageViewerQt::WZImageViewerQt()
@@ -25,6 +40,8 @@ WZImageViewerQt::WZImageViewerQt()
     , m_pendingLoad(false)
     , m_item(nullptr)
     , m_ownsItem(false)
+    , m_wantedDetail(0)
+    , m_sharpenQueued(false)
 {
     set_defaults();
 }
@@ -42,6 +59,10 @@ void WZImageViewerQt::set_defaults(bool base)
     m_margin = C_DefaultMargin;
     m_item = nullptr;
     m_ownsItem = false;
+    m_path.clear();
+    m_cache = nullptr;
+    m_fullSize = QSize();
+    m_wantedDetail = 0;
 }
 
 QGraphicsItem* WZImageViewerQt::get_item() const
@@ -69,14 +90,19 @@ int WZImageViewerQt::load_image(const std::string& path, int quarterTurns, WZIma
     WZMutexLocker user; // holds the record's use mutex until the call returns
     QPixmap* pixmap = nullptr;
     QGraphicsItem* recordItem = nullptr;
+    QSize fullSize;
+    // The box the picture must cover, in the picture's own axes.
+    const QSize box = quarterTurns % 2 != 0 ? shown_box().transposed() : shown_box();
     if (cache != nullptr && !path.empty()) {
         WZImageQt* record = cache->get_image(path, &user);
-        if (record->get_pixmap() == nullptr && record->get_pixmap_item() == nullptr) {
-            if (defer) {
-                m_pendingLoad = true;
-                return WZErrC_okNotFinished;
-            }
-            const int ret = WZ_PASS_ON(record->load(true));
+        const bool held = record->get_pixmap() != nullptr || record->get_pixmap_item() != nullptr;
+        if (!held && defer) {
+            m_pendingLoad = true;
+            return WZErrC_okNotFinished;
+        }
+        // Decodes nothing when what the record holds serves the views.
+        if (!held || !defer) {
+            const int ret = WZ_PASS_ON(record->load(true, box));
             if (iswzwarn(ret))
                 return ret;
         }
@@ -84,9 +110,13 @@ int WZImageViewerQt::load_image(const std::string& path, int quarterTurns, WZIma
             pixmap = record->get_pixmap();
         else
             recordItem = record->get_pixmap_item();
+        fullSize = record->get_full_size();
     }
 
     drop_item();
+    m_path = path;
+    m_cache = cache;
+    m_wantedDetail = 0;
     if (path.empty())
         return WZErrC_ok;
 
@@ -95,15 +125,17 @@ int WZImageViewerQt::load_image(const std::string& path, int quarterTurns, WZIma
         m_ownsItem = false;
         addItem(recordItem);
     } else {
-        QGraphicsPixmapItem* made = nullptr;
+        QGraphicsPixmapItem* made = addPixmap(QPixmap());
         if (pixmap != nullptr) {
-            made = addPixmap(*pixmap);
+            show_pixmap(made, *pixmap, fullSize);
         } else {
             // No cache, or a record that gave no picture: read the file
             // here; one that cannot be read shows an empty item.
             QImage image;
-            made = addPixmap(WZImageQt::read_picture(path, image) ? QPixmap::fromImage(std::move(image)) : QPixmap());
+            const bool read = WZImageQt::read_picture(path, image, box, &fullSize);
+            show_pixmap(made, read ? QPixmap::fromImage(std::move(image)) : QPixmap(), fullSize);
         }
+        m_fullSize = fullSize;
         m_item = made;
         m_ownsItem = true;
     }
@@ -123,6 +155,65 @@ int WZImageViewerQt::zoom_out_all()
     for (QGraphicsView* view : views())
         view->fitInView(bounds, Qt::KeepAspectRatio);
     return WZErrC_ok;
+}
+
+QSize WZImageViewerQt::shown_box() const
+{
+    QSize box;
+    for (const QGraphicsView* view : views())
+        box = box.expandedTo(view->viewport()->size() * view->devicePixelRatioF());
+    return box;
+}
+
+void WZImageViewerQt::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    WZGraphicsSceneQt::drawForeground(painter, rect);
+    auto* item = m_ownsItem ? dynamic_cast<QGraphicsPixmapItem*>(m_item) : nullptr;
+    if (item == nullptr || item->scale() <= 1.0)
+        return;
+    // Device pixels per scene unit, that is per pixel of the full picture.
+    const double detail = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->deviceTransform());
+    if (detail * item->scale() <= C_SharpEnough)
+        return;
+    m_wantedDetail = std::max(m_wantedDetail, detail);
+    if (!m_sharpenQueued) {
+        // Not while a view paints: the decode changes the item.
+        m_sharpenQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { sharpen(); }, Qt::QueuedConnection);
+    }
+}
+
+void WZImageViewerQt::sharpen()
+{
+    m_sharpenQueued = false;
+    auto* item = m_ownsItem ? dynamic_cast<QGraphicsPixmapItem*>(m_item) : nullptr;
+    if (item == nullptr || m_wantedDetail <= 0 || m_fullSize.isEmpty())
+        return;
+    const QSize box(static_cast<int>(std::ceil(m_fullSize.width() * m_wantedDetail)),
+                    static_cast<int>(std::ceil(m_fullSize.height() * m_wantedDetail)));
+    m_wantedDetail = 0;
+    QPixmap pixmap;
+    if (m_cache != nullptr) {
+        WZMutexLocker user;
+        WZImageQt* record = m_cache->get_image(m_path, &user);
+        // The file may have gone since: the coarser picture stays, and the
+        // warning is not the user's business.
+        if (iswzwarn(WZ_CATCH_VALUE(record->load(true, box)))) {
+            get_wzerror()->clear_last_error();
+            return;
+        }
+        if (record->get_pixmap() == nullptr)
+            return;
+        pixmap = *record->get_pixmap();
+    } else {
+        QImage image;
+        if (!WZImageQt::read_picture(m_path, image, box))
+            return;
+        pixmap = QPixmap::fromImage(std::move(image));
+    }
+    if (pixmap.width() > item->pixmap().width())
+        show_pixmap(item, pixmap, m_fullSize);
 }
 
 std::ostream& WZImageViewerQt::dump(std::ostream& os, int indent) const

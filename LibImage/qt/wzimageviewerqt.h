@@ -2,6 +2,9 @@
 
 #include "LibGui/qt/wzgraphicssceneqt.h"
 
+#include <QPointer>
+#include <QSize>
+
 #include <iosfwd>
 #include <string>
 
@@ -21,6 +24,12 @@ class WZImageCacheQt;
 //     item into its scene and takes it out again when replaced or destroyed,
 //     never deleting it. A record unloaded or removed meanwhile takes the
 //     item out itself, and get_item() is then null.
+//
+// A large JPEG is decoded with no more pixels than the views show (see
+// WZImageQt::load): the item holds the smaller pixmap scaled up to the
+// picture's full size, so the scene is the same as with a full decode.
+// When a view later shows it larger than its pixels allow (a zoom, a
+// larger window), the viewer decodes it again, up to the full size.
 class WZImageViewerQt : public Wazelo::WZGraphicsSceneQt
 {
 public:
@@ -49,8 +58,19 @@ public:
     std::ostream& dump(std::ostream& os, int indent) const override;
 
 private:
+protected:
+    // Notes when a view shows the picture with more device pixels than the
+    // pixmap has, and asks for a finer decode after the paint.
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
     // Takes the shown item out of the scene, deleting it when it is ours.
     void drop_item();
+    // The largest viewport of the views, in device pixels; invalid without
+    // views.
+    QSize shown_box() const;
+    // Decodes the shown picture again at the detail the views asked for.
+    void sharpen();
 
     // Scene units added on every side of the items' bounding rectangle.
     int m_margin;
@@ -58,4 +78,13 @@ private:
     QGraphicsItem* m_item;
     // m_item was made by the viewer (else it belongs to a cache record).
     bool m_ownsItem;
+    // Where the shown picture came from, and its full size, for a finer
+    // decode later.
+    std::string m_path;
+    QPointer<WZImageCacheQt> m_cache;
+    QSize m_fullSize;
+    // Device pixels per scene unit the views asked for, and whether a finer
+    // decode is queued.
+    double m_wantedDetail;
+    bool m_sharpenQueued;
 };

@@ -3,7 +3,8 @@
 //            from the previous tick click (pre-order, children included)
 //            takes the new state; a range of one row changes that row only.
 //   Refill:  rows die in a refill, so the range ends are forgotten: the next
-//            Shift click or select-all touches only what it names.
+//            Shift click or select-all touches only what it names; the
+//            ticks of rows no longer listed go, the others keep their order.
 //   All:     select all and none toggle; after two tick clicks the button
 //            fills the range between them.
 //   Plain:   a click elsewhere selects and reports the row.
@@ -116,6 +117,30 @@ TEST_F(Ticks, ARefillForgetsTheRangeEndsButKeepsTheTicks)
     fill_letters();
     m_tree->selectall_pressed();
     EXPECT_EQ(ticked_rows(), "A A1 A2 B C C1 D") << "select-all, not a fill between dead rows";
+}
+
+TEST_F(Ticks, ARefillDropsOnlyTheTicksOfRowsThatAreGoneAndKeepsTheirOrder)
+{
+    click(4, 1);
+    click(31, 1);
+    click(1, 1);
+    click(2, 1);
+    m_tree->start_refill();
+    QTreeWidgetItem* a = m_tree->add(WZId(1, -1, -1), "A", "");
+    QTreeWidgetItem* c = m_tree->add(WZId(3, -1, -1), "C", "");
+    m_tree->add(c, WZId(31, -1, -1), "C1", "");
+    m_tree->add(a, WZId(11, -1, -1), "A1", "");
+    m_tree->complete_refill(); // B and D are gone
+    ASSERT_EQ(m_tree->m_ticked.size(), 2);
+    EXPECT_EQ(m_tree->m_ticked[0], WZId(31, -1, -1));
+    EXPECT_EQ(m_tree->m_ticked[1], WZId(1, -1, -1));
+
+    // Select-none drops every tick, select-all after it ticks every row.
+    m_tree->selectall_pressed();
+    m_tree->selectall_pressed();
+    EXPECT_EQ(m_tree->m_ticked.size(), 0);
+    m_tree->selectall_pressed();
+    EXPECT_EQ(m_tree->m_ticked.size(), 4);
 }
 
 TEST_F(Ticks, SelectAllAndNoneToggleAndTwoClicksMakeARange)

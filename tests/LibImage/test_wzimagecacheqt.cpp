@@ -1,7 +1,9 @@
 // Image records and the image cache.
 //   Record:  a load decodes once; the stored form follows the record's type;
 //            a failed load warns with the path and leaves the record empty;
-//            a picture declaring too many pixels is refused unread.
+//            a picture declaring too many pixels is refused unread; a JPEG
+//            asked for a small box decodes reduced and again finer when a
+//            larger box is asked for.
 //   Cache:   one record per path, every request stamped; purge unloads the
 //            least recently requested records nothing shows, with small or
 //            huge stamps alike; handle_deleted drops records whose file
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QPixmap>
 #include <QThread>
@@ -47,6 +50,75 @@ TEST(WZImageQt, LoadOfALoadedRecordDecodesNothing)
     EXPECT_EQ(record.load(true), WZErrC_ok);
     EXPECT_TRUE(record.is_loaded());
     EXPECT_EQ(get_wzerror()->get_num_pending(), 0);
+}
+
+TEST(WZImageQt, AJpegDecodesWithTheFewestPixelsThatCoverTheBox)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string jpeg = dir + "/zebra.jpg";
+    write_picture(jpeg, 800, 600, "JPG");
+    const std::string png = picture(dir, "zebra.png", 800, 600);
+    const struct
+    {
+        const char* name;
+        std::string path;
+        QSize box;
+        QSize decoded;
+    } cases[] = {
+        {"no box: full size", jpeg, QSize(), QSize(800, 600)},
+        {"a tiny box: the smallest reduction, 1/8", jpeg, QSize(20, 20), QSize(100, 75)},
+        {"covered by the height (300 x 300 needs 400 x 300): 1/2", jpeg, QSize(300, 300), QSize(400, 300)},
+        {"just over a half: full size", jpeg, QSize(401, 10), QSize(800, 600)},
+        {"exactly a quarter: 1/4", jpeg, QSize(200, 150), QSize(200, 150)},
+        {"larger than the picture: full size", jpeg, QSize(2000, 2000), QSize(800, 600)},
+        {"not a JPEG: full size whatever the box", png, QSize(20, 20), QSize(800, 600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZImageQt record(c.path, WZImageQt::e_Pixmap);
+        ASSERT_EQ(record.load(false, c.box), WZErrC_ok);
+        EXPECT_EQ(record.get_full_size(), QSize(800, 600));
+        ASSERT_NE(record.get_pixmap(), nullptr);
+        EXPECT_EQ(record.get_pixmap()->size(), c.decoded);
+    }
+}
+
+TEST(WZImageQt, AReducedDecodeServesSmallerBoxesAndIsReplacedForALargerOne)
+{
+    const std::string path = wztest::temp_dir() + "/okapi.jpg";
+    write_picture(path, 800, 600, "JPG");
+    WZImageQt record(path, WZImageQt::e_Pixmap);
+    ASSERT_EQ(record.load(false, QSize(100, 75)), WZErrC_ok);
+    const qint64 coarse = record.get_pixmap()->cacheKey();
+
+    // A box as small, or none at all: what is held serves.
+    EXPECT_EQ(record.load(true, QSize(90, 60)), WZErrC_ok);
+    EXPECT_EQ(record.load(true), WZErrC_ok);
+    EXPECT_EQ(record.get_pixmap()->cacheKey(), coarse);
+
+    // A larger box decodes again, finer.
+    ASSERT_EQ(record.load(true, QSize(400, 300)), WZErrC_ok);
+    ASSERT_NE(record.get_pixmap(), nullptr);
+    EXPECT_EQ(record.get_pixmap()->size(), QSize(400, 300));
+
+    // The file gone: the finer decode fails with the usual warning and the
+    // record keeps what it held.
+    std::remove(path.c_str());
+    EXPECT_TRUE(iswzwarn(record.load(true, QSize(800, 600))));
+    EXPECT_EQ(take_warning().text.rfind("Could not open " + path, 0), 0u);
+    ASSERT_NE(record.get_pixmap(), nullptr);
+    EXPECT_EQ(record.get_pixmap()->size(), QSize(400, 300));
+}
+
+TEST(WZImageQt, ARecordOfItemsIgnoresTheBox)
+{
+    const std::string path = wztest::temp_dir() + "/tapir.jpg";
+    write_picture(path, 800, 600, "JPG");
+    WZImageQt record(path, WZImageQt::e_PixmapItem);
+    ASSERT_EQ(record.load(false, QSize(100, 75)), WZErrC_ok);
+    auto* item = dynamic_cast<QGraphicsPixmapItem*>(record.get_pixmap_item());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->pixmap().size(), QSize(800, 600));
 }
 
 TEST(WZImageQt, TheStoredFormFollowsTheRecordType)

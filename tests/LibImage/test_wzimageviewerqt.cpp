@@ -5,6 +5,9 @@
 //            the previous picture; the empty path empties the viewer.
 //   Items:   the viewer deletes the items it made, never a record's item.
 //   Views:   every view is fitted after a successful load.
+//   Detail:  a large JPEG is decoded with the pixels the views show and
+//            spans its full size in the scene; zoomed past those pixels
+//            it is decoded again, finer.
 #include "LibImage/qt/wzimageviewerqt.h"
 
 #include "LibCore/error/wzerror.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 
@@ -196,4 +200,49 @@ TEST(WZImageViewerQt, ARecordsItemIsShownButNeverDeletedByTheViewer)
     viewer.reset();
     EXPECT_FALSE(record->in_use());
     EXPECT_NE(record->get_pixmap_item(), nullptr);
+}
+
+TEST(WZImageViewerQt, ALargeJpegIsDecodedForTheViewAndAgainWhenZoomedIn)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string path = dir + "/elephant.jpg";
+    write_picture(path, 1600, 1200, "JPG");
+    for (const bool withCache : {true, false}) {
+        SCOPED_TRACE(withCache ? "through a cache of pixmaps" : "without a cache");
+        WZImageCacheQt cache(WZImageQt::e_Pixmap);
+        WZImageViewerQt viewer;
+        QGraphicsView view(&viewer);
+        view.resize(220, 180);
+        view.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(viewer.load_image(path, 1, withCache ? &cache : nullptr, false), WZErrC_ok);
+        auto* item = dynamic_cast<QGraphicsPixmapItem*>(viewer.get_item());
+        ASSERT_NE(item, nullptr);
+        // A view of about 200 pixels: 1/4 covers it, 1/8 would not.
+        EXPECT_EQ(item->pixmap().size(), QSize(400, 300));
+        // The scene is that of the full picture, turned a quarter.
+        const QRectF bounds = item->sceneBoundingRect();
+        EXPECT_NEAR(bounds.left(), -1200, 1e-6);
+        EXPECT_NEAR(bounds.width(), 1200, 1e-6);
+        EXPECT_NEAR(bounds.height(), 1600, 1e-6);
+        EXPECT_EQ(viewer.sceneRect(), bounds.adjusted(-10000, -10000, 10000, 10000));
+
+        // Painted at the fit: sharp enough, nothing decoded again.
+        view.viewport()->repaint();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(item->pixmap().size(), QSize(400, 300));
+
+        // Zoomed in eight times: the full picture.
+        viewer.zoom(8.0);
+        view.viewport()->repaint();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(viewer.get_item(), item);
+        EXPECT_EQ(item->pixmap().size(), QSize(1600, 1200));
+        EXPECT_EQ(item->sceneBoundingRect(), bounds) << "the scene does not move";
+        if (withCache) {
+            ASSERT_NE(cache.get_image(path)->get_pixmap(), nullptr);
+            EXPECT_EQ(cache.get_image(path)->get_pixmap()->size(), QSize(1600, 1200)) << "kept for the next show";
+        }
+    }
+    EXPECT_EQ(get_wzerror()->get_num_pending(), 0);
 }
