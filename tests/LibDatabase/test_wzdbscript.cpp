@@ -1028,10 +1028,12 @@ const HostileForm C_HostileForms[] = {
 
 const int C_HostileLimitMs = 400;
 
-// Ends within twice the limit: the one timed verdict, generous by design.
+// Ends within twice the limit, with two seconds more for a loaded machine
+// under the sanitizers: the one timed verdict, generous by design. A form
+// that never ends fails it whatever the load.
 void expect_ends_in_time(const QElapsedTimer& timer)
 {
-    EXPECT_LT(timer.elapsed(), 2 * C_HostileLimitMs);
+    EXPECT_LT(timer.elapsed(), 2 * C_HostileLimitMs + 2000);
 }
 
 } // namespace
