@@ -98,7 +98,9 @@ int WZEmail::send_agent(const std::string& subject, const std::string& to, const
 
     QProcess agent;
     // No shell: the quotation marks reach the agent as part of the argument.
-    agent.start("sendmail", QStringList{"-t", "-f", "\"" + qt_text(sender) + "\""}, QIODevice::ReadWrite);
+    // -oi: a body line of a single "." is text, not the end of the message
+    // (which would drop the rest of an error report).
+    agent.start("sendmail", QStringList{"-oi", "-t", "-f", "\"" + qt_text(sender) + "\""}, QIODevice::ReadWrite);
     if (!agent.waitForStarted(C_AgentWaitMs))
         return wzwarning(WZErrC_InvalidValue, WZ_HERE, "Could not run email agent.");
     agent.write(message.data(), static_cast<qint64>(message.size()));

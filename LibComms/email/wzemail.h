@@ -28,7 +28,8 @@ public:
     // mail program as written instead of ending or extending the link.
     // Always WZErrC_ok: the desktop reports no failure.
     static int send_desktop(const std::string& subject, const std::string& to, const std::string& body);
-    // Runs `sendmail -t -f "<from>"` and writes the message to it: the
+    // Runs `sendmail -oi -t -f "<from>"` (-oi: a line of one "." does not
+    // end the message) and writes the message to it: the
     // From, To and Subject headers (line breaks taken out, so that a value
     // cannot add headers or recipients), the MIME headers declaring UTF-8
     // text (HTML when the body holds "<html"), one empty line, the body.

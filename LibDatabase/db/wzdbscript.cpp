@@ -12,7 +12,46 @@ static WZObjectPreReg s_preRegWZDBScript("WZDBScript", &WZDBScript::create_wzobj
 
 namespace {
 long s_enginesBuilt = 0;
+
+// A text of the value that runs no script code: a data property read
+// along the prototype chain, empty when it is an accessor or no string.
+QString plain_text_property(const QScriptValue& value, const QString& name)
+{
+    for (QScriptValue object = value; object.isObject(); object = object.prototype()) {
+        if (object.propertyFlags(name, QScriptValue::ResolveLocal)
+            & (QScriptValue::PropertyGetter | QScriptValue::PropertySetter))
+            return QString();
+        const QScriptValue found = object.property(name, QScriptValue::ResolveLocal);
+        if (found.isValid())
+            return found.isString() ? found.toString() : QString();
+    }
+    return QString();
 }
+
+// The text of a thrown value, taken without running script code: the
+// conversion of an object would run its own toString (or getters), after
+// the evaluation has ended, where no time limit holds. Strings and other
+// plain values are their text; an error object its name and message when
+// both are plain data; any other object a fixed text naming its kind.
+std::string thrown_text(const QScriptValue& value)
+{
+    if (!value.isObject())
+        return value.toString().toStdString();
+    if (value.isError()) {
+        QString name = plain_text_property(value, QStringLiteral("name"));
+        if (name.isEmpty())
+            name = QStringLiteral("Error");
+        const QString message = plain_text_property(value, QStringLiteral("message"));
+        return (message.isEmpty() ? name : name + QStringLiteral(": ") + message).toStdString();
+    }
+    const char* kind = value.isFunction() ? "function"
+                       : value.isArray()  ? "array"
+                       : value.isDate()   ? "date"
+                       : value.isRegExp() ? "regular expression"
+                                          : "object";
+    return std::string("Uncaught exception: a thrown ") + kind;
+}
+} // namespace
 
 WZDBScript::WZDBScript(const std::string& name, const std::string& script, const std::string& shortcut)
 {
@@ -129,15 +168,21 @@ int WZDBScript::run(WZDBObject& object, bool record)
         WZDBScriptEngineQt engine(&object, m_name);
         ++s_enginesBuilt;
         const WZScriptWatch::Run watch(engine, false);
-        const QScriptValue value = engine.evaluate(QString::fromStdString(script), QString(), 1);
-        if (watch.stopped()) {
+        engine.evaluate(QString::fromStdString(script), QString(), 1);
+        if (watch.cancelled()) {
+            stopped = true;
+            m_errorLine = watch.stopped_line();
+            m_errorText = "Error: " + WZScriptWatch::C_CancelledMessage;
+        } else if (watch.stopped()) {
             stopped = true;
             m_errorLine = watch.stopped_line();
             m_errorText = "Error: " + WZScriptWatch::C_StoppedMessage;
             WZScriptWatch::mark_stopped(script, true);
         } else if (engine.hasUncaughtException()) {
             m_errorLine = engine.uncaughtExceptionLineNumber();
-            m_errorText = value.toString().toStdString();
+            if (m_errorLine <= 0 && watch.uncaught_line() > 0)
+                m_errorLine = watch.uncaught_line();
+            m_errorText = thrown_text(engine.uncaughtException());
         }
     }
     if (db && db->is_loaded() && record)

@@ -7,7 +7,9 @@
 
 namespace {
 long s_enginesBuilt = 0;
-}
+// Where an expression's object value waits for its conversion.
+const QString C_ValueName = QStringLiteral("\u0001value");
+} // namespace
 
 WZDBScriptCache::WZDBScriptCache() = default;
 WZDBScriptCache::WZDBScriptCache(const WZDBScriptCache& other) = default;
@@ -63,9 +65,16 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
             QScriptEngine engine;
             ++s_enginesBuilt;
             const WZScriptWatch::Run run(engine, true);
-            const QScriptValue value = engine.evaluate(QString::fromStdString(expression), QString(), 1);
+            QScriptValue value = engine.evaluate(QString::fromStdString(expression), QString(), 1);
+            if (value.isObject() && !run.stopped() && !engine.hasUncaughtException()) {
+                // An object's text comes from its own code (toString,
+                // valueOf): worked out inside an evaluation, under the watch.
+                engine.globalObject().setProperty(C_ValueName, value);
+                value = engine.evaluate(QStringLiteral("String(this['") + C_ValueName + QStringLiteral("'])"));
+            }
             if (run.stopped()) {
-                WZScriptWatch::mark_stopped(expression, false);
+                if (!run.cancelled())
+                    WZScriptWatch::mark_stopped(expression, false);
             } else if (!engine.hasUncaughtException()) {
                 entry.result = value.toString().toStdString();
                 entry.failed = false;

@@ -1,6 +1,7 @@
 #include "LibDatabase/db/wzdbscripthost.h"
 
 #include "LibCore/action/wzactionmgr.h"
+#include "LibCore/application/wzguihooks.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wzregexp.h"
@@ -66,20 +67,33 @@ QScriptValue run_found(QScriptContext* context, WZDBObject& target, const std::s
     return run_nested(context, *script, target);
 }
 
-std::string choose(WZDBScriptEngineQt& run, const std::string& label, const std::vector<std::string>& items,
-                   const std::string& current, bool editable)
+// The answer of a prompt, or the end of the run: a cancelled prompt (or
+// one that nobody can answer, with no prompter) ends the whole run as
+// cancelled, so that a script asking in a loop stops at the first Cancel.
+QScriptValue answer_or_cancel(bool answered, const std::string& answer)
+{
+    if (answered)
+        return QScriptValue(QString::fromStdString(answer));
+    WZScriptWatch::cancel();
+    return QScriptValue();
+}
+
+QScriptValue choose(WZDBScriptEngineQt& run, const std::string& label, const std::vector<std::string>& items,
+                    const std::string& current, bool editable)
 {
     int index = 0;
     const auto found = std::find(items.begin(), items.end(), current);
     if (found != items.end())
         index = static_cast<int>(found - items.begin());
-    const std::string preselected = items.empty() ? std::string() : items[static_cast<std::size_t>(index)];
     std::string answer;
     WZScriptPrompter* prompter = WZScriptPrompter::installed();
-    const WZScriptWatch::Pause pause;
-    if (prompter && prompter->prompt_choice(run.get_name(), label, items, index, editable, answer))
-        return answer;
-    return preselected;
+    bool answered = false;
+    {
+        // Waiting for the user does not count against the run's time.
+        const WZScriptWatch::Pause pause;
+        answered = prompter && prompter->prompt_choice(run.get_name(), label, items, index, editable, answer);
+    }
+    return answer_or_cancel(answered, answer);
 }
 
 QScriptValue host_get(QScriptContext* context, QScriptEngine*)
@@ -139,12 +153,16 @@ QScriptValue host_prompt_text(QScriptContext* context, QScriptEngine*)
     WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
         return context->argument(0);
+    const std::string label = text(context, 0);
+    const std::string initial = text(context, 1);
     std::string answer;
     WZScriptPrompter* prompter = WZScriptPrompter::installed();
-    const WZScriptWatch::Pause pause;
-    if (!prompter || !prompter->prompt_text(run->get_name(), text(context, 0), text(context, 1), answer))
-        answer.clear();
-    return QScriptValue(QString::fromStdString(answer));
+    bool answered = false;
+    {
+        const WZScriptWatch::Pause pause;
+        answered = prompter && prompter->prompt_text(run->get_name(), label, initial, answer);
+    }
+    return answer_or_cancel(answered, answer);
 }
 
 std::vector<std::string> split_choices(const std::string& choices)
@@ -165,9 +183,8 @@ QScriptValue host_prompt_choice(QScriptContext* context, QScriptEngine*)
     WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
         return context->argument(0);
-    const std::string answer = choose(*run, text(context, 0), split_choices(text(context, 1)), text(context, 2),
-                                      context->argument(3).toBool());
-    return QScriptValue(QString::fromStdString(answer));
+    return choose(*run, text(context, 0), split_choices(text(context, 1)), text(context, 2),
+                  context->argument(3).toBool());
 }
 
 QScriptValue host_prompt_db(QScriptContext* context, QScriptEngine*)
@@ -180,8 +197,7 @@ QScriptValue host_prompt_db(QScriptContext* context, QScriptEngine*)
     std::vector<std::string> values;
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Reading the values of " + reference,
                                    [&] { return db->get_ref_constraint_values(reference, values); });
-    const std::string answer = choose(*run, text(context, 0), values, text(context, 3), context->argument(4).toBool());
-    return QScriptValue(QString::fromStdString(answer));
+    return choose(*run, text(context, 0), values, text(context, 3), context->argument(4).toBool());
 }
 
 QScriptValue host_gui_call(QScriptContext* context, QScriptEngine*)
@@ -349,20 +365,41 @@ QScriptValue host_date_eval(QScriptContext* context, QScriptEngine*)
 
 // Only web pages and mail are opened: a script is content of the document,
 // and a document from elsewhere must not open local files or hand other
-// schemes to their handlers.
+// schemes to their handlers. A mail address keeps only its subject and body
+// (other fields make mail programs attach local files). One address per
+// run opens unasked; the user is asked about each further one, and after
+// a No the run opens none.
 QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
 {
-    if (run_of(context) == nullptr)
+    WZDBScriptEngineQt* run = run_of(context);
+    if (run == nullptr)
         return context->argument(0);
     const std::string address = text(context, 0);
     const QUrl url(QString::fromStdString(address), QUrl::TolerantMode);
-    if (WZUrlCheck::is_allowed(url, true))
-        QDesktopServices::openUrl(url);
-    else
+    if (!WZUrlCheck::is_allowed(url, true)) {
         wzlog(wzlocation(__FILE__, __LINE__),
               "Warning: a script asked to open \"%s\"; only http, https and mailto "
               "addresses are opened.",
               address.c_str());
+        return context->argument(0);
+    }
+    const QUrl target = WZUrlCheck::mail_fields_only(url);
+    const int before = WZScriptWatch::count_address();
+    bool open = before == 0;
+    if (before > 0) {
+        const WZScriptWatch::Pause pause;
+        open = wz_ask_question(run->get_name(), "The script \"" + run->get_name() + "\" asks to open another address:\n"
+                                                    + target.toString().toStdString() + "\n\nOpen it?");
+        // No: the run's further addresses are not opened, and not asked.
+        if (!open)
+            WZScriptWatch::refuse_addresses();
+    }
+    if (!open) {
+        wzlog(wzlocation(__FILE__, __LINE__), "Warning: a script's further address \"%s\" was not opened.",
+              address.c_str());
+        return context->argument(0);
+    }
+    QDesktopServices::openUrl(target);
     return context->argument(0);
 }
 

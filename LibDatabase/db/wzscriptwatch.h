@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 class QScriptEngine;
+class QScriptEngineAgent;
 
 // Keeps script runs and expression evaluations bounded. Every engine that
 // evaluates registers a Run for the time it evaluates; runs nest (a script
@@ -10,9 +12,22 @@ class QScriptEngine;
 // variable). An outermost script run may take C_RunLimitMs, nested runs
 // counting towards it; an expression may take C_ExpressionLimitMs and never
 // more than what its enclosing run has left. Time spent in a Pause (a
-// prompt waiting for the user) does not count. Engines process events while
-// they evaluate; a timer then aborts the innermost engine whose time is up,
-// and the next tick its caller, until the outermost run has ended.
+// prompt waiting for the user) does not count.
+//
+// How a run is stopped:
+// 1. The time is looked at between statements (the engine lets events
+//    through to a timer while it loops) and on every function call and
+//    every exception thrown (an agent on the engine), so recursion that
+//    never loops is seen too.
+// 2. When the innermost run's time is up, its engine is aborted, and again
+//    at every later look until its evaluation has returned: an abort that
+//    lands where the engine drops it (a caught stack overflow) is repeated.
+// 3. The watch never calls script code: the line comes from the positions
+//    the engine reports, never from converting script values.
+// 4. No single built-in call may run long: the array methods that walk an
+//    array's length refuse arrays longer than C_MaxArrayLength, and join
+//    (and the array's text, and JSON text) stops at C_MaxTextLength
+//    characters, with a RangeError naming the bound.
 //
 // A text whose run or evaluation was stopped fails at once from then on,
 // until the text changes. Everything here belongs to the GUI thread.
@@ -26,6 +41,10 @@ public:
     static const int C_MaxNesting = 32;
     static const std::string C_StoppedMessage;
     static const std::string C_NestingMessage;
+    static const std::string C_CancelledMessage;
+    // The sizes one built-in call may walk or build.
+    static const unsigned C_MaxArrayLength = 1000000;
+    static const int C_MaxTextLength = 16 * 1024 * 1024;
 
     static void set_limits(int runMs, int expressionMs);
     static int get_run_limit();
@@ -41,11 +60,19 @@ public:
         Run& operator=(const Run&) = delete;
         // The run was aborted because its time was up.
         bool stopped() const;
+        // The user cancelled a prompt of the run (see cancel).
+        bool cancelled() const;
         // The script line at which it was stopped, -1 when unknown.
         int stopped_line() const;
+        // The line of the last exception thrown with no handler to catch
+        // it, -1 when none (the engine's own line is 0 for a thrown plain
+        // value while the watch listens).
+        int uncaught_line() const;
 
     private:
         int m_index;
+        QScriptEngine& m_engine;
+        std::unique_ptr<QScriptEngineAgent> m_agent;
     };
 
     // The time between construction and destruction does not count.
@@ -64,8 +91,15 @@ public:
     static bool running();
     // The time of the innermost run is up: the caller stops at once.
     static bool expired();
-    // Aborts the innermost engine when its time is up (the timer's step).
+    // Aborts the innermost engine when its time is up or the run was
+    // cancelled (the timer's and the agent's step).
     static void check();
+    // Ends every run under way, as cancelled: the user said no to a prompt.
+    static void cancel();
+    // Counts an address a script opens: the number counted before it in
+    // the same outermost run, or -1 once the user refused one in that run.
+    static int count_address();
+    static void refuse_addresses();
 
     // Texts stopped before: a script text (script true) or an expression.
     static bool is_stopped(const std::string& text, bool script);

@@ -12,4 +12,10 @@ public:
     // True when the address is valid and its scheme is http or https (in
     // any letter case), or mailto when `mail` is set.
     static bool is_allowed(const QUrl& url, bool mail);
+    // A mailto address with only its recipients, subject and body (the
+    // first of each, names in any letter case); the other fields (attach,
+    // attachment, cc, bcc, ...) and the fragment are dropped, and the
+    // recipients end before a "?", "&" or "#" that was written encoded.
+    // Other addresses are returned as they are.
+    static QUrl mail_fields_only(const QUrl& url);
 };

@@ -7,6 +7,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
+#include "LibDatabase/qt/wzscriptprompterqt.h"
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzqtapp.h"
 
@@ -95,6 +96,8 @@ std::ostream& operator<<(std::ostream& os, const WZDBManagerQt& window)
 int WZDBManagerQt::start(const std::string& file, bool flag, int updatePeriod, int recalcPeriod,
                          const std::string& defaultName, int id)
 {
+    // The prompts of the document's scripts show the input dialogs.
+    WZScriptPrompterQt::install_default();
     m_newWindowFlag = flag;
     m_updatePeriod = updatePeriod;
     m_recalcPeriod = recalcPeriod;

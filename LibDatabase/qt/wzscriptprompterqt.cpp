@@ -3,16 +3,39 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QLabel>
+
+namespace {
+
+QString qt_text(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+// The dialog of one prompt; its label shows the text as it is, so that a
+// label holding markup (an image of a local file) is not rendered.
+void set_up(QInputDialog& dialog, const std::string& title, const std::string& label)
+{
+    dialog.setWindowTitle(qt_text(title));
+    dialog.setLabelText(qt_text(label));
+    for (QLabel* shown : dialog.findChildren<QLabel*>())
+        shown->setTextFormat(Qt::PlainText);
+}
+
+} // namespace
 
 bool WZScriptPrompterQt::prompt_text(const std::string& title, const std::string& label, const std::string& text,
                                      std::string& answer)
 {
-    bool ok = false;
-    const QString entered = QInputDialog::getText(nullptr, QString::fromStdString(title), QString::fromStdString(label),
-                                                  QLineEdit::Normal, QString::fromStdString(text), &ok);
-    if (ok)
-        answer = entered.toStdString();
-    return ok;
+    QInputDialog dialog;
+    set_up(dialog, title, label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(qt_text(text));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    answer = dialog.textValue().toStdString();
+    return true;
 }
 
 bool WZScriptPrompterQt::prompt_choice(const std::string& title, const std::string& label,
@@ -21,11 +44,22 @@ bool WZScriptPrompterQt::prompt_choice(const std::string& title, const std::stri
 {
     QStringList list;
     for (const std::string& item : items)
-        list << QString::fromStdString(item);
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(nullptr, QString::fromStdString(title), QString::fromStdString(label),
-                                                 list, current, editable, &ok);
-    if (ok)
-        answer = chosen.toStdString();
-    return ok;
+        list << qt_text(item);
+    QInputDialog dialog;
+    set_up(dialog, title, label);
+    dialog.setComboBoxItems(list);
+    dialog.setComboBoxEditable(editable);
+    if (current >= 0 && current < list.size())
+        dialog.setTextValue(list.at(current));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    answer = dialog.textValue().toStdString();
+    return true;
+}
+
+void WZScriptPrompterQt::install_default()
+{
+    static WZScriptPrompterQt prompter;
+    if (WZScriptPrompter::installed() == nullptr)
+        WZScriptPrompter::install(&prompter);
 }

@@ -4,7 +4,8 @@
 
 // The prompts of database scripts as the standard input dialogs: a one-line
 // text entry and a choice list, modal, without a parent window, titled with
-// the running script's name. The document window installs it.
+// the running script's name. The label comes from the document, so it is
+// shown as plain text, never as rich text. The document window installs it.
 class WZScriptPrompterQt : public WZScriptPrompter
 {
 public:
@@ -12,4 +13,8 @@ public:
                      std::string& answer) override;
     bool prompt_choice(const std::string& title, const std::string& label, const std::vector<std::string>& items,
                        int current, bool editable, std::string& answer) override;
+
+    // Installs the program's one prompter of this kind unless a prompter is
+    // installed already (a test's stays).
+    static void install_default();
 };

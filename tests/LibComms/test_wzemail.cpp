@@ -2,7 +2,8 @@
 //   Desktop: the mailto link decodes to exactly the texts given, whatever
 //            "&", "?", "#" or "<b>" they hold; the sender is not used.
 //   Agent:   a fake "sendmail" first on PATH records its arguments and the
-//            message: headers on one line each, one empty line, the body;
+//            message: headers on one line each, one empty line, the body,
+//            whole even with a line of one dot;
 //            without an agent the warning, and the last message is kept.
 //   Reader:  addresses split into names and mailbox; a message's headers up
 //            to "Content-Length", then its body or first text/plain part.
@@ -45,11 +46,15 @@ public:
     {
         if (present) {
             const std::string script = m_dir + "/sendmail";
+            // Like sendmail, it ends the message at a line holding a
+            // single "." unless told not to (-i, -oi).
             wztest::write_file(script, "#!/bin/sh\n"
                                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
                                            + m_dir
                                            + "/args\"\n"
-                                             "cat > \""
+                                             "dot=stops\n"
+                                             "for a in \"$@\"; do case \"$a\" in -i|-oi) dot=kept;; esac; done\n"
+                                             "if [ $dot = stops ]; then sed -e '/^\\.$/,$d'; else cat; fi > \""
                                            + m_dir + "/input\"\n");
             chmod(script.c_str(), 0700);
         }
@@ -115,6 +120,10 @@ TEST(WZEmail, TheAgentGetsTheQuotedSenderHeadersABlankLineAndTheBody)
          "me@example.com\nTo: y@example.com", "B",
          "From: me@example.comTo: y@example.com\nTo: to@example.comCc: x@example.com\n"
          "Subject: HiBcc: spy@example.com\nMime-Version: 1.0\nContent-type: text/plain; charset=\"utf-8\"\n\nB"},
+        // A line of one dot ended the message there for the agent.
+        {"a line of one dot", "Hi", "to@example.com", "me@example.com", "Trace:\n.\nline after\n",
+         "From: me@example.com\nTo: to@example.com\nSubject: Hi\nMime-Version: 1.0\n"
+         "Content-type: text/plain; charset=\"utf-8\"\n\nTrace:\n.\nline after\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -122,8 +131,8 @@ TEST(WZEmail, TheAgentGetsTheQuotedSenderHeadersABlankLineAndTheBody)
         ASSERT_EQ(WZEmail::send(row.subject, row.to, row.body, row.from, false), WZErrC_ok);
         EXPECT_EQ(agent.input(), row.message);
         EXPECT_EQ(WZEmail::get_last_email(), row.message);
-        EXPECT_EQ(agent.args().substr(0, 7), "-t\n-f\n\"");
-        EXPECT_EQ(agent.args().find('\n', 7), agent.args().size() - 1) << "the sender is one argument";
+        EXPECT_EQ(agent.args().substr(0, 11), "-oi\n-t\n-f\n\"");
+        EXPECT_EQ(agent.args().find('\n', 11), agent.args().size() - 1) << "the sender is one argument";
     }
 }
 

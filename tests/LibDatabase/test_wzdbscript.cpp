@@ -4,7 +4,10 @@
 //   WZDBScriptHost     - the sixteen host functions
 //   WZObjectScripts    - lookup along object, spec and database; triggers
 //   WZDBScriptBounds   - nesting, time limits, prompts, scratch databases, URLs
+//   WZDBScriptHostile  - the forms that never ended, each as a start-up
+//                        script, a trigger and a variable expression
 #include "LibCore/action/wzactionmgr.h"
+#include "LibCore/application/wzguihooks.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
@@ -181,6 +184,40 @@ TEST(WZDBScriptRun, ErrorsAreRecordedWithTheirLine)
     EXPECT_EQ(script.get_error_line(), 2);
 }
 
+// The error text was the thrown value converted by its own code, after the
+// evaluation had ended: a looping toString or message getter hung the run.
+TEST(WZDBScriptRun, ThrownValuesGiveTheirTextWithoutRunningScriptCode)
+{
+    const ShortLimits limits(400, 400);
+    const struct
+    {
+        const char* code;
+        const char* text;
+    } rows[] = {
+        {"throw 'plain';", "plain"},
+        {"throw 42;", "42"},
+        {"throw new TypeError('bad');", "TypeError: bad"},
+        {"WZGet('x');", "Error: Unknown variable x"},
+        {"throw {toString: function(){ while (true) {} }};", "Uncaught exception: a thrown object"},
+        {"throw function(){ while (true) {} };", "Uncaught exception: a thrown function"},
+        {"throw [1, 2];", "Uncaught exception: a thrown array"},
+        {"var e = new Error('m');\nObject.defineProperty(e, 'message', {get: function(){ while (true) {} }});\nthrow "
+         "e;",
+         "Error"},
+        {"Object.defineProperty(Error.prototype, 'name', {get: function(){ while (true) {} }});\nthrow new Error('m');",
+         "Error: m"},
+    };
+    WZDBObject object;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        EXPECT_EQ(run(object, row.code), row.text);
+    }
+    // The line of a stopped run comes from where it ran.
+    WZDBScript script("s", "var a = 1;\nwhile (true) {}");
+    EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
+    EXPECT_EQ(script.get_error_line(), 2);
+}
+
 TEST(WZDBScriptRun, AGlobalOfOneRunIsUndefinedInTheNext)
 {
     WZDBObject object;
@@ -281,18 +318,47 @@ TEST(WZDBScriptHost, SpecChangesNeedADatabaseAndABaseSpec)
 TEST(WZDBScriptHost, PromptsAnswerFromTheInstalledPrompter)
 {
     WZDBObject object;
-    {
-        QueuePrompter prompter;
-        prompter.answers = {{true, "typed"}, {false, "ignored"}, {true, "b"}, {false, ""}};
-        EXPECT_EQ(value_of(object, "WZPromptText('Name?', 'x')"), "typed");
-        EXPECT_EQ(value_of(object, "WZPromptText('Name?', 'x')"), "");
-        EXPECT_EQ(value_of(object, "WZPromptChoice('Pick', 'a,,b,', 'b', true)"), "b");
-        EXPECT_EQ(value_of(object, "WZPromptChoice('Pick', 'a,,b', 'zz')"), "a");
-        EXPECT_EQ(prompter.asked,
-                  (std::vector<std::string>{"t|Name?|x", "t|Name?|x", "t|Pick|[a][b]|1|e", "t|Pick|[a][b]|0"}));
-    }
-    EXPECT_EQ(value_of(object, "WZPromptText('Name?', 'x')"), "");
+    QueuePrompter prompter;
+    prompter.answers = {{true, "typed"}, {true, "b"}, {true, "a"}};
+    EXPECT_EQ(value_of(object, "WZPromptText('Name?', 'x')"), "typed");
+    EXPECT_EQ(value_of(object, "WZPromptChoice('Pick', 'a,,b,', 'b', true)"), "b");
+    EXPECT_EQ(value_of(object, "WZPromptChoice('Pick', 'a,,b', 'zz')"), "a");
+    EXPECT_EQ(prompter.asked, (std::vector<std::string>{"t|Name?|x", "t|Pick|[a][b]|1|e", "t|Pick|[a][b]|0"}));
     EXPECT_EQ(value_of(object, "WZPromptDB('L', 'S', 'v', 'c')"), "L");
+}
+
+// A cancelled prompt answered as if the user had chosen: a script asking
+// in a loop could not be left.
+TEST(WZDBScriptHost, ACancelledPromptEndsTheWholeRun)
+{
+    const std::string cancelled = "Error: " + WZScriptWatch::C_CancelledMessage;
+    const char* loops[] = {
+        "var n = 0;\nwhile (true) { try { WZPromptText('Again?', ''); } catch (e) {} n++; }",
+        "while (true) { WZPromptChoice('Pick', 'a,b', 'a'); }",
+    };
+    for (const char* code : loops) {
+        SCOPED_TRACE(code);
+        QueuePrompter prompter;
+        prompter.answers = {{true, "a"}, {true, "a"}, {false, ""}, {true, "never asked"}};
+        WZDBObject object;
+        WZDBScript script("s", code);
+        EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
+        EXPECT_EQ(script.get_error_text(), cancelled);
+        EXPECT_EQ(prompter.asked.size(), 3u);
+        EXPECT_EQ(prompter.answers.size(), 1u);
+    }
+    // A cancel in a called script ends its caller too.
+    QueuePrompter prompter;
+    WZDBObject object;
+    object.add_var(new WZVariable("after", "no", true));
+    add_script(object, "ask", "WZPromptText('Name?', '');");
+    WZDBScript* outer = add_script(object, "outer", "WZCallSelf('ask');\nWZSet('after', 'yes');");
+    EXPECT_EQ(outer->run(object, false), WZErrC_okCancel);
+    EXPECT_EQ(outer->get_error_text(), cancelled);
+    EXPECT_EQ(object.get_script_no(0)->get_error_text(), cancelled);
+    EXPECT_EQ(object.get_var_by_tag("after", false)->get_value(), "no");
+    // With no prompter nobody can answer: the same end.
+    EXPECT_EQ(run(object, "WZPromptText('Name?', 'x');"), cancelled);
 }
 
 TEST(WZDBScriptHost, CallsRunScriptsOfSelfParentChildrenAndIds)
@@ -712,6 +778,26 @@ TEST(WZDBScriptBounds, TimeInAPromptDoesNotCount)
     EXPECT_EQ(value_of(object, "WZPromptText('Wait', '')"), "slow answer");
 }
 
+// The script's own time between prompts adds up over the whole run: a
+// prompt does not start the limit afresh.
+TEST(WZDBScriptBounds, ScriptTimeBetweenPromptsAddsUp)
+{
+    const ShortLimits limits(400, 100);
+    QueuePrompter prompter;
+    for (int i = 0; i < 100; ++i)
+        prompter.answers.push_back({true, "go on"});
+    prompter.during = [] { wait_processing_events(300); };
+    WZDBObject object;
+    WZDBScript script("s", "while (true) {\n  WZPromptText('Again?', '');\n"
+                           "  var t = Date.now(); while (Date.now() - t < 100) {}\n}");
+    EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+    // About four rounds of 100 ms of script fit in 400 ms, however long
+    // the user took (counted, the first wait and round would end it).
+    EXPECT_GE(prompter.asked.size(), 3u);
+    EXPECT_LE(prompter.asked.size(), 6u);
+}
+
 TEST(WZDBScriptBounds, ASpecsLoopingStartUpScriptCostsALoadOneTimeLimit)
 {
     wztest::TestClock clock;
@@ -802,6 +888,71 @@ TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
     EXPECT_TRUE(log.has("www.example.org"));
 }
 
+// A mailto went to the mail program whole: attach= made some of them attach
+// a local file (the settings with the web drive's tokens).
+TEST(WZDBScriptBounds, AMailAddressKeepsOnlyItsRecipientSubjectAndBody)
+{
+    const struct
+    {
+        const char* address;
+        const char* opened;
+    } rows[] = {
+        {"mailto:a@b.example?attach=/home/u/.config/x.cfg&subject=Hi&body=Text",
+         "mailto:a@b.example?subject=Hi&body=Text"},
+        {"mailto:a@b.example?ATTACHMENT=%2Fetc%2Fpasswd&Body=x%26attach%3Dy&cc=c@d.example",
+         "mailto:a@b.example?Body=x%26attach%3Dy"},
+        {"mailto:a@b.example?subject=one&subject=two#frag", "mailto:a@b.example?subject=one"},
+        {"mailto:a@b.example%3Fattach=%2Fetc%2Fpasswd", "mailto:a@b.example"},
+        {"https://x.example/p?attach=1", "https://x.example/p?attach=1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        wztest::UrlRecorder recorder({"https", "mailto"});
+        WZDBObject object;
+        EXPECT_EQ(run(object, std::string("WZOpenUrl('") + row.address + "');"), "");
+        EXPECT_EQ(recorder.opened, (std::vector<std::string>{row.opened}));
+    }
+}
+
+namespace {
+std::vector<std::string> s_questions;
+bool s_answer = false;
+bool record_question(const std::string&, const std::string& text)
+{
+    s_questions.push_back(text);
+    return s_answer;
+}
+} // namespace
+
+// One start-up script opened 2 000 addresses in a blink.
+TEST(WZDBScriptBounds, OneAddressARunOpensUnaskedTheUserIsAskedAboutMore)
+{
+    wztest::UrlRecorder recorder({"https"});
+    const WZQuestionFn previous = wz_set_question(&record_question);
+    WZDBObject object;
+    add_script(object, "more", "WZOpenUrl('https://c.example/' + WZGet('n'));");
+    object.add_var(new WZVariable("n", "0", true));
+    const std::string code = "for (var i = 0; i < 2000; i++) WZOpenUrl('https://a.example/' + i);\n"
+                             "WZCallSelf('more');";
+    // No to the second: nothing more opens and nobody asks again.
+    s_questions.clear();
+    s_answer = false;
+    EXPECT_EQ(run(object, code), "");
+    EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://a.example/0"}));
+    ASSERT_EQ(s_questions.size(), 1u);
+    EXPECT_NE(s_questions[0].find("https://a.example/1"), std::string::npos) << s_questions[0];
+    // Yes opens each one asked about, a called script's too.
+    recorder.opened.clear();
+    s_questions.clear();
+    s_answer = true;
+    EXPECT_EQ(run(object, "WZOpenUrl('https://b.example/1');\nWZOpenUrl('https://b.example/2');\nWZCallSelf('more');"),
+              "");
+    EXPECT_EQ(recorder.opened,
+              (std::vector<std::string>{"https://b.example/1", "https://b.example/2", "https://c.example/0"}));
+    EXPECT_EQ(s_questions.size(), 2u);
+    wz_set_question(previous);
+}
+
 // Failures that the Parts drop went nowhere; they are logged.
 TEST(WZDBScriptBounds, DroppedFailuresAreLoggedAndLeaveNoPendingError)
 {
@@ -840,4 +991,116 @@ TEST(WZDBScriptBounds, WhileAScriptRunsTheDocumentStaysOpenAndItsSpecsUnparsed)
     EXPECT_TRUE(db.is_loaded());
     EXPECT_FALSE(db.is_script_running());
     get_wzerror()->clear_all();
+}
+
+// ---------------------------------------------------------------- hostile forms
+
+namespace {
+
+// A script form that never ended, in its script text and as the text of
+// a calculated expression (which has no host functions).
+struct HostileForm
+{
+    const char* name;
+    const char* script;
+    const char* expression;
+    const char* error; // a part of the script's error text
+};
+
+const HostileForm C_HostileForms[] = {
+    // The watchdog's own look-up of the line converted the argument, so
+    // the loop ran inside the watchdog, and no later tick aborted.
+    {"an object whose toString loops, passed to a function",
+     "var x = 1;\nWZGet({toString: function(){ while (true) {} }});",
+     "String({toString: function(){ while (true) {} }})", "time limit reached"},
+    // The error text was taken by converting the thrown value after the
+    // evaluation, where nothing could stop it; as an expression the value
+    // itself is such an object.
+    {"a thrown object whose toString loops", "throw {toString: function(){ while (true) {} }};",
+     "({toString: function(){ while (true) {} }})", "a thrown object"},
+    // The one abort was caught like any exception, and plain recursion
+    // never let the watchdog tick at all.
+    {"recursion that catches its own overflow", "function f(){ try{f();} catch(e){f();} }\nf();",
+     "(function f(){ try{f();} catch(e){f();} })()", "time limit reached"},
+    // One native call building a string of four billion characters.
+    {"one long native call", "new Array(4294967295).join('x');", "new Array(4294967295).join('x')", "1000000"},
+};
+
+const int C_HostileLimitMs = 400;
+
+// Ends within twice the limit, with two seconds more for a loaded machine
+// under the sanitizers: the one timed verdict, generous by design. A form
+// that never ends fails it whatever the load.
+void expect_ends_in_time(const QElapsedTimer& timer)
+{
+    EXPECT_LT(timer.elapsed(), 2 * C_HostileLimitMs + 2000);
+}
+
+} // namespace
+
+TEST(WZDBScriptHostile, EveryFormEndsAsAStartUpScript)
+{
+    for (const HostileForm& form : C_HostileForms) {
+        SCOPED_TRACE(form.name);
+        wztest::TestClock clock;
+        const std::string path = wztest::temp_dir() + "/hostile.zavozar";
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(db.create(path, false), WZErrC_ok);
+            dbtest::add_objects(db, 2);
+            db.get_object_by_index(2)->add_var(new WZVariable("kept", "yes", true));
+            add_script(*db.get_object_by_index(1), "on_startup", form.script);
+            ASSERT_EQ(db.save(false, false, false), WZErrC_ok);
+            ASSERT_EQ(db.unload(), WZErrC_ok);
+        }
+        const ShortLimits limits(C_HostileLimitMs, C_HostileLimitMs);
+        WZDatabase db("T");
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+        expect_ends_in_time(timer);
+        const WZDBScript* script = db.get_object_by_index(1)->get_script_no(0);
+        EXPECT_NE(script->get_error_text().find(form.error), std::string::npos) << script->get_error_text();
+        EXPECT_EQ(db.get_object_by_index(2)->get_var_by_tag("kept", false)->get_value(), "yes");
+    }
+}
+
+TEST(WZDBScriptHostile, EveryFormEndsAsATrigger)
+{
+    for (const HostileForm& form : C_HostileForms) {
+        SCOPED_TRACE(form.name);
+        const ShortLimits limits(C_HostileLimitMs, C_HostileLimitMs);
+        WZDatabase db("T");
+        ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+        dbtest::add_objects(db, 1);
+        WZDBObject* object = db.get_object_by_index(1);
+        const WZDBScript* script = add_script(*object, "on_edit", form.script);
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(db.edit_object(object->get_id(), false, -1), WZErrC_ok);
+        ASSERT_EQ(db.commit_object(object->get_id(), ""), WZErrC_ok);
+        expect_ends_in_time(timer);
+        EXPECT_NE(script->get_error_text().find(form.error), std::string::npos) << script->get_error_text();
+        EXPECT_FALSE(object->is_edited());
+    }
+}
+
+TEST(WZDBScriptHostile, EveryFormEndsAsAVariableExpression)
+{
+    for (const HostileForm& form : C_HostileForms) {
+        SCOPED_TRACE(form.name);
+        const ShortLimits limits(C_HostileLimitMs, C_HostileLimitMs);
+        WZDBObject object;
+        object.add_var(new WZVariable("a", "1", true));
+        WZVariable* derived = object.add_var(new WZVariable("d", "", false));
+        derived->set_isderived(true);
+        const std::string expression = std::string("$=(") + form.expression + ")";
+        derived->set_spec(expression);
+        QElapsedTimer timer;
+        timer.start();
+        object.update_vars();
+        expect_ends_in_time(timer);
+        // A failed expression stays as it was written.
+        EXPECT_EQ(derived->get_value(), expression);
+    }
 }

@@ -1,25 +1,74 @@
 // The standard input dialogs behind script prompts (offscreen).
-//   WZScriptPrompterQt - text entry and choice list, answered and cancelled
+//   WZScriptPrompterQt - text entry and choice list, answered and cancelled;
+//                        labels shown as plain text; a script run through
+//                        the real dialogs: Cancel ends it, the time the
+//                        dialog is open does not count
+#include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/qt/wzscriptprompterqt.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
-// Acts on the dialog once it is open.
-void when_open(const std::function<void(QInputDialog&)>& act)
+// Acts on the dialog once it is open, after the delay.
+void when_open(const std::function<void(QInputDialog&)>& act, int delayMs = 0)
 {
-    QTimer::singleShot(0, [act] {
+    QTimer::singleShot(delayMs, [act] {
         if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget()))
             act(*dialog);
     });
 }
+
+// The label the dialog shows.
+const QLabel* label_of(const QInputDialog& dialog)
+{
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text() == dialog.labelText())
+            return label;
+    return nullptr;
+}
+
+// Answers every input dialog that opens while it lives, one call each.
+class Answerer
+{
+public:
+    explicit Answerer(std::function<void(QInputDialog&)> act)
+        : m_act(std::move(act))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible())
+                m_act(*dialog);
+        });
+        m_poll.start(10);
+    }
+
+private:
+    std::function<void(QInputDialog&)> m_act;
+    QTimer m_poll;
+};
+
+// The prompter of the program for the length of a test.
+struct Installed
+{
+    Installed()
+        : previous(WZScriptPrompter::install(&prompter))
+    {
+    }
+    ~Installed() { WZScriptPrompter::install(previous); }
+    WZScriptPrompterQt prompter;
+    WZScriptPrompter* previous;
+};
 
 } // namespace
 
@@ -52,4 +101,69 @@ TEST(WZScriptPrompterQt, TheChoiceListPreselectsTheCurrentItem)
     EXPECT_TRUE(prompter.prompt_choice("Go", "Pick", {"a", "b"}, 1, true, answer));
     EXPECT_EQ(seen, "b|e");
     EXPECT_EQ(answer, "b");
+}
+
+// A label from the document was rendered as rich text: an image of a
+// local file was read and shown.
+TEST(WZScriptPrompterQt, LabelsArePlainText)
+{
+    const std::string markup = "<img src=\"/dev/zero\"> <b>bold</b>";
+    WZScriptPrompterQt prompter;
+    std::string answer;
+    for (const bool choice : {false, true}) {
+        SCOPED_TRACE(choice ? "choice" : "text");
+        bool plain = false;
+        QString shown;
+        when_open([&](QInputDialog& dialog) {
+            const QLabel* label = label_of(dialog);
+            plain = label && label->textFormat() == Qt::PlainText;
+            shown = label ? label->text() : QString();
+            dialog.accept();
+        });
+        if (choice)
+            prompter.prompt_choice(markup, markup, {"a"}, 0, false, answer);
+        else
+            prompter.prompt_text(markup, markup, "", answer);
+        EXPECT_TRUE(plain);
+        EXPECT_EQ(shown.toStdString(), markup);
+    }
+}
+
+// Nothing installed the prompter: every prompt of a script came back at
+// once as cancelled, and a cancel let the script go on.
+TEST(WZScriptPrompterQt, AScriptAsksThroughTheRealDialogs)
+{
+    const Installed installed;
+    WZDBObject object;
+    WZDBScript script("Ask", "var n = 0;\nwhile (true) { WZPromptText('Name ' + n, ''); n++; }");
+    int asked = 0;
+    const Answerer answerer([&](QInputDialog& dialog) {
+        if (++asked < 3)
+            dialog.accept();
+        else
+            dialog.reject();
+    });
+    EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_CancelledMessage);
+    EXPECT_EQ(script.get_error_line(), 2);
+}
+
+TEST(WZScriptPrompterQt, TheTimeADialogIsOpenDoesNotCount)
+{
+    WZScriptWatch::set_limits(100, 100);
+    const Installed installed;
+    WZDBObject object;
+    WZDBScript script("Ask", "WZPromptChoice('Pick', 'a,b', 'b');");
+    bool open = false;
+    when_open(
+        [&](QInputDialog& dialog) {
+            open = true;
+            dialog.accept();
+        },
+        400);
+    EXPECT_EQ(script.run(object, false), WZErrC_ok);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(script.get_error_text(), "");
+    WZScriptWatch::set_limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
 }
