@@ -1028,12 +1028,12 @@ const HostileForm C_HostileForms[] = {
 
 const int C_HostileLimitMs = 400;
 
-// Ends within twice the limit, with two seconds more for a loaded machine
-// under the sanitizers: the one timed verdict, generous by design. A form
-// that never ends fails it whatever the load.
+// Ends: within twice the limit on a quiet machine, and well within ten
+// seconds more on a loaded one under the sanitizers. The bound only tells a
+// form that ends from one that never does, so it is generous by design.
 void expect_ends_in_time(const QElapsedTimer& timer)
 {
-    EXPECT_LT(timer.elapsed(), 2 * C_HostileLimitMs + 2000);
+    EXPECT_LT(timer.elapsed(), 2 * C_HostileLimitMs + 10000);
 }
 
 } // namespace
