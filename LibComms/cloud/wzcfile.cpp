@@ -29,7 +29,7 @@ struct FileStamp
     qint64 size = -1;
 
     explicit FileStamp(const std::string& path)
-        : modified(wz_file_modified(path))
+        : modified(WZCloudService::file_time(path))
     {
         if (modified.is_ok())
             size = QFileInfo(QString::fromStdString(path)).size();

@@ -15,7 +15,10 @@
 
 #include "LibCore/param/wzparam.h"
 
+#include "LibDate/date/wzdateutils.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <QUuid>
 
@@ -173,7 +176,7 @@ int WZCloudService::index_check()
 {
     if (m_indexFile.empty())
         m_indexFile = index_file_name();
-    const WZDate modified = wz_file_modified(m_indexFile);
+    const WZDate modified = file_time(m_indexFile);
     if (!modified.is_ok())
         return WZErrC_ok;
     // Changed when the time differs from the one of the last read: the
@@ -189,7 +192,7 @@ int WZCloudService::index_check()
 
 int WZCloudService::read_index_file()
 {
-    if (m_indexFile.empty() || !wz_file_exists(m_indexFile))
+    if (m_indexFile.empty() || !file_time(m_indexFile).is_ok())
         return WZErrC_ok;
     std::string text;
     if (read_file(m_indexFile, text, /*quiet=*/true) != WZErrC_ok)
@@ -325,7 +328,7 @@ int WZCloudService::mark_written(const std::string& fileName)
             continue;
         entry.set_install(install_id());
         // The copy's own time, so that an unchanged copy is not read back.
-        const WZDate copyTime = wz_file_modified(cloud_name(entry.get_hostfile()));
+        const WZDate copyTime = file_time(cloud_name(entry.get_hostfile()));
         if (copyTime.is_ok())
             entry.set_lastmodified(copyTime);
     }
@@ -333,7 +336,7 @@ int WZCloudService::mark_written(const std::string& fileName)
     if (iswzwarn(ret))
         return ret;
     // This host's own write is not a change to read again.
-    m_indexRead = wz_file_modified(m_indexFile);
+    m_indexRead = file_time(m_indexFile);
     return WZErrC_ok;
 }
 
@@ -593,6 +596,14 @@ std::string WZCloudService::install_id()
 int WZCloudService::write_file(const std::string& path, const std::string& text)
 {
     return WZ_PASS_ON(wz_write_file(path, text));
+}
+
+WZDate WZCloudService::file_time(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    if (path.empty() || !info.exists())
+        return WZDate(WZDate::C_Blank);
+    return WZDateUtils::from_qdatetime(info.lastModified());
 }
 
 void WZCloudService::log(const std::string& text)

@@ -109,6 +109,10 @@ public:
     // not write the file %s" when it fails, and the file is then unchanged.
     static int write_file(const std::string& path, const std::string& text);
 
+    // A file's modification time, blank when there is none; the file is
+    // not opened (a named pipe would block an open).
+    static WZDate file_time(const std::string& path);
+
     // One line in the cloud log.
     static void log(const std::string& text);
 
