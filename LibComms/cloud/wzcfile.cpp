@@ -29,7 +29,7 @@ struct FileStamp
     qint64 size = -1;
 
     explicit FileStamp(const std::string& path)
-        : modified(wz_file_modified(path))
+        : modified(WZCloudService::file_time(path))
     {
         if (modified.is_ok())
             size = QFileInfo(QString::fromStdString(path)).size();
@@ -73,8 +73,12 @@ WZCFile& WZCFile::operator=(const WZCFile& other)
         m_lastRead = other.m_lastRead;
         m_lastModified = other.m_lastModified;
         m_expire = other.m_expire;
+        m_install = other.m_install;
         m_active = other.m_active;
         m_data = other.m_data;
+        m_readSize = other.m_readSize;
+        m_rejectedModified = other.m_rejectedModified;
+        m_rejectedSize = other.m_rejectedSize;
     }
     return *this;
 }
@@ -83,8 +87,8 @@ bool WZCFile::operator==(const WZCFile& other) const
 {
     return WZObject::operator==(other) && m_fileName == other.m_fileName && m_host == other.m_host
            && m_hostFile == other.m_hostFile && m_lastWrite == other.m_lastWrite && m_lastRead == other.m_lastRead
-           && m_lastModified == other.m_lastModified && m_expire == other.m_expire && m_active == other.m_active
-           && m_data == other.m_data;
+           && m_lastModified == other.m_lastModified && m_expire == other.m_expire && m_install == other.m_install
+           && m_active == other.m_active && m_data == other.m_data;
 }
 
 void WZCFile::set_defaults(bool base)
@@ -98,8 +102,12 @@ void WZCFile::set_defaults(bool base)
     m_lastRead.set_blank();
     m_lastModified.set_blank();
     m_expire.set_blank();
+    m_install.clear();
     m_active = false;
     m_data.clear();
+    m_readSize = -1;
+    m_rejectedModified.set_blank();
+    m_rejectedSize = -1;
     register_wzobject();
 }
 
@@ -113,6 +121,7 @@ void WZCFile::dump(std::ostream& out, int indent) const
     dump.add_entry("m_lastRead", wzdate_stored_text(m_lastRead));
     dump.add_entry("m_lastModified", wzdate_stored_text(m_lastModified));
     dump.add_entry("m_expire", wzdate_stored_text(m_expire));
+    dump.add_entry("m_install", m_install);
     dump.add_entry("m_active", wz_bool_to_string(m_active));
 }
 
@@ -128,6 +137,9 @@ int WZCFile::serialise(std::istream* in, std::ostream* out, const std::string& p
     if (iswzwarn(ret))
         return ret;
     ret = WZ_PASS_ON(serialise_value(in, out, prefix, "e", WZSrlValue<WZDate>(m_expire)));
+    if (iswzwarn(ret))
+        return ret;
+    ret = WZ_PASS_ON(serialise_string(in, out, prefix, "i", m_install, /*skipEmpty=*/true));
     if (iswzwarn(ret))
         return ret;
     ret = WZ_PASS_ON(WZObject::serialise(in, out, "WZObject", flags));
@@ -175,6 +187,7 @@ void WZCFile::update(const WZCFile& other)
 {
     m_lastWrite = other.m_lastWrite;
     m_expire = other.m_expire;
+    m_install = other.m_install;
 }
 
 int WZCFile::mark_changed()
@@ -199,11 +212,18 @@ int WZCFile::check_read(const std::string& path)
     const FileStamp before(path);
     if (m_lastModified.is_ok() && before.modified == m_lastModified)
         return WZErrC_ok;
-    const int ret = WZ_PASS_ON(WZCloudService::read_file(path, m_data, /*quiet=*/true));
+    if (m_rejectedModified.is_ok() && before.modified == m_rejectedModified && before.size == m_rejectedSize)
+        return WZErrC_ok; // this version of the copy was refused
+    std::string why;
+    const int ret = WZ_PASS_ON(WZCloudService::read_copy(path, m_data, why));
     if (iswzwarn(ret))
         return ret;
-    if (ret != WZErrC_ok)
-        return WZErrC_ok; // not readable now: tried again at the next check
+    if (ret != WZErrC_ok) {
+        // A missing copy is not there yet: tried again at the next check.
+        if (!why.empty())
+            reject_version(before.modified, before.size, why);
+        return WZErrC_ok;
+    }
     if (ReadHook hook = s_readHook.load())
         hook(path);
     if (!(FileStamp(path) == before)) {
@@ -211,8 +231,22 @@ int WZCFile::check_read(const std::string& path)
         return WZErrC_ok;
     }
     m_lastModified = before.modified;
+    m_readSize = before.size;
     m_lastRead = m_lastWrite;
     return WZErrC_ok;
+}
+
+void WZCFile::reject(const std::string& why)
+{
+    reject_version(m_lastModified, m_readSize, why);
+}
+
+void WZCFile::reject_version(const WZDate& modified, long long size, const std::string& why)
+{
+    m_data.clear();
+    m_rejectedModified = modified;
+    m_rejectedSize = size;
+    WZCloudService::log("Could not read the copy of host " + m_host + ": " + why);
 }
 
 std::string WZCFile::pop_data()

@@ -11,7 +11,10 @@
 // hosts), and this host's reading of that host's copy.
 //
 // Index file: one block per entry, "{WZCFile", "!f!<file>", "!h!<host>",
-// "!w!<last write>", "!e!<expiry>", any lines the reader did not take, "}".
+// "!w!<last write>", "!e!<expiry>", "!i!<installation>" (only when known),
+// any lines the reader did not take, "}". The installation is a random id
+// of the program's installation that wrote the entry, so that two devices
+// under one host name can be told apart; an older writer leaves it out.
 class WZCFile : public WZObject
 {
 public:
@@ -38,7 +41,7 @@ public:
 
     bool match(const WZCFile& other) const;
     bool match(const std::string& fileName, const std::string& host) const;
-    // Takes the other entry's last write and expiry.
+    // Takes the other entry's last write, expiry and installation.
     void update(const WZCFile& other);
     // Records a write by this host now: the write, read and copy times
     // become now, the expiry a week on, and the entry is active.
@@ -51,8 +54,15 @@ public:
     // another host's clock are never compared with this host's). A copy
     // whose time or size changes while it is read (another program is
     // still writing it) counts as not read: no data, nothing recorded, so
-    // it is read again at the next check. Returns WZErrC_ok either way.
+    // it is read again at the next check. A copy that is no regular file
+    // of the folder, or too large, is rejected (see reject). Returns
+    // WZErrC_ok either way.
     int check_read(const std::string& path);
+    // Refuses the copy as last read (or as found by check_read): logs
+    // "Could not read the copy of host H: why" and reads this version of
+    // the file no more, also after a reset; a change of the file (its time
+    // or size) is read again.
+    void reject(const std::string& why);
     bool has_data() const { return !m_data.empty(); }
     // Marks the entry active and moves its data out.
     std::string pop_data();
@@ -62,6 +72,8 @@ public:
     const std::string& get_hostfile() const { return m_hostFile; }
     const WZDate& get_lastwrite() const { return m_lastWrite; }
     const WZDate& get_lastmodified() const { return m_lastModified; }
+    const std::string& get_install() const { return m_install; }
+    void set_install(const std::string& install) { m_install = install; }
     // The copy's modification time at its last good read or this host's
     // last write of it.
     void set_lastmodified(const WZDate& modified) { m_lastModified = modified; }
@@ -74,6 +86,8 @@ public:
     static void set_read_hook(ReadHook hook);
 
 private:
+    void reject_version(const WZDate& modified, long long size, const std::string& why);
+
     std::string m_fileName;
     std::string m_host;
     std::string m_hostFile;
@@ -81,8 +95,14 @@ private:
     WZDate m_lastRead;
     WZDate m_lastModified;
     WZDate m_expire;
+    std::string m_install;
     bool m_active;
     std::string m_data;
+    // The size at the last good read, and the version of the copy that was
+    // refused (blank time: none).
+    long long m_readSize;
+    WZDate m_rejectedModified;
+    long long m_rejectedSize;
 };
 
 std::ostream& operator<<(std::ostream& out, const WZCFile& entry);

@@ -1,7 +1,9 @@
 #include "LibComms/cloud/wzcloudfile.h"
 
+#include "LibComms/cloud/wzcloudservice.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 
 #include <ostream>
@@ -73,6 +75,23 @@ bool WZCloudFile::has_data() const
 std::string WZCloudFile::read()
 {
     return std::string();
+}
+
+std::string WZCloudFile::read_from(std::string& host)
+{
+    host.clear();
+    WZCloudService* folder = service();
+    if (folder == nullptr)
+        return read();
+    std::string text;
+    (void)WZ_PASS_ON(folder->fetch_from(m_fileName, text, host)); // a failed fetch gives no text
+    return text;
+}
+
+void WZCloudFile::reject(const std::string& host, const std::string& why)
+{
+    if (WZCloudService* folder = service())
+        folder->reject_copy(m_fileName, host, why);
 }
 
 int WZCloudFile::write(const std::string&)

@@ -30,6 +30,11 @@ public:
     virtual bool init_in_progress() const;
     virtual bool has_data() const;
     virtual std::string read();
+    // The text of read, with the host whose copy it is, through the folder
+    // service (read and no host for a kind without one).
+    std::string read_from(std::string& host);
+    // Refuses the host's copy as last read (see WZCloudService::reject_copy).
+    void reject(const std::string& host, const std::string& why);
     virtual int write(const std::string& text);
     virtual std::string get_name() const;
     virtual std::string debug_info() const;

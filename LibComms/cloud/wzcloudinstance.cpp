@@ -119,6 +119,18 @@ std::string WZCloudInstance::read()
     return m_cloudFile != nullptr ? m_cloudFile->read() : std::string();
 }
 
+std::string WZCloudInstance::read(std::string& host)
+{
+    host.clear();
+    return m_cloudFile != nullptr ? m_cloudFile->read_from(host) : std::string();
+}
+
+void WZCloudInstance::reject(const std::string& host, const std::string& why)
+{
+    if (m_cloudFile != nullptr)
+        m_cloudFile->reject(host, why);
+}
+
 int WZCloudInstance::write(const std::string& text)
 {
     return m_cloudFile != nullptr ? m_cloudFile->write(text) : WZErrC_ok;

@@ -45,6 +45,11 @@ public:
     int get_state() const;
     bool has_new_data() const;
     std::string read();
+    // The text with the host whose copy it is.
+    std::string read(std::string& host);
+    // Refuses the host's copy as last read: logged once, not read again
+    // until it changes.
+    void reject(const std::string& host, const std::string& why);
     int write(const std::string& text);
     std::string get_name() const;
     std::string debug_info() const;

@@ -13,8 +13,21 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/log/wzlog.h"
 
+#include "LibCore/param/wzparam.h"
+
+#include "LibDate/date/wzdateutils.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -163,7 +176,7 @@ int WZCloudService::index_check()
 {
     if (m_indexFile.empty())
         m_indexFile = index_file_name();
-    const WZDate modified = wz_file_modified(m_indexFile);
+    const WZDate modified = file_time(m_indexFile);
     if (!modified.is_ok())
         return WZErrC_ok;
     // Changed when the time differs from the one of the last read: the
@@ -179,7 +192,7 @@ int WZCloudService::index_check()
 
 int WZCloudService::read_index_file()
 {
-    if (m_indexFile.empty() || !wz_file_exists(m_indexFile))
+    if (m_indexFile.empty() || !file_time(m_indexFile).is_ok())
         return WZErrC_ok;
     std::string text;
     if (read_file(m_indexFile, text, /*quiet=*/true) != WZErrC_ok)
@@ -242,10 +255,12 @@ int WZCloudService::merge(WZPtrArray<WZCFile>& read)
 
 void WZCloudService::note_host_clash(const WZCFile& read)
 {
-    if (read.get_host() != m_host)
+    // This host's entry as another installation wrote it after a write of
+    // ours in this run; an entry of an older writer carries no
+    // installation and tells nothing.
+    if (read.get_host() != m_host || m_ownWrites.count(read.get_filename()) == 0)
         return;
-    const auto own = m_ownWrites.find(read.get_filename());
-    if (own == m_ownWrites.end() || own->second.count(wzdate_stored_text(read.get_lastwrite())) > 0)
+    if (read.get_install().empty() || read.get_install() == install_id())
         return;
     if (m_clashTold)
         return;
@@ -306,13 +321,14 @@ int WZCloudService::mark_written(const std::string& fileName)
         if (iswzwarn(ret))
             return ret;
     }
+    m_ownWrites.insert(fileName);
     for (int i = 0; i < m_file.size(); ++i) {
         WZCFile& entry = *m_file[i];
         if (!entry.match(fileName, m_host))
             continue;
-        m_ownWrites[fileName].insert(wzdate_stored_text(entry.get_lastwrite()));
+        entry.set_install(install_id());
         // The copy's own time, so that an unchanged copy is not read back.
-        const WZDate copyTime = wz_file_modified(cloud_name(entry.get_hostfile()));
+        const WZDate copyTime = file_time(cloud_name(entry.get_hostfile()));
         if (copyTime.is_ok())
             entry.set_lastmodified(copyTime);
     }
@@ -320,7 +336,7 @@ int WZCloudService::mark_written(const std::string& fileName)
     if (iswzwarn(ret))
         return ret;
     // This host's own write is not a change to read again.
-    m_indexRead = wz_file_modified(m_indexFile);
+    m_indexRead = file_time(m_indexFile);
     return WZErrC_ok;
 }
 
@@ -352,6 +368,13 @@ bool WZCloudService::has_data(const std::string& fileName)
 
 int WZCloudService::fetch(const std::string& fileName, std::string& text)
 {
+    std::string host;
+    return WZ_PASS_ON(fetch_from(fileName, text, host));
+}
+
+int WZCloudService::fetch_from(const std::string& fileName, std::string& text, std::string& host)
+{
+    host.clear();
     if (!thread_running()) {
         const int ret = WZ_PASS_ON(check_main());
         if (iswzwarn(ret))
@@ -366,10 +389,20 @@ int WZCloudService::fetch(const std::string& fileName, std::string& text)
         if (entry.get_filename() != fileName)
             continue;
         text = entry.pop_data();
-        if (!text.empty())
+        if (!text.empty()) {
+            host = entry.get_host();
             break;
+        }
     }
     return WZErrC_ok;
+}
+
+void WZCloudService::reject_copy(const std::string& fileName, const std::string& host, const std::string& why)
+{
+    WZMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_file.size(); ++i)
+        if (m_file[i]->match(fileName, host))
+            m_file[i]->reject(why);
 }
 
 int WZCloudService::send(const std::string&, const std::string&)
@@ -451,26 +484,126 @@ std::string WZCloudService::debug_info()
     return text;
 }
 
+namespace {
+
+// Reads a regular file of at most the size cap through a descriptor opened
+// without blocking and without following a last link; why says what was
+// refused (empty: the file is missing).
+int read_regular(const std::string& path, std::string& text, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            why = errno == ELOOP ? "it is a link" : std::strerror(errno);
+        return WZErrC_FileOpen;
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        why = std::strerror(errno);
+        return WZErrC_FileOpen;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = "it is not a regular file";
+        return WZErrC_FileOpen;
+    }
+    if (info.st_size > WZCloudService::C_MaxFileSize) {
+        why = "it is larger than " + std::to_string(WZCloudService::C_MaxFileSize) + " bytes";
+        return WZErrC_FileOpen;
+    }
+    std::string data;
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = std::strerror(errno);
+            return WZErrC_FileOpen;
+        }
+        if (got == 0)
+            break;
+        data.append(buffer, static_cast<size_t>(got));
+        if (static_cast<long long>(data.size()) > WZCloudService::C_MaxFileSize) {
+            why = "it is larger than " + std::to_string(WZCloudService::C_MaxFileSize) + " bytes";
+            return WZErrC_FileOpen;
+        }
+    }
+    // Every line ends in "\n", the last one too.
+    if (!data.empty() && data.back() != '\n')
+        data += '\n';
+    text.swap(data);
+    return WZErrC_ok;
+}
+
+std::string real_path(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return std::string();
+    const std::string text(real);
+    std::free(real);
+    return text;
+}
+
+} // namespace
+
 int WZCloudService::read_file(const std::string& path, std::string& text, bool quiet)
 {
     text.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (quiet)
-            return WZErrC_FileOpen;
-        return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not read the file %s", path.c_str());
+    std::string why;
+    if (read_regular(path, text, why) == WZErrC_ok)
+        return WZErrC_ok;
+    if (quiet)
+        return WZErrC_FileOpen;
+    return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not read the file %s", path.c_str());
+}
+
+int WZCloudService::read_copy(const std::string& path, std::string& text, std::string& why)
+{
+    text.clear();
+    why.clear();
+    const std::string real = real_path(path);
+    if (real.empty()) {
+        if (errno != ENOENT)
+            why = std::strerror(errno);
+        return WZErrC_FileOpen;
     }
-    std::string line;
-    while (std::getline(in, line, '\n')) {
-        text += line;
-        text += '\n';
+    const std::string folder = real_path(wz_dirname(path));
+    if (folder.empty() || wz_dirname(real) != folder + "/") {
+        why = "it lies outside the shared folder";
+        return WZErrC_FileOpen;
     }
-    return WZErrC_ok;
+    return read_regular(real, text, why);
+}
+
+std::string WZCloudService::install_id()
+{
+    static const std::string C_InstallTag = "CloudInstallId";
+    std::string id = wzparam()->get_system_value(C_InstallTag);
+    if (id.empty()) {
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        // A store that cannot keep it leaves an id for this run only.
+        (void)WZ_CATCH_VALUE(wzparam()->set_system_value(C_InstallTag, id));
+    }
+    return id;
 }
 
 int WZCloudService::write_file(const std::string& path, const std::string& text)
 {
     return WZ_PASS_ON(wz_write_file(path, text));
+}
+
+WZDate WZCloudService::file_time(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    if (path.empty() || !info.exists())
+        return WZDate(WZDate::C_Blank);
+    return WZDateUtils::from_qdatetime(info.lastModified());
 }
 
 void WZCloudService::log(const std::string& text)

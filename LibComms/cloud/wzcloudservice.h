@@ -8,7 +8,6 @@
 #include "LibDate/date/wzdate.h"
 
 #include <iosfwd>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +64,12 @@ public:
     bool has_data(const std::string& fileName);
     // Hands out (moves out) the first unread data of the file.
     virtual int fetch(const std::string& fileName, std::string& text);
+    // The same, with the host whose copy the text is (empty with no text).
+    int fetch_from(const std::string& fileName, std::string& text, std::string& host);
+    // Refuses the host's copy of the file as last handed out: logged once,
+    // and that version of the copy is not handed out again (see
+    // WZCFile::reject).
+    void reject_copy(const std::string& fileName, const std::string& host, const std::string& why);
     // Writes this host's copy; the base writes nothing.
     virtual int send(const std::string& fileName, const std::string& text);
     // Records that this host has just written its copy of the file (a base
@@ -87,11 +92,26 @@ public:
 
     // Reads a whole file, a "\n" after every line. Quiet: an unreadable file
     // gives the bare code WZErrC_FileOpen; otherwise the warning "Could not
-    // read the file %s".
+    // read the file %s". Only a regular file up to C_MaxFileSize is read,
+    // and it is opened without blocking (a named pipe never hangs a read).
     static int read_file(const std::string& path, std::string& text, bool quiet);
+    // Reads a copy named by an index: read_file's rules, and the file must
+    // lie in the folder of the path (no link followed out of it). A copy
+    // that is missing gives WZErrC_FileOpen with why empty; one that is
+    // refused gives WZErrC_FileOpen and the reason in why.
+    static int read_copy(const std::string& path, std::string& text, std::string& why);
+    // The largest copy or index that is read.
+    static constexpr long long C_MaxFileSize = 64ll * 1024 * 1024;
+    // A random id of this installation of the program (kept in the
+    // settings), which marks this host's index entries.
+    static std::string install_id();
     // Replaces a whole file through the durable write; the warning "Could
     // not write the file %s" when it fails, and the file is then unchanged.
     static int write_file(const std::string& path, const std::string& text);
+
+    // A file's modification time, blank when there is none; the file is
+    // not opened (a named pipe would block an open).
+    static WZDate file_time(const std::string& path);
 
     // One line in the cloud log.
     static void log(const std::string& text);
@@ -130,10 +150,10 @@ private:
     void note_host_clash(const WZCFile& read);
     bool thread_running() const;
 
-    // The write times this host gave to its own entries in this run, by
-    // file name: an index entry of this host with another write time was
-    // written by another device under the same host name.
-    std::map<std::string, std::set<std::string>> m_ownWrites;
+    // The files this host has written in this run: an index entry of this
+    // host for one of them that another installation wrote tells of
+    // another device under the same host name.
+    std::set<std::string> m_ownWrites;
     bool m_clashTold;
 };
 

@@ -1,5 +1,6 @@
 #include "LibComms/cloud/wzexternaldb.h"
 
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
@@ -9,6 +10,8 @@
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 #include "LibObject/object/wzsrlobjectarray.h"
+
+#include <QCryptographicHash>
 
 #include <ostream>
 #include <sstream>
@@ -189,6 +192,16 @@ std::string WZExternalDB::read()
     return m_file.read();
 }
 
+std::string WZExternalDB::read(std::string& host)
+{
+    return m_file.read(host);
+}
+
+void WZExternalDB::reject(const std::string& host, const std::string& why)
+{
+    m_file.reject(host, why);
+}
+
 int WZExternalDB::write(const std::string& text)
 {
     const int ret = WZ_PASS_ON(m_file.write(text));
@@ -225,23 +238,38 @@ WZDate WZExternalDB::get_pulltime(const std::string& host) const
     return merge != nullptr ? merge->get_write() : WZDateUtils::blank_date();
 }
 
-void WZExternalDB::set_pulltime(const WZDate& time, const std::string& host)
+void WZExternalDB::set_pulltime(const WZDate& time, const std::string& host, const std::string& digest)
 {
     WZExternalDBMerge* merge = find_merge(host);
-    if (merge != nullptr)
-        merge->set_write(time);
-    else
-        m_merge.push_back(new WZExternalDBMerge(host, time));
+    if (merge == nullptr) {
+        merge = new WZExternalDBMerge(host, time);
+        m_merge.push_back(merge);
+    } else if (!(merge->get_write() == time)) {
+        merge->set_digest(std::string());
+    }
+    merge->set_write(time);
+    if (!digest.empty())
+        merge->set_digest(digest);
 }
 
-bool WZExternalDB::should_pull(const WZDate& remoteWrite, const WZDate& lastPush, const std::string& host) const
+bool WZExternalDB::should_pull(const WZDate& remoteWrite, const WZDate& lastPush, const std::string& host,
+                               const std::string& digest) const
 {
-    if (remoteWrite == lastPush || !remoteWrite.is_ok())
+    if (!remoteWrite.is_ok())
+        return false;
+    if (host == WZApplication::get_hostname() && remoteWrite == lastPush)
         return false;
     const WZExternalDBMerge* merge = find_merge(host);
     if (merge == nullptr || !merge->get_write().is_ok())
         return true;
+    if (remoteWrite == merge->get_write())
+        return !digest.empty() && !merge->get_digest().empty() && digest != merge->get_digest();
     return remoteWrite > merge->get_write();
+}
+
+std::string WZExternalDB::digest_of(const std::string& text)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
 }
 
 bool WZExternalDB::should_push(const WZDate& time) const

@@ -66,6 +66,11 @@ public:
     bool has_data() const;
     bool can_push() const;
     std::string read();
+    // The text with the host whose copy it is (empty: not known).
+    std::string read(std::string& host);
+    // Refuses the host's copy as last read: logged once ("Could not read
+    // the copy of host H: why") and not read again until it changes.
+    void reject(const std::string& host, const std::string& why);
     int write(const std::string& text);
 
     const WZDate& get_lastpushtime() const { return m_lastSyncTime; }
@@ -73,9 +78,20 @@ public:
     const WZDate& get_lastreptime() const { return m_repTime; }
     void mark_replace();
     WZDate get_pulltime(const std::string& host) const;
-    void set_pulltime(const WZDate& time, const std::string& host);
+    // Records the host's write time (and the digest of its copy's text,
+    // when known) as merged; a new time without a digest forgets the old
+    // digest.
+    void set_pulltime(const WZDate& time, const std::string& host, const std::string& digest = std::string());
     int get_nmerges() const { return m_merge.size(); }
-    bool should_pull(const WZDate& remoteWrite, const WZDate& lastPush, const std::string& host) const;
+    // Whether the host's copy, written at remoteWrite (the host's clock),
+    // holds a write not merged yet: judged by the host's own write record
+    // (its time, and in the same second the digest of its text), never by
+    // this host's clock. Only a copy under this host's own name that was
+    // written at this host's last push time is this host's own write.
+    bool should_pull(const WZDate& remoteWrite, const WZDate& lastPush, const std::string& host,
+                     const std::string& digest = std::string()) const;
+    // The digest of a copy's text that the merge records keep.
+    static std::string digest_of(const std::string& text);
     bool should_push(const WZDate& time) const;
 
     bool get_dbwarning() const { return m_dbWarning; }

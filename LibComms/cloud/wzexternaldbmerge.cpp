@@ -42,13 +42,15 @@ WZExternalDBMerge& WZExternalDBMerge::operator=(const WZExternalDBMerge& other)
         WZObject::operator=(other);
         m_host = other.m_host;
         m_write = other.m_write;
+        m_digest = other.m_digest;
     }
     return *this;
 }
 
 bool WZExternalDBMerge::operator==(const WZExternalDBMerge& other) const
 {
-    return WZObject::operator==(other) && m_host == other.m_host && m_write == other.m_write;
+    return WZObject::operator==(other) && m_host == other.m_host && m_write == other.m_write
+           && m_digest == other.m_digest;
 }
 
 // Host and time stay as they are: only the base is reset.
@@ -75,6 +77,8 @@ int WZExternalDBMerge::serialise(std::istream* in, std::ostream* out, const std:
     if (!iswzwarn(ret))
         ret = serialise_value(in, out, prefix, "write", WZSrlValue<WZDate>(m_write));
     if (!iswzwarn(ret))
+        ret = serialise_string(in, out, prefix, "digest", m_digest, true);
+    if (!iswzwarn(ret))
         ret = WZObject::serialise(in, out, "WZObject", flags);
     if (iswzwarn(ret))
         return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
@@ -88,4 +92,5 @@ void WZExternalDBMerge::dump(std::ostream& out, int indent) const
     WZDump dump("WZExternalDBMerge", out, indent);
     dump.add_entry("m_host", m_host);
     dump.add_entry("m_write", write.str());
+    dump.add_entry("m_digest", m_digest);
 }

@@ -7,7 +7,9 @@
 #include <string>
 
 // The record of one host's writes merged into this database from an
-// external copy: the host name and the write time last merged.
+// external copy: the host name, the write time last merged and a digest of
+// that copy's text (stored only when known), which tells a second write in
+// the same second from the one merged.
 class WZExternalDBMerge : public WZObject
 {
 public:
@@ -29,8 +31,11 @@ public:
     const std::string& get_host() const { return m_host; }
     const WZDate& get_write() const { return m_write; }
     void set_write(const WZDate& write) { m_write = write; }
+    const std::string& get_digest() const { return m_digest; }
+    void set_digest(const std::string& digest) { m_digest = digest; }
 
 private:
     std::string m_host;
     WZDate m_write;
+    std::string m_digest;
 };

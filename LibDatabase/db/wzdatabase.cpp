@@ -425,6 +425,10 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
         const WZDate now = WZDateUtils::now();
         if (id < 0)
             id = allocate_id();
+        // Made here now: with copies on other hosts, which hand out the
+        // same ids, the creating host tells the objects apart.
+        if (object->get_id() != id)
+            object->set_create_host(impl->m_external.size() > 0 ? WZApplication::get_hostname() : std::string());
         object->set_id(id, now, true);
         if (parent) {
             // Without specs there is no first child slot to take a member

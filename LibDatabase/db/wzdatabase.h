@@ -414,6 +414,10 @@ public:
     int clone_external_object(const WZDBObject& remote, int remoteNextId);
     // 0 never pulled, 1 pulled without change, 2 replaced, 3 merged.
     int sync_state() const;
+    // How many changes made here merges have replaced by another host's
+    // later change of the same object since the count was cleared.
+    int replaced_changes() const;
+    void clear_replaced_changes();
     // A save is due, or a push: a copy was not pushed since the data were
     // last written, or a save without a push (the final autosave) left
     // changes the copies lack.
@@ -528,7 +532,12 @@ public:
 protected:
     // The merge step of a pull: every object of the read copy into this
     // database (the later modification time wins), counted in the cloud log.
-    int merge_copy(WZDatabase& scratch);
+    // A change here that the copy had not seen, which the copy's later
+    // change replaces, is listed in the details and counted
+    // (replaced_changes): one made after theirMerge (the write of ours that
+    // the copy has merged) and after ourMerge (the write of the copy's host
+    // that this database merged last, which held that host's own changes).
+    int merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details);
 
 private:
     // Appends the changes since the last journal write; with transaction
@@ -552,6 +561,9 @@ private:
     int claim_scratch_files();
     void register_containers();
     int copy_in(const WZDBObject& remote, int remoteNextId);
+    // A scratch database read from a copy's text; null and the reason in
+    // why when the text reads as no database.
+    std::unique_ptr<WZDatabase> read_copy(const std::string& text, std::string& why);
     bool holds_all_of(const WZDatabase& scratch, std::string& missing) const;
     // The body of the background thread, and its entry (the database given
     // as a WZObject).

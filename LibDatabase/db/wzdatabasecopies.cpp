@@ -49,19 +49,23 @@ std::string log_date(const WZDate& date)
     return date.is_ok() ? date.to_string("%D %T") : std::string();
 }
 
-// An object's identity across copies: creation id and creation time.
+// An object's identity across copies: creation id, creation time and the
+// creating host (empty for objects made without copies or by an older
+// program, which are told apart by id and time alone, as before).
 struct CreateKey
 {
     int id;
     std::string time;
-    bool operator==(const CreateKey& other) const { return id == other.id && time == other.time; }
+    std::string host;
+    bool operator==(const CreateKey& other) const { return id == other.id && time == other.time && host == other.host; }
 };
 
 struct CreateKeyHash
 {
     size_t operator()(const CreateKey& key) const
     {
-        return std::hash<int>()(key.id) ^ (std::hash<std::string>()(key.time) << 1);
+        return std::hash<int>()(key.id) ^ (std::hash<std::string>()(key.time) << 1)
+               ^ (std::hash<std::string>()(key.host) << 2);
     }
 };
 
@@ -69,7 +73,7 @@ CreateKey create_key(const WZDBObject& object)
 {
     std::ostringstream time;
     time << object.get_create_time();
-    return CreateKey{object.get_create_id(), time.str()};
+    return CreateKey{object.get_create_id(), time.str(), object.get_create_host()};
 }
 
 using CreateIndex = std::unordered_map<CreateKey, WZDBObject*, CreateKeyHash>;
@@ -175,35 +179,57 @@ int WZDatabase::push_all(bool includeManual, bool force)
 
 // ---------------------------------------------------------------- pull
 
+std::unique_ptr<WZDatabase> WZDatabase::read_copy(const std::string& text, std::string& why)
+{
+    std::unique_ptr<WZDatabase> scratch(create_verification_db(impl->m_appType));
+    scratch->set_scratch(true);
+    std::istringstream is(text);
+    ResolveLater later(scratch->impl->m_resolveOnRead); // the merge walks the index only
+    const int pending = get_wzerror()->get_num_pending();
+    const int read = WZ_CATCH_VALUE(scratch->read(is, /*isPartial=*/false, /*skipSaved=*/false));
+    if (!iswzwarn(read))
+        return scratch;
+    const WZErrDetails* error = get_wzerror()->error_details();
+    why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
+    // What the read raised is told by the caller, not left to the user's
+    // error chain.
+    while (get_wzerror()->get_num_pending() > pending)
+        get_wzerror()->clear_last_error();
+    if (why.empty())
+        why = "it is no readable database";
+    return nullptr;
+}
+
 int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details)
 {
     if (!copy.is_available())
         return WZErrC_ok;
-    const std::string text = copy.read();
-    if (text.empty())
-        return WZErrC_okFileNotChanged;
     const std::string fileName = copy.get_name();
-    cloud_log("---");
-    cloud_log(fileName + " has data.");
-
-    std::unique_ptr<WZDatabase> scratch(create_verification_db(impl->m_appType));
-    scratch->set_scratch(true);
-    {
-        std::istringstream is(text);
-        ResolveLater later(scratch->impl->m_resolveOnRead); // the merge walks the index only
-        const int pending = get_wzerror()->get_num_pending();
-        const int read = WZ_CATCH_VALUE(scratch->read(is, /*isPartial=*/false, /*skipSaved=*/false));
-        if (iswzwarn(read)) {
-            const WZErrDetails* error = get_wzerror()->error_details();
-            const std::string why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
-            // What the read raised is told below, not left to the user's
-            // error chain.
-            while (get_wzerror()->get_num_pending() > pending)
-                get_wzerror()->clear_last_error();
-            cloud_log("Could not read " + fileName + ": " + why);
-            details += "Could not read the copy: " + why + "\n";
-            WZCloudService::reset_all();
-            return WZErrC_ok;
+    std::string text;
+    std::string host;
+    std::unique_ptr<WZDatabase> scratch;
+    // A copy that cannot be taken is refused (logged once, naming its host,
+    // and not read again until it changes) and the next host's copy is
+    // looked at, so that one bad copy keeps no other from being pulled.
+    while (!scratch) {
+        text = copy.read(host);
+        if (text.empty())
+            return WZErrC_okFileNotChanged;
+        cloud_log("---");
+        cloud_log(fileName + " has data.");
+        std::string why;
+        scratch = read_copy(text, why);
+        if (!scratch) {
+            details += "Could not read the copy of host " + host + ": " + why + "\n";
+            copy.reject(host, why);
+            continue;
+        }
+        const std::string& theirType = scratch->impl->m_appType;
+        if (!impl->m_appType.empty() && theirType != impl->m_appType) {
+            copy.reject(host, "it is a " + theirType + " data file, not a " + impl->m_appType + " data file");
+            return wzwarnuser(WZErrC_WrongAppType, WZ_HERE,
+                              "The copy of host %s of %s is not a %s data file (it is a %s data file).", host.c_str(),
+                              fileName.c_str(), impl->m_appType.c_str(), theirType.c_str());
         }
     }
     if (WZApplication::release_to_int(wzapplication()->get_release())
@@ -212,15 +238,16 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
         return WZErrC_ok;
     }
 
-    const WZDate lastPush = copy.get_lastpushtime();        // P
-    const WZDate lastReplace = copy.get_lastreptime();      // R
-    const WZDate written = scratch->impl->m_writeTime;      // W
-    const std::string writer = scratch->impl->m_writeHost;  // H
+    const WZDate lastPush = copy.get_lastpushtime();       // P
+    const WZDate lastReplace = copy.get_lastreptime();     // R
+    const WZDate written = scratch->impl->m_writeTime;     // W
+    const std::string writer = scratch->impl->m_writeHost; // H
     cloud_log("Our last push " + log_date(lastPush));
     cloud_log("Our last merge from " + writer + " was at " + log_date(copy.get_pulltime(writer)));
     cloud_log("They wrote DB on " + writer + " at " + log_date(written));
-    if (!copy.should_pull(written, lastPush, writer)) {
-        copy.set_pulltime(written, writer);
+    const std::string digest = WZExternalDB::digest_of(text);
+    if (!copy.should_pull(written, lastPush, writer, digest)) {
+        copy.set_pulltime(written, writer, digest);
         return WZErrC_okFileNotChanged;
     }
 
@@ -277,8 +304,8 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
     // Changes of ours that no copy has yet are saved with the merge, which
     // pushes nothing: they stay due for the next push.
     const bool oursDue = needs_save() || impl->m_pushDue;
-    WZ_RETURN_ON_WARN(merge_copy(*scratch));
-    copy.set_pulltime(written, writer);
+    WZ_RETURN_ON_WARN(merge_copy(*scratch, theirMerge, copy.get_pulltime(writer), details));
+    copy.set_pulltime(written, writer, digest);
     impl->m_latestWrite.set_latest(written);
     mark_db_structure_change(*this);
     WZ_RETURN_ON_WARN(initialise(true));
@@ -304,8 +331,10 @@ bool WZDatabase::holds_all_of(const WZDatabase& scratch, std::string& missing) c
     return true;
 }
 
-int WZDatabase::merge_copy(WZDatabase& scratch)
+int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details)
 {
+    std::string replaced;
+    int nReplaced = 0;
     int added = 0;
     int updated = 0;
     int collisions = 0;
@@ -320,31 +349,37 @@ int WZDatabase::merge_copy(WZDatabase& scratch)
     for (int i = 0; i < scratch.impl->m_object.size(); ++i) {
         const WZDBObject& remote = *scratch.impl->m_object[i];
         const CreateKey key = create_key(remote);
-        WZDBObject* local = impl->m_object.find_value(remote.get_id());
-        if (local == nullptr) {
-            ++added;
+        // The same object is found by its creation identity wherever it
+        // lives here (the hosts may have moved it to other ids); only then
+        // is the remote id looked at: free, the object is new here; held
+        // by another object, that one moves aside.
+        const auto found = ours.find(key);
+        if (found == ours.end()) {
+            if (impl->m_object.find_value(remote.get_id()) == nullptr)
+                ++added;
+            else
+                ++collisions;
             WZ_RETURN_ON_WARN(copy_in(remote, nextId));
+            if (WZDBObject* copied = impl->m_object.find_value(remote.get_id()))
+                ours.emplace(key, copied);
             continue;
         }
-        if (local->get_create_id() != remote.get_create_id()) {
-            const auto found = ours.find(key);
-            local = found == ours.end() ? nullptr : found->second;
-            if (local == nullptr) {
-                ++collisions;
-                WZ_RETURN_ON_WARN(copy_in(remote, nextId));
-                continue;
-            }
-        }
+        WZDBObject* local = found->second;
         if (local->get_modify_time() == remote.get_modify_time())
             continue;
-        if (!(local->get_create_time() == remote.get_create_time())) {
-            ++collisions;
-            WZ_RETURN_ON_WARN(copy_in(remote, nextId));
-            continue;
-        }
         if (!(local->get_modify_time() < remote.get_modify_time()))
             continue; // ours is the later change
         ++updated;
+        // A change here that the copy had not seen is dropped for the
+        // copy's later one: told.
+        const WZDate& changed = local->get_modify_time();
+        if (local->get_create_time() < changed && (!theirMerge.is_ok() || theirMerge < changed)
+            && (!ourMerge.is_ok() || ourMerge < changed)) {
+            ++nReplaced;
+            const std::string summary = local->get_summary();
+            replaced += (replaced.empty() ? "" : ", ") + std::string("object ") + std::to_string(local->get_id())
+                        + (summary.empty() ? "" : " (" + summary + ")");
+        }
         // The local object takes the remote one's data and keeps its own id
         // (so that no id is held twice) and its place, so that its parent,
         // children and containers still find it.
@@ -379,6 +414,12 @@ int WZDatabase::merge_copy(WZDatabase& scratch)
     cloud_log("New Entries: " + std::to_string(added));
     cloud_log("Updated Entries: " + std::to_string(updated));
     cloud_log("Collisions: " + std::to_string(collisions));
+    if (nReplaced > 0) {
+        const std::string text = "Changes made here replaced by later changes of another device: " + replaced + ".";
+        cloud_log(text);
+        details += text + "\n";
+        impl->m_replacedChanges += nReplaced;
+    }
     return WZErrC_ok;
 }
 
@@ -477,14 +518,23 @@ int WZDatabase::sync_state() const
     return impl->m_syncState;
 }
 
+int WZDatabase::replaced_changes() const
+{
+    return impl->m_replacedChanges;
+}
+
+void WZDatabase::clear_replaced_changes()
+{
+    impl->m_replacedChanges = 0;
+}
+
 bool WZDatabase::needs_push() const
 {
     if (needs_save())
         return true;
     for (int i = 0; i < impl->m_external.size(); ++i) {
         const WZExternalDB* copy = impl->m_external[i];
-        if (copy != nullptr && copy->is_available()
-            && (impl->m_pushDue || copy->should_push(impl->m_writeTime)))
+        if (copy != nullptr && copy->is_available() && (impl->m_pushDue || copy->should_push(impl->m_writeTime)))
             return true;
     }
     return false;

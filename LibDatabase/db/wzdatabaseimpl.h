@@ -148,6 +148,9 @@ struct WZDatabase::Impl
     std::string m_writeHost;
     WZDate m_latestWrite;
     int m_syncState = 0;
+    // Changes of this database that merges replaced by later changes of
+    // another host, since the count was last cleared (not stored).
+    int m_replacedChanges = 0;
     std::string m_noteURL;
     // A note was made active and may not have been taken over yet.
     bool m_noteActivated = false;

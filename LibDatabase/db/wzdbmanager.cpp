@@ -70,6 +70,13 @@ void WZDBManager::set_defaults(bool)
     m_pauseUpdate = false;
 }
 
+int WZDBManager::pull_step()
+{
+    if (!m_db.is_loaded())
+        return WZErrC_ok;
+    return WZ_PASS_ON(m_db.pull_all(/*allowReplace=*/!m_db.needs_save()));
+}
+
 int WZDBManager::do_autosave(bool final)
 {
     if (!m_db.is_loaded() || !m_db.get_autosave() || !m_db.needs_save())

@@ -7,9 +7,13 @@
 class WZDatabase;
 
 // The part of a document window that needs no window toolkit: bound to one
-// database, it autosaves it, names the file a window opens when given none
-// and the application's default file, and tells whether there is anything
-// to push to the external copies.
+// database, it runs the sync steps of the update cycle, autosaves it, names
+// the file a window opens when given none and the application's default
+// file, and tells whether there is anything to push to the external copies.
+//
+// The update cycle's sync, in its order (a window and a program without
+// one alike): pull_step at the start of the cycle, then the recalculation,
+// then do_autosave when the user is idle, which saves and pushes.
 class WZDBManager
 {
 public:
@@ -40,6 +44,13 @@ public:
     bool operator==(const WZDBManager& other) const;
     void set_defaults(bool all);
 
+    // Pulls every external copy: a replace only without unsaved changes,
+    // nothing while an object is edited (its edit is neither replaced nor
+    // merged under it); the database's sync_state then tells whether the
+    // data changed.
+    int pull_step();
+    // Saves what needs saving when autosave is on: with a push, except for
+    // the final save of a session (verified, the push left due).
     int do_autosave(bool final);
     void pause_periodic_update(bool pause);
     bool get_pause_update() const { return m_pauseUpdate; }

@@ -30,7 +30,7 @@ const std::string C_WZEmptyString;
 const int C_MaxChildDepth = 64;
 thread_local int t_childDepth = 0;
 
-// The shared copy of a location text.
+// The shared copy of a location text (or a host name).
 const std::string* intern_location(const std::string& location)
 {
     if (location.empty())
@@ -56,6 +56,7 @@ enum RecordField : unsigned {
     F_CI = 1u << 10,
     F_MT = 1u << 11,
     F_Blocks = 1u << 12, // any member block (managed children, scripts)
+    F_CH = 1u << 13,
 };
 
 // Which of the record's fields the object's kept entries hold under the
@@ -100,6 +101,8 @@ unsigned record_fields(const WZObject& object, const std::string& prefix)
             found |= F_CI;
         else if (a == 'M' && b == 'T')
             found |= F_MT;
+        else if (a == 'C' && b == 'H')
+            found |= F_CH;
     }
     return found;
 }
@@ -138,6 +141,8 @@ struct WZDBObject::Impl
     // The location text, kept once per distinct text (there are few: one
     // per source line that marks changes); null for none.
     const std::string* m_modifyLoc = nullptr;
+    // The creating host, shared like the location texts; null for none.
+    const std::string* m_createHost = nullptr;
     int m_id = -1;
     int m_parentId = -1;
     int m_specId = -1;
@@ -220,6 +225,7 @@ void WZDBObject::set_defaults(bool)
     impl->m_triggerUpdateVars = false;
     impl->m_createTime.set_blank();
     impl->m_createID = -1;
+    impl->m_createHost = nullptr;
     impl->m_modifyTime.set_blank();
     impl->m_alertState = 0;
     clear_notify();
@@ -245,6 +251,7 @@ WZDBObject& WZDBObject::operator=(const WZDBObject& other)
         impl->m_objectSerialised = other.impl->m_objectSerialised;
         impl->m_createTime = other.impl->m_createTime;
         impl->m_createID = other.impl->m_createID;
+        impl->m_createHost = other.impl->m_createHost;
         impl->m_modifyTime = other.impl->m_modifyTime;
         // Only an object that has items gets the room for them.
         const WZDBNotifyItems* items = other.impl->notify_items();
@@ -325,6 +332,7 @@ void WZDBObject::dump(std::ostream& os, int indent) const
     d.add_entry("impl->m_triggerUpdateVars", impl->m_triggerUpdateVars ? "1" : "0");
     d.add_entry("impl->m_createTime", wzdb_date_text(impl->m_createTime));
     d.add_entry("impl->m_createID", std::to_string(impl->m_createID));
+    d.add_entry("impl->m_createHost", get_create_host());
     d.add_entry("impl->m_modifyTime", wzdb_date_text(impl->m_modifyTime));
     d.add_entry("impl->m_modifyLoc", get_modify_loc());
     if (const WZDBNotifyItems* items = impl->notify_items())
@@ -364,6 +372,14 @@ int WZDBObject::get_create_id() const
 const WZDate& WZDBObject::get_create_time() const
 {
     return impl->m_createTime;
+}
+const std::string& WZDBObject::get_create_host() const
+{
+    return impl->m_createHost ? *impl->m_createHost : C_WZEmptyString;
+}
+void WZDBObject::set_create_host(const std::string& host)
+{
+    impl->m_createHost = intern_location(host);
 }
 const WZDate& WZDBObject::get_modify_time() const
 {
@@ -801,6 +817,9 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         impl->m_createID = -1;
         if (has & F_CI)
             wzdb_read_int(*this, tag("CI"), -1, impl->m_createID);
+        impl->m_createHost = nullptr;
+        if ((has & F_CH) && wzdb_take_field(*this, tag("CH"), text))
+            impl->m_createHost = intern_location(text);
         impl->m_modifyTime.set_blank();
         if (has & F_MT)
             wzdb_read_date(*this, tag("MT"), impl->m_modifyTime);
@@ -875,6 +894,8 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
                 ret = wzdb_write_value(*out, tag("CT"), wzdb_date_text(impl->m_createTime));
             if (impl->m_createID != -1)
                 ret = wzdb_write_value(*out, tag("CI"), std::to_string(impl->m_createID));
+            if (impl->m_createHost)
+                ret = WZSerialisationEntry::write_tagged_field(tag("CH"), *impl->m_createHost, *out);
             if (!impl->m_modifyTime.is_blank() && impl->m_modifyTime != impl->m_createTime)
                 ret = wzdb_write_value(*out, tag("MT"), wzdb_date_text(impl->m_modifyTime));
             tag("MC");

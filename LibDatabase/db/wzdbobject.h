@@ -144,6 +144,11 @@ public:
     int get_id() const;
     int get_create_id() const;
     const WZDate& get_create_time() const;
+    // The host that created the object, part of its identity across
+    // copies; empty for an object made without copies or by an older
+    // program (stored under "CH" only when set).
+    const std::string& get_create_host() const;
+    void set_create_host(const std::string& host);
     const WZDate& get_modify_time() const;
     const std::string& get_modify_loc() const;
     WZId get_ids(int sequence) const;

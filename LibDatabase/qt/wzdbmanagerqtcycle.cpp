@@ -26,6 +26,8 @@ namespace {
 const int C_MaxCheckerItems = 100;
 const double C_SystemPriority = 300.0;
 const double C_NotePriority = 199.0;
+// The id part of the item that tells of changes a merge replaced.
+const int C_ChangesReplaced = -103;
 
 // The schedule of an item that is due at once.
 WZDate due_now()
@@ -74,11 +76,10 @@ int WZDBManagerQt::do_periodic_update()
     else if (pending == WZErrC_okHandled)
         return WZErrC_ok;
 
-    // A replace is allowed only without unsaved changes. After a replace or
-    // a merge the cycle follows the sync: the next cycle comes a second
-    // later and recalculates partially.
+    // After a replace or a merge the cycle follows the sync: the next cycle
+    // comes a second later and recalculates partially.
     if (pull_allowed())
-        WZ_RETURN_ON_WARN(m_db.pull_all(/*allowReplace=*/!m_db.needs_save()));
+        WZ_RETURN_ON_WARN(pull_step());
     const bool following = m_db.sync_state() == 2 || m_db.sync_state() == 3;
     const bool gateOpen = !impl->m_recalcTimer.isActive();
     bool full = false;
@@ -106,6 +107,13 @@ int WZDBManagerQt::do_periodic_update()
                                       C_SystemPriority, due_now()));
         }
     }
+    // Changes made here that a merge replaced by another device's later
+    // change stay listed until the item is opened.
+    if (const int replaced = m_db.replaced_changes())
+        list.add(WZNotifyItem(std::to_string(replaced)
+                                  + (replaced == 1 ? " change made here was" : " changes made here were")
+                                  + " replaced by a later change from another device.",
+                              WZId(C_ChangesReplaced, -1, -1), C_NotifySystem, C_SystemPriority, due_now()));
     for (int i = 0; i < m_db.get_nnotes(); ++i) {
         const WZDBNote* note = m_db.get_note_no(i);
         if (note == nullptr)
@@ -265,7 +273,7 @@ void WZDBManagerQt::notify_selected(WZIdList selected)
     bool note = false;
     for (int i = 0; i < static_cast<int>(selected.size()); ++i) {
         const WZId& id = selected[i];
-        if (id.m_id == C_DBCheckFailed || id.m_id == C_SpecParseError)
+        if (id.m_id == C_DBCheckFailed || id.m_id == C_SpecParseError || id.m_id == C_ChangesReplaced)
             continue;
         if (id.m_id == C_ScriptError) {
             scriptError = true;
@@ -296,6 +304,12 @@ void WZDBManagerQt::notify_triggered(WZId id)
         start_speclist();
         return;
     }
+    if (id.m_id == C_ChangesReplaced) {
+        // Seen: the objects are named in the sync details.
+        m_db.clear_replaced_changes();
+        do_update();
+        return;
+    }
     if (id.m_id == C_ScriptError) {
         int objectId = -1;
         int specId = -1;
@@ -306,8 +320,8 @@ void WZDBManagerQt::notify_triggered(WZId id)
             // the next cycle parses again.
             impl->m_validateSpecs = true;
             impl->m_validateQueries = true;
-            wzhandle_error(
-                WZ_CATCH_VALUE(WZSpecListQt::start(m_db, specId, WZSlotQt(this, "2schema_changed()"), this)), 2);
+            wzhandle_error(WZ_CATCH_VALUE(WZSpecListQt::start(m_db, specId, WZSlotQt(this, "2schema_changed()"), this)),
+                           2);
             return;
         }
         if (objectId >= 0) {

@@ -6,10 +6,12 @@
 //             changes while it is read is not handed out.
 //   Safety:   names from an index are plain names inside the folder; a copy
 //             is announced only when written whole; a missing share folder
-//             makes the service unavailable.
+//             makes the service unavailable; a copy that is no regular file
+//             of the folder (a pipe, a link out, a device) or is too large
+//             is skipped without blocking and named once in the log.
 //   Clocks:   changes are time differences, never comparisons of clocks.
-//   Hosts:    "CloudHostName" names this host; another device writing under
-//             the same name is told once.
+//   Hosts:    "CloudHostName" names this host; another installation writing
+//             under the same name is told once, this one's own entries never.
 #include "LibComms/cloud/wzcfile.h"
 #include "LibComms/cloud/wzcloudfile.h"
 #include "LibComms/cloud/wzgcloudservice.h"
@@ -29,6 +31,8 @@
 #include <QFile>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -45,6 +49,27 @@ std::string block(const std::string& host, long written, const std::string& extr
 {
     return "{WZCFile\n!f!" + file + "\n!h!" + host + "\n!w!" + wzdate_stored_text(at(written)) + "\n!e!"
            + wzdate_stored_text(at(written + WZDate::C_WeekSecs)) + "\n" + extra + "}\n";
+}
+
+// The line of an entry that names the installation which wrote it.
+std::string installed(const std::string& install)
+{
+    return "!i!" + install + "\n";
+}
+
+// An entry this installation wrote.
+std::string own_block(const std::string& host, long written, const std::string& file = C_File)
+{
+    return block(host, written, installed(WZCloudService::install_id()), file);
+}
+
+// How often the part occurs in the text.
+int count_of(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 class SharedFolder : public ::testing::Test
@@ -141,7 +166,7 @@ TEST_F(SharedFolder, AWriteLeavesTheCopyAndAnIndexOfExactlyOneBlock)
     WZLocalFile file("/home/u/" + C_File);
     ASSERT_EQ(file.write("line 1\nline 2\n"), WZErrC_ok);
     EXPECT_EQ(wztest::read_file(path("alpha@" + C_File)), "line 1\nline 2\n");
-    EXPECT_EQ(index(), block("alpha", C_Start));
+    EXPECT_EQ(index(), own_block("alpha", C_Start));
     const std::string stored = wzdate_stored_text(WZDateUtils::now());
     EXPECT_EQ(stored.size(), 21u);
     EXPECT_EQ(file.get_name(), "File: " + C_File);
@@ -165,7 +190,7 @@ TEST_F(SharedFolder, AnotherHostsCopyIsAnnouncedOnTheSecondAskAndHandedOutOnce)
     WZDateUtils::advance_test_now(WZDuration(60));
     ASSERT_EQ(file.write("mine again\n"), WZErrC_ok);
     EXPECT_EQ(index(),
-              block("Beta", C_Start - 60) + block("alpha", C_Start + 60) + block("zed", C_Start - 50, "!x!keep\n"));
+              block("Beta", C_Start - 60) + own_block("alpha", C_Start + 60) + block("zed", C_Start - 50, "!x!keep\n"));
 }
 
 TEST_F(SharedFolder, AFreshServiceTellsWhatItHasNotReadOrWrittenYet)
@@ -323,15 +348,62 @@ TEST_F(SharedFolder, AnotherDeviceWritingUnderThisHostsNameIsToldOnce)
 {
     WZLocalFile file(C_File);
     ASSERT_EQ(file.write("mine\n"), WZErrC_ok);
+    const std::string told = "Another device also syncs as alpha.";
     const std::string before = cloudtest::cloud_log();
+    // This host's entry as this installation wrote it earlier (a fresh
+    // session downloads its own last push of the index), and as a writer
+    // that names no installation: nothing to tell.
+    put(C_Index, own_block("alpha", C_Start - 3600), C_Start + 5);
+    file.has_data();
+    put(C_Index, block("alpha", C_Start - 1800), C_Start + 6);
+    file.has_data();
+    EXPECT_EQ(count_of(cloudtest::cloud_log().substr(before.size()), told), 0);
+
     for (int round = 1; round <= 2; ++round) {
-        put(C_Index, block("alpha", C_Start + 100 * round), C_Start + 10 * round);
+        put(C_Index, block("alpha", C_Start + 100 * round, installed("other-device")), C_Start + 10 * round);
         file.has_data();
     }
+    EXPECT_EQ(count_of(cloudtest::cloud_log().substr(before.size()), told), 1) << "told once";
+}
+
+TEST_F(SharedFolder, CopiesThatAreNoRegularFilesOfTheFolderAreSkippedOnceWithoutBlocking)
+{
+    WZLocalFile file(C_File);
+    const std::string outside = wztest::temp_dir() + "/" + C_File;
+    wztest::write_file(outside, "kept elsewhere\n");
+    put(C_Index,
+        block("big", C_Start - 9) + block("dev", C_Start - 9) + block("fifo", C_Start - 9) + block("good", C_Start - 9)
+            + block("link", C_Start - 9),
+        C_Start + 5);
+    put("good@" + C_File, "good\n", C_Start + 5);
+    ASSERT_EQ(::mkfifo(path("fifo@" + C_File).c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), path("link@" + C_File).c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", path("dev@" + C_File).c_str()), 0);
+    QFile big(QString::fromStdString(path("big@" + C_File)));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(WZCloudService::C_MaxFileSize + 1)); // sparse: no disk taken
+    big.close();
+
+    const std::string before = cloudtest::cloud_log();
+    for (int round = 0; round < 2; ++round) {
+        // The second round reads everything afresh, as after a reset.
+        service()->reset_files();
+        file.has_data();
+        ASSERT_TRUE(file.has_data()) << round;
+        EXPECT_EQ(file.read(), "good\n");
+        EXPECT_EQ(file.read(), "") << "nothing of the other copies is handed out";
+    }
     const std::string added = cloudtest::cloud_log().substr(before.size());
-    const std::string told = "Another device also syncs as alpha.";
-    ASSERT_NE(added.find(told), std::string::npos);
-    EXPECT_EQ(added.find(told), added.rfind(told)) << "told once";
+    for (const char* host : {"big", "dev", "fifo", "link"})
+        EXPECT_EQ(count_of(added, std::string("Could not read the copy of host ") + host + ": "), 1)
+            << host << " is named once per change:\n"
+            << added;
+
+    // A copy that changes is looked at again.
+    ::unlink(path("fifo@" + C_File).c_str());
+    put("fifo@" + C_File, "now a file\n", C_Start + 50);
+    file.has_data();
+    EXPECT_EQ(file.read(), "now a file\n");
 }
 
 TEST(WZApplicationHost, CloudHostNameNamesThisHostForItsCopies)
@@ -357,7 +429,7 @@ TEST(WZGCloudService, ASendBeforeAnyCheckStillWritesTheIndex)
     ASSERT_EQ(service.send("/home/u/Fresh.zavozar", "text\n"), WZErrC_ok);
     EXPECT_EQ(wztest::read_file(WZGCloudService::gcloud_name("alpha@Fresh.zavozar")), "text\n");
     const std::string index = wztest::read_file(WZGCloudService::google_dir() + "/WazeloMaths-Google-index.txt");
-    EXPECT_NE(index.find(block("alpha", C_Start, "", "Fresh.zavozar")), std::string::npos);
+    EXPECT_NE(index.find(own_block("alpha", C_Start, "Fresh.zavozar")), std::string::npos);
     WZDateUtils::clear_test_now();
 }
 

@@ -1,4 +1,5 @@
 #include "LibComms/cloud/wzexternaldb.h"
+#include "LibCore/application/wzapplication.h"
 #include "LibComms/cloud/wzcfile.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -187,14 +188,23 @@ TEST_F(WZExternalDBTest, PullAndPushDecisions)
 {
     WZExternalDB copy('l', "maths.zavozar");
     const WZDate push = at(5, 12);
-    // Pull: not our own write, an ok time, newer than what was merged from that host.
-    EXPECT_FALSE(copy.should_pull(push, push, "laptop"));
+    // Pull: not our own write, an ok time, newer than what was merged from
+    // that host by that host's own record: its time, and in the same second
+    // the digest of its text. Another host's write in the second of our
+    // last push is its own write all the same.
+    const std::string self = WZApplication::get_hostname();
+    EXPECT_FALSE(copy.should_pull(push, push, self)) << "our own push";
+    EXPECT_TRUE(copy.should_pull(push, push, "laptop"));
     EXPECT_FALSE(copy.should_pull(WZDate::C_Blank, push, "laptop"));
     EXPECT_TRUE(copy.should_pull(at(6, 1), push, "laptop"));
-    copy.set_pulltime(at(6, 1), "laptop");
-    EXPECT_FALSE(copy.should_pull(at(6, 1), push, "laptop"));
-    EXPECT_FALSE(copy.should_pull(at(5, 1), push, "laptop"));
+    copy.set_pulltime(at(6, 1), "laptop", "digest-1");
+    EXPECT_FALSE(copy.should_pull(at(6, 1), push, "laptop", "digest-1"));
+    EXPECT_TRUE(copy.should_pull(at(6, 1), push, "laptop", "digest-2")) << "a second write in the same second";
+    EXPECT_FALSE(copy.should_pull(at(6, 1), push, "laptop")) << "no digest: the same write";
+    EXPECT_FALSE(copy.should_pull(at(5, 1), push, "laptop", "digest-2"));
     EXPECT_TRUE(copy.should_pull(at(7, 1), push, "laptop"));
+    copy.set_pulltime(at(7, 1), "laptop");
+    EXPECT_FALSE(copy.should_pull(at(7, 1), push, "laptop", "digest-1")) << "the old digest was of another write";
     copy.set_pulltime(WZDate::C_Blank, "phone");
     EXPECT_TRUE(copy.should_pull(at(1, 1), push, "phone"));
 

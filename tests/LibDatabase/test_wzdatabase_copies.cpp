@@ -15,6 +15,7 @@
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbmanager.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include "tests/LibDatabase/dbtestutil.h"
@@ -23,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 #include <string>
 
@@ -99,6 +102,75 @@ protected:
         return ids;
     }
     static std::string log_text() { return wzlog()->read(WZCloudService::C_CloudLog); }
+    static int count_of(const std::string& text, const std::string& part)
+    {
+        int count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+    // The host writes the text as its copy, listed in the share's index.
+    void list_copy(const std::string& host, const std::string& text)
+    {
+        as_host(host);
+        ASSERT_EQ(WZLocalService::instance()->send(C_File, text), WZErrC_ok);
+    }
+    // Update cycles of the host: ask, pull as the cycle does; what they told
+    // the user.
+    // Alpha and beta, in step (the same next id), each make a run in the
+    // same second (beta changes its run the given seconds later, unless 0)
+    // and push; then each syncs twice. Every run is on both.
+    void same_second_runs(long betaChanges)
+    {
+        std::unique_ptr<WZDatabase> alpha = document("alpha", 1);
+        m_clock.advance(10);
+        std::unique_ptr<WZDatabase> beta = document("beta", 0);
+        ASSERT_TRUE(has_news(*beta));
+        ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+        ASSERT_EQ(beta->get_unique_id(), alpha->get_unique_id());
+
+        m_clock.advance(10);
+        as_host("alpha");
+        dbtest::add_objects(*alpha, 1);
+        ASSERT_EQ(alpha->save(true, false, false), WZErrC_ok);
+        as_host("beta");
+        dbtest::add_objects(*beta, 1);
+        if (betaChanges > 0) {
+            const int run = beta->get_unique_id() - 1;
+            m_clock.advance(betaChanges);
+            ASSERT_EQ(beta->edit_object(run, false, -1), WZErrC_ok);
+            ASSERT_EQ(beta->commit_object(run, "Complete"), WZErrC_ok);
+        }
+        ASSERT_EQ(beta->save(true, false, false), WZErrC_ok);
+
+        const std::pair<const char*, WZDatabase*> hosts[] = {{"alpha", alpha.get()}, {"beta", beta.get()}};
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& host : hosts) {
+                m_clock.advance(10);
+                as_host(host.first);
+                has_news(*host.second);
+                ASSERT_EQ(host.second->pull_all(/*allowReplace=*/!host.second->needs_save()), WZErrC_ok);
+                if (host.second->needs_push())
+                    ASSERT_EQ(host.second->save(true, false, false), WZErrC_ok);
+            }
+        }
+        for (const auto& host : hosts) {
+            EXPECT_EQ(live_ids(*host.second).size(), 3u) << "on " << host.first;
+            EXPECT_EQ(host.second->save(false, false, /*validate=*/true), WZErrC_ok) << "no id held twice";
+        }
+    }
+    std::string cycles(WZDatabase& db, int count)
+    {
+        get_wzerror()->clear_all(); // what the loads before left
+        std::string told;
+        for (int i = 0; i < count; ++i) {
+            has_news(db);
+            EXPECT_EQ(WZDBManager(db).pull_step(), WZErrC_ok);
+            if (get_wzerror()->is_error())
+                told += dbtest::take_error_text() + "\n";
+        }
+        return told;
+    }
 
     wztest::TestClock m_clock;
     std::string m_root;
@@ -184,17 +256,94 @@ TEST_F(Copies, PullOutcomesOfCopiesThatBringNothing)
     EXPECT_EQ(details, "");
 
     // A copy that is no database: logged, told in the details, skipped.
-    as_host("alpha");
-    ASSERT_EQ(WZLocalService::instance()->send(C_File, "not a database\n"), WZErrC_ok);
+    list_copy("alpha", "not a database\n");
     as_host("beta");
     ASSERT_TRUE(has_news(*beta));
     get_wzerror()->clear_all(); // what the loads above left
     const int before = beta->get_nobjects();
-    EXPECT_EQ(beta->pull(copy, true, details), WZErrC_ok);
-    EXPECT_NE(details.find("Could not read the copy: "), std::string::npos) << details;
-    EXPECT_NE(log_text().find("Could not read " + C_File + ": "), std::string::npos);
+    EXPECT_EQ(beta->pull(copy, true, details), WZErrC_okFileNotChanged);
+    EXPECT_NE(details.find("Could not read the copy of host alpha: "), std::string::npos) << details;
+    EXPECT_NE(log_text().find("Could not read the copy of host alpha: "), std::string::npos);
     EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
     EXPECT_EQ(beta->get_nobjects(), before);
+}
+
+TEST_F(Copies, ADamagedCopyIsToldOnceAndEveryOtherHostIsStillPulled)
+{
+    std::unique_ptr<WZDatabase> zed = document("zed", 2);
+    const std::string good = wztest::read_file(m_share + "/zed@" + C_File);
+    // The host that sorts first left a cut copy.
+    list_copy("aaa", good.substr(0, good.size() / 2));
+    m_clock.advance(10);
+    std::unique_ptr<WZDatabase> beta = document("beta", 0);
+    const std::string before = log_text();
+    EXPECT_EQ(cycles(*beta, 3), "");
+    EXPECT_EQ(live_ids(*beta).size(), 2u) << "zed's objects arrived";
+    const std::string told = "Could not read the copy of host aaa: ";
+    EXPECT_EQ(count_of(log_text(), told) - count_of(before, told), 1);
+}
+
+TEST_F(Copies, ACopyOfAnotherApplicationOrOutsideTheShareIsRefusedWithAWarning)
+{
+    std::unique_ptr<WZDatabase> zed = document("zed", 2);
+    std::string other = wztest::read_file(m_share + "/zed@" + C_File);
+    const size_t type = other.find("!AppType!T\n");
+    ASSERT_NE(type, std::string::npos) << other;
+    list_copy("app", other.replace(type, 11, "!AppType!Other\n"));
+    // A link to a document of this application outside the share.
+    std::unique_ptr<WZDatabase> elsewhere = document("elsewhere", 5, /*withCopy=*/false);
+    list_copy("link", "x\n");
+    ASSERT_EQ(::unlink((m_share + "/link@" + C_File).c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere->get_filename().c_str(), (m_share + "/link@" + C_File).c_str()), 0);
+    m_clock.advance(10);
+    std::unique_ptr<WZDatabase> beta = document("beta", 0);
+    const std::string before = log_text();
+    const std::string told = cycles(*beta, 4);
+    EXPECT_EQ(count_of(told, "The copy of host app of " + C_File + " is not a T data file (it is a Other data file)."),
+              1)
+        << told;
+    EXPECT_EQ(live_ids(*beta).size(), 2u) << "only zed's objects";
+    for (const char* host : {"app", "link"}) {
+        const std::string line = std::string("Could not read the copy of host ") + host + ": ";
+        EXPECT_EQ(count_of(log_text(), line) - count_of(before, line), 1) << host;
+    }
+}
+
+TEST_F(Copies, AHostileShareFolderNeverBlocksAndTheHealthyHostsChangesStillArrive)
+{
+    std::unique_ptr<WZDatabase> zed = document("zed", 2);
+    const std::string good = wztest::read_file(m_share + "/zed@" + C_File);
+    std::string other = good;
+    other.replace(other.find("!AppType!T\n"), 11, "!AppType!Other\n");
+    std::unique_ptr<WZDatabase> elsewhere = document("elsewhere", 5, /*withCopy=*/false);
+    list_copy("app", other);
+    list_copy("cut", good.substr(0, good.size() / 2));
+    list_copy("fifo", "x\n");
+    list_copy("link", "x\n");
+    const std::string fifo = m_share + "/fifo@" + C_File;
+    const std::string link = m_share + "/link@" + C_File;
+    ASSERT_EQ(::unlink(fifo.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere->get_filename().c_str(), link.c_str()), 0);
+    m_clock.advance(10);
+    std::unique_ptr<WZDatabase> beta = document("beta", 0);
+    const std::string before = log_text();
+    cycles(*beta, 4);
+    EXPECT_EQ(live_ids(*beta).size(), 2u) << "zed's objects, nothing else";
+    for (const char* host : {"app", "cut", "fifo", "link"}) {
+        const std::string line = std::string("Could not read the copy of host ") + host + ": ";
+        EXPECT_EQ(count_of(log_text(), line) - count_of(before, line), 1) << host;
+    }
+
+    // zed's next change still arrives.
+    m_clock.advance(10);
+    as_host("zed");
+    dbtest::add_objects(*zed, 1);
+    ASSERT_EQ(zed->save(true, false, false), WZErrC_ok);
+    as_host("beta");
+    cycles(*beta, 2);
+    EXPECT_EQ(live_ids(*beta).size(), 3u);
 }
 
 TEST_F(Copies, RunsAddedOnBothSidesAllSurviveAMerge)
@@ -301,6 +450,71 @@ TEST_F(Copies, ANewerObjectMatchedByCreationIdentityKeepsTheLocalId)
     EXPECT_EQ(alpha->get_object_by_id(1)->get_modify_time(), beta->get_object_by_id(3)->get_modify_time());
     EXPECT_EQ(alpha->get_object_by_id(3)->get_create_time(), alphasOwn);
     EXPECT_EQ(alpha->save(false, false, /*validate=*/true), WZErrC_ok) << "no id is held twice";
+}
+
+TEST_F(Copies, RunsMadeOnTwoHostsInTheSameSecondWithTheSameNextIdAllSurviveOnBoth)
+{
+    same_second_runs(/*betaChanges=*/0);
+}
+
+TEST_F(Copies, ARunCompletedOnOneHostDoesNotReplaceTheOtherHostsRunOfTheSameIdAndSecond)
+{
+    same_second_runs(/*betaChanges=*/1);
+}
+
+TEST_F(Copies, AConcurrentEditKeepsTheLaterObjectAndTellsWhichChangeHereWasReplaced)
+{
+    std::unique_ptr<WZDatabase> alpha = document("alpha", 1);
+    m_clock.advance(10);
+    std::unique_ptr<WZDatabase> beta = document("beta", 0);
+    ASSERT_TRUE(has_news(*beta));
+    ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+    const auto edit = [&](WZDatabase& db, const std::string& host) {
+        m_clock.advance(10);
+        as_host(host);
+        ASSERT_EQ(db.edit_object(1, false, -1), WZErrC_ok);
+        ASSERT_EQ(db.commit_object(1, "Edit"), WZErrC_ok);
+        ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+    };
+    const auto sync = [&](WZDatabase& db, const std::string& host) {
+        m_clock.advance(10);
+        as_host(host);
+        ASSERT_TRUE(has_news(db));
+        ASSERT_EQ(db.pull_all(/*allowReplace=*/false), WZErrC_ok);
+    };
+    // Both edit object 1 before seeing the other's edit; alpha's is later.
+    edit(*beta, "beta");
+    edit(*alpha, "alpha");
+    sync(*beta, "beta");
+    EXPECT_EQ(beta->get_object_by_id(1)->get_modify_time(), alpha->get_object_by_id(1)->get_modify_time());
+    EXPECT_EQ(beta->replaced_changes(), 1);
+    const std::string told = "Changes made here replaced by later changes of another device: object 1.";
+    EXPECT_NE(beta->get_merge_details().find(told), std::string::npos) << beta->get_merge_details();
+    sync(*alpha, "alpha");
+    EXPECT_EQ(alpha->replaced_changes(), 0) << "alpha's own edit is the later one";
+
+    // Alpha's next edit replaces a version beta had from alpha: no change
+    // of beta's is lost.
+    beta->clear_replaced_changes();
+    edit(*alpha, "alpha");
+    sync(*beta, "beta");
+    EXPECT_EQ(beta->replaced_changes(), 0);
+}
+
+TEST_F(Copies, ObjectsOfOlderDocumentsKeepTheirIdentityWithoutACreatingHost)
+{
+    // Made before the document had copies: no creating host is stored, and
+    // the text reads and writes as an older program's.
+    std::unique_ptr<WZDatabase> alpha = document("alpha", 1, /*withCopy=*/false);
+    EXPECT_EQ(alpha->get_object_by_id(1)->get_create_host(), "");
+    EXPECT_EQ(dbtest::text_of(*alpha).find("CH!"), std::string::npos);
+    WZExternalDB* added = nullptr;
+    ASSERT_EQ(alpha->add_external('l', C_File, /*mode=*/0, added), WZErrC_ok);
+    dbtest::add_objects(*alpha, 1);
+    EXPECT_EQ(alpha->get_object_by_id(2)->get_create_host(), "alpha");
+    ASSERT_EQ(alpha->save(true, false, false), WZErrC_ok);
+    const std::string text = wztest::read_file(alpha->get_filename());
+    EXPECT_EQ(count_of(text, "CH!alpha\n"), 1) << "only the new object names its host";
 }
 
 TEST_F(Copies, WithCopiesAFullWriteKeepsDeletionsOlderThanAWeek)

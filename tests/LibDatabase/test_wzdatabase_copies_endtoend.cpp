@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -61,7 +63,7 @@ protected:
         if (m_drive)
             args << "--web" << m_drive->base();
         args << QStringList{QString::fromStdString(home), QString::fromStdString(host), QString::fromStdString(m_share),
-                         QString::number(clock), QString::fromStdString(step)};
+                            QString::number(clock), QString::fromStdString(step)};
         if (!text.empty())
             args << QString::fromStdString(text);
         driver.start(WZTEST_COPIES_DRIVER, args);
@@ -77,6 +79,20 @@ protected:
             if (line.rfind("note: ", 0) == 0)
                 notes.insert(line.substr(6));
         return notes;
+    }
+
+    // The host's cloud log as its sessions wrote it.
+    std::string cloud_log(const std::string& host) const
+    {
+        std::string text;
+        QDirIterator files(QString::fromStdString(m_root + "/" + host), QStringList{"cloud.log"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                text += file.readAll().toStdString();
+        }
+        return text;
     }
 
     std::string m_root;
@@ -148,6 +164,27 @@ TEST_P(TwoHosts, ARunSavedByTheFinalAutosaveSurvivesTheOtherHostsLaterWrite)
     EXPECT_EQ(session("alpha", m_now + 240, "pull"), all);
     session("alpha", m_now + 300, "add", "run later");
     EXPECT_EQ(session("beta", m_now + 360, "pull").count("run final"), 1u);
+}
+
+TEST_P(TwoHosts, RunsMadeOnBothHostsInTheSameSecondAreOnBothAfterTwoSyncsEach)
+{
+    session("alpha", m_now, "add", "exercise 1");
+    session("beta", m_now + 60, "pull");
+    // In step, so both hand out the same next id, and both write in the
+    // same second: each one's write time is the other's last push time.
+    session("alpha", m_now + 120, "run", "run alpha");
+    session("beta", m_now + 120, "run", "run beta");
+    const Notes all{"exercise 1", "run alpha", "run beta"};
+    Notes onAlpha;
+    Notes onBeta;
+    for (long round = 1; round <= 2; ++round) {
+        onAlpha = session("alpha", m_now + 120 + 120 * round, "pull");
+        onBeta = session("beta", m_now + 180 + 120 * round, "pull");
+    }
+    EXPECT_EQ(onAlpha, all);
+    EXPECT_EQ(onBeta, all);
+    for (const std::string host : {"alpha", "beta"})
+        EXPECT_EQ(cloud_log(host).find("Another device also syncs as"), std::string::npos) << host;
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TwoHosts, ::testing::Values(Target::SharedFolder, Target::WebDrive),

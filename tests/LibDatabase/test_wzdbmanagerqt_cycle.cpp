@@ -4,6 +4,8 @@
 // that keeps going after failing cycles or runs one when a background
 // recalculation finished, and the notification items (notes, the first
 // script error).
+#include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
@@ -184,6 +186,63 @@ TEST_F(CycleTest, NotesBecomeItemsWithTheirFirstLineAndTheirIndex)
     EXPECT_EQ(notes[0]->get_message(), "Note: first line");
     EXPECT_EQ(notes[0]->get_object_id(), WZId(-1001, 0, -1));
     EXPECT_EQ(notes[1]->get_object_id(), WZId(-1001, 1, -1));
+}
+
+TEST_F(CycleTest, ChangesAMergeReplacedAreToldByOneItemUntilItIsOpened)
+{
+    const auto as_host = [](const std::string& host) {
+        wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, host);
+        WZLocalService::instance()->override_host(host);
+        WZLocalService::instance()->reset_files();
+    };
+    const auto edit_note = [&](WZDatabase& db) {
+        const int id = db.get_note_no(0)->get_id();
+        ASSERT_EQ(db.edit_object(id, false, -1), WZErrC_ok);
+        ASSERT_EQ(db.commit_object(id, "Edit"), WZErrC_ok);
+        ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok);
+    };
+    const auto items = [&] {
+        std::vector<std::string> texts;
+        const WZNotifyList& list = m_window->get_notify();
+        for (int i = 0; i < list.current().size(); ++i)
+            if (list.current()[i]->get_object_id() == WZId(-103, -1, -1))
+                texts.push_back(list.current()[i]->get_message());
+        return texts;
+    };
+    // This window's document (host beta) and alpha's copy of it share a note.
+    const std::string share = wztest::temp_dir();
+    ASSERT_EQ(WZLocalService::set_syncdir(share), WZErrC_ok);
+    as_host("beta");
+    m_db.add_note("shared");
+    WZExternalDB* added = nullptr;
+    ASSERT_EQ(m_db.add_external('l', "doc.zavozar", /*mode=*/0, added), WZErrC_ok);
+    ASSERT_EQ(m_db.save(true, false, false), WZErrC_ok);
+    const std::string alphaPath = docwin::fresh_doc();
+    wztest::write_file(alphaPath, wztest::read_file(share + "/beta@doc.zavozar"));
+    docwin::CountingDB alpha;
+    ASSERT_EQ(docwin::load(alpha, alphaPath), WZErrC_ok);
+    // Both edit the note; alpha's edit is the later one.
+    m_clock.advance(10);
+    edit_note(m_db);
+    m_clock.advance(10);
+    as_host("alpha");
+    edit_note(alpha);
+
+    as_host("beta");
+    m_db.has_ext_data();
+    idle();
+    poll_due();
+    EXPECT_EQ(m_db.replaced_changes(), 1);
+    EXPECT_EQ(items(), std::vector<std::string>{"1 change made here was replaced by a later change from another "
+                                                "device."});
+    m_clock.advance(10);
+    poll_due();
+    EXPECT_EQ(items().size(), 1u) << "listed until opened";
+    m_window->notify_triggered(WZId(-103, -1, -1));
+    EXPECT_TRUE(items().empty());
+    alpha.unload();
+    wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, "");
+    WZLocalService::instance()->override_host("");
 }
 
 TEST_F(CycleTest, TheScriptErrorItemNamesTheFirstFailingScriptInTheDatabasesOrder)

@@ -10,10 +10,13 @@
 // session starts once the drive's listing and downloads are done and ends
 // once its uploads are. Steps:
 //   add TEXT      adds a note and saves it with a push (an idle autosave);
+//   run TEXT      the same in a session whose last pull came before the
+//                 other host's latest write: no pull first;
 //   final TEXT    adds a note and saves it without a push (the final
 //                 autosave as the program is hidden), then ends;
 //   delete TEXT   deletes the note and saves it with a push;
-//   pull          pulls as the update cycle does, then saves if needed;
+//   pull          pulls as the update cycle does (WZDBManager::pull_step),
+//                 then saves if needed;
 //   unsaved TEXT  adds a note (journalled) and ends without saving, as a
 //                 session that was killed: the next one starts with it
 //                 unsaved;
@@ -30,6 +33,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDate/date/wzdateutils.h"
 #include "tests/common/programstore.h"
@@ -167,12 +171,15 @@ int run(int argc, char** argv)
             return fail("adding the copy", ret);
     }
     // Every session starts with the update cycle's pull.
-    look_for_news(db);
-    ret = WZ_CATCH_VALUE(db.pull_all(!db.needs_save()));
-    if (iswzwarn(ret))
-        return fail("pulling", ret);
+    WZDBManager cycle(db);
+    if (step != "run") {
+        look_for_news(db);
+        ret = WZ_CATCH_VALUE(cycle.pull_step());
+        if (iswzwarn(ret))
+            return fail("pulling", ret);
+    }
 
-    if (step == "add" || step == "final" || step == "unsaved") {
+    if (step == "add" || step == "run" || step == "final" || step == "unsaved") {
         ret = WZ_CATCH_VALUE(db.add_note(text));
         if (iswzwarn(ret))
             return fail("adding a note", ret);
