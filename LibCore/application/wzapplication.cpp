@@ -16,6 +16,7 @@
 #include "LibDate/date/wzlocale.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QSysInfo>
@@ -280,12 +281,22 @@ int WZApplication::release_to_int(const std::string& release)
 
 std::string WZApplication::get_executable_dir() const
 {
+    // A name without a folder was found on the search path (or none was
+    // given): the running program knows where it lies.
+    if (m_executable.find('/') == std::string::npos && QCoreApplication::instance() != nullptr)
+        return QCoreApplication::applicationDirPath().toUtf8().toStdString() + "/";
     return wz_dirname(m_executable);
 }
 
 std::string WZApplication::get_resources_dir() const
 {
-    return wz_clean_pathname(get_executable_dir() + "/../Resources", true);
+    // Beside the executable in a build folder (and in a copy of one), one
+    // level up in an installed bundle.
+    const std::string folder = get_executable_dir();
+    const std::string beside = wz_clean_pathname(folder + "/Resources", true);
+    if (QFileInfo(QString::fromStdString(beside)).isDir())
+        return beside;
+    return wz_clean_pathname(folder + "/../Resources", true);
 }
 
 std::string WZApplication::get_doc_dir() const

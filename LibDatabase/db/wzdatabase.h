@@ -120,6 +120,11 @@ public:
     // existing object, start an operation of their own: changes made before
     // them are journalled first as a step that cannot be undone.
     int complete_operation(const std::string& operation);
+    // Journals the changes made since the last journal write as a step that
+    // cannot be undone, so that an operation starting now records only its
+    // own changes (and a change that must stay, such as a finished practice
+    // run, is never taken back by an undo).
+    int journal_pending();
     int resolve_containers();
     // An edit of one object: the database's own id edits the database
     // record (its own scripts among its data), whose commit updates no
@@ -547,10 +552,6 @@ private:
     int write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
                     int fileVersion) const;
     int undo_redo(bool undo);
-    // Journals the changes made since the last journal write as a step that
-    // cannot be undone, so that an operation starting now records only its
-    // own changes.
-    int journal_pending();
     int set_aside_journal();
     // WZErrC_Intermediate naming the first intermediate file found: D.new and
     // D.old (with saveFiles), the journal and the undo index (without

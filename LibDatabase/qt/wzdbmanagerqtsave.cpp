@@ -68,8 +68,15 @@ int WZDBManagerQt::user_push()
 int WZDBManagerQt::user_save_as()
 {
     WZApplication* app = wzapplication();
-    const std::string folder = WZWindow::is_mobile() ? app->get_data_dir() : app->get_documents_dir();
-    const std::string name = m_db.is_loaded() ? wz_filename(m_db.get_filename()) : std::string();
+    // The chooser opens beside the document: that is where a copy under a
+    // new name is looked for. Without a document, in the usual folder.
+    const std::string current = m_db.is_loaded() ? m_db.get_filename() : std::string();
+    std::string folder = wz_is_absolute_path(current) ? wz_dirname(current) : std::string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty())
+        folder = WZWindow::is_mobile() ? app->get_data_dir() : app->get_documents_dir();
+    const std::string name = wz_filename(current);
     WZ_RETURN_ON_WARN(WZFileSelectQt::get_save_file("New File Name", folder + "/" + name, "*" + app->get_extension(),
                                                     WZWindow::is_mobile(), mkslot("1file_saveas_selected( string )"),
                                                     this));

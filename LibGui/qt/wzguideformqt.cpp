@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/help/wzhelp.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/textstr/wznumber.h"
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <ostream>
+#include <set>
 
 const std::string WZGuideFormQt::C_ParamHeader = "Guide.";
 const std::string WZGuideFormQt::C_ParamClose = "Close";
@@ -125,6 +127,18 @@ void WZGuideFormQt::increment_count(bool counting)
 
 int WZGuideFormQt::initialise(const std::string& page, bool closable)
 {
+    // A guide whose page cannot be found is no guide: an empty panel would
+    // only cover the window. It stays hidden, and the missing page is
+    // named once on the error output for whoever installed the program.
+    const std::string path = WZHelp::expand_section(page);
+    if (!wz_file_exists(path)) {
+        hide();
+        m_buttonBox->clear();
+        static std::set<std::string> reported;
+        if (reported.insert(path).second)
+            qWarning("The guide page %s was not found; the guide is not shown.", path.c_str());
+        return WZErrC_ok;
+    }
     const bool closed = is_shown(page);
     bool withButton = true;
     if (closed && closable) {

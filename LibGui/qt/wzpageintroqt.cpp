@@ -13,9 +13,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <ostream>
 
 WZDatabase* WZPageIntroQt::m_database = nullptr;
@@ -149,6 +149,17 @@ void WZPageIntroQt::setup_form()
     f.manualButton = add_button(f.frame, f.verticalLayout, "manualButton", "User Manual");
     f.closeButton = add_button(f.frame, f.verticalLayout, "closeButton", "Done");
     f.closeButton->setShortcut(QKeySequence("Esc"));
+    // The tip is part of the tour rather than a desktop tool tip: a tool tip
+    // goes at the release of the very press that asked for it, and it is
+    // not shown at all without a window manager. Presses pass through it to
+    // what lies below.
+    f.tipLabel = new QLabel(this);
+    f.tipLabel->setObjectName("tipLabel");
+    f.tipLabel->setStyleSheet("QLabel\n{\n  background: rgb(255,255,220);\n  color: black;\n  padding: 4px\n}");
+    f.tipLabel->setFrameShape(QFrame::Box);
+    f.tipLabel->setWordWrap(true);
+    f.tipLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    f.tipLabel->hide();
 }
 
 void WZPageIntroQt::dump(std::ostream& os, int indent) const
@@ -220,17 +231,32 @@ void WZPageIntroQt::next_widget()
 
 void WZPageIntroQt::on_nextButton_pressed()
 {
-    if (QToolTip::isVisible())
-        QToolTip::hideText();
+    m_form.tipLabel->hide();
     next_widget();
     if (m_current != nullptr && m_current->isVisible()) {
-        const QWidget* holder = m_current->parentWidget();
-        const QPoint corner = holder != nullptr ? holder->mapToGlobal(m_current->pos()) : m_current->pos();
-        const QRect area = parentWidget() != nullptr ? parentWidget()->geometry() : QRect();
-        QToolTip::showText(corner, m_current->toolTip(), m_current.data(), area, 100000);
+        show_tip();
         return;
     }
     close();
+}
+
+void WZPageIntroQt::show_tip()
+{
+    QLabel* tip = m_form.tipLabel;
+    tip->setText(m_current->toolTip());
+    const int tipWidth = std::max(120, std::min(360, width() - 8));
+    tip->setFixedWidth(tipWidth);
+    tip->setFixedHeight(tip->heightForWidth(tipWidth));
+    // Just below the widget's top-left corner, kept whole inside the tour;
+    // above the widget when there is no room below it.
+    const QPoint corner = m_current->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0));
+    const int below = corner.y() + std::min(m_current->height(), 24);
+    int y = below + tip->height() <= height() ? below : corner.y() - tip->height();
+    y = std::max(0, std::min(y, height() - tip->height()));
+    const int x = std::max(0, std::min(corner.x(), width() - tip->width()));
+    tip->move(x, y);
+    tip->show();
+    tip->raise();
 }
 
 void WZPageIntroQt::on_manualButton_pressed()

@@ -54,6 +54,8 @@ public:
         QPushButton* nextButton;
         QPushButton* manualButton;
         QPushButton* closeButton;
+        // The tip of the current widget, drawn on the tour beside it.
+        QLabel* tipLabel;
     };
 
     WZPageIntroQt(QWidget* parent, QWidget* page);
@@ -99,6 +101,8 @@ protected:
 private:
     void setup_form();
     void undo_redo(bool redo);
+    // Shows the current widget's tip beside it, inside the tour.
+    void show_tip();
 
     Form m_form;
     // Guarded: a widget (or the page) may go while the tour is open.

@@ -864,6 +864,15 @@ void WZTreeWidgetQt::keyPressEvent(QKeyEvent* e)
             item_clicked(item, 0);
         return;
     }
+    // Space ticks or unticks the current row, as in every checkable list,
+    // so that the ticks can be set from the keyboard alone.
+    if (e->key() == Qt::Key_Space && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_mode != C_ModeNone
+        && m_modeColumn >= 0) {
+        if (QTreeWidgetItem* item = currentItem()) {
+            tick_click(item);
+            return;
+        }
+    }
     if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && m_selectArrow)
         m_arrowPressed = true;
     QTreeWidget::keyPressEvent(e);

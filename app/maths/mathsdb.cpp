@@ -251,6 +251,10 @@ int MathsDB::delete_exercise(int exerciseId)
         }
         return WZErrC_ok;
     }
+    // A named deletion journals what is pending first as a step of its
+    // own; the planning must not become one.
+    if (is_loaded())
+        WZ_RETURN_ON_WARN(journal_planning());
     WZ_RETURN_ON_WARN(delete_object(exerciseId, operation));
     return WZErrC_ok;
 }
@@ -413,6 +417,39 @@ int MathsDB::start()
     Session* session = nullptr;
     WZ_RETURN_ON_WARN(add_session_now(session));
     WZ_RETURN_ON_WARN(update_session(*session));
+    // Journalled now: a save would otherwise journal it as a step that
+    // undo cannot pass.
+    WZ_RETURN_ON_WARN(journal_planning());
+    return WZErrC_ok;
+}
+
+int MathsDB::journal_planning()
+{
+    if (!is_loaded())
+        return WZErrC_ok;
+    WZ_RETURN_ON_WARN(complete_operation(std::string()));
+    return WZErrC_ok;
+}
+
+int MathsDB::journal_run()
+{
+    WZ_RETURN_ON_WARN(journal_pending());
+    return WZErrC_ok;
+}
+
+int MathsDB::undo_step(bool redo)
+{
+    if (redo ? !can_redo() : !can_undo())
+        return WZErrC_ok;
+    const Session* before = current_session();
+    const int sessionId = before != nullptr ? before->get_id() : -1;
+    WZ_RETURN_ON_WARN(journal_planning());
+    WZ_RETURN_ON_WARN(redo ? WZDatabase::redo() : WZDatabase::undo());
+    const Session* after = current_session();
+    if (after == nullptr || after->get_id() != sessionId)
+        WZ_RETURN_ON_WARN(start());
+    else
+        WZ_RETURN_ON_WARN(update());
     return WZErrC_ok;
 }
 
@@ -422,6 +459,7 @@ int MathsDB::update()
     if (session == nullptr)
         return WZErrC_ok;
     WZ_RETURN_ON_WARN(update_session(*session));
+    WZ_RETURN_ON_WARN(journal_planning());
     return WZErrC_ok;
 }
 
@@ -432,6 +470,7 @@ int MathsDB::recalculate(E_RecalcLevel)
     if (session == nullptr)
         WZ_RETURN_ON_WARN(add_session_now(session));
     WZ_RETURN_ON_WARN(update_session(*session));
+    WZ_RETURN_ON_WARN(journal_planning());
     return WZErrC_ok;
 }
 

@@ -85,6 +85,18 @@ public:
     int collate_incorrect(const Go& go);
     const WZPtrArray<Question>& get_incorrect() const;
 
+    // Journalling. The planning of the session (its start following the
+    // clock, its planned runs, the session a load or Finished starts) is no
+    // step of the user's: it goes into the journal with the newest step
+    // rather than as a step of its own, which undo could not pass.
+    int journal_planning();
+    // A finished or closed practice run: journalled at once as a step that
+    // cannot be undone, so that neither a kill nor an undo loses it.
+    int journal_run();
+    // Undoes (redo false) or redoes the newest user step, then plans the
+    // session again: a session that went with the step is started afresh.
+    int undo_step(bool redo);
+
     // Reward pictures.
     const std::string& get_imagedir() const;
     void set_imagedir(const std::string& path);

@@ -244,6 +244,9 @@ int ExerciseEditQt::update_display()
     WZ_RETURN_ON_WARN(load_combo(sequenceCombo, Exercise::get_sequences(), m_exercise.get_sequence()));
     if (uses_tables(m_exercise.get_type())) {
         timesTablesList->show();
+        // The refill makes new rows: the keyboard's place in the list is
+        // kept, so that Space after Space ticks the same row.
+        const int current = timesTablesList->indexOfTopLevelItem(timesTablesList->currentItem());
         timesTablesList->start_refill();
         std::vector<int> ticked;
         // Division by 0 is no question: its list starts at 1.
@@ -255,6 +258,8 @@ int ExerciseEditQt::update_display()
         }
         timesTablesList->set_selected(ticked);
         WZ_RETURN_ON_WARN(timesTablesList->complete_refill());
+        if (QTreeWidgetItem* row = timesTablesList->topLevelItem(current))
+            timesTablesList->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
     } else {
         timesTablesList->hide();
     }

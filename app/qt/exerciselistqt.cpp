@@ -85,7 +85,12 @@ void ExerciseListQt::setup_form()
     exerciseList->setItemsExpandable(false);
     exerciseList->setAllColumnsShowFocus(true);
     exerciseList->setExpandsOnDoubleClick(false);
-    exerciseList->header()->setStretchLastSection(true);
+    // The schedule boxes keep their width and the names take the rest, so
+    // that the Schedule column is always in view, also with no exercises.
+    exerciseList->header()->setStretchLastSection(false);
+    exerciseList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    exerciseList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    exerciseList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalLayout->addWidget(exerciseList);
     reminderList = new WZTreeWidgetQt(frame);
     reminderList->setObjectName("reminderList");
@@ -166,9 +171,11 @@ std::ostream& operator<<(std::ostream& os, const ExerciseListQt& list)
 void ExerciseListQt::show_guide(bool show)
 {
     guideForm->setProperty("page", show ? C_GuidePage : "");
+    // Shown by the guide itself, which stays hidden without its page.
     if (show)
         wzhandle_error(WZ_CATCH_VALUE(guideForm->initialise(C_GuidePage, false)), 2);
-    guideForm->setVisible(show);
+    else
+        guideForm->hide();
 }
 
 std::string ExerciseListQt::reminder_text(int index, const std::string& format) const
@@ -184,7 +191,6 @@ int ExerciseListQt::update_display()
     WZ_RETURN_ON_WARN(m_db->update());
 
     exerciseList->start_refill();
-    int widest = 0;
     for (int i = 0; i < m_db->get_nexercises(); ++i) {
         const Exercise* exercise = m_db->get_exercise_no(i);
         if (exercise == nullptr || !exercise->get_active())
@@ -196,10 +202,9 @@ int ExerciseListQt::update_display()
         box->setProperty("ID", exercise->get_id());
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ExerciseListQt::schedule_changed);
         exerciseList->setItemWidget(item, 1, box);
-        widest = std::max(widest, box->sizeHint().width());
     }
-    exerciseList->setColumnWidth(0, exerciseList->width() - widest - 5);
     WZ_RETURN_ON_WARN(exerciseList->complete_refill());
+    exerciseList->resizeColumnToContents(1);
 
     reminderList->start_refill();
     const int reminders = static_cast<int>(m_db->get_reminders().size());
@@ -210,9 +215,9 @@ int ExerciseListQt::update_display()
     return WZErrC_ok;
 }
 
-void ExerciseListQt::journal_and_refresh()
+void ExerciseListQt::journal_and_refresh(const std::string& operation)
 {
-    if (wzhandle_error(WZ_CATCH_VALUE(m_db->complete_operation("")), 2) >= 2)
+    if (wzhandle_error(WZ_CATCH_VALUE(m_db->complete_operation(operation)), 2) >= 2)
         return;
     wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
 }
@@ -273,7 +278,7 @@ void ExerciseListQt::schedule_changed(int index)
     if (exercise == nullptr)
         return;
     exercise->set_schedule(box->itemData(index).toInt());
-    wzhandle_error(WZ_CATCH_VALUE(m_db->complete_operation("")), 2);
+    wzhandle_error(WZ_CATCH_VALUE(m_db->complete_operation("Change schedule")), 2);
 }
 
 void ExerciseListQt::delete_pressed()
@@ -300,8 +305,6 @@ void ExerciseListQt::confirm_delete(std::string option, WZId id)
     if (option == WZMessageBox::C_Yes) {
         if (wzhandle_error(WZ_CATCH_VALUE(m_db->delete_exercise(id.m_id)), 2) >= 2)
             return;
-        if (wzhandle_error(WZ_CATCH_VALUE(m_db->complete_operation("")), 2) >= 2)
-            return;
     }
     wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
 }
@@ -311,7 +314,7 @@ void ExerciseListQt::confirm_delete_reminder(std::string option, WZId id)
     if (option == WZMessageBox::C_Yes && id.m_id >= 0 && id.m_id < static_cast<int>(m_db->get_reminders().size())) {
         std::vector<WZDuration>& reminders = m_db->edit_reminders();
         reminders.erase(reminders.begin() + id.m_id);
-        journal_and_refresh();
+        journal_and_refresh("Delete reminder");
         return;
     }
     wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
@@ -320,7 +323,7 @@ void ExerciseListQt::confirm_delete_reminder(std::string option, WZId id)
 void ExerciseListQt::close_pressed()
 {
     WZ_CATCH_VALUE(m_db->update());
-    wzhandle_error(WZ_CATCH_VALUE(m_db->complete_operation("")), 2);
+    wzhandle_error(WZ_CATCH_VALUE(m_db->journal_planning()), 2);
     dialog_done(WZErrC_ok, false);
 }
 
@@ -351,17 +354,21 @@ void ExerciseListQt::confirm_reminder()
     const WZDuration time = reminderField->get_duration();
     std::vector<WZDuration>& reminders = m_db->edit_reminders();
     const bool existing = m_editReminder >= 0 && m_editReminder < static_cast<int>(reminders.size());
+    const char* operation = "Change reminder";
     if (time >= WZDuration(0) && time < WZDuration(WZDate::C_DaySecs)) {
         if (existing)
             reminders[m_editReminder] = time;
         else if (m_editReminder == -1)
             reminders.push_back(time);
+        if (!existing)
+            operation = "Add reminder";
     } else if (existing) {
         reminders.erase(reminders.begin() + m_editReminder);
+        operation = "Delete reminder";
     }
     std::stable_sort(reminders.begin(), reminders.end());
     reminderGroup->hide();
-    journal_and_refresh();
+    journal_and_refresh(operation);
 }
 
 void ExerciseListQt::cancel_reminder()

@@ -81,9 +81,9 @@ private:
     void setup_form();
     // Shows the guide page while the database has no exercise.
     void show_guide(bool show);
-    // Journals the change just made as a step that cannot be undone, then
-    // refreshes; errors end here.
-    void journal_and_refresh();
+    // Journals the change just made as the named step that undo takes
+    // back, then refreshes; errors end here.
+    void journal_and_refresh(const std::string& operation);
     // Opens the editor on an exercise (-1: a new one); refreshes after
     // unless the opening failed or `refresh` is false.
     void open_editor(int exerciseId, bool refresh);

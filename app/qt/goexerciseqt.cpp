@@ -400,7 +400,8 @@ int GoExerciseQt::display_stats()
         const double y = bottom - v / max * (bottom - top);
         scene.addLine(left, y, right, y);
         QGraphicsSimpleTextItem* label = scene.addSimpleText(QString::number(static_cast<int>(v)));
-        label->setPos(left - label->boundingRect().width() - 5, y);
+        // Beside its grid line, centred on it.
+        label->setPos(left - label->boundingRect().width() - 5, y - label->boundingRect().height() / 2);
     }
     QPen curve(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     QPointF previous;
@@ -414,7 +415,16 @@ int GoExerciseQt::display_stats()
             bool& labelled = isMax ? maxLabelled : minLabelled;
             if (!labelled && times[i] == (isMax ? max : min)) {
                 labelled = true;
-                scene.addSimpleText(QString::fromStdString(format_g("%.1f seconds", times[i])))->setPos(point);
+                // The longest time's label stands above its point, clear of
+                // the top of the frame; the shortest's below its point. Both
+                // stay inside the graph.
+                QGraphicsSimpleTextItem* label = scene.addSimpleText(
+                    QString::fromStdString(format_g("%.1f seconds", times[i])));
+                const QRectF box = label->boundingRect();
+                const double x = std::max(0.0, std::min(point.x() + 3, w - box.width()));
+                double y = isMax ? point.y() - box.height() - 3 : point.y() + 3;
+                y = std::max(0.0, std::min(y, h - box.height()));
+                label->setPos(x, y);
             }
         }
     }
@@ -515,7 +525,11 @@ void GoExerciseQt::do_refresh()
 
 int GoExerciseQt::journal()
 {
-    return impl->m_db->complete_operation("");
+    // A finished run is kept whatever is undone later; an unfinished one
+    // leaves only planning, which goes with the newest step.
+    if (impl->m_go->is_complete())
+        return WZ_PASS_ON(impl->m_db->journal_run());
+    return WZ_PASS_ON(impl->m_db->journal_planning());
 }
 
 void GoExerciseQt::close_pressed()

@@ -90,8 +90,8 @@ protected:
 
 private:
     void setup_form();
-    // The changes so far become a journalled step that cannot be undone,
-    // so that a kill loses no finished or closed run.
+    // Journals the changes so far at once, so that a kill loses no finished
+    // or closed run; a finished run is a step that cannot be undone.
     int journal();
     // Gives the focus to the field of the first open question from `from`
     // on, wrapping; false when every question is complete.

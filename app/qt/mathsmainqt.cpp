@@ -53,6 +53,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <cstdio>
 #include <ostream>
@@ -84,6 +85,39 @@ std::string status_text(int remaining)
     return text;
 }
 
+// Calls its function after each event that can change the size of a widget
+// it watches.
+class SizeWatch : public QObject
+{
+public:
+    SizeWatch(QObject* parent, std::function<void()> changed)
+        : QObject(parent)
+        , m_changed(std::move(changed))
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::LayoutRequest:
+            m_changed();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
 } // namespace
 
 struct MathsMainQt::Impl
@@ -100,7 +134,9 @@ struct MathsMainQt::Impl
     QGraphicsView* m_imageView = nullptr;
     WZButtonQt* m_finishedButton = nullptr;
     int m_listHeight = 0;
-    bool m_fitPending = false; // a fit of the picture is queued
+    bool m_fitPending = false;      // a fit of the picture is queued
+    QObject* m_listWatch = nullptr; // sees the events that change the list's size
+    bool m_sizePending = false;     // a sizing of the session list is queued
     // Pictures already reported as unreadable: the window asks for the
     // current picture at every refresh, and one notice is enough.
     std::set<std::string> m_unreadable;
@@ -120,6 +156,7 @@ MathsMainQt::~MathsMainQt()
     if (impl->m_imageView != nullptr)
         impl->m_imageView->viewport()->removeEventFilter(this);
     m_scrollAreaWidgetContents->removeEventFilter(this);
+    delete impl->m_listWatch;
 }
 
 QAction* MathsMainQt::add_action(QMenu* menu, const char* name, const char* text, const char* shortcut,
@@ -196,6 +233,8 @@ void MathsMainQt::build_form()
     m_sessionTree->header()->setDefaultSectionSize(40);
     m_sessionTree->header()->setStretchLastSection(false);
     m_sessionTree->setToolTip("This is the list of maths exercises, and the exercise results.");
+    // The list is sized to hold every column: it never scrolls sideways.
+    m_sessionTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sessionLayout->addWidget(m_sessionTree);
     sessionLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     sessionLayout->setStretch(1, 1);
@@ -251,8 +290,9 @@ void MathsMainQt::build_form()
     add_action(m_menuFile, "actionQuit", "&Quit", "Ctrl+Q", &MathsMainQt::quit_selected);
     QMenu* menuEdit = bar->addMenu("&Edit");
     menuEdit->setObjectName("menuEdit");
-    add_action(menuEdit, "actionUndo", "&Undo", "Ctrl+Z", &MathsMainQt::undo_selected);
-    add_action(menuEdit, "actionRedo", "&Redo", "Ctrl+Y", &MathsMainQt::redo_selected);
+    m_actionUndo = add_action(menuEdit, "actionUndo", "&Undo", "Ctrl+Z", &MathsMainQt::undo_selected);
+    m_actionRedo = add_action(menuEdit, "actionRedo", "&Redo", "Ctrl+Y", &MathsMainQt::redo_selected);
+    connect(menuEdit, &QMenu::aboutToShow, this, &MathsMainQt::update_undo_entries);
     QMenu* menuView = bar->addMenu("View");
     menuView->setObjectName("menuView");
     add_action(menuView, "actionZoomIn", "Zoom In", "=", &MathsMainQt::zoom_in);
@@ -291,6 +331,23 @@ void MathsMainQt::set_defaults(bool withBase)
     view->lower();
     view->viewport()->installEventFilter(this);
     m_scrollAreaWidgetContents->installEventFilter(this);
+    // The list's sizes are only known once it is polished and laid out
+    // (its fonts, its style, the Go buttons); each change of these sizes it
+    // again afterwards.
+    impl->m_listWatch = new SizeWatch(m_sessionTree, [this] {
+        if (impl->m_sizePending)
+            return;
+        impl->m_sizePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                impl->m_sizePending = false;
+                handle_resize();
+            },
+            Qt::QueuedConnection);
+    });
+    m_sessionTree->installEventFilter(impl->m_listWatch);
+    m_sessionTree->header()->installEventFilter(impl->m_listWatch);
     impl->m_imageView = view;
     impl->m_listHeight = 0;
 
@@ -393,8 +450,8 @@ int MathsMainQt::update_display()
     WZ_RETURN_ON_WARN(WZDBManagerQt::update_display());
     const Session* session = impl->m_db.current_session();
     if (session != nullptr && session->get_ngos() == 0) {
+        // Shown by the guide itself, which stays hidden without its page.
         WZ_PASS_ON(m_guideForm->initialise("maths_welcome.html", false));
-        m_guideForm->show();
     } else {
         m_guideForm->hide();
     }
@@ -402,6 +459,7 @@ int MathsMainQt::update_display()
     impl->m_finishedButton->setVisible(finished);
     m_mButtonBox->setVisible(finished);
     setWindowTitle(QString::fromStdString(wzapplication()->get_application()));
+    update_undo_entries();
     WZ_RETURN_ON_WARN(display_session());
     return WZErrC_ok;
 }
@@ -457,13 +515,15 @@ int MathsMainQt::display_session()
 void MathsMainQt::handle_resize()
 {
     QTreeWidget* tree = m_sessionTree;
+    // Measured as the list draws: its fonts and style sheet are applied at
+    // polish, which a refresh made before the first show would miss.
+    tree->ensurePolished();
+    QHeaderView* header = tree->header();
+    header->ensurePolished();
     for (int column = 0; column < 4; ++column)
         tree->resizeColumnToContents(column);
-    // Measured on the list as it draws, with its real fonts and style, so
-    // this holds after show too: the header, each row (the Go buttons may
-    // make rows taller than their text), then the frame around both.
-    const QHeaderView* header = tree->header();
-    // The tree gives its header the header's size hint.
+    // The header, each row (the Go buttons make rows taller than their
+    // text), then the frame around both.
     int rows = header->isHidden() ? 0 : header->sizeHint().height();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         rows += std::max(tree->visualItemRect(tree->topLevelItem(i)).height(), tree->sizeHintForRow(i));
@@ -473,7 +533,7 @@ void MathsMainQt::handle_resize()
     tree->setMaximumHeight(impl->m_listHeight + frame);
     int width = frame;
     for (int column = 0; column < 4; ++column)
-        width += tree->columnWidth(column);
+        width += std::max(tree->columnWidth(column), header->sectionSizeHint(column));
     // Past the limit the rows scroll: room for the bar, so that no
     // column goes under it.
     if (rows > impl->m_listHeight)
@@ -607,7 +667,7 @@ void MathsMainQt::go_exercise()
 bool MathsMainQt::pull_allowed() const
 {
     return findChild<GoExerciseQt*>() == nullptr && findChild<ExerciseListQt*>() == nullptr
-        && findChild<ExerciseEditQt*>() == nullptr;
+           && findChild<ExerciseEditQt*>() == nullptr;
 }
 
 int MathsMainQt::start_exercise(int goId)
@@ -784,12 +844,24 @@ void MathsMainQt::quit_selected()
 
 void MathsMainQt::undo_selected()
 {
-    refresh_after(WZ_CATCH_VALUE(impl->m_db.undo()));
+    refresh_after(WZ_CATCH_VALUE(impl->m_db.undo_step(false)));
 }
 
 void MathsMainQt::redo_selected()
 {
-    refresh_after(WZ_CATCH_VALUE(impl->m_db.redo()));
+    refresh_after(WZ_CATCH_VALUE(impl->m_db.undo_step(true)));
+}
+
+void MathsMainQt::update_undo_entries()
+{
+    const MathsDB& db = impl->m_db;
+    const bool loaded = db.is_loaded();
+    const bool canUndo = loaded && db.can_undo();
+    const bool canRedo = loaded && db.can_redo();
+    m_actionUndo->setEnabled(canUndo);
+    m_actionRedo->setEnabled(canRedo);
+    m_actionUndo->setText(QString::fromStdString(canUndo ? "&Undo " + db.get_undo_operation() : "&Undo"));
+    m_actionRedo->setText(QString::fromStdString(canRedo ? "&Redo " + db.get_redo_operation() : "&Redo"));
 }
 
 void MathsMainQt::about_selected()

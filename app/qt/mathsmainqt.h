@@ -112,6 +112,9 @@ private:
                         void (MathsMainQt::*slot)());
     // Runs the refresh after a menu action that changed the document.
     void refresh_after(int value);
+    // Names the steps that Undo and Redo would take back or bring back, and
+    // disables an entry with nothing it can do.
+    void update_undo_entries();
     void fit_picture();
     void place_picture();
 
@@ -131,6 +134,8 @@ private:
     QMenu* m_menuRecent = nullptr;
     QMenu* m_menuTools = nullptr;
     QMenu* m_menuHelp = nullptr;
+    QAction* m_actionUndo = nullptr;
+    QAction* m_actionRedo = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& os, const MathsMainQt& window);

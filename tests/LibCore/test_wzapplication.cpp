@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 namespace {
 
 // A parameter store on a fresh configuration file, and an application
@@ -138,4 +140,32 @@ TEST_F(StatusFixture, DelayedLinesShowOnceDue)
     app.pop_status("A", true);
     EXPECT_EQ(app.get_foreground().size(), 1);
     EXPECT_EQ(app.status_percentage("X", true), 100);
+}
+
+// The manual and the other resources lie in "Resources" beside the
+// executable (a build folder, or a copy of it moved anywhere), or one
+// level up (an installed bundle); beside wins.
+TEST(WZApplicationFolders, ResourcesBesideTheExecutableElseOneLevelUp)
+{
+    wzapplication();
+    const std::string root = wztest::temp_dir() + "/folders";
+    std::string beside = root + "/build/WazeloMaths";
+    std::string bundled = root + "/bundle/bin/WazeloMaths";
+    for (const char* folder : {"/build/Resources/Doc", "/bundle/Resources/Doc", "/bundle/bin"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + folder)));
+    wztest::write_file(root + "/bundle/bin/Resources", "a file, not the folder");
+    const struct
+    {
+        std::string* executable;
+        std::string docs;
+    } cases[] = {
+        {&beside, root + "/build/Resources/Doc/"},
+        {&bundled, root + "/bundle/Resources/Doc/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.executable);
+        char* argv[] = {&(*c.executable)[0], nullptr};
+        const WZApplication app(1, argv, "", "", "", "", "", "", "", "", "", "", "", "", "", "", "");
+        EXPECT_EQ(c.docs, app.get_doc_dir());
+    }
 }

@@ -40,10 +40,12 @@ protected:
         return guide;
     }
     // Each test counts its own page, so stored values never meet.
-    static std::string fresh_page(const char* stem)
+    std::string fresh_page(const char* stem)
     {
         static int n = 0;
-        return std::string(stem) + std::to_string(++n) + ".html";
+        const std::string page = std::string(stem) + std::to_string(++n) + ".html";
+        m_manual.write_page(page, guitest::page("Counted", "<p>A closable guide.</p>"));
+        return page;
     }
     static std::string stored(const std::string& page)
     {
@@ -172,4 +174,31 @@ TEST_F(GuideForm, AnExtraButtonClosesTheGuideAndCallsItsReceiver)
     std::ostringstream out;
     out << *guide;
     EXPECT_NE(out.str().find("extra"), std::string::npos);
+}
+
+// A page that is not there: no empty panel over the window, one line on the
+// error output however often the window asks.
+TEST_F(GuideForm, AMissingPageHidesTheGuideAndIsReportedOnce)
+{
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings.push_back(text.toStdString());
+        });
+    for (bool closable : {false, true, false}) {
+        WZGuideFormQt* guide = new_guide();
+        EXPECT_EQ(guide->initialise("not_shipped.html", closable), WZErrC_ok);
+        EXPECT_FALSE(shows(*guide));
+    }
+    qInstallMessageHandler(old);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(m_manual.doc_dir() + "not_shipped.html"), std::string::npos) << warnings[0];
+
+    // The page arriving later shows as usual.
+    m_manual.write_page("not_shipped.html", guitest::page("Late", "<p>Here now.</p>"));
+    WZGuideFormQt* guide = new_guide();
+    EXPECT_EQ(guide->initialise("not_shipped.html", false), WZErrC_ok);
+    EXPECT_TRUE(shows(*guide));
 }

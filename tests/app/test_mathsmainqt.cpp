@@ -7,11 +7,26 @@
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzbuttonqt.h"
 #include "LibGui/qt/wzguideformqt.h"
+#include "LibGui/qt/wzfileselectqt.h"
+#include "LibGui/qt/wzpageintroqt.h"
+#include "LibGui/qt/wzselectlistqt.h"
+#include "app/qt/exerciseeditqt.h"
+#include "app/qt/exerciselistqt.h"
+#include "app/qt/goexerciseqt.h"
 #include "app/qt/mathsmainqt.h"
 #include "tests/LibGui/notifyfixture.h"
 #include "tests/app/mathswindowfixture.h"
 
 #include <QAction>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QApplication>
+#include <QLineEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QHeaderView>
@@ -259,8 +274,8 @@ TEST_F(MathsMainFixture, ThePictureCoversTheAreaBehindTheListAgainWhenTheWindowC
         const QRect shown = view->mapFromScene(items.front()->sceneBoundingRect()).boundingRect();
         const QRect area = view->viewport()->rect();
         // Covered, and cut off along one side only.
-        EXPECT_TRUE(shown.adjusted(-2, -2, 2, 2).contains(area)) << shown.x() << "," << shown.y() << " "
-                                                                  << shown.width() << "x" << shown.height();
+        EXPECT_TRUE(shown.adjusted(-2, -2, 2, 2).contains(area))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
         EXPECT_TRUE(std::abs(shown.width() - area.width()) <= 3 || std::abs(shown.height() - area.height()) <= 3);
     }
 }
@@ -466,3 +481,467 @@ TEST_F(MathsMainFixture, SelectingANotificationStartsANewSessionOnlyWhenFinished
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The window as a parent and a child meet it: driven by keys and clicks only.
+
+namespace {
+
+class MathsUserFixture : public MathsMainFixture
+{
+protected:
+    void SetUp() override
+    {
+        MathsMainFixture::SetUp();
+        QApplication::setActiveWindow(window.get());
+    }
+
+    WZWidgetMgrQt* manager() const { return window->findChild<WZWidgetMgrQt*>("centralwidget"); }
+
+    // Lets slides, deferred deletions and queued refreshes run.
+    void settle()
+    {
+        mathswindow::settle(*manager());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // The strip button of the panel whose tool tip starts with the text.
+    static WZButtonQt* button_with_tip(QWidget* panel, const char* tip)
+    {
+        for (WZButtonQt* button : panel->findChildren<WZButtonQt*>())
+            if (button->toolTip().startsWith(tip) && button->isVisible())
+                return button;
+        ADD_FAILURE() << "no button " << tip;
+        return nullptr;
+    }
+
+    // Opens a menu of the menu bar with Alt and its letter, then presses
+    // the keys in it.
+    void menu_keys(Qt::Key menu, std::initializer_list<Qt::Key> keys)
+    {
+        QTest::keyClick(window.get(), menu, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(nullptr, popup) << "the menu opened";
+        for (Qt::Key key : keys)
+            QTest::keyClick(popup, key);
+        settle();
+    }
+
+    // Tab until the focus is on a widget that the test accepts.
+    template <class Accept>
+    QWidget* tab_to(Accept accept, int most = 40)
+    {
+        for (int i = 0; i < most; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus != nullptr && accept(focus))
+                return focus;
+            QTest::keyClick(focus != nullptr ? focus : window.get(), Qt::Key_Tab);
+        }
+        ADD_FAILURE() << "Tab did not reach the widget";
+        return nullptr;
+    }
+
+    // A button's shortcut: Qt clicks the button a moment after the key.
+    template <class Done>
+    void shortcut(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers, Done done)
+    {
+        QTest::keyClick(target, key, modifiers);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done(); }, 5000)) << "the shortcut's button ran";
+        settle();
+    }
+
+    template <class T>
+    T* last_dialog() const
+    {
+        return dynamic_cast<T*>(manager()->get_last_dialog());
+    }
+
+    std::vector<std::string> active_exercises() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < db->get_nexercises(); ++i)
+            if (const Exercise* e = db->get_exercise_no(i); e != nullptr && e->get_active())
+                names.push_back(e->get_name());
+        return names;
+    }
+
+    // Ticks the table in the open editor with arrows and Space, then
+    // stores the exercise with Ctrl+Return.
+    void add_exercise_by_keys(ExerciseListQt& list, int table)
+    {
+        shortcut(list.exerciseList, Qt::Key_I, Qt::ControlModifier,
+                 [&] { return last_dialog<ExerciseEditQt>() != nullptr; });
+        ExerciseEditQt* editor = last_dialog<ExerciseEditQt>();
+        ASSERT_NE(nullptr, editor);
+        WZSelectListQt* tables = editor->timesTablesList;
+        tables->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tables, Qt::Key_Home);
+        for (int row = 0; row < table; ++row)
+            QTest::keyClick(tables, Qt::Key_Down);
+        ASSERT_EQ(table, tables->indexOfTopLevelItem(tables->currentItem()));
+        QTest::keyClick(tables, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QPointer<ExerciseEditQt> open(editor);
+        shortcut(tables, Qt::Key_Return, Qt::ControlModifier, [&] { return open.isNull() || !open->isVisible(); });
+    }
+
+    // Answers every question of the open run by typing, then closes it.
+    void practise_open_run()
+    {
+        GoExerciseQt* run = last_dialog<GoExerciseQt>();
+        ASSERT_NE(nullptr, run);
+        const Go* go = nullptr;
+        const Session* session = db->current_session();
+        for (int i = 0; session != nullptr && i < session->get_ngos(); ++i)
+            if (const Go* candidate = db->get_go_id(session->get_go_no(i));
+                candidate != nullptr && candidate->is_active())
+                go = candidate;
+        ASSERT_NE(nullptr, go) << "the open run";
+        for (int row = 0; row < run->questionList->topLevelItemCount(); ++row) {
+            auto* field = qobject_cast<QLineEdit*>(
+                run->questionList->itemWidget(run->questionList->topLevelItem(row), 2));
+            ASSERT_NE(nullptr, field);
+            field->setFocus();
+            QTest::keyClicks(field, QString::number(go->get_question_no(row)->get_solution()));
+            clock.advance(1);
+        }
+        expect_graph_labels_clear(*run);
+        QPointer<GoExerciseQt> open(run);
+        shortcut(QApplication::focusWidget(), Qt::Key_Escape, Qt::NoModifier,
+                 [&] { return open.isNull() || !open->isVisible(); });
+        EXPECT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "the run closed";
+    }
+
+    // No label of the finished run's graph lies across the top of its frame.
+    static void expect_graph_labels_clear(GoExerciseQt& run)
+    {
+        QRectF frame;
+        for (QGraphicsItem* item : run.graph_scene().items())
+            if (auto* rect = qgraphicsitem_cast<QGraphicsRectItem*>(item);
+                rect != nullptr && rect->brush().style() == Qt::NoBrush)
+                frame = rect->rect();
+        if (frame.isNull())
+            return; // no graph before a second run
+        const QRectF topEdge(frame.left(), frame.top() - 0.5, frame.width(), 1);
+        for (QGraphicsItem* item : run.graph_scene().items())
+            if (auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item))
+                EXPECT_FALSE(text->sceneBoundingRect().intersects(topEdge)) << text->text().toStdString();
+    }
+
+    // Esc closes the exercise list.
+    void close_list()
+    {
+        QPointer<ExerciseListQt> open(last_dialog<ExerciseListQt>());
+        ASSERT_FALSE(open.isNull());
+        shortcut(open->exerciseList, Qt::Key_Escape, Qt::NoModifier,
+                 [&] { return open.isNull() || !open->isVisible(); });
+        ASSERT_EQ(nullptr, last_dialog<ExerciseListQt>());
+    }
+
+    // Every row up to the list's limit shown, every column and header text
+    // whole, no horizontal bar.
+    void expect_list_whole(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        QTreeWidget* tree = window->get_session_tree();
+        const QHeaderView* header = tree->header();
+        EXPECT_FALSE(tree->horizontalScrollBar()->isVisible()) << "no horizontal bar";
+        int columns = 0;
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "header " << column << " whole";
+            columns += tree->columnWidth(column);
+        }
+        EXPECT_GE(tree->viewport()->width(), columns) << "every column whole";
+        int rows = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            rows += std::max(tree->visualItemRect(tree->topLevelItem(i)).height(), tree->sizeHintForRow(i));
+        if (header->height() + rows <= 500) {
+            EXPECT_FALSE(tree->verticalScrollBar()->isVisible()) << "no vertical bar";
+            EXPECT_GE(tree->viewport()->height(), rows) << "every row whole";
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(MathsUserFixture, TheSessionListStaysWholeAfterEveryEventThatChangesIt)
+{
+    add_tables({7});
+    add_tables({3, 4});
+    add_tables({2, 5, 10});
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    expect_list_whole("after the first refresh");
+
+    // A run closes, twice for one exercise.
+    for (int round = 0; round < 2; ++round) {
+        QTreeWidget* tree = window->get_session_tree();
+        auto* go = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(0), 0));
+        ASSERT_NE(nullptr, go);
+        QTest::mouseClick(go, Qt::LeftButton);
+        settle();
+        practise_open_run();
+        expect_list_whole("after run " + std::to_string(round + 1) + " closed");
+    }
+    ASSERT_EQ(4, window->get_session_tree()->topLevelItemCount());
+
+    // The exercise list opens beside the list, then closes.
+    QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+    settle();
+    ASSERT_NE(nullptr, last_dialog<ExerciseListQt>());
+    expect_list_whole("with the exercise list open");
+    close_list();
+    expect_list_whole("after the exercise list closed");
+
+    // The window changes size, larger and smaller.
+    for (const QSize size : {QSize(1200, 900), QSize(640, 480), QSize(900, 700)}) {
+        window->resize(size);
+        settle();
+        expect_list_whole("at " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    }
+
+    // The picture changes.
+    std::string picture;
+    ASSERT_EQ(WZErrC_ok, db->next_image(picture));
+    ASSERT_EQ(WZErrC_ok, window->display_image(picture));
+    settle();
+    expect_list_whole("after the picture changed");
+
+    // The list gets the focus by Tab.
+    tab_to([&](QWidget* w) { return w == window->get_session_tree() || window->get_session_tree()->isAncestorOf(w); });
+    settle();
+    expect_list_whole("with the focus in the list");
+}
+
+TEST_F(MathsUserFixture, TheListStaysWholeWithTheFocusOnADocumentOfManyRuns)
+{
+    const int sevens = add_tables({7});
+    add_tables({3});
+    // 600 earlier runs of one exercise, in earlier sessions.
+    for (int i = 0; i < 600; ++i) {
+        int id = -1;
+        if (i % 50 == 0)
+            ASSERT_EQ(WZErrC_ok, db->start());
+        ASSERT_EQ(WZErrC_ok, db->add_go(sevens, id));
+    }
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    expect_list_whole("after the refresh");
+    tab_to([&](QWidget* w) { return w == window->get_session_tree() || window->get_session_tree()->isAncestorOf(w); });
+    settle();
+    expect_list_whole("with the focus in the list");
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    expect_list_whole("refreshed with the focus in the list");
+}
+
+// Space ticks a table; the whole exercise is made, stored and started from
+// the keyboard.
+TEST_F(MathsUserFixture, ATimesTableExerciseIsMadeSavedAndStartedFromTheKeyboard)
+{
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    menu_keys(Qt::Key_T, {Qt::Key_Down, Qt::Key_Return});
+    ExerciseListQt* list = last_dialog<ExerciseListQt>();
+    ASSERT_NE(nullptr, list) << "Tools > Set Exercises opened the list";
+
+    // The empty list keeps its Schedule column in view, without a bar.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "empty" : "one exercise");
+        QTreeWidget* exercises = list->exerciseList;
+        EXPECT_FALSE(exercises->horizontalScrollBar()->isVisible());
+        EXPECT_LE(exercises->header()->sectionViewportPosition(1) + exercises->header()->sectionSize(1),
+                  exercises->viewport()->width());
+        if (pass == 0)
+            add_exercise_by_keys(*list, 7);
+    }
+    EXPECT_EQ(std::vector<std::string>{"7 times tables"}, active_exercises());
+    ASSERT_EQ(list, last_dialog<ExerciseListQt>());
+
+    // Space on the ticked row unticks it again.
+    shortcut(list->exerciseList, Qt::Key_I, Qt::ControlModifier,
+             [&] { return last_dialog<ExerciseEditQt>() != nullptr; });
+    ExerciseEditQt* editor = last_dialog<ExerciseEditQt>();
+    ASSERT_NE(nullptr, editor);
+    editor->timesTablesList->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->timesTablesList, Qt::Key_Home);
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(editor->timesTablesList, Qt::Key_Down);
+    QTest::keyClick(editor->timesTablesList, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor->timesTablesList->m_ticked.is_marked(WZId(2, -1, -1)));
+    QTest::keyClick(editor->timesTablesList, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->timesTablesList->m_ticked.is_marked(WZId(2, -1, -1)));
+    QPointer<ExerciseEditQt> open(editor);
+    shortcut(editor->timesTablesList, Qt::Key_Escape, Qt::NoModifier,
+             [&] { return open.isNull() || !open->isVisible(); });
+
+    close_list();
+    ASSERT_EQ(1, window->get_session_tree()->topLevelItemCount());
+
+    // Tab to the Go button and press Space: the run starts.
+    QWidget* go = tab_to([](QWidget* w) {
+        auto* button = qobject_cast<QPushButton*>(w);
+        return button != nullptr && button->text() == "Go";
+    });
+    ASSERT_NE(nullptr, go);
+    QTest::keyClick(go, Qt::Key_Space);
+    settle();
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run) << "the run window opened";
+    EXPECT_EQ("7 x 1", run->questionList->topLevelItem(0)->text(1).toStdString());
+}
+
+// Undo and Redo of the Edit menu take back the exercises the list added,
+// after the list closed, while the session is planned again, and after a
+// kill and a restart; the entries name the step.
+TEST_F(MathsUserFixture, UndoAndRedoTakeBackTheListsStepsAlsoAfterAKillAndRestart)
+{
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    QAction* undo = window->findChild<QAction*>("actionUndo");
+    QAction* redo = window->findChild<QAction*>("actionRedo");
+    ASSERT_NE(nullptr, undo);
+    ASSERT_NE(nullptr, redo);
+
+    QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+    settle();
+    ExerciseListQt* list = last_dialog<ExerciseListQt>();
+    ASSERT_NE(nullptr, list);
+    for (int table : {7, 3, 9})
+        add_exercise_by_keys(*list, table);
+    ASSERT_EQ((std::vector<std::string>{"7 times tables", "3 times tables", "9 times tables"}), active_exercises());
+    close_list();
+
+    // Time passes and the update cycle plans the session again.
+    clock.advance(120);
+    ASSERT_EQ(WZErrC_ok, window->on_db_changed());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ("&Undo Add exercise", undo->text().toStdString());
+    EXPECT_FALSE(redo->isEnabled());
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ((std::vector<std::string>{"7 times tables", "3 times tables"}), active_exercises());
+    EXPECT_EQ(2, window->get_session_tree()->topLevelItemCount()) << "the session is planned again";
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ("&Redo Add exercise", redo->text().toStdString());
+
+    clock.advance(60);
+    ASSERT_EQ(WZErrC_ok, window->on_db_changed());
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(3u, active_exercises().size());
+    EXPECT_EQ(3, window->get_session_tree()->topLevelItemCount());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(2u, active_exercises().size());
+
+    // Killed: nothing saved or cleaned; the next start replays the journal.
+    manager()->close_all();
+    settle();
+    window.reset();
+    db.reset();
+    db = std::make_unique<MathsDB>();
+    ASSERT_EQ(WZErrC_ok, db->load(path, false, false, "", true, db->has_partial(path), false, false));
+    window = std::make_unique<MathsMainQt>(*db, nullptr);
+    window->resize(900, 700);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    clock.advance(60);
+    ASSERT_EQ(WZErrC_ok, window->on_db_changed());
+    EXPECT_EQ((std::vector<std::string>{"7 times tables", "3 times tables"}), active_exercises());
+    undo = window->findChild<QAction*>("actionUndo");
+    EXPECT_EQ("&Undo Add exercise", undo->text().toStdString());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(std::vector<std::string>{"7 times tables"}, active_exercises());
+    EXPECT_EQ(1, window->get_session_tree()->topLevelItemCount());
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(2u, active_exercises().size());
+}
+
+// A finished practice run stays: undo does not reach past it, and the
+// entry says there is nothing it can take back.
+TEST_F(MathsUserFixture, AFinishedRunIsNeverUndone)
+{
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+    settle();
+    ExerciseListQt* list = last_dialog<ExerciseListQt>();
+    ASSERT_NE(nullptr, list);
+    add_exercise_by_keys(*list, 4);
+    close_list();
+    QTreeWidget* tree = window->get_session_tree();
+    ASSERT_EQ(1, tree->topLevelItemCount());
+    QTest::mouseClick(qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(0), 0)), Qt::LeftButton);
+    settle();
+    practise_open_run();
+    ASSERT_EQ(WZErrC_ok, window->on_db_changed());
+
+    QAction* undo = window->findChild<QAction*>("actionUndo");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ("&Undo", undo->text().toStdString());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(std::vector<std::string>{"4 times tables"}, active_exercises());
+    tree = window->get_session_tree();
+    ASSERT_EQ(1, tree->topLevelItemCount());
+    EXPECT_EQ("Again", qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(0), 0))->text().toStdString());
+}
+
+// Each Next Tip press, a real press and release of the mouse, shows the
+// next widget's tip on the tour; the press after the last tip ends it.
+TEST_F(MathsUserFixture, NextTipShowsEachTipInTurnThenEndsTheTour)
+{
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    QCoreApplication::processEvents();
+    QPointer<WZPageIntroQt> tour = window->findChild<WZPageIntroQt*>();
+    ASSERT_FALSE(tour.isNull()) << "F1 opened the tour";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QLabel* tip = tour->findChild<QLabel*>("tipLabel");
+    ASSERT_NE(nullptr, tip);
+
+    std::vector<std::string> shown;
+    for (int press = 0; press < 100 && !tour.isNull(); ++press) {
+        QTest::mouseClick(tour->form().nextButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (tour.isNull())
+            break;
+        ASSERT_NE(nullptr, tour->current());
+        EXPECT_TRUE(tip->isVisible()) << "press " << press;
+        EXPECT_EQ(tour->current()->toolTip(), tip->text());
+        EXPECT_TRUE(tour->rect().contains(tip->geometry())) << "the tip lies whole on the tour";
+        shown.push_back(tip->text().toStdString());
+    }
+    EXPECT_TRUE(tour.isNull()) << "the press after the last tip closed the tour";
+    const auto has = [&](const std::string& text) {
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    };
+    EXPECT_TRUE(has("Set up the maths exercises.")) << testing::PrintToString(shown);
+    EXPECT_TRUE(has("This is the list of maths exercises, and the exercise results.")) << testing::PrintToString(shown);
+}
+
+// File > Save As opens its chooser in the document's folder.
+TEST_F(MathsUserFixture, SaveAsOpensBesideTheDocument)
+{
+    std::string start;
+    WZFileSelectQt::set_platform_dialog(
+        [&](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&, const QString& from, const QString&) {
+            start = from.toStdString();
+            return QString();
+        });
+    menu_keys(Qt::Key_F, {Qt::Key_A});
+    WZFileSelectQt::set_platform_dialog(nullptr);
+    const std::string folder = path.substr(0, path.rfind('/'));
+    EXPECT_EQ(folder + "/" + path.substr(path.rfind('/') + 1), start);
+}
