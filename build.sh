@@ -59,6 +59,9 @@ case "$mode" in
     packages+=(python3-dateutil) # the recurrence tests compare with dateutil's rrule
     # The end-to-end test drives the real program under a virtual X server.
     packages+=(xvfb xdotool imagemagick)
+    # The compile_alone tests compile every source and header with clang,
+    # which refuses some of what g++ accepts (the fuzz build uses clang).
+    packages+=(clang)
     install_missing
     start=$(date +%s)
     configure_and_build "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DWZ_SANITIZE=ON -DWZ_BUILD_TESTS=ON

@@ -15,6 +15,7 @@
 
 #include <sys/time.h>
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <cstdlib>
