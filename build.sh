@@ -61,6 +61,9 @@ case "$mode" in
     packages+=(xvfb xdotool imagemagick)
     # The power-cut test records the file calls of a worker with strace.
     packages+=(strace)
+    # The compile_alone tests compile every source and header with clang,
+    # which refuses some of what g++ accepts (the fuzz build uses clang).
+    packages+=(clang)
     install_missing
     start=$(date +%s)
     configure_and_build "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DWZ_SANITIZE=ON -DWZ_BUILD_TESTS=ON

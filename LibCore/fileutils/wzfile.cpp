@@ -1,5 +1,6 @@
 #include "LibCore/fileutils/wzfile.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QString>
 #include <sys/time.h>

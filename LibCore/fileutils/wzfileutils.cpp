@@ -1,5 +1,6 @@
 #include "LibCore/fileutils/wzfileutils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>

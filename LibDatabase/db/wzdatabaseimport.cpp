@@ -44,32 +44,41 @@ struct KeepAppType
 // Gives every spec of the scratch database its corresponding spec here
 // (specFor: scratch spec id -> id here).
 //
-// An incoming spec corresponds to the spec of the same name here when both
-// texts are equal and every incoming spec it names corresponds too: equal
-// text naming a spec that differs would mean something else here. When all
-// correspond nothing is added. Otherwise each of the others is added under
-// a free name (its own, else the name followed by 0, 1, ...), which is
-// neither a name here, nor another incoming spec's, nor one given already,
-// so that the renames in the incoming texts never rewrite one another. All
-// are added before any is parsed, as a spec may name one that comes after
-// it. When the incoming "TopLevel" is among them, its text is joined to
-// the "TopLevel" here after a blank line, so that what the imported
-// document allowed at the top level is allowed here too.
+// The built-in specs ("Default" and "TopLevel") correspond to the ones of
+// the same name here whatever their texts: every document has them, and a
+// copy of either would be one more at every import. An incoming "TopLevel"
+// whose text is not part of the "TopLevel" here yet is joined to it after
+// a blank line, so that what the imported document allowed at the top
+// level is allowed here too, once; the text of an incoming "Default" is
+// not brought.
+//
+// Any other incoming spec corresponds to the spec of the same name here
+// when both texts are equal and every incoming spec it names corresponds
+// too: equal text naming a spec that differs would mean something else
+// here. Each of the others is added under a free name (its own, else the
+// name followed by 0, 1, ...), which is neither a name here, nor another
+// incoming spec's, nor one given already, so that the renames in the
+// incoming texts never rewrite one another. All are added before any is
+// parsed, as a spec may name one that comes after it.
 int bring_specs(WZDatabase& here, WZDatabase& scratch, std::unordered_map<int, int>& specFor)
 {
     const int count = scratch.get_nobjectspecs();
     std::vector<WZObjectSpec*> incoming;
     std::vector<char> matched;
+    std::vector<char> builtIn;
     for (int i = 0; i < count; ++i) {
         WZObjectSpec* spec = scratch.get_objectspec_by_index(i);
         const WZObjectSpec* local = here.get_objectspec_by_name(spec->get_name());
+        const bool named = spec->get_name() == WZDatabase::C_DefaultSpecName
+                           || spec->get_name() == WZDatabase::C_TopLevelSpecName;
         incoming.push_back(spec);
-        matched.push_back(local != nullptr && local->get_text() == spec->get_text());
+        builtIn.push_back(named && local != nullptr);
+        matched.push_back(local != nullptr && (builtIn.back() || local->get_text() == spec->get_text()));
     }
     for (bool dropped = true; dropped;) {
         dropped = false;
         for (int i = 0; i < count; ++i)
-            for (int k = 0; k < count && matched[i]; ++k)
+            for (int k = 0; k < count && matched[i] && !builtIn[i]; ++k)
                 if (!matched[k] && names_spec(*incoming[i], incoming[k]->get_name())) {
                     matched[i] = false;
                     dropped = true;
@@ -82,8 +91,6 @@ int bring_specs(WZDatabase& here, WZDatabase& scratch, std::unordered_map<int, i
     for (int i = 0; i < count; ++i)
         if (!matched[i])
             others.push_back(i);
-    if (others.empty())
-        return WZErrC_ok;
 
     std::unordered_set<std::string> taken;
     for (int i = 0; i < here.get_nobjectspecs(); ++i)
@@ -118,11 +125,16 @@ int bring_specs(WZDatabase& here, WZDatabase& scratch, std::unordered_map<int, i
     for (WZObjectSpec* spec : added)
         WZ_RETURN_ON_WARN(here.parse_objectspec(*spec, nullptr));
 
+    // Read after the renames, so that the joined text names the specs as
+    // they are called here.
     const WZObjectSpec* theirTop = scratch.get_objectspec_by_name(WZDatabase::C_TopLevelSpecName);
     WZObjectSpec* ourTop = here.get_objectspec_by_name(WZDatabase::C_TopLevelSpecName);
-    if (theirTop != nullptr && ourTop != nullptr && specFor.at(theirTop->get_id()) != ourTop->get_id()) {
+    if (theirTop != nullptr && ourTop != nullptr
+        && ourTop->get_text().find(theirTop->get_text()) == std::string::npos) {
         WZ_RETURN_ON_WARN(here.set_spec_text(ourTop, ourTop->get_text() + "\n\n" + theirTop->get_text()));
         WZ_RETURN_ON_WARN(here.parse_objectspec(*ourTop, nullptr));
+        // A built-in is stored under a new id when its text changes.
+        specFor[theirTop->get_id()] = ourTop->get_id();
     }
     return WZErrC_ok;
 }
@@ -175,8 +187,7 @@ int WZDatabase::export_db(const std::string& fileName, std::string* text, bool r
 //     object's id does, rather than name an unrelated object here.
 //  4. The objects move to the end of the index; the containers are rebuilt.
 // The scratch specs stay behind: every reference to them already names the
-// corresponding spec, and moving them would add a second "Default" and
-// "TopLevel" at every import.
+// corresponding spec.
 int WZDatabase::import_db(const std::string& fileName, const std::string* text)
 {
     const WZAppStatusSetter status("Importing...", true, 1000000);

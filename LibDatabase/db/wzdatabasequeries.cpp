@@ -81,6 +81,10 @@ int WZDatabase::parse_queries(bool goOn)
         const int ret = WZ_PASS_ON(query->parse(false, nullptr));
         if (iswzerr(ret) || (iswzwarn(ret) && !goOn))
             return ret;
+        // Going on, a query that does not parse is reported to the error
+        // handlers (the error log) and no longer pending: left there, it
+        // would be taken as the failure of whatever comes next.
+        get_wzerror()->handle_last_warning(ret);
     }
     return WZErrC_ok;
 }

@@ -1,11 +1,12 @@
 #include "LibDatabase/db/wzdatabase.h"
 
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzvariable.h"
 
-#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 bool WZDatabase::objectspec_in_use(int id) const
@@ -51,16 +52,19 @@ int WZDatabase::delete_objectspec(int id)
 
 int WZDatabase::get_var_values(const std::string& tag, std::vector<std::string>& values) const
 {
+    // The suggestions of a text field: each value once, trimmed, in the
+    // order it first appears; deleted records count too.
     values.clear();
+    std::unordered_set<std::string> seen;
     for (int i = 0; i < get_nobjects(); ++i) {
         const WZDBObject* object = get_object_by_index(i);
-        if (object == nullptr || object->get_obj_state() == E_Deleted)
+        const WZVariable* variable = object != nullptr ? object->get_var_by_tag(tag, false) : nullptr;
+        if (variable == nullptr)
             continue;
-        const WZVariable* variable = object->get_var_by_tag(tag, false);
-        if (variable != nullptr && !variable->get_value().empty())
-            values.push_back(variable->get_value());
+        std::string value = variable->get_value();
+        wz_elim_whitespace(value, /*tabs=*/false, /*line_breaks=*/false, /*leading=*/true, /*trailing=*/true);
+        if (!value.empty() && seen.insert(value).second)
+            values.push_back(value);
     }
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
     return WZErrC_ok;
 }

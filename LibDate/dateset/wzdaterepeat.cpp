@@ -69,14 +69,14 @@ WZDateSlot WZDateRepeat::g_range;
 int WZDateRepeat::g_limit = -1;
 
 WZDateRepeat::WZDateRepeat()
-    : m_capabilities(encode_capability(E_RangeDue, E_LevelDays))
+    : m_capabilities(encode_capability(E_RangeUnset, E_LevelDays))
 {
     set_defaults(false);
 }
 
 WZDateRepeat::WZDateRepeat(const WZDateRepeat& other)
     : WZObject(other)
-    , m_capabilities(encode_capability(E_RangeDue, E_LevelDays))
+    , m_capabilities(encode_capability(E_RangeUnset, E_LevelDays))
 {
     set_defaults(false);
     *this = other;

@@ -45,7 +45,7 @@ WZIdString WZRepeatConfig::get_timetypes() const
 
 int WZRepeatConfig::get_capability() const
 {
-    return WZDateRepeat::encode_capability(WZDateRepeat::E_RangeDue, WZDateRepeat::E_LevelDays);
+    return WZDateRepeat::encode_capability(WZDateRepeat::E_RangeUnset, WZDateRepeat::E_LevelDays);
 }
 
 void WZRepeatConfig::dump(std::ostream& out, int indent) const

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 
+#include <QString>
 #include <QSysInfo>
 
 const std::string WZWindow::C_Unavail = " - Unavailable: ";

@@ -168,10 +168,14 @@ int WZCalendarMgrQt::update_display()
         WZ_RETURN_ON_WARN(impl->m_dayQuery.do_query());
         impl->m_dayQuery.sort_group();
     }
-    for (auto [needed, query] : {std::make_pair(weekNeeded, &impl->m_weekQuery),
-                                 std::make_pair(monthNeeded, &impl->m_monthQuery)}) {
-        if (!needed)
+    // A plain pair, not a structured binding: the error macros wrap their
+    // call in a lambda, and C++17 lets no lambda capture a binding (g++
+    // allows it, clang refuses).
+    for (const auto& view :
+         {std::make_pair(weekNeeded, &impl->m_weekQuery), std::make_pair(monthNeeded, &impl->m_monthQuery)}) {
+        if (!view.first)
             continue;
+        WZCalendarQuery* query = view.second;
         WZ_RETURN_ON_WARN(query->do_query());
         for (int i = 0; i < query->get_nsubqueries(); ++i)
             query->get_subquery_no(i)->sort_group();

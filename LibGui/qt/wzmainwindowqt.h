@@ -52,6 +52,8 @@ public:
     // declared name, whose address the application compares.
     virtual const WZDatabase* get_document_db() const { return nullptr; }
     virtual int url_called(const std::string& command, const std::string& argument, const WZTagValue& tags);
+    // The coalescing redraw timer, for tests to fire.
+    QTimer& update_timer() { return m_updateTimer; }
 
 public slots:
     void do_update();

@@ -74,6 +74,8 @@ const double C_StillSeconds = 0.4;
 // A click that changed nothing within this long is given again.
 const double C_ClickSeconds = 6;
 const int C_Clicks = 3;
+// How long gdb may take for the stacks of a program that hangs.
+const int C_GdbSeconds = 150;
 
 double seconds_since(Clock::time_point start)
 {
@@ -294,31 +296,44 @@ public:
         grab.start("import", {"-window", "root", folder + "/" + QString::fromStdString(name) + ".png"});
         grab.waitForFinished(20000);
     }
+    // The threads of a program that hangs: each one's state and kernel
+    // stack, taken at once, then their stacks from gdb when it is at hand.
+    // gdb needs minutes for the sanitized build on a loaded machine, and
+    // one stopped early leaves nothing, so it has up to C_GdbSeconds.
+    static std::string stacks(const QProcess& program)
+    {
+        if (program.state() == QProcess::NotRunning)
+            return std::string();
+        const QString pid = QString::number(program.processId());
+        QProcess kernel;
+        kernel.setProcessChannelMode(QProcess::MergedChannels);
+        kernel.start("sh", {"-c", "for t in /proc/" + pid
+                                      + "/task/*; do echo \"== $t $(cat $t/comm) "
+                                        "$(cut -d' ' -f3 $t/stat) $(cat $t/wchan)\"; cat $t/stack; done"});
+        kernel.waitForFinished(20000);
+        std::string text = kernel.readAll().toStdString();
+        if (!QStandardPaths::findExecutable("gdb").isEmpty()) {
+            QProcess gdb;
+            gdb.setProcessChannelMode(QProcess::MergedChannels);
+            gdb.start("gdb", {"-p", pid, "-batch", "-ex", "thread apply all bt"});
+            if (!gdb.waitForFinished(C_GdbSeconds * 1000))
+                gdb.kill();
+            text += "== gdb\n" + gdb.readAll().toStdString();
+        }
+        return text;
+    }
     // With WZTEST_SCREENS naming a folder, a program that hangs leaves
-    // there its threads' states and kernel stacks as <name>.proc, their
-    // stacks as <name>.bt (when gdb is at hand) and the home it ran on as
-    // <name>-home. The kernel's view comes first and at once; gdb needs
-    // minutes for the sanitized build on a loaded machine, and one stopped
-    // early leaves nothing.
-    void keep_program(const std::string& name, const QProcess& program) const
+    // there its stacks as <name>.stacks and the home it ran on as
+    // <name>-home.
+    void keep_program(const std::string& name, const std::string& stacks) const
     {
         const QString folder = qEnvironmentVariable("WZTEST_SCREENS");
         if (folder.isEmpty())
             return;
         const QString kept = folder + "/" + QString::fromStdString(name);
-        const QString pid = QString::number(program.processId());
-        if (program.state() != QProcess::NotRunning) {
-            QProcess::execute("sh", {"-c", "for t in /proc/" + pid + "/task/*; do echo \"== $t $(cat $t/comm) "
-                                                 "$(cut -d' ' -f3 $t/stat) $(cat $t/wchan)\"; cat $t/stack; done > "
-                                                 + kept + ".proc 2>&1"});
-        }
-        if (program.state() != QProcess::NotRunning && !QStandardPaths::findExecutable("gdb").isEmpty()) {
-            QProcess gdb;
-            gdb.setProcessChannelMode(QProcess::MergedChannels);
-            gdb.setStandardOutputFile(kept + ".bt");
-            gdb.start("gdb", {"-p", pid, "-batch", "-ex", "thread apply all bt"});
-            gdb.waitForFinished(300000);
-        }
+        QFile file(kept + ".stacks");
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray::fromStdString(stacks));
         QProcess::execute("cp", {"-a", QString::fromStdString(m_home), kept + "-home"});
     }
     bool locked() const
@@ -393,33 +408,24 @@ std::string reach_filled_window(const Desk& desk, QProcess& program, std::string
               + ", white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + "); "
               + program_state(program);
         desk.keep_screen("not-filled");
-        desk.keep_program("not-filled", program);
+        // The start-up watchdog: a program still running without its
+        // filled window is not given another start; it fails the test
+        // with where its threads stopped.
+        const std::string stacks = Desk::stacks(program);
+        desk.keep_program("not-filled", stacks);
+        if (!stacks.empty())
+            why += "\nits threads:\n" + stacks;
     }
     return why.empty() ? main : std::string();
 }
 
-// Starts the program and waits for its filled window. A start that shows
-// no window at all within the wait is killed and made once more: on a loaded
-// machine a start has been seen, rarely, to stop before its first window
-// (also after a clean Quit, so not a matter of the kill); the kill is one
-// more the document must survive, and a second such start fails the test.
+// Starts the program and waits for its filled window.
 std::string start_to_filled_window(const Desk& desk, std::unique_ptr<QProcess>& program, std::string& why)
 {
-    for (int attempt = 1;; ++attempt) {
-        program = std::make_unique<QProcess>();
-        desk.start(*program);
-        why.clear();
-        const std::string main = reach_filled_window(desk, *program, why);
-        const bool noWindow = main.empty() && why.rfind("the filled window did not come", 0) == 0
-                              && program->state() != QProcess::NotRunning
-                              && desk.window("WazeloMaths").empty() && desk.top().white == 0;
-        if (!noWindow || attempt == 2)
-            return main;
-        std::printf("a start showed no window: %s; killed and started again\n", why.c_str());
-        std::fflush(stdout);
-        program->kill();
-        program->waitForFinished(20000);
-    }
+    program = std::make_unique<QProcess>();
+    desk.start(*program);
+    why.clear();
+    return reach_filled_window(desk, *program, why);
 }
 
 // One run from the main window: Go (or Again) on the first row, every

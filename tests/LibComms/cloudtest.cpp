@@ -11,6 +11,7 @@
 
 #include <sys/time.h>
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <cstdlib>

@@ -25,12 +25,15 @@ namespace overlaytest {
 
 namespace {
 
+// A logo that windows showing the application's logo can draw.
+const char* const C_Logo = ":/LibGui/images/128/Wazelo.png";
+
 class OverlayAppQt : public WZApplicationQt
 {
 public:
     explicit OverlayAppQt(WZQtApp& app)
         : WZApplicationQt(0, nullptr, app, "WazeloMaths", "Wazelo Maths", ".zavozar", "1.0", "", "", "", "Wazelo", "",
-                          "", "", "", "", "", "")
+                          "", "", C_Logo, "", "", "")
     {
     }
     int load_file(const std::string&) override { return WZErrC_ok; }

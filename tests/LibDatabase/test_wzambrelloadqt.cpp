@@ -378,3 +378,34 @@ TEST_F(Wizard, WithoutClientIdentityTheWebDriveIsOfferedAsUnavailable)
     EXPECT_EQ("The web drive is not available: no client identity is configured.", shown.texts()[0]);
     EXPECT_EQ(w.form().cloudPage2, page());
 }
+
+TEST_F(Wizard, TheLogoIsASquareOfTheIconsSmallerSideFromTenToTwoHundredFiftySix)
+{
+    WZAmbrelLoadQt& w = open(WZAmbrelLoadQt::E_FirstRun);
+    QLabel* icon = w.form().appIcon;
+    const struct
+    {
+        int width, height, side;
+    } sizes[] = {{4, 60, 10}, {80, 50, 50}, {300, 400, 256}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        icon->setMinimumSize(1, 1);
+        icon->setFixedSize(size.width, size.height);
+        w.resize(w.width() + 1, w.height()); // the wizard draws its logo when resized
+        QCoreApplication::processEvents();
+        ASSERT_NE(icon->pixmap(), nullptr);
+        EXPECT_EQ(icon->pixmap()->size(), QSize(size.side, size.side));
+    }
+}
+
+TEST_F(Wizard, AShareFileChosenKeepsItsFolderAsTheShareFolderWhenTheWizardIsCancelled)
+{
+    seed_share("Empty.txt", {});
+    ASSERT_EQ(WZErrC_ok, wzparam()->set_system_value("CloudShareDir", m_dir));
+    WZAmbrelLoadQt& w = open(WZAmbrelLoadQt::E_FirstRun);
+    sync_from_share();
+    ASSERT_EQ(w.form().waitListPage, page());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(std::vector<int>{WZErrC_okCancel}, m_results);
+    EXPECT_EQ(m_dir + "/share", wzparam()->get_system_value("CloudShareDir"));
+}

@@ -244,20 +244,73 @@ TEST(WZDatabaseImport, AClashingSpecGetsZeroAndTheTopLevelTextsAreJoined)
     ASSERT_EQ(target.db.import_db(source.file, nullptr), WZErrC_ok);
 
     // "Thing0" is taken here, so the incoming "Thing" becomes "Thing1";
-    // "Default" matches and is not copied; the changed "TopLevel" is, and
-    // the built-in "TopLevel" here becomes a stored spec with the joined text.
-    EXPECT_EQ(spec_names(target.db),
-              (std::vector<std::string>{"Default", "Thing", "Thing0", "Thing1", "TopLevel0", "TopLevel"}));
+    // the built-ins correspond by name and are not copied: the built-in
+    // "TopLevel" here becomes a stored spec with the joined text, which
+    // names the incoming "Thing" as it is called here.
+    EXPECT_EQ(spec_names(target.db), (std::vector<std::string>{"Default", "Thing", "Thing0", "Thing1", "TopLevel"}));
     const std::string theirs = "# Allow Default objects at the top level of the database\n"
                                "$[Object] = ${Default}[];\n"
                                "$[Things] = ${Thing1}[];\n";
-    EXPECT_EQ(target.db.get_objectspec_by_name("TopLevel0")->get_text(), theirs);
     EXPECT_EQ(target.db.get_objectspec_by_name("TopLevel")->get_text(), ourTop + "\n\n" + theirs);
     EXPECT_EQ(target.db.get_objectspec_by_name("Thing1")->get_text(), C_ThingText);
     EXPECT_EQ(target.db.get_specid(), target.db.get_objectspec_by_name("TopLevel")->get_id());
     const std::vector<dbtest::Box*> all = boxes_of(target.db);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0]->get_specid(), target.db.get_objectspec_by_name("Thing1")->get_id());
+}
+
+// The built-in specs of an imported document correspond to the ones here
+// whatever their texts: neither is copied, however often the document
+// comes in, and a changed "TopLevel" is joined to the one here once.
+TEST(WZDatabaseImport, ChangedBuiltInSpecsAreNeverCopiedAndJoinedOnce)
+{
+    wztest::TestClock clock;
+    const std::string extra = "$<colour> = init(\"red\");\n";
+    const struct
+    {
+        const char* name;
+        bool top;
+        bool def;
+    } rows[] = {
+        {"TopLevel changed", true, false},
+        {"Default changed", false, true},
+        {"both changed", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dbtest::BoxDoc source;
+        for (const std::string& name : {std::string("TopLevel"), std::string("Default")}) {
+            if ((name == "TopLevel" && !row.top) || (name == "Default" && !row.def))
+                continue;
+            WZObjectSpec* spec = source.db.get_objectspec_by_name(name);
+            ASSERT_EQ(source.db.set_spec_text(spec, spec->get_text() + extra), WZErrC_ok);
+        }
+        add_box(source.db, &source.db, -1);
+        ASSERT_EQ(source.db.apply_objectspecs(), WZErrC_ok);
+        const std::string theirTop = source.db.get_objectspec_by_name("TopLevel")->get_text();
+        std::string text;
+        ASSERT_EQ(source.db.export_db("", &text, false, ""), WZErrC_ok);
+
+        dbtest::BoxDoc target;
+        const std::string ourTop = target.db.get_objectspec_by_name("TopLevel")->get_text();
+        const std::string ourDefault = target.db.get_objectspec_by_name("Default")->get_text();
+        for (int round = 0; round < 2; ++round)
+            ASSERT_EQ(target.db.import_db("", &text), WZErrC_ok) << round;
+
+        EXPECT_EQ(spec_names(target.db), (std::vector<std::string>{"Default", "TopLevel"}));
+        EXPECT_EQ(target.db.get_objectspec_by_name("TopLevel")->get_text(),
+                  row.top ? ourTop + "\n\n" + theirTop : ourTop);
+        EXPECT_EQ(target.db.get_objectspec_by_name("Default")->get_text(), ourDefault);
+        // Objects of their "Default" are objects of ours (a built-in that
+        // was never stored reaches here as no spec, which applying gives).
+        ASSERT_EQ(target.db.apply_objectspecs(), WZErrC_ok);
+        EXPECT_EQ(spec_names(target.db), (std::vector<std::string>{"Default", "TopLevel"}));
+        const std::vector<dbtest::Box*> all = boxes_of(target.db);
+        ASSERT_EQ(all.size(), 2u);
+        for (const dbtest::Box* box : all)
+            EXPECT_EQ(box->get_specid(), target.db.default_spec_id());
+        EXPECT_EQ(target.db.get_specid(), target.db.get_objectspec_by_name("TopLevel")->get_id());
+    }
 }
 
 TEST(WZDatabaseImport, ASpecOfTheSameTextIsCopiedWhenASpecItNamesDiffers)

@@ -374,3 +374,36 @@ TEST(WZDBManagerQtMenus, HelpEntriesEndTheirTipsWithTheApplication)
     }
     EXPECT_TRUE(help.actions()[1]->shortcut().isEmpty()) << "F1 belongs to the quick tour";
 }
+
+TEST_F(FileTest, CloseFileUnloadsAndKeepsTheLastWindowOpenCloseWindowClosesIt)
+{
+    for (const bool closeWindow : {false, true}) {
+        SCOPED_TRACE(closeWindow ? "close the window" : "close the file");
+        if (!m_db.is_loaded()) {
+            ASSERT_EQ(docwin::load(m_db, m_path), WZErrC_ok);
+            ASSERT_EQ(m_window->lock(m_path, false), WZErrC_ok);
+        }
+        m_window->show();
+        ASSERT_TRUE(m_window->isVisible());
+        EXPECT_EQ(m_window->user_close(closeWindow, false), WZErrC_ok);
+        EXPECT_FALSE(m_db.is_loaded());
+        EXPECT_TRUE(lock_free(m_path));
+        EXPECT_EQ(first_recent(), m_path);
+        EXPECT_EQ(m_window->isVisible(), !closeWindow) << "the only window stays open, empty, on Close File";
+    }
+}
+
+TEST_F(FileTest, CloseWithUnsavedChangesLeavesItToTheCloseOverlayAndCancelKeepsTheFile)
+{
+    m_db.set_autosave(false);
+    m_db.add_note("unsaved");
+    m_window->show();
+    docwin::BoxAnswerer answer("Cancel");
+    int result = -1;
+    run_loop([&] { result = m_window->user_close(true, false); }, 500);
+    EXPECT_EQ(result, WZErrC_okCancel);
+    EXPECT_EQ(answer.m_title, "Save");
+    EXPECT_TRUE(m_db.is_loaded());
+    EXPECT_FALSE(lock_free(m_path));
+    EXPECT_TRUE(m_window->isVisible());
+}

@@ -150,3 +150,63 @@ TEST_F(Screen, StatusRefreshRunsNoQueuedWork)
     QCoreApplication::processEvents();
     EXPECT_TRUE(ran);
 }
+
+namespace {
+
+class CountingMainWindow : public WZMainWindowQt
+{
+public:
+    int update_display() override
+    {
+        ++updates;
+        return WZErrC_ok;
+    }
+    int updates = 0;
+};
+
+} // namespace
+
+TEST_F(Screen, ABurstOfMarksGivesOneRedrawAHundredMillisecondsAfterTheLast)
+{
+    CountingMainWindow window;
+    for (int i = 0; i < 10; ++i) {
+        window.mark_update_display();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.update_timer().isActive());
+        EXPECT_TRUE(window.update_timer().isSingleShot());
+        EXPECT_EQ(window.update_timer().interval(), 100) << "each mark starts the 100 ms again";
+    }
+    EXPECT_EQ(window.updates, 0);
+    window.update_timer().stop();
+    QMetaObject::invokeMethod(&window.update_timer(), "timeout");
+    EXPECT_EQ(window.updates, 1);
+    EXPECT_FALSE(window.update_timer().isActive());
+}
+
+TEST_F(Screen, AMinimisedWindowNeitherRestoresNorStoresItsGeometry)
+{
+    store("Minimised", 30, 40, 640, 480, "0");
+    {
+        CountingMainWindow window;
+        window.setObjectName("Minimised");
+        window.resize(300, 200);
+        window.setWindowState(Qt::WindowMinimized);
+        ASSERT_TRUE(window.isMinimized());
+        ASSERT_EQ(window.show_dialog(), WZErrC_ok);
+        EXPECT_EQ(window.size(), QSize(300, 200)) << "shown minimised, the stored size is not restored";
+        window.hide();
+        window.close();
+    }
+    EXPECT_EQ(wzparam()->get_system_value("Minimised.width"), "640");
+    EXPECT_EQ(wzparam()->get_system_value("Minimised.height"), "480");
+    EXPECT_EQ(wzparam()->get_system_value("Minimised.x"), "30");
+
+    // Not minimised, the same steps restore and store.
+    CountingMainWindow window;
+    window.setObjectName("Minimised");
+    ASSERT_EQ(window.show_dialog(), WZErrC_ok);
+    EXPECT_EQ(window.size(), QSize(640, 480));
+    window.resize(500, 300);
+    window.close();
+    EXPECT_EQ(wzparam()->get_system_value("Minimised.width"), "500");
+}
