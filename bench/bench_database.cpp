@@ -1,8 +1,12 @@
-// The database document at 10 000 and 100 000 small objects: adding them,
+// The database document at 1 000 to 1 000 000 small objects: adding them,
 // a full save (verified, with a backup rotation), loading and closing, each
 // timed, with the file size and the peak memory per object; as yardsticks
-// the same records stored and read back with SQLite (one transaction,
-// synchronous=FULL) and a plain write+fsync of the saved bytes.
+// the same records stored and read back with SQLite as a competent user
+// writes it (see sqlite_save) and a plain write+fsync of the saved bytes.
+// Wall times on a shared machine are noisy; for instruction counts run
+//   valgrind --tool=callgrind --callgrind-out-file=cg.%p bench_database --benchmark_filter=/10000/
+// with WZ_BENCH_ROUNDS=1 and compare the inclusive costs of load_document
+// and sqlite_load (callgrind_annotate --inclusive=yes).
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -15,8 +19,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -24,6 +30,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -86,12 +93,6 @@ double plain_write_fsync(const std::string& path, const std::string& bytes)
     return ms_since(start);
 }
 
-void make_object(WZDBObject& object, int id, const WZDate& when)
-{
-    object.set_id(id, when, true);
-    object.add_link(id - 1, "prev");
-}
-
 // A database with one container of plain objects under it.
 class BenchDB : public WZDatabase
 {
@@ -111,16 +112,27 @@ struct Figures
     double addMs = 0, saveMs = 0, saveUnverifiedMs = 0, saveSteadyMs = 0, loadMs = 0, closeMs = 0, plainMs = 0;
     double sqliteSaveMs = 0, sqliteLoadMs = 0;
     long bytes = 0, sqliteBytes = 0;
-    double peakKbPerObject = 0;
+    // The highest resident memory above the start, per object, during the
+    // saves and during the load (each with the document in memory).
+    double savePeakKbPerObject = 0, loadPeakKbPerObject = 0;
 };
 
-Figures run_ours(const std::string& dir, int count)
+// The load alone, apart so that callgrind shows its instructions as the
+// inclusive cost of this function.
+__attribute__((noinline)) int load_document(BenchDB& db, const std::string& path)
+{
+    db.load(path, false, "", true, false, false);
+    return db.get_nobjects();
+}
+
+// Makes the document and saves it: first, unverified and steady saves.
+Figures run_ours_saves(const std::string& dir, int count)
 {
     Figures f;
     const std::string path = dir + "/bench.zavozar";
+    std::remove(path.c_str());
     WZDateUtils::set_test_now(WZDate(2026, 11, 12, 10, 0, 0, 0, 0));
     const long rssBefore = proc_kb("VmRSS");
-    reset_peak();
     {
         BenchDB db;
         db.create(path, true);
@@ -131,6 +143,7 @@ Figures run_ours(const std::string& dir, int count)
             db.add_object(object, &db, "X", "", -1, "", -1);
         }
         f.addMs = ms_since(start);
+        reset_peak();
         WZDateUtils::advance_test_now(WZDuration(7201));
         start = Clock::now();
         db.save(true, false, true);
@@ -147,23 +160,131 @@ Figures run_ours(const std::string& dir, int count)
         start = Clock::now();
         db.save(true, false, true);
         f.saveSteadyMs = ms_since(start);
+        f.savePeakKbPerObject = static_cast<double>(proc_kb("VmHWM") - rssBefore) / count;
         db.unload();
     }
+    f.plainMs = plain_write_fsync(dir + "/plain.txt", read_all(path));
+    WZDateUtils::clear_test_now();
+    return f;
+}
+
+// Loads the saved document and closes it.
+Figures run_ours_load(const std::string& dir, int count)
+{
+    Figures f;
+    const std::string path = dir + "/bench.zavozar";
+    WZDateUtils::set_test_now(WZDate(2026, 11, 12, 12, 0, 0, 0, 0));
+    reset_peak();
+    const long rssBefore = proc_kb("VmRSS");
     {
         BenchDB db;
         auto start = Clock::now();
-        db.load(path, false, "", true, false, false);
+        const int loaded = load_document(db, path);
         f.loadMs = ms_since(start);
-        if (db.get_nobjects() != count + 1)
-            std::fprintf(stderr, "load gave %d objects, expected %d\n", db.get_nobjects() - 1, count);
+        f.loadPeakKbPerObject = static_cast<double>(proc_kb("VmHWM") - rssBefore) / count;
+        if (loaded != count + 1)
+            std::fprintf(stderr, "load gave %d objects, expected %d\n", loaded - 1, count);
         start = Clock::now();
         db.unload();
         f.closeMs = ms_since(start);
     }
-    f.peakKbPerObject = static_cast<double>(proc_kb("VmHWM") - rssBefore) / count;
-    f.plainMs = plain_write_fsync(dir + "/plain.txt", read_all(path));
     WZDateUtils::clear_test_now();
     return f;
+}
+
+// A phase run in a child process, so that its peak memory is measured from
+// a fresh heap rather than one that earlier phases and rounds left grown.
+Figures in_child(Figures (*phase)(const std::string&, int), const std::string& dir, int count)
+{
+    Figures f;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return phase(dir, count);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const Figures made = phase(dir, count);
+        const ssize_t written = ::write(fds[1], &made, sizeof made);
+        ::_exit(written == static_cast<ssize_t>(sizeof made) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    size_t got = 0;
+    while (child > 0 && got < sizeof f) {
+        const ssize_t n = ::read(fds[0], reinterpret_cast<char*>(&f) + got, sizeof f - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fds[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    if (got != sizeof f)
+        std::fprintf(stderr, "the measuring child process failed\n");
+    return f;
+}
+
+// The yardstick: what a competent SQLite user writes for the same records.
+// Dates and links are INTEGER columns, one prepared statement in one
+// transaction, synchronous=FULL for the save, and the load reads the rows
+// into plain structs.
+struct SqliteRow
+{
+    int id = 0;
+    int state = 0;
+    int parent = 0;
+    std::string containerTag;
+    long long created = 0;
+    int link = 0;
+    std::string linkTag;
+};
+
+__attribute__((noinline)) void sqlite_save(const std::string& path, int count, long long created)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE object (id INTEGER PRIMARY KEY, state INTEGER, parent INTEGER, ctag TEXT, "
+                 "created INTEGER, link INTEGER, linktag TEXT)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO object VALUES (?, 0, 0, 'X', ?, ?, 'prev')", -1, &insert, nullptr);
+    for (int i = 1; i <= count; ++i) {
+        sqlite3_bind_int(insert, 1, i);
+        sqlite3_bind_int64(insert, 2, created);
+        sqlite3_bind_int(insert, 3, i - 1);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+__attribute__((noinline)) size_t sqlite_load(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, state, parent, ctag, created, link, linktag FROM object", -1, &select, nullptr);
+    std::vector<SqliteRow> rows;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        SqliteRow row;
+        row.id = sqlite3_column_int(select, 0);
+        row.state = sqlite3_column_int(select, 1);
+        row.parent = sqlite3_column_int(select, 2);
+        row.containerTag = reinterpret_cast<const char*>(sqlite3_column_text(select, 3));
+        row.created = sqlite3_column_int64(select, 4);
+        row.link = sqlite3_column_int(select, 5);
+        row.linkTag = reinterpret_cast<const char*>(sqlite3_column_text(select, 6));
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(rows.data());
+    return rows.size();
 }
 
 void run_sqlite(const std::string& dir, int count, Figures& f)
@@ -171,65 +292,81 @@ void run_sqlite(const std::string& dir, int count, Figures& f)
     const std::string path = dir + "/bench.sqlite";
     std::remove(path.c_str());
     const WZDate when(2026, 11, 12, 10, 0, 0, 0, 0);
-    std::ostringstream whenText;
-    whenText << when;
     auto start = Clock::now();
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE object (id INTEGER PRIMARY KEY, state TEXT, parent INTEGER, ctag TEXT, ct TEXT, "
-                 "link TEXT)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO object VALUES (?, 'N', 0, '', ?, ?)", -1, &insert, nullptr);
-    for (int i = 1; i <= count; ++i) {
-        const std::string link = "prev:" + std::to_string(i - 1) + ":";
-        sqlite3_bind_int(insert, 1, i);
-        sqlite3_bind_text(insert, 2, whenText.str().c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, link.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    sqlite_save(path, count, when.get_time_t());
     f.sqliteSaveMs = ms_since(start);
     f.sqliteBytes = file_size(path);
-
     start = Clock::now();
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, state, parent, ctag, ct, link FROM object", -1, &select, nullptr);
-    std::vector<std::unique_ptr<WZDBObject>> objects;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        std::unique_ptr<WZDBObject> object(new WZDBObject());
-        WZDate created;
-        std::istringstream(reinterpret_cast<const char*>(sqlite3_column_text(select, 4))) >> created;
-        make_object(*object, sqlite3_column_int(select, 0), created);
-        objects.push_back(std::move(object));
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
+    if (sqlite_load(path) != static_cast<size_t>(count))
+        std::fprintf(stderr, "SQLite load gave a wrong count\n");
     f.sqliteLoadMs = ms_since(start);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Rounds of ours and SQLite interleaved, so that a change in the shared
+// machine's load falls on both; WZ_BENCH_ROUNDS sets their number.
+int rounds_for(int count)
+{
+    if (const char* set = std::getenv("WZ_BENCH_ROUNDS"))
+        return std::max(1, std::atoi(set));
+    return count >= 1000000 ? 1 : 5;
+}
+
+double load_average()
+{
+    double load = 0;
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(file);
+    }
+    return load;
 }
 
 void BM_DatabaseDocument(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     QTemporaryDir dir;
-    Figures f;
+    const int rounds = rounds_for(count);
+    std::vector<Figures> all;
     for (auto _ : state) {
-        f = run_ours(dir.path().toStdString(), count);
-        run_sqlite(dir.path().toStdString(), count, f);
+        for (int r = 0; r < rounds; ++r) {
+            Figures f = in_child(run_ours_saves, dir.path().toStdString(), count);
+            const Figures loaded = in_child(run_ours_load, dir.path().toStdString(), count);
+            f.loadMs = loaded.loadMs;
+            f.closeMs = loaded.closeMs;
+            f.loadPeakKbPerObject = loaded.loadPeakKbPerObject;
+            run_sqlite(dir.path().toStdString(), count, f);
+            all.push_back(f);
+        }
     }
+    auto med = [&](double Figures::*field) {
+        std::vector<double> values;
+        for (const Figures& f : all)
+            values.push_back(f.*field);
+        return median(values);
+    };
+    Figures f;
+    for (double Figures::*field :
+         {&Figures::addMs, &Figures::saveMs, &Figures::saveUnverifiedMs, &Figures::saveSteadyMs, &Figures::loadMs,
+          &Figures::closeMs, &Figures::plainMs, &Figures::sqliteSaveMs, &Figures::sqliteLoadMs,
+          &Figures::savePeakKbPerObject, &Figures::loadPeakKbPerObject})
+        f.*field = med(field);
+    f.bytes = all.back().bytes;
+    f.sqliteBytes = all.back().sqliteBytes;
+    const double peak = std::max(f.savePeakKbPerObject, f.loadPeakKbPerObject);
     state.counters["add_ms"] = f.addMs;
     state.counters["save_ms"] = f.saveMs;
     state.counters["load_ms"] = f.loadMs;
     state.counters["close_ms"] = f.closeMs;
     state.counters["file_MB"] = f.bytes / 1e6;
-    state.counters["peak_KB_per_obj"] = f.peakKbPerObject;
+    state.counters["peak_KB_per_obj"] = peak;
     state.counters["sqlite_save_ms"] = f.sqliteSaveMs;
     state.counters["sqlite_load_ms"] = f.sqliteLoadMs;
     state.counters["save_vs_sqlite"] = f.saveMs / f.sqliteSaveMs;
@@ -238,16 +375,24 @@ void BM_DatabaseDocument(benchmark::State& state)
     state.counters["save_vs_plain"] = f.saveMs / f.plainMs;
     state.counters["save_unverified_ms"] = f.saveUnverifiedMs;
     state.counters["save_steady_ms"] = f.saveSteadyMs;
+    state.counters["save_steady_vs_sqlite"] = f.saveSteadyMs / f.sqliteSaveMs;
     // Per-object costs, to judge how linear the load and the steady save are.
     state.counters["load_us_per_obj"] = f.loadMs * 1000 / count;
     state.counters["save_steady_us_per_obj"] = f.saveSteadyMs * 1000 / count;
-    std::printf("%7d objects: add %.1f ms, save %.1f ms (SQLite %.1f, x%.2f; plain write+fsync %.1f, x%.2f), "
-                "unverified save %.1f ms (x%.2f SQLite), steady verified save %.1f ms (x%.2f SQLite), load %.1f ms "
-                "(SQLite %.1f, x%.2f), close %.1f ms, file %.2f MB (SQLite %.2f MB), peak %.2f KB/object\n",
-                count, f.addMs, f.saveMs, f.sqliteSaveMs, f.saveMs / f.sqliteSaveMs, f.plainMs, f.saveMs / f.plainMs,
-                f.saveUnverifiedMs, f.saveUnverifiedMs / f.sqliteSaveMs, f.saveSteadyMs,
-                f.saveSteadyMs / f.sqliteSaveMs, f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.closeMs,
-                f.bytes / 1e6, f.sqliteBytes / 1e6, f.peakKbPerObject);
+    std::printf("%7d objects, medians of %d interleaved rounds, load average %.1f:\n"
+                "  load          %8.1f ms  SQLite %8.1f ms  x%.2f  (target x2.0)\n"
+                "  first save    %8.1f ms  SQLite %8.1f ms  x%.2f  (target x2.0)\n"
+                "  steady save   %8.1f ms  SQLite %8.1f ms  x%.2f  (target x1.2)\n"
+                "  unverified    %8.1f ms  SQLite %8.1f ms  x%.2f\n"
+                "  plain write+fsync of the file %.1f ms (first save x%.2f)\n"
+                "  peak memory   save %.2f KB/object, load %.2f KB/object  (target < 1 KB)\n"
+                "  add %.1f ms, close %.1f ms, file %.2f MB (SQLite %.2f MB)\n",
+                count, rounds, load_average(), f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.saveMs,
+                f.sqliteSaveMs, f.saveMs / f.sqliteSaveMs, f.saveSteadyMs, f.sqliteSaveMs,
+                f.saveSteadyMs / f.sqliteSaveMs, f.saveUnverifiedMs, f.sqliteSaveMs,
+                f.saveUnverifiedMs / f.sqliteSaveMs, f.plainMs, f.saveMs / f.plainMs, f.savePeakKbPerObject,
+                f.loadPeakKbPerObject, f.addMs, f.closeMs, f.bytes / 1e6, f.sqliteBytes / 1e6);
+    std::fflush(stdout);
 }
 
 } // namespace

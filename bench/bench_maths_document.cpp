@@ -7,7 +7,14 @@
 //    into an empty one (read into the scratch database, specs matched,
 //    objects renumbered and moved), expected to grow linearly;
 //  - undo and redo after 1 000 journalled operations on 10 000 objects,
-//    each rebuilding the document and applying its specs again.
+//    each rebuilding the document and applying its specs again;
+//  - loading the document of 10 000 runs (1 000 sessions), beside the same
+//    rows read back with SQLite as a competent user writes it: dates and
+//    links as INTEGER, one prepared statement, one transaction, rows read
+//    into plain structs. For instruction counts run it under
+//      valgrind --tool=callgrind bench_maths_document --benchmark_filter=MathsLoad
+//    with WZ_BENCH_ROUNDS=1 and compare the inclusive costs of
+//    load_maths_document and sqlite_load_maths.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbchecker.h"
@@ -15,13 +22,17 @@
 #include "bench/mathsbenchdoc.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -143,6 +154,226 @@ void BM_UndoWithSpecs(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UndoWithSpecs)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The maths rows as a competent SQLite user stores them.
+struct SqlExercise
+{
+    int id = 0, type = 0, minimum = 0, maximum = 0, number = 0, schedule = 0;
+    std::string name, values;
+};
+struct SqlSession
+{
+    int id = 0;
+    long long created = 0, start = 0;
+    bool complete = false;
+    std::vector<int> gos;
+};
+struct SqlGo
+{
+    int id = 0, exercise = 0, session = 0;
+    long long created = 0, start = 0, end = 0;
+    bool complete = false;
+};
+struct SqlMaths
+{
+    std::vector<SqlExercise> exercises;
+    std::vector<SqlSession> sessions;
+    std::vector<SqlGo> gos;
+};
+
+void sqlite_save_maths(const std::string& path, MathsDB& db)
+{
+    std::remove(path.c_str());
+    sqlite3* sql = nullptr;
+    sqlite3_open(path.c_str(), &sql);
+    sqlite3_exec(sql, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(sql,
+                 "CREATE TABLE exercise (id INTEGER PRIMARY KEY, type INTEGER, minimum INTEGER, maximum INTEGER, "
+                 "number INTEGER, schedule INTEGER, name TEXT, vals TEXT);"
+                 "CREATE TABLE session (id INTEGER PRIMARY KEY, created INTEGER, start INTEGER, complete INTEGER);"
+                 "CREATE TABLE go (id INTEGER PRIMARY KEY, session INTEGER, exercise INTEGER, created INTEGER, "
+                 "start INTEGER, end INTEGER, complete INTEGER);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(sql, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* exercise = nullptr;
+    sqlite3_prepare_v2(sql, "INSERT INTO exercise VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &exercise, nullptr);
+    for (int i = 0; i < db.get_nexercises(); ++i) {
+        const Exercise* e = db.get_exercise_no(i);
+        sqlite3_bind_int(exercise, 1, e->get_id());
+        sqlite3_bind_int(exercise, 2, e->get_type());
+        sqlite3_bind_int(exercise, 3, e->get_minimum());
+        sqlite3_bind_int(exercise, 4, e->get_maximum());
+        sqlite3_bind_int(exercise, 5, e->get_number());
+        sqlite3_bind_int(exercise, 6, e->get_schedule());
+        sqlite3_bind_text(exercise, 7, e->get_name().c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(exercise, 8, e->get_values().c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(exercise);
+        sqlite3_reset(exercise);
+    }
+    sqlite3_finalize(exercise);
+    sqlite3_stmt* session = nullptr;
+    sqlite3_stmt* go = nullptr;
+    sqlite3_prepare_v2(sql, "INSERT INTO session VALUES (?, ?, ?, ?)", -1, &session, nullptr);
+    sqlite3_prepare_v2(sql, "INSERT INTO go VALUES (?, ?, ?, ?, ?, ?, ?)", -1, &go, nullptr);
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        const Session* s = dynamic_cast<const Session*>(db.get_object_by_index(i));
+        if (s == nullptr)
+            continue;
+        sqlite3_bind_int(session, 1, s->get_id());
+        sqlite3_bind_int64(session, 2, s->get_create_time().get_time_t());
+        sqlite3_bind_int64(session, 3, s->get_start().get_time_t());
+        sqlite3_bind_int(session, 4, s->get_complete() ? 1 : 0);
+        sqlite3_step(session);
+        sqlite3_reset(session);
+        for (int k = 0; k < s->get_ngos(); ++k) {
+            const Go* g = dynamic_cast<const Go*>(db.get_object_by_id(s->get_go_no(k)));
+            sqlite3_bind_int(go, 1, g->get_id());
+            sqlite3_bind_int(go, 2, s->get_id());
+            sqlite3_bind_int(go, 3, g->get_exercise());
+            sqlite3_bind_int64(go, 4, g->get_create_time().get_time_t());
+            sqlite3_bind_int64(go, 5, g->get_time().get_start().get_time_t());
+            sqlite3_bind_int64(go, 6, g->get_time().get_end().get_time_t());
+            sqlite3_bind_int(go, 7, g->is_complete() ? 1 : 0);
+            sqlite3_step(go);
+            sqlite3_reset(go);
+        }
+    }
+    sqlite3_finalize(session);
+    sqlite3_finalize(go);
+    sqlite3_exec(sql, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(sql);
+}
+
+__attribute__((noinline)) size_t sqlite_load_maths(const std::string& path, SqlMaths& maths)
+{
+    sqlite3* sql = nullptr;
+    sqlite3_open_v2(path.c_str(), &sql, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(sql, "SELECT id, type, minimum, maximum, number, schedule, name, vals FROM exercise", -1,
+                       &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        SqlExercise e;
+        e.id = sqlite3_column_int(select, 0);
+        e.type = sqlite3_column_int(select, 1);
+        e.minimum = sqlite3_column_int(select, 2);
+        e.maximum = sqlite3_column_int(select, 3);
+        e.number = sqlite3_column_int(select, 4);
+        e.schedule = sqlite3_column_int(select, 5);
+        e.name = reinterpret_cast<const char*>(sqlite3_column_text(select, 6));
+        e.values = reinterpret_cast<const char*>(sqlite3_column_text(select, 7));
+        maths.exercises.push_back(std::move(e));
+    }
+    sqlite3_finalize(select);
+    sqlite3_prepare_v2(sql, "SELECT id, created, start, complete FROM session ORDER BY id", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        SqlSession s;
+        s.id = sqlite3_column_int(select, 0);
+        s.created = sqlite3_column_int64(select, 1);
+        s.start = sqlite3_column_int64(select, 2);
+        s.complete = sqlite3_column_int(select, 3) != 0;
+        maths.sessions.push_back(std::move(s));
+    }
+    sqlite3_finalize(select);
+    // The runs come in the order of their session, so each joins the
+    // session found last or the next one.
+    sqlite3_prepare_v2(sql, "SELECT id, session, exercise, created, start, end, complete FROM go ORDER BY id", -1,
+                       &select, nullptr);
+    size_t at = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        SqlGo g;
+        g.id = sqlite3_column_int(select, 0);
+        g.session = sqlite3_column_int(select, 1);
+        g.exercise = sqlite3_column_int(select, 2);
+        g.created = sqlite3_column_int64(select, 3);
+        g.start = sqlite3_column_int64(select, 4);
+        g.end = sqlite3_column_int64(select, 5);
+        g.complete = sqlite3_column_int(select, 6) != 0;
+        while (at < maths.sessions.size() && maths.sessions[at].id != g.session)
+            ++at;
+        if (at < maths.sessions.size())
+            maths.sessions[at].gos.push_back(g.id);
+        maths.gos.push_back(g);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(sql);
+    return maths.gos.size();
+}
+
+__attribute__((noinline)) int load_maths_document(MathsDB& db, const std::string& path)
+{
+    db.load(path, false, "", true, false, false);
+    return db.get_nobjects();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double load_average()
+{
+    double load = 0;
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(file);
+    }
+    return load;
+}
+
+// The document of 10 000 runs loaded, beside its SQLite yardstick, in
+// interleaved rounds (WZ_BENCH_ROUNDS, 5 by default) and their medians.
+void BM_MathsLoad(benchmark::State& state)
+{
+    const int runs = 10000;
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/maths.zavozar";
+    const std::string sqlPath = dir.path().toStdString() + "/maths.sqlite";
+    int objects = 0;
+    {
+        MathsDB db;
+        db.create(path, false);
+        benchdoc::add_sessions(db, benchdoc::add_exercises(db), runs / 10);
+        db.save(true, false, false);
+        sqlite_save_maths(sqlPath, db);
+        objects = db.get_nobjects();
+        db.unload();
+    }
+    const char* set = std::getenv("WZ_BENCH_ROUNDS");
+    const int rounds = set ? std::max(1, std::atoi(set)) : 5;
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            {
+                MathsDB db;
+                const auto start = Clock::now();
+                const int loaded = load_maths_document(db, path);
+                ours.push_back(ms_since(start));
+                if (loaded != objects)
+                    state.SkipWithError("the load gave another number of objects");
+                db.unload();
+            }
+            SqlMaths maths;
+            const auto start = Clock::now();
+            if (sqlite_load_maths(sqlPath, maths) != static_cast<size_t>(runs))
+                state.SkipWithError("the SQLite load gave another number of runs");
+            theirs.push_back(ms_since(start));
+        }
+    }
+    const double load = median(ours);
+    const double yardstick = median(theirs);
+    state.counters["objects"] = objects;
+    state.counters["load_ms"] = load;
+    state.counters["sqlite_load_ms"] = yardstick;
+    state.counters["load_vs_sqlite"] = load / yardstick;
+    std::printf("maths document of %d runs (%d objects), medians of %d interleaved rounds, load average %.1f:\n"
+                "  load %.1f ms (target 15 ms)  SQLite %.1f ms  x%.2f  (target x3.0 by instructions)\n",
+                runs, objects, rounds, load_average(), load, yardstick, load / yardstick);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_MathsLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -658,6 +658,16 @@ int WZDatabase::resolve_containers()
         WZ_RETURN_ON_WARN(impl->m_objectSpec.add_object(spec.get()));
     for (int i = 0; i < impl->m_object.size(); ++i)
         WZ_RETURN_ON_WARN(impl->m_object[i]->clear_containers());
+    // The containers of the parent and tag met last: most objects share
+    // both with the one before, so each lookup is made once per run of them
+    // rather than once per object (the set of containers does not change
+    // here, only what they hold).
+    const WZDBObject* lastParent = nullptr;
+    std::string lastTag;
+    bool started = false;
+    WZDBContainerBase* own = nullptr;
+    WZDBContainerBase* all = nullptr;
+    WZDBContainerBase* any = nullptr;
     for (int i = 0; i < impl->m_object.size(); ++i) {
         WZDBObject* object = impl->m_object[i];
         // A top-level object read from a file belongs to this database too
@@ -674,12 +684,24 @@ int WZDatabase::resolve_containers()
             continue;
         }
         const std::string& tag = object->get_container_tag();
-        if (WZDBContainerBase* container = parent->get_container(tag))
-            WZ_RETURN_ON_WARN(container->add_object(object));
-        if (WZDBContainerBase* container = get_container(C_DatabaseAllTag + tag))
-            WZ_RETURN_ON_WARN(container->add_object(object));
-        if (WZDBContainerBase* container = parent->get_container(""))
-            WZ_RETURN_ON_WARN(container->add_object(object));
+        if (!started || lastTag != tag) {
+            all = get_container(C_DatabaseAllTag + tag);
+            own = parent->get_container(tag);
+            any = parent == lastParent ? any : parent->get_container("");
+            lastParent = parent;
+            lastTag = tag;
+            started = true;
+        } else if (parent != lastParent) {
+            own = parent->get_container(tag);
+            any = parent->get_container("");
+            lastParent = parent;
+        }
+        if (own)
+            WZ_RETURN_ON_WARN(own->add_object(object));
+        if (all)
+            WZ_RETURN_ON_WARN(all->add_object(object));
+        if (any)
+            WZ_RETURN_ON_WARN(any->add_object(object));
         object->set_parent_ptr(parent, this);
     }
     WZ_RETURN_ON_WARN(containers_resolved());

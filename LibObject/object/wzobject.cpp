@@ -177,9 +177,35 @@ WZObjectPreReg::WZObjectPreReg(const std::string& className, WZCreateFn createFn
 
 void WZObject::register_objectname(const std::string& className, WZCreateFn createFn)
 {
+    // Every object made registers its class (and each of its bases), so a
+    // load of many objects asks for the same few classes over and over: the
+    // ones asked for last are remembered, each checked against the index
+    // before it is used, instead of looking the name up each time.
+    struct Recent
+    {
+        WZCreateFn createFn = nullptr;
+        int classId = -1;
+    };
+    thread_local Recent t_recent[4];
+    thread_local unsigned t_next = 0;
+    if (createFn != nullptr) {
+        for (const Recent& recent : t_recent) {
+            if (recent.createFn != createFn)
+                continue;
+            const WZObjectIndexEntry* entry = wzclassindex()->find_id(recent.classId);
+            if (entry != nullptr && entry->get_create_fn() == createFn && entry->get_name() == className) {
+                m_classId = recent.classId;
+                return;
+            }
+        }
+    }
     int classId = -1;
     wzclassindex()->append(className, createFn, classId);
     m_classId = classId;
+    if (createFn != nullptr && classId >= 0) {
+        t_recent[t_next % 4] = Recent{createFn, classId};
+        ++t_next;
+    }
 }
 
 int WZObject::get_id_from_name(const std::string& className)
@@ -610,6 +636,16 @@ void WZObject::set_purge_unhandled(bool purge)
 
 namespace {
 
+// True when full is what make_ctag makes of prefix and tag, without making it.
+bool is_ctag(const std::string& full, const std::string& prefix, const std::string& tag)
+{
+    if (prefix.empty())
+        return full == tag;
+    const size_t p = prefix.size();
+    return full.size() == p + 1 + tag.size() && full[p] == WZObject::C_PrefixSep && full.compare(0, p, prefix) == 0
+           && full.compare(p + 1, tag.size(), tag) == 0;
+}
+
 // Hands the entries that match, in list order, to take() and deletes each
 // one taken; the others keep their order. With several, the list is rebuilt
 // in one pass, so a block with many lines for one tag reads in linear time.
@@ -705,7 +741,6 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
                               WZSrl& adaptor, bool bareTagFallback)
 {
     std::string ctag;
-    make_ctag(prefix, tag, ctag);
     if (in != nullptr) {
         int result = adaptor.start_read();
         if (is_failure(result))
@@ -717,7 +752,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
         result = take_entries(
             *m_readEntries, multiple,
             [&](const WZSerialisationEntry& e) {
-                return e.m_entryType == WZSerialisationEntry::E_TaggedField && e.m_tag == ctag;
+                return e.m_entryType == WZSerialisationEntry::E_TaggedField && is_ctag(e.m_tag, prefix, tag);
             },
             read, count);
         if (is_failure(result))
@@ -737,6 +772,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
         return WZErrC_ok;
     }
     if (out != nullptr) {
+        make_ctag(prefix, tag, ctag);
         std::string text;
         for (int index = 0; index < adaptor.get_nentries(); ++index) {
             if (adaptor.is_default())
