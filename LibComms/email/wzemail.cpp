@@ -28,11 +28,6 @@ WZEmail::UrlOpener& url_opener()
     return opener;
 }
 
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
 // A header value on one line: a line break inside it would start a header
 // of its own (with -t, a recipient the caller never gave).
 std::string header_value(std::string text)
@@ -100,7 +95,7 @@ int WZEmail::send_agent(const std::string& subject, const std::string& to, const
     // No shell: the quotation marks reach the agent as part of the argument.
     // -oi: a body line of a single "." is text, not the end of the message
     // (which would drop the rest of an error report).
-    agent.start("sendmail", QStringList{"-oi", "-t", "-f", "\"" + qt_text(sender) + "\""}, QIODevice::ReadWrite);
+    agent.start("sendmail", QStringList{"-oi", "-t", "-f", "\"" + QString::fromStdString(sender) + "\""}, QIODevice::ReadWrite);
     if (!agent.waitForStarted(C_AgentWaitMs))
         return wzwarning(WZErrC_InvalidValue, WZ_HERE, "Could not run email agent.");
     agent.write(message.data(), static_cast<qint64>(message.size()));

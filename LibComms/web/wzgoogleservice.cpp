@@ -88,31 +88,21 @@ void log(const std::string& text)
     (void)wzlog()->log("cloud", text); // a log that cannot be written loses the line, nothing more
 }
 
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
-std::string std_text(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
-
 // A base URL from the settings: scheme, host and port only, https, or http
 // to this computer alone; anything else falls back to the default.
 QString base_url(const std::string& key, const std::string& fallback)
 {
     const std::string text = wzparam()->get_system_value(key);
     if (text.empty())
-        return qt_text(fallback);
-    QUrl url(qt_text(text), QUrl::StrictMode);
+        return QString::fromStdString(fallback);
+    QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     const QString path = url.path();
     const bool plain = url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery()
                        && !url.hasFragment() && (path.isEmpty() || path == "/");
     const bool safe = url.scheme() == "https" || (url.scheme() == "http" && url.host() == "127.0.0.1");
     if (!plain || !safe) {
         log("The setting " + key + " is not an https address, nor http to 127.0.0.1; the default is used.");
-        return qt_text(fallback);
+        return QString::fromStdString(fallback);
     }
     url.setPath(QString());
     return url.toString(QUrl::FullyEncoded);
@@ -153,7 +143,7 @@ bool stored_form(const std::string& text)
 
 WZWebFile* file_of(WZWebService& service, QNetworkReply* reply)
 {
-    return service.find_path(std_text(reply->property(C_PathProperty).toString()));
+    return service.find_path(reply->property(C_PathProperty).toString().toStdString());
 }
 
 } // namespace
@@ -183,7 +173,7 @@ WZGoogleService::WZGoogleService()
     });
     connect(m_flow.get(), &QAbstractOAuth::granted, this, &WZGoogleService::authorised);
     connect(m_flow.get(), &QAbstractOAuth2::error, this, [this](const QString& error, const QString&, const QUrl&) {
-        end_grant(false, "the provider answered \"" + std_text(error.left(64)) + "\"");
+        end_grant(false, "the provider answered \"" + error.left(64).toStdString() + "\"");
     });
     connect(m_network.get(), &QNetworkAccessManager::finished, this, &WZGoogleService::token_reply_finished);
     m_grantTimer.setInterval(1000);
@@ -248,7 +238,7 @@ void WZGoogleService::read_endpoints()
     const std::string port = wzparam()->get_system_value(C_RedirectPortTag);
     if (!port.empty()) {
         bool ok = false;
-        const int value = qt_text(port).toInt(&ok);
+        const int value = QString::fromStdString(port).toInt(&ok);
         if (ok && value > 0 && value < 65536)
             m_redirectPort = value;
         else
@@ -383,7 +373,7 @@ int WZGoogleService::sign_in()
             return WZErrC_okNotFinished;
         }
     }
-    m_flow->setToken(qt_text(m_accessToken));
+    m_flow->setToken(QString::fromStdString(m_accessToken));
     return WZErrC_ok;
 }
 
@@ -392,8 +382,8 @@ void WZGoogleService::set_up_flow()
     m_flow->setScope(m_apiUrl + "/auth/drive.appdata");
     m_flow->setAuthorizationUrl(QUrl(m_authUrl + "/o/oauth2/auth"));
     m_flow->setAccessTokenUrl(QUrl(m_tokenUrl + "/token"));
-    m_flow->setClientIdentifier(qt_text(m_clientId));
-    m_flow->setClientIdentifierSharedKey(qt_text(m_clientSecret));
+    m_flow->setClientIdentifier(QString::fromStdString(m_clientId));
+    m_flow->setClientIdentifierSharedKey(QString::fromStdString(m_clientSecret));
 }
 
 int WZGoogleService::authorise(bool on)
@@ -455,11 +445,11 @@ int WZGoogleService::authorise(bool on)
     m_flow->setReplyHandler(m_refreshHandler.get());
     m_flow->setModifyParametersFunction([this](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
         if (stage == QAbstractOAuth::Stage::RefreshingAccessToken) {
-            parameters->insert("client_id", qt_text(m_clientId));
-            parameters->insert("client_secret", qt_text(m_clientSecret));
+            parameters->insert("client_id", QString::fromStdString(m_clientId));
+            parameters->insert("client_secret", QString::fromStdString(m_clientSecret));
         }
     });
-    m_flow->setRefreshToken(qt_text(m_refreshToken));
+    m_flow->setRefreshToken(QString::fromStdString(m_refreshToken));
     m_refreshTried = true;
     m_granting = true;
     m_grantStarted = WZDateUtils::now();
@@ -514,9 +504,9 @@ void WZGoogleService::store_tokens()
 
 void WZGoogleService::authorised()
 {
-    m_accessToken = std_text(m_flow->token());
+    m_accessToken = m_flow->token().toStdString();
     if (m_refreshToken.empty())
-        m_refreshToken = std_text(m_flow->refreshToken());
+        m_refreshToken = m_flow->refreshToken().toStdString();
     // The expiry on the program's clock: the toolkit counts from the system
     // clock, the rest of the program from the date utilities'.
     const QDateTime expiration = m_flow->expirationAt();
@@ -610,7 +600,7 @@ int WZGoogleService::list_drive()
         old->abort();
         old->deleteLater();
     }
-    QNetworkReply* reply = m_flow->get(QUrl(m_apiUrl + qt_text(C_ListFiles)), QVariantMap());
+    QNetworkReply* reply = m_flow->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)), QVariantMap());
     m_listReply = reply;
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::list_complete);
     return WZErrC_ok;
@@ -643,7 +633,7 @@ void WZGoogleService::list_complete()
         if (!value.isObject())
             continue;
         const QJsonObject item = value.toObject();
-        const std::string title = std_text(item.value("title").toString());
+        const std::string title = item.value("title").toString().toStdString();
         if (item.value("explicitlyTrashed").toBool(false) || item.value("downloadUrl").toString().isEmpty())
             continue;
         // The title becomes a file name in the mirror folder.
@@ -656,7 +646,7 @@ void WZGoogleService::list_complete()
             file = new WZWebFile(WZFile(m_dir + "/" + title));
             m_file.push_back(file);
         }
-        (void)file->update_remote(std_text(item.value("id").toString()),
+        (void)file->update_remote(item.value("id").toString().toStdString(),
                                   from_iso(item.value("modifiedDate").toString())); // always WZErrC_ok
     }
     int value;
@@ -684,11 +674,11 @@ int WZGoogleService::push(WZWebFile& file)
         if (ret != WZErrC_ok)
             return ret;
     } else {
-        if (!QFileInfo(qt_text(file.get_pathname())).isReadable()) {
+        if (!QFileInfo(QString::fromStdString(file.get_pathname())).isReadable()) {
             log("Could not read " + file.get_filename() + " to send it to the web drive; it is tried again later.");
             return WZErrC_okNotFinished;
         }
-        const QString title = qt_text(file.get_filename());
+        const QString title = QString::fromStdString(file.get_filename());
         QVariantMap body;
         body.insert("title", title);
         body.insert("originalFilename", title);
@@ -697,8 +687,8 @@ int WZGoogleService::push(WZWebFile& file)
         QVariantMap parent;
         parent.insert("id", "appDataFolder");
         body.insert("parents", QVariantList{parent});
-        QNetworkReply* reply = send_json("POST", QUrl(m_apiUrl + qt_text(C_CreateFile)), body);
-        reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
+        QNetworkReply* reply = send_json("POST", QUrl(m_apiUrl + QString::fromStdString(C_CreateFile)), body);
+        reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
         connect(reply, &QNetworkReply::finished, this, &WZGoogleService::create_complete);
     }
     file.start_push();
@@ -710,7 +700,7 @@ int WZGoogleService::upload(WZWebFile& file)
 {
     // Read whole now: a file that cannot be read must not replace the
     // remote content with nothing.
-    QFile local(qt_text(file.get_pathname()));
+    QFile local(QString::fromStdString(file.get_pathname()));
     QByteArray bytes;
     bool ok = local.open(QIODevice::ReadOnly);
     if (ok) {
@@ -721,17 +711,17 @@ int WZGoogleService::upload(WZWebFile& file)
         log("Could not read " + file.get_filename() + " to send it to the web drive; it is tried again later.");
         return WZErrC_okNotFinished;
     }
-    QUrl url(m_apiUrl + qt_text(C_UploadFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id()))));
+    QUrl url(m_apiUrl + QString::fromStdString(C_UploadFile) + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id()))));
     url.setQuery("uploadType=media&modifiedDateBehavior=noChange");
     QNetworkReply* reply = m_flow->put(url, bytes);
-    reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
+    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::upload_complete);
     return WZErrC_ok;
 }
 
 int WZGoogleService::update_metadata(const WZWebFile& file)
 {
-    const QString title = qt_text(file.get_filename());
+    const QString title = QString::fromStdString(file.get_filename());
     QVariantMap body;
     body.insert("title", title);
     body.insert("originalFilename", title);
@@ -739,9 +729,9 @@ int WZGoogleService::update_metadata(const WZWebFile& file)
     body.insert("modifiedDate", to_utc(pushed));
     QNetworkReply* reply = send_json(
         "PUT",
-        QUrl(m_apiUrl + qt_text(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id())))),
+        QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
         body);
-    reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
+    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     reply->setProperty(C_ModifiedProperty, QVariant::fromValue<qlonglong>(pushed.get_time_t()));
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::update_complete);
     return WZErrC_ok;
@@ -765,8 +755,8 @@ void WZGoogleService::create_complete()
         return;
     }
     const QJsonObject object = QJsonDocument::fromJson(body).object();
-    const std::string title = std_text(object.value("title").toString());
-    const std::string id = std_text(object.value("id").toString());
+    const std::string title = object.value("title").toString().toStdString();
+    const std::string id = object.value("id").toString().toStdString();
     for (int i = 0; i < m_file.size(); ++i) {
         WZWebFile& file = *m_file[i];
         if (file.get_filename() != title)
@@ -803,7 +793,7 @@ void WZGoogleService::upload_complete()
         emit state_changed();
         return;
     }
-    const std::string title = std_text(QJsonDocument::fromJson(body).object().value("title").toString());
+    const std::string title = QJsonDocument::fromJson(body).object().value("title").toString().toStdString();
     for (int i = 0; i < m_file.size(); ++i) {
         WZWebFile& file = *m_file[i];
         if (file.get_filename() != title)
@@ -853,9 +843,9 @@ int WZGoogleService::pull(WZWebFile& file)
     if (!m_listed || m_accessToken.empty())
         return WZErrC_okNotFinished;
     QNetworkReply* reply = m_flow->get(
-        QUrl(m_apiUrl + qt_text(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(qt_text(file.get_id())))),
+        QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
         QVariantMap{{"alt", "media"}});
-    reply->setProperty(C_PathProperty, qt_text(file.get_pathname()));
+    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::download_complete);
     file.start_pull();
     emit state_changed();
@@ -881,7 +871,7 @@ void WZGoogleService::download_complete()
         emit state_changed();
         return;
     }
-    const std::string id = std_text(reply->url().path(QUrl::FullyDecoded).section('/', -1));
+    const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();
     if (WZWebFile* file = find_id(id)) {
         int value;
         try {

@@ -46,11 +46,6 @@ std::string first_location(QStandardPaths::StandardLocation kind)
     return path;
 }
 
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
 // A stored list: every entry followed by ";".
 std::string join_list(const std::vector<std::string>& entries, size_t count)
 {
@@ -113,13 +108,13 @@ WZApplication::WZApplication(int argc, char** argv, const std::string& applicati
     // The standard locations follow the Qt application and organisation
     // names; an empty identity leaves Qt's own names in place.
     if (!m_application.empty())
-        QCoreApplication::setApplicationName(qt_text(m_application));
+        QCoreApplication::setApplicationName(QString::fromStdString(m_application));
     if (!m_release.empty())
-        QCoreApplication::setApplicationVersion(qt_text(m_release));
+        QCoreApplication::setApplicationVersion(QString::fromStdString(m_release));
     if (!m_company.empty())
-        QCoreApplication::setOrganizationName(qt_text(m_company));
+        QCoreApplication::setOrganizationName(QString::fromStdString(m_company));
     if (!m_domain.empty())
-        QCoreApplication::setOrganizationDomain(qt_text(m_domain));
+        QCoreApplication::setOrganizationDomain(QString::fromStdString(m_domain));
 }
 
 WZApplication::WZApplication(const WZApplication& other)

@@ -30,16 +30,6 @@ bool is_separator(char ch)
     return ch == '/' || ch == '\\';
 }
 
-QString to_qt(const std::string& path)
-{
-    return QString::fromUtf8(path.data(), static_cast<int>(path.size()));
-}
-
-std::string from_qt(const QString& path)
-{
-    return path.toUtf8().toStdString();
-}
-
 // Index of the last "." met before any separator when scanning from the end,
 // or npos when a separator or the start comes first.
 std::string::size_type extension_dot(const std::string& path)
@@ -221,7 +211,7 @@ bool wz_file_exists(const std::string& path)
 bool wz_dir_exists(const std::string& path)
 {
     // As for Qt, an empty path names the current folder.
-    return QDir(to_qt(path)).exists();
+    return QDir(QString::fromStdString(path)).exists();
 }
 
 bool wz_dir_writable(const std::string& path)
@@ -242,7 +232,7 @@ WZDate wz_file_modified(const std::string& path)
 {
     if (!wz_file_exists(path))
         return WZDate(WZDate::C_Blank);
-    return WZDateUtils::from_qdatetime(QFileInfo(to_qt(path)).lastModified());
+    return WZDateUtils::from_qdatetime(QFileInfo(QString::fromStdString(path)).lastModified());
 }
 
 int wz_file_compare(const char* first, const char* second)
@@ -313,7 +303,7 @@ bool wz_is_absolute_path(const std::string& path)
 
 std::string wz_clean_pathname(const std::string& path, bool forward_slashes)
 {
-    std::string cleaned = from_qt(QDir::cleanPath(to_qt(path)));
+    std::string cleaned = QDir::cleanPath(QString::fromStdString(path)).toStdString();
     if (forward_slashes)
         for (char& ch : cleaned)
             if (ch == '\\')
@@ -359,14 +349,14 @@ int wz_create_dir(const std::string& path, bool existing_ok)
     // The folders this call makes, from the deepest up.
     std::vector<std::string> made;
     if (!path.empty()) {
-        std::string folder = QDir::cleanPath(to_qt(path)).toStdString();
+        std::string folder = QDir::cleanPath(QString::fromStdString(path)).toStdString();
         while (!folder.empty() && folder != "/" && folder != "." && !wz_dir_exists(folder)) {
             made.push_back(folder);
             const std::string::size_type at = folder.find_last_of('/');
             folder = at == std::string::npos ? std::string() : folder.substr(0, at == 0 ? 1 : at);
         }
     }
-    if (!path.empty() && QDir().mkpath(to_qt(path))) {
+    if (!path.empty() && QDir().mkpath(QString::fromStdString(path))) {
         // A new folder's name lies in its parent: each parent is flushed to
         // the disk, so that what is written into the folder later is not
         // lost with it on a power cut.

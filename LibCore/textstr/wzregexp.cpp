@@ -45,7 +45,7 @@ void WZRegExp::compile(const std::string& pattern, bool wildcard, bool case_sens
     m_wildcard = wildcard;
     m_caseSensitive = case_sensitive;
     // The pattern ends at its first NUL byte, as a C string would.
-    m_compiled = std::make_unique<QRegExp>(QString::fromUtf8(pattern.c_str()),
+    m_compiled = std::make_unique<QRegExp>(QString::fromStdString(pattern),
                                            case_sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive,
                                            wildcard ? QRegExp::Wildcard : QRegExp::RegExp);
 }
@@ -53,7 +53,7 @@ void WZRegExp::compile(const std::string& pattern, bool wildcard, bool case_sens
 bool WZRegExp::matches(const std::string& text) const
 {
     // The text ends at its first NUL byte, as the pattern does.
-    return m_compiled->exactMatch(QString::fromUtf8(text.c_str()));
+    return m_compiled->exactMatch(QString::fromStdString(text));
 }
 
 bool WZRegExp::match_regex(const std::string& pattern, const std::string& text, bool wildcard, bool case_sensitive)

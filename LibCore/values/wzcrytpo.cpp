@@ -5,6 +5,6 @@
 
 std::string WZCrytpo::md5hash(const std::string& text)
 {
-    const QByteArray bytes = QString::fromUtf8(text.c_str()).toLatin1();
+    const QByteArray bytes = QString::fromStdString(text).toLatin1();
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
 }

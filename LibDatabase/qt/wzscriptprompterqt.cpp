@@ -7,17 +7,12 @@
 
 namespace {
 
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
 // The dialog of one prompt; its label shows the text as it is, so that a
 // label holding markup (an image of a local file) is not rendered.
 void set_up(QInputDialog& dialog, const std::string& title, const std::string& label)
 {
-    dialog.setWindowTitle(qt_text(title));
-    dialog.setLabelText(qt_text(label));
+    dialog.setWindowTitle(QString::fromStdString(title));
+    dialog.setLabelText(QString::fromStdString(label));
     for (QLabel* shown : dialog.findChildren<QLabel*>())
         shown->setTextFormat(Qt::PlainText);
 }
@@ -31,7 +26,7 @@ bool WZScriptPrompterQt::prompt_text(const std::string& title, const std::string
     set_up(dialog, title, label);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(QLineEdit::Normal);
-    dialog.setTextValue(qt_text(text));
+    dialog.setTextValue(QString::fromStdString(text));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     answer = dialog.textValue().toStdString();
@@ -44,7 +39,7 @@ bool WZScriptPrompterQt::prompt_choice(const std::string& title, const std::stri
 {
     QStringList list;
     for (const std::string& item : items)
-        list << qt_text(item);
+        list << QString::fromStdString(item);
     QInputDialog dialog;
     set_up(dialog, title, label);
     dialog.setComboBoxItems(list);

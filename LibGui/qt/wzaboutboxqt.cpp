@@ -20,10 +20,6 @@
 #include <algorithm>
 
 namespace {
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
 
 // The makers' own addresses, shown as links; the buttons and links act on
 // the application's own addresses.
@@ -204,13 +200,13 @@ int WZAboutBoxQt::update_display()
     const WZApplication* app = wzapplication();
     if (app == nullptr)
         return WZErrC_ok;
-    setWindowTitle(qt_text(app->get_application()));
-    setWindowIcon(QIcon(qt_text(app->get_logo())));
+    setWindowTitle(QString::fromStdString(app->get_application()));
+    setWindowIcon(QIcon(QString::fromStdString(app->get_logo())));
     m_form.buildField->set_text(app->get_tag());
     m_form.dateField->set_text(app->get_date());
     m_form.applicationLabel->set_text(app->get_release_tag());
     m_form.descriptionLabel->set_text(app->get_description());
-    m_form.copyrightField->setText(qt_text(app->get_copyright()));
+    m_form.copyrightField->setText(QString::fromStdString(app->get_copyright()));
     return WZErrC_ok;
 }
 
@@ -223,14 +219,14 @@ void WZAboutBoxQt::on_emailButton_pressed()
 {
     const WZApplication* app = wzapplication();
     if (app != nullptr)
-        QDesktopServices::openUrl(QUrl(qt_text("mailto:" + app->get_email() + "?subject=Query")));
+        QDesktopServices::openUrl(QUrl(QString::fromStdString("mailto:" + app->get_email() + "?subject=Query")));
 }
 
 void WZAboutBoxQt::on_webButton_pressed()
 {
     const WZApplication* app = wzapplication();
     if (app != nullptr)
-        QDesktopServices::openUrl(QUrl(qt_text(app->get_web())));
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(app->get_web())));
 }
 
 void WZAboutBoxQt::close_pressed()
@@ -271,6 +267,6 @@ void WZAboutBoxQt::fit_logo()
     if (app == nullptr)
         return;
     const int side = std::clamp(std::min(m_form.appIcon->width(), m_form.appIcon->height()), C_MinLogo, C_MaxLogo);
-    const QPixmap logo(qt_text(app->get_logo()));
+    const QPixmap logo(QString::fromStdString(app->get_logo()));
     m_form.appIcon->setPixmap(logo.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }

@@ -111,7 +111,7 @@ QString without_suffix(const QString& tip, const QString& suffix)
 void WZActionMapperQt::enable_action(QAction* action, int id, const WZActionParam& param, bool disable,
                                      const std::string& reason) const
 {
-    const QString suffix = QString::fromUtf8(C_Unavail.c_str());
+    const QString suffix = QString::fromStdString(C_Unavail);
     const QString toolTip = without_suffix(action->toolTip(), suffix);
     const QString statusTip = without_suffix(action->statusTip(), suffix);
     std::string why = reason;
@@ -121,7 +121,7 @@ void WZActionMapperQt::enable_action(QAction* action, int id, const WZActionPara
         action->setEnabled(true);
         return;
     }
-    const QString added = suffix + QString::fromUtf8(why.c_str());
+    const QString added = suffix + QString::fromStdString(why);
     action->setToolTip(toolTip + added);
     action->setStatusTip(statusTip + added);
     action->setEnabled(false);

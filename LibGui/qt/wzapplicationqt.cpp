@@ -154,7 +154,7 @@ void WZApplicationQt::url_scheme(const QUrl& url)
 int WZApplicationQt::handle_pending_url()
 {
     if (!m_pendingUrl.empty()) {
-        const QUrl url(QString::fromUtf8(m_pendingUrl.c_str()));
+        const QUrl url(QString::fromStdString(m_pendingUrl));
         m_pendingUrl.clear();
         url_scheme(url);
     }
@@ -163,14 +163,14 @@ int WZApplicationQt::handle_pending_url()
 
 int WZApplicationQt::setup_url_handler(const std::string& scheme)
 {
-    QDesktopServices::setUrlHandler(QString::fromUtf8(scheme.c_str()), this, "url_scheme");
+    QDesktopServices::setUrlHandler(QString::fromStdString(scheme), this, "url_scheme");
     return WZErrC_ok;
 }
 
 int WZApplicationQt::check_file_url(std::string& text)
 {
-    const QString prefix = QString::fromUtf8((get_application() + "://").c_str());
-    if (QString::fromUtf8(text.c_str()).startsWith(prefix, Qt::CaseInsensitive)) {
+    const QString prefix = QString::fromStdString((get_application() + "://"));
+    if (QString::fromStdString(text).startsWith(prefix, Qt::CaseInsensitive)) {
         m_pendingUrl = text;
         text.clear();
     }

@@ -29,11 +29,6 @@ const char* const WZAppPageQt::C_DelayTimer = "WZAppPageQtDelay";
 
 namespace {
 
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
 // The caller's own file name for a document window ("" with no document).
 std::string window_file(const WZMainWindowQt& window)
 {
@@ -217,8 +212,8 @@ int WZAppPageQt::update_display()
 {
     const WZApplication* app = wzapplication();
     appIcon->setPixmap(
-        QPixmap(qt_text(app->get_logo())).scaled(30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    appLabel->setText(qt_text(app->get_application()));
+        QPixmap(QString::fromStdString(app->get_logo())).scaled(30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    appLabel->setText(QString::fromStdString(app->get_application()));
 
     extraButtons->clear();
     QVBoxLayout* columns[] = {column_layout(leftList), column_layout(rightList)};
@@ -267,9 +262,9 @@ int WZAppPageQt::update_display()
             button->setText(b.m_menu->menuAction()->text());
             connect(button, &QPushButton::clicked, this, &WZAppPageQt::menu_pressed);
         } else {
-            button->setText(qt_text(b.m_text));
+            button->setText(QString::fromStdString(b.m_text));
             if (!b.m_icon.empty())
-                button->setIcon(QIcon(qt_text(b.m_icon)));
+                button->setIcon(QIcon(QString::fromStdString(b.m_icon)));
             if (b.m_close && b.m_receiver != this)
                 connect(button, &QPushButton::clicked, this, &WZAppPageQt::close_pressed);
             // An entry that cannot be wired does not keep the others away.

@@ -73,7 +73,7 @@ int WZAppStatusQt::update_display()
     const std::string status = wzapplication()->foreground_status();
     if (status.empty())
         hide();
-    const QString text = QString::fromUtf8(status.c_str());
+    const QString text = QString::fromStdString(status);
     m_appStatus->setText(text);
     const int width = std::min(m_appStatus->fontMetrics().horizontalAdvance(text) + 10, top->width() - 40);
     m_appStatus->setMinimumWidth(width);

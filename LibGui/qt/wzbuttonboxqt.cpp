@@ -25,11 +25,6 @@ const char* const C_WhiteBand = "QFrame { background: white }";
 const char* const C_HelpIcon = ":/LibGui/images/32/Help.png";
 const char* const C_HelpTip = "Show help for this page.";
 
-QString qstr(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str());
-}
-
 QSpacerItem* stretch()
 {
     return new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -99,7 +94,7 @@ void WZButtonBoxQt::set_row_margins(bool open)
 QWidget* WZButtonBoxQt::add_widget(QWidget* widget, const std::string& tooltip, bool atStart, bool spacer)
 {
     if (!tooltip.empty())
-        widget->setToolTip(qstr(tooltip));
+        widget->setToolTip(QString::fromStdString(tooltip));
     const int n = m_buttonLayout->count();
     QLayoutItem* end = n == 0 ? nullptr : m_buttonLayout->itemAt(atStart ? 0 : n - 1);
     if (n == 0 || (spacer && (end == nullptr || end->spacerItem() == nullptr)))
@@ -127,7 +122,7 @@ WZButtonQt* WZButtonBoxQt::add_button(const std::string& text, const std::string
     auto* button = new WZButtonQt(text, this);
     if (!icon.empty()) {
         make_icon_button(*button);
-        button->setIcon(QIcon(qstr(icon)));
+        button->setIcon(QIcon(QString::fromStdString(icon)));
         button->setStyleSheet(button->styleSheet() + "\nQPushButton {\npadding: 0px\n}");
     } else {
         button->setMinimumWidth(m_buttonWidth);
@@ -144,7 +139,7 @@ WZButtonQt* WZButtonBoxQt::add_button(const std::string& text, const std::string
         button->setDefault(false);
     }
     if (!shortcut.empty())
-        button->setShortcut(QKeySequence(qstr(shortcut), QKeySequence::NativeText));
+        button->setShortcut(QKeySequence(QString::fromStdString(shortcut), QKeySequence::NativeText));
     if (!slot.empty() && receiver != nullptr)
         connect(button, SIGNAL(clicked()), receiver, slot.c_str());
     button->setObjectName(objectName() + QString::number(m_buttonLayout->count()));
@@ -184,7 +179,7 @@ WZLineEditQt* WZButtonBoxQt::add_line_edit(const std::string& tooltip, bool atSt
                                            const std::string& returnSlot, QWidget* receiver)
 {
     auto* edit = new WZLineEditQt(receiver);
-    edit->setText(qstr(text));
+    edit->setText(QString::fromStdString(text));
     if (receiver != nullptr && !changedSlot.empty())
         connect(edit, SIGNAL(textChanged(const QString&)), receiver, changedSlot.c_str());
     if (receiver != nullptr && !returnSlot.empty())

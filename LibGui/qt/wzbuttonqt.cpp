@@ -20,7 +20,7 @@ WZButtonQt::WZButtonQt(QWidget* parent)
 }
 
 WZButtonQt::WZButtonQt(const std::string& text, QWidget* parent)
-    : QPushButton(QString::fromUtf8(text.c_str()), parent)
+    : QPushButton(QString::fromStdString(text), parent)
     , m_action(nullptr)
     , m_hideDisabled(true)
 {
@@ -85,12 +85,12 @@ void WZButtonQt::set_enabled(bool enabled, const std::string& tooltip)
 {
     setEnabled(enabled);
     if (!tooltip.empty())
-        setToolTip(QString::fromUtf8(tooltip.c_str()));
+        setToolTip(QString::fromStdString(tooltip));
 }
 
 void WZButtonQt::set_text(const std::string& text)
 {
-    setText(QString::fromUtf8(text.c_str()));
+    setText(QString::fromStdString(text));
     m_actionText = false;
 }
 

@@ -30,7 +30,7 @@ void WZComboBoxQt::dump(std::ostream& os, int indent) const
 
 void WZComboBoxQt::add(const WZId& id, const std::string& text)
 {
-    addItem(QString::fromUtf8(text.c_str()), id.to_qline());
+    addItem(QString::fromStdString(text), id.to_qline());
 }
 
 int WZComboBoxQt::load(const WZIdString& list, const WZId& current)

@@ -75,7 +75,7 @@ void WZCompleterQt::load_choices(const std::vector<std::string>& choices)
         return;
     QStringList texts;
     for (const std::string& choice : choices)
-        texts.append(QString::fromUtf8(choice.c_str()));
+        texts.append(QString::fromStdString(choice));
     list->setStringList(texts);
 }
 

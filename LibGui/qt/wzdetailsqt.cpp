@@ -33,8 +33,8 @@ WZDetailsQt::WZDetailsQt(const std::string& title, const std::string& text, bool
     QMetaObject::connectSlotsByName(this);
     set_defaults(false);
 
-    setWindowTitle(QString::fromUtf8(title.c_str()));
-    textField->setPlainText(QString::fromUtf8(text.c_str()));
+    setWindowTitle(QString::fromStdString(title));
+    textField->setPlainText(QString::fromStdString(text));
     // The browser's own rule opens every link outside the program (a local
     // file, a mail with attachments); this view opens web pages only.
     textField->setOpenLinks(false);

@@ -24,10 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
 
 // The buttons across a row, a stretching spacer between each two.
 void spread(QHBoxLayout* row, std::initializer_list<QPushButton*> buttons)
@@ -261,8 +257,8 @@ int WZErrorQt::start(const WZErrDetails& details, WZErrSeverity severity, QWidge
 int WZErrorQt::update_display()
 {
     const Form& f = m_form;
-    f.errorField->setText(qt_text(m_details.get_details(WZErrAspectUser)));
-    f.detailsField->setPlainText(qt_text("\n\nDetails: " + m_details.get_details(WZErrAspectSystem)
+    f.errorField->setText(QString::fromStdString(m_details.get_details(WZErrAspectUser)));
+    f.detailsField->setPlainText(QString::fromStdString("\n\nDetails: " + m_details.get_details(WZErrAspectSystem)
                                          + "\n\nLocation: " + m_details.get_location()));
     QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
     switch (m_details.get_severity()) {
@@ -281,8 +277,8 @@ int WZErrorQt::update_display()
     f.iconLabel->setPixmap(style()->standardIcon(icon).pixmap(f.iconLabel->minimumSize(), QIcon::Normal, QIcon::Off));
     if (const WZApplication* app = wzapplication()) {
         f.appIcon->setPixmap(
-            QPixmap(qt_text(app->get_logo())).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        f.appLabel->setText(qt_text(app->get_application()));
+            QPixmap(QString::fromStdString(app->get_logo())).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        f.appLabel->setText(QString::fromStdString(app->get_application()));
     }
     return WZErrC_ok;
 }

@@ -16,10 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
 
 std::string utf8(const QString& text)
 {
@@ -188,7 +184,7 @@ int WZFileSelectQt::run_platform(E_PlatformKind kind, const std::string& caption
                                  const std::string& filter, const WZSlotQt& result, QWidget* parent)
 {
     const PlatformDialog& dialog = platform_dialog() ? platform_dialog() : PlatformDialog(&qt_platform_dialog);
-    const QString chosen = dialog(kind, parent, qt_text(caption), qt_text(start), qt_text(filter));
+    const QString chosen = dialog(kind, parent, QString::fromStdString(caption), QString::fromStdString(start), QString::fromStdString(filter));
     if (chosen.isEmpty())
         return WZErrC_ok; // cancelled
     std::string directory;

@@ -37,7 +37,7 @@ double cell_value(const std::string& text)
 
 QGraphicsTextItem* add_text(QGraphicsScene& scene, const std::string& text, double x, double y)
 {
-    QGraphicsTextItem* item = scene.addText(QString::fromUtf8(text.c_str()));
+    QGraphicsTextItem* item = scene.addText(QString::fromStdString(text));
     item->setPos(x, y);
     return item;
 }
@@ -216,7 +216,7 @@ int WZGraphQt::display_table(const WZTable& table, const WZIdList& rows, bool wi
             QGraphicsRectItem* marker = addRect(QRectF(at.x(), at.y(), 1, 1), linePen, QBrush());
             const std::string tip = table.get_column_header(i).get_text() + ", "
                                     + WZGraphSource::value_to_string(v, valueType) + " " + rowTitle;
-            marker->setToolTip(QString::fromUtf8(tip.c_str()));
+            marker->setToolTip(QString::fromStdString(tip));
             previous = at;
         }
         if (k == 0) {
@@ -317,7 +317,7 @@ int WZGraphQt::draw_line(const WZGraphSource& source)
             addLine(QLineF(toX(previous->get_x()), toY(previous->get_y()), x, y), red);
         QGraphicsRectItem* marker = addRect(QRectF(x - 1, y - 1, 3, 3), QPen(), QBrush());
         if (!point->get_tooltip().empty())
-            marker->setToolTip(QString::fromUtf8(point->get_tooltip().c_str()));
+            marker->setToolTip(QString::fromStdString(point->get_tooltip()));
         if (!point->get_label().empty()) {
             QGraphicsTextItem* text = add_label(point->get_label(), 0, 0);
             const QRectF box = text->boundingRect();

@@ -22,11 +22,6 @@ const std::string WZGuideFormQt::C_ParamClose = "Close";
 
 namespace {
 
-QString qstr(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
 // A guide's memory is a convenience: a value that cannot be stored is
 // reported and the guide goes on.
 void store(const std::string& key, const std::string& value)
@@ -161,7 +156,7 @@ int WZGuideFormQt::initialise(const std::string& page, bool closable)
     m_url = WZHelp::file_url(WZHelp::expand_section(page));
     m_guideText->setStyleSheet("background-color: rgb(255,240,240);");
     m_buttonBox->setStyleSheet("background-color: rgb(255,163,163);");
-    m_guideText->setSource(QUrl(qstr(m_url)));
+    m_guideText->setSource(QUrl(QString::fromStdString(m_url)));
     return WZErrC_ok;
 }
 

@@ -22,11 +22,6 @@
 
 namespace {
 
-QString qstr(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
 int open_viewer(const std::string& page_path, const std::string& home_path, QWidget* parent)
 {
     auto* viewer = new WZHelpViewerQt(parent);
@@ -109,8 +104,8 @@ void WZHelpViewerQt::set_defaults(bool withBase)
     m_home.clear();
     m_homeFile.clear();
     m_searchIndex = -1;
-    setWindowTitle(qstr(wzapplication()->get_application() + " Help"));
-    setWindowIcon(QIcon(qstr(wzapplication()->get_logo())));
+    setWindowTitle(QString::fromStdString(wzapplication()->get_application() + " Help"));
+    setWindowIcon(QIcon(QString::fromStdString(wzapplication()->get_logo())));
 
     WZButtonBoxQt* strip = m_form.mButtonBox;
     strip->add_close("1close_pressed()", "Close the user manual", true, this);
@@ -157,7 +152,7 @@ int WZHelpViewerQt::start(const std::string& page_path, const std::string& home_
     m_url = WZHelp::file_url(page_path);
     m_home = WZHelp::file_url(home_path);
     m_homeFile = home_path;
-    m_form.textBrowser->setSource(QUrl(qstr(m_url)));
+    m_form.textBrowser->setSource(QUrl(QString::fromStdString(m_url)));
     show();
     return WZErrC_ok;
 }
@@ -169,7 +164,7 @@ int WZHelpViewerQt::update_display()
     const QString pageTitle = browser->historyTitle(0);
     if (!pageTitle.isEmpty())
         title += ": " + pageTitle.toUtf8().toStdString();
-    m_form.titleLabel->setText(qstr(title));
+    m_form.titleLabel->setText(QString::fromStdString(title));
     m_backButton->setEnabled(browser->isBackwardAvailable());
     m_forwardButton->setEnabled(browser->isForwardAvailable());
     m_homeButton->setEnabled(browser->source().toString().toUtf8().toStdString() != m_home);
@@ -192,7 +187,7 @@ void WZHelpViewerQt::home_pressed()
 {
     m_searchIndex = -1;
     if (m_form.textBrowser->source().toString().toUtf8().toStdString() != m_home)
-        m_form.textBrowser->setSource(QUrl(qstr(m_home)));
+        m_form.textBrowser->setSource(QUrl(QString::fromStdString(m_home)));
 }
 
 void WZHelpViewerQt::close_pressed()
@@ -229,7 +224,7 @@ void WZHelpViewerQt::get_index_links()
 {
     m_helpFiles.clear();
     m_helpFiles.push_back(m_homeFile);
-    QFile file(qstr(m_homeFile));
+    QFile file(QString::fromStdString(m_homeFile));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     QTextStream in(&file);
@@ -283,7 +278,7 @@ void WZHelpViewerQt::next_pressed()
             return;
         const QTextCursor before = browser->textCursor();
         const int depth = browser->backwardHistoryCount();
-        browser->setSource(QUrl(qstr(m_helpFiles[static_cast<size_t>(m_searchIndex)])));
+        browser->setSource(QUrl(QString::fromStdString(m_helpFiles[static_cast<size_t>(m_searchIndex)])));
         // A target naming the page shown (or an anchor on it) loads nothing
         // new, so there is no step to go back.
         const bool loaded = browser->backwardHistoryCount() > depth;

@@ -8,7 +8,7 @@ WZImageInformation::WZImageInformation(const std::string& file)
     , m_width(0)
     , m_height(0)
 {
-    const QImage image(QString::fromUtf8(file.c_str()));
+    const QImage image(QString::fromStdString(file));
     m_width = image.width();
     m_height = image.height();
 }

@@ -82,7 +82,7 @@ bool WZLabelQt::handle_swipe(const WZSwipeGesture& swipe)
 
 void WZLabelQt::set_text(const std::string& text)
 {
-    setText(QString::fromUtf8(text.c_str()));
+    setText(QString::fromStdString(text));
 }
 
 std::string WZLabelQt::get_text() const

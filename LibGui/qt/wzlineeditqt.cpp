@@ -68,7 +68,7 @@ void WZLineEditQt::set_text(const std::string& text, bool block_signals)
 {
     if (block_signals)
         blockSignals(true);
-    setText(QString::fromUtf8(text.c_str()));
+    setText(QString::fromStdString(text));
     if (block_signals)
         blockSignals(false);
 }
@@ -226,7 +226,7 @@ void WZLineEditQt::completer_chosen(const string& value)
 {
     if (value.empty())
         return;
-    setText(QString::fromUtf8(value.c_str()));
+    setText(QString::fromStdString(value));
     emit completer_was_chosen();
 }
 

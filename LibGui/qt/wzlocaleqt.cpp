@@ -35,11 +35,6 @@ std::string utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
 QLabel* add_label(QGridLayout* grid, QWidget* page, const char* name, const char* text, int row)
 {
     auto* label = new QLabel(page);
@@ -183,9 +178,9 @@ void WZLocaleQt::load(const WZLocale& locale)
     f.timezoneCombo->load(locale.get_timezones(), WZId(locale.get_timezone(), -1, -1));
     f.hour24Checkbox->setChecked(locale.is_24hour_clock());
     f.localCheckbox->setChecked(!locale.get_defaultlocale());
-    f.currencyField->setText(qt_text(locale.get_currency()));
-    f.decimalField->setText(qt_text(locale.get_decimal()));
-    f.numberField->setText(qt_text(locale.get_groupsep()));
+    f.currencyField->setText(QString::fromStdString(locale.get_currency()));
+    f.decimalField->setText(QString::fromStdString(locale.get_decimal()));
+    f.numberField->setText(QString::fromStdString(locale.get_groupsep()));
     f.latLonCombo->load(WZGeoPoint::get_formats(), WZId(locale.get_latlonformat(), -1, -1));
     f.altCombo->load(WZUnits::get_units(3), WZId(locale.get_altunits(), -1, -1));
 }

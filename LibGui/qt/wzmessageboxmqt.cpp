@@ -17,13 +17,6 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-namespace {
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-} // namespace
-
 WZMessageBoxMQt::WZMessageBoxMQt(const WZIdList& ids, const std::string& key, const std::string& message,
                                  const std::string& details, const std::string& button1, const std::string& button2,
                                  const std::string& button3, const std::string& button4, const QIcon& icon,
@@ -180,7 +173,7 @@ std::string WZMessageBoxMQt::start(const std::string& message, const std::string
 
 bool WZMessageBoxMQt::handle_details(QPushButton* button)
 {
-    if (button->text() != qt_text(WZMessageBox::C_Details))
+    if (button->text() != QString::fromStdString(WZMessageBox::C_Details))
         return false;
     m_form.detailsField->setVisible(m_form.detailsField->isHidden());
     return true;

@@ -22,11 +22,6 @@ namespace {
 const int C_DetailsMinHeight = 200;
 const int C_DetailsMaxHeight = 300;
 
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
 bool starts_with(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -51,7 +46,7 @@ WZMessageBoxQt::WZMessageBoxQt(const WZIdList& ids, const std::string& key, cons
     setup_form();
     set_defaults(false);
     m_result = button1;
-    setWindowTitle(qt_text(title));
+    setWindowTitle(QString::fromStdString(title));
     set_texts(*m_form.messageField, *m_form.detailsField, message, details);
     m_form.detailsField->hide();
     for (int i = 0; i < 4; ++i)
@@ -231,9 +226,9 @@ void WZMessageBoxQt::set_texts(QLabel& messageField, QTextBrowser& detailsField,
                                const std::string& details)
 {
     messageField.setTextFormat(Qt::PlainText);
-    messageField.setText(qt_text(message));
+    messageField.setText(QString::fromStdString(message));
     detailsField.setOpenLinks(false);
-    detailsField.setPlainText(qt_text(details));
+    detailsField.setPlainText(QString::fromStdString(details));
 }
 
 void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std::string& spec, std::string& result)
@@ -246,7 +241,7 @@ void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std
             button.hide();
         return;
     }
-    button.setText(qt_text(fields[0]));
+    button.setText(QString::fromStdString(fields[0]));
     bool isDefault = false;
     for (size_t i = 1; i < fields.size(); ++i) {
         const std::string& mark = fields[i];
@@ -257,11 +252,11 @@ void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std
             button.setShortcut(QKeySequence(Qt::Key_Escape));
             result = spec;
         } else if (starts_with(mark, C_KeyTooltip)) {
-            button.setToolTip(qt_text(mark.substr(C_KeyTooltip.size())));
+            button.setToolTip(QString::fromStdString(mark.substr(C_KeyTooltip.size())));
         } else if (starts_with(mark, C_KeyShortcut)) {
             // A text Qt cannot read gives an empty sequence: no shortcut.
             button.setShortcut(
-                QKeySequence::fromString(qt_text(mark.substr(C_KeyShortcut.size())), QKeySequence::PortableText));
+                QKeySequence::fromString(QString::fromStdString(mark.substr(C_KeyShortcut.size())), QKeySequence::PortableText));
         }
     }
     if (!isDefault && result.empty())
@@ -270,7 +265,7 @@ void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std
 
 bool WZMessageBoxQt::handle_details(QPushButton* button)
 {
-    if (button->text() != qt_text(C_Details))
+    if (button->text() != QString::fromStdString(C_Details))
         return false;
     if (!m_form.detailsField->isHidden()) {
         m_form.detailsField->hide();

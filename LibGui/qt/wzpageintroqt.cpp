@@ -22,11 +22,6 @@ WZDatabase* WZPageIntroQt::m_database = nullptr;
 
 namespace {
 
-QString qstr(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
 WZPageIntroQt::UndoHooks& undo_hooks()
 {
     static WZPageIntroQt::UndoHooks hooks{nullptr, nullptr, nullptr};
@@ -75,7 +70,7 @@ WZPageIntroQt::WZPageIntroQt(QWidget* parent, QWidget* page)
 
     QString text = "A quick tour.";
     if (!m_summary.empty())
-        text = qstr(m_summary);
+        text = QString::fromStdString(m_summary);
     else if (page != nullptr && !page->windowTitle().isEmpty())
         text = "A quick tour of " + page->windowTitle();
     else if (parent != nullptr && !parent->windowTitle().isEmpty())
@@ -85,11 +80,11 @@ WZPageIntroQt::WZPageIntroQt(QWidget* parent, QWidget* page)
     const bool offered = m_database != nullptr && hooks_ready();
     const UndoHooks& hooks = undo_hooks();
     if (offered && hooks.can(*m_database, false))
-        m_form.undoButton->setText(qstr("Undo " + hooks.operation(*m_database, false)));
+        m_form.undoButton->setText(QString::fromStdString("Undo " + hooks.operation(*m_database, false)));
     else
         m_form.undoButton->hide();
     if (offered && hooks.can(*m_database, true))
-        m_form.redoButton->setText(qstr("Redo " + hooks.operation(*m_database, true)));
+        m_form.redoButton->setText(QString::fromStdString("Redo " + hooks.operation(*m_database, true)));
     else
         m_form.redoButton->hide();
     set_defaults();

@@ -232,7 +232,7 @@ QTableWidgetItem* WZTableWidgetQt::make_item(const WZId& id, const std::string& 
     // Made whole before it joins the table: every change to an item in the
     // table makes the model look the item up, and for a header item that is
     // a search through all items, quadratic over a long refill.
-    auto* made = new QTableWidgetItem(QString::fromUtf8(text.c_str()));
+    auto* made = new QTableWidgetItem(QString::fromStdString(text));
     Qt::ItemFlags flags = Qt::NoItemFlags;
     if (selectable)
         flags |= Qt::ItemIsSelectable | Qt::ItemIsEnabled;
@@ -364,7 +364,7 @@ void WZTableWidgetQt::amend_value(int row, int column, const std::string& text)
 {
     if (QTableWidgetItem* cell = item(row, column)) {
         if (cell != currentItem())
-            cell->setData(Qt::DisplayRole, QString::fromUtf8(text.c_str()));
+            cell->setData(Qt::DisplayRole, QString::fromStdString(text));
         return;
     }
     if (auto* field = qobject_cast<WZLineEditQt*>(cellWidget(row, column)))

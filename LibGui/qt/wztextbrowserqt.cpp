@@ -59,13 +59,13 @@ void WZTextBrowserQt::keep_slider(Change change)
 
 void WZTextBrowserQt::set_text(const std::string& text)
 {
-    keep_slider([this, &text] { setText(QString::fromUtf8(text.c_str())); });
+    keep_slider([this, &text] { setText(QString::fromStdString(text)); });
 }
 
 void WZTextBrowserQt::set_html(const WZMarkupPage& page)
 {
     const std::string html = WZHtmlRenderer::to_string(page);
-    keep_slider([this, &html] { setHtml(QString::fromUtf8(html.c_str())); });
+    keep_slider([this, &html] { setHtml(QString::fromStdString(html)); });
 }
 
 bool WZTextBrowserQt::handle_swipe(const WZSwipeGesture& gesture)

@@ -48,7 +48,7 @@ void WZTextEditQt::dump(std::ostream& os, int indent) const
 
 void WZTextEditQt::set_text(const std::string& text)
 {
-    setPlainText(QString::fromUtf8(text.c_str()));
+    setPlainText(QString::fromStdString(text));
 }
 
 std::string WZTextEditQt::get_text() const
@@ -58,7 +58,7 @@ std::string WZTextEditQt::get_text() const
 
 QPushButton* WZTextEditQt::add_button(const std::string& icon, const std::string& slot, QWidget* receiver)
 {
-    auto* button = new QPushButton(QIcon(QString::fromUtf8(icon.c_str())), QString(), this);
+    auto* button = new QPushButton(QIcon(QString::fromStdString(icon)), QString(), this);
     button->setMaximumWidth(24);
     button->setFocusPolicy(Qt::NoFocus);
     if (!slot.empty() && receiver != nullptr)
@@ -124,7 +124,7 @@ void WZTextEditQt::clean_text()
         return;
     }
     const std::string selected = cursor.selectedText().toUtf8().toStdString();
-    cursor.insertText(QString::fromUtf8(wz_clean_paragraphs(selected).c_str()));
+    cursor.insertText(QString::fromStdString(wz_clean_paragraphs(selected)));
 }
 
 bool WZTextEditQt::event(QEvent* event)

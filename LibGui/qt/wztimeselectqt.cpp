@@ -19,7 +19,7 @@ namespace {
 
 QString text_of(const WZDate& date, const char* format)
 {
-    return QString::fromUtf8(date.to_string(format).c_str());
+    return QString::fromStdString(date.to_string(format));
 }
 
 } // namespace

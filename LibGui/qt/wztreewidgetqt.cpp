@@ -194,9 +194,9 @@ void WZTreeWidgetQt::fill_item(QTreeWidgetItem* item, const WZId& id, bool selec
 int WZTreeWidgetQt::set_text(QTreeWidgetItem* item, int column, const std::string& text)
 {
     if (is_resource_image(text))
-        item->setData(column, Qt::DecorationRole, QIcon(QString::fromUtf8(text.c_str())));
+        item->setData(column, Qt::DecorationRole, QIcon(QString::fromStdString(text)));
     else
-        item->setData(column, Qt::DisplayRole, QString::fromUtf8(text.c_str()));
+        item->setData(column, Qt::DisplayRole, QString::fromStdString(text));
     return WZErrC_ok;
 }
 

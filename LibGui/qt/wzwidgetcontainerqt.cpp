@@ -61,7 +61,7 @@ int WZWidgetContainerQt::set_widget(const std::string& title, WZWidgetQt* panel,
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(panel);
     connect(panel, &WZWidgetQt::widget_closed, this, &WZWidgetContainerQt::container_closed, Qt::UniqueConnection);
-    setWindowTitle(QString::fromUtf8(title.c_str()));
+    setWindowTitle(QString::fromStdString(title));
     if (!panel->get_manual().empty())
         m_lowerBox->add_help(*this, panel->get_manual(), panel->get_summary());
     if (hideButtons) {

@@ -252,7 +252,7 @@ int WZWindowQt::load_combo(QComboBox* box, const WZIdString& list, int selected)
     box->clear();
     for (int i = 0; i < list.size(); ++i) {
         const int id = list.get_row_id(i).m_id;
-        box->addItem(QString::fromUtf8(list.get_row_name(i).c_str()), id);
+        box->addItem(QString::fromStdString(list.get_row_name(i)), id);
         if (id == selected)
             box->setCurrentIndex(box->count() - 1);
     }
@@ -263,14 +263,14 @@ int WZWindowQt::load_combo(QComboBox* box, const WZIdString& list, int selected)
 void WZWindowQt::set_action_enabled(QAction* action, bool enabled, const std::string& tip)
 {
     action->setEnabled(enabled);
-    action->setToolTip(QString::fromUtf8(tip.c_str()));
-    action->setStatusTip(QString::fromUtf8(tip.c_str()));
+    action->setToolTip(QString::fromStdString(tip));
+    action->setStatusTip(QString::fromStdString(tip));
 }
 
 void WZWindowQt::disable_control(QAction* action, const std::string& reason)
 {
-    const QString marker = QString::fromUtf8(C_Unavail.c_str());
-    const QString added = marker + QString::fromUtf8(reason.c_str());
+    const QString marker = QString::fromStdString(C_Unavail);
+    const QString added = marker + QString::fromStdString(reason);
     if (!action->toolTip().contains(marker))
         action->setToolTip(action->toolTip() + added);
     if (!action->statusTip().contains(marker))
@@ -280,7 +280,7 @@ void WZWindowQt::disable_control(QAction* action, const std::string& reason)
 
 void WZWindowQt::enable_control(QAction* action)
 {
-    const QString marker = QString::fromUtf8(C_Unavail.c_str());
+    const QString marker = QString::fromStdString(C_Unavail);
     const int tip = action->toolTip().indexOf(marker);
     if (tip >= 0)
         action->setToolTip(action->toolTip().left(tip));
@@ -356,7 +356,7 @@ void WZWindowQt::force_layout(QWidget* widget)
 void WZWindowQt::set_background_colour(QWidget* widget, const std::string& colour)
 {
     const std::string sheet = "#" + name_of(*widget) + "\n{\nbackground-color: " + colour + ";\n}\n";
-    widget->setStyleSheet(QString::fromUtf8(sheet.c_str()));
+    widget->setStyleSheet(QString::fromStdString(sheet));
 }
 
 void WZWindowQt::set_background_image(QWidget* widget, const std::string& file)
@@ -377,7 +377,7 @@ void WZWindowQt::set_background_image(QWidget* widget, const std::string& file)
     else
         sheet += "border-image: url(\"" + file + "\") 0 0 0 0 stretch stretch;\n";
     sheet += "}\n";
-    widget->setStyleSheet(QString::fromUtf8(sheet.c_str()));
+    widget->setStyleSheet(QString::fromStdString(sheet));
 }
 
 void WZWindowQt::set_widget_theme(QWidget* widget, const std::string& file, const std::string& colour)

@@ -35,11 +35,6 @@ std::string name_of(const QGraphicsItem& item)
     return item.data(0).toString().toUtf8().toStdString();
 }
 
-QString qstring(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
 bool contains(const std::vector<std::string>& names, const std::string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -177,7 +172,7 @@ bool WZImageBrowserQt::pictures_are_records() const
 int WZImageBrowserQt::add_image(const std::string& name)
 {
     const bool marked = contains(impl->m_hasLink, name);
-    const QString qname = qstring(name);
+    const QString qname = QString::fromStdString(name);
 
     QGraphicsPixmapItem* item = nullptr;
     bool loaded = false;
@@ -302,7 +297,7 @@ int WZImageBrowserQt::load_images(const std::vector<std::string>& names, const s
     if (!stays) {
         impl->m_selected.clear();
         if (!names.empty())
-            impl->m_selected.push_back(qstring(names[std::min(p, names.size() - 1)]));
+            impl->m_selected.push_back(QString::fromStdString(names[std::min(p, names.size() - 1)]));
     }
 
     clear_images();
@@ -424,7 +419,7 @@ void WZImageBrowserQt::selected_changed()
     impl->m_selected.clear();
     QSet<QString> taken;
     for (const std::string& loaded : impl->m_loaded) {
-        const QString name = qstring(loaded);
+        const QString name = QString::fromStdString(loaded);
         if (names.contains(name) && !taken.contains(name)) {
             taken.insert(name);
             impl->m_selected.push_back(name);
@@ -458,24 +453,24 @@ int WZImageBrowserQt::handle_click(const QPointF& pos)
     const std::string name = name_at(pos);
     if (name.empty())
         return WZErrC_ok;
-    if (impl->m_selected.size() == 1 && impl->m_selected.front() == qstring(name))
+    if (impl->m_selected.size() == 1 && impl->m_selected.front() == QString::fromStdString(name))
         return WZErrC_ok;
-    impl->m_selected.assign(1, qstring(name));
+    impl->m_selected.assign(1, QString::fromStdString(name));
     const int ret = WZ_PASS_ON(display_selection());
     if (iswzwarn(ret))
         return ret;
-    emit image_selected(qstring(name));
+    emit image_selected(QString::fromStdString(name));
     return WZErrC_ok;
 }
 
 int WZImageBrowserQt::select_one(const std::string& name)
 {
-    impl->m_selected.assign(1, qstring(name));
+    impl->m_selected.assign(1, QString::fromStdString(name));
     const int ret = WZ_PASS_ON(display_selection());
     if (iswzwarn(ret))
         return ret;
     ensure_first_frame_visible();
-    emit image_selected(qstring(name));
+    emit image_selected(QString::fromStdString(name));
     return WZErrC_ok;
 }
 
@@ -504,7 +499,7 @@ int WZImageBrowserQt::select_all()
     impl->m_selected.clear();
     for (const auto* list : {&impl->m_loaded, &impl->m_pending}) {
         for (const std::string& name : *list)
-            impl->m_selected.push_back(qstring(name));
+            impl->m_selected.push_back(QString::fromStdString(name));
     }
     const int ret = WZ_PASS_ON(display_selection());
     if (iswzwarn(ret))
@@ -543,8 +538,8 @@ int WZImageBrowserQt::reset_selection()
     // Normally inside the first picture of a fresh row.
     const std::string name = name_at(QPointF(15, 15));
     if (!name.empty())
-        impl->m_selected.push_back(qstring(name));
-    emit image_selected(qstring(name));
+        impl->m_selected.push_back(QString::fromStdString(name));
+    emit image_selected(QString::fromStdString(name));
     const int ret = WZ_PASS_ON(display_selection());
     if (iswzwarn(ret))
         return ret;

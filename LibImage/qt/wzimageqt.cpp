@@ -114,7 +114,7 @@ int WZImageQt::reduction_for(const QSize& fullSize, const QSize& cover)
 
 bool WZImageQt::read_picture(const std::string& path, QImage& image, const QSize& cover, QSize* fullSize)
 {
-    QImageReader reader(QString::fromUtf8(path.c_str()));
+    QImageReader reader(QString::fromStdString(path));
     // The size comes from the header and costs microseconds; a format that
     // cannot tell it in advance is decoded as it is.
     const QSize declared = reader.size();
@@ -161,7 +161,7 @@ int WZImageQt::load(bool wait, const QSize& cover)
     }
 
     if (!wz_file_exists(m_pathname))
-        emit create_image(QString::fromUtf8(m_pathname.c_str()));
+        emit create_image(QString::fromStdString(m_pathname));
 
     // Decoded with no lock held, so the GUI thread is never blocked by it.
     auto decoded = std::make_unique<QImage>();

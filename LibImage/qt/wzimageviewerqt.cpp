@@ -140,7 +140,7 @@ int WZImageViewerQt::load_image(const std::string& path, int quarterTurns, WZIma
         m_ownsItem = true;
     }
     m_item->setEnabled(true);
-    m_item->setToolTip(QString::fromUtf8(path.c_str()));
+    m_item->setToolTip(QString::fromStdString(path));
     if (auto* pixmapItem = dynamic_cast<QGraphicsPixmapItem*>(m_item))
         pixmapItem->setTransformationMode(Qt::SmoothTransformation);
     m_item->setTransform(QTransform().rotate(90.0 * quarterTurns), false);

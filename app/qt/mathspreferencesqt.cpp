@@ -36,11 +36,6 @@ std::string utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
-QString qt_text(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
 // A field's path as stored: tabs become blanks, line breaks go, the ends
 // are trimmed.
 std::string cleaned(const QLineEdit* field)
@@ -55,7 +50,7 @@ std::string folder_of(const std::string& path)
 {
     if (path.empty())
         return std::string();
-    return utf8(QFileInfo(qt_text(path)).absolutePath());
+    return utf8(QFileInfo(QString::fromStdString(path)).absolutePath());
 }
 
 QLineEdit* add_field(QWidget* page, const char* name, const char* tip)
@@ -161,8 +156,8 @@ int MathsPreferencesQt::update_display()
     const bool folder = !setting.empty() && wz_dir_exists(setting);
     // Anything else that is set is taken as one picture, a folder that has
     // gone among them.
-    m_form.imageDirField->setText(folder ? qt_text(setting) : QString());
-    m_form.imageSingleField->setText(!folder ? qt_text(setting) : QString());
+    m_form.imageDirField->setText(folder ? QString::fromStdString(setting) : QString());
+    m_form.imageSingleField->setText(!folder ? QString::fromStdString(setting) : QString());
     return WZErrC_ok;
 }
 
@@ -217,7 +212,7 @@ void MathsPreferencesQt::image_dir_selected(string directory)
     if (directory.empty())
         return;
     m_form.imageSingleField->clear();
-    m_form.imageDirField->setText(qt_text(directory));
+    m_form.imageDirField->setText(QString::fromStdString(directory));
 }
 
 void MathsPreferencesQt::on_imageSingleButton_pressed()
@@ -236,7 +231,7 @@ void MathsPreferencesQt::image_file_selected(string fileName)
 {
     if (fileName.empty())
         return;
-    m_form.imageSingleField->setText(qt_text(fileName));
+    m_form.imageSingleField->setText(QString::fromStdString(fileName));
     m_form.imageDirField->clear();
 }
 

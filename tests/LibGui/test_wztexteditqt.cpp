@@ -141,7 +141,7 @@ TEST(WZTextEditQt, TextGoesInAndOutAsUtf8)
     const std::string text =
         "Z\xC3\xBCrich \xE2\x80\x93 na\xC3\xAFve \xE2\x9C\x93\n\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x99\x82";
     edit.set_text(text);
-    EXPECT_EQ(edit.toPlainText(), QString::fromUtf8(text.c_str()));
+    EXPECT_EQ(edit.toPlainText(), QString::fromStdString(text));
     EXPECT_EQ(edit.get_text(), text);
     edit.setPlainText(QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
     EXPECT_EQ(edit.get_text(), "\xC3\xA9t\xC3\xA9");
