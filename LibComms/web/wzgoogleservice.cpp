@@ -606,14 +606,22 @@ int WZGoogleService::list_drive()
     return WZErrC_ok;
 }
 
-void WZGoogleService::list_complete()
+QNetworkReply* WZGoogleService::finished_reply()
 {
-    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (reply == nullptr) {
         emit state_changed();
-        return;
+        return nullptr;
     }
     reply->deleteLater();
+    return reply;
+}
+
+void WZGoogleService::list_complete()
+{
+    QNetworkReply* reply = finished_reply();
+    if (reply == nullptr)
+        return;
     if (reply != m_listReply.data())
         return;
     m_listReply = nullptr;
@@ -739,12 +747,9 @@ int WZGoogleService::update_metadata(const WZWebFile& file)
 
 void WZGoogleService::create_complete()
 {
-    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reply == nullptr) {
-        emit state_changed();
+    QNetworkReply* reply = finished_reply();
+    if (reply == nullptr)
         return;
-    }
-    reply->deleteLater();
     const QByteArray body = reply->readAll();
     if (!complete_reply(reply, body)) {
         if (WZWebFile* file = file_of(*this, reply))
@@ -778,12 +783,9 @@ void WZGoogleService::create_complete()
 
 void WZGoogleService::upload_complete()
 {
-    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reply == nullptr) {
-        emit state_changed();
+    QNetworkReply* reply = finished_reply();
+    if (reply == nullptr)
         return;
-    }
-    reply->deleteLater();
     const QByteArray body = reply->readAll();
     if (!complete_reply(reply, body)) {
         if (WZWebFile* file = file_of(*this, reply))
@@ -814,10 +816,9 @@ void WZGoogleService::upload_complete()
 
 void WZGoogleService::update_complete()
 {
-    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    QNetworkReply* reply = finished_reply();
     if (reply == nullptr)
         return;
-    reply->deleteLater();
     const QByteArray body = reply->readAll();
     WZWebFile* file = file_of(*this, reply);
     if (!complete_reply(reply, body)) {
@@ -854,12 +855,9 @@ int WZGoogleService::pull(WZWebFile& file)
 
 void WZGoogleService::download_complete()
 {
-    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reply == nullptr) {
-        emit state_changed();
+    QNetworkReply* reply = finished_reply();
+    if (reply == nullptr)
         return;
-    }
-    reply->deleteLater();
     const QByteArray body = reply->readAll();
     if (!complete_reply(reply, body)) {
         // Only a complete, error-free download replaces the local file. The

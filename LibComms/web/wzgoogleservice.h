@@ -141,6 +141,9 @@ private:
     // A reply refused for want of a valid token (401 or 403): the token is
     // dropped and the sign-in runs again. True when it was such a reply.
     bool auth_refused(QNetworkReply* reply);
+    // The reply whose end called the running slot, freed once the event
+    // loop runs again; null, with the state told, when the sender is none.
+    QNetworkReply* finished_reply();
     // True when the reply ended without error and with its whole body.
     static bool complete_reply(QNetworkReply* reply, const QByteArray& body);
     QNetworkReply* send_json(const QString& method, const QUrl& url, const QVariantMap& body);
