@@ -34,8 +34,7 @@ void fill(WZCalendar& calendar, int count, int days)
     for (int i = 0; i < count; ++i) {
         const WZDate start = C_March + WZDuration(step * i);
         calendar.add_entry(new WZCalendarEntry(WZId(i, 0, 0), 0, i % 3, "", "Entry " + std::to_string(i), "",
-                                               WZDateSlot(start, start + WZDuration(1800), false), "", 3, 0,
-                                               false));
+                                               WZDateSlot(start, start + WZDuration(1800), false), "", 3, 0, false));
     }
     calendar.sort();
 }

@@ -126,13 +126,12 @@ void BM_PollsOfAMillionLines(benchmark::State& state)
 }
 BENCHMARK(BM_PollsOfAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-
 double cpu_seconds()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void BM_BlockingWaitOfOneSecond(benchmark::State& state)

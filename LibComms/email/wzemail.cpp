@@ -95,7 +95,8 @@ int WZEmail::send_agent(const std::string& subject, const std::string& to, const
     // No shell: the quotation marks reach the agent as part of the argument.
     // -oi: a body line of a single "." is text, not the end of the message
     // (which would drop the rest of an error report).
-    agent.start("sendmail", QStringList{"-oi", "-t", "-f", "\"" + QString::fromStdString(sender) + "\""}, QIODevice::ReadWrite);
+    agent.start("sendmail", QStringList{"-oi", "-t", "-f", "\"" + QString::fromStdString(sender) + "\""},
+                QIODevice::ReadWrite);
     if (!agent.waitForStarted(C_AgentWaitMs))
         return wzwarning(WZErrC_InvalidValue, WZ_HERE, "Could not run email agent.");
     agent.write(message.data(), static_cast<qint64>(message.size()));

@@ -719,7 +719,8 @@ int WZGoogleService::upload(WZWebFile& file)
         log("Could not read " + file.get_filename() + " to send it to the web drive; it is tried again later.");
         return WZErrC_okNotFinished;
     }
-    QUrl url(m_apiUrl + QString::fromStdString(C_UploadFile) + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id()))));
+    QUrl url(m_apiUrl + QString::fromStdString(C_UploadFile)
+             + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id()))));
     url.setQuery("uploadType=media&modifiedDateBehavior=noChange");
     QNetworkReply* reply = m_flow->put(url, bytes);
     reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
@@ -737,7 +738,8 @@ int WZGoogleService::update_metadata(const WZWebFile& file)
     body.insert("modifiedDate", to_utc(pushed));
     QNetworkReply* reply = send_json(
         "PUT",
-        QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
+        QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
+             + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
         body);
     reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     reply->setProperty(C_ModifiedProperty, QVariant::fromValue<qlonglong>(pushed.get_time_t()));
@@ -844,7 +846,8 @@ int WZGoogleService::pull(WZWebFile& file)
     if (!m_listed || m_accessToken.empty())
         return WZErrC_okNotFinished;
     QNetworkReply* reply = m_flow->get(
-        QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile) + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
+        QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
+             + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
         QVariantMap{{"alt", "media"}});
     reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::download_complete);

@@ -102,8 +102,8 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
             impl->m_backupCount = wz_string_to_int(text, 0);
             impl->m_backupCountRead = true;
         }
-        WZ_RETURN_ON_WARN(serialise_object(in, out, prefix, "External",
-                                           WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
+        WZ_RETURN_ON_WARN(
+            serialise_object(in, out, prefix, "External", WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
         if (wzdb_find_field(*this, tag("WriteTime")) >= 0)
             wzdb_read_date(*this, ctag, impl->m_writeTime);
         wzdb_take_field(*this, tag("WriteHost"), impl->m_writeHost);
@@ -119,8 +119,8 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
                 ret = wzdb_write_value(*out, tag("AFV"), std::to_string(impl->m_appFileVersion));
             if (impl->m_featureCount != 0)
                 ret = wzdb_write_value(*out, tag("FC"), std::to_string(impl->m_featureCount));
-            WZ_RETURN_ON_WARN(serialise_object(in, out, prefix, "External",
-                                               WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
+            WZ_RETURN_ON_WARN(
+                serialise_object(in, out, prefix, "External", WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
             ret = wzdb_write_value(*out, tag("WriteTime"), wzdb_date_text(impl->m_writeTime));
             ret = wzdb_write_text(*out, tag("WriteHost"), impl->m_writeHost);
             ret = wzdb_write_text(*out, tag("AppType"), impl->m_appType);

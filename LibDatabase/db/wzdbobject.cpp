@@ -76,21 +76,41 @@ unsigned record_fields(const WZObject& object, const std::string& prefix)
             continue;
         const std::string& tag = entry->get_tag();
         if (tag.size() <= skip || tag.size() > skip + 2
-            || (skip > 0 && (tag.compare(0, prefix.size(), prefix) != 0 || tag[prefix.size()] != WZObject::C_PrefixSep)))
+            || (skip > 0
+                && (tag.compare(0, prefix.size(), prefix) != 0 || tag[prefix.size()] != WZObject::C_PrefixSep)))
             continue;
         const char a = tag[skip];
         if (tag.size() == skip + 1) {
             switch (a) {
-            case 'I': found |= F_I; break;
-            case 'S': found |= F_S; break;
-            case 'E': found |= F_E; break;
-            case 'P': found |= F_P; break;
-            case 'C': found |= F_C; break;
-            case 'M': found |= F_M; break;
-            case 'L': found |= F_L; break;
-            case 'O': found |= F_O; break;
-            case 'V': found |= F_V; break;
-            default: break;
+            case 'I':
+                found |= F_I;
+                break;
+            case 'S':
+                found |= F_S;
+                break;
+            case 'E':
+                found |= F_E;
+                break;
+            case 'P':
+                found |= F_P;
+                break;
+            case 'C':
+                found |= F_C;
+                break;
+            case 'M':
+                found |= F_M;
+                break;
+            case 'L':
+                found |= F_L;
+                break;
+            case 'O':
+                found |= F_O;
+                break;
+            case 'V':
+                found |= F_V;
+                break;
+            default:
+                break;
             }
             continue;
         }

@@ -79,8 +79,7 @@ WZQueryResult& WZQueryResult::operator=(const WZQueryResult& other)
 
 bool WZQueryResult::operator==(const WZQueryResult& other) const
 {
-    return WZTable::operator==(other) && m_field == other.m_field && m_id == other.m_id &&
-           m_prompt == other.m_prompt;
+    return WZTable::operator==(other) && m_field == other.m_field && m_id == other.m_id && m_prompt == other.m_prompt;
 }
 
 void WZQueryResult::set_defaults(bool bases)
@@ -120,8 +119,8 @@ int WZQueryResult::add_field(const WZQueryField& field)
     std::vector<WZDateSlot> periods;
     field.expand_dates(periods, static_cast<size_t>(C_MaxFieldColumns));
     if (static_cast<int>(periods.size()) > C_MaxFieldColumns)
-        return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__), "The field %s gives more than 10000 columns.",
-                          field.get_title().c_str());
+        return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
+                          "The field %s gives more than 10000 columns.", field.get_title().c_str());
     const std::string objects = field.get_objects();
     const std::string qualifiers = field.get_qualifiers();
     for (const WZDateSlot& slot : periods)
@@ -215,8 +214,8 @@ void WZQueryResult::cumulative(int column, const std::string& format)
     const WZLocale* locale = wzlocale();
     for (int c = std::max(column + 1, 1); c < get_nfields(); ++c) {
         for (int r = 0; r < get_nids(); ++r) {
-            const double sum = locale->to_double(get_entry(c - 1, r).get_text()) +
-                               locale->to_double(get_entry(c, r).get_text());
+            const double sum = locale->to_double(get_entry(c - 1, r).get_text())
+                               + locale->to_double(get_entry(c, r).get_text());
             edit_entry(c, r).set_text(locale->to_string(sum, format));
         }
     }
@@ -277,8 +276,9 @@ void WZQueryResult::prefix_totals(int column, const std::string& format)
         std::vector<double>& sums = running[static_cast<size_t>(j - firstSum)];
         sums.assign(static_cast<size_t>(rows) + 1, 0.0);
         for (int k = 0; k < rows; ++k)
-            sums[static_cast<size_t>(k) + 1] =
-                sums[static_cast<size_t>(k)] + locale->to_double(get_entry(j, order[static_cast<size_t>(k)]).get_text());
+            sums[static_cast<size_t>(k) + 1] = sums[static_cast<size_t>(k)]
+                                               + locale->to_double(
+                                                   get_entry(j, order[static_cast<size_t>(k)]).get_text());
     }
     // A subtotal row's own title is its prefix, or, without row headers
     // and with sums from column 0, the total written in cell 0: only then

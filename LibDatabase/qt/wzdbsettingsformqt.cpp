@@ -53,8 +53,7 @@ QLabel* add_label(QGridLayout* grid, QWidget* page, const char* name, const char
     return label;
 }
 
-QPushButton* add_button(QGridLayout* grid, QWidget* page, const char* name, const char* text, const char* tip,
-                        int row)
+QPushButton* add_button(QGridLayout* grid, QWidget* page, const char* name, const char* text, const char* tip, int row)
 {
     auto* button = new QPushButton(page);
     button->setObjectName(name);
@@ -105,8 +104,7 @@ void WZDBSettingsFormQt::setup_form()
         tr("The system can automatically keep backups of this file.   How many do you want to keep?"));
     // The snapshot chooser lists ".bk0" to ".bk9": ten at most. A pattern
     // rather than a number range, so that "11" cannot even be typed.
-    f.backupsField->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("10|[0-9]"), f.backupsField));
+    f.backupsField->setValidator(new QRegularExpressionValidator(QRegularExpression("10|[0-9]"), f.backupsField));
     f.gridLayout_2->addWidget(f.backupsField, 1, 1, 1, 1);
 
     f.gridLayout = new QGridLayout();
@@ -159,8 +157,7 @@ void WZDBSettingsFormQt::set_defaults(bool)
 {
     // The start-up choice is applied by OK, not when the radio button
     // changes, so that Cancel leaves it as it was.
-    connect(m_form.cleanButton, &QPushButton::clicked, this, &WZDBSettingsFormQt::clean_pressed,
-            Qt::UniqueConnection);
+    connect(m_form.cleanButton, &QPushButton::clicked, this, &WZDBSettingsFormQt::clean_pressed, Qt::UniqueConnection);
     connect(m_form.errorLogButton, &QPushButton::clicked, this, &WZDBSettingsFormQt::show_error_log,
             Qt::UniqueConnection);
 }
@@ -306,10 +303,10 @@ void WZDBSettingsFormQt::restore_selected(string fileName)
 
 void WZDBSettingsFormQt::clean_pressed()
 {
-    const std::string message =
-        wz_sprintf("You can save some space by cleaning up your application data.\nHowever... Do not do this if you "
-                   "load this data in two different versions of %s\nPress \"Ok\" if you want to proceed.",
-                   wzapplication()->get_application().c_str());
+    const std::string message = wz_sprintf(
+        "You can save some space by cleaning up your application data.\nHowever... Do not do this if you "
+        "load this data in two different versions of %s\nPress \"Ok\" if you want to proceed.",
+        wzapplication()->get_application().c_str());
     WZMessageBoxQt::question(this, &WZDBSettingsFormQt::confirm_clean, "Clean Database", message, WZMessageBox::C_Ok,
                              WZMessageBox::C_Cancel, this);
 }
@@ -330,9 +327,9 @@ void WZDBSettingsFormQt::show_error_log()
     std::ifstream log(wzapplication()->get_error_log());
     for (std::string line; std::getline(log, line);)
         text += wz_clean_string(line, /*tabs=*/true, /*line_breaks=*/true, /*leading=*/true, /*trailing=*/true) + "\n";
-    wzhandle_error(WZ_CATCH_VALUE(WZDetailsQt::start("Error Log", text, /*okCancel=*/false, /*copyOnOk=*/true,
-                                                     WZSlotQt(), this)),
-                   2);
+    wzhandle_error(
+        WZ_CATCH_VALUE(WZDetailsQt::start("Error Log", text, /*okCancel=*/false, /*copyOnOk=*/true, WZSlotQt(), this)),
+        2);
 }
 
 std::ostream& operator<<(std::ostream& os, const WZDBSettingsFormQt& page)

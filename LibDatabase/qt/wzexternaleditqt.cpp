@@ -216,8 +216,8 @@ int WZExternalEditQt::edit(QWidget* editor, const std::string& documentPath, int
     // short by the program's end (the child has been killed).
     if (process.get_status() == WZProcess::CANCELLED || (editor != nullptr && alive.isNull()))
         return WZErrC_okCancel;
-    if (process.get_status() == WZProcess::FAILED && process.get_return_code() == -1 &&
-        process.get_error_text() == "Could not execute " + program)
+    if (process.get_status() == WZProcess::FAILED && process.get_return_code() == -1
+        && process.get_error_text() == "Could not execute " + program)
         return stop(wzwarnuser(WZErrC_ProcessStart, WZ_HERE, "Could not execute %s", program.c_str()));
 
     // The program's exit code is not looked at: an editor that hands the

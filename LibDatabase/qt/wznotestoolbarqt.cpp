@@ -226,7 +226,8 @@ void WZNotesToolbarQt::delete_pressed()
 
 void WZNotesToolbarQt::add_note(QWidget* parent)
 {
-    const int ret = WZNoteEntryQt::start(C_WZEmptyString, "Enter the note details", parent, "1add_completed(string)", this);
+    const int ret = WZNoteEntryQt::start(C_WZEmptyString, "Enter the note details", parent, "1add_completed(string)",
+                                         this);
     wzhandle_error(ret, 2);
 }
 

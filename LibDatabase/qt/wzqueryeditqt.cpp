@@ -47,8 +47,8 @@ int WZQueryEditQt::start_edit(WZDatabase& database, int queryId, int copyId, con
     } else {
         query = database.get_query_id(queryId);
     }
-    return WZ_PASS_ON(edit_item(database, query, creating, "query",
-                                 [&] { return new WZQueryEditQt(database, *query, parent); }, slot));
+    return WZ_PASS_ON(edit_item(
+        database, query, creating, "query", [&] { return new WZQueryEditQt(database, *query, parent); }, slot));
 }
 
 int WZQueryEditQt::item_id() const

@@ -75,8 +75,7 @@ WZSchemaItemEditQt::WZSchemaItemEditQt(WZDatabase& database, const Texts& texts,
 WZSchemaItemEditQt::~WZSchemaItemEditQt() = default;
 
 QGroupBox* WZSchemaItemEditQt::add_results_box(QWidget* owner, QVBoxLayout* layout, QTextBrowser* results,
-                                               const char* layoutName, const char* closeTip,
-                                               QPushButton*& closeButton)
+                                               const char* layoutName, const char* closeTip, QPushButton*& closeButton)
 {
     auto* box = new QGroupBox("Build Results", owner);
     box->setObjectName("buildBox");

@@ -92,16 +92,15 @@ void WZScriptListQt::build_form()
     gridLayout->addWidget(addScriptButton, 0, 1);
     editScriptButton = icon_button(frame, "editScriptButton", ":/LibGui/images/32/Edit.png", "Edit the user script.");
     gridLayout->addWidget(editScriptButton, 1, 1);
-    deleteScriptButton =
-        icon_button(frame, "deleteScriptButton", ":/LibGui/images/32/Delete.png", "Delete the user script.");
+    deleteScriptButton = icon_button(frame, "deleteScriptButton", ":/LibGui/images/32/Delete.png",
+                                     "Delete the user script.");
     gridLayout->addWidget(deleteScriptButton, 2, 1);
     gridLayout->addItem(new QSpacerItem(20, 143, QSizePolicy::Minimum, QSizePolicy::Expanding), 3, 1);
     verticalLayout_2->addWidget(frame);
     frame_2 = new QFrame(this);
     frame_2->setObjectName("frame_2");
     verticalLayout = WZDialogQt::tight_column(frame_2, "verticalLayout");
-    specScriptList =
-        script_list(frame_2, "specScriptList", "System Script", "Scripts defined in the database schema.");
+    specScriptList = script_list(frame_2, "specScriptList", "System Script", "Scripts defined in the database schema.");
     verticalLayout->addWidget(specScriptList);
     verticalLayout_2->addWidget(frame_2);
     QMetaObject::connectSlotsByName(this);

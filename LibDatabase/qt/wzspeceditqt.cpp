@@ -51,8 +51,8 @@ int WZSpecEditQt::start_edit(WZDatabase& database, int editId, int copyId, const
         if (spec != nullptr)
             WZ_RETURN_ON_WARN(database.store_builtin_spec(spec, spec->get_text()));
     }
-    return WZ_PASS_ON(edit_item(database, spec, creating, "spec",
-                                 [&] { return new WZSpecEditQt(database, *spec, parent); }, slot));
+    return WZ_PASS_ON(edit_item(
+        database, spec, creating, "spec", [&] { return new WZSpecEditQt(database, *spec, parent); }, slot));
 }
 
 int WZSpecEditQt::item_id() const

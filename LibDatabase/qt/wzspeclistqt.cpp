@@ -122,8 +122,8 @@ void WZSpecListQt::set_defaults(bool withBase)
     if (!WZWindow::is_mobile()) {
         buttonBox->add_button(":/LibGui/images/32/Export.png", "Export specs and queries to an external file.", true,
                               false, this, &WZSpecListQt::export_pressed, "");
-        buttonBox->add_button(":/LibGui/images/32/Import.png", "Import specs and queries from an external file.",
-                              true, false, this, &WZSpecListQt::import_pressed, "");
+        buttonBox->add_button(":/LibGui/images/32/Import.png", "Import specs and queries from an external file.", true,
+                              false, this, &WZSpecListQt::import_pressed, "");
     }
     m_deleteButton = buttonBox->add_button(":/LibGui/images/32/Delete.png", "Delete the selected spec/query", true,
                                            true, this, &WZSpecListQt::delete_pressed, "Del");
@@ -206,8 +206,7 @@ int WZSpecListQt::update_display()
     for (int i = 0; i < m_database.get_nqueries(); ++i)
         if (const WZQuery* query = m_database.get_query_no(i))
             rows.emplace_back("Q: " + query->get_name(), query->get_ids(-1));
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     specList->start_refill();
     for (const auto& row : rows)
         specList->add(row.second, row.first);

@@ -56,8 +56,7 @@ WZCalendar& WZCalendar::operator=(const WZCalendar& other)
 
 bool WZCalendar::operator==(const WZCalendar& other) const
 {
-    if (!WZObject::operator==(other) || m_entry.size() != other.m_entry.size() ||
-        m_updateCount != other.m_updateCount)
+    if (!WZObject::operator==(other) || m_entry.size() != other.m_entry.size() || m_updateCount != other.m_updateCount)
         return false;
     for (int i = 0; i < m_entry.size(); ++i) {
         if (!(*m_entry[i] == *other.m_entry[i]))

@@ -70,10 +70,10 @@ WZCalendarEntry& WZCalendarEntry::operator=(const WZCalendarEntry& other)
 
 bool WZCalendarEntry::operator==(const WZCalendarEntry& other) const
 {
-    return WZObject::operator==(other) && m_id == other.m_id && m_dataType == other.m_dataType &&
-           m_grouping == other.m_grouping && m_image == other.m_image && m_summary == other.m_summary &&
-           m_details == other.m_details && m_time == other.m_time && m_group == other.m_group &&
-           m_viewType == other.m_viewType && m_priority == other.m_priority && m_highlighted == other.m_highlighted;
+    return WZObject::operator==(other) && m_id == other.m_id && m_dataType == other.m_dataType
+           && m_grouping == other.m_grouping && m_image == other.m_image && m_summary == other.m_summary
+           && m_details == other.m_details && m_time == other.m_time && m_group == other.m_group
+           && m_viewType == other.m_viewType && m_priority == other.m_priority && m_highlighted == other.m_highlighted;
 }
 
 void WZCalendarEntry::set_defaults(bool base)

@@ -61,8 +61,8 @@ WZCalendarQuery& WZCalendarQuery::operator=(const WZCalendarQuery& other)
 
 bool WZCalendarQuery::operator==(const WZCalendarQuery& other) const
 {
-    return impl->m_range == other.impl->m_range && impl->m_updateCount == other.impl->m_updateCount &&
-           impl->m_result == other.impl->m_result;
+    return impl->m_range == other.impl->m_range && impl->m_updateCount == other.impl->m_updateCount
+           && impl->m_result == other.impl->m_result;
 }
 
 void WZCalendarQuery::set_defaults(bool)

@@ -117,11 +117,11 @@ bool WZDateRepeat::operator==(const WZDateRepeat& other) const
     if (m_type == E_NoRepeat)
         return true;
     return m_interval == other.m_interval && m_days == other.m_days && m_at == other.m_at && m_set == other.m_set
-           && m_work == other.m_work && m_offset == other.m_offset && m_begin == other.m_begin
-           && m_end == other.m_end && m_exclude == other.m_exclude && m_exp == other.m_exp
-           && m_offsetExp == other.m_offsetExp && m_slots == other.m_slots && m_backSlots == other.m_backSlots
-           && m_expr == other.m_expr && m_offsetExpr == other.m_offsetExpr
-           && m_capabilities == other.m_capabilities && m_fixed == other.m_fixed && m_state == other.m_state;
+           && m_work == other.m_work && m_offset == other.m_offset && m_begin == other.m_begin && m_end == other.m_end
+           && m_exclude == other.m_exclude && m_exp == other.m_exp && m_offsetExp == other.m_offsetExp
+           && m_slots == other.m_slots && m_backSlots == other.m_backSlots && m_expr == other.m_expr
+           && m_offsetExpr == other.m_offsetExpr && m_capabilities == other.m_capabilities && m_fixed == other.m_fixed
+           && m_state == other.m_state;
 }
 
 void WZDateRepeat::set_defaults(bool)
@@ -582,8 +582,7 @@ bool WZDateRepeat::is_storable_expression(const std::string& text)
 void WZDateRepeat::set_exp(const std::string& text, bool fixed)
 {
     if (!is_storable_expression(text)) {
-        wzwarning(WZErrC_InvalidValue, WZ_HERE, "A repeat expression cannot hold %s: %s", "'\"' or ';'",
-                  text.c_str());
+        wzwarning(WZErrC_InvalidValue, WZ_HERE, "A repeat expression cannot hold %s: %s", "'\"' or ';'", text.c_str());
         return;
     }
     if (m_type == E_Expression && m_exp == text) {
@@ -674,8 +673,7 @@ int WZDateRepeat::exclude_day(const WZDate& date)
 int WZDateRepeat::exclude_range(const WZDateSlot& slot)
 {
     invalidate();
-    m_exclude.add(WZDateSlot(WZDateUtils::start_day(slot.get_start()), WZDateUtils::end_day(slot.get_end()), false),
-                  0);
+    m_exclude.add(WZDateSlot(WZDateUtils::start_day(slot.get_start()), WZDateUtils::end_day(slot.get_end()), false), 0);
     clean_exclude(m_exclude);
     return WZErrC_ok;
 }
@@ -745,7 +743,8 @@ std::vector<RuleToken> tokenise_rule(const std::string& text)
         const char c = text[i];
         RuleToken token;
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-            while (i < n && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z') || text[i] == '_'))
+            while (i < n
+                   && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z') || text[i] == '_'))
                 token.text += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i++])));
         } else if (is_digit(i) || c == '-') {
             token.number = true;
@@ -926,7 +925,9 @@ int WZDateRepeat::from_string(const std::string& text)
                 take_numbers([&](const std::string& number) { m_days.push_back(token_int(number)); });
             } else if (key == C_RepeatAt) {
                 m_at.clear();
-                take_numbers([&](const std::string& number) { m_at.push_back(WZDuration(static_cast<long>(token_int64(number)))); });
+                take_numbers([&](const std::string& number) {
+                    m_at.push_back(WZDuration(static_cast<long>(token_int64(number))));
+                });
             } else {
                 m_set.clear();
                 take_numbers([&](const std::string& number) {
@@ -1347,8 +1348,8 @@ WZDate WZDateRepeat::next_in_periods(const WZDate& anchor, const WZDate& after) 
             return d.m_year;
         }
     };
-    const long cycle = m_type == E_Days    ? C_CycleDays
-                       : m_type == E_Weeks ? C_CycleWeeks
+    const long cycle = m_type == E_Days     ? C_CycleDays
+                       : m_type == E_Weeks  ? C_CycleWeeks
                        : m_type == E_Months ? C_CycleMonths
                                             : C_CycleYears;
     const long interval = m_interval;
@@ -1902,7 +1903,8 @@ std::string WZDateRepeat::monthday_to_string(int code) const
         int n = 0;
         int weekday = 0;
         from_weekday_of_month(code, n, weekday);
-        const std::string ordinal = n == 5 ? "last" : WZLocale::get_ordinal(clamp_to_int(static_cast<int64_t>(n) + 1), true);
+        const std::string ordinal = n == 5 ? "last"
+                                           : WZLocale::get_ordinal(clamp_to_int(static_cast<int64_t>(n) + 1), true);
         return ordinal + " " + wzlocale()->weekday_name(weekday, false);
     }
     if (code < 0)
@@ -1938,8 +1940,8 @@ std::string WZDateRepeat::get_interval_unit() const
 
 WZIdString WZDateRepeat::get_types()
 {
-    static const char* const labels[] = {"Not repeating", "H/M/S", "Days", "Weeks", "Months", "Years",
-                                         "Expression", "Set Dates", "Choice"};
+    static const char* const labels[] = {"Not repeating", "H/M/S",      "Days",      "Weeks", "Months",
+                                         "Years",         "Expression", "Set Dates", "Choice"};
     WZIdString types;
     for (int i = 0; i < 9; ++i)
         types.add(WZId(i, -1, -1), labels[i]);

@@ -43,14 +43,25 @@ public:
         E_Choice = 8
     };
     enum E_WorkdayType { E_WorkNone = 0, E_WorkNext = 1, E_WorkOnly = 2, E_WorkIfAvailable = 3 };
-    enum E_OffsetType { E_OffsetDuration = 0, E_OffsetTime = 1, E_OffsetLastRepeat = 2, E_OffsetNone = 3,
-                        E_OffsetExpr = 4 };
+    enum E_OffsetType {
+        E_OffsetDuration = 0,
+        E_OffsetTime = 1,
+        E_OffsetLastRepeat = 2,
+        E_OffsetNone = 3,
+        E_OffsetExpr = 4
+    };
     // E_RangeUnset is the range of the base capabilities, before a config
     // names one; it reads as E_RangeDue (get_range_type).
     enum E_RangeType { E_RangeUnset = 0, E_RangeDue = 1, E_RangeAfter = 2, E_RangeBefore = 3 };
     enum E_LevelType { E_LevelTime = 0, E_LevelDays = 1 };
-    enum E_Fixed { E_FixedType = 0, E_FixedExp = 1, E_FixedOffsetExp = 2, E_FixedBegin = 3, E_FixedEnd = 4,
-                   E_FixedExclude = 5 };
+    enum E_Fixed {
+        E_FixedType = 0,
+        E_FixedExp = 1,
+        E_FixedOffsetExp = 2,
+        E_FixedBegin = 3,
+        E_FixedEnd = 4,
+        E_FixedExclude = 5
+    };
 
     static const WZDateRepeat C_Blank;
     static constexpr int C_DefaultInterval = 0;

@@ -26,7 +26,9 @@ bool WZRepeatConfig::operator==(const WZRepeatConfig&) const
     return true;
 }
 
-void WZRepeatConfig::set_defaults(bool) {}
+void WZRepeatConfig::set_defaults(bool)
+{
+}
 
 bool WZRepeatConfig::is_workday(const WZDateDetails&, const std::string&) const
 {

@@ -211,8 +211,8 @@ int WZAppPageQt::start(const std::string& settingsSlot, const std::vector<Button
 int WZAppPageQt::update_display()
 {
     const WZApplication* app = wzapplication();
-    appIcon->setPixmap(
-        QPixmap(QString::fromStdString(app->get_logo())).scaled(30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    appIcon->setPixmap(QPixmap(QString::fromStdString(app->get_logo()))
+                           .scaled(30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     appLabel->setText(QString::fromStdString(app->get_application()));
 
     extraButtons->clear();

@@ -109,8 +109,7 @@ void WZCalendarQt::set_defaults(bool withBase)
     m_calendarMgr.add_widget(dayText);
     m_calendarMgr.add_widget(weekView);
     // Navigation keeps the tab; a date the user picks shows its day.
-    connect(&m_calendarMgr, &WZCalendarMgrQt::dateSelected, this, &WZCalendarQt::date_selected,
-            Qt::UniqueConnection);
+    connect(&m_calendarMgr, &WZCalendarMgrQt::dateSelected, this, &WZCalendarQt::date_selected, Qt::UniqueConnection);
     // The views behind a tab that was not current were not queried while
     // the user moved on: a tab that comes up is redrawn.
     connect(tabWidget, &QTabWidget::currentChanged, &m_calendarMgr, &WZCalendarMgrQt::do_update_display,

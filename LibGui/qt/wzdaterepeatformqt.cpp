@@ -191,7 +191,8 @@ QWidget* WZDateRepeatFormQt::build_summary_page()
     grid->addWidget(everyLabel, 1, 0);
     grid->addLayout(everyRow, 1, 2);
 
-    struct Row {
+    struct Row
+    {
         QLabel** label;
         WZLineEditQt** field;
         const char* labelName;
@@ -224,10 +225,10 @@ QWidget* WZDateRepeatFormQt::build_summary_page()
     sequenceRow->setObjectName("horizontalLayout_15");
     sequenceRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     sequenceButton = make_button(frame, "sequenceButton", "Create Sequence");
-    sequenceButton->setToolTip(tr_form(
-        "<html><head/><body><p>Convert the repeats into actual instances (which can be modified "
-        "individually).</p><p>NOTE: You must define a &quot;Repeat Until&quot; date for the "
-        "sequence.</p></body></html>"));
+    sequenceButton->setToolTip(
+        tr_form("<html><head/><body><p>Convert the repeats into actual instances (which can be modified "
+                "individually).</p><p>NOTE: You must define a &quot;Repeat Until&quot; date for the "
+                "sequence.</p></body></html>"));
     sequenceRow->addWidget(sequenceButton);
     grid->addLayout(sequenceRow, 13, 2);
     return page;
@@ -318,7 +319,7 @@ QWidget* WZDateRepeatFormQt::build_workdays_page()
     timeTypeList->setHeaderLabels({tr_form("Work day where this time is available...")});
     workDoneButton = make_button(page, "workDoneButton", "Done", "Esc");
     for (QWidget* widget : std::initializer_list<QWidget*>{workdayAnyRadio, workdayNextRadio, workdayDuringRadio,
-                                                          workdayFixedRadio, timeTypeList})
+                                                           workdayFixedRadio, timeTypeList})
         layout->addWidget(widget);
     layout->addLayout(done_row(workDoneButton));
     return page;
@@ -578,7 +579,7 @@ int WZDateRepeatFormQt::update_display()
     }
 
     for (QWidget* widget : std::initializer_list<QWidget*>{startRepField, startRepLabel, endRepField, endRepLabel,
-                                                          excludeLabel, excludeField})
+                                                           excludeLabel, excludeField})
         widget->setVisible(range);
     if (range) {
         startRepField->set_text(m_repeat.get_range_start().to_string("%C"), true);
@@ -628,8 +629,8 @@ void WZDateRepeatFormQt::field_changed()
 
 int WZDateRepeatFormQt::generate(std::vector<WZDateSlot>& occurrences)
 {
-    const WZDate& from =
-        m_repeat.get_range_type() == WZDateRepeat::E_RangeAfter ? m_seedSlot.get_start() : m_seedSlot.get_end();
+    const WZDate& from = m_repeat.get_range_type() == WZDateRepeat::E_RangeAfter ? m_seedSlot.get_start()
+                                                                                 : m_seedSlot.get_end();
     const WZDateSlot window(from, from + WZDuration(C_WindowDays, 0, 0), true);
     m_repeat.generate_slots(WZDateSlot::C_Blank, window, C_MostSlots, m_config, occurrences);
     return WZErrC_ok;
@@ -1036,8 +1037,7 @@ void WZDateRepeatFormQt::time_type_selected()
 {
     if (!workdayAnyRadio->isChecked())
         return;
-    (m_repeat.get_range_type() == WZDateRepeat::E_RangeAfter ? workdayFixedRadio : workdayNextRadio)
-        ->setChecked(true);
+    (m_repeat.get_range_type() == WZDateRepeat::E_RangeAfter ? workdayFixedRadio : workdayNextRadio)->setChecked(true);
 }
 
 void WZDateRepeatFormQt::done_workdays_pressed()
@@ -1063,9 +1063,9 @@ int WZDateRepeatFormQt::initialise_offset_page()
     radioEndLast->setVisible(startAfter);
 
     // Filling the fields would tick their radio buttons: the kind decides.
-    const QSignalBlocker blockers[] = {QSignalBlocker(daysField),  QSignalBlocker(hoursField),
+    const QSignalBlocker blockers[] = {QSignalBlocker(daysField),    QSignalBlocker(hoursField),
                                        QSignalBlocker(minutesField), QSignalBlocker(secondsField),
-                                       QSignalBlocker(days2Field), QSignalBlocker(offsetTimeField)};
+                                       QSignalBlocker(days2Field),   QSignalBlocker(offsetTimeField)};
     for (WZLineEditQt* field : {daysField, hoursField, minutesField, secondsField, days2Field, expressionField})
         field->clear();
     WZDuration length;
@@ -1105,8 +1105,9 @@ int WZDateRepeatFormQt::read_offset_page()
     const bool startAfter = m_repeat.get_range_type() == WZDateRepeat::E_RangeBefore;
     if (radioHours->isChecked()) {
         const long days = leading_number(daysField->get_text());
-        const long seconds = leading_number(hoursField->get_text()) * 3600L +
-                             leading_number(minutesField->get_text()) * 60L + leading_number(secondsField->get_text());
+        const long seconds = leading_number(hoursField->get_text()) * 3600L
+                             + leading_number(minutesField->get_text()) * 60L
+                             + leading_number(secondsField->get_text());
         m_repeat.set_offset_duration(WZDuration(days, seconds, 0));
     } else if (radioDays->isChecked()) {
         WZ_RETURN_ON_WARN(offsetTimeField->read_display());

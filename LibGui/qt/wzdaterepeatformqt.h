@@ -56,8 +56,7 @@ public:
     int read_display(bool final) override;
     int update_labels();
 
-    int initialise(const WZDateRepeat& repeat, const WZRepeatConfig* config, const WZDateSlot& slot,
-                   bool showSequence);
+    int initialise(const WZDateRepeat& repeat, const WZRepeatConfig* config, const WZDateSlot& slot, bool showSequence);
     int reload_repeat(const WZDateRepeat& repeat);
     void update_slot(const WZDateSlot& slot);
     const WZDateRepeat& get_repeat() const { return m_repeat; }

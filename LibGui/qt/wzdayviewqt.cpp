@@ -87,8 +87,7 @@ int WZDayViewQt::display(const WZCalendarQuery& query, const WZCalendar& calenda
         smallHeading = mobile;
         compact = mobile;
     }
-    setHtml(QString::fromStdString(
-        display_day(query, calendar, format, level, compact, mode, smallHeading, grouped)));
+    setHtml(QString::fromStdString(display_day(query, calendar, format, level, compact, mode, smallHeading, grouped)));
     document()->setMetaInformation(QTextDocument::DocumentTitle, QString::fromStdString(marker));
     verticalScrollBar()->setValue(position);
 

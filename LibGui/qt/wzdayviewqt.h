@@ -43,9 +43,8 @@ public:
     int display(const WZCalendarQuery& query, const WZCalendar& calendar, bool grouped, int level,
                 const WZDate& current);
     // The HTML of one day; mode 2 adds the entries' details.
-    static std::string display_day(const WZCalendarQuery& query, const WZCalendar& calendar,
-                                   const std::string& format, int level, bool compact, int mode, bool smallHeading,
-                                   bool grouped);
+    static std::string display_day(const WZCalendarQuery& query, const WZCalendar& calendar, const std::string& format,
+                                   int level, bool compact, int mode, bool smallHeading, bool grouped);
     static void display_entry(const WZCalendarQuery& query, const WZCalendarEntry& entry, WZMarkupPage& page,
                               bool compact, bool details, bool image);
     // The time text before an entry's summary on the given day ("09:00 -

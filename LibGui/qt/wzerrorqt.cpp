@@ -259,7 +259,7 @@ int WZErrorQt::update_display()
     const Form& f = m_form;
     f.errorField->setText(QString::fromStdString(m_details.get_details(WZErrAspectUser)));
     f.detailsField->setPlainText(QString::fromStdString("\n\nDetails: " + m_details.get_details(WZErrAspectSystem)
-                                         + "\n\nLocation: " + m_details.get_location()));
+                                                        + "\n\nLocation: " + m_details.get_location()));
     QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
     switch (m_details.get_severity()) {
     case WZErrSeverityError:
@@ -276,8 +276,8 @@ int WZErrorQt::update_display()
     }
     f.iconLabel->setPixmap(style()->standardIcon(icon).pixmap(f.iconLabel->minimumSize(), QIcon::Normal, QIcon::Off));
     if (const WZApplication* app = wzapplication()) {
-        f.appIcon->setPixmap(
-            QPixmap(QString::fromStdString(app->get_logo())).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        f.appIcon->setPixmap(QPixmap(QString::fromStdString(app->get_logo()))
+                                 .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         f.appLabel->setText(QString::fromStdString(app->get_application()));
     }
     return WZErrC_ok;

@@ -184,7 +184,8 @@ int WZFileSelectQt::run_platform(E_PlatformKind kind, const std::string& caption
                                  const std::string& filter, const WZSlotQt& result, QWidget* parent)
 {
     const PlatformDialog& dialog = platform_dialog() ? platform_dialog() : PlatformDialog(&qt_platform_dialog);
-    const QString chosen = dialog(kind, parent, QString::fromStdString(caption), QString::fromStdString(start), QString::fromStdString(filter));
+    const QString chosen = dialog(kind, parent, QString::fromStdString(caption), QString::fromStdString(start),
+                                  QString::fromStdString(filter));
     if (chosen.isEmpty())
         return WZErrC_ok; // cancelled
     std::string directory;

@@ -295,19 +295,58 @@ void WZFormItemQt::set_choice_type(const std::string& label, const std::string& 
     impl->m_choice = choices;
 }
 
-int WZFormItemQt::get_type() const { return impl->m_dataType; }
-void WZFormItemQt::set_label(const std::string& label) { impl->m_label = label; }
-const std::string& WZFormItemQt::get_label() const { return impl->m_label; }
-void WZFormItemQt::set_id(int id) { impl->m_id = id; }
-int WZFormItemQt::get_id() const { return impl->m_id; }
-void WZFormItemQt::set_value(const std::string& value) { impl->m_value = value; }
-const std::string& WZFormItemQt::get_value() const { return impl->m_value; }
-const std::vector<std::string>& WZFormItemQt::get_choices() const { return impl->m_choice; }
-void WZFormItemQt::set_fieldwidth(int width) { impl->m_fieldWidth = width; }
-int WZFormItemQt::get_fieldwidth() const { return impl->m_fieldWidth; }
-void WZFormItemQt::set_fieldheight(int height) { impl->m_fieldHeight = height; }
-int WZFormItemQt::get_fieldheight() const { return impl->m_fieldHeight; }
-void WZFormItemQt::set_signal_final_edit(bool finalEdit) { impl->m_signalFinalEdit = finalEdit; }
+int WZFormItemQt::get_type() const
+{
+    return impl->m_dataType;
+}
+void WZFormItemQt::set_label(const std::string& label)
+{
+    impl->m_label = label;
+}
+const std::string& WZFormItemQt::get_label() const
+{
+    return impl->m_label;
+}
+void WZFormItemQt::set_id(int id)
+{
+    impl->m_id = id;
+}
+int WZFormItemQt::get_id() const
+{
+    return impl->m_id;
+}
+void WZFormItemQt::set_value(const std::string& value)
+{
+    impl->m_value = value;
+}
+const std::string& WZFormItemQt::get_value() const
+{
+    return impl->m_value;
+}
+const std::vector<std::string>& WZFormItemQt::get_choices() const
+{
+    return impl->m_choice;
+}
+void WZFormItemQt::set_fieldwidth(int width)
+{
+    impl->m_fieldWidth = width;
+}
+int WZFormItemQt::get_fieldwidth() const
+{
+    return impl->m_fieldWidth;
+}
+void WZFormItemQt::set_fieldheight(int height)
+{
+    impl->m_fieldHeight = height;
+}
+int WZFormItemQt::get_fieldheight() const
+{
+    return impl->m_fieldHeight;
+}
+void WZFormItemQt::set_signal_final_edit(bool finalEdit)
+{
+    impl->m_signalFinalEdit = finalEdit;
+}
 
 QWidget* WZFormItemQt::get_widget() const
 {
@@ -318,9 +357,18 @@ QWidget* WZFormItemQt::get_widget() const
     return impl->m_check;
 }
 
-QWidget* WZFormItemQt::get_label_widget() const { return impl->m_labelWidget; }
-QWidget* WZFormItemQt::get_readonly_widget() const { return impl->m_readonlyLabel; }
-QWidget* WZFormItemQt::get_browse_button() const { return impl->m_browseButton; }
+QWidget* WZFormItemQt::get_label_widget() const
+{
+    return impl->m_labelWidget;
+}
+QWidget* WZFormItemQt::get_readonly_widget() const
+{
+    return impl->m_readonlyLabel;
+}
+QWidget* WZFormItemQt::get_browse_button() const
+{
+    return impl->m_browseButton;
+}
 
 int WZFormItemQt::update(QWidget* form, QWidget* dialogParent, QGridLayout* grid, int row, int columns)
 {
@@ -561,8 +609,7 @@ void WZFormItemQt::on_browse()
         break;
     case E_Date: {
         const WZDate date = WZDateUtils::read_date(impl->m_lineEdit->get_text(), nullptr, nullptr);
-        WZDateTimeSelectQt::find_datestr(this, &WZFormItemQt::browse_finished, /*editTime=*/true, date,
-                                         impl->m_parent);
+        WZDateTimeSelectQt::find_datestr(this, &WZFormItemQt::browse_finished, /*editTime=*/true, date, impl->m_parent);
         break;
     }
     case E_Location:

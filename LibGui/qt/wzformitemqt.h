@@ -31,8 +31,7 @@ class WZFormItemQt : public QObject
     Q_OBJECT
 
 public:
-    enum E_DataType : int
-    {
+    enum E_DataType : int {
         E_Label = 0,
         E_Text = 1,
         E_Bool = 2,

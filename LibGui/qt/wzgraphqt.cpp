@@ -151,7 +151,7 @@ int WZGraphQt::display_table(const WZTable& table, const WZIdList& rows, bool wi
             && (range->get_minimum() != WZDataHandlerRange::C_NoRange
                 || range->get_maximum() != WZDataHandlerRange::C_NoRange)) {
             source->m_rangeMin = range->get_minimum() != WZDataHandlerRange::C_NoRange ? range->get_minimum()
-                                                                                        : range->get_recordedmin();
+                                                                                       : range->get_recordedmin();
             if (range->get_maximum() != WZDataHandlerRange::C_NoRange)
                 source->m_rangeMax = range->get_maximum();
             else

@@ -255,8 +255,8 @@ void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std
             button.setToolTip(QString::fromStdString(mark.substr(C_KeyTooltip.size())));
         } else if (starts_with(mark, C_KeyShortcut)) {
             // A text Qt cannot read gives an empty sequence: no shortcut.
-            button.setShortcut(
-                QKeySequence::fromString(QString::fromStdString(mark.substr(C_KeyShortcut.size())), QKeySequence::PortableText));
+            button.setShortcut(QKeySequence::fromString(QString::fromStdString(mark.substr(C_KeyShortcut.size())),
+                                                        QKeySequence::PortableText));
         }
     }
     if (!isDefault && result.empty())

@@ -69,8 +69,7 @@ void WZMonthViewQt::set_defaults(bool)
 
 WZDayViewQt* WZMonthViewQt::day_view(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_dayViews.size()) ? m_dayViews[static_cast<size_t>(index)]
-                                                                       : nullptr;
+    return index >= 0 && index < static_cast<int>(m_dayViews.size()) ? m_dayViews[static_cast<size_t>(index)] : nullptr;
 }
 
 QLabel* WZMonthViewQt::day_label(int index) const

@@ -68,9 +68,8 @@ void WZTableWidgetQt::set_defaults(bool)
     m_passReturn = true;
     m_hScroll = 0;
     m_vScroll = 0;
-    m_colSpec.set_widget(/*showAll=*/false, /*resizeWidth=*/false, /*forceWidth=*/false, minimumWidth(),
-                         maximumWidth(), /*resizeHeight=*/false, /*forceHeight=*/false, minimumHeight(),
-                         maximumHeight());
+    m_colSpec.set_widget(/*showAll=*/false, /*resizeWidth=*/false, /*forceWidth=*/false, minimumWidth(), maximumWidth(),
+                         /*resizeHeight=*/false, /*forceHeight=*/false, minimumHeight(), maximumHeight());
     setup_scrollbars(false);
     if (WZWindow::is_mobile())
         grabGesture(WZSwipeGesture::C_WZSwipeGestureID);
@@ -243,8 +242,7 @@ QTableWidgetItem* WZTableWidgetQt::make_item(const WZId& id, const std::string& 
     return made;
 }
 
-QTableWidgetItem* WZTableWidgetQt::place(int row, int column, const WZId& id, QTableWidgetItem* made,
-                                         bool selectable)
+QTableWidgetItem* WZTableWidgetQt::place(int row, int column, const WZId& id, QTableWidgetItem* made, bool selectable)
 {
     if (column < 0) {
         reach(row, -1);
@@ -299,8 +297,7 @@ void WZTableWidgetQt::apply_selection()
     int openRow = -2;
     const auto close_all = [&](int bottom) {
         for (const Run& run : open)
-            selection.append(
-                QItemSelectionRange(model()->index(run.top, run.left), model()->index(bottom, run.right)));
+            selection.append(QItemSelectionRange(model()->index(run.top, run.left), model()->index(bottom, run.right)));
         open.clear();
     };
     size_t i = 0;
@@ -332,8 +329,7 @@ void WZTableWidgetQt::apply_selection()
     selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
-WZLineEditQt* WZTableWidgetQt::set_field(int row, int column, const WZId& id, const std::string& text,
-                                         bool read_only)
+WZLineEditQt* WZTableWidgetQt::set_field(int row, int column, const WZId& id, const std::string& text, bool read_only)
 {
     reach(row, column);
     auto* field = new WZLineEditQt(this);

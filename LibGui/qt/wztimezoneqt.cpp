@@ -206,8 +206,8 @@ int WZTimezoneQt::update_display()
     utctimeField->setText(shown(WZDate::C_GMT));
     zonetimeField->setText(shown(m_zone == WZDate::C_OriginalTime ? m_secondaryZone : m_zone));
     currentZoneField->setText(QString::fromStdString(WZDateUtils::zone_to_string(m_originalZone, m_secondaryZone)));
-    localZoneField->setText(QString::fromStdString(
-        WZDateUtils::zone_to_string(wzlocale()->get_local_timezone(), WZDate::C_OriginalTime)));
+    localZoneField->setText(
+        QString::fromStdString(WZDateUtils::zone_to_string(wzlocale()->get_local_timezone(), WZDate::C_OriginalTime)));
     return WZErrC_ok;
 }
 

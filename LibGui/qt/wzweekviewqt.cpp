@@ -69,8 +69,7 @@ WZDayViewQt* WZWeekViewQt::day_view(int index) const
     return index >= 0 && index < C_Days ? m_dayDisplay[index] : nullptr;
 }
 
-int WZWeekViewQt::display(const WZCalendarQuery& query, const WZCalendar& calendar, bool grouped,
-                          const WZDate& current)
+int WZWeekViewQt::display(const WZCalendarQuery& query, const WZCalendar& calendar, bool grouped, const WZDate& current)
 {
     int scrollTo = -1;
     if (current != m_lastDate) {

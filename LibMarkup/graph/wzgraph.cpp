@@ -64,8 +64,8 @@ double WZGraph::toX(double x) const
 
 double WZGraph::toY(double y) const
 {
-    return m_screen.get_ymax() -
-           (m_screen.get_ymin() + m_screen.get_height() * (y - m_viewport.get_ymin()) / m_viewport.get_height());
+    return m_screen.get_ymax()
+           - (m_screen.get_ymin() + m_screen.get_height() * (y - m_viewport.get_ymin()) / m_viewport.get_height());
 }
 
 double WZGraph::getDateX(const WZDate& date, const WZDateSlot& slot) const

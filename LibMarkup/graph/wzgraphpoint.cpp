@@ -26,8 +26,8 @@ WZGraphPoint& WZGraphPoint::operator=(const WZGraphPoint& other) = default;
 
 bool WZGraphPoint::operator==(const WZGraphPoint& other) const
 {
-    return WZPoint::operator==(other) && m_label == other.m_label && m_toolTip == other.m_toolTip &&
-           m_xLabel == other.m_xLabel;
+    return WZPoint::operator==(other) && m_label == other.m_label && m_toolTip == other.m_toolTip
+           && m_xLabel == other.m_xLabel;
 }
 
 void WZGraphPoint::set_defaults(bool bases)

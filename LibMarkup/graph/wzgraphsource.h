@@ -27,8 +27,7 @@ public:
     const WZRect& get_extents() const { return m_extents; }
     // Widens the range to take in the point.
     void extend(double x, double y);
-    void add_point(double x, double y, const std::string& label, const std::string& toolTip,
-                   const std::string& xLabel);
+    void add_point(double x, double y, const std::string& label, const std::string& toolTip, const std::string& xLabel);
     int get_npoints() const { return m_point.size(); }
     // Null outside the range.
     const WZGraphPoint* get_point(int index) const;

@@ -29,8 +29,8 @@ WZTimeGraphPoint& WZTimeGraphPoint::operator=(const WZTimeGraphPoint& other) = d
 
 bool WZTimeGraphPoint::operator==(const WZTimeGraphPoint& other) const
 {
-    return m_date == other.m_date && m_value == other.m_value && m_label == other.m_label &&
-           m_toolTip == other.m_toolTip && m_xLabel == other.m_xLabel && m_ignore == other.m_ignore;
+    return m_date == other.m_date && m_value == other.m_value && m_label == other.m_label
+           && m_toolTip == other.m_toolTip && m_xLabel == other.m_xLabel && m_ignore == other.m_ignore;
 }
 
 void WZTimeGraphPoint::set_defaults(bool /*bases: the point has no base*/)

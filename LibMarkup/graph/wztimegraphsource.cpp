@@ -35,8 +35,8 @@ WZTimeGraphSource& WZTimeGraphSource::operator=(const WZTimeGraphSource& other)
 
 bool WZTimeGraphSource::operator==(const WZTimeGraphSource& other) const
 {
-    return WZGraphSource::operator==(other) && m_minDate == other.m_minDate && m_maxDate == other.m_maxDate &&
-           m_data == other.m_data;
+    return WZGraphSource::operator==(other) && m_minDate == other.m_minDate && m_maxDate == other.m_maxDate
+           && m_data == other.m_data;
 }
 
 void WZTimeGraphSource::set_defaults(bool bases)
@@ -67,8 +67,8 @@ void WZTimeGraphSource::extend_date(const WZDate& date)
 double WZTimeGraphSource::date_to_x(const WZDate& date) const
 {
     const WZDuration length = date - m_minDate;
-    return static_cast<double>(length.get_days()) * 86400.0 + static_cast<double>(length.get_seconds()) +
-           static_cast<double>(length.get_micro()) / 1e6;
+    return static_cast<double>(length.get_days()) * 86400.0 + static_cast<double>(length.get_seconds())
+           + static_cast<double>(length.get_micro()) / 1e6;
 }
 
 int WZTimeGraphSource::complete(bool merge, bool runningTotal)

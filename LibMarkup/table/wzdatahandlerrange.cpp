@@ -25,9 +25,9 @@ WZDataHandlerRange& WZDataHandlerRange::operator=(const WZDataHandlerRange& othe
 
 bool WZDataHandlerRange::operator==(const WZDataHandlerRange& other) const
 {
-    return WZDataHandler::operator==(other) && m_minimum == other.m_minimum && m_maximum == other.m_maximum &&
-           m_recordedMin == other.m_recordedMin && m_recordedMax == other.m_recordedMax &&
-           m_recorded == other.m_recorded;
+    return WZDataHandler::operator==(other) && m_minimum == other.m_minimum && m_maximum == other.m_maximum
+           && m_recordedMin == other.m_recordedMin && m_recordedMax == other.m_recordedMax
+           && m_recorded == other.m_recorded;
 }
 
 void WZDataHandlerRange::set_defaults()

@@ -57,10 +57,10 @@ WZTable& WZTable::operator=(const WZTable& other)
 
 bool WZTable::operator==(const WZTable& other) const
 {
-    return m_columnHeader == other.m_columnHeader && m_columnHandler.size() == other.m_columnHandler.size() &&
-           m_useColumnHeaders == other.m_useColumnHeaders && m_rowHeader == other.m_rowHeader &&
-           m_rowHandler.size() == other.m_rowHandler.size() && m_useRowHeaders == other.m_useRowHeaders &&
-           m_rows == other.m_rows;
+    return m_columnHeader == other.m_columnHeader && m_columnHandler.size() == other.m_columnHandler.size()
+           && m_useColumnHeaders == other.m_useColumnHeaders && m_rowHeader == other.m_rowHeader
+           && m_rowHandler.size() == other.m_rowHandler.size() && m_useRowHeaders == other.m_useRowHeaders
+           && m_rows == other.m_rows;
 }
 
 void WZTable::empty_all()
@@ -345,8 +345,8 @@ int WZTable::export_table(const std::string& path) const
     // The user sees the export's own words; the system's reason goes along.
     const std::string reason = wzsysinfo_get();
     get_wzerror()->clear_all();
-    const int value =
-        wzwarnuser(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s", path.c_str());
+    const int value = wzwarnuser(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s",
+                                 path.c_str());
     wzsysinfo_append(wzlocation(__FILE__, __LINE__), "%s", reason.c_str());
     return value;
 }

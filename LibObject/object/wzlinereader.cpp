@@ -67,8 +67,8 @@ bool WZLineReader::fill()
     }
     if (m_end == m_block.size())
         m_block.resize(m_block.size() * 2);
-    const std::streamsize got =
-        m_in.rdbuf()->sgetn(&m_block[m_end], static_cast<std::streamsize>(m_block.size() - m_end));
+    const std::streamsize got = m_in.rdbuf()->sgetn(&m_block[m_end],
+                                                    static_cast<std::streamsize>(m_block.size() - m_end));
     if (got <= 0) {
         m_drained = true;
         m_in.setstate(std::ios::eofbit);

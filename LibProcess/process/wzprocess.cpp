@@ -264,15 +264,14 @@ bool WZProcess::operator==(const WZProcess& other) const
     for (int i = 0; i < a.m_keywords.size(); ++i)
         if (*a.m_keywords[i] != *b.m_keywords[i])
             return false;
-    return a.m_fullCommand == b.m_fullCommand && a.m_processName == b.m_processName && a.m_workDir == b.m_workDir &&
-           a.m_id == b.m_id && a.m_ownerId == b.m_ownerId && a.m_blocking == b.m_blocking &&
-           a.m_processStatus == b.m_processStatus && a.m_output == b.m_output &&
-           a.m_parsedOutput == b.m_parsedOutput && a.m_dumpOutput == b.m_dumpOutput &&
-           a.m_startTime == b.m_startTime && a.m_lastTime == b.m_lastTime && a.m_lastProgress == b.m_lastProgress &&
-           a.m_returnValue == b.m_returnValue && a.m_errorText == b.m_errorText &&
-           a.m_processError == b.m_processError && a.m_prompt == b.m_prompt &&
-           a.m_promptOption == b.m_promptOption && a.m_doPrompt == b.m_doPrompt &&
-           a.m_isPrompting == b.m_isPrompting;
+    return a.m_fullCommand == b.m_fullCommand && a.m_processName == b.m_processName && a.m_workDir == b.m_workDir
+           && a.m_id == b.m_id && a.m_ownerId == b.m_ownerId && a.m_blocking == b.m_blocking
+           && a.m_processStatus == b.m_processStatus && a.m_output == b.m_output && a.m_parsedOutput == b.m_parsedOutput
+           && a.m_dumpOutput == b.m_dumpOutput && a.m_startTime == b.m_startTime && a.m_lastTime == b.m_lastTime
+           && a.m_lastProgress == b.m_lastProgress && a.m_returnValue == b.m_returnValue
+           && a.m_errorText == b.m_errorText && a.m_processError == b.m_processError && a.m_prompt == b.m_prompt
+           && a.m_promptOption == b.m_promptOption && a.m_doPrompt == b.m_doPrompt
+           && a.m_isPrompting == b.m_isPrompting;
 }
 
 void WZProcess::set_defaults(bool)
@@ -458,9 +457,9 @@ int WZProcess::start_detached(const std::string& command, const std::string& pro
                               const std::vector<std::string>& arguments)
 {
     Impl& d = *impl;
-    const bool started =
-        !program.empty() &&
-        QProcess::startDetached(QString::fromStdString(program), to_qt(arguments), QString::fromStdString(d.m_workDir));
+    const bool started = !program.empty()
+                         && QProcess::startDetached(QString::fromStdString(program), to_qt(arguments),
+                                                    QString::fromStdString(d.m_workDir));
     if (started) {
         d.m_processStatus = FINISHED;
         d.m_returnValue = 0;
@@ -704,8 +703,7 @@ void WZProcess::flush_line()
 bool WZProcess::split_line(const std::string& line, const std::string& keyword, std::string& value)
 {
     value.clear();
-    if (line.size() <= keyword.size() || line.compare(0, keyword.size(), keyword) != 0 ||
-        line[keyword.size()] != ':')
+    if (line.size() <= keyword.size() || line.compare(0, keyword.size(), keyword) != 0 || line[keyword.size()] != ':')
         return false;
     for (size_t i = keyword.size() + 1; i < line.size(); ++i)
         if (line[i] != '\r' && line[i] != '\n')

@@ -81,9 +81,9 @@ WZProcessQt& WZProcessQt::operator=(const WZProcessQt& other)
 
 bool WZProcessQt::operator==(const WZProcessQt& other) const
 {
-    return m_embedded == other.m_embedded && m_closeType == other.m_closeType &&
-           m_hideDialog == other.m_hideDialog && m_restored == other.m_restored &&
-           m_sliderPressed == other.m_sliderPressed && m_shownTotal == other.m_shownTotal;
+    return m_embedded == other.m_embedded && m_closeType == other.m_closeType && m_hideDialog == other.m_hideDialog
+           && m_restored == other.m_restored && m_sliderPressed == other.m_sliderPressed
+           && m_shownTotal == other.m_shownTotal;
 }
 
 void WZProcessQt::setup_form()

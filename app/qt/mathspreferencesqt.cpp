@@ -103,9 +103,9 @@ void MathsPreferencesQt::setup_form()
     f.verticalLayout->addWidget(f.imageDirLabel);
     f.horizontalLayout = new QHBoxLayout();
     f.horizontalLayout->setObjectName("horizontalLayout");
-    f.imageDirField =
-        add_field(this, "imageDirField",
-                  "The main window will cycle through images in this directory when exercises are completed.");
+    f.imageDirField = add_field(
+        this, "imageDirField",
+        "The main window will cycle through images in this directory when exercises are completed.");
     f.horizontalLayout->addWidget(f.imageDirField);
     f.imageDirButton = add_browse(this, "imageDirButton", "Select the image directory.");
     f.horizontalLayout->addWidget(f.imageDirButton);
@@ -118,8 +118,8 @@ void MathsPreferencesQt::setup_form()
     f.verticalLayout->addWidget(f.imageSingleLabel);
     f.horizontalLayout_2 = new QHBoxLayout();
     f.horizontalLayout_2->setObjectName("horizontalLayout_2");
-    f.imageSingleField =
-        add_field(this, "imageSingleField", "The main window will show this image as its permanent background.");
+    f.imageSingleField = add_field(this, "imageSingleField",
+                                   "The main window will show this image as its permanent background.");
     f.horizontalLayout_2->addWidget(f.imageSingleField);
     f.imageSingleButton = add_browse(this, "imageSingleButton", "Select the image to display.");
     f.horizontalLayout_2->addWidget(f.imageSingleButton);
@@ -203,8 +203,8 @@ int MathsPreferencesQt::get_image_dir(const std::string& start)
 {
     const std::string folder = start.empty() ? wzapplication()->get_documents_dir() : start;
     return WZ_PASS_ON(WZFileSelectQt::get_open_file("Select the directory to display images from.", folder, "",
-                                                   /*directory=*/true, /*inApp=*/false,
-                                                   WZSlotQt(this, "1image_dir_selected( string )"), this));
+                                                    /*directory=*/true, /*inApp=*/false,
+                                                    WZSlotQt(this, "1image_dir_selected( string )"), this));
 }
 
 void MathsPreferencesQt::image_dir_selected(string directory)
@@ -220,10 +220,9 @@ void MathsPreferencesQt::on_imageSingleButton_pressed()
     std::string start = folder_of(utf8(m_form.imageSingleField->text()));
     if (start.empty())
         start = utf8(m_form.imageDirField->text());
-    wzhandle_error(WZ_CATCH_VALUE(WZFileSelectQt::get_open_file("Select the image to display.", start, "",
-                                                                /*directory=*/false, /*inApp=*/false,
-                                                                WZSlotQt(this, "1image_file_selected( string )"),
-                                                                this)),
+    wzhandle_error(WZ_CATCH_VALUE(WZFileSelectQt::get_open_file(
+                       "Select the image to display.", start, "",
+                       /*directory=*/false, /*inApp=*/false, WZSlotQt(this, "1image_file_selected( string )"), this)),
                    2);
 }
 

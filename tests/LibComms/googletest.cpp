@@ -51,7 +51,8 @@ void GoogleFixture::store_valid_token(const std::string& token)
 std::string GoogleFixture::new_round(const std::string& text, long modified)
 {
     store_valid_token();
-    cloudtest::set_setting(WZGoogleService::C_LastSyncTag, wzdate_stored_text(cloudtest::at(cloudtest::C_Start - 1000)));
+    cloudtest::set_setting(WZGoogleService::C_LastSyncTag,
+                           wzdate_stored_text(cloudtest::at(cloudtest::C_Start - 1000)));
     m_mirror = wztest::temp_dir();
     const std::string path = mirror_path("Practice.zavozar");
     wztest::write_file(path, text);

@@ -29,7 +29,7 @@ TEST(WZCloudInstance, TypeCodesMapToTheFourKinds)
         bool named;
     } cases[] = {
         {"web drive", 'g', 'g', true}, {"iCloud", 'i', 'i', true}, {"shared folder", 'l', 'l', false},
-        {"none", 'n', 'n', false},     {"zero", 0, 'n', false},     {"unknown letter", 'x', 'n', false},
+        {"none", 'n', 'n', false},     {"zero", 0, 'n', false},    {"unknown letter", 'x', 'n', false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -146,10 +146,10 @@ TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
         const char* name;
         const char* prefix;
         const char* method;
-    } cases[] = {{"create", "/drive/v2/files", "POST"},
-                 {"upload", "/upload/", "PUT"},
-                 {"details (the drive keeps the old time, so no other host would fetch it)", "/drive/v2/files/id",
-                  "PUT"}};
+    } cases[] = {
+        {"create", "/drive/v2/files", "POST"},
+        {"upload", "/upload/", "PUT"},
+        {"details (the drive keeps the old time, so no other host would fetch it)", "/drive/v2/files/id", "PUT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The run before has synced since; this one starts before the file.

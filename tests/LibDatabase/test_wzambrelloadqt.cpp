@@ -33,7 +33,6 @@
 
 #include <algorithm>
 
-
 using overlaytest::Answers;
 using overlaytest::run_until;
 

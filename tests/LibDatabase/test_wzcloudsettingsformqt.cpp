@@ -26,7 +26,6 @@
 #include <QTcpServer>
 #include <QTest>
 
-
 using overlaytest::Answers;
 using overlaytest::run_until;
 

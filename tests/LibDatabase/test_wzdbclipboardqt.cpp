@@ -95,8 +95,9 @@ TEST(WZDBClipboardQt, RefusedCutsSayWhyAndChangeNothing)
         docwin::BoxAnswerer box("OK");
         EXPECT_EQ(c.clip.cut_objects(c.ids(row.ids), true), WZErrC_ok);
         EXPECT_EQ(box.m_title, "Cut Object");
-        EXPECT_EQ(box.m_message, row.message != nullptr ? row.message
-                                 : "Object " + std::to_string(c.id(2)) + " is mandatory and cannot be removed.");
+        EXPECT_EQ(box.m_message, row.message != nullptr
+                                     ? row.message
+                                     : "Object " + std::to_string(c.id(2)) + " is mandatory and cannot be removed.");
         // The earlier cut stands and nothing was deleted.
         EXPECT_TRUE(c.cut(4));
         EXPECT_FALSE(c.cut(3));

@@ -142,7 +142,7 @@ TEST_F(FileTest, TheLoadOverlaysOutcomeGivesTheExitStatus)
     const struct
     {
         const char* name;
-        const char* text;   // the file's contents; empty: a sound document
+        const char* text; // the file's contents; empty: a sound document
         bool lockedElsewhere;
         const char* answer;
         const char* title;

@@ -58,7 +58,7 @@ TEST(WZDBManagerQtForms, FieldsFollowTheConstraintsAndASecondLoadAddsNone)
         const char* tag;
         int type;
     } cases[] = {
-        {"price", WZFormItemQt::E_Float},   {"when", WZFormItemQt::E_Date},     {"count", WZFormItemQt::E_Int},
+        {"price", WZFormItemQt::E_Float},    {"when", WZFormItemQt::E_Date},   {"count", WZFormItemQt::E_Int},
         {"spent", WZFormItemQt::E_Duration}, {"size", WZFormItemQt::E_Choice}, {"total", WZFormItemQt::E_Label},
     };
     for (const auto& c : cases) {
@@ -173,8 +173,8 @@ TEST(WZDBManagerQtForms, AFailingScriptOpensItsEditor)
         });
         doc.window.notify_triggered(WZId(WZDBManager::C_ScriptError, -1, -1));
         guitest::settle();
-        const std::string expected =
-            c.ofSpec ? "\nTask: Script Check line 4: " + script->get_error_text() : std::string("Script Edit");
+        const std::string expected = c.ofSpec ? "\nTask: Script Check line 4: " + script->get_error_text()
+                                              : std::string("Script Edit");
         EXPECT_EQ(seen, expected);
     }
 }

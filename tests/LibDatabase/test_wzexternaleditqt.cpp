@@ -77,11 +77,17 @@ struct StandIn
     {
         wztest::write_file(script, "#!/bin/sh\n"
                                    "for last; do :; done\n"
-                                   "touch '" + folder + "/ran'\n"
-                                   "echo \"$@\" > '" + log + "'\n"
-                                   "stat -c %a \"$last\" >> '" + log + "'\n"
-                                   "cat \"$last\" >> '" + log + "'\n" +
-                                       lines);
+                                   "touch '"
+                                       + folder
+                                       + "/ran'\n"
+                                         "echo \"$@\" > '"
+                                       + log
+                                       + "'\n"
+                                         "stat -c %a \"$last\" >> '"
+                                       + log
+                                       + "'\n"
+                                         "cat \"$last\" >> '"
+                                       + log + "'\n" + lines);
         ::chmod(script.c_str(), 0755);
     }
     bool ran() const { return ::access((folder + "/ran").c_str(), F_OK) == 0; }
@@ -133,7 +139,8 @@ TEST(WZExternalEditQt, TheTextGoesThroughAPrivateFileThatIsGoneAfterwards)
 
 TEST(WZExternalEditQt, TheEditorsTextComesBackAsItWasWritten)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::string lines;
         std::string text;

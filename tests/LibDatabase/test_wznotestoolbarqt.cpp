@@ -214,12 +214,21 @@ TEST_F(NotesBar, TwoTemplatesAskWhichOneAndTheEmptyChoiceSendsNothing)
         std::vector<std::string> choices;
         const char* opened;
     } rows[] = {
-        {"second template", "http://a.example/$<Note>,http://b.example/$<Note>", 1,
-         {"http://a.example/$<Note>", "http://b.example/$<Note>"}, "http://b.example/q"},
-        {"empty inner choice", "http://a.example/,,http://b.example/", 1,
-         {"http://a.example/", "", "http://b.example/"}, ""},
-        {"trailing comma", "http://a.example/,http://b.example/,", 0,
-         {"http://a.example/", "http://b.example/"}, "http://a.example/"},
+        {"second template",
+         "http://a.example/$<Note>,http://b.example/$<Note>",
+         1,
+         {"http://a.example/$<Note>", "http://b.example/$<Note>"},
+         "http://b.example/q"},
+        {"empty inner choice",
+         "http://a.example/,,http://b.example/",
+         1,
+         {"http://a.example/", "", "http://b.example/"},
+         ""},
+        {"trailing comma",
+         "http://a.example/,http://b.example/,",
+         0,
+         {"http://a.example/", "http://b.example/"},
+         "http://a.example/"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -105,8 +105,7 @@ TEST_F(WZQueryExecuteTest, AFieldOfATypeNoConditionBindsFailsTheRun)
 TEST_F(WZQueryExecuteTest, NameAndScoreGiveOneScoreColumnUnderNamedRows)
 {
     add_ann_bob_cy();
-    const auto [value, text] = run(std::string(C_NamedRows) +
-                                   "Field: Title=Score, From=a, Value=score;");
+    const auto [value, text] = run(std::string(C_NamedRows) + "Field: Title=Score, From=a, Value=score;");
     ASSERT_EQ(value, WZErrC_ok) << text;
     ASSERT_EQ(result.get_columns(), 1);
     EXPECT_EQ(result.get_column_header(0).get_text(), "Score");
@@ -126,9 +125,9 @@ TEST_F(WZQueryExecuteTest, AnAllValuesColumnListsOnlyItsOwnRowsVariables)
     // "*" appends each variable's value and a blank: a cell must start
     // from nothing, whatever the row before it read.
     add_ann_bob_cy();
-    const auto [value, text] = run(std::string(C_NamedRows) +
-                                   "Field: Title=All, From=a, Value=*;\n"
-                                   "Field: Title=Score, From=a, Value=score;");
+    const auto [value, text] = run(std::string(C_NamedRows)
+                                   + "Field: Title=All, From=a, Value=*;\n"
+                                     "Field: Title=Score, From=a, Value=score;");
     ASSERT_EQ(value, WZErrC_ok) << text;
     ASSERT_EQ(result.get_rows(), 3);
     const char* all[] = {"Ann 1 7 ", "Bob 1 ", "Cy 1 9 "};

@@ -191,10 +191,7 @@ TEST_F(WZQueryResultTest, PrefixTotalsAddOneRowPerSharedPrefix)
         {"a blank ends a prefix", {"North East", "North West", "South"}, {"North "}, {"3"}},
         {"a digit never ends one", {"A-1", "A-2", "A-3"}, {"A-"}, {"6"}},
         {"no separator, no group", {"Alpha", "Alphabet"}, {}, {}},
-        {"nested groups in byte order",
-         {"a.b.c", "a.b.d", "a.x", "b"},
-         {"a.", "a.b."},
-         {"6", "3"}},
+        {"nested groups in byte order", {"a.b.c", "a.b.d", "a.x", "b"}, {"a.", "a.b."}, {"6", "3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

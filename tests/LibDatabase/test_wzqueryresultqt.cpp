@@ -180,7 +180,10 @@ TEST_F(QueryResult, SelectedCellsGiveTheirRowsAndFirstObjects)
         {"two cells of one row", {{1, 0, 1}}, {1}, {10}, {"id 10/-1/-1/", "row 1", "ids 10"}},
         {"a row without objects", {{2, 0, 1}}, {2}, {}, {"row 2", "ids"}},
         {"two rows of one object", {{1, 1, 1}, {3, 0, 0}}, {1, 3}, {10}, {"id 10/-1/-1/", "row 1", "ids 10"}},
-        {"rows of two objects, as selected", {{3, 0, 0}, {0, 0, 1}}, {3, 0}, {10, 11},
+        {"rows of two objects, as selected",
+         {{3, 0, 0}, {0, 0, 1}},
+         {3, 0},
+         {10, 11},
          {"id 10/-1/-1/", "row 3", "ids 10 11"}},
     };
     WZTableWidgetQt* grid = m_view.get_table();

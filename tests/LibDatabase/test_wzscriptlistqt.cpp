@@ -123,8 +123,8 @@ TEST(WZScriptListQt, OwnScriptsOpenEditableAndSpecScriptsViewOnly)
     const struct
     {
         const char* name;
-        bool spec;        // a row of the spec list, else of the own list
-        bool editButton;  // selected and opened with the edit button, else activated
+        bool spec;       // a row of the spec list, else of the own list
+        bool editButton; // selected and opened with the edit button, else activated
         const char* opens;
         bool editable;
     } cases[] = {

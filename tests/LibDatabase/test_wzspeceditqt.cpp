@@ -225,7 +225,8 @@ TEST(WZSchemaItemEditQt, CopiesAreNamedAfterTheirSourceAndGoAgainOnCancel)
     EXPECT_EQ(doc.db.get_nobjectspecs(), specs);
     EXPECT_EQ(doc.db.get_nqueries(), queries);
 
-    const auto missing = dbtest::outcome([&] { return WZQueryEditQt::start_edit(doc.db, -1, 999999, WZSlotQt(), nullptr); });
+    const auto missing = dbtest::outcome(
+        [&] { return WZQueryEditQt::start_edit(doc.db, -1, 999999, WZSlotQt(), nullptr); });
     EXPECT_TRUE(iswzwarn(missing.first));
     EXPECT_NE(missing.second.find("Assertion Failed: query != nullptr"), std::string::npos);
     EXPECT_EQ(doc.db.get_nqueries(), queries);

@@ -67,9 +67,10 @@ TEST(WZSpecListQt, ListsSpecsBeforeQueriesEachGroupByName)
 TEST(WZSpecListQt, StartingOnASpecSelectsItAndListsItsFailingScripts)
 {
     schematest::Doc doc;
-    WZObjectSpec* task = doc.spec("Task", std::string(C_Fine)
-                                              + "@Script Check >\"var a = 1;\n\nvar b = 2;\nthrow 'no <b>date</b>';\"<;\n"
-                                                "@Script Fine >\"var c = 3;\"<;\n");
+    WZObjectSpec* task = doc.spec("Task",
+                                  std::string(C_Fine)
+                                      + "@Script Check >\"var a = 1;\n\nvar b = 2;\nthrow 'no <b>date</b>';\"<;\n"
+                                        "@Script Fine >\"var c = 3;\"<;\n");
     ASSERT_EQ(task->get_nscripts(), 2);
     WZDBObject* object = doc.object_of(*task);
     task->get_script_no(0)->run(*object, false);
@@ -116,7 +117,7 @@ TEST(WZSpecListQt, BuildShowsPassedOrSelectsTheFirstFailingItem)
         EXPECT_FALSE(dialog.buildBox->isHidden());
         const int expected = std::string(c.failing) == "Second" ? second->get_id()
                              : std::string(c.failing) == "Open" ? query->get_id()
-                                                                 : -1;
+                                                                : -1;
         EXPECT_EQ(dialog.specList->m_selected.first_id(), expected);
         if (expected >= 0) {
             EXPECT_FALSE(dialog.specDetails->toPlainText().isEmpty());
@@ -200,8 +201,8 @@ TEST(WZSpecListQt, AnUnusedSpecOrAQueryIsDeletedOnlyAfterYes)
             dialog.delete_pressed();
             guitest::settle();
             ASSERT_EQ(answers.shown().size(), 1u);
-            EXPECT_EQ(answers.shown()[0].message, std::string("Are you sure you want to delete \"")
-                                                      + (id == spareId ? "Spare" : "Open") + "\"?");
+            EXPECT_EQ(answers.shown()[0].message,
+                      std::string("Are you sure you want to delete \"") + (id == spareId ? "Spare" : "Open") + "\"?");
         }
         const bool gone = std::string(answer) == "Yes";
         EXPECT_EQ(schematest::gone(doc.db.get_objectspec_by_id(spareId)), gone);
@@ -212,10 +213,8 @@ TEST(WZSpecListQt, AnUnusedSpecOrAQueryIsDeletedOnlyAfterYes)
 TEST(WZSpecListQt, AnExportedSchemaImportedIntoAnEmptyDocumentBringsEverythingBack)
 {
     const std::string file = wztest::temp_dir() + "/schema.wzo";
-    WZFileSelectQt::set_platform_dialog(
-        [file](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&, const QString&, const QString&) {
-            return QString::fromStdString(file);
-        });
+    WZFileSelectQt::set_platform_dialog([file](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&, const QString&,
+                                               const QString&) { return QString::fromStdString(file); });
     {
         schematest::Doc doc;
         doc.spec("Task", C_Fine);

@@ -19,8 +19,8 @@ inline WZDate march(int day, int hour, int minute = 0)
 inline WZCalendarEntry* entry(const std::string& summary, const WZDate& start, const WZDate& end, int grouping = 0,
                               int priority = 0, const std::string& group = "")
 {
-    return new WZCalendarEntry(WZId(1, 0, 0), 0, grouping, "", summary, "", WZDateSlot(start, end, false), group,
-                               0, priority, false);
+    return new WZCalendarEntry(WZId(1, 0, 0), 0, grouping, "", summary, "", WZDateSlot(start, end, false), group, 0,
+                               priority, false);
 }
 
 // The summaries of a calendar in array order, joined by spaces.

@@ -29,8 +29,7 @@ using caltest::summaries;
 namespace {
 
 class CalendarTest : public DateFixture
-{
-};
+{};
 
 // Writes an object as its stored block.
 std::string stored(const WZObject& object)
@@ -81,7 +80,8 @@ TEST_F(CalendarTest, SortIsStableByStartAndMovesTheUpdateCountOnce)
 
 TEST_F(CalendarTest, EmptyAndSingleCalendarsStillCountTheirSortAndRemoval)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int entries;
     } cases[] = {{"empty", 0}, {"one entry", 1}};
@@ -183,7 +183,8 @@ TEST_F(CalendarTest, FactoriesRefuseAnotherClass)
 {
     WZDateSet other;
     WZObject* out = nullptr;
-    const struct {
+    const struct
+    {
         const char* name;
         WZCreateFn create;
     } cases[] = {{"WZCalendar", WZCalendar::create_wzobject}, {"WZCalendarEntry", WZCalendarEntry::create_wzobject}};
@@ -216,10 +217,10 @@ TEST_F(CalendarTest, CopiesCarryEntriesAndCountButNotReporters)
 TEST_F(CalendarTest, MarkingHighlightsExactlyTheListedIds)
 {
     WZCalendar calendar;
-    calendar.add_entry(new WZCalendarEntry(WZId(1, 0, 0), 0, 0, "", "one", "", WZDateSlot(march(1, 9)), "", 0, 0,
-                                           true));
-    calendar.add_entry(new WZCalendarEntry(WZId(2, 0, 0), 0, 0, "", "two", "", WZDateSlot(march(1, 9)), "", 0, 0,
-                                           false));
+    calendar.add_entry(
+        new WZCalendarEntry(WZId(1, 0, 0), 0, 0, "", "one", "", WZDateSlot(march(1, 9)), "", 0, 0, true));
+    calendar.add_entry(
+        new WZCalendarEntry(WZId(2, 0, 0), 0, 0, "", "two", "", WZDateSlot(march(1, 9)), "", 0, 0, false));
     WZIdList ids;
     ids.add(WZId(2, 0, 0));
     calendar.mark_entries(ids);

@@ -25,8 +25,7 @@ using caltest::march;
 namespace {
 
 class CalendarQueryTest : public DateFixture
-{
-};
+{};
 
 std::string results(const WZCalendarQuery& query)
 {
@@ -41,7 +40,8 @@ std::string results(const WZCalendarQuery& query)
 TEST_F(CalendarQueryTest, ARangeHoldsTheEntriesThatOverlapIt)
 {
     const WZDate blank(WZDate::E_Blank);
-    const struct {
+    const struct
+    {
         const char* name;
         WZDate start, end;
         bool in;
@@ -71,7 +71,8 @@ TEST_F(CalendarQueryTest, ARangeHoldsTheEntriesThatOverlapIt)
 
 TEST_F(CalendarQueryTest, DaySubQueriesCoverTheDaysTheRangeStartsIn)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         WZDate start, end;
         int days;
@@ -119,7 +120,8 @@ TEST_F(CalendarQueryTest, AroundDaylightSavingChangesEachInstantIsInExactlyOneDa
     // Central European rule; the default zone is the local one.
     const ScopedTz berlin("CET-1CEST,M3.5.0,M10.5.0/3");
     wzlocale()->set_local_timezone(7200);
-    const struct {
+    const struct
+    {
         const char* name;
         int month, monday;
     } weeks[] = {{"week of 31 March 2024", 2, 24}, {"week of 27 October 2024", 9, 20}};
@@ -190,15 +192,15 @@ TEST_F(CalendarQueryTest, AQueryRunsAgainWhenTheCalendarsEntriesAreReplaced)
     std::string smallerText;
     ASSERT_EQ(smaller.object_to_string(smallerText, 0), WZErrC_ok);
 
-    const struct {
+    const struct
+    {
         const char* name;
         void (*replace)(WZCalendar& calendar, const WZCalendar& smaller, const std::string& text);
         const char* expect;
     } cases[] = {
         {"assigned", [](WZCalendar& c, const WZCalendar& s, const std::string&) { c = s; }, "small"},
         {"reset", [](WZCalendar& c, const WZCalendar&, const std::string&) { c.set_defaults(false); }, ""},
-        {"read", [](WZCalendar& c, const WZCalendar&, const std::string& t) { c.object_from_string(t, 0); },
-         "small"},
+        {"read", [](WZCalendar& c, const WZCalendar&, const std::string& t) { c.object_from_string(t, 0); }, "small"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

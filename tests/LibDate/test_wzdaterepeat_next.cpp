@@ -49,22 +49,42 @@ TEST_F(RepeatTest, NextDatesFollowTheRulesDaysAndTimes)
         bool ends = false;
     } rows[] = {
         {"daily without times is at midnight", "T=2@N=1;", utc(2024, 2, 2, 10), {utc(2024, 2, 3), utc(2024, 2, 4)}, 0},
-        {"the 1st and the last", "T=4@N=1@D=0,-1;", utc(2024, 0, 0),
-         {utc(2024, 0, 30), utc(2024, 1, 0), utc(2024, 1, 28), utc(2024, 2, 0)}, 0},
-        {"the 31st skips short months", "T=4@N=1@D=30;", utc(2024, 0, 0),
-         {utc(2024, 0, 30), utc(2024, 2, 30), utc(2024, 4, 30)}, 0},
-        {"a 5th Monday only where there is one", "T=4@N=1@D=81;", utc(2024, 0, 0),
-         {utc(2024, 0, 28), utc(2024, 3, 28), utc(2024, 6, 28)}, 0},
-        {"Sunday and Monday in a Monday-first week", "T=3@N=1@D=0,1;", utc(2024, 0, 0),
-         {utc(2024, 0, 6), utc(2024, 0, 7), utc(2024, 0, 13)}, 1},
-        {"Monday and Thursday at two times from Tuesday", "T=3@N=1@D=1,4@A=32400,61200;", utc(2024, 0, 1, 10),
-         {utc(2024, 0, 3, 9), utc(2024, 0, 3, 17), utc(2024, 0, 7, 9)}, 0},
-        {"daily 09:00 from 08:00 is the same day", "T=2@N=1@A=32400;", utc(2024, 0, 1, 8),
-         {utc(2024, 0, 1, 9), utc(2024, 0, 2, 9)}, 0},
-        {"two times a day", "T=2@N=1@A=32400,61200;", utc(2024, 0, 1, 9),
-         {utc(2024, 0, 1, 17), utc(2024, 0, 2, 9)}, 0},
-        {"every 2 weeks from a Monday", "T=3@N=2@D=1,4;", utc(2024, 0, 0),
-         {utc(2024, 0, 3), utc(2024, 0, 14), utc(2024, 0, 17)}, 1},
+        {"the 1st and the last",
+         "T=4@N=1@D=0,-1;",
+         utc(2024, 0, 0),
+         {utc(2024, 0, 30), utc(2024, 1, 0), utc(2024, 1, 28), utc(2024, 2, 0)},
+         0},
+        {"the 31st skips short months",
+         "T=4@N=1@D=30;",
+         utc(2024, 0, 0),
+         {utc(2024, 0, 30), utc(2024, 2, 30), utc(2024, 4, 30)},
+         0},
+        {"a 5th Monday only where there is one",
+         "T=4@N=1@D=81;",
+         utc(2024, 0, 0),
+         {utc(2024, 0, 28), utc(2024, 3, 28), utc(2024, 6, 28)},
+         0},
+        {"Sunday and Monday in a Monday-first week",
+         "T=3@N=1@D=0,1;",
+         utc(2024, 0, 0),
+         {utc(2024, 0, 6), utc(2024, 0, 7), utc(2024, 0, 13)},
+         1},
+        {"Monday and Thursday at two times from Tuesday",
+         "T=3@N=1@D=1,4@A=32400,61200;",
+         utc(2024, 0, 1, 10),
+         {utc(2024, 0, 3, 9), utc(2024, 0, 3, 17), utc(2024, 0, 7, 9)},
+         0},
+        {"daily 09:00 from 08:00 is the same day",
+         "T=2@N=1@A=32400;",
+         utc(2024, 0, 1, 8),
+         {utc(2024, 0, 1, 9), utc(2024, 0, 2, 9)},
+         0},
+        {"two times a day", "T=2@N=1@A=32400,61200;", utc(2024, 0, 1, 9), {utc(2024, 0, 1, 17), utc(2024, 0, 2, 9)}, 0},
+        {"every 2 weeks from a Monday",
+         "T=3@N=2@D=1,4;",
+         utc(2024, 0, 0),
+         {utc(2024, 0, 3), utc(2024, 0, 14), utc(2024, 0, 17)},
+         1},
         {"the last Friday", "T=4@N=1@D=95;", utc(2024, 0, 0), {utc(2024, 0, 25), utc(2024, 1, 22)}, 0},
         {"the last day of February", "T=5@N=1@D=299;", utc(2027, 1, 27), {utc(2028, 1, 28), utc(2029, 1, 27)}, 0},
         {"the 1st Monday of June", "T=5@N=1@D=1141;", utc(2024, 0, 0), {utc(2024, 5, 2), utc(2025, 5, 1)}, 0},
@@ -77,8 +97,11 @@ TEST_F(RepeatTest, NextDatesFollowTheRulesDaysAndTimes)
         {"not repeating has none", "T=0;", utc(2024, 0, 0), {}, 0, true},
         {"by choice ten years on", "T=8;", utc(2024, 0, 0), {utc(2024, 0, 0) + WZDuration(3650L * 86400)}, 0},
         {"every 90 minutes", "T=1@N=5400;", utc(2024, 0, 0, 23), {utc(2024, 0, 1, 0, 30), utc(2024, 0, 1, 2)}, 0},
-        {"week codes count weeks from 1 January", "T=5@N=1@D=5021;", utc(2024, 0, 0),
-         {utc(2024, 0, 14), utc(2025, 0, 19)}, 0},
+        {"week codes count weeks from 1 January",
+         "T=5@N=1@D=5021;",
+         utc(2024, 0, 0),
+         {utc(2024, 0, 14), utc(2025, 0, 19)},
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -147,7 +170,6 @@ TEST_F(RepeatTest, ASecondsRuleJumpsToItsRangeStart)
     EXPECT_EQ(made[0].get_start(), utc(2124, 0, 0));
     EXPECT_EQ(made[2].get_start(), utc(2124, 0, 0, 0, 0, 2));
 }
-
 
 TEST_F(RepeatTest, DaylightSavingKeepsWallTimesAndElapsedSeconds)
 {
@@ -274,9 +296,9 @@ TEST_F(RepeatTest, RandomRulesAgreeWithTheLiteralDayByDayRule)
             else if (type == 4)
                 days.push_back(pick(0, 2) == 0 ? pick(-7, -1) : pick(0, 1) == 0 ? pick(0, 30) : pick(40, 96));
             else
-                days.push_back(pick(0, 3) == 0 ? WZDateRepeat::to_weekday_of_year(pick(0, 52), pick(0, 6))
-                                               : WZDateRepeat::to_yearday(pick(0, 1) ? pick(-3, 30) : pick(40, 96),
-                                                                          pick(0, 11)));
+                days.push_back(pick(0, 3) == 0
+                                   ? WZDateRepeat::to_weekday_of_year(pick(0, 52), pick(0, 6))
+                                   : WZDateRepeat::to_yearday(pick(0, 1) ? pick(-3, 30) : pick(40, 96), pick(0, 11)));
         }
         r.set_days(days);
         std::vector<WZDuration> times;
@@ -348,8 +370,8 @@ TEST_F(RepeatTest, RandomStoredRulesReadBackAndStepForward)
 TEST_F(RepeatTest, MutatedRuleTextsOnlyWarn)
 {
     const std::string seeds[] = {"T=3@N=2@D=1,4@A=32400,61200@W=1;", "T=6@Y=\"every monday\"@Z=\"+1h\";",
-                                 "T=2@N=1@B=000000000002024000000@X=2031031020310312;",
-                                 "REPEAT_YEARDAY(3 Jun 12 Sep)", "T=7@S=000009030202030000000,000009040202030-03600;"};
+                                 "T=2@N=1@B=000000000002024000000@X=2031031020310312;", "REPEAT_YEARDAY(3 Jun 12 Sep)",
+                                 "T=7@S=000009030202030000000,000009040202030-03600;"};
     const char alphabet[] = "TNDASOBWEYZX=@,;\"-0123456789()_ aq";
     std::mt19937 random(33);
     for (int round = 0; round < 2000; ++round) {

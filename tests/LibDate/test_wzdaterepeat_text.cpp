@@ -42,9 +42,7 @@ TEST_F(RepeatTest, StoredFormWritesOnlyWhatTheTypeUses)
              r.set_workday(WZDateRepeat::E_WorkNext, -1);
          },
          "T=3@N=1@D=1,4@W=1;"},
-        {"an expression alone",
-         [](WZDateRepeat& r) { r.set_exp("every monday", false); },
-         "T=6@Y=\"every monday\";"},
+        {"an expression alone", [](WZDateRepeat& r) { r.set_exp("every monday", false); }, "T=6@Y=\"every monday\";"},
         {"weekly with interval 0 (never) keeps its N",
          [](WZDateRepeat& r) {
              r.set_type(WZDateRepeat::E_Weeks);
@@ -234,8 +232,7 @@ TEST_F(RepeatTest, WorkdayCodesReadBackAsSet)
         {"only on time type 0 is kept", WZDateRepeat::E_WorkOnly, 0, 4, WZDateRepeat::E_WorkOnly, 0},
         {"only on time type 7", WZDateRepeat::E_WorkOnly, 7, -7, WZDateRepeat::E_WorkOnly, 7},
         {"next of time type 3", WZDateRepeat::E_WorkNext, 3, 13, WZDateRepeat::E_WorkNext, 3},
-        {"if available of type 2", WZDateRepeat::E_WorkIfAvailable, 2, 1000000002,
-         WZDateRepeat::E_WorkIfAvailable, 2},
+        {"if available of type 2", WZDateRepeat::E_WorkIfAvailable, 2, 1000000002, WZDateRepeat::E_WorkIfAvailable, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -415,8 +412,7 @@ TEST_F(RepeatTest, EnglishTextOfTheWholeRule)
 TEST_F(RepeatTest, EnglishTextOfEndsAndRanges)
 {
     const WeekdayConfig after(WZDateRepeat::encode_capability(WZDateRepeat::E_RangeAfter, WZDateRepeat::E_LevelTime));
-    const WeekdayConfig before(
-        WZDateRepeat::encode_capability(WZDateRepeat::E_RangeBefore, WZDateRepeat::E_LevelTime));
+    const WeekdayConfig before(WZDateRepeat::encode_capability(WZDateRepeat::E_RangeBefore, WZDateRepeat::E_LevelTime));
     struct Row
     {
         const char* name;
@@ -430,8 +426,7 @@ TEST_F(RepeatTest, EnglishTextOfEndsAndRanges)
          "1 day 02:00 after start."},
         {"before the end", &before, [](WZDateRepeat& r) { r.set_offset_duration(WZDuration(3600)); },
          "01:00 before end."},
-        {"a time the same day", &after, [](WZDateRepeat& r) { r.set_offset_time(WZDuration(63000), 0); },
-         "At 17:30"},
+        {"a time the same day", &after, [](WZDateRepeat& r) { r.set_offset_time(WZDuration(63000), 0); }, "At 17:30"},
         {"a time two days before", &before, [](WZDateRepeat& r) { r.set_offset_time(WZDuration(63000), 2); },
          "2 days before at 17:30"},
         {"the last repeat", &after, [](WZDateRepeat& r) { r.set_offset_last(); }, "End of last repeat."},
@@ -451,6 +446,6 @@ TEST_F(RepeatTest, EnglishTextOfEndsAndRanges)
     EXPECT_EQ(ranged.range_to_string(true),
               "To " + utc(2024, 5, 0, 12).to_string("%C") + " excluding " + utc(2024, 3, 1).to_string("%E"));
     ranged.exclude_range(WZDateSlot(utc(2024, 4, 3), utc(2024, 4, 5), false));
-    EXPECT_EQ(ranged.get_exclude_string(), utc(2024, 3, 1).to_string("%E") + "," + utc(2024, 4, 3).to_string("%E")
-                                               + "-" + utc(2024, 4, 5).to_string("%E"));
+    EXPECT_EQ(ranged.get_exclude_string(), utc(2024, 3, 1).to_string("%E") + "," + utc(2024, 4, 3).to_string("%E") + "-"
+                                               + utc(2024, 4, 5).to_string("%E"));
 }

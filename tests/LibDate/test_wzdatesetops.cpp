@@ -74,16 +74,19 @@ TEST_F(DateSetTest, MergingDependsOnWhichSlotsShareAnIdNotOnTheIdValues)
 {
     // The same slots under dense ids and under ids scattered over the
     // whole int range (negative and extreme ones too) merge alike.
-    struct Row {
+    struct Row
+    {
         const char* name;
         std::vector<int> ids;
         std::string expected;
     };
     const std::vector<Row> rows = {
         {"dense", {0, 1, 2}, "09:00-12:00/0 09:30-11:00/1 09:45-10:15/2 13:00-14:00/0"},
-        {"scattered", {-5, 2000000000, INT_MIN},
+        {"scattered",
+         {-5, 2000000000, INT_MIN},
          "09:00-12:00/-5 09:30-11:00/2000000000 09:45-10:15/" + std::to_string(INT_MIN) + " 13:00-14:00/-5"},
-        {"extremes", {INT_MAX, INT_MIN, 7},
+        {"extremes",
+         {INT_MAX, INT_MIN, 7},
          "09:00-12:00/" + std::to_string(INT_MAX) + " 09:30-11:00/" + std::to_string(INT_MIN)
              + " 09:45-10:15/7 13:00-14:00/" + std::to_string(INT_MAX)},
     };
@@ -237,7 +240,8 @@ TEST_F(DateSetTest, TimeArithmeticWalksTheEntries)
          "09:00-09:30/1 13:30-15:00/1"},
         {"backward from 15:00", WZDateUtils::blank_date(), at(15), false, 9000, "09:30-10:00/1 13:00-15:00/1",
          "09:00-09:30/1"},
-        {"backward with an invalid start", WZDateUtils::invalid_date(), at(15), false, 3600, "", "09:00-10:00/1 13:00-15:00/1"},
+        {"backward with an invalid start", WZDateUtils::invalid_date(), at(15), false, 3600, "",
+         "09:00-10:00/1 13:00-15:00/1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -30,8 +30,7 @@
 namespace {
 
 class CalendarMgrTest : public CalendarFixture
-{
-};
+{};
 
 std::string day_text(const WZDate& date)
 {
@@ -52,7 +51,8 @@ bool holds(const std::string& text, const std::string& part)
 
 TEST_F(CalendarMgrTest, TheWeekAndMonthGridFollowTheFirstDayOfTheWeek)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int firstDay;
         const char *weekFrom, *weekTo, *gridFrom, *gridTo;
@@ -83,7 +83,8 @@ TEST_F(CalendarMgrTest, TheWeekAndMonthGridFollowTheFirstDayOfTheWeek)
 
 TEST_F(CalendarMgrTest, NavigationKeepsTheDayOfMonthWhereTheMonthHasIt)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         WZDate from;
         int (WZCalendarMgrQt::*go)();
@@ -211,7 +212,8 @@ TEST_F(CalendarMgrTest, AViewThatGoesAwayIsForgottenAndANullOneIsRefused)
 
 TEST_F(CalendarMgrTest, TheMonthGridShowsOnlyTheDaysOfItsMonth)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         WZDate date;
         const char* title;

@@ -38,10 +38,7 @@ protected:
         CalendarFixture::TearDown();
     }
 
-    std::string current() const
-    {
-        return m_window->get_calendar_mgr()->get_current().to_string("%Y-%m-%d %H:%M");
-    }
+    std::string current() const { return m_window->get_calendar_mgr()->get_current().to_string("%Y-%m-%d %H:%M"); }
     void key(const char* sequence)
     {
         const QKeySequence keys(sequence);
@@ -56,19 +53,16 @@ protected:
 
 TEST_F(CalendarWindowTest, GoKeysMoveTheDateAndKeepTheTab)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* keys;
         const char* expect;
     } cases[] = {
-        {"next day", "D", "2024-04-01 12:00"},
-        {"previous day", "Shift+D", "2024-03-30 12:00"},
-        {"next week", "W", "2024-04-07 12:00"},
-        {"previous week", "Shift+W", "2024-03-24 12:00"},
-        {"next month", "M", "2024-04-30 12:00"},
-        {"previous month", "Shift+M", "2024-02-29 12:00"},
-        {"next year", "Y", "2025-03-31 12:00"},
-        {"previous year", "Shift+Y", "2023-03-31 12:00"},
+        {"next day", "D", "2024-04-01 12:00"},   {"previous day", "Shift+D", "2024-03-30 12:00"},
+        {"next week", "W", "2024-04-07 12:00"},  {"previous week", "Shift+W", "2024-03-24 12:00"},
+        {"next month", "M", "2024-04-30 12:00"}, {"previous month", "Shift+M", "2024-02-29 12:00"},
+        {"next year", "Y", "2025-03-31 12:00"},  {"previous year", "Shift+Y", "2023-03-31 12:00"},
         {"today", "Ctrl+T", "2024-03-15 12:00"},
     };
     m_window->tab_widget()->setCurrentIndex(1);

@@ -53,10 +53,7 @@ public:
         : m_range(range)
     {
     }
-    int get_capability() const override
-    {
-        return WZDateRepeat::encode_capability(m_range, WZDateRepeat::E_LevelTime);
-    }
+    int get_capability() const override { return WZDateRepeat::encode_capability(m_range, WZDateRepeat::E_LevelTime); }
 
 private:
     WZDateRepeat::E_RangeType m_range;
@@ -98,10 +95,7 @@ protected:
         return widget;
     }
     WZTreeWidgetQt* list(const char* name) { return child<WZTreeWidgetQt>(name); }
-    std::vector<int> ids(const char* name)
-    {
-        return list(name)->get_ids().get_ids();
-    }
+    std::vector<int> ids(const char* name) { return list(name)->get_ids().get_ids(); }
     void tick(const char* name, int id, bool on)
     {
         WZTreeWidgetQt* tree = list(name);
@@ -119,7 +113,8 @@ protected:
 
 TEST_F(RepeatFormTest, WeekdaysFollowTheLocalesFirstDayAndUntickedDaysAreDropped)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int firstDay;
         std::vector<int> order;
@@ -198,7 +193,8 @@ TEST_F(RepeatFormTest, YearDaysAreAddedByMonthAndDayOrByWeekdayAndWeek)
 
 TEST_F(RepeatFormTest, EndTimePageOffersBlankAndLastRepeatOnlyForADueDateRule)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         WZDateRepeat::E_RangeType range;
         bool dueDate;
@@ -232,9 +228,7 @@ TEST_F(RepeatFormTest, EndTimeFieldsAreReadAsDaysHoursMinutesAndSeconds)
     m_form->expand_offset_pressed();
     // The duration entries of the form have fields of the same names.
     QWidget* page = child<QWidget>("offsetPage");
-    auto field = [page](const char* name) {
-        return page->findChild<WZLineEditQt*>(name, Qt::FindDirectChildrenOnly);
-    };
+    auto field = [page](const char* name) { return page->findChild<WZLineEditQt*>(name, Qt::FindDirectChildrenOnly); };
     field("daysField")->setText("1");
     field("hoursField")->setText("2");
     field("minutesField")->setText("x");
@@ -325,7 +319,8 @@ TEST_F(RepeatFormTest, TheDateChoosersOpenOverTheFormsWindow)
 
 TEST_F(RepeatFormTest, TheIntervalIsReadAsTypedWithAnEmptyFieldStoringOne)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* typed;
         int stored;
@@ -343,7 +338,8 @@ TEST_F(RepeatFormTest, TheIntervalIsReadAsTypedWithAnEmptyFieldStoringOne)
 
 TEST_F(RepeatFormTest, TheSequenceCountsOccurrencesUpToTheUntilDateAtMostTwoHundred)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         WZDate until;
         int count;
@@ -417,7 +413,8 @@ TEST_F(RepeatDialogTest, OkWritesTheEditedRuleBack)
 
 TEST_F(RepeatDialogTest, CancelEscapeAndTheCloseButtonLeaveTheRuleEqual)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void()> end;
     } rows[] = {
@@ -460,28 +457,29 @@ TEST_F(RepeatDialogTest, EscapeOnADetailPageIsDoneAndOnTheSummaryCancel)
 
 TEST_F(RepeatFormTest, TheSummaryShowsOnlyTheRowsTheTypeUses)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* rule;
         std::vector<const char*> shown;
     } rows[] = {
         {"not repeating", "T=0;", {"repeatCombo"}},
         {"seconds", "T=1@N=90;", {"repeatCombo", "hmsField", "startRepField", "endRepField", "excludeField"}},
-        {"weeks with times", "T=3@N=2@D=1,3@A=32400;",
+        {"weeks with times",
+         "T=3@N=2@D=1,3@A=32400;",
          {"repeatCombo", "everyField", "onField", "atField", "startRepField", "endRepField", "excludeField"}},
         {"set dates", "T=7;", {"repeatCombo", "onField"}},
     };
-    const char* all[] = {"repeatCombo",   "hmsField",    "everyField",    "onField",     "atField",
-                         "forField",      "openField",   "repStartField", "repDueField", "startRepField",
-                         "endRepField",   "excludeField"};
+    const char* all[] = {"repeatCombo", "hmsField",      "everyField",  "onField",       "atField",     "forField",
+                         "openField",   "repStartField", "repDueField", "startRepField", "endRepField", "excludeField"};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         // Times of day are offered when the application's rules are timed.
         open(ranged(row.rule, WZDateRepeat::E_RangeDue));
         for (const char* name : all) {
-            const bool expected =
-                std::find_if(row.shown.begin(), row.shown.end(),
-                             [name](const char* shown) { return std::string(shown) == name; }) != row.shown.end();
+            const bool expected = std::find_if(row.shown.begin(), row.shown.end(),
+                                               [name](const char* shown) { return std::string(shown) == name; })
+                                  != row.shown.end();
             EXPECT_EQ(!child<QWidget>(name)->isHidden(), expected) << name;
         }
         EXPECT_FALSE(child<QPushButton>("sequenceButton")->isHidden());

@@ -186,9 +186,11 @@ TEST_F(DatePicker, EachWayOutSendsItsResult)
          [](WZDateTimeSelectQt* p) { QTest::keyClick(p->calendarWidget, Qt::Key_B, Qt::ControlModifier); },
          {""},
          {WZDate::C_Blank}},
-        {"Cancel sends nothing", true,
+        {"Cancel sends nothing",
+         true,
          [](WZDateTimeSelectQt* p) { QTest::mouseClick(p->buttonBox->find_button("Cancel"), Qt::LeftButton); },
-         {}, {}},
+         {},
+         {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

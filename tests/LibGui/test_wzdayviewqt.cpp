@@ -71,7 +71,8 @@ TEST_F(DayViewTest, ALevelListsTheEntriesWhoseViewTypeReachesIt)
     m_calendar.add_entry(entry("typeOne", at(2024, 3, 15, 9), at(2024, 3, 15, 10), WZId(2, 0, 0), 1));
     m_calendar.add_entry(entry("typeTwo", at(2024, 3, 15, 9), at(2024, 3, 15, 10), WZId(3, 0, 0), 2));
     const WZCalendarQuery& query = day_query(at(2024, 3, 15));
-    const struct {
+    const struct
+    {
         const char* name;
         int level;
         bool zero, one, two;
@@ -96,8 +97,8 @@ TEST_F(DayViewTest, AnEntryIsWrittenWithItsTimeColourLinkAndDetails)
     m_calendar.add_entry(entry("Dentist", at(2024, 3, 15, 9), at(2024, 3, 15, 10), WZId(12, 0, -1), 3, true,
                                "Bring the card\nAnd the letter"));
     m_calendar.add_entry(entry("Unlinked", at(2024, 3, 15, 11), at(2024, 3, 15, 11), WZId(-1, -1, -1)));
-    m_calendar.add_entry(entry("Sneaky\x1b<b>bold</b>", at(2024, 3, 15, 12), at(2024, 3, 15, 13), WZId(-1, 0, 0),
-                               3, false, "line\x1b<i>one</i>"));
+    m_calendar.add_entry(entry("Sneaky\x1b<b>bold</b>", at(2024, 3, 15, 12), at(2024, 3, 15, 13), WZId(-1, 0, 0), 3,
+                               false, "line\x1b<i>one</i>"));
     const WZCalendarQuery& query = day_query(at(2024, 3, 15));
     const std::string page = WZDayViewQt::display_day(query, m_calendar, "%A %E", 0, false, 2, false, true);
     EXPECT_TRUE(holds(page, "<h4>")) << page;
@@ -118,7 +119,8 @@ TEST_F(DayViewTest, AnEntryIsWrittenWithItsTimeColourLinkAndDetails)
 TEST_F(DayViewTest, TheTimePrefixShowsTheEndsThatLieInsideTheDay)
 {
     const WZDateSlot day(at(2024, 3, 15), at(2024, 3, 15, 23, 59) + WZDuration(59), false);
-    const struct {
+    const struct
+    {
         const char* name;
         WZDate start, end;
         const char* expect;
@@ -150,7 +152,8 @@ TEST_F(DayViewTest, ReportersAddASectionOnlyWhenTheyReport)
 TEST_F(DayViewTest, ColumnsAreYellowTodayWhiteInTheMonthAndGreyOutside)
 {
     WZDayViewQt view;
-    const struct {
+    const struct
+    {
         const char* name;
         WZDate day;
         int level;
@@ -217,13 +220,13 @@ TEST_F(DayViewTest, LinksBecomeSelectionContextAndDateSignals)
     const WZDate picked = dated[0][0].value<WZDate>();
     EXPECT_EQ(picked.to_string("%Y-%m-%d"), "2024-03-16");
     EXPECT_EQ(WZDayViewQt::get_date_url("Id=12/0/-1/"), WZDate::C_Blank);
-    EXPECT_EQ(WZDayViewQt::get_date_url(WZDayViewQt::date_url(at(2024, 3, 16))).to_string("%Y-%m-%d"),
-              "2024-03-16");
+    EXPECT_EQ(WZDayViewQt::get_date_url(WZDayViewQt::date_url(at(2024, 3, 16))).to_string("%Y-%m-%d"), "2024-03-16");
 }
 
 TEST(SplitIdString, SplitsAtTheFirstEqualsSign)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* text;
         const char* tag;

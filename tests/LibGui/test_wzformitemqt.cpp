@@ -112,8 +112,8 @@ TEST_F(FormItem, EachKindShowsItsWidgetAndKeepsItsText)
         {"bool", [] { return new WZFormItemQt("Sound", true); }, 2, "check box", false, "1"},
         {"int, grouped", [] { return new WZFormItemQt("Count", 12345, ""); }, 3, "line edit", false, "12,345"},
         {"float", [] { return new WZFormItemQt("Ratio", 2.5, "%.2f"); }, 4, "line edit", false, "2.50"},
-        {"date", [] { return new WZFormItemQt("Due", WZDate(2026, 0, 4, 0, 0, 0, 0, WZDate::C_GMT)); }, 5,
-         "line edit", true, ""},
+        {"date", [] { return new WZFormItemQt("Due", WZDate(2026, 0, 4, 0, 0, 0, 0, WZDate::C_GMT)); }, 5, "line edit",
+         true, ""},
         {"duration", [] { return new WZFormItemQt("Length", WZDuration(0, 5400, 0)); }, 6, "line edit", false, ""},
         {"location", [] { return new WZFormItemQt("Place", WZGeoPoint(1.5, 2.5, 0)); }, 7, "line edit", true,
          "1.5, 2.5"},
@@ -161,20 +161,29 @@ TEST_F(FormItem, ChoicesAndFlagsReadTheValueText)
         std::string value;
     } rows[] = {
         {"a value among none of the entries shows the first and is kept",
-         [] { return new WZFormItemQt("C", "Purple", {"Red", "Green"}, true, false, false); }, "Red", 0, "Purple"},
+         [] {
+             return new WZFormItemQt("C", "Purple", {"Red", "Green"}, true, false, false);
+         },
+         "Red", 0, "Purple"},
         {"of two equal entries the later is current",
-         [] { return new WZFormItemQt("C", "Blue", {"Blue", "Red", "Blue"}, true, false, false); }, "Blue", 2,
-         "Blue"},
-        {"a word reads unticked", [] {
+         [] {
+             return new WZFormItemQt("C", "Blue", {"Blue", "Red", "Blue"}, true, false, false);
+         },
+         "Blue", 2, "Blue"},
+        {"a word reads unticked",
+         [] {
              auto* item = new WZFormItemQt("F", false);
              item->set_value("true");
              return item;
-         }, "unticked", -1, "true"},
-        {"any non-zero number reads ticked", [] {
+         },
+         "unticked", -1, "true"},
+        {"any non-zero number reads ticked",
+         [] {
              auto* item = new WZFormItemQt("F", false);
              item->set_value("2");
              return item;
-         }, "ticked", -1, "2"},
+         },
+         "ticked", -1, "2"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -238,9 +238,9 @@ TEST_F(GraphView, ARangeAcrossZeroGetsAZeroLine)
               WZErrC_ok);
     EXPECT_EQ(lines_at(QLineF(0, H / 2, W, H / 2), Qt::black).size(), 1u);
     const WZTable positive = table_of({{"R", {"1", "5"}}});
-    ASSERT_EQ(m_graph.display_table(positive, rows_of({0}), /*withZero=*/true, WZGraphQt::ST_Each,
-                                    WZGraphSource::VT_Number),
-              WZErrC_ok);
+    ASSERT_EQ(
+        m_graph.display_table(positive, rows_of({0}), /*withZero=*/true, WZGraphQt::ST_Each, WZGraphSource::VT_Number),
+        WZErrC_ok);
     EXPECT_EQ(markers().at("c0, 1 R").y(), H - H / 5) << "withZero takes 0 into the range";
 }
 
@@ -315,8 +315,8 @@ TEST_F(GraphView, PointLabelsSitByTheShapeOfTheLine)
     QGraphicsTextItem* falling = at("falling");
     QGraphicsTextItem* end = at("end");
     ASSERT_TRUE(peak && falling && end);
-    EXPECT_EQ(peak->pos(), QPointF(m_graph.toX(1) - peak->boundingRect().width(),
-                                   m_graph.toY(5) - peak->boundingRect().height()));
+    EXPECT_EQ(peak->pos(),
+              QPointF(m_graph.toX(1) - peak->boundingRect().width(), m_graph.toY(5) - peak->boundingRect().height()));
     EXPECT_EQ(falling->pos(), QPointF(m_graph.toX(2), m_graph.toY(2) - falling->boundingRect().height()));
     EXPECT_EQ(end->pos(), QPointF(m_graph.toX(3), m_graph.toY(0)));
     EXPECT_EQ(markers().at("the tip"), QPointF(m_graph.toX(3) - 1, m_graph.toY(0) - 1));

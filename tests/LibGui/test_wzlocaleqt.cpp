@@ -85,10 +85,14 @@ TEST_F(LocalePage, ShowsTheRunningLocaleWithItsChoices)
 {
     ASSERT_EQ(m_page.update_display(), WZErrC_ok);
     const std::pair<const QLabel*, const char*> labels[] = {
-        {f().weekStartLabel, "First Day of the Week"}, {f().dateLabel, "Date Format"},
-        {f().timezoneLabel, "Timezone"},               {f().currencyLabel, "Currency"},
-        {f().numberLabel, "Number Grouping"},          {f().decimalLabel, "Decimal Point"},
-        {f().latLonLabel, "Lat/Lon Format"},           {f().altLabel, "Altitude Units"},
+        {f().weekStartLabel, "First Day of the Week"},
+        {f().dateLabel, "Date Format"},
+        {f().timezoneLabel, "Timezone"},
+        {f().currencyLabel, "Currency"},
+        {f().numberLabel, "Number Grouping"},
+        {f().decimalLabel, "Decimal Point"},
+        {f().latLonLabel, "Lat/Lon Format"},
+        {f().altLabel, "Altitude Units"},
     };
     for (const auto& label : labels)
         EXPECT_EQ(label.first->text().toStdString(), label.second);
@@ -96,8 +100,8 @@ TEST_F(LocalePage, ShowsTheRunningLocaleWithItsChoices)
     EXPECT_EQ(f().hour24Checkbox->text().toStdString(), "24 Hour Clock");
     EXPECT_EQ(f().defaultButton->text().toStdString(), "Use Default");
 
-    EXPECT_EQ(texts(f().weekStartCombo), (std::vector<std::string>{"Sunday", "Monday", "Tuesday", "Wednesday",
-                                                                    "Thursday", "Friday", "Saturday"}));
+    EXPECT_EQ(texts(f().weekStartCombo),
+              (std::vector<std::string>{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}));
     EXPECT_EQ(texts(f().dateCombo),
               (std::vector<std::string>{"dd/mm/yy", "dd/mmm/yyyy", "dd-mm-yy", "dd-mmm-yyyy", "mm/dd/yy", "mm-dd-yy",
                                         "mmm dd, yyyy", "yyyy-mm-dd", "yyyy-mmm-dd", "yyyy/mm/dd", "yyyy/mmm/dd"}));
@@ -145,9 +149,10 @@ TEST_F(LocalePage, OkStoresEveryFieldAndTheNextStartReadsThem)
     ASSERT_EQ(m_page.read_form(), WZErrC_ok);
     const wztest::FreshStore next;
     const std::pair<const char*, const char*> stored[] = {
-        {"DateFirstDay", "1"},    {"DateDayFormat", "%m/%d/%y"}, {"DateIs24Hours", "0"},  {"DateDefaultLocale", "0"},
-        {"DateTimezone", "-7201"}, {"LocaleCurrency", "EUR"},      {"LocaleGroupSep", "#SPACE"},
-        {"LocaleDecimal", ","},    {"LatLonFormat", "2"},          {"AltUnits", "310"},
+        {"DateFirstDay", "1"},        {"DateDayFormat", "%m/%d/%y"}, {"DateIs24Hours", "0"},
+        {"DateDefaultLocale", "0"},   {"DateTimezone", "-7201"},     {"LocaleCurrency", "EUR"},
+        {"LocaleGroupSep", "#SPACE"}, {"LocaleDecimal", ","},        {"LatLonFormat", "2"},
+        {"AltUnits", "310"},
     };
     for (const auto& s : stored)
         EXPECT_EQ(next.value(s.first), s.second) << s.first;

@@ -69,10 +69,8 @@ TEST_F(MultiColumn, ThreeItemsAreARowAt300AndAColumnAt299)
         bool vertical;
         int emitted;
     } steps[] = {
-        {"300 holds a row", 300, false, 0},
-        {"299 needs a column", 299, true, 1},
-        {"narrower stays a column", 150, true, 1},
-        {"300 is a row again", 300, false, 2},
+        {"300 holds a row", 300, false, 0},        {"299 needs a column", 299, true, 1},
+        {"narrower stays a column", 150, true, 1}, {"300 is a row again", 300, false, 2},
         {"wider stays a row", 600, false, 2},
     };
     for (const auto& step : steps) {

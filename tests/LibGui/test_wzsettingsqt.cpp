@@ -182,7 +182,9 @@ TEST_F(Preferences, APageFailureIsShownAndOnlyAWarningKeepsTheDialogOpen)
         std::vector<std::string> read;
         bool closedByOk;
     } rows[] = {
-        {"a refusal the user can mend lets OK go on", LogPage::E_WarnUser, {"read first", "read failing", "read last"},
+        {"a refusal the user can mend lets OK go on",
+         LogPage::E_WarnUser,
+         {"read first", "read failing", "read last"},
          true},
         {"a warning stops OK before the later pages", LogPage::E_Warning, {"read first", "read failing"}, false},
     };

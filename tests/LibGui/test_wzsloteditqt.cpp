@@ -57,8 +57,8 @@ protected:
     }
     std::string shown() const
     {
-        return m_dialog->get_slot().get_start().to_string("%H:%M") + "-" +
-               m_dialog->get_slot().get_end().to_string("%H:%M");
+        return m_dialog->get_slot().get_start().to_string("%H:%M") + "-"
+               + m_dialog->get_slot().get_end().to_string("%H:%M");
     }
 
     WZSlotEditQt* m_dialog = nullptr;
@@ -71,7 +71,8 @@ TEST_F(SlotEditTest, EditsKeepTheCallersDurationOrTheSlotsLengthAsTheHistorySays
     const WZDateSlot nineToTen(at(2024, 3, 15, 9), at(2024, 3, 15, 10), false);
     const WZDateSlot blank(WZDate(WZDate::E_Blank), WZDate(WZDate::E_Blank), false);
     const WZDuration twoHours(7200);
-    const struct {
+    const struct
+    {
         const char* name;
         WZDateSlot slot;
         WZDuration duration;
@@ -80,18 +81,48 @@ TEST_F(SlotEditTest, EditsKeepTheCallersDurationOrTheSlotsLengthAsTheHistorySays
         const char* expect;
         const char* expectDuration;
     } cases[] = {
-        {"new start, nothing before, no duration: the end stays", nineToTen, WZDuration::C_Zero, "01:00:00",
-         {{"startField", "15/03/24 09:30"}}, "09:30-10:00", "00:30:00"},
-        {"blank slot with a duration: the end follows", blank, twoHours, "02:00:00",
-         {{"startField", "15/03/24 14:00"}}, "14:00-16:00", "02:00:00"},
-        {"duration, then start: the length is kept", nineToTen, WZDuration::C_Zero, "01:00:00",
-         {{"durationField", "03:00:00"}, {"startField", "15/03/24 11:00"}}, "11:00-14:00", "03:00:00"},
-        {"end, then duration: the start moves", nineToTen, WZDuration::C_Zero, "01:00:00",
-         {{"endField", "15/03/24 12:00"}, {"durationField", "02:00:00"}}, "10:00-12:00", "02:00:00"},
-        {"an end before the start stays as typed", nineToTen, WZDuration::C_Zero, "01:00:00",
-         {{"endField", "15/03/24 08:00"}}, "09:00-08:00", "-1:00:00"},
-        {"text that does not read changes nothing", nineToTen, WZDuration::C_Zero, "01:00:00",
-         {{"startField", "nonsense"}}, "09:00-10:00", "01:00:00"},
+        {"new start, nothing before, no duration: the end stays",
+         nineToTen,
+         WZDuration::C_Zero,
+         "01:00:00",
+         {{"startField", "15/03/24 09:30"}},
+         "09:30-10:00",
+         "00:30:00"},
+        {"blank slot with a duration: the end follows",
+         blank,
+         twoHours,
+         "02:00:00",
+         {{"startField", "15/03/24 14:00"}},
+         "14:00-16:00",
+         "02:00:00"},
+        {"duration, then start: the length is kept",
+         nineToTen,
+         WZDuration::C_Zero,
+         "01:00:00",
+         {{"durationField", "03:00:00"}, {"startField", "15/03/24 11:00"}},
+         "11:00-14:00",
+         "03:00:00"},
+        {"end, then duration: the start moves",
+         nineToTen,
+         WZDuration::C_Zero,
+         "01:00:00",
+         {{"endField", "15/03/24 12:00"}, {"durationField", "02:00:00"}},
+         "10:00-12:00",
+         "02:00:00"},
+        {"an end before the start stays as typed",
+         nineToTen,
+         WZDuration::C_Zero,
+         "01:00:00",
+         {{"endField", "15/03/24 08:00"}},
+         "09:00-08:00",
+         "-1:00:00"},
+        {"text that does not read changes nothing",
+         nineToTen,
+         WZDuration::C_Zero,
+         "01:00:00",
+         {{"startField", "nonsense"}},
+         "09:00-10:00",
+         "01:00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +140,8 @@ TEST_F(SlotEditTest, EditsKeepTheCallersDurationOrTheSlotsLengthAsTheHistorySays
 
 TEST_F(SlotEditTest, TheReceiverHearsOnceOkWithTheSlotOtherEndsWithAnInvalidOne)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void(WZSlotEditQt*)> end;
         bool valid;

@@ -213,7 +213,7 @@ TEST_F(TableWidget, PopulateSelectsWhatItIsGivenAndMakesTheSavedCellCurrent)
     ASSERT_EQ(m_table->populate(scores(10), WZIdList(), true, true), WZErrC_ok);
     click(4, 1);
     WZIdList given;
-    given.add(WZId(107, 0, -1)); // only column 0 of object 107
+    given.add(WZId(107, 0, -1));  // only column 0 of object 107
     given.add(WZId(102, -1, -1)); // every column of object 102
     ASSERT_EQ(m_table->populate(scores(10), given, true, true), WZErrC_ok);
     EXPECT_EQ(selected_cells(), (std::set<std::pair<int, int>>{{107, 0}, {102, 0}, {102, 1}}));
@@ -340,8 +340,9 @@ TEST_F(TableWidget, AFieldReportsItsEditsAndItsLeaving)
     };
     std::vector<Change> changes;
     std::vector<std::pair<int, int>> entered;
-    QObject::connect(m_table, &WZTableWidgetQt::text_changed,
-                     [&](int row, int column, WZId id, std::string text) { changes.push_back({row, column, id, text}); });
+    QObject::connect(m_table, &WZTableWidgetQt::text_changed, [&](int row, int column, WZId id, std::string text) {
+        changes.push_back({row, column, id, text});
+    });
     QObject::connect(m_table, &WZTableWidgetQt::enterPressed,
                      [&](int row, int column) { entered.emplace_back(row, column); });
     m_table->go_cell(1, 2);

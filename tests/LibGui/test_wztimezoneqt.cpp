@@ -63,7 +63,8 @@ TEST_F(TimezoneTest, KeepShowsTheSecondaryZoneAndOkReturnsTheKeepCode)
 
 TEST_F(TimezoneTest, TheChoiceDecidesTheZoneOkReturns)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void(WZTimezoneQt*)> choose;
         int expect;
@@ -71,8 +72,7 @@ TEST_F(TimezoneTest, TheChoiceDecidesTheZoneOkReturns)
         {"local zone, not its fixed code",
          [](WZTimezoneQt* d) { child<QRadioButton>(d, "localZoneCheck")->setChecked(true); }, WZDate::C_LocalTime},
         {"typed 2", [](WZTimezoneQt* d) { QTest::keyClicks(child<QLineEdit>(d, "offsetField"), "2"); }, C_GmtPlus2},
-        {"typed +2", [](WZTimezoneQt* d) { QTest::keyClicks(child<QLineEdit>(d, "offsetField"), "+2"); },
-         C_GmtPlus2},
+        {"typed +2", [](WZTimezoneQt* d) { QTest::keyClicks(child<QLineEdit>(d, "offsetField"), "+2"); }, C_GmtPlus2},
         {"typed 2 with daylight saving",
          [](WZTimezoneQt* d) {
              QTest::keyClicks(child<QLineEdit>(d, "offsetField"), "2");
@@ -96,7 +96,8 @@ TEST_F(TimezoneTest, TheChoiceDecidesTheZoneOkReturns)
 
 TEST_F(TimezoneTest, CancelEscapeAndCloseReturnTheOriginalZone)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void(WZTimezoneQt*)> end;
     } cases[] = {

@@ -330,9 +330,14 @@ TEST_F(WZTableTest, RangeHandlerColoursByItsLimitsAndRecordsWhatItSees)
         const char* text;
         WZColour colour;
     } cases[] = {
-        {"below", "5", C_Below},          {"the lower limit", "10", C_Within}, {"the upper limit", "20", C_Within},
-        {"above", "25", C_Above},         {"empty", "", C_White},              {"letters", "abc", C_White},
-        {"a leading blank", " 30", C_White}, {"a minus and a letter", "-x", C_Below},
+        {"below", "5", C_Below},
+        {"the lower limit", "10", C_Within},
+        {"the upper limit", "20", C_Within},
+        {"above", "25", C_Above},
+        {"empty", "", C_White},
+        {"letters", "abc", C_White},
+        {"a leading blank", " 30", C_White},
+        {"a minus and a letter", "-x", C_Below},
     };
     int row = 0;
     for (const auto& c : cases) {

@@ -49,7 +49,8 @@ private:
 
 TEST(WZProcessProtocol, LinesSetProgressErrorsAndLogAsTheirFirstWordSays)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::string output;
         double progress;

@@ -73,7 +73,8 @@ using Words = std::vector<std::string>;
 
 TEST(WZProcessCommand, CommandLinesSplitAtBlanksWithQuotesGroupingWords)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::string line;
         std::string program;
@@ -101,7 +102,8 @@ TEST(WZProcessCommand, TemplatesSubstituteOnlyInTheirOwnWords)
 {
     const std::string wzterm = app_dir() + "/wzterm.sh";
     EXPECT_EQ(wzterm, WZProcess::get_wzterm());
-    const struct {
+    const struct
+    {
         const char* name;
         std::string terminal;
         std::string command;
@@ -110,17 +112,41 @@ TEST(WZProcessCommand, TemplatesSubstituteOnlyInTheirOwnWords)
         std::string program;
         Words expected;
     } cases[] = {
-        {"without the terminal nothing is substituted", "", "/opt/a$dir/ed", {"x$cmd"}, false, "/opt/a$dir/ed",
+        {"without the terminal nothing is substituted",
+         "",
+         "/opt/a$dir/ed",
+         {"x$cmd"},
+         false,
+         "/opt/a$dir/ed",
          {"x$cmd"}},
-        {"an empty template runs wzterm.sh with command and arguments", "", "ed", {"-s", "f"}, true, wzterm,
+        {"an empty template runs wzterm.sh with command and arguments",
+         "",
+         "ed",
+         {"-s", "f"},
+         true,
+         wzterm,
          {"ed", "-s", "f"}},
-        {"a terminal with title, command and execute option", "xterm -T $cmd -e", "ed", {"f"}, true, "xterm",
+        {"a terminal with title, command and execute option",
+         "xterm -T $cmd -e",
+         "ed",
+         {"f"},
+         true,
+         "xterm",
          {"-T", "ed", "-e", "ed", "f"}},
-        {"a quoted program path keeps its blank", "\"/opt/my term/run\" -e", "ed", {}, true, "/opt/my term/run",
+        {"a quoted program path keeps its blank",
+         "\"/opt/my term/run\" -e",
+         "ed",
+         {},
+         true,
+         "/opt/my term/run",
          {"-e", "ed"}},
-        {"the folder and the script inside a word", "$wzterm --dir=$dir", "ed", {}, true, wzterm,
-         {"--dir=/w", "ed"}},
-        {"a command holding a placeholder stays as it is", "term -t $cmd", "x$dir.zavozar", {"$cmd"}, true, "term",
+        {"the folder and the script inside a word", "$wzterm --dir=$dir", "ed", {}, true, wzterm, {"--dir=/w", "ed"}},
+        {"a command holding a placeholder stays as it is",
+         "term -t $cmd",
+         "x$dir.zavozar",
+         {"$cmd"},
+         true,
+         "term",
          {"-t", "x$dir.zavozar", "x$dir.zavozar", "$cmd"}},
         {"a template of quotes and blanks gives no program", "\" \"  \"\"", "ed", {}, true, "", {}},
     };
@@ -147,7 +173,8 @@ TEST(WZProcessCommand, BlockingTypesReadTheirTagsInAnyCase)
 
 TEST(WZProcessRun, EachWayARunEndsGivesItsStatusCodeAndText)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::string body;
         WZProcess::E_ProcessStatus status;
@@ -155,8 +182,7 @@ TEST(WZProcessRun, EachWayARunEndsGivesItsStatusCodeAndText)
         std::string error;
     } cases[] = {
         {"silent success", "exit 0\n", WZProcess::FINISHED, 0, ""},
-        {"errors with exit code 0 still finish", "echo 'Error: a'\necho 'Error: b'\n", WZProcess::FINISHED, 0,
-         "a\nb"},
+        {"errors with exit code 0 still finish", "echo 'Error: a'\necho 'Error: b'\n", WZProcess::FINISHED, 0, "a\nb"},
         {"an exit code fails with the error line", "echo 'Error: boom'\nexit 1\n", WZProcess::FAILED, 1, "boom"},
         {"a crash fails with -1 and the error line", "echo 'Error: boom'\nkill -SEGV $$\n", WZProcess::FAILED, -1,
          "boom"},

@@ -253,7 +253,9 @@ TEST_F(EditorWindow, AnEditThatChangesTheQuestionsOfAnExerciseWithRunsMakesANewO
          [](ExerciseEditQt& e) { e.sequenceCombo->setCurrentIndex(e.sequenceCombo->findData(Exercise::E_Random)); },
          false,
          {"7 times tables"}},
-        {"another maximum retires the old one", [](ExerciseEditQt& e) { set_spin(e.maximumField, 10); }, true,
+        {"another maximum retires the old one",
+         [](ExerciseEditQt& e) { set_spin(e.maximumField, 10); },
+         true,
          {"7 times tables"}},
         {"another table retires the old one", [](ExerciseEditQt& e) { tick(e, 8); }, true, {"7, 8 times tables"}},
     };

@@ -261,7 +261,8 @@ TEST_F(PracticeRun, AFasterRunThanEveryEarlierOneIsARecordAndDrawsTheGraph)
         const QFontMetrics metrics(run->statusField->document()->defaultFont());
         const int textLines = static_cast<int>(run->statusField->toPlainText().count('\n')) + 1;
         EXPECT_GE(run->statusField->viewport()->height(),
-                  textLines * metrics.lineSpacing() + 2 * static_cast<int>(run->statusField->document()->documentMargin()));
+                  textLines * metrics.lineSpacing()
+                      + 2 * static_cast<int>(run->statusField->document()->documentMargin()));
         EXPECT_FALSE(run->statusField->verticalScrollBar()->isVisible());
         int lines = 0;
         for (QGraphicsItem* item : run->graph_scene().items())

@@ -309,8 +309,9 @@ std::string settings_without_geometry()
         const std::string key = line.substr(0, line.find('=', line.find('=') + 1));
         bool geometry = false;
         for (const char* end : {".x", ".y", ".width", ".height", ".max", ".selectedTab", ".columns", ".splitter"})
-            geometry = geometry || (key.size() > std::strlen(end) && key.compare(key.size() - std::strlen(end),
-                                                                                  std::string::npos, end) == 0);
+            geometry = geometry
+                       || (key.size() > std::strlen(end)
+                           && key.compare(key.size() - std::strlen(end), std::string::npos, end) == 0);
         if (!geometry)
             kept += line + "\n";
     }

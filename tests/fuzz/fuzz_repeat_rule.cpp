@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string written = rule.to_string();
         WZDateRepeat back;
         if (back.from_string(written) != WZErrC_ok || back.to_string() != written)
-            wzfuzz::fail("a written rule does not read back", "input: " + text + "\nwritten: " + written
-                                                                   + "\nback: " + back.to_string());
+            wzfuzz::fail("a written rule does not read back",
+                         "input: " + text + "\nwritten: " + written + "\nback: " + back.to_string());
         WZDate from(2024, 2, 14, 10, 30, 0, 0, WZDate::C_GMT);
         for (int step = 0; step < 3; ++step) {
             const WZDate next = rule.next_date(from, nullptr);
