@@ -64,6 +64,8 @@ case "$mode" in
     # The compile_alone tests compile every source and header with clang,
     # which refuses some of what g++ accepts (the fuzz build uses clang).
     packages+=(clang)
+    # The format test holds the sources to .clang-format.
+    packages+=(clang-format)
     install_missing
     start=$(date +%s)
     configure_and_build "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DWZ_SANITIZE=ON -DWZ_BUILD_TESTS=ON
