@@ -1,7 +1,7 @@
 #include "LibDatabase/db/wzdbscripthost.h"
 
 #include "LibCore/action/wzactionmgr.h"
-#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wzregexp.h"

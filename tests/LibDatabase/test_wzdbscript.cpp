@@ -7,7 +7,7 @@
 //   WZDBScriptHostile  - the forms that never ended, each as a start-up
 //                        script, a trigger and a variable expression
 #include "LibCore/action/wzactionmgr.h"
-#include "LibCore/application/wzguihooks.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
