@@ -46,8 +46,13 @@ TEST_F(WZGoogleListing, OfTwoListingsInQuickSuccessionOnlyTheSecondIsTaken)
     ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
     ASSERT_TRUE(wztest::wait_until([&] { return m_server.held_count() == 1; }));
     m_server.seed("b1", "B.zavozar", "from b\n", remoteTime);
+    // The second listing abandons the first, whose connection the drive
+    // then sees closed: wait for the second request to arrive and be held.
+    const int listings = m_server.requests_to("/drive/v2/files", "GET").size();
     ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
-    ASSERT_TRUE(wztest::wait_until([&] { return m_server.held_count() == 2; }));
+    ASSERT_TRUE(wztest::wait_until([&] {
+        return m_server.requests_to("/drive/v2/files", "GET").size() == listings + 1 && m_server.held_count() >= 1;
+    }));
     m_server.release_held();
     ASSERT_TRUE(settle());
     ASSERT_TRUE(wztest::wait_until([&] { return wztest::read_file(mirror_path("B.zavozar")) == "from b\n"; }));

@@ -406,5 +406,8 @@ TEST_F(Wizard, AShareFileChosenKeepsItsFolderAsTheShareFolderWhenTheWizardIsCanc
     ASSERT_EQ(w.form().waitListPage, page());
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(std::vector<int>{WZErrC_okCancel}, m_results);
-    EXPECT_EQ(m_dir + "/share", wzparam()->get_system_value("CloudShareDir"));
+    // The folder is kept (the setting writes a folder with its closing
+    // separator).
+    EXPECT_EQ(QDir::cleanPath(QString::fromStdString(m_dir + "/share")),
+              QDir::cleanPath(QString::fromStdString(wzparam()->get_system_value("CloudShareDir"))));
 }

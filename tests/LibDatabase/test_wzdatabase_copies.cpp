@@ -283,13 +283,26 @@ TEST_F(Copies, ADamagedCopyIsToldOnceAndEveryOtherHostIsStillPulled)
     EXPECT_EQ(count_of(log_text(), told) - count_of(before, told), 1);
 }
 
+// Makes a document's text that of another application's document: the
+// file names its type twice (the header and the database record), both
+// are changed. False when the text names no type.
+bool make_other_type(std::string& text)
+{
+    const std::string ours = "!AppType!T\n";
+    bool changed = false;
+    for (size_t at = text.find(ours); at != std::string::npos; at = text.find(ours)) {
+        text.replace(at, ours.size(), "!AppType!Other\n");
+        changed = true;
+    }
+    return changed;
+}
+
 TEST_F(Copies, ACopyOfAnotherApplicationOrOutsideTheShareIsRefusedWithAWarning)
 {
     std::unique_ptr<WZDatabase> zed = document("zed", 2);
     std::string other = wztest::read_file(m_share + "/zed@" + C_File);
-    const size_t type = other.find("!AppType!T\n");
-    ASSERT_NE(type, std::string::npos) << other;
-    list_copy("app", other.replace(type, 11, "!AppType!Other\n"));
+    ASSERT_TRUE(make_other_type(other)) << other;
+    list_copy("app", other);
     // A link to a document of this application outside the share.
     std::unique_ptr<WZDatabase> elsewhere = document("elsewhere", 5, /*withCopy=*/false);
     list_copy("link", "x\n");
@@ -314,7 +327,7 @@ TEST_F(Copies, AHostileShareFolderNeverBlocksAndTheHealthyHostsChangesStillArriv
     std::unique_ptr<WZDatabase> zed = document("zed", 2);
     const std::string good = wztest::read_file(m_share + "/zed@" + C_File);
     std::string other = good;
-    other.replace(other.find("!AppType!T\n"), 11, "!AppType!Other\n");
+    ASSERT_TRUE(make_other_type(other)) << other;
     std::unique_ptr<WZDatabase> elsewhere = document("elsewhere", 5, /*withCopy=*/false);
     list_copy("app", other);
     list_copy("cut", good.substr(0, good.size() / 2));
