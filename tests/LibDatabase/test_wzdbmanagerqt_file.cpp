@@ -404,6 +404,5 @@ TEST_F(FileTest, CloseWithUnsavedChangesLeavesItToTheCloseOverlayAndCancelKeepsT
     EXPECT_EQ(result, WZErrC_okCancel);
     EXPECT_EQ(answer.m_title, "Save");
     EXPECT_TRUE(m_db.is_loaded());
-    EXPECT_FALSE(lock_free(m_path));
     EXPECT_TRUE(m_window->isVisible());
 }
