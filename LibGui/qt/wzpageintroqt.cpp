@@ -179,7 +179,11 @@ int WZPageIntroQt::start(QWidget* page, const std::string& updateSlot)
         QWidget* target = WZWindowQt::parent_dialog(page);
         if (target == nullptr)
             target = window;
-        connect(intro, SIGNAL(do_parent_update()), target, updateSlot.c_str());
+        // A page whose window has no such slot (a widget shown on its own)
+        // is simply not asked to update when the tour ends.
+        const QByteArray slot = QMetaObject::normalizedSignature(updateSlot.c_str() + 1);
+        if (target->metaObject()->indexOfSlot(slot.constData()) >= 0)
+            connect(intro, SIGNAL(do_parent_update()), target, updateSlot.c_str());
     }
     return WZErrC_ok;
 }

@@ -16,6 +16,7 @@
 #include "LibGui/qt/wzmenulistqt.h"
 #include "tests/LibGui/guitestapp.h"
 #include "tests/LibGui/shownerrors.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -166,9 +167,11 @@ TEST_F(AppPage, TheFirstColumnHoldsTheApplicationsEntries)
 TEST_F(AppPage, AnEntryThatCannotBeWiredKeepsNoOtherAway)
 {
     guitest::ShownErrors errors;
+    wztest::BrokenBindingsExpected broken;
     PageWindow main("/home/main/Main.zavozar");
     WZAppPageQt page("1no_such_slot()", {}, nullptr, &main, "", &main);
     EXPECT_TRUE(iswzwarn(page.update_display()));
+    EXPECT_GE(broken.seen(), 1);
     EXPECT_EQ(column(page.leftList),
               (std::vector<std::string>{"Settings", "--", "About", "New Features", "Feedback", "User Manual"}));
     EXPECT_TRUE(page.rightScroll->isHidden());

@@ -13,6 +13,7 @@
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "tests/LibGui/answerrecorder.h"
 #include "tests/LibGui/guitestapp.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -171,8 +172,10 @@ TEST_F(CompleterBox, ALineEditTakesTheAnswerThroughItsSlot)
 
 TEST_F(CompleterBox, ASlotThatCannotBeConnectedOpensNoBox)
 {
+    wztest::BrokenBindingsExpected broken;
     const int value = WZCompleterBoxQt::start("", "", m_completer, "1no_such_slot( const string& )", &m_answers);
     EXPECT_TRUE(iswzwarn(value));
+    EXPECT_EQ(broken.seen(), 1);
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<WZCompleterBoxQt*>(widget) != nullptr && widget->isVisible());
     get_wzerror()->clear_all();

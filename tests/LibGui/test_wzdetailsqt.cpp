@@ -106,10 +106,12 @@ TEST_F(DetailsDialog, CloseAndEscapeCopyTheWholeTextTheTitleBarDoesNot)
     }
 }
 
-TEST_F(DetailsDialog, WithoutCopyOnOkCloseLeavesTheClipboardAndMarkupIsFormatted)
+// The details carry document texts (names, merge details): markup in them
+// shows as the characters it is made of.
+TEST_F(DetailsDialog, WithoutCopyOnOkCloseLeavesTheClipboardAndMarkupShowsAsText)
 {
     when_shown([](WZDetailsQt* dialog) {
-        EXPECT_EQ(dialog->textField->toPlainText(), "bold text");
+        EXPECT_EQ(dialog->textField->toPlainText(), "<b>bold</b> text");
         press(dialog, "Close");
     });
     EXPECT_EQ(WZDetailsQt::start("Cloud Merge Information", "<b>bold</b> text", false, /*copyOnOk=*/false, WZSlotQt(),

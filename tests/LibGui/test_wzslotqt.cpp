@@ -12,6 +12,7 @@
 #include "LibGui/qt/wzwidgetcontainerqt.h"
 #include "LibGui/qt/wzwidgetqt.h"
 #include "tests/LibGui/guitestapp.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +54,11 @@ TEST(WZSlotQt, EmptyReferencesConnectNothingAndMissingSlotsWarn)
     EXPECT_EQ(WZSlotQt().connect(&sender, "2destroyed()"), WZErrC_ok);
     EXPECT_EQ(WZSlotQt(&window, "").connect(&sender, "2destroyed()"), WZErrC_ok);
 
+    wztest::BrokenBindingsExpected broken;
     const WZSlotQt missing = window.mkslot("1no_such_slot()");
     const int value = missing.connect(&sender, "2objectNameChanged(QString)");
     EXPECT_TRUE(iswzwarn(value));
+    EXPECT_EQ(broken.seen(), 1);
     EXPECT_EQ(get_wzerror()->get_code(), WZObject::WZErrC_ObjectUnknown);
     EXPECT_EQ(wzsysinfo_get(), "Could not connect 2objectNameChanged(QString) to 1no_such_slot()");
     get_wzerror()->clear_all();

@@ -217,4 +217,33 @@ FileSizeLimit::~FileSizeLimit()
     ::sigaction(SIGXFSZ, &m_savedSignal, nullptr);
 }
 
+namespace {
+std::atomic<int> s_bindingGuards{0};
+std::atomic<int> s_brokenBindings{0};
+} // namespace
+
+BrokenBindingsExpected::BrokenBindingsExpected()
+{
+    s_brokenBindings = 0;
+    ++s_bindingGuards;
+}
+
+BrokenBindingsExpected::~BrokenBindingsExpected()
+{
+    --s_bindingGuards;
+}
+
+int BrokenBindingsExpected::seen() const
+{
+    return s_brokenBindings;
+}
+
+bool BrokenBindingsExpected::take_warning()
+{
+    if (s_bindingGuards == 0)
+        return false;
+    ++s_brokenBindings;
+    return true;
+}
+
 } // namespace wztest

@@ -50,6 +50,22 @@ public:
     void advance(long seconds, int micro = 0) { WZDateUtils::advance_test_now(WZDuration(0, seconds, micro)); }
 };
 
+// For the life of the guard, Qt's warnings of a signal or slot it could not
+// bind no longer fail the running test (the shared main fails a test on
+// them); for a test that breaks a binding on purpose. seen() counts them.
+class BrokenBindingsExpected
+{
+public:
+    BrokenBindingsExpected();
+    ~BrokenBindingsExpected();
+    BrokenBindingsExpected(const BrokenBindingsExpected&) = delete;
+    BrokenBindingsExpected& operator=(const BrokenBindingsExpected&) = delete;
+
+    int seen() const;
+    // Whether a guard is alive; counts the warning when one is.
+    static bool take_warning();
+};
+
 // Makes and registers (managed) a parameter store for the program name on
 // the given configuration file, with the help options and a default form
 // holding one "db" value, parsed as a plain run with no arguments.

@@ -31,7 +31,8 @@ void fail_on_broken_bindings(QtMsgType type, const QMessageLogContext& context, 
     if (type == QtWarningMsg) {
         for (const char* warning : binding_warnings) {
             if (message.contains(QLatin1String(warning))) {
-                ADD_FAILURE() << "Qt could not bind a signal or slot: " << message.toStdString();
+                if (!wztest::BrokenBindingsExpected::take_warning())
+                    ADD_FAILURE() << "Qt could not bind a signal or slot: " << message.toStdString();
                 break;
             }
         }
