@@ -184,7 +184,12 @@ const std::string& WZObjectSpec::get_text() const
 }
 void WZObjectSpec::set_text(const std::string& text)
 {
+    // A record line drops CR and NUL, so the text keeps neither: it is what
+    // a save reads back (the spec file reader drops CR too).
     impl->m_text = text;
+    impl->m_text.erase(
+        std::remove_if(impl->m_text.begin(), impl->m_text.end(), [](char c) { return c == '\r' || c == '\0'; }),
+        impl->m_text.end());
 }
 
 int WZObjectSpec::get_nvarspecs() const

@@ -14,6 +14,7 @@
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrlobjectarray.h"
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 
@@ -226,8 +227,12 @@ int WZQuery::serialise(std::istream* in, std::ostream* out, const std::string& p
 
 void WZQuery::set_text(const std::string& text)
 {
+    // A record line drops CR and NUL, so the text keeps neither: it is what
+    // a save reads back (the spec file reader drops CR too).
     m_text = text;
-    m_expanded = text;
+    m_text.erase(std::remove_if(m_text.begin(), m_text.end(), [](char c) { return c == '\r' || c == '\0'; }),
+                 m_text.end());
+    m_expanded = m_text;
 }
 
 void WZQuery::set_file_info(const std::string& fileName, int line)
