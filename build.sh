@@ -94,7 +94,7 @@ case "$mode" in
     seconds=${1:-600}
     [ $# -gt 0 ] && shift
     targets=("$@")
-    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline repeat_rule dateset_entry spec query)
+    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline repeat_rule dateset_entry objectspec query)
     packages+=(clang libclang-rt-14-dev)
     install_missing
     export CC=clang CXX=clang++

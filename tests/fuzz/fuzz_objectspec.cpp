@@ -1,4 +1,4 @@
-// The specification language: the input is one or more spec texts, each
+// The object-spec language: the input is one or more spec texts, each
 // after a line "#spec" (the text before the first such line is the first).
 // They are added to a document as the specs "S0", "S1", ..., parsed with
 // their inheritance, and every spec that parses is given to a new object,
