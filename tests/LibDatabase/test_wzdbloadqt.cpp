@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -248,13 +249,14 @@ TEST_F(LoadOverlay, AMissingFileAsksWhatToDo)
 
 namespace {
 
-// Another instance holding the lock of a file: a child process that takes
-// it and keeps it until release(), or (stale) ends at once without
-// releasing it.
-class OtherInstance
+// Another program, as a child process: child(ready, hold) runs in it and
+// never returns; it writes one byte to ready (1: it did what it stands for)
+// and then ends or waits until hold closes. release() lets it go and waits
+// for its end.
+class OtherProgram
 {
 public:
-    OtherInstance(const std::string& path, bool stale)
+    explicit OtherProgram(const std::function<void(int ready, int hold)>& child)
     {
         int ready[2];
         if (::pipe(ready) != 0 || ::pipe(m_hold) != 0)
@@ -262,26 +264,20 @@ public:
         m_child = ::fork();
         if (m_child == 0) {
             ::close(m_hold[1]);
-            QLockFile lock(QString::fromStdString(WZDatabase::get_cache_name(path, true) + ".dblock"));
-            lock.setStaleLockTime(0);
-            const char byte = lock.tryLock(0) ? 1 : 0;
-            if (::write(ready[1], &byte, 1) != 1 || stale)
-                ::_exit(0); // the lock file stays behind
-            char wait;
-            (void)::read(m_hold[0], &wait, 1);
-            lock.unlock();
+            child(ready[1], m_hold[0]);
             ::_exit(0);
         }
         ::close(ready[1]);
         ::close(m_hold[0]);
         char byte = 0;
-        m_locked = ::read(ready[0], &byte, 1) == 1 && byte == 1;
+        m_done = ::read(ready[0], &byte, 1) == 1 && byte == 1;
         ::close(ready[0]);
-        if (stale)
-            release();
     }
-    ~OtherInstance() { release(); }
-    bool locked() const { return m_locked; }
+    ~OtherProgram() { release(); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    bool done() const { return m_done; }
     void release()
     {
         if (m_child <= 0)
@@ -295,7 +291,30 @@ public:
 private:
     pid_t m_child = -1;
     int m_hold[2] = {-1, -1};
-    bool m_locked = false;
+    bool m_done = false;
+};
+
+// Another instance holding the lock of a file: it takes it and keeps it
+// until release(), or (stale) ends at once without releasing it.
+class OtherInstance : public OtherProgram
+{
+public:
+    OtherInstance(const std::string& path, bool stale)
+        : OtherProgram([path, stale](int ready, int hold) {
+            QLockFile lock(QString::fromStdString(WZDatabase::get_cache_name(path, true) + ".dblock"));
+            lock.setStaleLockTime(0);
+            const char byte = lock.tryLock(0) ? 1 : 0;
+            if (::write(ready, &byte, 1) != 1 || stale)
+                ::_exit(0); // the lock file stays behind
+            char wait;
+            (void)::read(hold, &wait, 1);
+            lock.unlock();
+        })
+    {
+        if (stale)
+            release();
+    }
+    bool locked() const { return done(); }
 };
 
 } // namespace
@@ -363,51 +382,32 @@ namespace {
 // Makes the lock file of a document as the lock facility begins to: made
 // exclusively and locked, but not yet written. The maker is killed there
 // (kill) or holds on until the guard ends.
-class UnwrittenLock
+class UnwrittenLock : public OtherProgram
 {
 public:
     UnwrittenLock(const std::string& path, bool kill)
-    {
-        const std::string lockFile = WZDatabase::get_cache_name(path, true) + ".dblock";
-        QDir().mkpath(QString::fromStdString(wz_dirname(lockFile)));
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(m_hold) != 0)
-            return;
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::close(m_hold[1]);
+        : OtherProgram([lockFile = lock_file_of(path), kill](int ready, int hold) {
             const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
             const char byte = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
-            if (::write(ready[1], &byte, 1) != 1 || kill)
+            if (::write(ready, &byte, 1) != 1 || kill)
                 ::raise(SIGKILL);
             char wait;
-            (void)::read(m_hold[0], &wait, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(m_hold[0]);
-        char byte = 0;
-        m_made = ::read(ready[0], &byte, 1) == 1 && byte == 1;
-        ::close(ready[0]);
+            (void)::read(hold, &wait, 1);
+        })
+    {
         if (kill)
             release();
     }
-    ~UnwrittenLock() { release(); }
-    bool made() const { return m_made; }
-    void release()
-    {
-        if (m_child <= 0)
-            return;
-        ::close(m_hold[1]);
-        int status = 0;
-        ::waitpid(m_child, &status, 0);
-        m_child = -1;
-    }
+    bool made() const { return done(); }
 
 private:
-    pid_t m_child = -1;
-    int m_hold[2] = {-1, -1};
-    bool m_made = false;
+    // The lock file's name, its folder made.
+    static std::string lock_file_of(const std::string& path)
+    {
+        const std::string lockFile = WZDatabase::get_cache_name(path, true) + ".dblock";
+        QDir().mkpath(QString::fromStdString(wz_dirname(lockFile)));
+        return lockFile;
+    }
 };
 
 } // namespace
