@@ -28,13 +28,6 @@ const std::size_t C_MaxSpecs = 8;
 // The bound of a value, with room for the text a failed expansion keeps.
 const std::size_t C_MaxValue = (4u << 20) + 8192;
 
-std::string written(const WZObject& object)
-{
-    std::string text;
-    object.object_to_string(text, 0);
-    return text;
-}
-
 // The definitions a spec's own text gives, without a document.
 std::vector<std::string> own_definitions(const WZObjectSpec& spec)
 {
@@ -56,21 +49,11 @@ std::vector<std::string> own_definitions(const WZObjectSpec& spec)
 
 void check_round_trip(const WZObjectSpec& spec, const std::string& input)
 {
-    const std::string first = written(spec);
-    std::istringstream in(first);
-    WZObject* read = nullptr;
-    int result = WZErrC_ok;
-    try {
-        result = WZObject::read_class(in, read, 0);
-    } catch (WZErrDetails& details) {
-        delete read;
-        wzfuzz::fail("the record of a spec does not read back",
-                     details.get_details(WZErrAspectSystem) + "\ninput: " + input + "\nrecord: " + first);
-    }
-    std::unique_ptr<WZObject> owner(read);
-    const auto* again = dynamic_cast<const WZObjectSpec*>(read);
-    if (result != WZErrC_ok || again == nullptr)
-        wzfuzz::fail("the record of a spec does not read back", "input: " + input + "\nrecord: " + first);
+    std::string first;
+    const std::unique_ptr<WZObject> owner = wzfuzz::read_back(spec, "a spec", input, first);
+    const auto* again = dynamic_cast<const WZObjectSpec*>(owner.get());
+    if (again == nullptr)
+        wzfuzz::fail("the record of a spec reads back as another class", "input: " + input + "\nrecord: " + first);
     if (again->get_name() != spec.get_name() || again->get_text() != spec.get_text())
         wzfuzz::fail("a spec read back from its record has another name or text",
                      "input: " + input + "\nrecord: " + first);

@@ -67,21 +67,11 @@ std::string written(const WZQuery& query)
 
 void check_round_trip(const WZQuery& query, const std::string& input)
 {
-    const std::string first = written(query);
-    std::istringstream in(first);
-    WZObject* read = nullptr;
-    int result = WZErrC_ok;
-    try {
-        result = WZObject::read_class(in, read, 0);
-    } catch (WZErrDetails& details) {
-        delete read;
-        wzfuzz::fail("the record of a query does not read back",
-                     details.get_details(WZErrAspectSystem) + "\ninput: " + input + "\nrecord: " + first);
-    }
-    std::unique_ptr<WZObject> owner(read);
-    const auto* again = dynamic_cast<const WZQuery*>(read);
-    if (result != WZErrC_ok || again == nullptr)
-        wzfuzz::fail("the record of a query does not read back", "input: " + input + "\nrecord: " + first);
+    std::string first;
+    const std::unique_ptr<WZObject> owner = wzfuzz::read_back(query, "a query", input, first);
+    const auto* again = dynamic_cast<const WZQuery*>(owner.get());
+    if (again == nullptr)
+        wzfuzz::fail("the record of a query reads back as another class", "input: " + input + "\nrecord: " + first);
     if (again->get_name() != query.get_name() || again->get_text() != query.get_text() || written(*again) != first)
         wzfuzz::fail("a query read back from its record differs",
                      "input: " + input + "\nrecord: " + first + "--- then ---\n" + written(*again));

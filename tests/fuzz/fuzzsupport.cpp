@@ -3,6 +3,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzobject.h"
 #include "tests/common/wztest.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 namespace wzfuzz {
 
@@ -112,6 +114,29 @@ void fail(const std::string& what, const std::string& detail)
 {
     std::cerr << "FUZZ RULE BROKEN: " << what << "\n" << detail << std::endl;
     std::abort();
+}
+
+std::unique_ptr<WZObject> read_back(const WZObject& object, const std::string& what, const std::string& input,
+                                    std::string& record)
+{
+    record.clear();
+    object.object_to_string(record, 0);
+    std::istringstream in(record);
+    // The object a read makes is owned here on every way out.
+    WZObject* made = nullptr;
+    std::unique_ptr<WZObject> owner;
+    int result = WZErrC_ok;
+    try {
+        result = WZObject::read_class(in, made, 0);
+        owner.reset(made);
+    } catch (WZErrDetails& details) {
+        owner.reset(made);
+        fail("the record of " + what + " does not read back",
+             details.get_details(WZErrAspectSystem) + "\ninput: " + input + "\nrecord: " + record);
+    }
+    if (result != WZErrC_ok || owner == nullptr)
+        fail("the record of " + what + " does not read back", "input: " + input + "\nrecord: " + record);
+    return owner;
 }
 
 } // namespace wzfuzz

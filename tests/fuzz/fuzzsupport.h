@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class WZDate;
+class WZObject;
 
 namespace wzfuzz {
 
@@ -37,6 +39,11 @@ void clear_errors();
 // Rule of every date read: its stored form reads back to the same date.
 // input names what was read, for the report.
 void check_stored_form(const WZDate& date, const std::string& input);
+
+// Rule of every stored object: its record (record gets it) reads back to an
+// object, owned by the caller; what names the object in the report.
+std::unique_ptr<WZObject> read_back(const WZObject& object, const std::string& what, const std::string& input,
+                                    std::string& record);
 
 // A broken rule: prints what and the detail to standard error and aborts,
 // so libFuzzer keeps the input and the replay test fails.
