@@ -395,7 +395,10 @@ int MathsDB::cleanup_incomplete(bool closeCurrent)
         if (session == current && !closeCurrent)
             continue;
         session->set_complete(true);
-        if (session->get_ngos() == 0)
+        // An empty session is a leftover, unless it carries scripts: those
+        // are the document's own, and a start-up script's failure is shown
+        // from them after the clean-up.
+        if (session->get_ngos() == 0 && session->get_nscripts() == 0)
             WZ_RETURN_ON_WARN(delete_object(session->get_id(), std::string()));
     }
     return WZErrC_ok;

@@ -8,13 +8,23 @@
 //                gives "<data folder>/WazeloMaths.zavozar".
 //   Failure:     an uncreatable configuration folder shows the error
 //                dialog and ends with a failure before any window opens.
+//   Scripts:     a document whose start-up script never ends on its own
+//                opens; its window is shown and lists the script's error.
 #include "LibCore/application/wzapplication.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbscript.h"
 #include "LibDate/date/wzlocale.h"
+#include "LibGui/base/wznotifyitem.h"
+#include "LibGui/base/wznotifylist.h"
+#include "LibGui/qt/wznotifybarqt.h"
 #include "LibGui/qt/wzqtapp.h"
+#include "LibGui/qt/wztreewidgetqt.h"
 #include "app/main/appmaths.h"
+#include "app/maths/exercise.h"
 #include "app/maths/mathsdb.h"
 #include "app/qt/mathsmainqt.h"
+#include "tests/LibDatabase/shortlimits.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +36,7 @@
 #include <QFileOpenEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidgetItem>
 
 #include <functional>
 #include <memory>
@@ -332,4 +343,89 @@ TEST(AppMathsStart, AFileNamedOnTheCommandLineLoadsWithoutTheFirstRunWizard)
     EXPECT_FALSE(timedOut);
     EXPECT_FALSE(wizard) << "the first-run wizard is only for a start with no file";
     EXPECT_EQ(loaded, named);
+}
+
+TEST(AppMathsStart, AHostileStartUpScriptEndsAndTheWindowListsItsError)
+{
+    // Each form once ran for ever. Carried by the document's session,
+    // which the start-up clean-up deletes when it holds no runs, the error
+    // was lost on the way to the window.
+    const struct
+    {
+        const char* name;
+        bool onExercise; // else on the session
+        const char* script;
+        const char* error; // a part of the listed error
+    } cases[] = {
+        {"an object whose toString loops, passed to a function", false,
+         "var x = 1;\nWZGet({toString: function(){ while (true) {} }});", "time limit reached"},
+        {"a thrown object whose toString loops", false, "throw {toString: function(){ while (true) {} }};",
+         "a thrown object"},
+        {"recursion that catches its own overflow", false, "function f(){ try{f();} catch(e){f();} }\nf();",
+         "time limit reached"},
+        {"one long native call", false, "new Array(4294967295).join('x');", "1000000"},
+        {"a looping script on an exercise", true, "while (true) {}", "time limit reached"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const dbtest::ShortLimits limits(400, 400);
+        const std::string path = wztest::temp_dir() + "/hostile" + std::to_string(++n) + MathsDB::C_FileExtension;
+        {
+            WZApplication maker;
+            MathsDB db;
+            ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
+            ASSERT_EQ(WZErrC_ok, db.start());
+            WZDBObject* carrier = db.current_session();
+            if (c.onExercise) {
+                Exercise* exercise = nullptr;
+                ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
+                carrier = exercise;
+            }
+            ASSERT_NE(carrier, nullptr);
+            ASSERT_EQ(WZErrC_ok, carrier->add_script(new WZDBScript("on_startup", c.script)));
+            ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+            db.unload();
+        }
+        FreshHome home;
+        wztest::write_file(home.config_file(), "System=LastFile=" + path + ";\n");
+        bool dialog = false;
+        bool shown = false;
+        std::string listed; // the notification bar's rows
+        bool timedOut = false;
+        start_with_file(
+            path,
+            [&](AppMaths& app, QTimer& watch) {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    dialog = true;
+                    modal->close();
+                    return;
+                }
+                MathsMainQt* window = app.get_main_window();
+                if (window == nullptr || !window->is_loaded() || !window->isVisible())
+                    return;
+                shown = true;
+                const WZNotifyList& list = window->get_notify();
+                bool scriptError = false;
+                for (int i = 0; i < list.current().size(); ++i)
+                    scriptError = scriptError
+                                  || list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1);
+                // Given a cycle or two after the window shows; the rest of
+                // the minute is for a loaded machine.
+                if (!scriptError)
+                    return;
+                const WZTreeWidgetQt* rows = window->get_notify_bar()->get_tree();
+                for (int i = 0; i < rows->topLevelItemCount(); ++i)
+                    listed += rows->topLevelItem(i)->text(0).toStdString() + "\n";
+                watch.stop();
+                window->close();
+            },
+            timedOut);
+        get_wzerror()->clear_all();
+        EXPECT_FALSE(timedOut) << "the error was not listed within a minute";
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(dialog) << "a script's failure is listed, not put in a dialog";
+        EXPECT_NE(listed.find("Script errors in on_startup"), std::string::npos) << listed;
+        EXPECT_NE(listed.find(c.error), std::string::npos) << listed;
+    }
 }

@@ -22,6 +22,7 @@
 #include "LibDatabase/db/wzvariable.h"
 #include "LibObject/object/wzid.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/shortlimits.h"
 #include "tests/common/urlrecorder.h"
 #include "tests/common/wztest.h"
 
@@ -36,6 +37,8 @@
 #include <functional>
 #include <set>
 #include <sstream>
+
+using dbtest::ShortLimits;
 
 namespace {
 
@@ -113,21 +116,6 @@ private:
         return next.first;
     }
     WZScriptPrompter* m_previous;
-};
-
-// Lower time limits for the length of a test.
-struct ShortLimits
-{
-    ShortLimits(int run, int expression)
-    {
-        WZScriptWatch::set_limits(run, expression);
-        WZScriptWatch::forget_stopped();
-    }
-    ~ShortLimits()
-    {
-        WZScriptWatch::set_limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
-        WZScriptWatch::forget_stopped();
-    }
 };
 
 // Collects the texts that reach the error log.

@@ -1,5 +1,7 @@
 #include "tests/app/mathsdbfixture.h"
 
+#include "LibDatabase/db/wzdbscript.h"
+
 using mathstest::at;
 
 using Planning = MathsDBFixture;
@@ -83,6 +85,28 @@ TEST_F(Planning, StartClosesEarlierSessionsAndDropsEmptyOnes)
     EXPECT_EQ(1, first->get_ngos());
     EXPECT_EQ(2u, sessions().size());
     EXPECT_TRUE(second->get_start() == at(2026, 12, 12, 10, 0, 0));
+}
+
+TEST_F(Planning, StartKeepsAnEmptySessionThatCarriesScriptsAndTheirErrors)
+{
+    // The document's own scripts, and the failure of a start-up script
+    // that the window lists after the start.
+    Session* scripted = add_session(at(2026, 12, 11, 9, 0, 0), false);
+    const int scriptedId = scripted->get_id();
+    auto* script = new WZDBScript("on_startup", "throw 'failed';");
+    ASSERT_EQ(WZErrC_ok, scripted->add_script(script));
+    script->run(*scripted, false);
+    ASSERT_EQ(script->get_error_text(), "failed");
+
+    ASSERT_EQ(WZErrC_ok, db.start());
+    ASSERT_EQ(2u, sessions().size());
+    EXPECT_EQ(scriptedId, sessions()[0]->get_id());
+    EXPECT_TRUE(scripted->get_complete());
+    EXPECT_NE(scripted, db.current_session());
+    int objectId = -1;
+    int specId = -1;
+    EXPECT_EQ(script, db.get_error_script(nullptr, objectId, specId));
+    EXPECT_EQ(scriptedId, objectId);
 }
 
 TEST_F(Planning, AbandonedRunsDisappearAtTheNextStartOrRecalculation)
