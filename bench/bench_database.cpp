@@ -6,14 +6,15 @@
 // Wall times on a shared machine are noisy; for instruction counts run
 //   valgrind --tool=callgrind --callgrind-out-file=cg.%p bench_database --benchmark_filter=/10000/
 // with WZ_BENCH_ROUNDS=1 and compare the inclusive costs of load_document
-// and sqlite_load (callgrind_annotate --inclusive=yes).
+// and sqlite_load (callgrind_annotate --inclusive=yes), and of save_first,
+// save_steady and sqlite_save for the saves.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDate/date/wzdateutils.h"
+#include "bench/sqliteyardstick.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -125,6 +126,22 @@ __attribute__((noinline)) int load_document(BenchDB& db, const std::string& path
     return db.get_nobjects();
 }
 
+// The three saves, apart for the same reason: the first verified save, the
+// same save without the verifying load, and a verified save once the
+// journal and the undo base exist.
+__attribute__((noinline)) void save_first(BenchDB& db)
+{
+    db.save(true, false, true);
+}
+__attribute__((noinline)) void save_unverified(BenchDB& db)
+{
+    db.save(true, false, false);
+}
+__attribute__((noinline)) void save_steady(BenchDB& db)
+{
+    db.save(true, false, true);
+}
+
 // Makes the document and saves it: first, unverified and steady saves.
 Figures run_ours_saves(const std::string& dir, int count)
 {
@@ -146,19 +163,19 @@ Figures run_ours_saves(const std::string& dir, int count)
         reset_peak();
         WZDateUtils::advance_test_now(WZDuration(7201));
         start = Clock::now();
-        db.save(true, false, true);
+        save_first(db);
         f.saveMs = ms_since(start);
         f.bytes = file_size(path);
         // For comparison: the same save without the verifying load.
         WZDateUtils::advance_test_now(WZDuration(7201));
         start = Clock::now();
-        db.save(true, false, false);
+        save_unverified(db);
         f.saveUnverifiedMs = ms_since(start);
         // A verified save once the journal and the undo base exist, as
         // every later save of an open document is.
         WZDateUtils::advance_test_now(WZDuration(10));
         start = Clock::now();
-        db.save(true, false, true);
+        save_steady(db);
         f.saveSteadyMs = ms_since(start);
         f.savePeakKbPerObject = static_cast<double>(proc_kb("VmHWM") - rssBefore) / count;
         db.unload();
@@ -241,48 +258,33 @@ struct SqliteRow
 
 __attribute__((noinline)) void sqlite_save(const std::string& path, int count, long long created)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE object (id INTEGER PRIMARY KEY, state INTEGER, parent INTEGER, ctag TEXT, "
-                 "created INTEGER, link INTEGER, linktag TEXT)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO object VALUES (?, 0, 0, 'X', ?, ?, 'prev')", -1, &insert, nullptr);
+    sqlitebench::Writer db(path, "CREATE TABLE object (id INTEGER PRIMARY KEY, state INTEGER, parent INTEGER, "
+                                 "ctag TEXT, created INTEGER, link INTEGER, linktag TEXT)");
+    sqlitebench::Statement insert(db.db(), "INSERT INTO object VALUES (?, 0, 0, 'X', ?, ?, 'prev')");
     for (int i = 1; i <= count; ++i) {
-        sqlite3_bind_int(insert, 1, i);
-        sqlite3_bind_int64(insert, 2, created);
-        sqlite3_bind_int(insert, 3, i - 1);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        insert.bind(1, i);
+        insert.bind(2, created);
+        insert.bind(3, i - 1);
+        insert.insert();
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 __attribute__((noinline)) size_t sqlite_load(const std::string& path)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, state, parent, ctag, created, link, linktag FROM object", -1, &select, nullptr);
+    sqlitebench::Reader db(path);
+    sqlitebench::Statement select(db.db(), "SELECT id, state, parent, ctag, created, link, linktag FROM object");
     std::vector<SqliteRow> rows;
-    while (sqlite3_step(select) == SQLITE_ROW) {
+    while (select.next_row()) {
         SqliteRow row;
-        row.id = sqlite3_column_int(select, 0);
-        row.state = sqlite3_column_int(select, 1);
-        row.parent = sqlite3_column_int(select, 2);
-        row.containerTag = reinterpret_cast<const char*>(sqlite3_column_text(select, 3));
-        row.created = sqlite3_column_int64(select, 4);
-        row.link = sqlite3_column_int(select, 5);
-        row.linkTag = reinterpret_cast<const char*>(sqlite3_column_text(select, 6));
+        row.id = select.integer(0);
+        row.state = select.integer(1);
+        row.parent = select.integer(2);
+        row.containerTag = select.text(3);
+        row.created = select.int64(4);
+        row.link = select.integer(5);
+        row.linkTag = select.text(6);
         rows.push_back(std::move(row));
     }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
     benchmark::DoNotOptimize(rows.data());
     return rows.size();
 }
@@ -290,7 +292,6 @@ __attribute__((noinline)) size_t sqlite_load(const std::string& path)
 void run_sqlite(const std::string& dir, int count, Figures& f)
 {
     const std::string path = dir + "/bench.sqlite";
-    std::remove(path.c_str());
     const WZDate when(2026, 11, 12, 10, 0, 0, 0, 0);
     auto start = Clock::now();
     sqlite_save(path, count, when.get_time_t());

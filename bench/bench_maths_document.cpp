@@ -20,9 +20,9 @@
 #include "LibDatabase/db/wzdbchecker.h"
 #include "app/maths/mathsdb.h"
 #include "bench/mathsbenchdoc.h"
+#include "bench/sqliteyardstick.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
@@ -183,119 +183,102 @@ struct SqlMaths
 
 void sqlite_save_maths(const std::string& path, MathsDB& db)
 {
-    std::remove(path.c_str());
-    sqlite3* sql = nullptr;
-    sqlite3_open(path.c_str(), &sql);
-    sqlite3_exec(sql, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    sqlite3_exec(sql,
-                 "CREATE TABLE exercise (id INTEGER PRIMARY KEY, type INTEGER, minimum INTEGER, maximum INTEGER, "
-                 "number INTEGER, schedule INTEGER, name TEXT, vals TEXT);"
-                 "CREATE TABLE session (id INTEGER PRIMARY KEY, created INTEGER, start INTEGER, complete INTEGER);"
-                 "CREATE TABLE go (id INTEGER PRIMARY KEY, session INTEGER, exercise INTEGER, created INTEGER, "
-                 "start INTEGER, end INTEGER, complete INTEGER);",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(sql, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* exercise = nullptr;
-    sqlite3_prepare_v2(sql, "INSERT INTO exercise VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &exercise, nullptr);
-    for (int i = 0; i < db.get_nexercises(); ++i) {
-        const Exercise* e = db.get_exercise_no(i);
-        sqlite3_bind_int(exercise, 1, e->get_id());
-        sqlite3_bind_int(exercise, 2, e->get_type());
-        sqlite3_bind_int(exercise, 3, e->get_minimum());
-        sqlite3_bind_int(exercise, 4, e->get_maximum());
-        sqlite3_bind_int(exercise, 5, e->get_number());
-        sqlite3_bind_int(exercise, 6, e->get_schedule());
-        sqlite3_bind_text(exercise, 7, e->get_name().c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(exercise, 8, e->get_values().c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(exercise);
-        sqlite3_reset(exercise);
+    sqlitebench::Writer sql(path, "CREATE TABLE exercise (id INTEGER PRIMARY KEY, type INTEGER, minimum INTEGER, "
+                                  "maximum INTEGER, number INTEGER, schedule INTEGER, name TEXT, vals TEXT);"
+                                  "CREATE TABLE session (id INTEGER PRIMARY KEY, created INTEGER, start INTEGER, "
+                                  "complete INTEGER);"
+                                  "CREATE TABLE go (id INTEGER PRIMARY KEY, session INTEGER, exercise INTEGER, "
+                                  "created INTEGER, start INTEGER, end INTEGER, complete INTEGER);");
+    {
+        sqlitebench::Statement exercise(sql.db(), "INSERT INTO exercise VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < db.get_nexercises(); ++i) {
+            const Exercise* e = db.get_exercise_no(i);
+            exercise.bind(1, e->get_id());
+            exercise.bind(2, e->get_type());
+            exercise.bind(3, e->get_minimum());
+            exercise.bind(4, e->get_maximum());
+            exercise.bind(5, e->get_number());
+            exercise.bind(6, e->get_schedule());
+            exercise.bind(7, e->get_name());
+            exercise.bind(8, e->get_values());
+            exercise.insert();
+        }
     }
-    sqlite3_finalize(exercise);
-    sqlite3_stmt* session = nullptr;
-    sqlite3_stmt* go = nullptr;
-    sqlite3_prepare_v2(sql, "INSERT INTO session VALUES (?, ?, ?, ?)", -1, &session, nullptr);
-    sqlite3_prepare_v2(sql, "INSERT INTO go VALUES (?, ?, ?, ?, ?, ?, ?)", -1, &go, nullptr);
+    sqlitebench::Statement session(sql.db(), "INSERT INTO session VALUES (?, ?, ?, ?)");
+    sqlitebench::Statement go(sql.db(), "INSERT INTO go VALUES (?, ?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < db.get_nobjects(); ++i) {
         const Session* s = dynamic_cast<const Session*>(db.get_object_by_index(i));
         if (s == nullptr)
             continue;
-        sqlite3_bind_int(session, 1, s->get_id());
-        sqlite3_bind_int64(session, 2, s->get_create_time().get_time_t());
-        sqlite3_bind_int64(session, 3, s->get_start().get_time_t());
-        sqlite3_bind_int(session, 4, s->get_complete() ? 1 : 0);
-        sqlite3_step(session);
-        sqlite3_reset(session);
+        session.bind(1, s->get_id());
+        session.bind(2, static_cast<long long>(s->get_create_time().get_time_t()));
+        session.bind(3, static_cast<long long>(s->get_start().get_time_t()));
+        session.bind(4, s->get_complete() ? 1 : 0);
+        session.insert();
         for (int k = 0; k < s->get_ngos(); ++k) {
             const Go* g = dynamic_cast<const Go*>(db.get_object_by_id(s->get_go_no(k)));
-            sqlite3_bind_int(go, 1, g->get_id());
-            sqlite3_bind_int(go, 2, s->get_id());
-            sqlite3_bind_int(go, 3, g->get_exercise());
-            sqlite3_bind_int64(go, 4, g->get_create_time().get_time_t());
-            sqlite3_bind_int64(go, 5, g->get_time().get_start().get_time_t());
-            sqlite3_bind_int64(go, 6, g->get_time().get_end().get_time_t());
-            sqlite3_bind_int(go, 7, g->is_complete() ? 1 : 0);
-            sqlite3_step(go);
-            sqlite3_reset(go);
+            go.bind(1, g->get_id());
+            go.bind(2, s->get_id());
+            go.bind(3, g->get_exercise());
+            go.bind(4, static_cast<long long>(g->get_create_time().get_time_t()));
+            go.bind(5, static_cast<long long>(g->get_time().get_start().get_time_t()));
+            go.bind(6, static_cast<long long>(g->get_time().get_end().get_time_t()));
+            go.bind(7, g->is_complete() ? 1 : 0);
+            go.insert();
         }
     }
-    sqlite3_finalize(session);
-    sqlite3_finalize(go);
-    sqlite3_exec(sql, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(sql);
 }
 
 __attribute__((noinline)) size_t sqlite_load_maths(const std::string& path, SqlMaths& maths)
 {
-    sqlite3* sql = nullptr;
-    sqlite3_open_v2(path.c_str(), &sql, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(sql, "SELECT id, type, minimum, maximum, number, schedule, name, vals FROM exercise", -1,
-                       &select, nullptr);
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        SqlExercise e;
-        e.id = sqlite3_column_int(select, 0);
-        e.type = sqlite3_column_int(select, 1);
-        e.minimum = sqlite3_column_int(select, 2);
-        e.maximum = sqlite3_column_int(select, 3);
-        e.number = sqlite3_column_int(select, 4);
-        e.schedule = sqlite3_column_int(select, 5);
-        e.name = reinterpret_cast<const char*>(sqlite3_column_text(select, 6));
-        e.values = reinterpret_cast<const char*>(sqlite3_column_text(select, 7));
-        maths.exercises.push_back(std::move(e));
+    sqlitebench::Reader sql(path);
+    {
+        sqlitebench::Statement select(sql.db(),
+                                      "SELECT id, type, minimum, maximum, number, schedule, name, vals FROM exercise");
+        while (select.next_row()) {
+            SqlExercise e;
+            e.id = select.integer(0);
+            e.type = select.integer(1);
+            e.minimum = select.integer(2);
+            e.maximum = select.integer(3);
+            e.number = select.integer(4);
+            e.schedule = select.integer(5);
+            e.name = select.text(6);
+            e.values = select.text(7);
+            maths.exercises.push_back(std::move(e));
+        }
     }
-    sqlite3_finalize(select);
-    sqlite3_prepare_v2(sql, "SELECT id, created, start, complete FROM session ORDER BY id", -1, &select, nullptr);
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        SqlSession s;
-        s.id = sqlite3_column_int(select, 0);
-        s.created = sqlite3_column_int64(select, 1);
-        s.start = sqlite3_column_int64(select, 2);
-        s.complete = sqlite3_column_int(select, 3) != 0;
-        maths.sessions.push_back(std::move(s));
+    {
+        sqlitebench::Statement select(sql.db(), "SELECT id, created, start, complete FROM session ORDER BY id");
+        while (select.next_row()) {
+            SqlSession s;
+            s.id = select.integer(0);
+            s.created = select.int64(1);
+            s.start = select.int64(2);
+            s.complete = select.integer(3) != 0;
+            maths.sessions.push_back(std::move(s));
+        }
     }
-    sqlite3_finalize(select);
     // The runs come in the order of their session, so each joins the
     // session found last or the next one.
-    sqlite3_prepare_v2(sql, "SELECT id, session, exercise, created, start, end, complete FROM go ORDER BY id", -1,
-                       &select, nullptr);
+    sqlitebench::Statement select(sql.db(),
+                                  "SELECT id, session, exercise, created, start, end, complete FROM go ORDER BY id");
     size_t at = 0;
-    while (sqlite3_step(select) == SQLITE_ROW) {
+    while (select.next_row()) {
         SqlGo g;
-        g.id = sqlite3_column_int(select, 0);
-        g.session = sqlite3_column_int(select, 1);
-        g.exercise = sqlite3_column_int(select, 2);
-        g.created = sqlite3_column_int64(select, 3);
-        g.start = sqlite3_column_int64(select, 4);
-        g.end = sqlite3_column_int64(select, 5);
-        g.complete = sqlite3_column_int(select, 6) != 0;
+        g.id = select.integer(0);
+        g.session = select.integer(1);
+        g.exercise = select.integer(2);
+        g.created = select.int64(3);
+        g.start = select.int64(4);
+        g.end = select.int64(5);
+        g.complete = select.integer(6) != 0;
         while (at < maths.sessions.size() && maths.sessions[at].id != g.session)
             ++at;
         if (at < maths.sessions.size())
             maths.sessions[at].gos.push_back(g.id);
         maths.gos.push_back(g);
     }
-    sqlite3_finalize(select);
-    sqlite3_close(sql);
     return maths.gos.size();
 }
 

@@ -573,6 +573,8 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> impl;
+    // The steps of read(), in wzdatabasetext.cpp.
+    struct TextReader;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDatabase& database);

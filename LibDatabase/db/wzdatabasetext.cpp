@@ -111,33 +111,27 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
         wzdb_take_field(*this, tag("AppRelease"), impl->m_appRelease);
         wzdb_take_field(*this, tag("NoteURL"), impl->m_noteURL);
     } else if (out) {
-        try {
-            int ret = wzdb_write_value(*out, tag("UnID"), std::to_string(impl->m_uniqueId));
-            ret = wzdb_write_text(*out, tag("AppType"), impl->m_appType);
-            ret = wzdb_write_text(*out, tag("Comment"), impl->m_comment);
-            if (impl->m_appFileVersion != 0)
-                ret = wzdb_write_value(*out, tag("AFV"), std::to_string(impl->m_appFileVersion));
-            if (impl->m_featureCount != 0)
-                ret = wzdb_write_value(*out, tag("FC"), std::to_string(impl->m_featureCount));
-            WZ_RETURN_ON_WARN(
-                serialise_object(in, out, prefix, "External", WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
-            ret = wzdb_write_value(*out, tag("WriteTime"), wzdb_date_text(impl->m_writeTime));
-            ret = wzdb_write_text(*out, tag("WriteHost"), impl->m_writeHost);
-            ret = wzdb_write_text(*out, tag("AppType"), impl->m_appType);
-            ret = wzdb_write_text(*out, tag("AppRelease"), impl->m_appRelease);
-            ret = wzdb_write_text(*out, tag("NoteURL"), impl->m_noteURL);
-            (void)ret;
-        } catch (WZErrDetails& caught) {
-            wz_throw_on(caught, WZ_HERE);
-        }
+        // "AppType" is written twice on purpose: the stored layout holds it
+        // before the copy list and again after the write time (the reader
+        // takes both, the later one last), and files keep that layout.
+        WZ_RETURN_ON_WARN(wzdb_write_value(*out, tag("UnID"), std::to_string(impl->m_uniqueId)));
+        WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("AppType"), impl->m_appType));
+        WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("Comment"), impl->m_comment));
+        if (impl->m_appFileVersion != 0)
+            WZ_RETURN_ON_WARN(wzdb_write_value(*out, tag("AFV"), std::to_string(impl->m_appFileVersion)));
+        if (impl->m_featureCount != 0)
+            WZ_RETURN_ON_WARN(wzdb_write_value(*out, tag("FC"), std::to_string(impl->m_featureCount)));
+        WZ_RETURN_ON_WARN(
+            serialise_object(in, out, prefix, "External", WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
+        WZ_RETURN_ON_WARN(wzdb_write_value(*out, tag("WriteTime"), wzdb_date_text(impl->m_writeTime)));
+        WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("WriteHost"), impl->m_writeHost));
+        WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("AppType"), impl->m_appType));
+        WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("AppRelease"), impl->m_appRelease));
+        WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("NoteURL"), impl->m_noteURL));
     } else {
         return WZErrC_ok;
     }
-    try {
-        WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, prefix, flags));
-    } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, WZ_HERE);
-    }
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, prefix, flags));
     if (current_appfileversion() < impl->m_appFileVersion)
         return wzerror(WZErrC_NewerAppVersion, WZ_HERE, "This file was written by a newer version of %s - Cannot load.",
                        wzapplication()->get_title().c_str());
@@ -202,9 +196,12 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
     return WZErrC_ok;
 }
 
-int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
+namespace {
+
+// The identifier line, read with a bound: a long first line is no database.
+// Trailing blanks and a carriage return are not part of it.
+bool read_identifier(std::istream& is)
 {
-    // The identifier line, read with a bound: a long first line is no database.
     std::string first;
     bool gotLine = false;
     char c = 0;
@@ -221,182 +218,242 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
     }
     while (!first.empty() && (first.back() == ' ' || first.back() == '\t' || first.back() == '\r'))
         first.pop_back();
-    if (!gotLine || first != C_DlmtDBIdentifier) {
+    return gotLine && first == WZDatabase::C_DlmtDBIdentifier;
+}
+
+} // namespace
+
+// One read of database text (a whole document, or a journal with isPartial):
+// header lines set the version and the journal's transactions, and each
+// object record is read, checked and applied as it comes. The lines are
+// handled as they are read and each record is parsed once, straight from
+// blocks of the stream, so a large file is never held as a whole, and a line
+// is a string only where its text is kept.
+struct WZDatabase::TextReader
+{
+    TextReader(WZDatabase& database, std::istream& is, bool partial, bool skipSavedChunks)
+        : db(database)
+        , impl(*database.impl)
+        , reader(is, WZLineReader::C_DefaultBlock)
+        , isPartial(partial)
+        , skipSaved(skipSavedChunks)
+        // The database object's kept entries (what this build does not
+        // handle of its record) are replaced only by a database record read
+        // below: a journal chunk without one leaves them, so they are
+        // written again.
+        , skip(partial && skipSavedChunks && impl.m_dbIndex.get_last_save() > 0)
+        , nextId(impl.m_uniqueId)
+    {
+    }
+
+    int run();
+    int header_line(const char* data, size_t size);
+    int read_record();
+    int check_record(const WZDBObject& object, const WZDBObject* existing) const;
+    int apply_record(std::unique_ptr<WZDBObject> record, WZDBObject* existing);
+    int finish();
+
+    WZDatabase& db;
+    Impl& impl;
+    WZLineReader reader;
+    const bool isPartial;
+    const bool skipSaved;
+    // Set while the records of a chunk already in the document go by.
+    bool skip;
+    // The transaction whose line came last; -1 before the first.
+    int lastTransaction = -1;
+    int nextId;
+    // Records counted from 1, to name a damaged one.
+    int recordNo = 0;
+    // The last database record, applied once all objects are in.
+    std::unique_ptr<WZDBObject> savedDb;
+};
+
+int WZDatabase::TextReader::run()
+{
+    if (!isPartial)
+        impl.m_savedMark.clear();
+    if (isPartial) {
+        impl.m_journalIds.assign(static_cast<size_t>(impl.m_dbIndex.size()), false);
+        impl.m_journalBase.clear();
+        impl.m_journalExtra.clear();
+    }
+    const char* data = nullptr;
+    size_t size = 0;
+    while (reader.next(data, size)) {
+        if (size > 0 && data[0] == WZSerialisationEntry::C_ClassEnd)
+            break;
+        if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
+            WZ_RETURN_ON_WARN(header_line(data, size));
+            continue;
+        }
+        if (size < 2 || data[0] != WZSerialisationEntry::C_MarkIncludedClass)
+            continue; // a raw line
+        if (skip || size - 1 < C_ObjectStart.size()
+            || std::memcmp(data + 1, C_ObjectStart.data(), C_ObjectStart.size()) != 0) {
+            WZ_RETURN_ON_WARN(skip_block(reader));
+            continue;
+        }
+        WZ_RETURN_ON_WARN(read_record());
+    }
+    return finish();
+}
+
+// A tagged line outside the records: the version, and in a journal the
+// transactions, chunk ends and undo base; in a document the journal mark.
+int WZDatabase::TextReader::header_line(const char* data, size_t size)
+{
+    const std::string text = wz_stream_in(std::string(data, size));
+    const size_t stop = text.find(WZSerialisationEntry::C_MarkTagValue, 1);
+    const std::string tag = text.substr(1, stop == std::string::npos ? std::string::npos : stop - 1);
+    const std::string value = stop == std::string::npos ? std::string() : text.substr(stop + 1);
+    if (tag == C_DlmtVersion) {
+        impl.m_databaseFileVersion = wz_string_to_int(value, 0);
+        if (impl.m_databaseFileVersion != 0)
+            return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
+                           "Does not handle database version %d (max version handled is %d)",
+                           impl.m_databaseFileVersion, 0);
+    } else if (tag == C_DlmtTransaction && isPartial) {
+        int number = 0;
+        for (size_t k = 0; k < value.size() && value[k] >= '0' && value[k] <= '9' && number < 100000000; ++k)
+            number = number * 10 + (value[k] - '0');
+        if (static_cast<size_t>(number) < impl.m_journalIds.size())
+            impl.m_journalIds[static_cast<size_t>(number)] = true;
+        else if (impl.m_journalExtra.empty() || number > impl.m_journalExtra.back().first)
+            impl.m_journalExtra.emplace_back(number, value.substr(std::min(value.size(), value.find(':') + 1)));
+        lastTransaction = number;
+        if (impl.m_dbIndex.get_status(number) != 0)
+            skip = true;
+        else
+            skip = skipSaved && number < impl.m_dbIndex.get_last_save();
+    } else if (tag == C_DlmtChunkEnd && isPartial) {
+        // A chunk without a transaction line (changes journalled unnamed, as
+        // a practice run's Close does) after the last transaction the
+        // document holds may have been written after its save: it is
+        // replayed, not skipped with that transaction. Replaying one the
+        // save did hold changes nothing, as every later chunk follows it.
+        if (skip && lastTransaction >= 0 && lastTransaction + 1 >= impl.m_dbIndex.get_last_save()
+            && impl.m_dbIndex.get_status(lastTransaction) == 0)
+            skip = false;
+    } else if (tag == C_DlmtUndoBase && isPartial) {
+        impl.m_journalBase = value;
+    } else if (tag == C_DlmtJournalMark && !isPartial) {
+        impl.m_savedMark = value;
+    }
+    return WZErrC_ok;
+}
+
+// One object record, read into a new object that is owned from the moment
+// it is made: a record that fails part way is deleted, and its error passes
+// on with this location.
+int WZDatabase::TextReader::read_record()
+{
+    // The database record comes first and sets the layout version that every
+    // later record of the file is read with.
+    ++recordNo;
+    std::unique_ptr<WZObject> created;
+    const int made = WZ_PASS_ON(WZObject::read_class(reader, created, impl.m_appFileVersion));
+    if (iswzwarn(made))
+        return made;
+    if (made == WZErrC_okEndOfFile || !block_was_closed(reader))
+        return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
+    WZDBObject* object = dynamic_cast<WZDBObject*>(created.get());
+    if (object == nullptr)
+        return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not cast to a WZDBObject.");
+    std::unique_ptr<WZDBObject> record(object);
+    created.release();
+    const int id = object->get_id();
+    WZDBObject* existing = id == db.get_id() ? nullptr : impl.m_object.find_value(id);
+    WZ_RETURN_ON_WARN(check_record(*object, existing));
+    WZ_RETURN_ON_WARN(apply_record(std::move(record), existing));
+    if (id >= nextId)
+        nextId = id == INT_MAX ? INT_MAX : id + 1;
+    return WZErrC_ok;
+}
+
+// What could not be written back as it was read is damage: the document is
+// refused rather than loaded into a state that no save can write (or that
+// reads back otherwise).
+int WZDatabase::TextReader::check_record(const WZDBObject& object, const WZDBObject* existing) const
+{
+    const int id = object.get_id();
+    const bool isDatabase = dynamic_cast<const WZDatabase*>(&object) != nullptr;
+    const char* damage = nullptr;
+    if (id == db.get_id() ? !isDatabase : isDatabase)
+        damage = id == db.get_id() ? "holds the id of the database record" : "is a database record with an object's id";
+    else if (id == -1)
+        damage = "has no id";
+    else if (repeats_id_field(object))
+        damage = "holds its id field twice";
+    else if (existing && !isPartial && existing->get_class_id() != object.get_class_id())
+        damage = "repeats the id of a record of another class";
+    // Any other field held twice (checked only for a record that kept
+    // entries, so a plain record costs nothing here).
+    const std::string repeated = damage ? std::string() : object.repeated_field(impl.m_appFileVersion);
+    if (damage == nullptr && repeated.empty())
+        return WZErrC_ok;
+    const std::string idText = id == -1 ? std::string("no id") : "id " + std::to_string(id);
+    const std::string what = damage ? damage : "holds its field " + repeated + " twice";
+    return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Record %d (%s, %s) %s.", recordNo, object.get_class_name().c_str(),
+                   idText.c_str(), what.c_str());
+}
+
+// A checked record into the document: the database record is kept for the
+// end, a known id of the same class takes the record's fields, and anything
+// else is added.
+int WZDatabase::TextReader::apply_record(std::unique_ptr<WZDBObject> record, WZDBObject* existing)
+{
+    const int id = record->get_id();
+    if (id == db.get_id()) {
+        // Applied last, so that a later database record replaces an earlier one.
+        if (const WZDatabase* other = dynamic_cast<const WZDatabase*>(record.get()))
+            impl.m_appFileVersion = other->impl->m_appFileVersion;
+        savedDb = std::move(record);
+        return WZErrC_ok;
+    }
+    if (existing && existing->get_class_id() == record->get_class_id())
+        return WZ_PASS_ON(existing->derived_assign(*record, impl.m_appFileVersion));
+    if (existing) {
+        // A journal record of another class under a known id was written
+        // after the object was replaced: the new object takes the old one's
+        // place (its children find it again when the containers are rebuilt).
+        for (int i = 0; i < impl.m_object.size(); ++i)
+            if (impl.m_object[i]->get_parent() == existing)
+                impl.m_object[i]->set_parent_ptr(nullptr, &db);
+    }
+    impl.m_object.add(record.get(), id);
+    record.release(); // the document's list owns it now
+    return WZErrC_ok;
+}
+
+// After the last record: the database record applied, the next id above
+// every id read, and the containers rebuilt.
+int WZDatabase::TextReader::finish()
+{
+    if (savedDb) {
+        WZ_RETURN_ON_WARN(db.derived_assign(*savedDb, impl.m_appFileVersion));
+        if (const WZDatabase* record = dynamic_cast<const WZDatabase*>(savedDb.get()))
+            if (record->impl->m_backupCountRead)
+                impl.m_backupCount = record->impl->m_backupCount;
+    } else if (!isPartial) {
+        return wzerror(WZErrC_NotADatabase, WZ_HERE, "Could not locate database information in DB file.");
+    }
+    if (impl.m_uniqueId < nextId)
+        impl.m_uniqueId = nextId;
+    if (impl.m_resolveOnRead)
+        WZ_RETURN_ON_WARN(db.resolve_containers());
+    return WZErrC_ok;
+}
+
+int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
+{
+    if (!read_identifier(is)) {
         if (isPartial)
             return WZErrC_okDelete;
         return wzerror(WZErrC_NotADatabase, WZ_HERE, "The file you are opening is not a database file.");
     }
-
-    // The database object's kept entries (what this build does not handle
-    // of its record) are replaced only by a database record read below: a
-    // journal chunk without one leaves them, so they are written again.
-    bool skip = isPartial && skipSaved && impl->m_dbIndex.get_last_save() > 0;
-    // The transaction whose line came last; -1 before the first.
-    int lastTransaction = -1;
-    int nextId = impl->m_uniqueId;
-    const std::string versionTag = C_DlmtVersion;
-
-    // The lines are handled as they are read and each record is parsed once,
-    // straight from blocks of the stream, so a large file is never held as a
-    // whole, and a line is a string only where its text is kept.
-    std::unique_ptr<WZDBObject> savedDb;
-    WZLineReader reader(is, WZLineReader::C_DefaultBlock);
-    const char* data = nullptr;
-    size_t size = 0;
-    int recordNo = 0;
-    if (!isPartial)
-        impl->m_savedMark.clear();
-    if (isPartial) {
-        impl->m_journalIds.assign(static_cast<size_t>(impl->m_dbIndex.size()), false);
-        impl->m_journalBase.clear();
-        impl->m_journalExtra.clear();
-    }
-    try {
-        while (reader.next(data, size)) {
-            if (size > 0 && data[0] == WZSerialisationEntry::C_ClassEnd)
-                break;
-            if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
-                const std::string text = wz_stream_in(std::string(data, size));
-                const size_t stop = text.find(WZSerialisationEntry::C_MarkTagValue, 1);
-                const std::string tag = text.substr(1, stop == std::string::npos ? std::string::npos : stop - 1);
-                const std::string value = stop == std::string::npos ? std::string() : text.substr(stop + 1);
-                if (tag == versionTag) {
-                    impl->m_databaseFileVersion = wz_string_to_int(value, 0);
-                    if (impl->m_databaseFileVersion != 0)
-                        return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
-                                       "Does not handle database version %d (max version handled is %d)",
-                                       impl->m_databaseFileVersion, 0);
-                } else if (tag == C_DlmtTransaction && isPartial) {
-                    int number = 0;
-                    for (size_t k = 0; k < value.size() && value[k] >= '0' && value[k] <= '9' && number < 100000000;
-                         ++k)
-                        number = number * 10 + (value[k] - '0');
-                    if (static_cast<size_t>(number) < impl->m_journalIds.size())
-                        impl->m_journalIds[static_cast<size_t>(number)] = true;
-                    else if (impl->m_journalExtra.empty() || number > impl->m_journalExtra.back().first)
-                        impl->m_journalExtra.emplace_back(number,
-                                                          value.substr(std::min(value.size(), value.find(':') + 1)));
-                    lastTransaction = number;
-                    if (impl->m_dbIndex.get_status(number) != 0)
-                        skip = true;
-                    else
-                        skip = skipSaved && number < impl->m_dbIndex.get_last_save();
-                } else if (tag == C_DlmtChunkEnd && isPartial) {
-                    // A chunk without a transaction line (changes journalled
-                    // unnamed, as a practice run's Close does) after the last
-                    // transaction the document holds may have been written
-                    // after its save: it is replayed, not skipped with that
-                    // transaction. Replaying one the save did hold changes
-                    // nothing, as every later chunk follows it.
-                    if (skip && lastTransaction >= 0 && lastTransaction + 1 >= impl->m_dbIndex.get_last_save()
-                        && impl->m_dbIndex.get_status(lastTransaction) == 0)
-                        skip = false;
-                } else if (tag == C_DlmtUndoBase && isPartial) {
-                    impl->m_journalBase = value;
-                } else if (tag == C_DlmtJournalMark && !isPartial) {
-                    impl->m_savedMark = value;
-                }
-                continue;
-            }
-            if (size < 2 || data[0] != WZSerialisationEntry::C_MarkIncludedClass)
-                continue; // a raw line
-            if (skip || size - 1 < C_ObjectStart.size()
-                || std::memcmp(data + 1, C_ObjectStart.data(), C_ObjectStart.size()) != 0) {
-                WZ_RETURN_ON_WARN(skip_block(reader));
-                continue;
-            }
-
-            // The database record comes first and sets the layout version
-            // that every later record of the file is read with.
-            ++recordNo;
-            const int flags = impl->m_appFileVersion;
-            WZObject* created = nullptr;
-            int made = WZErrC_ok;
-            try {
-                made = WZObject::read_class(reader, &created, nullptr, flags);
-            } catch (WZErrDetails&) {
-                delete created;
-                throw;
-            }
-            if (made == WZErrC_okEndOfFile || (!iswzwarn(made) && !block_was_closed(reader))) {
-                delete created;
-                return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
-            }
-            if (iswzwarn(made)) {
-                delete created;
-                wzsysinfo_append(WZ_HERE, "");
-                return wzerrorvalue();
-            }
-            WZDBObject* object = dynamic_cast<WZDBObject*>(created);
-            if (object == nullptr) {
-                delete created;
-                return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not cast to a WZDBObject.");
-            }
-            std::unique_ptr<WZDBObject> record(object);
-            const int id = object->get_id();
-            WZDBObject* existing = id == get_id() ? nullptr : impl->m_object.find_value(id);
-            // What could not be written back as it was read is damage: the
-            // document is refused rather than loaded into a state that no
-            // save can write (or that reads back otherwise).
-            const char* damage = nullptr;
-            if (id == get_id() ? dynamic_cast<const WZDatabase*>(object) == nullptr
-                               : dynamic_cast<const WZDatabase*>(object) != nullptr)
-                damage = id == get_id() ? "holds the id of the database record"
-                                        : "is a database record with an "
-                                          "object's id";
-            else if (id == -1)
-                damage = "has no id";
-            else if (repeats_id_field(*object))
-                damage = "holds its id field twice";
-            else if (existing && !isPartial && existing->get_class_id() != object->get_class_id())
-                damage = "repeats the id of a record of another class";
-            // Any other field held twice (checked only for a record that
-            // kept entries, so a plain record costs nothing here).
-            const std::string repeated = damage ? std::string() : object->repeated_field(flags);
-            if (damage || !repeated.empty()) {
-                const std::string idText = id == -1 ? std::string("no id") : "id " + std::to_string(id);
-                const std::string what = damage ? damage : "holds its field " + repeated + " twice";
-                return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Record %d (%s, %s) %s.", recordNo,
-                               object->get_class_name().c_str(), idText.c_str(), what.c_str());
-            }
-            if (id == get_id()) {
-                // Applied last, so that a later database record replaces an earlier one.
-                if (const WZDatabase* other = dynamic_cast<const WZDatabase*>(object))
-                    impl->m_appFileVersion = other->impl->m_appFileVersion;
-                savedDb = std::move(record);
-            } else if (existing && existing->get_class_id() == object->get_class_id()) {
-                WZ_RETURN_ON_WARN(existing->derived_assign(*object, flags));
-            } else if (existing) {
-                // A journal record of another class under a known id was
-                // written after the object was replaced: the new object
-                // takes the old one's place (its children find it again
-                // when the containers are rebuilt below).
-                for (int i = 0; i < impl->m_object.size(); ++i)
-                    if (impl->m_object[i]->get_parent() == existing)
-                        impl->m_object[i]->set_parent_ptr(nullptr, this);
-                impl->m_object.add(record.release(), id);
-            } else {
-                impl->m_object.add(record.release(), id);
-            }
-            if (id >= nextId)
-                nextId = id == INT_MAX ? INT_MAX : id + 1;
-        }
-        if (savedDb) {
-            WZ_RETURN_ON_WARN(derived_assign(*savedDb, impl->m_appFileVersion));
-            if (const WZDatabase* record = dynamic_cast<const WZDatabase*>(savedDb.get()))
-                if (record->impl->m_backupCountRead)
-                    impl->m_backupCount = record->impl->m_backupCount;
-        } else if (!isPartial) {
-            return wzerror(WZErrC_NotADatabase, WZ_HERE, "Could not locate database information in DB file.");
-        }
-        if (impl->m_uniqueId < nextId)
-            impl->m_uniqueId = nextId;
-        if (impl->m_resolveOnRead)
-            WZ_RETURN_ON_WARN(resolve_containers());
-    } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, WZ_HERE);
-    }
-    return WZErrC_ok;
+    TextReader text(*this, is, isPartial, skipSaved);
+    return WZ_PASS_ON(text.run());
 }
 
 std::ostream& operator<<(std::ostream& os, const WZDatabase& database)

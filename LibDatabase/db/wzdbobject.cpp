@@ -13,6 +13,7 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibObject/object/wzdepthguard.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 
@@ -284,12 +285,11 @@ WZDBObject& WZDBObject::operator=(const WZDBObject& other)
         impl->m_script = other.impl->m_script;
         impl->delete_children();
         for (const WZDBObject* child : other.impl->children()) {
-            WZObject* copy = child ? child->clone_class() : nullptr;
-            WZDBObject* dbCopy = dynamic_cast<WZDBObject*>(copy);
-            if (dbCopy)
+            std::unique_ptr<WZObject> copy(child ? child->clone_class() : nullptr);
+            if (WZDBObject* dbCopy = dynamic_cast<WZDBObject*>(copy.get())) {
                 impl->branches().m_child.push_back(dbCopy);
-            else
-                delete copy;
+                copy.release(); // the children's list owns it now
+            }
         }
     }
     mark_update();
@@ -857,27 +857,16 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
             }
             const std::string block = entry->get_value();
             remove_serentry(i);
-            WZObject* created = nullptr;
-            ++t_childDepth;
-            try {
-                const int ret = object_from_string(block, created, flags);
-                --t_childDepth;
-                if (iswzwarn(ret)) {
-                    delete created;
-                    wzsysinfo_append(WZ_HERE, "");
-                    return wzerrorvalue();
-                }
-            } catch (WZErrDetails& caught) {
-                --t_childDepth;
-                delete created;
-                wz_throw_on(caught, WZ_HERE);
+            std::unique_ptr<WZObject> created;
+            {
+                const WZDepthGuard depth(t_childDepth);
+                WZ_RETURN_ON_WARN(object_from_string(block, created, flags));
             }
-            WZDBObject* child = dynamic_cast<WZDBObject*>(created);
-            if (child == nullptr) {
-                delete created;
+            WZDBObject* child = dynamic_cast<WZDBObject*>(created.get());
+            if (child == nullptr)
                 return wzerror(WZErrC_DynamicCast, WZ_HERE, "Dynamic cast to WZDBObject failed.");
-            }
             impl->branches().m_child.push_back(child);
+            created.release(); // the children's list owns it now
         }
 
         if (impl->m_id == impl->m_parentId)

@@ -7,6 +7,7 @@
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibObject/object/wzconnectiondata.h"
+#include "LibObject/object/wzdepthguard.h"
 #include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzobjectindex.h"
 #include "LibObject/object/wzserialisationentry.h"
@@ -35,12 +36,6 @@ namespace {
 // block); input from outside must not be able to exhaust the stack.
 const int C_MaxBlockDepth = 100;
 thread_local int t_blockDepth = 0;
-
-struct BlockDepth
-{
-    BlockDepth() { ++t_blockDepth; }
-    ~BlockDepth() { --t_blockDepth; }
-};
 
 // The entry list of an object. Reading collects a block's entries first and
 // then gives the list room for all of them at once, instead of growing it
@@ -391,7 +386,34 @@ int WZObject::read_class(WZLineReader& in, WZObject** created, WZObject* into, i
         return wzerror(WZErrC_NullPointer, WZ_HERE, "Both inClass and outClass were nullptr.");
     if (created != nullptr && into != nullptr)
         return wzerror(WZErrC_NullPointer, WZ_HERE, "Both inClass and outClass were supplied.");
+    if (into != nullptr)
+        return read_block(in, nullptr, into, flags);
+    // The caller of this form owns what was made, also after a failure.
+    std::unique_ptr<WZObject> made;
+    try {
+        const int result = read_block(in, &made, nullptr, flags);
+        *created = made.release();
+        return result;
+    } catch (WZErrDetails&) {
+        *created = made.release();
+        throw;
+    }
+}
 
+int WZObject::read_class(WZLineReader& in, std::unique_ptr<WZObject>& created, int flags)
+{
+    created.reset();
+    return read_block(in, &created, nullptr, flags);
+}
+
+int WZObject::read_class(std::istream& in, std::unique_ptr<WZObject>& created, int flags)
+{
+    WZLineReader reader(in, t_line);
+    return read_class(reader, created, flags);
+}
+
+int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, WZObject* into, int flags)
+{
     const char* text = nullptr;
     size_t size = 0;
     bool found = false;
@@ -414,13 +436,13 @@ int WZObject::read_class(WZLineReader& in, WZObject** created, WZObject* into, i
     if (t_blockDepth >= C_MaxBlockDepth)
         return wzerror(WZErrC_FileInvalid, WZ_HERE, "Member objects are nested deeper than %d levels.",
                        C_MaxBlockDepth);
-    BlockDepth depth;
+    const WZDepthGuard depth(t_blockDepth);
 
     WZObject* target = into;
     if (created != nullptr) {
         WZObject* made = nullptr;
         const int result = entry->get_create_fn()(made, nullptr);
-        *created = made;
+        created->reset(made);
         if (is_failure(result))
             return wzsysinfo_append(WZ_HERE, "");
         target = made;
@@ -500,6 +522,12 @@ int WZObject::object_from_string(const std::string& text, WZObject*& created, in
     return read_class(in, created, flags);
 }
 
+int WZObject::object_from_string(const std::string& text, std::unique_ptr<WZObject>& created, int flags)
+{
+    std::istringstream in(text.substr(0, text.find('\0')));
+    return read_class(in, created, flags);
+}
+
 int WZObject::object_from_string(const std::string& text, int flags)
 {
     std::istringstream in(text.substr(0, text.find('\0')));
@@ -553,7 +581,7 @@ int WZObject::selftest_serialisation(bool compare, int flags, std::ostream* log,
         return 0;
     }
 
-    WZObject* made = nullptr;
+    std::unique_ptr<WZObject> made;
     WZObject* read = into;
     try {
         std::ifstream file(fileName, std::ios::binary);
@@ -562,16 +590,15 @@ int WZObject::selftest_serialisation(bool compare, int flags, std::ostream* log,
         else
             read_class(file, made, flags);
         if (into == nullptr)
-            read = made;
+            read = made.get();
     } catch (WZErrDetails&) {
         report(get_wzerror()->error_details());
-        delete made;
         std::remove(fileName.c_str());
         return 0;
     }
     std::remove(fileName.c_str());
 
-    WZObject* clone = clone_class();
+    const std::unique_ptr<WZObject> clone(clone_class());
     std::string original;
     object_to_string(original, flags);
     if (log != nullptr) {
@@ -601,10 +628,8 @@ int WZObject::selftest_serialisation(bool compare, int flags, std::ostream* log,
             }
         };
         check(read, "Read object ");
-        check(clone, "Cloned object ");
+        check(clone.get(), "Cloned object ");
     }
-    delete clone;
-    delete made;
     return ok;
 }
 
@@ -997,14 +1022,13 @@ std::string WZObject::repeated_field(int flags) const
     text << WZSerialisationEntry::C_ClassEnd << '\n';
     std::istringstream in(text.str());
     const WZErrDetails* pending = get_wzerror()->error_details();
-    WZObject* made = nullptr;
+    std::unique_ptr<WZObject> probe;
     int result = WZErrC_ok;
     try {
-        result = read_class(in, made, flags);
+        result = read_class(in, probe, flags);
     } catch (WZErrDetails&) {
         result = WZErrC_FileInvalid;
     }
-    std::unique_ptr<WZObject> probe(made);
     if (get_wzerror()->error_details() != pending)
         get_wzerror()->clear_last_error();
     // Kept entries keep their order; the first one the probe lacks was taken.

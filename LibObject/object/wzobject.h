@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,9 +99,16 @@ public:
     int read_class_entries(std::istream& in);
     // The same from a line reader (serialise is handed the reader's stream).
     static int read_class(WZLineReader& in, WZObject** created, WZObject* into, int flags);
+    // The next block as a new object of the class it names, owned by created
+    // from the moment it is made: on a failure or a throw part way through
+    // the record, the half-read object is deleted with created. Null when no
+    // block is left (WZErrC_okEndOfFile).
+    static int read_class(WZLineReader& in, std::unique_ptr<WZObject>& created, int flags);
+    static int read_class(std::istream& in, std::unique_ptr<WZObject>& created, int flags);
     int read_class_entries(WZLineReader& in);
     int object_to_string(std::string& text, int flags) const;
     static int object_from_string(const std::string& text, WZObject*& created, int flags);
+    static int object_from_string(const std::string& text, std::unique_ptr<WZObject>& created, int flags);
     int object_from_string(const std::string& text, int flags);
     int derived_assign(const WZObject& other, int flags);
     bool derived_compare(const WZObject& other, int flags) const;
@@ -156,6 +164,9 @@ protected:
 
 private:
     WZConnectionData& connection_data();
+    // The block reader behind the read_class forms: into an existing object
+    // (into) or a new one held by *created as soon as it is made.
+    static int read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, WZObject* into, int flags);
 };
 
 std::ostream& operator<<(std::ostream& out, const WZObject& object);

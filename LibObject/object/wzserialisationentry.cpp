@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibObject/object/wzlinereader.h"
@@ -391,9 +392,7 @@ int WZSerialisationEntry::write_tagged_class(const std::string& tag, const WZObj
                                              int flags)
 {
     put_member_line(tag, out);
-    const int result = object.write_class(out, flags);
-    if (iswzwarn(result))
-        return wzsysinfo_append(wzlocation(__FILE__, __LINE__), nullptr);
+    WZ_RETURN_ON_WARN(object.write_class(out, flags));
     if (out.fail())
         return write_failed(__FILE__, __LINE__);
     return WZErrC_ok;
@@ -418,21 +417,18 @@ int WZSerialisationEntry::write_raw_data(const std::string& text, std::ostream& 
 
 int WZSerialisationEntry::write_entry(std::ostream& out) const
 {
-    int result = WZErrC_ok;
     switch (m_entryType) {
     case E_TaggedField:
-        result = write_tagged_field(m_tag, m_value, out);
+        WZ_RETURN_ON_WARN(write_tagged_field(m_tag, m_value, out));
         break;
     case E_TaggedClass:
         put_member_line(m_tag, out);
         put_text(out, m_value.data(), m_value.size());
         break;
     case E_RawData:
-        result = write_raw_data(m_value, out);
+        WZ_RETURN_ON_WARN(write_raw_data(m_value, out));
         break;
     }
-    if (iswzwarn(result))
-        return wzsysinfo_append(wzlocation(__FILE__, __LINE__), nullptr);
     if (out.fail())
         return write_failed(__FILE__, __LINE__);
     return WZErrC_ok;

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibObject/object/wzdepthguard.h"
 
 #include <cerrno>
 #include <charconv>
@@ -38,17 +39,6 @@ thread_local std::vector<std::unique_ptr<std::ostringstream>> t_outStreams;
 thread_local int t_inDepth = 0;
 thread_local int t_outDepth = 0;
 
-struct DepthGuard
-{
-    explicit DepthGuard(int& depth)
-        : m_depth(depth)
-    {
-        ++m_depth;
-    }
-    ~DepthGuard() { --m_depth; }
-    int& m_depth;
-};
-
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
@@ -79,7 +69,7 @@ int WZSrl::write(std::ostream&, int) const
 int WZSrl::read_text(const std::string& text)
 {
     const int depth = t_inDepth;
-    DepthGuard guard(t_inDepth);
+    WZDepthGuard guard(t_inDepth);
     std::istringstream& in = StreamPool::lease(t_inStreams, depth);
     in.str(text);
     return read(in);
@@ -88,7 +78,7 @@ int WZSrl::read_text(const std::string& text)
 int WZSrl::write_text(std::string& text, int index) const
 {
     const int depth = t_outDepth;
-    DepthGuard guard(t_outDepth);
+    WZDepthGuard guard(t_outDepth);
     std::ostringstream& out = StreamPool::lease(t_outStreams, depth);
     out.str(std::string());
     const int result = write(out, index);

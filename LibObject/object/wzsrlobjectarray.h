@@ -7,6 +7,8 @@
 #include "LibObject/object/wzobject.h"
 #include "LibObject/object/wzsrl.h"
 
+#include <memory>
+
 // An owning WZPtrArray<T> of stored objects (T derives from WZObject): one
 // member block per element, each made by the class named in its block.
 template <class T>
@@ -30,37 +32,25 @@ public:
 
     int read(std::istream& in) override
     {
-        WZObject* object = nullptr;
-        int result = WZErrC_ok;
-        try {
-            result = WZObject::read_class(in, object, m_flags);
-        } catch (...) {
-            delete object;
-            throw;
-        }
-        if (iswzerr(result)) {
-            delete object;
-            return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        }
-        if (iswzwarn(result))
-            wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        std::unique_ptr<WZObject> object;
+        const int result = WZ_PASS_ON(WZObject::read_class(in, object, m_flags));
+        // A warning passes on with its location but keeps the element.
+        if (iswzerr(result))
+            return result;
         if (object == nullptr)
-            return wzerror(WZErrC_NullPointer, wzlocation(__FILE__, __LINE__), "Object read failed.");
-        T* element = dynamic_cast<T*>(object);
-        if (element == nullptr) {
-            // Not of the array's class: it is not kept.
-            delete object;
-            return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "Object read failed.");
-        }
+            return wzerror(WZErrC_NullPointer, WZ_HERE, "Object read failed.");
+        T* element = dynamic_cast<T*>(object.get());
+        if (element == nullptr) // not of the array's class: it is not kept
+            return wzerror(WZErrC_DynamicCast, WZ_HERE, "Object read failed.");
         m_array.push_back(element);
+        object.release(); // the array owns it now
         return WZErrC_ok;
     }
 
     int write(std::ostream& out, int index) const override
     {
         if (index < 0 || index >= get_nentries())
-            return wzerror(WZErrC_ArrayBounds, wzlocation(__FILE__, __LINE__), "Array index %d out of bounds %d", index,
-                           get_nentries());
+            return wzerror(WZErrC_ArrayBounds, WZ_HERE, "Array index %d out of bounds %d", index, get_nentries());
         const T* element = m_array[index];
         if (element == nullptr)
             return WZErrC_ok;

@@ -8,7 +8,8 @@
 //                           by a new one
 //   WZDatabaseRead        - database text: what is refused, identifier lines,
 //                           ids, orphans, repeated records, random damage,
-//                           records that could not be written back
+//                           records that could not be written back, records
+//                           that fail part way
 //   WZDatabaseWrite       - deleted records are dropped a week after their change
 //   WZDatabaseKeptEntries - entries of the database record this build does not
 //                           handle survive a journal replay; the dump lists notes
@@ -609,6 +610,75 @@ TEST(WZDatabaseRead, RecordsThatCouldNotBeWrittenBackAreRefused)
         const std::string failure = read_failure(db, C_Head + db_record(9) + c.records);
         EXPECT_NE(std::string::npos, failure.find(c.names)) << failure;
     }
+}
+
+// A record that fails after its object was made (in a member block, deep in
+// its children) ends the read with the error of where it failed and the way
+// it came; the half-read object is deleted (ASan's leak check holds this),
+// and the records read before it stay.
+TEST(WZDatabaseRead, ARecordThatFailsPartWayIsDeletedAndItsErrorKeepsItsWay)
+{
+    std::string tooDeep = "@O:\n{WZDBObject\n!I!5\n";
+    for (int i = 0; i < 70; ++i)
+        tooDeep += "@MC\n{WZDBObject\n";
+    for (int i = 0; i < 71; ++i)
+        tooDeep += "}\n";
+    struct Case
+    {
+        const char* name;
+        std::string records;
+        std::string message;
+        std::vector<std::string> way; // source files the error passed through
+    };
+    const Case cases[] = {
+        {"managed child of an unknown class",
+         "@O:\n{WZDBObject\n!I!5\n@MC\n{NoSuchClass\n}\n}\n",
+         "Could not identify object NoSuchClass",
+         {"wzobject.cpp", "wzdbobject.cpp", "wzdatabasetext.cpp"}},
+        {"managed children nested too deep",
+         tooDeep,
+         "Managed children nested deeper than 64 levels.",
+         {"wzdbobject.cpp", "wzdatabasetext.cpp"}},
+        {"copy list entry of another class",
+         db_record(9, "@External\n{WZDBObject\n!I!5\n}\n"),
+         "Object read failed.",
+         {"wzsrlobjectarray.h", "wzdatabasetext.cpp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool partial : {false, true}) {
+            SCOPED_TRACE(partial ? "journal" : "document");
+            WZDatabase db("T");
+            std::istringstream is(C_Head + db_record(9) + object_record(3) + c.records + object_record(4));
+            std::string location;
+            EXPECT_THROW(
+                {
+                    try {
+                        db.read(is, partial, true);
+                    } catch (WZErrDetails& thrown) {
+                        location = thrown.get_location();
+                        throw;
+                    }
+                },
+                WZErrDetails);
+            EXPECT_NE(std::string::npos, dbtest::take_error_text().find(c.message));
+            for (const std::string& file : c.way)
+                EXPECT_NE(std::string::npos, location.find(file + ":")) << location;
+            EXPECT_NE(nullptr, db.get_object_by_id(3));
+            EXPECT_EQ(nullptr, db.get_object_by_id(5));
+            EXPECT_EQ(nullptr, db.get_object_by_id(4));
+        }
+    }
+    // The depth of nesting is counted back down on the way out: a document
+    // with children nested to the limit still reads after the failures.
+    std::string deep = "@O:\n{WZDBObject\n!I!6\n";
+    for (int i = 0; i < 63; ++i)
+        deep += "@MC\n{WZDBObject\n";
+    for (int i = 0; i < 64; ++i)
+        deep += "}\n";
+    WZDatabase db("T");
+    EXPECT_EQ("", read_failure(db, C_Head + db_record(9) + deep));
+    EXPECT_NE(nullptr, db.get_object_by_id(6));
 }
 
 TEST(WZDatabaseRead, AcceptedTextsWriteBackAndReadTheSame)

@@ -247,6 +247,30 @@ TEST(WZDatabaseBuiltInSpecs, AnOlderDocumentGainsThemWithoutMovingItsObjects)
     EXPECT_FALSE(loaded.needs_save());
 }
 
+// A load lists the built-ins ahead of the stored specs, in the order a full
+// rebuild of the containers gives.
+TEST(WZDatabaseBuiltInSpecs, ALoadListsThemAheadOfTheStoredSpecsAsARebuildDoes)
+{
+    wztest::TestClock clock;
+    dbtest::Doc doc;
+    add_spec(doc.db, "Mine", "");
+    add_spec(doc.db, "Yours", "");
+    ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
+
+    WZDatabase loaded("T");
+    ASSERT_EQ(loaded.read(doc.path, false, false), WZErrC_ok);
+    const auto names = [&] {
+        std::vector<std::string> listed;
+        for (int i = 0; i < loaded.get_nobjectspecs(); ++i)
+            listed.push_back(loaded.get_objectspec_by_index(i)->get_name());
+        return listed;
+    };
+    const std::vector<std::string> expected = {"Default", "TopLevel", "Mine", "Yours"};
+    EXPECT_EQ(names(), expected);
+    ASSERT_EQ(loaded.resolve_containers(), WZErrC_ok);
+    EXPECT_EQ(names(), expected);
+}
+
 TEST(WZDatabaseBuiltInSpecs, ChangingOneStoresItAndEveryReferenceFollows)
 {
     wztest::TestClock clock;

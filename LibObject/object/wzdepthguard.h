@@ -1,0 +1,22 @@
+#pragma once
+
+// Counts one level of a recursive read or write for as long as it lives:
+// the counter (a thread's depth of nesting) is raised when the guard is made
+// and lowered when it goes, on every way out, a throw included. Readers of
+// outside text check the counter against their limit before making a guard,
+// so that nesting without end cannot exhaust the stack.
+class WZDepthGuard
+{
+public:
+    explicit WZDepthGuard(int& depth)
+        : m_depth(depth)
+    {
+        ++m_depth;
+    }
+    ~WZDepthGuard() { --m_depth; }
+    WZDepthGuard(const WZDepthGuard&) = delete;
+    WZDepthGuard& operator=(const WZDepthGuard&) = delete;
+
+private:
+    int& m_depth;
+};
