@@ -288,11 +288,8 @@ int WZCloudService::write_index_file()
         if (iswzwarn(ret))
             return ret;
     }
-    if (iswzwarn(write_file(m_indexFile, out.str()))) {
-        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not write the index file %s",
-                         m_indexFile.c_str());
-    }
+    if (iswzwarn(WZ_PASS_ON(write_file(m_indexFile, out.str()))))
+        return wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not write the index file %s", m_indexFile.c_str());
     return WZErrC_ok;
 }
 

@@ -70,12 +70,7 @@ int WZLocalService::set_syncdir(const std::string& path)
         bookmark.clear();
         m_syncDir = path;
     }
-    int value;
-    try {
-        value = WZ_PASS_ON(wzparam()->set_system_value(C_CloudShareParam, m_syncDir));
-    } catch (WZErrDetails&) {
-        value = wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-    }
+    const int value = WZ_CATCH_VALUE(wzparam()->set_system_value(C_CloudShareParam, m_syncDir));
     const int severity = wzhandle_error(value, WZErrSeverityError);
     // The entries and the read time of the old folder say nothing of the
     // new one.
