@@ -288,11 +288,8 @@ int WZCloudService::write_index_file()
         if (iswzwarn(ret))
             return ret;
     }
-    if (iswzwarn(write_file(m_indexFile, out.str()))) {
-        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-        return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not write the index file %s",
-                         m_indexFile.c_str());
-    }
+    if (iswzwarn(WZ_PASS_ON(write_file(m_indexFile, out.str()))))
+        return wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not write the index file %s", m_indexFile.c_str());
     return WZErrC_ok;
 }
 
@@ -408,6 +405,23 @@ void WZCloudService::reject_copy(const std::string& fileName, const std::string&
 int WZCloudService::send(const std::string&, const std::string&)
 {
     return WZErrC_ok;
+}
+
+int WZCloudService::write_own_copy(const std::string& fileName, const std::string& text)
+{
+    WZ_RETURN_ON_WARN(write_file(cloud_name(WZCFile::host_filename(fileName, m_host)), text));
+    WZ_RETURN_ON_WARN(mark_written(wz_filename(fileName)));
+    return WZErrC_ok;
+}
+
+void WZCloudService::read_other_copies()
+{
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZCFile& entry = *m_file[i];
+        // This host's own copy is never read back as news.
+        if (entry.get_active() && entry.get_host() != m_host)
+            (void)entry.check_read(cloud_name(entry.get_hostfile())); // an unread copy is tried again next time
+    }
 }
 
 std::vector<std::string> WZCloudService::file_list()

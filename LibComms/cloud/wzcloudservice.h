@@ -136,6 +136,13 @@ protected:
     void clear_entries();
     // Keeps only the entries that name plain files; logs the rest.
     bool safe_entry(const WZCFile& entry) const;
+    // The send of a folder service: writes this host's copy of the file at
+    // cloud_name of its copy name, then announces it (mark_written).
+    int write_own_copy(const std::string& fileName, const std::string& text);
+    // Reads the changed copies of the other hosts the entries list, each at
+    // cloud_name of its copy name; a copy that cannot be read yet is tried
+    // again at the next check. The caller holds the lock where it is needed.
+    void read_other_copies();
 
     WZPtrArray<WZCFile> m_file;
     std::string m_indexFile;

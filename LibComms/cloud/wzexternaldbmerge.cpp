@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 
@@ -73,15 +74,10 @@ void WZExternalDBMerge::register_wzobject()
 
 int WZExternalDBMerge::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    int ret = serialise_string(in, out, prefix, "host", m_host, true);
-    if (!iswzwarn(ret))
-        ret = serialise_value(in, out, prefix, "write", WZSrlValue<WZDate>(m_write));
-    if (!iswzwarn(ret))
-        ret = serialise_string(in, out, prefix, "digest", m_digest, true);
-    if (!iswzwarn(ret))
-        ret = WZObject::serialise(in, out, "WZObject", flags);
-    if (iswzwarn(ret))
-        return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "host", m_host, true));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "write", WZSrlValue<WZDate>(m_write)));
+    WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "digest", m_digest, true));
+    WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
     return WZErrC_ok;
 }
 

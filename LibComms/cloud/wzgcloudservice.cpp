@@ -85,31 +85,16 @@ std::string WZGCloudService::index_file_name() const
 
 int WZGCloudService::send(const std::string& fileName, const std::string& text)
 {
-    int ret = WZ_PASS_ON(check_google_dir());
-    if (iswzwarn(ret))
-        return ret;
-    ret = WZ_PASS_ON(write_file(gcloud_name(WZCFile::host_filename(fileName, m_host)), text));
-    if (iswzwarn(ret))
-        return ret;
-    ret = WZ_PASS_ON(mark_written(wz_filename(fileName)));
-    if (iswzwarn(ret))
-        return ret;
+    WZ_RETURN_ON_WARN(check_google_dir());
+    WZ_RETURN_ON_WARN(write_own_copy(fileName, text));
     return WZErrC_ok;
 }
 
 int WZGCloudService::check_main()
 {
-    int ret = WZ_PASS_ON(check_google_dir());
-    if (iswzwarn(ret))
-        return ret;
-    ret = WZ_PASS_ON(WZCloudService::check_main());
-    if (iswzwarn(ret))
-        return ret;
-    for (int i = 0; i < m_file.size(); ++i) {
-        WZCFile& entry = *m_file[i];
-        if (entry.get_active() && entry.get_host() != m_host)
-            (void)entry.check_read(gcloud_name(entry.get_hostfile())); // an unread copy is tried again next time
-    }
+    WZ_RETURN_ON_WARN(check_google_dir());
+    WZ_RETURN_ON_WARN(WZCloudService::check_main());
+    read_other_copies();
     return WZErrC_ok;
 }
 

@@ -97,26 +97,15 @@ std::string WZiCloudService::index_file_name() const
 
 int WZiCloudService::send(const std::string& fileName, const std::string& text)
 {
-    int ret = WZ_PASS_ON(write_file(icloud_name(WZCFile::host_filename(fileName, m_host)), text));
-    if (iswzwarn(ret))
-        return ret;
-    ret = WZ_PASS_ON(mark_written(wz_filename(fileName)));
-    if (iswzwarn(ret))
-        return ret;
+    WZ_RETURN_ON_WARN(write_own_copy(fileName, text));
     return WZErrC_ok;
 }
 
 int WZiCloudService::check_thread()
 {
-    const int ret = WZ_PASS_ON(WZCloudService::check_thread());
-    if (iswzwarn(ret))
-        return ret;
+    WZ_RETURN_ON_WARN(WZCloudService::check_thread());
     WZMutexLocker lock(&m_mutex);
-    for (int i = 0; i < m_file.size(); ++i) {
-        WZCFile& entry = *m_file[i];
-        if (entry.get_active() && entry.get_host() != m_host)
-            (void)entry.check_read(icloud_name(entry.get_hostfile())); // an unread copy is tried again next time
-    }
+    read_other_copies();
     return WZErrC_ok;
 }
 

@@ -70,12 +70,7 @@ int WZLocalService::set_syncdir(const std::string& path)
         bookmark.clear();
         m_syncDir = path;
     }
-    int value;
-    try {
-        value = WZ_PASS_ON(wzparam()->set_system_value(C_CloudShareParam, m_syncDir));
-    } catch (WZErrDetails&) {
-        value = wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-    }
+    const int value = WZ_CATCH_VALUE(wzparam()->set_system_value(C_CloudShareParam, m_syncDir));
     const int severity = wzhandle_error(value, WZErrSeverityError);
     // The entries and the read time of the old folder say nothing of the
     // new one.
@@ -122,13 +117,7 @@ int WZLocalService::send(const std::string& fileName, const std::string& text)
     if (!has_syncdir())
         return wzwarning(WZErrC_FileNotExist, wzlocation(__FILE__, __LINE__),
                          "The shared folder \"%s\" is not set or does not exist.", m_syncDir.c_str());
-    const std::string copy = WZCFile::host_filename(fileName, m_host);
-    int ret = WZ_PASS_ON(write_file(local_name(copy), text));
-    if (iswzwarn(ret))
-        return ret;
-    ret = WZ_PASS_ON(mark_written(wz_filename(fileName)));
-    if (iswzwarn(ret))
-        return ret;
+    WZ_RETURN_ON_WARN(write_own_copy(fileName, text));
     return WZErrC_ok;
 }
 
@@ -136,15 +125,8 @@ int WZLocalService::check_main()
 {
     if (!has_syncdir())
         return WZErrC_ok;
-    const int ret = WZ_PASS_ON(WZCloudService::check_main());
-    if (iswzwarn(ret))
-        return ret;
-    for (int i = 0; i < m_file.size(); ++i) {
-        WZCFile& entry = *m_file[i];
-        // This host's own copy is never read back as news.
-        if (entry.get_active() && entry.get_host() != m_host)
-            (void)entry.check_read(local_name(entry.get_hostfile())); // an unread copy is tried again next time
-    }
+    WZ_RETURN_ON_WARN(WZCloudService::check_main());
+    read_other_copies();
     return WZErrC_ok;
 }
 

@@ -376,6 +376,10 @@ int wz_delete_file(const std::string& path, bool must_exist)
             return wzerror(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not delete %s (error %d - %s)",
                            path.c_str(), number, reason.c_str());
         }
+        // The name's going reaches the disk now: a power cut must not bring
+        // back a file the program has let go of (a journal that a save has
+        // taken up, a scratch file of an earlier history).
+        sync_folder(wz_dirname(path));
     } else if (must_exist) {
         return wzerror(WZErrC_FileNotExist, wzlocation(__FILE__, __LINE__), "The file %s does not exist.",
                        path.c_str());

@@ -37,7 +37,8 @@ void wz_split_path(const std::string& path, std::vector<std::string>& folders, s
 // Operations; each returns WZErrC_ok or the value of the error it raised.
 // Creates the folder with all missing parents.
 int wz_create_dir(const std::string& path, bool existing_ok);
-// Deletes a file; a missing file is fine unless must_exist is set.
+// Deletes a file; a missing file is fine unless must_exist is set. The
+// folder is flushed to the disk after the removal.
 int wz_delete_file(const std::string& path, bool must_exist);
 // Renames or moves a file. With `replace` an existing target is replaced in
 // one atomic step, so a failure leaves the old target in place. The folders

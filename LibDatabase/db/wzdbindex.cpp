@@ -29,6 +29,21 @@ const std::string C_ClassName = "WZDBIndex";
 // The first line of an index file: the token of its history.
 const std::string C_HistoryTag = "History";
 WZObjectPreReg s_register(C_ClassName, &WZDBIndex::create_wzobject);
+
+// Reads the object an entry holds. The reader hands the object out as soon
+// as it is made and then fills it, so a failure part-way leaves a made
+// object behind: `object` owns it from that moment, on every way out.
+int read_entry_object(const std::string& text, std::unique_ptr<WZObject>& object, int flags)
+{
+    WZObject* created = nullptr;
+    struct Adopt
+    {
+        WZObject*& created;
+        std::unique_ptr<WZObject>& object;
+        ~Adopt() { object.reset(created); }
+    } adopt{created, object};
+    return WZObject::object_from_string(text, created, flags);
+}
 } // namespace
 
 WZDBIndex::WZDBIndex()
@@ -380,16 +395,8 @@ int WZDBIndex::load(bool mend)
                 m_token = entry->get_value();
             if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedClass || (!isTransaction && !isIndex))
                 continue;
-            WZObject* created = nullptr;
-            int made = WZErrC_ok;
-            try {
-                made = object_from_string(entry->get_value(), created, m_appFileVersion);
-            } catch (WZErrDetails& caught) {
-                delete created;
-                wz_throw_on(caught, WZ_HERE);
-            }
-            std::unique_ptr<WZObject> object(created);
-            WZ_RETURN_ON_WARN(made);
+            std::unique_ptr<WZObject> object;
+            WZ_RETURN_ON_WARN(read_entry_object(entry->get_value(), object, m_appFileVersion));
             if (isTransaction) {
                 WZDBTransaction* transaction = dynamic_cast<WZDBTransaction*>(object.get());
                 if (transaction == nullptr)

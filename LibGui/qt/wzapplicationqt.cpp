@@ -90,18 +90,14 @@ int WZApplicationQt::setup_error()
 int WZApplicationQt::start()
 {
     QTimer::singleShot(C_StartupDelayMs, this, &WZApplicationQt::app_started);
-    int code;
-    try {
-        code = QApplication::exec();
-    } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
-    }
+    // The loop ends with the value of the failure that closed it, whose
+    // record is pending and gets this place, or with an exit code that no
+    // record stands for, which is returned as it is.
+    int code = WZErrC_ok;
+    const int passed = WZ_PASS_ON(code = QApplication::exec());
     if (!iswzwarn(code))
         return WZErrC_ok;
-    if (!get_wzerror()->is_error())
-        return code;
-    wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
-    return wzerrorvalue();
+    return get_wzerror()->is_error() ? passed : code;
 }
 
 void WZApplicationQt::app_started()

@@ -4,6 +4,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/stepmodel.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -134,87 +135,11 @@ TEST(WZDatabaseCrash, KilledSavesLeaveALoadableDocument)
 
 namespace {
 
-// The living notes of a document: id and text.
-using Notes = std::map<int, std::string>;
-
-Notes notes_of(const WZDatabase& db)
-{
-    Notes notes;
-    for (int i = 1; i < db.get_nobjects(); ++i) {
-        const WZDBNote* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(i));
-        if (note != nullptr && note->get_obj_state() != WZDBObject::E_Deleted)
-            notes[note->get_id()] = note->get_text();
-    }
-    return notes;
-}
-
-// One step of a run, as the child announces it before it starts: what it
-// changes when it completes.
-struct Step
-{
-    char kind = 0; // 'a' add, 'e' edit, 'd' delete, 'u' undo, 'r' redo, 's' save
-    int id = 0;
-    std::string text;
-};
-
-// What the completed steps give: the notes now, and the states that undo and
-// redo lead back to.
-struct Model
-{
-    Notes now;
-    std::vector<Notes> undos;
-    std::vector<Notes> redos;
-
-    // Applies the step in place: copying the whole history for every step
-    // made a long run quadratic.
-    void apply(const Step& step)
-    {
-        Model& next = *this;
-        switch (step.kind) {
-        case 'a':
-        case 'e':
-        case 'd':
-            next.undos.push_back(now);
-            next.redos.clear();
-            if (step.kind == 'd')
-                next.now.erase(step.id);
-            else
-                next.now[step.id] = step.text;
-            break;
-        case 'u':
-            if (!next.undos.empty()) {
-                next.redos.push_back(now);
-                next.now = next.undos.back();
-                next.undos.pop_back();
-            }
-            break;
-        case 'r':
-            if (!next.redos.empty()) {
-                next.undos.push_back(now);
-                next.now = next.redos.back();
-                next.redos.pop_back();
-            }
-            break;
-        default:
-            break;
-        }
-    }
-
-    Model after(const Step& step) const
-    {
-        Model next = *this;
-        next.apply(step);
-        return next;
-    }
-};
-
-std::string show(const Notes& notes)
-{
-    std::string text;
-    for (const auto& note : notes)
-        text += std::to_string(note.first) + "=" + note.second + " ";
-    return text;
-}
+using dbtest::Notes;
+using dbtest::notes_of;
+using dbtest::show;
+using dbtest::Step;
+using Model = dbtest::StepModel;
 
 int open_standard(WZDatabase& db, const std::string& path)
 {
@@ -265,32 +190,7 @@ void say(int fd, const std::string& line)
             step = {'s', 0, ""};
         }
         say(out, std::string("B ") + step.kind + " " + std::to_string(step.id) + " " + step.text + "\n");
-        int ret = WZErrC_ok;
-        switch (step.kind) {
-        case 'a': {
-            WZDBNote* note = new WZDBNote();
-            note->set_text(step.text);
-            ret = db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "Add note", -1);
-            break;
-        }
-        case 'e':
-            ret = db.edit_object(step.id, false, -1);
-            dynamic_cast<WZDBNote*>(db.get_object_by_id(step.id))->set_text(step.text);
-            if (!iswzwarn(ret))
-                ret = db.commit_object(step.id, "Edit note");
-            break;
-        case 'd':
-            ret = db.delete_object(step.id, "Delete note");
-            break;
-        case 'u':
-            ret = db.undo();
-            break;
-        case 'r':
-            ret = db.redo();
-            break;
-        default:
-            ret = db.save(false, false, false);
-        }
+        const int ret = dbtest::run_step(db, step);
         if (iswzwarn(ret))
             _exit(4);
         say(out, "E\n");

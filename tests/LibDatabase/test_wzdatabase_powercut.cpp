@@ -16,6 +16,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/stepmodel.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -66,76 +67,12 @@ std::string document(const std::string& root)
     return root + "/docs/power.zavozar";
 }
 
-using Notes = std::map<int, std::string>;
-
-Notes notes_of(const WZDatabase& db)
-{
-    Notes notes;
-    for (int i = 1; i < db.get_nobjects(); ++i) {
-        const WZDBNote* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(i));
-        if (note != nullptr && note->get_obj_state() != WZDBObject::E_Deleted)
-            notes[note->get_id()] = note->get_text();
-    }
-    return notes;
-}
-
-std::string show(const Notes& notes)
-{
-    std::string text;
-    for (const auto& note : notes)
-        text += std::to_string(note.first) + "=" + note.second + " ";
-    return text;
-}
-
-// One step as the worker announces it: 'c' create, 'a' add, 'e' edit, 'd'
-// delete, 'u' undo, 'r' redo, 's' save.
-struct Step
-{
-    char kind = 0;
-    int id = 0;
-    std::string text;
-};
-
-// What the completed steps give: the notes now and the states undo and redo
-// lead back to.
-struct Model
-{
-    Notes now;
-    std::vector<Notes> undos;
-    std::vector<Notes> redos;
-
-    void apply(const Step& step)
-    {
-        switch (step.kind) {
-        case 'a':
-        case 'e':
-        case 'd':
-            undos.push_back(now);
-            redos.clear();
-            if (step.kind == 'd')
-                now.erase(step.id);
-            else
-                now[step.id] = step.text;
-            break;
-        case 'u':
-            if (!undos.empty()) {
-                redos.push_back(now);
-                now = undos.back();
-                undos.pop_back();
-            }
-            break;
-        case 'r':
-            if (!redos.empty()) {
-                undos.push_back(now);
-                now = redos.back();
-                redos.pop_back();
-            }
-            break;
-        default:
-            break;
-        }
-    }
-};
+using dbtest::Notes;
+using dbtest::notes_of;
+using dbtest::show;
+// The worker announces its create as a step 'c', which changes no notes.
+using dbtest::Step;
+using Model = dbtest::StepModel;
 
 // Written in one call, so that the record shows it whole and in its place.
 void mark(const std::string& text)
@@ -514,33 +451,7 @@ TEST(WZDatabasePowerCut, DISABLED_Worker)
             step = {'s', 0, "-"};
         }
         mark(std::string("B ") + step.kind + " " + std::to_string(step.id) + " " + step.text);
-        int ret = WZErrC_ok;
-        switch (step.kind) {
-        case 'a': {
-            WZDBNote* note = new WZDBNote();
-            note->set_text(step.text);
-            ret = dbtest::value_of(
-                [&] { return db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "Add note", -1); });
-            break;
-        }
-        case 'e':
-            ret = dbtest::value_of([&] { return db.edit_object(step.id, false, -1); });
-            dynamic_cast<WZDBNote*>(db.get_object_by_id(step.id))->set_text(step.text);
-            if (!iswzwarn(ret))
-                ret = dbtest::value_of([&] { return db.commit_object(step.id, "Edit note"); });
-            break;
-        case 'd':
-            ret = dbtest::value_of([&] { return db.delete_object(step.id, "Delete note"); });
-            break;
-        case 'u':
-            ret = dbtest::value_of([&] { return db.undo(); });
-            break;
-        case 'r':
-            ret = dbtest::value_of([&] { return db.redo(); });
-            break;
-        default:
-            ret = dbtest::value_of([&] { return db.save(false, false, false); });
-        }
+        const int ret = dbtest::run_step(db, step);
         ASSERT_FALSE(iswzwarn(ret)) << dbtest::take_error_text();
         mark("E");
     }

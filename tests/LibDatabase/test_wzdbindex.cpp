@@ -266,3 +266,36 @@ TEST(WZDBIndexDamage, IdBeyondWhatTheFileCanHoldIsRefused)
         EXPECT_EQ(index.size(), c.size);
     }
 }
+
+// The reader makes a stored object before it fills it from the entry: a
+// failure part-way is passed on with the load's place in the record, and
+// the half-read object is not kept (the sanitizer build reports a leak).
+TEST(WZDBIndexDamage, ObjectFailingPartWayIsPassedOnNotLeaked)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        // The entry itself is whole; the member inside it is never closed.
+        {"transaction", "@T:\n{WZDBTransaction\n!id!1\n!st!0\n@member\n}\n"},
+        {"index", "@I:\n{WZDBIndex\n!lastSave!1\n@member\n}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDBIndex index;
+        index.initialise(existing_index_file(transaction_entry(0, 0, "kept") + c.text));
+        // Reading a member is an error, which throws the record on.
+        std::string location;
+        try {
+            index.load();
+            ADD_FAILURE() << "the load ended without an error";
+        } catch (WZErrDetails& caught) {
+            EXPECT_EQ(caught.get_details(WZErrAspectSystem), "Could not find the end of the class marker.");
+            location = caught.get_location();
+        }
+        get_wzerror()->clear_all();
+        EXPECT_NE(location.find("wzdbindex.cpp:"), std::string::npos) << location;
+        EXPECT_EQ(index.size(), 1);
+    }
+}

@@ -1,0 +1,92 @@
+#include "tests/LibDatabase/stepmodel.h"
+
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "tests/LibDatabase/dbtestutil.h"
+
+namespace dbtest {
+
+Notes notes_of(const WZDatabase& db)
+{
+    Notes notes;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        const WZDBNote* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(i));
+        if (note != nullptr && note->get_obj_state() != WZDBObject::E_Deleted)
+            notes[note->get_id()] = note->get_text();
+    }
+    return notes;
+}
+
+std::string show(const Notes& notes)
+{
+    std::string text;
+    for (const auto& note : notes)
+        text += std::to_string(note.first) + "=" + note.second + " ";
+    return text;
+}
+
+int run_step(WZDatabase& db, const Step& step)
+{
+    switch (step.kind) {
+    case 'a': {
+        WZDBNote* note = new WZDBNote();
+        note->set_text(step.text);
+        return value_of([&] { return db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "Add note", -1); });
+    }
+    case 'e': {
+        const int ret = value_of([&] { return db.edit_object(step.id, false, -1); });
+        dynamic_cast<WZDBNote*>(db.get_object_by_id(step.id))->set_text(step.text);
+        return iswzwarn(ret) ? ret : value_of([&] { return db.commit_object(step.id, "Edit note"); });
+    }
+    case 'd':
+        return value_of([&] { return db.delete_object(step.id, "Delete note"); });
+    case 'u':
+        return value_of([&] { return db.undo(); });
+    case 'r':
+        return value_of([&] { return db.redo(); });
+    default:
+        return value_of([&] { return db.save(false, false, false); });
+    }
+}
+
+void StepModel::apply(const Step& step)
+{
+    switch (step.kind) {
+    case 'a':
+    case 'e':
+    case 'd':
+        undos.push_back(now);
+        redos.clear();
+        if (step.kind == 'd')
+            now.erase(step.id);
+        else
+            now[step.id] = step.text;
+        break;
+    case 'u':
+        if (!undos.empty()) {
+            redos.push_back(now);
+            now = undos.back();
+            undos.pop_back();
+        }
+        break;
+    case 'r':
+        if (!redos.empty()) {
+            undos.push_back(now);
+            now = redos.back();
+            redos.pop_back();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+StepModel StepModel::after(const Step& step) const
+{
+    StepModel next = *this;
+    next.apply(step);
+    return next;
+}
+
+} // namespace dbtest
