@@ -59,6 +59,7 @@
 namespace {
 
 const char* const C_ChildSwitch = "--mainwindow-child";
+const char* const C_WriteDocumentSwitch = "--write-document";
 const double C_StartupStepSeconds = 0.100;
 const double C_OverlaySeconds = 0.200;
 const int C_Sessions = 1000; // of ten runs each
@@ -399,6 +400,10 @@ int main(int argc, char** argv)
     benchapp::BenchAppQt app(qtApp, "BenchMainWindow");
     benchapp::use_config_file(home);
     benchapp::quiet_desktop();
+    // For profiling a start by hand (callgrind on "--mainwindow-child
+    // document"): the document, written to the given path.
+    if (argc > 2 && std::strcmp(argv[1], C_WriteDocumentSwitch) == 0)
+        return QFile::copy(QString::fromStdString(document_file()), QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

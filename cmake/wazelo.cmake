@@ -179,3 +179,27 @@ function(wz_link_whole target)
 endfunction()
 
 find_package(Threads REQUIRED)
+
+# Link options that shorten the dynamic loader's work at start-up, each used
+# only where the toolchain takes it: a program linked with it must also start
+# (a linker can accept packed relative relocations that the C library on the
+# machine cannot apply).
+#   -z pack-relative-relocs  the relative relocations as a bitmap (RELR)
+#                            instead of 24 bytes each: fewer pages to read;
+#   -O1, --hash-style=gnu    a tighter symbol hash table, looked up faster;
+#   --as-needed              no shared library the program does not use;
+#   --gc-sections            no section nothing refers to (static
+#                            initialisers are kept: .init_array is a root).
+include(CheckCXXSourceRuns)
+function(wz_startup_link_options)
+  foreach(flag -Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed -Wl,-z,pack-relative-relocs -Wl,--gc-sections)
+    string(MAKE_C_IDENTIFIER "WZ_LINK${flag}" var)
+    set(CMAKE_REQUIRED_LINK_OPTIONS ${flag})
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_runs("#include <string>\nstatic std::string s(\"x\");\nint main() { return s.size() == 1 ? 0 : 1; }"
+                          ${var})
+    if(${var})
+      add_link_options(${flag})
+    endif()
+  endforeach()
+endfunction()

@@ -154,15 +154,13 @@ void WZGoogleService::set_browser_opener(BrowserOpener opener)
 }
 
 WZGoogleService::WZGoogleService()
-    : m_network(new QNetworkAccessManager())
-    , m_flow(new Flow())
+    : m_flow(new Flow())
     , m_redirectPort(C_DefaultRedirectPort)
     , m_granting(false)
     , m_unavailableLogged(false)
 {
     static const bool quiet = (s_previousFilter = QLoggingCategory::installFilter(quiet_networkauth), true);
     (void)quiet;
-    m_flow->setNetworkAccessManager(m_network.get());
     m_flow->setContentType(QAbstractOAuth::ContentType::Json);
     // Made once: each grant opens the consent page once and ends once.
     connect(m_flow.get(), &QAbstractOAuth::authorizeWithBrowser, this, [](const QUrl& url) {
@@ -175,10 +173,22 @@ WZGoogleService::WZGoogleService()
     connect(m_flow.get(), &QAbstractOAuth2::error, this, [this](const QString& error, const QString&, const QUrl&) {
         end_grant(false, "the provider answered \"" + error.left(64).toStdString() + "\"");
     });
-    connect(m_network.get(), &QNetworkAccessManager::finished, this, &WZGoogleService::token_reply_finished);
     m_grantTimer.setInterval(1000);
     connect(&m_grantTimer, &QTimer::timeout, this, &WZGoogleService::grant_watch);
     set_defaults(false);
+}
+
+WZGoogleService::Flow* WZGoogleService::flow()
+{
+    // The network manager is made at the first use of the flow: making one
+    // loads the bearer plugins, which reach for the system bus, and most
+    // starts of the program never talk to the web drive.
+    if (!m_network) {
+        m_network.reset(new QNetworkAccessManager());
+        m_flow->setNetworkAccessManager(m_network.get());
+        connect(m_network.get(), &QNetworkAccessManager::finished, this, &WZGoogleService::token_reply_finished);
+    }
+    return m_flow.get();
 }
 
 WZGoogleService::~WZGoogleService()
@@ -373,17 +383,17 @@ int WZGoogleService::sign_in()
             return WZErrC_okNotFinished;
         }
     }
-    m_flow->setToken(QString::fromStdString(m_accessToken));
+    flow()->setToken(QString::fromStdString(m_accessToken));
     return WZErrC_ok;
 }
 
 void WZGoogleService::set_up_flow()
 {
-    m_flow->setScope(m_apiUrl + "/auth/drive.appdata");
-    m_flow->setAuthorizationUrl(QUrl(m_authUrl + "/o/oauth2/auth"));
-    m_flow->setAccessTokenUrl(QUrl(m_tokenUrl + "/token"));
-    m_flow->setClientIdentifier(QString::fromStdString(m_clientId));
-    m_flow->setClientIdentifierSharedKey(QString::fromStdString(m_clientSecret));
+    flow()->setScope(m_apiUrl + "/auth/drive.appdata");
+    flow()->setAuthorizationUrl(QUrl(m_authUrl + "/o/oauth2/auth"));
+    flow()->setAccessTokenUrl(QUrl(m_tokenUrl + "/token"));
+    flow()->setClientIdentifier(QString::fromStdString(m_clientId));
+    flow()->setClientIdentifierSharedKey(QString::fromStdString(m_clientSecret));
 }
 
 int WZGoogleService::authorise(bool on)
@@ -394,8 +404,8 @@ int WZGoogleService::authorise(bool on)
         m_refreshToken.clear();
         m_tokenExpires.set_blank();
         // Pushes must not go on with the token the flow was given.
-        m_flow->setToken(QString());
-        m_flow->setRefreshToken(QString());
+        flow()->setToken(QString());
+        flow()->setRefreshToken(QString());
         (void)wzparam()->set_system_value(C_AuthTokenTag, ""); // the store reports its own failure
         (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
         emit state_changed();
@@ -404,13 +414,13 @@ int WZGoogleService::authorise(bool on)
     if (m_granting)
         return WZErrC_ok;
     set_up_flow();
-    m_flow->restart();
+    flow()->restart();
     if (m_refreshToken.empty() || m_refreshTried) {
         m_accessToken.clear();
         m_refreshToken.clear();
         m_tokenExpires.set_blank();
-        m_flow->setToken(QString());
-        m_flow->setRefreshToken(QString());
+        flow()->setToken(QString());
+        flow()->setRefreshToken(QString());
         (void)wzparam()->set_system_value(C_AuthTokenTag, ""); // the store reports its own failure
         (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
         std::unique_ptr<QOAuthHttpServerReplyHandler> handler(
@@ -424,37 +434,37 @@ int WZGoogleService::authorise(bool on)
                               m_redirectPort, C_RedirectPortTag.c_str());
         }
         handler->setCallbackPath(C_CallbackPath);
-        m_flow->setReplyHandler(handler.get());
+        flow()->setReplyHandler(handler.get());
         m_replyHandler = std::move(handler);
-        m_flow->setModifyParametersFunction([](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
+        flow()->setModifyParametersFunction([](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
             if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
                 parameters->insert("prompt", "consent");
                 parameters->insert("access_type", "offline");
             }
         });
-        m_flow->setState(random_state());
+        flow()->setState(random_state());
         m_granting = true;
         m_grantStarted = WZDateUtils::now();
         m_grantTimer.start();
-        m_flow->grant();
+        flow()->grant();
         return WZErrC_ok;
     }
     m_accessToken.clear();
     if (!m_refreshHandler)
         m_refreshHandler.reset(new QOAuthOobReplyHandler());
-    m_flow->setReplyHandler(m_refreshHandler.get());
-    m_flow->setModifyParametersFunction([this](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
+    flow()->setReplyHandler(m_refreshHandler.get());
+    flow()->setModifyParametersFunction([this](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
         if (stage == QAbstractOAuth::Stage::RefreshingAccessToken) {
             parameters->insert("client_id", QString::fromStdString(m_clientId));
             parameters->insert("client_secret", QString::fromStdString(m_clientSecret));
         }
     });
-    m_flow->setRefreshToken(QString::fromStdString(m_refreshToken));
+    flow()->setRefreshToken(QString::fromStdString(m_refreshToken));
     m_refreshTried = true;
     m_granting = true;
     m_grantStarted = WZDateUtils::now();
     m_grantTimer.start();
-    m_flow->refreshAccessToken();
+    flow()->refreshAccessToken();
     return WZErrC_ok;
 }
 
@@ -504,12 +514,12 @@ void WZGoogleService::store_tokens()
 
 void WZGoogleService::authorised()
 {
-    m_accessToken = m_flow->token().toStdString();
+    m_accessToken = flow()->token().toStdString();
     if (m_refreshToken.empty())
-        m_refreshToken = m_flow->refreshToken().toStdString();
+        m_refreshToken = flow()->refreshToken().toStdString();
     // The expiry on the program's clock: the toolkit counts from the system
     // clock, the rest of the program from the date utilities'.
-    const QDateTime expiration = m_flow->expirationAt();
+    const QDateTime expiration = flow()->expirationAt();
     m_tokenExpires.set_blank();
     if (expiration.isValid())
         m_tokenExpires = WZDateUtils::now()
@@ -555,7 +565,7 @@ bool WZGoogleService::auth_refused(QNetworkReply* reply)
     if (!m_accessToken.empty())
         m_refusedToken = m_accessToken;
     m_accessToken.clear();
-    m_flow->setToken(QString());
+    flow()->setToken(QString());
     log("The web drive refused the sign-in; signing in again.");
     int value;
     try {
@@ -600,7 +610,7 @@ int WZGoogleService::list_drive()
         old->abort();
         old->deleteLater();
     }
-    QNetworkReply* reply = m_flow->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)), QVariantMap());
+    QNetworkReply* reply = flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)), QVariantMap());
     m_listReply = reply;
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::list_complete);
     return WZErrC_ok;
@@ -670,7 +680,7 @@ void WZGoogleService::list_complete()
 
 QNetworkReply* WZGoogleService::send_json(const QString& method, const QUrl& url, const QVariantMap& body)
 {
-    return method == "POST" ? m_flow->post(url, body) : m_flow->put(url, body);
+    return method == "POST" ? flow()->post(url, body) : flow()->put(url, body);
 }
 
 int WZGoogleService::push(WZWebFile& file)
@@ -722,7 +732,7 @@ int WZGoogleService::upload(WZWebFile& file)
     QUrl url(m_apiUrl + QString::fromStdString(C_UploadFile)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id()))));
     url.setQuery("uploadType=media&modifiedDateBehavior=noChange");
-    QNetworkReply* reply = m_flow->put(url, bytes);
+    QNetworkReply* reply = flow()->put(url, bytes);
     reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::upload_complete);
     return WZErrC_ok;
@@ -845,7 +855,7 @@ int WZGoogleService::pull(WZWebFile& file)
 {
     if (!m_listed || m_accessToken.empty())
         return WZErrC_okNotFinished;
-    QNetworkReply* reply = m_flow->get(
+    QNetworkReply* reply = flow()->get(
         QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
         QVariantMap{{"alt", "media"}});

@@ -134,6 +134,8 @@ private:
     class Flow;
 
     void read_endpoints();
+    // The flow, with the network manager made on first use.
+    Flow* flow();
     void set_up_flow();
     void end_grant(bool granted, const std::string& why);
     void grant_watch();
@@ -158,7 +160,7 @@ private:
     WZDate m_tokenExpires;
     bool m_refreshTried;
     WZDate m_lastList;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<QNetworkAccessManager> m_network; // made by flow()
     std::unique_ptr<Flow> m_flow;
     std::unique_ptr<QOAuthHttpServerReplyHandler> m_replyHandler;
     std::unique_ptr<QOAuthOobReplyHandler> m_refreshHandler;

@@ -15,6 +15,22 @@ namespace {
 // uploading, ready.
 enum CloudState { C_Init = 0, C_Unavailable = 1, C_Downloading = 2, C_Uploading = 3, C_Ready = 4 };
 
+const char* const C_OkIcon = ":/LibGui/images/32/CloudOK.png";
+const char* const C_PushIcon = ":/LibGui/images/32/CloudPush.png";
+const char* const C_UpIcon = ":/LibGui/images/32/CloudUp.png";
+const char* const C_DownIcon = ":/LibGui/images/32/CloudDown.png";
+const char* const C_InitIcon = ":/LibGui/images/32/CloudInit.png";
+const char* const C_OffIcon = ":/LibGui/images/32/CloudOff.png";
+
+// A state's icon, decoded the first time the state is shown: most starts
+// show one state, or none when the document has no cloud copy.
+const QIcon& state_icon(QIcon& icon, const char* path)
+{
+    if (icon.isNull())
+        icon = QIcon(path);
+    return icon;
+}
+
 // One state for all the database's copies; ready without any.
 int cloud_state(const WZDatabase& db)
 {
@@ -36,12 +52,6 @@ WZCloudButtonQt::~WZCloudButtonQt() = default;
 
 void WZCloudButtonQt::set_defaults(bool)
 {
-    m_ok = QIcon(":/LibGui/images/32/CloudOK.png");
-    m_push = QIcon(":/LibGui/images/32/CloudPush.png");
-    m_up = QIcon(":/LibGui/images/32/CloudUp.png");
-    m_down = QIcon(":/LibGui/images/32/CloudDown.png");
-    m_init = QIcon(":/LibGui/images/32/CloudInit.png");
-    m_off = QIcon(":/LibGui/images/32/CloudOff.png");
     connect(this, &QPushButton::clicked, this, &WZCloudButtonQt::push);
     if (m_window != nullptr)
         connect(m_window, &WZDBManagerQt::push_state_changed, this, &WZCloudButtonQt::update_state);
@@ -51,7 +61,7 @@ void WZCloudButtonQt::set_defaults(bool)
     const int side = mobile ? 30 : 24;
     setIconSize(QSize(side, side));
     setFixedSize(mobile ? QSize(side + 12, side + 10) : QSize(side + 4, side + 4));
-    setIcon(m_ok);
+    setIcon(state_icon(m_ok, C_OkIcon));
     setFlat(true);
 }
 
@@ -76,19 +86,19 @@ void WZCloudButtonQt::update_state()
         show();
         switch (cloud_state(m_window->get_db())) {
         case C_Ready:
-            setIcon(m_window->needs_push() ? m_push : m_ok);
+            setIcon(m_window->needs_push() ? state_icon(m_push, C_PushIcon) : state_icon(m_ok, C_OkIcon));
             break;
         case C_Uploading:
-            setIcon(m_up);
+            setIcon(state_icon(m_up, C_UpIcon));
             break;
         case C_Downloading:
-            setIcon(m_down);
+            setIcon(state_icon(m_down, C_DownIcon));
             break;
         case C_Init:
-            setIcon(m_init);
+            setIcon(state_icon(m_init, C_InitIcon));
             break;
         case C_Unavailable:
-            setIcon(m_off);
+            setIcon(state_icon(m_off, C_OffIcon));
             break;
         default:
             break;

@@ -112,10 +112,13 @@ void WZNotifyDialogQt::set_defaults(bool withBase)
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     if (withBase)
         WZDialogQt::set_defaults(true);
+    // The logo is decoded and scaled once: the owner's defaults come back
+    // here more than once while the main window is built.
     const std::string& logo = wzapplication()->get_logo();
-    if (!logo.empty()) {
+    if (!logo.empty() && logo != m_logoShown) {
         const QPixmap image(QString::fromStdString(logo));
         m_ui.logoLabel->setPixmap(image.scaled(48, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_logoShown = logo;
     }
 }
 

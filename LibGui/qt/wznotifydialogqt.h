@@ -6,6 +6,8 @@
 
 #include <QPoint>
 
+#include <string>
+
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -78,6 +80,7 @@ private:
     Form m_ui;
     WZPtrArray<WZNotifyItem> m_notification;
     QWidget* m_mainwindow;
+    std::string m_logoShown; // the logo path logoLabel shows
 };
 
 std::ostream& operator<<(std::ostream& os, const WZNotifyDialogQt& dialog);
