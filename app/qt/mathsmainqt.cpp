@@ -433,6 +433,9 @@ int MathsMainQt::show_dialog()
 {
     WZ_RETURN_ON_WARN(WZMainWindowQt::show_dialog());
     raise();
+    // And give it the keyboard: without a window manager nothing else makes
+    // the window active, and no shortcut of its menus (Ctrl+Q) would work.
+    activateWindow();
     WZ_RETURN_ON_WARN(impl->m_db.start());
     WZ_PASS_ON(impl->m_db.set_autosave(true));
     m_menuRecent->clear();
@@ -449,13 +452,17 @@ int MathsMainQt::update_display()
 {
     WZ_RETURN_ON_WARN(WZDBManagerQt::update_display());
     const Session* session = impl->m_db.current_session();
-    if (session != nullptr && session->get_ngos() == 0) {
+    const bool noRuns = session != nullptr && session->get_ngos() == 0;
+    if (noRuns) {
         // Shown by the guide itself, which stays hidden without its page.
         WZ_PASS_ON(m_guideForm->initialise("maths_welcome.html", false));
     } else {
         m_guideForm->hide();
     }
-    const bool finished = impl->m_db.get_remaining_exercises() == 0;
+    // A session with no runs has nothing finished: the guide says what to
+    // do, and neither "Finished" nor the Finished button stands beside it.
+    m_sessionStatus->setVisible(!noRuns);
+    const bool finished = !noRuns && impl->m_db.get_remaining_exercises() == 0;
     impl->m_finishedButton->setVisible(finished);
     m_mButtonBox->setVisible(finished);
     setWindowTitle(QString::fromStdString(wzapplication()->get_application()));
