@@ -448,7 +448,7 @@ QRectF GoExerciseQt::place_label(const QSizeF& size, const QPointF& point, bool 
     // the margin over the frame when that has room. The shortest is the
     // lowest: its label stands below it. A label that does not fit whole
     // on its side of the frame's edge, or that would cover another label,
-    // tries the other side and then the left of its point.
+    // tries the left of its point and then the other side.
     const double gap = 3;
     const double rightX = point.x() + gap;
     const double leftX = point.x() - gap - size.width();
@@ -457,7 +457,9 @@ QRectF GoExerciseQt::place_label(const QSizeF& size, const QPointF& point, bool 
     const double firstY = above ? aboveY : belowY;
     const double secondY = above ? belowY : aboveY;
     const auto fits = [&](const QRectF& box) {
-        if (!view.contains(box))
+        // Never past the frame's sides: in the side margins a label ends at
+        // the window's edge.
+        if (!view.contains(box) || box.left() < frame.left() || box.right() > frame.right())
             return false;
         // Whole inside the frame or whole outside it across the top or bottom.
         const bool inside = box.top() > frame.top() && box.bottom() < frame.bottom();

@@ -64,8 +64,9 @@ public:
     // seconds: about eight lines, never zero.
     static double grid_step(double max);
     // Where a curve label of the given size stands beside its point: above
-    // it (the longest time) or below it (the shortest), inside the view,
-    // never across the frame's top or bottom edge nor over a label taken.
+    // it (the longest time) or below it (the shortest), inside the view and
+    // between the frame's sides, never across the frame's top or bottom
+    // edge nor over a label taken.
     static QRectF place_label(const QSizeF& size, const QPointF& point, bool above, const QRectF& frame,
                               const QRectF& view, const std::vector<QRectF>& taken);
     // Every wrong answer beeps through this one call; the count is for tests.

@@ -412,8 +412,9 @@ TEST_F(PracticeRun, TheAnswersAreAsLargeAsTheQuestions)
 
 // The graph of a finished run at the sizes the window takes at 100 % and at
 // 200 % on a small screen: every label lies whole in the view, clear of
-// every other label and of the frame's top and bottom edges, and the
-// longest and the shortest time are both named (once when they are equal).
+// every other label; the times' labels lie between the frame's sides and
+// off its top and bottom edges; and the longest and the shortest time are
+// both named (once when they are equal).
 TEST_F(PracticeRun, TheGraphsLabelsStayInViewAndClearOfEachOther)
 {
     const struct
@@ -467,6 +468,7 @@ TEST_F(PracticeRun, TheGraphsLabelsStayInViewAndClearOfEachOther)
             if (text.find("seconds") == std::string::npos)
                 continue;
             named.push_back(text);
+            EXPECT_TRUE(box.left() >= frame.left() && box.right() <= frame.right()) << text << " between the sides";
             for (double edge : {frame.top(), frame.bottom()})
                 EXPECT_FALSE(box.top() <= edge && box.bottom() >= edge) << text << " across the frame at " << edge;
         }
