@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -177,6 +178,13 @@ TEST_F(MathsMainFixture, TopStripHoldsItsButtonsInOrderAndNoMenuEntryHoldsF1)
 TEST_F(MathsMainFixture, StatusGuideAndFinishedFollowTheRunsLeft)
 {
     window->show();
+    // Before the first load there is no session and nothing is finished.
+    ASSERT_EQ(nullptr, db->current_session());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    EXPECT_FALSE(window->get_session_status()->isVisible());
+    EXPECT_FALSE(window->get_finished_button()->isVisible());
+    EXPECT_FALSE(window->get_guide_form()->isVisible());
+
     ASSERT_EQ(WZErrC_ok, db->start());
     ASSERT_EQ(WZErrC_ok, window->update_display());
     // No runs: the guide says what to do; nothing claims "Finished".
@@ -1042,4 +1050,17 @@ TEST_F(MathsMainFixture, CtrlQReachesQuitOnceTheDocumentIsLoaded)
     ASSERT_TRUE(window->get_guide_form()->isVisible());
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(1, quits);
+}
+
+// A window larger than its screen (895 x 706 at 200 % on a 1600 x 1200
+// screen; here 900 x 700 on the 800 x 600 offscreen screen) is made to fit
+// the screen's free area when the document is loaded, so that its right
+// part, with the exercise list, is not cut off by the screen's edge.
+TEST_F(MathsMainFixture, TheLoadedWindowFitsItsScreen)
+{
+    const QRect room = window->screen()->availableGeometry();
+    ASSERT_GT(window->frameGeometry().width(), room.width()) << "the window starts wider than its screen";
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(room.contains(window->frameGeometry()));
 }
