@@ -8,6 +8,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibDatabase/qt/wzscriptprompterqt.h"
+#include "LibGui/qt/wzpageintroqt.h"
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzqtapp.h"
 
@@ -43,6 +44,9 @@ WZDBManagerQt::WZDBManagerQt(WZDatabase& db, QWidget* parent)
 
 WZDBManagerQt::~WZDBManagerQt()
 {
+    // A tour opened after this window has gone must not reach its document.
+    if (WZPageIntroQt::get_database() == &m_db)
+        WZPageIntroQt::set_database(nullptr);
     if (has_wzapplicationqt()) {
         QCoreApplication::instance()->removeEventFilter(this);
         wzapplicationqt()->remove_window(this);

@@ -16,6 +16,7 @@
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifyscheme.h"
 #include "LibGui/qt/wznotifybarqt.h"
+#include "LibGui/qt/wzpageintroqt.h"
 #include "LibGui/qt/wzslotqt.h"
 
 #include <QTimer>
@@ -144,6 +145,8 @@ int WZDBManagerQt::do_periodic_update()
         WZ_RETURN_ON_WARN(do_autosave(full));
 
     WZ_RETURN_ON_WARN(update_display());
+    // The quick tours of this window offer this document's undo and redo.
+    WZPageIntroQt::set_database(&m_db);
     emit push_state_changed();
     m_lastUpdate = WZDateUtils::now();
     m_updateDue = false;

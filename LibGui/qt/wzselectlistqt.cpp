@@ -18,6 +18,9 @@ void WZSelectListQt::set_defaults(bool full)
         WZTreeWidgetQt::set_defaults(true);
     set_mode(C_ModeCheck, 0);
     m_colSpec.set_fill_mode(WZColumnSpec::C_SizeContents);
+    // A row is one entry, tick and text together: the keyboard focus frames
+    // the whole row, not the empty text cell beside the tick.
+    setAllColumnsShowFocus(true);
 }
 
 void WZSelectListQt::dump(std::ostream& os, int indent) const

@@ -191,6 +191,7 @@ int ExerciseListQt::update_display()
     WZ_RETURN_ON_WARN(m_db->update());
 
     exerciseList->start_refill();
+    int widestBox = 0;
     for (int i = 0; i < m_db->get_nexercises(); ++i) {
         const Exercise* exercise = m_db->get_exercise_no(i);
         if (exercise == nullptr || !exercise->get_active())
@@ -200,11 +201,12 @@ int ExerciseListQt::update_display()
         WZ_RETURN_ON_WARN(load_combo(box, Exercise::get_schedules(), exercise->get_schedule()));
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         box->setProperty("ID", exercise->get_id());
+        widestBox = std::max(widestBox, box->sizeHint().width());
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ExerciseListQt::schedule_changed);
         exerciseList->setItemWidget(item, 1, box);
     }
     WZ_RETURN_ON_WARN(exerciseList->complete_refill());
-    exerciseList->resizeColumnToContents(1);
+    fit_schedule_column(widestBox);
 
     reminderList->start_refill();
     const int reminders = static_cast<int>(m_db->get_reminders().size());
@@ -213,6 +215,19 @@ int ExerciseListQt::update_display()
     WZ_RETURN_ON_WARN(reminderList->complete_refill());
     reminderList->setVisible(reminderList->topLevelItemCount() > 0);
     return WZErrC_ok;
+}
+
+void ExerciseListQt::fit_schedule_column(int widestBox)
+{
+    // The refill lets the last column stretch over whatever the names leave,
+    // which can be less than a schedule box needs: the box then ran past the
+    // list's right edge. The boxes keep the width they ask for and the names
+    // take the rest, so every box and the whole header stay in view.
+    QHeaderView* header = exerciseList->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::Fixed);
+    exerciseList->setColumnWidth(1, std::max(widestBox, header->sectionSizeHint(1)));
 }
 
 void ExerciseListQt::journal_and_refresh(const std::string& operation)

@@ -81,6 +81,9 @@ private:
     void setup_form();
     // Shows the guide page while the database has no exercise.
     void show_guide(bool show);
+    // Gives the schedule column the width of its widest box (or of its
+    // header) and the names the rest of the list's width.
+    void fit_schedule_column(int widestBox);
     // Journals the change just made as the named step that undo takes
     // back, then refreshes; errors end here.
     void journal_and_refresh(const std::string& operation);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
@@ -229,6 +230,8 @@ int GoExerciseQt::update_display()
                 item->setText(E_Number, QString::fromStdString(wz_int_to_string(i + 1)));
                 item->setData(E_Number, Qt::UserRole, i);
                 auto* field = new WZLineEditQt(questionList);
+                // The answer is typed as large as its question.
+                field->setFont(questionList->font());
                 field->setProperty("No", i);
                 field->setInputMethodHints(Qt::ImhDigitsOnly);
                 field->setFocusPolicy(Qt::StrongFocus);
@@ -404,6 +407,8 @@ int GoExerciseQt::display_stats()
         label->setPos(left - label->boundingRect().width() - 5, y - label->boundingRect().height() / 2);
     }
     QPen curve(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    const QRectF frame(left, top, right - left, bottom - top);
+    std::vector<QRectF> labels;
     QPointF previous;
     bool maxLabelled = false, minLabelled = false;
     for (int i = 0; i < n; ++i) {
@@ -413,23 +418,67 @@ int GoExerciseQt::display_stats()
         previous = point;
         for (bool isMax : {true, false}) {
             bool& labelled = isMax ? maxLabelled : minLabelled;
-            if (!labelled && times[i] == (isMax ? max : min)) {
-                labelled = true;
-                // The longest time's label stands above its point, clear of
-                // the top of the frame; the shortest's below its point. Both
-                // stay inside the graph.
-                QGraphicsSimpleTextItem* label = scene.addSimpleText(
-                    QString::fromStdString(format_g("%.1f seconds", times[i])));
-                const QRectF box = label->boundingRect();
-                const double x = std::max(0.0, std::min(point.x() + 3, w - box.width()));
-                double y = isMax ? point.y() - box.height() - 3 : point.y() + 3;
-                y = std::max(0.0, std::min(y, h - box.height()));
-                label->setPos(x, y);
-            }
+            if (labelled || times[i] != (isMax ? max : min))
+                continue;
+            labelled = true;
+            // All times equal: one point is both, and one label says it.
+            if (!isMax && max == min)
+                continue;
+            QGraphicsSimpleTextItem* label = scene.addSimpleText(
+                QString::fromStdString(format_g("%.1f seconds", times[i])));
+            const QRectF box = place_label(label->boundingRect().size(), point, isMax, frame, QRectF(0, 0, w, h),
+                                           labels);
+            labels.push_back(box);
+            // A white ground of its own: the rows beneath show faintly through
+            // the backdrop and the grid runs behind, neither across the text.
+            QGraphicsRectItem* ground = scene.addRect(box, Qt::NoPen, QBrush(QColor(255, 255, 255)));
+            label->setZValue(1);
+            ground->setZValue(0.5);
+            label->setPos(box.topLeft());
         }
     }
     impl->m_graphView->fitInView(QRectF(0, 0, w, h), Qt::IgnoreAspectRatio);
     return WZErrC_ok;
+}
+
+QRectF GoExerciseQt::place_label(const QSizeF& size, const QPointF& point, bool above, const QRectF& frame,
+                                 const QRectF& view, const std::vector<QRectF>& taken)
+{
+    // The longest time is the highest point: its label stands above it, in
+    // the margin over the frame when that has room. The shortest is the
+    // lowest: its label stands below it. A label that does not fit whole
+    // on its side of the frame's edge, or that would cover another label,
+    // tries the left of its point and then the other side.
+    const double gap = 3;
+    const double rightX = point.x() + gap;
+    const double leftX = point.x() - gap - size.width();
+    const double aboveY = point.y() - gap - size.height();
+    const double belowY = point.y() + gap;
+    const double firstY = above ? aboveY : belowY;
+    const double secondY = above ? belowY : aboveY;
+    const auto fits = [&](const QRectF& box) {
+        // Never past the frame's sides: in the side margins a label ends at
+        // the window's edge.
+        if (!view.contains(box) || box.left() < frame.left() || box.right() > frame.right())
+            return false;
+        // Whole inside the frame or whole outside it across the top or bottom.
+        const bool inside = box.top() > frame.top() && box.bottom() < frame.bottom();
+        const bool over = box.bottom() < frame.top();
+        const bool under = box.top() > frame.bottom();
+        if (!inside && !over && !under)
+            return false;
+        return std::none_of(taken.begin(), taken.end(), [&](const QRectF& other) { return other.intersects(box); });
+    };
+    for (double y : {firstY, secondY})
+        for (double x : {rightX, leftX}) {
+            const QRectF box(QPointF(x, y), size);
+            if (fits(box))
+                return box;
+        }
+    // No side fits (a very small window): beside the point, inside the view.
+    const double x = std::max(view.left(), std::min(rightX, view.right() - size.width()));
+    const double y = std::max(view.top(), std::min(firstY, view.bottom() - size.height()));
+    return QRectF(QPointF(x, y), size);
 }
 
 int GoExerciseQt::adjust_widgets()

@@ -2,6 +2,8 @@
 
 #include "LibGui/qt/wzdialogqt.h"
 
+#include <QRectF>
+
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -61,6 +63,12 @@ public:
     // The spacing of the graph's grid lines for a longest time of `max`
     // seconds: about eight lines, never zero.
     static double grid_step(double max);
+    // Where a curve label of the given size stands beside its point: above
+    // it (the longest time) or below it (the shortest), inside the view and
+    // between the frame's sides, never across the frame's top or bottom
+    // edge nor over a label taken.
+    static QRectF place_label(const QSizeF& size, const QPointF& point, bool above, const QRectF& frame,
+                              const QRectF& view, const std::vector<QRectF>& taken);
     // Every wrong answer beeps through this one call; the count is for tests.
     static void beep();
     static int beep_count();

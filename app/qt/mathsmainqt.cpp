@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -429,10 +430,34 @@ int MathsMainQt::get_list_height() const
     return impl->m_listHeight;
 }
 
+void MathsMainQt::fit_screen()
+{
+    // Without a window manager nothing keeps the window on its screen: at
+    // 200 % on a small screen its right part, with the buttons and the
+    // exercise list, lay past the screen's edge. A window larger than the
+    // screen's free area is made to fit it, and moved into it.
+    const QScreen* shown = screen();
+    if (shown == nullptr)
+        return;
+    const QRect room = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (room.contains(frame))
+        return;
+    const QSize border = frame.size() - size();
+    resize(std::min(width(), room.width() - border.width()), std::min(height(), room.height() - border.height()));
+    const QRect fitted = frameGeometry();
+    move(std::max(room.left(), std::min(fitted.left(), room.right() + 1 - fitted.width())),
+         std::max(room.top(), std::min(fitted.top(), room.bottom() + 1 - fitted.height())));
+}
+
 int MathsMainQt::show_dialog()
 {
     WZ_RETURN_ON_WARN(WZMainWindowQt::show_dialog());
+    fit_screen();
     raise();
+    // And give it the keyboard: without a window manager nothing else makes
+    // the window active, and no shortcut of its menus (Ctrl+Q) would work.
+    activateWindow();
     WZ_RETURN_ON_WARN(impl->m_db.start());
     WZ_PASS_ON(impl->m_db.set_autosave(true));
     m_menuRecent->clear();
@@ -449,13 +474,18 @@ int MathsMainQt::update_display()
 {
     WZ_RETURN_ON_WARN(WZDBManagerQt::update_display());
     const Session* session = impl->m_db.current_session();
-    if (session != nullptr && session->get_ngos() == 0) {
+    const bool noRuns = session == nullptr || session->get_ngos() == 0;
+    if (session != nullptr && noRuns) {
         // Shown by the guide itself, which stays hidden without its page.
         WZ_PASS_ON(m_guideForm->initialise("maths_welcome.html", false));
     } else {
         m_guideForm->hide();
     }
-    const bool finished = impl->m_db.get_remaining_exercises() == 0;
+    // No runs (or no session yet, before the first load) means nothing is
+    // finished: neither "Finished" nor the Finished button is shown, and
+    // in a session the guide says what to do.
+    m_sessionStatus->setVisible(!noRuns);
+    const bool finished = !noRuns && impl->m_db.get_remaining_exercises() == 0;
     impl->m_finishedButton->setVisible(finished);
     m_mButtonBox->setVisible(finished);
     setWindowTitle(QString::fromStdString(wzapplication()->get_application()));

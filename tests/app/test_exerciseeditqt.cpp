@@ -6,6 +6,7 @@
 //   Types:   each type's range, list and name; division never offers 0.
 //   Storing: validation keeps the dialog open; an edit of an exercise with
 //            runs that changes its questions is a new exercise.
+//   Drawing: the focused table row has no frame between tick and number.
 #include "app/qt/exerciseeditqt.h"
 
 #include "LibGui/qt/wzbuttonboxqt.h"
@@ -13,10 +14,13 @@
 #include "tests/app/mathswindowfixture.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 
 #include <string>
@@ -291,4 +295,44 @@ TEST_F(EditorWindow, ANewExerciseIsStoredOnOkAndJournalledAtOnce)
     EXPECT_EQ(15, made->get_number());
     auto again = reopen_after_kill();
     EXPECT_EQ(std::vector<std::string>{"Adding to 20"}, active_names(*again));
+}
+
+// The focused row of the table list is drawn as one row: no focus frame
+// of a single cell stands between the tick and the number. Where the tick
+// column meets the number column, the focused row has the colour of the
+// rest of its inside (its own frame runs along its edges, left out).
+TEST_F(EditorWindow, TheFocusedTableRowHasNoFrameBetweenTickAndNumber)
+{
+    ExerciseEditQt* editor = open_editor(-1);
+    ASSERT_NE(nullptr, editor);
+    WZSelectListQt& list = *editor->timesTablesList;
+    const struct
+    {
+        const char* name;
+        int column; // clicked first, then two rows down by the arrows
+    } cases[] = {{"from a click on a number", 1}, {"from a click on a tick", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect seven = list.visualItemRect(list.topLevelItem(7));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(list.header()->sectionViewportPosition(c.column) + list.columnWidth(c.column) / 2,
+                                 seven.center().y()));
+        QTest::keyClick(&list, Qt::Key_Down);
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list.hasFocus());
+        list.window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        ASSERT_EQ(list.topLevelItem(9), list.currentItem());
+
+        const QRect row = list.visualItemRect(list.currentItem());
+        const QImage shown = list.viewport()->grab().toImage();
+        const qreal scale = shown.devicePixelRatio();
+        const int seam = list.header()->sectionViewportPosition(1);
+        for (int y = row.top() + 3; y <= row.bottom() - 3; ++y) {
+            const QRgb inside = shown.pixel(static_cast<int>((row.right() - 10) * scale), static_cast<int>(y * scale));
+            for (int x = seam - 3; x < seam + 2; ++x)
+                ASSERT_EQ(inside, shown.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale)))
+                    << "a line at x " << x << ", y " << y << " (the columns meet at " << seam << ")";
+        }
+    }
 }

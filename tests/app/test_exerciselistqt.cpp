@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 
@@ -257,4 +258,33 @@ TEST_F(ListWindow, AddOpensTheEditorAndClosingReplansTheSession)
     ASSERT_EQ(1, session->get_ngos());
     EXPECT_EQ(db->get_exercise_no(0)->get_id(), db->get_go_id(session->get_go_no(0))->get_exercise());
     EXPECT_EQ(1, db->get_remaining_exercises());
+}
+
+// Every schedule box lies whole inside the list, with its whole text, at
+// the widths the window takes at 100 % and at 200 % on a small screen, and
+// after the window changes size with the list open.
+TEST_F(ListWindow, EveryScheduleBoxLiesWholeInsideTheList)
+{
+    add_tables({7});
+    add_tables({2, 5});
+    add_tables({4, 9, 11, 12});
+    ExerciseListQt* list = open_list();
+    ASSERT_NE(nullptr, list);
+    for (const int width : {895, 800, 640, 1200}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 700);
+        settle(*window->manager);
+        ASSERT_EQ(WZErrC_ok, list->update_display());
+        QCoreApplication::processEvents();
+        WZTreeWidgetQt& tree = *list->exerciseList;
+        const QRect viewport = tree.viewport()->rect();
+        EXPECT_LE(tree.header()->sectionViewportPosition(1) + tree.header()->sectionSize(1), viewport.width())
+            << "the Schedule column ends inside the list";
+        for (int row = 0; row < tree.topLevelItemCount(); ++row) {
+            auto* box = qobject_cast<QComboBox*>(tree.itemWidget(tree.topLevelItem(row), 1));
+            ASSERT_NE(nullptr, box);
+            EXPECT_TRUE(viewport.contains(box->geometry())) << "row " << row << " box inside the list";
+            EXPECT_GE(box->width(), box->sizeHint().width()) << "row " << row << " box wide enough for its text";
+        }
+    }
 }

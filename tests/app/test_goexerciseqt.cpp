@@ -8,6 +8,8 @@
 //   Closing: Esc discards an unfinished run, Close records a finished
 //            one; both are journalled at once, so a kill loses neither.
 //   Pace:    the runner row and the graph's grid steps.
+//   Layout:  answers in the questions' type size; the graph's labels in
+//            view and clear of each other at every window size.
 #include "app/qt/goexerciseqt.h"
 
 #include "LibCore/error/wzpasson.h"
@@ -16,9 +18,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGraphicsItem>
 #include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPointer>
@@ -29,6 +34,7 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,4 +389,94 @@ TEST_F(PracticeRun, ARunLeftOpenForHoursStillDrawsItsGraph)
     ASSERT_TRUE(go->is_complete());
     EXPECT_EQ("\n    Finished in 18000.0 seconds.", status(*run));
     EXPECT_FALSE(run->graph_scene().items().isEmpty());
+}
+
+// The answers are typed in the same size of type as the questions, in
+// fields as tall as their rows.
+TEST_F(PracticeRun, TheAnswersAreAsLargeAsTheQuestions)
+{
+    const int sevens = add_tables({7}, 1, 3);
+    GoExerciseQt* run = open_run(sevens);
+    ASSERT_NE(nullptr, run);
+    type(*run, 0, "7");
+    QCoreApplication::processEvents();
+    const QFontInfo questions(run->questionList->font());
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        WZLineEditQt* answer = field(*run, row);
+        ASSERT_NE(nullptr, answer);
+        EXPECT_EQ(questions.pixelSize(), answer->fontInfo().pixelSize());
+        EXPECT_GE(answer->height(), QFontMetrics(answer->font()).height()) << "the typed digits are not cut";
+    }
+}
+
+// The graph of a finished run at the sizes the window takes at 100 % and at
+// 200 % on a small screen: every label lies whole in the view, clear of
+// every other label; the times' labels lie between the frame's sides and
+// off its top and bottom edges; and the longest and the shortest time are
+// both named (once when they are equal).
+TEST_F(PracticeRun, TheGraphsLabelsStayInViewAndClearOfEachOther)
+{
+    const struct
+    {
+        const char* name;
+        QSize window;
+        std::vector<long> earlier;
+        long seconds;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"a record, large window", {1000, 700}, {20, 30}, 15, {"30.0 seconds", "15.0 seconds"}},
+        {"a record, 200 % on 1600 x 1200", {800, 560}, {20, 30}, 15, {"30.0 seconds", "15.0 seconds"}},
+        {"the slowest run last", {800, 560}, {20, 10}, 30, {"30.0 seconds", "10.0 seconds"}},
+        {"the smallest window", {640, 480}, {30, 20}, 25, {"30.0 seconds", "20.0 seconds"}},
+        {"all times equal", {800, 560}, {20, 20}, 20, {"20.0 seconds"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->resize(c.window);
+        go = nullptr;
+        const int sevens = add_tables({7}, 8, 9);
+        for (long seconds : c.earlier)
+            add_timed_run(sevens, seconds);
+        GoExerciseQt* run = open_run(sevens);
+        ASSERT_NE(nullptr, run);
+        type(*run, 0, "56");
+        clock.advance(c.seconds);
+        type(*run, 1, "63");
+        ASSERT_TRUE(go->is_complete());
+        QCoreApplication::processEvents();
+
+        const QGraphicsScene& scene = run->graph_scene();
+        QRectF frame;
+        std::vector<QGraphicsSimpleTextItem*> labels;
+        for (QGraphicsItem* item : scene.items()) {
+            if (auto* rect = qgraphicsitem_cast<QGraphicsRectItem*>(item);
+                rect != nullptr && rect->brush().style() == Qt::NoBrush)
+                frame = rect->rect();
+            if (auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item))
+                labels.push_back(text);
+        }
+        ASSERT_FALSE(frame.isNull());
+        std::vector<std::string> named;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const QRectF box = labels[i]->sceneBoundingRect();
+            const std::string text = labels[i]->text().toStdString();
+            EXPECT_TRUE(scene.sceneRect().contains(box)) << text << " lies whole in the view";
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(box.intersects(labels[j]->sceneBoundingRect()))
+                    << text << " and " << labels[j]->text().toStdString();
+            if (text.find("seconds") == std::string::npos)
+                continue;
+            named.push_back(text);
+            EXPECT_TRUE(box.left() >= frame.left() && box.right() <= frame.right()) << text << " between the sides";
+            for (double edge : {frame.top(), frame.bottom()})
+                EXPECT_FALSE(box.top() <= edge && box.bottom() >= edge) << text << " across the frame at " << edge;
+        }
+        std::sort(named.begin(), named.end());
+        std::vector<std::string> expected = c.named;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, named);
+        run->close_pressed();
+        settle(*window->manager);
+    }
 }

@@ -29,10 +29,14 @@
 #include <QTest>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QImage>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -174,11 +178,20 @@ TEST_F(MathsMainFixture, TopStripHoldsItsButtonsInOrderAndNoMenuEntryHoldsF1)
 TEST_F(MathsMainFixture, StatusGuideAndFinishedFollowTheRunsLeft)
 {
     window->show();
+    // Before the first load there is no session and nothing is finished.
+    ASSERT_EQ(nullptr, db->current_session());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    EXPECT_FALSE(window->get_session_status()->isVisible());
+    EXPECT_FALSE(window->get_finished_button()->isVisible());
+    EXPECT_FALSE(window->get_guide_form()->isVisible());
+
     ASSERT_EQ(WZErrC_ok, db->start());
     ASSERT_EQ(WZErrC_ok, window->update_display());
-    EXPECT_EQ("\n    Finished", status());
+    // No runs: the guide says what to do; nothing claims "Finished".
     EXPECT_TRUE(window->get_guide_form()->isVisible());
-    EXPECT_TRUE(window->get_finished_button()->isVisible());
+    EXPECT_FALSE(window->get_session_status()->isVisible());
+    EXPECT_FALSE(window->get_finished_button()->isVisible());
+    EXPECT_FALSE(window->get_bottom_box()->isVisible());
     EXPECT_TRUE(rows().empty());
     // An empty list still keeps room for its header.
     EXPECT_EQ(52, window->get_session_tree()->maximumHeight());
@@ -188,6 +201,7 @@ TEST_F(MathsMainFixture, StatusGuideAndFinishedFollowTheRunsLeft)
     ASSERT_EQ(WZErrC_ok, window->update_display());
     EXPECT_EQ(std::vector<std::string>{"Go | 7 times tables |  | "}, rows());
     EXPECT_EQ("\n    1 Exercise to go", status());
+    EXPECT_TRUE(window->get_session_status()->isVisible());
     EXPECT_FALSE(window->get_guide_form()->isVisible());
     EXPECT_FALSE(window->get_finished_button()->isVisible());
     EXPECT_FALSE(window->get_bottom_box()->isVisible());
@@ -614,6 +628,26 @@ protected:
         EXPECT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "the run closed";
     }
 
+    // The guide is shown and holds a picture equal to the button's icon.
+    static void expect_guide_shows(WZGuideFormQt& guide, WZButtonQt& button)
+    {
+        ASSERT_TRUE(guide.isVisible());
+        auto* text = guide.findChild<QTextBrowser*>("guideText");
+        ASSERT_NE(nullptr, text);
+        std::vector<QString> pictures;
+        for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    pictures.push_back(it.fragment().charFormat().toImageFormat().name());
+        ASSERT_EQ(1u, pictures.size()) << "the guide shows one button's picture";
+        const QImage shown = QImage::fromData(
+            text->loadResource(QTextDocument::ImageResource, QUrl(pictures[0])).toByteArray());
+        ASSERT_FALSE(shown.isNull()) << pictures[0].toStdString();
+        const QImage icon = button.icon().pixmap(shown.size()).toImage();
+        EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), shown.convertToFormat(QImage::Format_ARGB32))
+            << pictures[0].toStdString();
+    }
+
     // No label of the finished run's graph lies across the top of its frame.
     static void expect_graph_labels_clear(GoExerciseQt& run)
     {
@@ -944,4 +978,89 @@ TEST_F(MathsUserFixture, SaveAsOpensBesideTheDocument)
     WZFileSelectQt::set_platform_dialog(nullptr);
     const std::string folder = path.substr(0, path.rfind('/'));
     EXPECT_EQ(folder + "/" + path.substr(path.rfind('/') + 1), start);
+}
+
+// Once the window's update cycle has run, the quick tour offers the
+// document's undo, naming the step; pressing it takes the step back and
+// the window shows the change.
+TEST_F(MathsUserFixture, TheQuickTourOffersTheDocumentsUndo)
+{
+    WZPageIntroQt::set_database(nullptr);
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    add_tables({7});
+    ASSERT_EQ(WZErrC_ok, db->complete_operation("Add exercise"));
+    clock.advance(60);
+    ASSERT_EQ(WZErrC_ok, window->on_db_changed());
+    ASSERT_EQ(1, window->get_session_tree()->topLevelItemCount());
+
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    QCoreApplication::processEvents();
+    QPointer<WZPageIntroQt> tour = window->findChild<WZPageIntroQt*>();
+    ASSERT_FALSE(tour.isNull()) << "F1 opened the tour";
+    EXPECT_TRUE(tour->form().undoButton->isVisibleTo(tour));
+    EXPECT_EQ("Undo Add exercise", tour->form().undoButton->text().toStdString());
+    EXPECT_FALSE(tour->form().redoButton->isVisibleTo(tour)) << "nothing to redo";
+
+    QTest::mouseClick(tour->form().undoButton, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(tour.isNull()) << "the tour closed after the undo";
+    EXPECT_TRUE(active_exercises().empty());
+    EXPECT_EQ(0, window->get_session_tree()->topLevelItemCount());
+}
+
+// The guides name each button they ask for by its picture, as the strips
+// show only pictures: the picture in the guide is the button's own.
+TEST_F(MathsUserFixture, TheGuidesShowThePictureOfTheButtonTheyName)
+{
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    WZButtonQt* setExercises = button_with_tip(window.get(), "Set up the maths exercises.");
+    ASSERT_NE(nullptr, setExercises);
+    expect_guide_shows(*window->get_guide_form(), *setExercises);
+
+    QTest::mouseClick(setExercises, Qt::LeftButton);
+    settle();
+    ExerciseListQt* list = last_dialog<ExerciseListQt>();
+    ASSERT_NE(nullptr, list);
+    WZButtonQt* add = button_with_tip(list, "Add a new exercise.");
+    ASSERT_NE(nullptr, add);
+    expect_guide_shows(*list->guideForm, *add);
+}
+
+// Without a window manager nothing activates a window that is shown: the
+// finished load makes the window active itself, so that Ctrl+Q reaches
+// File > Quit, here with the guide of an empty session showing.
+TEST_F(MathsMainFixture, CtrlQReachesQuitOnceTheDocumentIsLoaded)
+{
+    QAction* quit = window->findChild<QAction*>("actionQuit");
+    ASSERT_NE(nullptr, quit);
+    // Counted, not run: the test goes on after the key.
+    QObject::disconnect(quit, &QAction::triggered, window.get(), nullptr);
+    int quits = 0;
+    QObject::connect(quit, &QAction::triggered, [&] { ++quits; });
+    // Another window is active, as when nothing gave this one the keyboard.
+    QWidget other;
+    other.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(window.get(), QApplication::activeWindow());
+
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->get_guide_form()->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(1, quits);
+}
+
+// A window larger than its screen (895 x 706 at 200 % on a 1600 x 1200
+// screen; here 900 x 700 on the 800 x 600 offscreen screen) is made to fit
+// the screen's free area when the document is loaded, so that its right
+// part, with the exercise list, is not cut off by the screen's edge.
+TEST_F(MathsMainFixture, TheLoadedWindowFitsItsScreen)
+{
+    const QRect room = window->screen()->availableGeometry();
+    ASSERT_GT(window->frameGeometry().width(), room.width()) << "the window starts wider than its screen";
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(room.contains(window->frameGeometry()));
 }
