@@ -75,15 +75,14 @@ void BM_UndoRedo(benchmark::State& state)
         double rebuildUndoMs = 0;
         double rebuildRedoMs = 0;
         for (int r = 0; r < restarts; ++r) {
-            db.unload();
-            db.load(path, false, "", true, true, false);
+            // Opened beside the session, as after a kill: the journal stays.
+            WZDatabase again("T");
+            again.load(path, false, "", true, true, false);
             auto start = Clock::now();
-            db.undo();
+            again.undo();
             rebuildUndoMs += ms_since(start);
-            db.unload();
-            db.load(path, false, "", true, true, false);
             start = Clock::now();
-            db.redo();
+            again.redo();
             rebuildRedoMs += ms_since(start);
         }
         state.counters["complete_op_ms"] = completeMs / operations;
