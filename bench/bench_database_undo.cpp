@@ -2,7 +2,11 @@
 // operations, and on a 100 000-object one with 1 000, and the time to
 // complete one operation (the undo-index and journal appends, both flushed
 // to the disk before the operation counts as completed), to show how they
-// grow with the journal and with the document.
+// grow with the journal and with the document. Within a session the last
+// steps are applied from the images kept in memory (undo_ms, redo_ms); after
+// a restart memory holds none, and the same steps are rebuilt from the undo
+// base and the journal (rebuild_undo_ms, rebuild_redo_ms), which is what
+// every undo cost before the images were kept.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -67,9 +71,26 @@ void BM_UndoRedo(benchmark::State& state)
             db.redo();
             redoMs += ms_since(start);
         }
+        const int restarts = 3;
+        double rebuildUndoMs = 0;
+        double rebuildRedoMs = 0;
+        for (int r = 0; r < restarts; ++r) {
+            // Opened beside the session, as after a kill: the journal stays.
+            WZDatabase again("T");
+            again.load(path, false, "", true, true, false);
+            auto start = Clock::now();
+            again.undo();
+            rebuildUndoMs += ms_since(start);
+            start = Clock::now();
+            again.redo();
+            rebuildRedoMs += ms_since(start);
+        }
         state.counters["complete_op_ms"] = completeMs / operations;
         state.counters["undo_ms"] = undoMs / rounds;
         state.counters["redo_ms"] = redoMs / rounds;
+        state.counters["rebuild_undo_ms"] = rebuildUndoMs / restarts;
+        state.counters["rebuild_redo_ms"] = rebuildRedoMs / restarts;
+        state.counters["undo_x_rebuild"] = undoMs / rounds / (rebuildUndoMs / restarts);
         db.unload();
     }
 }

@@ -174,6 +174,8 @@ void WZDatabase::set_defaults(bool all)
     impl->m_featureCount = 0;
     impl->m_appRelease = wzapplication()->get_release();
     impl->m_dbIndex.set_defaults(true);
+    impl->m_undoImages.clear();
+    impl->m_unwrittenChunks.clear();
     impl->m_checker.set_defaults(true);
     impl->m_checker.set_database(this);
     impl->m_writeTime.set_blank();
@@ -422,9 +424,15 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
     try {
         if (!operation.empty() && scope.outermost())
             WZ_RETURN_ON_WARN(journal_pending());
+        keep_before_image(*this);
+        if (parent)
+            keep_before_image(*parent);
         const WZDate now = WZDateUtils::now();
-        if (id < 0)
+        // A new id is an object that did not exist before this operation.
+        if (id < 0) {
             id = allocate_id();
+            impl->m_undoImages.note_created(id);
+        }
         // Made here now: with copies on other hosts, which hand out the
         // same ids, the creating host tells the objects apart.
         if (object->get_id() != id)
@@ -520,6 +528,8 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
         return WZErrC_ok;
     const LeaveWalk leave{impl->m_extracting, id};
     try {
+        keep_before_image(object->get_parent() ? *object->get_parent() : *this);
+        keep_before_image(*object);
         WZ_RETURN_ON_WARN(object->edit(-1, false));
         std::unique_ptr<WZDBObject> objectCopy(dynamic_cast<WZDBObject*>(object->clone_class()));
         if (!objectCopy)
@@ -607,6 +617,7 @@ int WZDatabase::edit_object(int id, bool created, int lockId)
     // added it, and while another edit is open its changes are pending.
     if (!created && impl->m_operationDepth == 0 && !object_edited())
         WZ_RETURN_ON_WARN(journal_pending());
+    keep_before_image(*object);
     return object->edit(lockId, created);
 }
 
@@ -1218,6 +1229,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
             // empty over the journal.
             impl->m_isLoaded = true;
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+            impl->m_undoImages.clear();
             impl->m_lastFullWrite = impl->m_lastPartialWrite;
             WZ_RETURN_ON_WARN(resolve_containers());
             // The state before the first operation, should the journal name no
@@ -1228,6 +1240,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                 set_aside_journal();
             } else {
                 impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+                impl->m_undoImages.clear();
                 const std::string base = get_cache_name(impl->m_completeFile, true) + WZDBFileSet::C_BaseExtension;
                 int floor = WZDBFileSet::identity_floor(impl->m_journalBase);
                 if (floor < 0 || WZDBFileSet::base_identity(base, floor) != impl->m_journalBase) {
@@ -1249,6 +1262,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
             // what was replayed, so nothing is journalled again (which
             // would make a step that undo stops at).
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+            impl->m_undoImages.clear();
             WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
             return WZErrC_ok;
         }
@@ -1310,6 +1324,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
             replayPartial = true;
         impl->m_isLoaded = true;
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+        impl->m_undoImages.clear();
         impl->m_lastFullWrite = impl->m_lastPartialWrite;
 
         if (replayPartial && has_partial("")) {
@@ -1325,6 +1340,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                     set_aside_journal();
                 } else {
                     impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+                    impl->m_undoImages.clear();
                     // The undo base that the journal names lies before its
                     // transactions, while the document already holds those
                     // its last save wrote: undo goes on rebuilding from that
@@ -1350,6 +1366,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                         WZ_RETURN_ON_WARN(load_base());
                         mark_changed(WZ_HERE, true);
                         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+                        impl->m_undoImages.clear();
                     }
                 }
             }
@@ -1464,6 +1481,7 @@ int WZDatabase::replace_file(const std::string& text)
     set_filename(doc);
     impl->m_isLoaded = true;
     impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+    impl->m_undoImages.clear();
     impl->m_firstPartialWrite = true;
     impl->m_lastFullWrite = impl->m_lastPartialWrite;
     WZ_RETURN_ON_WARN(initialise(true));

@@ -533,6 +533,10 @@ public:
     bool can_redo() const;
     std::string get_undo_operation() const;
     std::string get_redo_operation() const;
+    // Takes the object's text as it was before the operation under way
+    // changes it, for undo to apply from memory; called where an operation
+    // begins changing an object (an edit, an extraction, an add under it).
+    void keep_before_image(const WZDBObject& object);
 
 protected:
     // The merge step of a pull: every object of the read copy into this
@@ -552,6 +556,13 @@ private:
     int write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
                     int fileVersion) const;
     int undo_redo(bool undo);
+    // The images of the changes a journal write carried, as a new step
+    // (added set: a transaction was added) or folded into the last one.
+    void record_undo_step(const std::string& name, bool added);
+    // Undoes or redoes the step of a transaction from its images; applied
+    // false when memory does not hold them (the caller rebuilds).
+    int apply_undo_images(bool undo, int transaction, bool& applied);
+    int rebuild_for_undo();
     int set_aside_journal();
     // WZErrC_Intermediate naming the first intermediate file found: D.new and
     // D.old (with saveFiles), the journal and the undo index (without

@@ -461,6 +461,7 @@ int WZDatabase::pull_complete()
     WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
     impl->m_pushDue = pushDue;
     impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+    impl->m_undoImages.clear();
     impl->m_firstPartialWrite = true;
     impl->m_lastFullWrite = impl->m_lastPartialWrite;
     return WZErrC_ok;

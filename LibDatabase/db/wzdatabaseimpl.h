@@ -18,6 +18,7 @@
 #include "LibDatabase/db/wzdbindex.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbobjectindex.h"
+#include "LibDatabase/db/wzdbundoimages.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzquery.h"
 #include "LibDate/date/wzdate.h"
@@ -139,6 +140,11 @@ struct WZDatabase::Impl
     int m_featureCount = 0;
     std::string m_appRelease;
     WZDBIndex m_dbIndex;
+    // The images of the last steps, which undo and redo apply directly.
+    WZDBUndoImages m_undoImages;
+    // Journal chunks a failed append left out, in order: the next append
+    // writes them first, so that each operation keeps its own transaction.
+    std::string m_unwrittenChunks;
     WZDBChecker m_checker;
     // The external copies, in the order they were added (stored "External").
     WZPtrArray<WZExternalDB> m_external{true};

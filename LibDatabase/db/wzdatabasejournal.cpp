@@ -42,8 +42,8 @@ using namespace wzdb_impl;
 namespace {
 
 // A journal that cannot be written does not take the operation back: its
-// changes stay in memory, and since the last journal write is not moved on
-// they go into the next journal write or full save. The user is told just
+// changes stay in memory, and its chunk is held to go first into the next
+// journal write; the next full save writes them too. The user is told just
 // that, with the file system's report as the detail.
 int journal_not_written(const std::string& doc, const std::string& journal)
 {
@@ -90,32 +90,46 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         // is on the disk before the operation counts as completed. Each
         // chunk, and the header, ends with its own line: a replay leaves out
         // a chunk that a kill cut short.
-        std::ostringstream chunk;
+        std::ostringstream header;
         const long since = impl->m_lastPartialWrite;
         if (impl->m_firstPartialWrite && since != 0) {
-            chunk << C_DlmtDBIdentifier << '\n';
+            header << C_DlmtDBIdentifier << '\n';
             WZ_RETURN_ON_WARN(
-                WZSerialisationEntry::write_tagged_field(C_DlmtVersion, chunk, "%d", impl->m_databaseFileVersion));
+                WZSerialisationEntry::write_tagged_field(C_DlmtVersion, header, "%d", impl->m_databaseFileVersion));
             if (!impl->m_baseIdentity.empty())
                 WZ_RETURN_ON_WARN(
-                    WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, chunk));
-            chunk << C_ChunkEndLine;
+                    WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, header));
+            header << C_ChunkEndLine;
         }
+        std::ostringstream chunk;
         const int transactions = impl->m_dbIndex.size();
         WZ_RETURN_ON_WARN(write_chunk(chunk, since, false, name, transaction, -1));
+        const bool added = impl->m_dbIndex.size() != transactions;
         // A flush that found nothing to write appends nothing.
-        if (chunk.tellp() == 0) {
+        if (chunk.tellp() == 0 && impl->m_unwrittenChunks.empty()) {
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             return WZErrC_ok;
         }
-        chunk << C_ChunkEndLine;
+        if (chunk.tellp() != 0) {
+            chunk << C_ChunkEndLine;
+            record_undo_step(name, added);
+        }
         // The undo index recorded the transaction first, so that a kill
         // between the two appends leaves an index entry the journal lacks
         // (which the replay discards); the undone transactions it discards
-        // are written only once the chunk is in the journal.
-        if (iswzwarn(WZ_CATCH_VALUE(wz_append_file(journal, chunk.str()))))
+        // are written only once the chunk is in the journal. A chunk that
+        // could not be appended is held and goes first into the next append:
+        // its transaction is in the undo index, and folding its changes into
+        // the next operation's chunk would make one undo take back both.
+        const std::string body = impl->m_unwrittenChunks + chunk.str();
+        if (iswzwarn(WZ_CATCH_VALUE(wz_append_file(journal, header.str() + body)))) {
+            impl->m_unwrittenChunks = body;
+            impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             return journal_not_written(impl->m_completeFile, journal);
-        if (impl->m_dbIndex.size() != transactions)
+        }
+        const bool heldOne = !impl->m_unwrittenChunks.empty();
+        impl->m_unwrittenChunks.clear();
+        if (added || heldOne)
             WZ_RETURN_ON_WARN(impl->m_dbIndex.finish_transaction());
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
@@ -228,6 +242,8 @@ int WZDatabase::set_aside_journal()
         // A viewer leaves the writer's files as they are; only its own
         // history, which no longer matches what it shows, goes.
         impl->m_dbIndex.reset();
+        impl->m_undoImages.clear();
+        impl->m_unwrittenChunks.clear();
         return wzwarning(WZErrC_CorruptPartial, WZ_HERE,
                          "The journal %s could not be replayed; the document was opened read-only with what could "
                          "be read.",
@@ -246,6 +262,8 @@ int WZDatabase::set_aside_journal()
     }
     impl->m_baseIdentity.clear();
     impl->m_dbIndex.reset();
+    impl->m_undoImages.clear();
+    impl->m_unwrittenChunks.clear();
     mark_changed(WZ_HERE, true);
     // The whole state, with what was replayed, starts the new journal (a
     // write since 0: every record, no transaction line, so no undo takes it
@@ -265,6 +283,8 @@ int WZDatabase::load_base()
 {
     try {
         WZ_RETURN_ON_WARN(save_partial(""));
+        // The texts memory knew of the objects may no longer be theirs.
+        impl->m_undoImages.forget_known();
         std::unordered_map<int, long> stamps;
         stamps.reserve(static_cast<size_t>(impl->m_object.size()));
         for (int i = 0; i < impl->m_object.size(); ++i)
@@ -299,6 +319,165 @@ int WZDatabase::load_base()
     return WZErrC_ok;
 }
 
+// ---------------------------------------------------------------- undo images
+
+namespace {
+
+WZDBUndoImages::Image image_of(const WZDBObject& object, int flags)
+{
+    std::ostringstream text;
+    WZSerialisationEntry::write_tagged_class(WZDatabase::C_ObjectStart, object, text, flags);
+    return std::make_shared<const std::string>(text.str());
+}
+
+// What decides where an object sits in the containers.
+struct Placement
+{
+    int parent;
+    std::string tag;
+    char state;
+    int spec;
+    bool operator==(const Placement& other) const
+    {
+        return parent == other.parent && tag == other.tag && state == other.state && spec == other.spec;
+    }
+};
+
+Placement placement_of(const WZDBObject& object)
+{
+    return {object.get_parent_id(), object.get_container_tag(), static_cast<char>(object.get_obj_state()),
+            object.get_specid()};
+}
+
+} // namespace
+
+void WZDatabase::keep_before_image(const WZDBObject& object)
+{
+    if (!impl || !impl->m_isLoaded || impl->m_readOnly || impl->m_completeFile.empty())
+        return;
+    const int id = &object == this ? get_id() : object.get_id();
+    // Changed already since the last journal write: its earlier text is gone
+    // (the step then rebuilds on undo, unless a step before holds it).
+    if (id < 0 || object.has_changed_since(impl->m_lastPartialWrite) || !impl->m_undoImages.wants_before(id))
+        return;
+    if (&object != this && impl->m_object.find_value(id) != &object)
+        return;
+    impl->m_undoImages.keep_before(id, image_of(object, impl->m_appFileVersion));
+}
+
+void WZDatabase::record_undo_step(const std::string& name, bool added)
+{
+    WZDBUndoImages& images = impl->m_undoImages;
+    const long since = impl->m_lastPartialWrite;
+    // A write of the whole state starts a history of its own.
+    if (since <= 0) {
+        images.clear();
+        return;
+    }
+    const int flags = impl->m_appFileVersion;
+    std::vector<WZDBUndoImages::Change> changes;
+    bool complete = true;
+    bool direct = true;
+    const auto take = [&](const WZDBObject& object, int id) {
+        bool known = false;
+        WZDBUndoImages::Image before = images.before_of(id, known);
+        complete = complete && known;
+        if (dynamic_cast<const WZObjectSpec*>(&object) || dynamic_cast<const WZQuery*>(&object))
+            direct = false;
+        changes.push_back({id, std::move(before), image_of(object, flags)});
+    };
+    if (has_changed_since(since))
+        take(*this, get_id());
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        const WZDBObject* object = impl->m_object[i];
+        if (object->has_changed_since(since))
+            take(*object, object->get_id());
+    }
+    if (added) {
+        // The new transaction discarded every undone one.
+        images.keep_steps([&](int transaction) { return impl->m_dbIndex.get_status(transaction) == 0; });
+        WZDBUndoImages::Step step;
+        step.transaction = impl->m_dbIndex.size() - 1;
+        step.operation = name;
+        step.changes = std::move(changes);
+        step.complete = complete;
+        step.direct = direct;
+        images.add_step(std::move(step));
+    } else {
+        images.fold_into_last(std::move(changes), complete, direct);
+    }
+}
+
+int WZDatabase::apply_undo_images(bool undo, int transaction, bool& applied)
+{
+    applied = false;
+    WZDBUndoImages::Step* step = impl->m_undoImages.find_step(transaction);
+    const WZDBTransaction* recorded = impl->m_dbIndex.get_transaction(transaction);
+    if (step == nullptr || !step->direct || (undo && !step->complete) || recorded == nullptr
+        || recorded->get_operation() != step->operation)
+        return WZErrC_ok;
+    // The objects the step made are taken out; every other object is read
+    // over from its image as a journal replay reads it, so that the result
+    // is what a rebuild from the files gives.
+    std::string text = C_DlmtDBIdentifier + "\n";
+    std::vector<std::pair<int, Placement>> placed;
+    std::vector<std::pair<WZDBObject*, long>> stamps;
+    std::vector<int> gone;
+    bool restructured = false;
+    for (const WZDBUndoImages::Change& change : step->changes) {
+        const WZDBUndoImages::Image& target = undo ? change.before : change.after;
+        WZDBObject* now = change.id == get_id() ? this : impl->m_object.find_value(change.id);
+        if (!target) {
+            if (now != nullptr && now != this)
+                gone.push_back(change.id);
+            continue;
+        }
+        text += *target;
+        if (now == nullptr) {
+            restructured = true;
+        } else {
+            placed.emplace_back(change.id, placement_of(*now));
+            stamps.emplace_back(now, now->get_last_update());
+        }
+    }
+    std::istringstream in(text);
+    int ret = WZErrC_ok;
+    {
+        ResolveLater later(impl->m_resolveOnRead);
+        ret = read(in, /*isPartial=*/true, /*skipSaved=*/false);
+    }
+    WZ_RETURN_ON_WARN(ret);
+    for (const auto& stamp : stamps)
+        stamp.first->restore_update(stamp.second);
+    // The containers still point at what is taken out: they are rebuilt
+    // before anything else looks at them.
+    for (int id : gone) {
+        restructured = true;
+        impl->m_object.remove_value(id);
+    }
+    std::vector<WZDBObject*> respec;
+    for (const auto& held : placed) {
+        WZDBObject* object = held.first == get_id() ? this : impl->m_object.find_value(held.first);
+        if (object == nullptr || !(placement_of(*object) == held.second))
+            restructured = true;
+        if (object != nullptr && object != this && object->get_specid() != held.second.spec)
+            respec.push_back(object);
+    }
+    if (restructured) {
+        WZ_RETURN_ON_WARN(resolve_containers());
+        for (const WZDBUndoImages::Change& change : step->changes)
+            if ((undo ? change.before : change.after) && !(undo ? change.after : change.before))
+                if (WZDBObject* made = impl->m_object.find_value(change.id))
+                    respec.push_back(made);
+    }
+    for (WZDBObject* object : respec)
+        WZ_RETURN_ON_WARN(apply_objectspec_to_db(object, object->get_specid(), false));
+    for (const WZDBUndoImages::Change& change : step->changes)
+        impl->m_undoImages.set_known(change.id, undo ? change.before : change.after);
+    applied = true;
+    return WZErrC_ok;
+}
+
 int WZDatabase::undo_redo(bool undo)
 {
     if (undo ? !can_undo() : !can_redo())
@@ -315,6 +494,24 @@ int WZDatabase::undo_redo(bool undo)
         WZ_RETURN_ON_WARN(journal_pending());
         if (undo ? !can_undo() : !can_redo())
             return WZErrC_ok;
+        const int transaction = undo ? impl->m_dbIndex.undo_position() : impl->m_dbIndex.redo_position();
+        bool applied = false;
+        if (WZDBUndoImages::Step* step = impl->m_undoImages.find_step(transaction))
+            if (step->direct && (!undo || step->complete)) {
+                WZ_RETURN_ON_WARN(undo ? impl->m_dbIndex.undo() : impl->m_dbIndex.redo());
+                // A step that cannot be applied from memory is rebuilt.
+                if (iswzwarn(WZ_CATCH_VALUE(apply_undo_images(undo, transaction, applied))))
+                    applied = false;
+                if (!applied) {
+                    get_wzerror()->clear_last_error();
+                    WZ_RETURN_ON_WARN(rebuild_for_undo());
+                }
+                impl->m_undoImages.end_step();
+                mark_changed(WZ_HERE, true);
+                impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+                WZ_RETURN_ON_WARN(push_all(/*includeManual=*/true, /*force=*/true));
+                return WZErrC_ok;
+            }
         // The rebuild begins by emptying the database: a base that cannot be
         // read is found before anything changes, so the document stays.
         const std::string& base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
@@ -326,7 +523,7 @@ int WZDatabase::undo_redo(bool undo)
             return damaged;
         }
         WZ_RETURN_ON_WARN(undo ? impl->m_dbIndex.undo() : impl->m_dbIndex.redo());
-        WZ_RETURN_ON_WARN(load_base());
+        WZ_RETURN_ON_WARN(rebuild_for_undo());
         // The next full save writes the rebuilt state; the journal already
         // holds it, so the mark is not a change still to be journalled.
         mark_changed(WZ_HERE, true);
@@ -335,6 +532,14 @@ int WZDatabase::undo_redo(bool undo)
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }
+    return WZErrC_ok;
+}
+
+// The rebuild of an undo or redo that memory does not hold.
+int WZDatabase::rebuild_for_undo()
+{
+    impl->m_undoImages.end_step();
+    WZ_RETURN_ON_WARN(load_base());
     return WZErrC_ok;
 }
 

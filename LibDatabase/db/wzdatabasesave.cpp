@@ -387,6 +387,8 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
             if (!impl->m_indexFile.empty())
                 WZ_RETURN_ON_WARN(wz_delete_file(impl->m_indexFile, false));
             impl->m_dbIndex.reset();
+            impl->m_undoImages.clear();
+            impl->m_unwrittenChunks.clear();
         } catch (WZErrDetails& caught) {
             wz_throw_on(caught, WZ_HERE);
         }

@@ -92,11 +92,12 @@ public:
     // the index file.
     int finish_transaction();
 
-private:
     // The position undo would pick (the last done) or redo would pick (the
     // first undone); -1 when none.
     int undo_position() const;
     int redo_position() const;
+
+private:
     int append_entry(const std::string& tag, const WZObject& object, bool createFolder, bool sync = true);
 
     std::string m_fileName;

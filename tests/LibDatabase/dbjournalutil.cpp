@@ -57,6 +57,17 @@ int add_note(WZDatabase& db, const std::string& text, const std::string& operati
     return note->get_id();
 }
 
+std::map<int, std::string> living_notes(const WZDatabase& db)
+{
+    std::map<int, std::string> notes;
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        const WZDBNote* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(i));
+        if (note != nullptr && note->get_obj_state() != WZDBObject::E_Deleted)
+            notes[note->get_id()] = note->get_text();
+    }
+    return notes;
+}
+
 void edit_note(WZDatabase& db, int id, const std::string& text, const std::string& operation)
 {
     db.edit_object(id, false, -1);

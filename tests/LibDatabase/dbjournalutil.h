@@ -7,6 +7,7 @@
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzdbnote.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ int add_note(WZDatabase& db, const std::string& text, const std::string& operati
 void edit_note(WZDatabase& db, int id, const std::string& text, const std::string& operation);
 // The text of the note with an id; "<none>" when absent, "<deleted>" when deleted.
 std::string note_text(const WZDatabase& db, int id);
+// The text of every note that is not deleted, by id.
+std::map<int, std::string> living_notes(const WZDatabase& db);
 // The records of every object but the database object, in index order.
 std::string objects_text(const WZDatabase& db);
 // The (id, status) of each transaction entry of an index file in order;

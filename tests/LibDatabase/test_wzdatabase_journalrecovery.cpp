@@ -417,16 +417,19 @@ TEST(WZDatabaseJournal, UnreadableBaseLeavesTheDocumentAlone)
     const int a = add_note(doc.db, "a", "Add note");
     ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
     edit_note(doc.db, a, "b", "Edit note");
-    const std::string base = doc.db.get_base_file();
-    ASSERT_FALSE(base.empty());
+    // Opened again as after a kill: memory holds none of the last session's
+    // steps, so the undo is rebuilt from the undo base.
+    WZDatabase db("T");
+    ASSERT_EQ(db.load(doc.path, false, "", true, true, false), WZErrC_ok);
+    const std::string base = db.get_base_file().empty() ? doc.path : db.get_base_file();
     ASSERT_EQ(wz_delete_file(base, true), WZErrC_ok);
-    const int ret = doc.db.undo();
+    const int ret = db.undo();
     EXPECT_TRUE(iswzwarn(ret));
     EXPECT_EQ(dbtest::take_error_text(), "Could not open the file " + base);
-    EXPECT_TRUE(doc.db.is_loaded());
-    EXPECT_EQ(note_text(doc.db, a), "b");
-    EXPECT_EQ(doc.db.get_undo_operation(), "Edit note");
-    EXPECT_FALSE(doc.db.can_redo());
+    EXPECT_TRUE(db.is_loaded());
+    EXPECT_EQ(note_text(db, a), "b");
+    EXPECT_EQ(db.get_undo_operation(), "Edit note");
+    EXPECT_FALSE(db.can_redo());
 }
 
 namespace {
@@ -828,7 +831,12 @@ TEST(WZDatabaseJournalRecovery, DamagedUndoBaseIsReportedAndLosesNothing)
         dbtest::Doc doc;
         const int a = add_note(doc.db, "a", "Add note");
         ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
-        const int b = add_note(doc.db, "b", "Add note");
+        // Rebuilt, memory holds no earlier text of a: the operation that
+        // also marks it changed without an edit is undone by the rebuild.
+        ASSERT_EQ(doc.db.load_base(), WZErrC_ok);
+        const int b = add_note(doc.db, "b", "");
+        doc.db.get_object_by_id(a)->mark_changed("here", true);
+        ASSERT_EQ(doc.db.complete_operation("Add note"), WZErrC_ok);
         const std::string base = doc.db.get_base_file();
         ASSERT_FALSE(base.empty());
         wztest::write_file(base, c.baseText);

@@ -9,6 +9,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 
@@ -26,13 +27,7 @@ namespace {
 
 std::map<int, std::string> notes_of(const WZDatabase& db)
 {
-    std::map<int, std::string> notes;
-    for (int i = 1; i < db.get_nobjects(); ++i) {
-        const WZDBNote* note = dynamic_cast<const WZDBNote*>(db.get_object_by_index(i));
-        if (note != nullptr && note->get_obj_state() != WZDBObject::E_Deleted)
-            notes[note->get_id()] = note->get_text();
-    }
-    return notes;
+    return dbtest::living_notes(db);
 }
 
 int add_note(WZDatabase& db, const std::string& text)
@@ -193,4 +188,35 @@ TEST(WZDatabaseReliability, LeftOversOfInterruptedSavesSetAsideAreKeptToTheNewes
             left.insert(file.name);
     }
     EXPECT_EQ(expected, left);
+}
+
+TEST(WZDatabaseReliability, UndoAfterAFailedJournalWriteTakesBackOneOperation)
+{
+    const std::string path = wztest::temp_dir() + "/oneback.zavozar";
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "undone after a restart" : "undone in the session");
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, true));
+        ASSERT_EQ(WZErrC_ok, add_note(db, "first"));
+        // The journal is moved aside for one operation and its name taken
+        // by a folder: that operation's append fails.
+        const std::string journal = db.get_partial_file();
+        ASSERT_EQ(0, ::rename(journal.c_str(), (journal + ".aside").c_str()));
+        ASSERT_EQ(0, ::mkdir(journal.c_str(), 0700));
+        EXPECT_TRUE(iswzwarn(add_note(db, "second")));
+        get_wzerror()->clear_all();
+        ASSERT_EQ(0, ::rmdir(journal.c_str()));
+        ASSERT_EQ(0, ::rename((journal + ".aside").c_str(), journal.c_str()));
+        ASSERT_EQ(WZErrC_ok, add_note(db, "third"));
+        // Killed and opened again, or undone in the same session.
+        WZDatabase reopened("T");
+        WZDatabase& undone = restart ? reopened : db;
+        if (restart)
+            ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return undone.undo(); })) << dbtest::take_error_text();
+        EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_of(undone));
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return undone.undo(); })) << dbtest::take_error_text();
+        EXPECT_EQ((std::map<int, std::string>{{1, "first"}}), notes_of(undone));
+        ASSERT_EQ(WZErrC_ok, undone.unload());
+    }
 }

@@ -1,0 +1,93 @@
+#include "LibDatabase/db/wzdbundoimages.h"
+
+#include <utility>
+
+const size_t WZDBUndoImages::C_StepsKept = 100;
+
+void WZDBUndoImages::clear()
+{
+    m_steps.clear();
+    m_known.clear();
+    m_before.clear();
+}
+
+bool WZDBUndoImages::wants_before(int id) const
+{
+    return m_before.count(id) == 0 && m_known.count(id) == 0;
+}
+
+void WZDBUndoImages::keep_before(int id, Image image)
+{
+    m_before.emplace(id, std::move(image));
+}
+
+void WZDBUndoImages::note_created(int id)
+{
+    m_before[id] = nullptr;
+}
+
+WZDBUndoImages::Image WZDBUndoImages::before_of(int id, bool& known) const
+{
+    auto it = m_before.find(id);
+    if (it == m_before.end()) {
+        it = m_known.find(id);
+        known = it != m_known.end();
+        return known ? it->second : nullptr;
+    }
+    known = true;
+    return it->second;
+}
+
+void WZDBUndoImages::add_step(Step step)
+{
+    for (const Change& change : step.changes)
+        set_known(change.id, change.after);
+    m_steps.push_back(std::move(step));
+    while (m_steps.size() > C_StepsKept)
+        m_steps.pop_front();
+    m_before.clear();
+}
+
+void WZDBUndoImages::fold_into_last(std::vector<Change> changes, bool complete, bool direct)
+{
+    for (const Change& change : changes)
+        set_known(change.id, change.after);
+    m_before.clear();
+    if (m_steps.empty())
+        return;
+    Step& last = m_steps.back();
+    last.complete = last.complete && complete;
+    last.direct = last.direct && direct;
+    for (Change& change : changes) {
+        bool merged = false;
+        for (Change& held : last.changes)
+            if (held.id == change.id) {
+                held.after = change.after;
+                merged = true;
+                break;
+            }
+        if (!merged)
+            last.changes.push_back(std::move(change));
+    }
+}
+
+void WZDBUndoImages::end_step()
+{
+    m_before.clear();
+}
+
+WZDBUndoImages::Step* WZDBUndoImages::find_step(int transaction)
+{
+    for (Step& step : m_steps)
+        if (step.transaction == transaction)
+            return &step;
+    return nullptr;
+}
+
+void WZDBUndoImages::set_known(int id, Image image)
+{
+    if (image)
+        m_known[id] = std::move(image);
+    else
+        m_known.erase(id);
+}

@@ -1,0 +1,214 @@
+// Undo and redo of the last steps of a session apply the images kept in
+// memory; what memory does not hold is rebuilt from the undo base and the
+// journal. Both must give the same document.
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbnote.h"
+#include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Notes = std::map<int, std::string>;
+
+Notes notes_of(const WZDatabase& db)
+{
+    return dbtest::living_notes(db);
+}
+
+int add_note(WZDatabase& db, const std::string& text)
+{
+    return dbtest::value_of([&] { return dbtest::add_note(db, text, "Add note") > 0 ? WZErrC_ok : wzerrorvalue(); });
+}
+
+int edit_note(WZDatabase& db, int id, const std::string& text)
+{
+    return dbtest::value_of([&] {
+        const int opened = db.edit_object(id, false, -1);
+        if (iswzwarn(opened))
+            return opened;
+        dynamic_cast<WZDBNote*>(db.get_object_by_id(id))->set_text(text);
+        return db.commit_object(id, "Edit note");
+    });
+}
+
+int step(WZDatabase& db, bool undo)
+{
+    return dbtest::value_of([&] { return undo ? db.undo() : db.redo(); });
+}
+
+int open_standard(WZDatabase& db, const std::string& path)
+{
+    return dbtest::value_of([&] { return db.load(path, false, "", true, db.has_partial(path), false); });
+}
+
+// Moves a file out of the way for the life of the guard: a step that must
+// read it fails, one served from memory does not notice.
+class Hidden
+{
+public:
+    explicit Hidden(std::string path)
+        : m_path(std::move(path))
+    {
+        EXPECT_EQ(0, std::rename(m_path.c_str(), (m_path + ".hidden").c_str())) << m_path;
+    }
+    ~Hidden() { std::rename((m_path + ".hidden").c_str(), m_path.c_str()); }
+
+private:
+    std::string m_path;
+};
+
+std::string base_of(const WZDatabase& db)
+{
+    return db.get_base_file().empty() ? db.get_filename() : db.get_base_file();
+}
+
+} // namespace
+
+TEST(WZDatabaseUndoImages, RandomStepsUndoneAndRedoneFromMemoryGiveWhatTheRebuildGives)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/random.zavozar";
+    auto held = std::make_unique<WZDatabase>("T");
+    ASSERT_EQ(WZErrC_ok, held->create(path, false));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(WZErrC_ok, add_note(*held, "first " + std::to_string(i)));
+    std::mt19937 random(4811);
+    int undos = 0;
+    for (int round = 0; round < 300; ++round) {
+        WZDatabase& db = *held;
+        clock.advance(1);
+        const Notes live = notes_of(db);
+        std::vector<int> ids;
+        for (const auto& note : live)
+            ids.push_back(note.first);
+        const int pick = static_cast<int>(random() % 20);
+        const int id = ids.empty() ? -1 : ids[random() % ids.size()];
+        if (pick < 5 || id < 0) {
+            ASSERT_EQ(WZErrC_ok, add_note(db, "note " + std::to_string(round))) << round;
+        } else if (pick < 9) {
+            ASSERT_EQ(WZErrC_ok, edit_note(db, id, "edit " + std::to_string(round))) << round;
+        } else if (pick < 11) {
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.delete_object(id, "Delete note"); })) << round;
+        } else if (pick < 18) {
+            const bool undo = pick < 15;
+            if (!(undo ? db.can_undo() : db.can_redo()))
+                continue;
+            ASSERT_EQ(WZErrC_ok, step(db, undo)) << round << dbtest::take_error_text();
+            ++undos;
+            const std::string fromMemory = dbtest::text_of(db);
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.load_base(); })) << dbtest::take_error_text();
+            ASSERT_EQ(fromMemory, dbtest::text_of(db)) << "round " << round << (undo ? " undo" : " redo");
+        } else if (pick == 18) {
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }))
+                << dbtest::take_error_text();
+        } else {
+            // A kill and a restart: what the session held in memory is gone.
+            auto next = std::make_unique<WZDatabase>("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(*next, path)) << dbtest::take_error_text();
+            held = std::move(next);
+        }
+    }
+    EXPECT_GT(undos, 50);
+}
+
+TEST(WZDatabaseUndoImages, TheLastHundredStepsNeedNoFileAndAnOlderOneIsRebuilt)
+{
+    const std::string path = wztest::temp_dir() + "/hundred.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    ASSERT_EQ(WZErrC_ok, add_note(db, "kept"));
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }));
+    std::vector<Notes> before;
+    for (int i = 0; i < 105; ++i) {
+        before.push_back(notes_of(db));
+        ASSERT_EQ(WZErrC_ok, i % 3 == 0 ? add_note(db, "added " + std::to_string(i))
+                                        : edit_note(db, 1, "edit " + std::to_string(i)));
+    }
+    {
+        const Hidden base(base_of(db));
+        const Hidden doc(path);
+        for (int i = 104; i >= 5; --i) {
+            ASSERT_EQ(WZErrC_ok, step(db, true)) << i << dbtest::take_error_text();
+            ASSERT_EQ(before[static_cast<size_t>(i)], notes_of(db)) << i;
+        }
+        // Redo too comes from memory, and the undo after it.
+        ASSERT_EQ(WZErrC_ok, step(db, false)) << dbtest::take_error_text();
+        ASSERT_EQ(before[6], notes_of(db));
+        ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+        ASSERT_EQ(before[5], notes_of(db));
+        // The 101st step back is no longer in memory: it needs the files.
+        EXPECT_TRUE(iswzwarn(step(db, true)));
+        get_wzerror()->clear_all();
+        EXPECT_EQ(before[5], notes_of(db)) << "a rebuild that cannot start leaves the document";
+    }
+    ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+    EXPECT_EQ(before[4], notes_of(db));
+}
+
+TEST(WZDatabaseUndoImages, AfterARestartTheLastSessionsStepsAreRebuiltAndTheNewOnesComeFromMemory)
+{
+    const std::string path = wztest::temp_dir() + "/restart.zavozar";
+    // Killed after two operations.
+    WZDatabase killed("T");
+    ASSERT_EQ(WZErrC_ok, killed.create(path, false));
+    ASSERT_EQ(WZErrC_ok, add_note(killed, "one"));
+    const Notes first = notes_of(killed);
+    ASSERT_EQ(WZErrC_ok, edit_note(killed, 1, "two"));
+    const Notes second = notes_of(killed);
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+    ASSERT_EQ(second, notes_of(db));
+    {
+        const Hidden base(base_of(db));
+        EXPECT_TRUE(iswzwarn(step(db, true))) << "nothing of the last session is in memory";
+        get_wzerror()->clear_all();
+    }
+    ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+    EXPECT_EQ(first, notes_of(db));
+    ASSERT_EQ(WZErrC_ok, step(db, false)) << dbtest::take_error_text();
+    EXPECT_EQ(second, notes_of(db));
+    // An operation of this session is undone and redone from memory.
+    ASSERT_EQ(WZErrC_ok, edit_note(db, 1, "three"));
+    const Hidden base(base_of(db));
+    ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+    EXPECT_EQ(second, notes_of(db));
+    ASSERT_EQ(WZErrC_ok, step(db, false)) << dbtest::take_error_text();
+    EXPECT_EQ((Notes{{1, "three"}}), notes_of(db));
+    // The step before it is the last session's: it needs the files.
+    ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+    EXPECT_TRUE(iswzwarn(step(db, true)));
+    get_wzerror()->clear_all();
+    EXPECT_EQ(second, notes_of(db));
+}
+
+TEST(WZDatabaseUndoImages, ANewStepAfterUndoDropsTheRedoAndUndoesFromMemory)
+{
+    const std::string path = wztest::temp_dir() + "/drop.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    ASSERT_EQ(WZErrC_ok, add_note(db, "one"));
+    const Notes one = notes_of(db);
+    ASSERT_EQ(WZErrC_ok, add_note(db, "two"));
+    const Hidden base(base_of(db));
+    ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+    ASSERT_EQ(one, notes_of(db));
+    ASSERT_EQ(WZErrC_ok, edit_note(db, 1, "one edited"));
+    EXPECT_FALSE(db.can_redo());
+    EXPECT_EQ((Notes{{1, "one edited"}}), notes_of(db));
+    ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+    EXPECT_EQ(one, notes_of(db)) << "the undone add stays out";
+    ASSERT_EQ(WZErrC_ok, step(db, false)) << dbtest::take_error_text();
+    EXPECT_EQ((Notes{{1, "one edited"}}), notes_of(db));
+    EXPECT_FALSE(db.can_redo());
+}
