@@ -155,6 +155,9 @@ TEST(WZDatabaseReliability, LeftOversOfInterruptedSavesSetAsideAreKeptToTheNewes
         ASSERT_EQ(WZErrC_ok, db.create(path, false));
     }
     const std::string aside = wz_dirname(WZDatabase::get_scratch_name(path)) + "aside";
+    // The scratch folder is the process's: left-overs of saves interrupted
+    // by earlier tests would count among the newest.
+    QDir(QString::fromStdString(aside)).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(aside)));
     const time_t now = static_cast<time_t>(WZDateUtils::now().get_time_t());
     // Ten old left-overs a day apart (n days older than a week), two of
