@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 
 #include <vector>
 
@@ -96,9 +97,7 @@ public:
 
     int insert(int pos, T* nentry)
     {
-        int ret = propagate([&] { return check_bounds(pos, 1); }, __LINE__);
-        if (iswzwarn(ret))
-            return ret;
+        WZ_RETURN_ON_WARN(check_bounds(pos, 1));
         if (nentry == nullptr)
             return null_error(__LINE__);
         m_elements.insert(m_elements.begin() + pos, nentry);
@@ -107,9 +106,7 @@ public:
 
     int remove(int index)
     {
-        int ret = propagate([&] { return check_bounds(index, 0); }, __LINE__);
-        if (iswzwarn(ret))
-            return ret;
+        WZ_RETURN_ON_WARN(check_bounds(index, 0));
         T* element = m_elements[static_cast<size_t>(index)];
         m_elements.erase(m_elements.begin() + index);
         if (m_managed)
@@ -131,9 +128,7 @@ public:
 
     int replace(int index, T* nentry)
     {
-        int ret = propagate([&] { return check_bounds(index, 0); }, __LINE__);
-        if (iswzwarn(ret))
-            return ret;
+        WZ_RETURN_ON_WARN(check_bounds(index, 0));
         T*& slot = m_elements[static_cast<size_t>(index)];
         // Storing an owned element over itself must not delete it.
         if (m_managed && slot != nentry)
@@ -176,9 +171,7 @@ public:
     {
         for (int i = 0; i < size(); ++i) {
             if (m_elements[static_cast<size_t>(i)] == item) {
-                int ret = propagate([&] { return remove(i); }, __LINE__);
-                if (iswzwarn(ret))
-                    return ret;
+                WZ_RETURN_ON_WARN(remove(i));
                 return WZErrC_ok;
             }
         }
@@ -271,27 +264,6 @@ protected:
     int null_error(int line) const
     {
         return wzerror(WZErrC_Assert, wzlocation(__FILE__, line), "%s", "Assertion Failed: nentry != nullptr");
-    }
-
-    // Runs one inner step of an operation with the propagation idiom: a
-    // warning or worse gets this location appended and its value returned,
-    // a thrown record gets it appended and a copy of the current record is
-    // thrown on.
-    template <typename F>
-    static int propagate(F step, int line)
-    {
-        try {
-            const int ret = step();
-            if (iswzwarn(ret)) {
-                wzsysinfo_append(wzlocation(__FILE__, line), "");
-                return wzerrorvalue();
-            }
-            return ret;
-        } catch (WZErrDetails& caught) {
-            wzsysinfo_append(wzlocation(__FILE__, line), "");
-            const WZErrDetails* current = get_wzerror()->error_details();
-            throw WZErrDetails(current != nullptr ? *current : caught);
-        }
     }
 
     std::vector<T*> m_elements;

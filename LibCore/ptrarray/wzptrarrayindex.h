@@ -144,16 +144,12 @@ public:
     // changes.
     int replace(int index, T* nentry)
     {
-        int ret = Base::propagate([&] { return Base::check_bounds(index, 0); }, __LINE__);
-        if (iswzwarn(ret))
-            return ret;
+        WZ_RETURN_ON_WARN(Base::check_bounds(index, 0));
         const K* key = key_of(Base::m_elements[static_cast<size_t>(index)]);
         if (key == nullptr)
             return wzerror(WZErrC_MapCorrupt, wzlocation(__FILE__, __LINE__), "No key found for element %d.", index);
         const K keyCopy = *key;
-        ret = Base::propagate([&] { return Base::replace(index, nentry); }, __LINE__);
-        if (iswzwarn(ret))
-            return ret;
+        WZ_RETURN_ON_WARN(Base::replace(index, nentry));
         m_map[keyCopy] = nentry;
         return WZErrC_ok;
     }
