@@ -627,6 +627,19 @@ QNetworkReply* WZGoogleService::finished_reply()
     return reply;
 }
 
+bool WZGoogleService::failed_transfer(QNetworkReply* reply, const QByteArray& body, void (WZWebFile::*restore)(),
+                                      const char* failure)
+{
+    if (complete_reply(reply, body))
+        return false;
+    if (WZWebFile* file = file_of(*this, reply))
+        (file->*restore)();
+    if (!auth_refused(reply))
+        log(failure);
+    emit state_changed();
+    return true;
+}
+
 void WZGoogleService::list_complete()
 {
     QNetworkReply* reply = finished_reply();
@@ -763,14 +776,9 @@ void WZGoogleService::create_complete()
     if (reply == nullptr)
         return;
     const QByteArray body = reply->readAll();
-    if (!complete_reply(reply, body)) {
-        if (WZWebFile* file = file_of(*this, reply))
-            file->restore_push();
-        if (!auth_refused(reply))
-            log("Creating a file on the web drive failed; it is tried again later.");
-        emit state_changed();
+    if (failed_transfer(reply, body, &WZWebFile::restore_push,
+                        "Creating a file on the web drive failed; it is tried again later."))
         return;
-    }
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     const std::string title = object.value("title").toString().toStdString();
     const std::string id = object.value("id").toString().toStdString();
@@ -799,14 +807,9 @@ void WZGoogleService::upload_complete()
     if (reply == nullptr)
         return;
     const QByteArray body = reply->readAll();
-    if (!complete_reply(reply, body)) {
-        if (WZWebFile* file = file_of(*this, reply))
-            file->restore_push();
-        if (!auth_refused(reply))
-            log("Sending a file to the web drive failed; it is tried again later.");
-        emit state_changed();
+    if (failed_transfer(reply, body, &WZWebFile::restore_push,
+                        "Sending a file to the web drive failed; it is tried again later."))
         return;
-    }
     const std::string title = QJsonDocument::fromJson(body).object().value("title").toString().toStdString();
     for (int i = 0; i < m_file.size(); ++i) {
         WZWebFile& file = *m_file[i];
@@ -872,16 +875,11 @@ void WZGoogleService::download_complete()
     if (reply == nullptr)
         return;
     const QByteArray body = reply->readAll();
-    if (!complete_reply(reply, body)) {
-        // Only a complete, error-free download replaces the local file. The
-        // next listing tries again, after the timer's growing wait.
-        if (WZWebFile* file = file_of(*this, reply))
-            file->restore_pull();
-        if (!auth_refused(reply))
-            log("A download from the web drive failed or was cut short; it is tried again later.");
-        emit state_changed();
+    // Only a complete, error-free download replaces the local file. The
+    // next listing tries again, after the timer's growing wait.
+    if (failed_transfer(reply, body, &WZWebFile::restore_pull,
+                        "A download from the web drive failed or was cut short; it is tried again later."))
         return;
-    }
     const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();
     if (WZWebFile* file = find_id(id)) {
         int value;

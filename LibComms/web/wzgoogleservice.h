@@ -148,6 +148,11 @@ private:
     QNetworkReply* finished_reply();
     // True when the reply ended without error and with its whole body.
     static bool complete_reply(QNetworkReply* reply, const QByteArray& body);
+    // A file's transfer that did not end whole: the file it was for is put
+    // back by restore to be tried again, the failure logged unless the
+    // sign-in was refused, and the state change told. True when it failed.
+    bool failed_transfer(QNetworkReply* reply, const QByteArray& body, void (WZWebFile::*restore)(),
+                         const char* failure);
     QNetworkReply* send_json(const QString& method, const QUrl& url, const QVariantMap& body);
     void store_tokens();
 
