@@ -92,19 +92,25 @@ struct Call
     std::string result; // the text after "= "
 };
 
+// Appends the character at text[at] to out and steps over it; a \xHH
+// escape (strace -xx writes every byte so) is decoded.
+void take_char(const std::string& text, size_t& at, std::string& out)
+{
+    if (text[at] == '\\' && at + 3 < text.size() && text[at + 1] == 'x') {
+        out += static_cast<char>(std::stoi(text.substr(at + 2, 2), nullptr, 16));
+        at += 4;
+    } else {
+        out += text[at++];
+    }
+}
+
 std::string decode_hex(const std::string& text, size_t& at)
 {
-    // At a quote: \xHH escapes (strace -xx writes every byte so).
+    // At a quote.
     std::string out;
     ++at;
-    while (at < text.size() && text[at] != '"') {
-        if (text[at] == '\\' && at + 3 < text.size() && text[at + 1] == 'x') {
-            out += static_cast<char>(std::stoi(text.substr(at + 2, 2), nullptr, 16));
-            at += 4;
-        } else {
-            out += text[at++];
-        }
-    }
+    while (at < text.size() && text[at] != '"')
+        take_char(text, at, out);
     ++at;
     return out;
 }
@@ -136,14 +142,8 @@ bool parse_call(const std::string& line, Call& call)
             // An fd's path.
             size_t end = at + 1;
             std::string path;
-            while (end < line.size() && line[end] != '>') {
-                if (line[end] == '\\' && end + 3 < line.size() && line[end + 1] == 'x') {
-                    path += static_cast<char>(std::stoi(line.substr(end + 2, 2), nullptr, 16));
-                    end += 4;
-                } else {
-                    path += line[end++];
-                }
-            }
+            while (end < line.size() && line[end] != '>')
+                take_char(line, end, path);
             current += "<" + path + ">";
             at = end + 1;
             continue;
