@@ -61,14 +61,26 @@ case "$mode" in
     packages+=(xvfb xdotool imagemagick)
     # The power-cut test records the file calls of a worker with strace.
     packages+=(strace)
-    # The compile_alone tests compile every source and header with clang,
-    # which refuses some of what g++ accepts (the fuzz build uses clang).
-    packages+=(clang)
+    # The sanitizer build compiles with clang: with ASan and UBSan it compiles
+    # a unit in well under half the time g++ takes, so a run on two cores
+    # stays short (the program's own build, ./build.sh run, stays g++). It
+    # compiles without the precompiled header, which makes every source's
+    # own compile the check that it includes what it uses (compile_alone
+    # then checks the headers alone), and with line tables only, which is
+    # all the sanitizers' reports need. lld links the large test programs.
+    packages+=(clang libclang-rt-14-dev lld)
     # The format test holds the sources to .clang-format.
     packages+=(clang-format)
     install_missing
+    export CC=clang CXX=clang++
+    # A folder configured with another compiler is configured afresh.
+    if [ -f "$root/build-test/CMakeCache.txt" ] &&
+      ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' "$root/build-test/CMakeCache.txt"; then
+      rm -rf "$root/build-test/CMakeCache.txt" "$root/build-test/CMakeFiles"
+    fi
     start=$(date +%s)
-    configure_and_build "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DWZ_SANITIZE=ON -DWZ_BUILD_TESTS=ON
+    configure_and_build "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DWZ_SANITIZE=ON -DWZ_BUILD_TESTS=ON \
+      -DWZ_USE_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
     built=$(date +%s)
     # Leak checking stays on; tests/lsan.supp lists the Qt plugin leaks we
     # cannot fix, each with its reason.

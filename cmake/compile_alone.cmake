@@ -2,7 +2,8 @@
 # every header compiles on its own: what the precompiled header happens to
 # bring must not stand in for an include that a file is missing.
 #   cmake -DCOMMANDS=<build>/compile_commands.json -DCOMPILER=<c++ compiler>
-#         -DSOURCE_DIR=<repo> -DFOLDER=<folder below the repo> -P cmake/compile_alone.cmake
+#         -DSOURCE_DIR=<repo> -DFOLDER=<folder below the repo> [-DHEADERS_ONLY=ON]
+#         -P cmake/compile_alone.cmake
 #
 # Every .cpp below the folder is checked with its own command from the
 # compile database, the compiler replaced by COMPILER, without the
@@ -11,7 +12,9 @@
 # unit with the command of a source beside it) unless its own .cpp
 # includes it first, which checks it alone already. COMPILER is clang++
 # when it is installed, so that the code g++ accepts and clang refuses
-# (the fuzz programs are built with clang) is found too.
+# (the fuzz programs are built with clang) is found too. HEADERS_ONLY
+# leaves the sources out, for a build that compiled them with that
+# compiler and without the precompiled header already.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -82,11 +85,13 @@ function(check name)
   endif()
 endfunction()
 
-foreach(file IN LISTS sources)
-  kept_arguments("${file}" arguments)
-  file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
-  check("${name}" ${arguments} "${file}")
-endforeach()
+if(NOT HEADERS_ONLY)
+  foreach(file IN LISTS sources)
+    kept_arguments("${file}" arguments)
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+    check("${name}" ${arguments} "${file}")
+  endforeach()
+endif()
 
 file(GLOB_RECURSE headers "${root}*.h")
 foreach(header IN LISTS headers)

@@ -194,7 +194,9 @@ include(CheckCXXSourceRuns)
 function(wz_startup_link_options)
   foreach(flag -Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed -Wl,-z,pack-relative-relocs -Wl,--gc-sections)
     string(MAKE_C_IDENTIFIER "WZ_LINK${flag}" var)
-    set(CMAKE_REQUIRED_LINK_OPTIONS ${flag})
+    # A linker that only warns about an option it does not know (lld 14 and
+    # -z pack-relative-relocs) does not count as taking it.
+    set(CMAKE_REQUIRED_LINK_OPTIONS ${flag} -Wl,--fatal-warnings)
     set(CMAKE_REQUIRED_QUIET ON)
     check_cxx_source_runs("#include <string>\nstatic std::string s(\"x\");\nint main() { return s.size() == 1 ? 0 : 1; }"
                           ${var})

@@ -11,7 +11,9 @@ enum WZErrSeverity {
 };
 
 // Which text of an error record an operation applies to.
-enum WZErrAspect {
+// Fixed to int: a number outside the list is checked by the functions
+// taking an aspect, as a valid value of the type.
+enum WZErrAspect : int {
     WZErrAspectSystem = 0, // what happened and where
     WZErrAspectUser = 1,   // the text meant for the user
     WZErrAspectBoth = 2

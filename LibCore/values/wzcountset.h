@@ -27,7 +27,7 @@ public:
     virtual std::ostream& dump(std::ostream& os, int indent) const;
 
 private:
-    int m_size;
+    [[maybe_unused]] int m_size;
     std::map<int, int> m_count;
 };
 

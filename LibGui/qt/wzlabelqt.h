@@ -19,7 +19,7 @@ public:
     WZLabelQt(const std::string& text, QWidget* parent);
     ~WZLabelQt() override;
     void set_defaults(bool withBase = true);
-    virtual void dump(std::ostream& os, int indent) const;
+    void dump(std::ostream& os, int indent) const override;
 
     void set_text(const std::string& text);
     std::string get_text() const;

@@ -31,7 +31,7 @@ public:
     explicit WZLineEditQt(QWidget* parent = nullptr);
     ~WZLineEditQt() override;
     void set_defaults(bool withBase = true);
-    virtual void dump(std::ostream& os, int indent) const;
+    void dump(std::ostream& os, int indent) const override;
 
     // With the touch bar switched on (it is off by default): a tap that moves
     // the cursor only moves it; a second tap there, or a tap on a

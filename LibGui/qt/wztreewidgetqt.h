@@ -50,7 +50,7 @@ public:
     explicit WZTreeWidgetQt(QWidget* parent);
     ~WZTreeWidgetQt() override;
     void set_defaults(bool withBase = true);
-    virtual void dump(std::ostream& os, int indent) const;
+    void dump(std::ostream& os, int indent) const override;
 
     // Rows. Without the flag a row is selected when m_selected matches its id.
     QTreeWidgetItem* add(const WZId& id, bool selected, const std::string& c0, const std::string& c1 = "",

@@ -15,7 +15,9 @@ class WZGraphSource
 {
 public:
     // 0 number, 1 currency; any other value writes empty texts.
-    enum E_ValueType { VT_Number = 0, VT_Currency = 1 };
+    // Fixed to int: a stored number outside the list is a valid value the
+    // functions check.
+    enum E_ValueType : int { VT_Number = 0, VT_Currency = 1 };
 
     WZGraphSource();
     WZGraphSource(const WZGraphSource& other);

@@ -51,7 +51,9 @@ class WZProcess : public QDialog, public WZObject, public WZWindowQt
     Q_OBJECT
 
 public:
-    enum E_BlockingType { DETACHED = 0, NON_BLOCKING = 1, BLOCKING = 2 };
+    // Fixed to int: a stored number outside the list is a valid value the
+    // functions check.
+    enum E_BlockingType : int { DETACHED = 0, NON_BLOCKING = 1, BLOCKING = 2 };
     enum E_ProcessStatus { IDLE = 0, RUNNING = 1, FINISHED = 2, FAILED = 3, CANCELLED = 4 };
     // Whether a progress dialog (WZProcessQt) closes after a successful run.
     enum E_CloseType { CLOSE_ON_FINISH = 0, CLOSE_ON_END = 1, KEEP_OPEN = 2 };

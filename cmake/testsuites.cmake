@@ -1,0 +1,80 @@
+# One CTest test per GoogleTest suite of a test program.
+#
+# Each test process starts the sanitizer runtime and the widget application,
+# which costs more than most single tests; running a suite's tests in one
+# process keeps a run on two cores short while a failure still names its
+# suite (and GoogleTest's output in the log names the test).
+#
+#   wz_add_test_suites(<target> PREFIX <name prefix> [FILTER <-negative:patterns>]
+#                      [TIMEOUT <seconds>])
+#
+# The suites are listed when ctest starts (the program is asked for its
+# tests with --gtest_list_tests, again only after it was rebuilt), so a new
+# test needs no new configure. FILTER leaves tests out of every suite, as
+# --gtest_filter's negative part does (e.g. tests registered on their own).
+
+# When included by ctest (CTEST_SUITES_PROGRAM set): lists the suites of
+# the program and writes their add_test lines to CTEST_SUITES_FILE.
+if(DEFINED CTEST_SUITES_PROGRAM)
+  # Listing creates the widget application too, whose leaks are not the
+  # tests': no leak check while listing (ctest's own environment is the
+  # tests' one, so it is put back).
+  set(asan_options "$ENV{ASAN_OPTIONS}")
+  set(ENV{ASAN_OPTIONS} "detect_leaks=0")
+  execute_process(COMMAND "${CTEST_SUITES_PROGRAM}" --gtest_list_tests "--gtest_filter=*${CTEST_SUITES_FILTER}"
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
+  set(ENV{ASAN_OPTIONS} "${asan_options}")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${CTEST_SUITES_PROGRAM} did not list its tests (${result}):\n${errors}")
+  endif()
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  # The including scope is ctest's, shared by every program's list.
+  set(suite "")
+  set(suites "")
+  set(script "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #]+)\\.( *#.*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      set(count_${suite} 0)
+      list(APPEND suites "${suite}")
+    elseif(line MATCHES "^  [^ ]" AND suite)
+      math(EXPR count_${suite} "${count_${suite}} + 1")
+    endif()
+  endforeach()
+  foreach(suite IN LISTS suites)
+    set(name "${CTEST_SUITES_PREFIX}${suite}")
+    string(APPEND script
+      "add_test([==[${name}]==] [==[${CTEST_SUITES_PROGRAM}]==] [==[--gtest_filter=${suite}.*${CTEST_SUITES_FILTER}]==])\n"
+      # A suite of many tests starts before the short ones, so that no long
+      # suite is left to run alone at the end.
+      "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${CTEST_SUITES_TIMEOUT} COST ${count_${suite}})\n")
+  endforeach()
+  file(WRITE "${CTEST_SUITES_FILE}" "${script}")
+  return()
+endif()
+
+function(wz_add_test_suites target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;TIMEOUT" "")
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 600)
+  endif()
+  set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include}" CONTENT
+"set(CTEST_SUITES_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(CTEST_SUITES_FILE [==[${listed}]==])
+if(EXISTS \"\${CTEST_SUITES_PROGRAM}\")
+  if(NOT EXISTS \"\${CTEST_SUITES_FILE}\" OR \"\${CTEST_SUITES_PROGRAM}\" IS_NEWER_THAN \"\${CTEST_SUITES_FILE}\")
+    set(CTEST_SUITES_PREFIX [==[${arg_PREFIX}]==])
+    set(CTEST_SUITES_FILTER [==[${arg_FILTER}]==])
+    set(CTEST_SUITES_TIMEOUT ${arg_TIMEOUT})
+    include([==[${CMAKE_SOURCE_DIR}/cmake/testsuites.cmake]==])
+  endif()
+  include(\"\${CTEST_SUITES_FILE}\")
+else()
+  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+endfunction()
