@@ -7,7 +7,8 @@
 //          start-up (WZQtApp and AppMaths) on a home whose data folder holds
 //          the document as the default file, and reports when the empty
 //          window is shown, when the overlay has loaded the file and when
-//          the session list and the reward picture are painted. Split into
+//          the list of the session this start opened and the reward picture
+//          are painted. Split into
 //          start-up (process start to the empty window, less 100 ms), load
 //          (window to file loaded, less 200 ms) and fill (the first update
 //          cycle, the new session and the painting). On a clean home the
@@ -27,6 +28,7 @@
 #include "LibGui/qt/wzwidgetmgrqt.h"
 #include "app/main/appmaths.h"
 #include "app/maths/mathsdb.h"
+#include "app/maths/session.h"
 #include "app/qt/goexerciseqt.h"
 #include "app/qt/mathsmainqt.h"
 #include "bench/benchapp.h"
@@ -96,7 +98,9 @@ protected:
             MathsMainQt* window = m_app.get_main_window();
             if (window == nullptr)
                 return false;
-            if (object == window->get_session_tree()->viewport() && window->get_session_tree()->topLevelItemCount() > 0)
+            // The list counts once it shows the session this start opened:
+            // the first refresh after the load still shows the one before.
+            if (object == window->get_session_tree()->viewport() && shows_new_session(*window))
                 m_listPainted = true;
             const QGraphicsView* view = window->get_image_view();
             if (object == view->viewport() && view->scene() != nullptr && !view->scene()->items().isEmpty())
@@ -112,6 +116,19 @@ protected:
     }
 
 private:
+    // The rows are the runs of the open session, in its order.
+    static bool shows_new_session(const MathsMainQt& window)
+    {
+        const Session* session = static_cast<const MathsDB&>(window.get_db()).current_session();
+        const QTreeWidget* tree = window.get_session_tree();
+        if (session == nullptr || session->get_complete() || tree->topLevelItemCount() != session->get_ngos())
+            return false;
+        for (int i = 0; i < session->get_ngos(); ++i)
+            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() != session->get_go_no(i))
+                return false;
+        return session->get_ngos() > 0;
+    }
+
     static void report(const char* what)
     {
         std::printf("%s %lld\n", what, now_ns());
