@@ -56,6 +56,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <vector>
 #include <cstdio>
 #include <ostream>
 
@@ -501,21 +502,18 @@ int MathsMainQt::display_session()
     impl->m_listHeight = 0;
     MathsDB& db = impl->m_db;
     if (const Session* session = db.current_session()) {
+        // The rows are made first and added together: each row added on its
+        // own made the list lay out its row widgets again.
+        QList<QTreeWidgetItem*> items;
+        std::vector<const Go*> gos;
         for (int i = 0; i < session->get_ngos(); ++i) {
             const int goId = session->get_go_no(i);
             const Go* go = db.get_go_id(goId);
             const Exercise* exercise = go != nullptr ? db.get_exercise_id(go->get_exercise()) : nullptr;
             if (exercise == nullptr)
                 continue;
-            auto* item = new QTreeWidgetItem(m_sessionTree);
+            auto* item = new QTreeWidgetItem();
             item->setData(0, Qt::UserRole, goId);
-            auto* button = new QPushButton(go->is_complete() ? "Again" : "Go");
-            button->setMaximumWidth(60);
-            button->setFont(m_sessionTree->font());
-            button->setProperty("Go", goId);
-            connect(button, SIGNAL(clicked()), this, SLOT(go_exercise()));
-            m_sessionTree->setItemWidget(item, 0, button);
-
             const WZDateSlot& slot = go->get_time();
             const WZDuration length = slot.get_end() - slot.get_start();
             const WZDuration best = db.get_best_time(exercise->get_id(), -1);
@@ -527,8 +525,20 @@ int MathsMainQt::display_session()
             item->setBackground(2, isBest ? QBrush(QColor(255, 255, 0, 128)) : clear);
             item->setText(3, QString::fromStdString(seconds_text(best)));
             item->setBackground(3, clear);
+            items.append(item);
+            gos.push_back(go);
+        }
+        m_sessionTree->addTopLevelItems(items);
+        for (int i = 0; i < items.size(); ++i) {
+            const int goId = items[i]->data(0, Qt::UserRole).toInt();
+            auto* button = new QPushButton(gos[static_cast<size_t>(i)]->is_complete() ? "Again" : "Go");
+            button->setMaximumWidth(60);
+            button->setFont(m_sessionTree->font());
+            button->setProperty("Go", goId);
+            connect(button, SIGNAL(clicked()), this, SLOT(go_exercise()));
+            m_sessionTree->setItemWidget(items[i], 0, button);
             if (impl->m_selected.is_marked(goId, -1, -1))
-                item->setSelected(true);
+                items[i]->setSelected(true);
         }
     }
     m_sessionTree->blockSignals(false);
