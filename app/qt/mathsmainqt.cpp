@@ -31,6 +31,7 @@
 #include "app/qt/mathspreferencesqt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
@@ -61,6 +62,8 @@
 #include <ostream>
 
 const char* const MathsMainQt::C_PasteBuffer = "WazeloMathsBuffer";
+const int MathsMainQt::C_ListPointSize = 12;
+const int MathsMainQt::C_StatusPointSize = 16;
 
 namespace {
 
@@ -143,6 +146,18 @@ struct MathsMainQt::Impl
     // current picture at every refresh, and one notice is enough.
     std::set<std::string> m_unreadable;
 };
+
+void MathsMainQt::load_fonts()
+{
+    // A font is loaded when it is first measured; the first one also sets
+    // up the process's font configuration, the largest part.
+    QFont listFont = QApplication::font("QTreeWidget");
+    listFont.setPointSize(C_ListPointSize);
+    QFont statusFont = QApplication::font("QTextBrowser");
+    statusFont.setPointSize(C_StatusPointSize);
+    for (const QFont& font : {QApplication::font(), listFont, statusFont})
+        (void)QFontMetrics(font).height();
+}
 
 MathsMainQt::MathsMainQt(MathsDB& database, QWidget* parent)
     : WZDBManagerQt(database, parent)
@@ -228,7 +243,7 @@ void MathsMainQt::build_form()
     m_sessionTree->setColumnCount(4);
     m_sessionTree->setHeaderLabels({"Go", "Exercise", "Time", "Best"});
     QFont listFont = m_sessionTree->font();
-    listFont.setPointSize(12);
+    listFont.setPointSize(C_ListPointSize);
     m_sessionTree->setFont(listFont);
     m_sessionTree->setRootIsDecorated(false);
     m_sessionTree->setAllColumnsShowFocus(true);
@@ -249,7 +264,7 @@ void MathsMainQt::build_form()
     m_sessionStatus = new QTextBrowser(m_scrollAreaWidgetContents);
     m_sessionStatus->setObjectName("sessionStatus");
     QFont statusFont = m_sessionStatus->font();
-    statusFont.setPointSize(16);
+    statusFont.setPointSize(C_StatusPointSize);
     m_sessionStatus->setFont(statusFont);
     m_sessionStatus->setMaximumSize(100, 100);
     m_sessionStatus->setAutoFillBackground(false);

@@ -35,6 +35,16 @@ public:
     // The paste buffer of the data-buffer import and export.
     static const char* const C_PasteBuffer;
 
+    // The point sizes of the session list and of the count of runs left.
+    static const int C_ListPointSize;
+    static const int C_StatusPointSize;
+
+    // Loads the fonts the window draws with (the font set-up of the
+    // process, then each size): a start does it while it waits for its
+    // start-up step, so that building and painting the window find them
+    // ready.
+    static void load_fonts();
+
     MathsMainQt(MathsDB& database, QWidget* parent);
     ~MathsMainQt() override;
     void set_defaults(bool withBase = true);
