@@ -12,6 +12,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDate/date/wzdateutils.h"
+#include "bench/peakmemory.h"
 #include "bench/sqliteyardstick.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +32,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -41,25 +41,6 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Resident memory figures of this process in kB: VmRSS or VmHWM.
-long proc_kb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return std::atol(line.c_str() + prefix.size());
-    return 0;
-}
-
-// Starts a new peak: the kernel resets VmHWM to the current RSS.
-void reset_peak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
 }
 
 long file_size(const std::string& path)
@@ -116,6 +97,9 @@ struct Figures
     // The highest resident memory above the start, per object, during the
     // saves and during the load (each with the document in memory).
     double savePeakKbPerObject = 0, loadPeakKbPerObject = 0;
+    // The same during the steady save alone, and the resident memory once
+    // the objects are added (before the saves).
+    double steadyPeakKbPerObject = 0, madeKbPerObject = 0;
 };
 
 // The load alone, apart so that callgrind shows its instructions as the
@@ -127,11 +111,13 @@ __attribute__((noinline)) int load_document(BenchDB& db, const std::string& path
 }
 
 // The three saves, apart for the same reason: the first verified save, the
-// same save without the verifying load, and a verified save once the
-// journal and the undo base exist.
-__attribute__((noinline)) void save_first(BenchDB& db)
+// same save without the verification, and a verified save once the journal
+// and the undo base exist. Each keeps its result differently, so that the
+// compiler cannot fold the first and the steady save into one function
+// (callgrind would then count both under one name).
+__attribute__((noinline)) int save_first(BenchDB& db)
 {
-    db.save(true, false, true);
+    return db.save(true, false, true);
 }
 __attribute__((noinline)) void save_unverified(BenchDB& db)
 {
@@ -139,7 +125,8 @@ __attribute__((noinline)) void save_unverified(BenchDB& db)
 }
 __attribute__((noinline)) void save_steady(BenchDB& db)
 {
-    db.save(true, false, true);
+    const int result = db.save(true, false, true);
+    benchmark::DoNotOptimize(result);
 }
 
 // Makes the document and saves it: first, unverified and steady saves.
@@ -149,7 +136,7 @@ Figures run_ours_saves(const std::string& dir, int count)
     const std::string path = dir + "/bench.zavozar";
     std::remove(path.c_str());
     WZDateUtils::set_test_now(WZDate(2026, 11, 12, 10, 0, 0, 0, 0));
-    const long rssBefore = proc_kb("VmRSS");
+    const long rssBefore = benchmem::proc_kb("VmRSS");
     {
         BenchDB db;
         db.create(path, true);
@@ -160,7 +147,8 @@ Figures run_ours_saves(const std::string& dir, int count)
             db.add_object(object, &db, "X", "", -1, "", -1);
         }
         f.addMs = ms_since(start);
-        reset_peak();
+        f.madeKbPerObject = static_cast<double>(benchmem::proc_kb("VmRSS") - rssBefore) / count;
+        benchmem::reset_peak();
         WZDateUtils::advance_test_now(WZDuration(7201));
         start = Clock::now();
         save_first(db);
@@ -173,11 +161,14 @@ Figures run_ours_saves(const std::string& dir, int count)
         f.saveUnverifiedMs = ms_since(start);
         // A verified save once the journal and the undo base exist, as
         // every later save of an open document is.
+        f.savePeakKbPerObject = static_cast<double>(benchmem::proc_kb("VmHWM") - rssBefore) / count;
         WZDateUtils::advance_test_now(WZDuration(10));
+        benchmem::reset_peak();
         start = Clock::now();
         save_steady(db);
         f.saveSteadyMs = ms_since(start);
-        f.savePeakKbPerObject = static_cast<double>(proc_kb("VmHWM") - rssBefore) / count;
+        f.steadyPeakKbPerObject = static_cast<double>(benchmem::proc_kb("VmHWM") - rssBefore) / count;
+        f.savePeakKbPerObject = std::max(f.savePeakKbPerObject, f.steadyPeakKbPerObject);
         db.unload();
     }
     f.plainMs = plain_write_fsync(dir + "/plain.txt", read_all(path));
@@ -191,14 +182,14 @@ Figures run_ours_load(const std::string& dir, int count)
     Figures f;
     const std::string path = dir + "/bench.zavozar";
     WZDateUtils::set_test_now(WZDate(2026, 11, 12, 12, 0, 0, 0, 0));
-    reset_peak();
-    const long rssBefore = proc_kb("VmRSS");
+    benchmem::reset_peak();
+    const long rssBefore = benchmem::proc_kb("VmRSS");
     {
         BenchDB db;
         auto start = Clock::now();
         const int loaded = load_document(db, path);
         f.loadMs = ms_since(start);
-        f.loadPeakKbPerObject = static_cast<double>(proc_kb("VmHWM") - rssBefore) / count;
+        f.loadPeakKbPerObject = static_cast<double>(benchmem::proc_kb("VmHWM") - rssBefore) / count;
         if (loaded != count + 1)
             std::fprintf(stderr, "load gave %d objects, expected %d\n", loaded - 1, count);
         start = Clock::now();
@@ -209,36 +200,10 @@ Figures run_ours_load(const std::string& dir, int count)
     return f;
 }
 
-// A phase run in a child process, so that its peak memory is measured from
-// a fresh heap rather than one that earlier phases and rounds left grown.
+// A phase run in a child process (see benchmem::in_child).
 Figures in_child(Figures (*phase)(const std::string&, int), const std::string& dir, int count)
 {
-    Figures f;
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return phase(dir, count);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        const Figures made = phase(dir, count);
-        const ssize_t written = ::write(fds[1], &made, sizeof made);
-        ::_exit(written == static_cast<ssize_t>(sizeof made) ? 0 : 1);
-    }
-    ::close(fds[1]);
-    size_t got = 0;
-    while (child > 0 && got < sizeof f) {
-        const ssize_t n = ::read(fds[0], reinterpret_cast<char*>(&f) + got, sizeof f - got);
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fds[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
-    if (got != sizeof f)
-        std::fprintf(stderr, "the measuring child process failed\n");
-    return f;
+    return benchmem::in_child<Figures>([&] { return phase(dir, count); });
 }
 
 // The yardstick: what a competent SQLite user writes for the same records.
@@ -357,7 +322,8 @@ void BM_DatabaseDocument(benchmark::State& state)
     for (double Figures::*field :
          {&Figures::addMs, &Figures::saveMs, &Figures::saveUnverifiedMs, &Figures::saveSteadyMs, &Figures::loadMs,
           &Figures::closeMs, &Figures::plainMs, &Figures::sqliteSaveMs, &Figures::sqliteLoadMs,
-          &Figures::savePeakKbPerObject, &Figures::loadPeakKbPerObject})
+          &Figures::savePeakKbPerObject, &Figures::loadPeakKbPerObject, &Figures::steadyPeakKbPerObject,
+          &Figures::madeKbPerObject})
         f.*field = med(field);
     f.bytes = all.back().bytes;
     f.sqliteBytes = all.back().sqliteBytes;
@@ -380,19 +346,20 @@ void BM_DatabaseDocument(benchmark::State& state)
     // Per-object costs, to judge how linear the load and the steady save are.
     state.counters["load_us_per_obj"] = f.loadMs * 1000 / count;
     state.counters["save_steady_us_per_obj"] = f.saveSteadyMs * 1000 / count;
-    std::printf("%7d objects, medians of %d interleaved rounds, load average %.1f:\n"
-                "  load          %8.1f ms  SQLite %8.1f ms  x%.2f  (target x2.0)\n"
-                "  first save    %8.1f ms  SQLite %8.1f ms  x%.2f  (target x2.0)\n"
-                "  steady save   %8.1f ms  SQLite %8.1f ms  x%.2f  (target x1.2)\n"
-                "  unverified    %8.1f ms  SQLite %8.1f ms  x%.2f\n"
-                "  plain write+fsync of the file %.1f ms (first save x%.2f)\n"
-                "  peak memory   save %.2f KB/object, load %.2f KB/object  (target < 1 KB)\n"
-                "  add %.1f ms, close %.1f ms, file %.2f MB (SQLite %.2f MB)\n",
-                count, rounds, load_average(), f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.saveMs,
-                f.sqliteSaveMs, f.saveMs / f.sqliteSaveMs, f.saveSteadyMs, f.sqliteSaveMs,
-                f.saveSteadyMs / f.sqliteSaveMs, f.saveUnverifiedMs, f.sqliteSaveMs,
-                f.saveUnverifiedMs / f.sqliteSaveMs, f.plainMs, f.saveMs / f.plainMs, f.savePeakKbPerObject,
-                f.loadPeakKbPerObject, f.addMs, f.closeMs, f.bytes / 1e6, f.sqliteBytes / 1e6);
+    std::printf(
+        "%7d objects, medians of %d interleaved rounds, load average %.1f:\n"
+        "  load          %8.1f ms  SQLite %8.1f ms  x%.2f  (target x2.0)\n"
+        "  first save    %8.1f ms  SQLite %8.1f ms  x%.2f  (target x2.0)\n"
+        "  steady save   %8.1f ms  SQLite %8.1f ms  x%.2f  (target x1.2)\n"
+        "  unverified    %8.1f ms  SQLite %8.1f ms  x%.2f\n"
+        "  plain write+fsync of the file %.1f ms (first save x%.2f)\n"
+        "  peak memory   save %.2f KB/object (steady save %.2f, %.2f once made), load %.2f KB/object  (target < 1 KB)\n"
+        "  add %.1f ms, close %.1f ms, file %.2f MB (SQLite %.2f MB)\n",
+        count, rounds, load_average(), f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.saveMs, f.sqliteSaveMs,
+        f.saveMs / f.sqliteSaveMs, f.saveSteadyMs, f.sqliteSaveMs, f.saveSteadyMs / f.sqliteSaveMs, f.saveUnverifiedMs,
+        f.sqliteSaveMs, f.saveUnverifiedMs / f.sqliteSaveMs, f.plainMs, f.saveMs / f.plainMs, f.savePeakKbPerObject,
+        f.steadyPeakKbPerObject, f.madeKbPerObject, f.loadPeakKbPerObject, f.addMs, f.closeMs, f.bytes / 1e6,
+        f.sqliteBytes / 1e6);
     std::fflush(stdout);
 }
 

@@ -14,12 +14,15 @@
 //    into plain structs. For instruction counts run it under
 //      valgrind --tool=callgrind bench_maths_document --benchmark_filter=MathsLoad
 //    with WZ_BENCH_ROUNDS=1 and compare the inclusive costs of
-//    load_maths_document and sqlite_load_maths.
+//    load_maths_document and sqlite_load_maths;
+//  - the peak memory per object during a verified save and a load, from
+//    10 000 to 1 000 000 objects.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbchecker.h"
 #include "app/maths/mathsdb.h"
 #include "bench/mathsbenchdoc.h"
+#include "bench/peakmemory.h"
 #include "bench/sqliteyardstick.h"
 
 #include <benchmark/benchmark.h>
@@ -357,6 +360,70 @@ void BM_MathsLoad(benchmark::State& state)
     std::fflush(stdout);
 }
 BENCHMARK(BM_MathsLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The highest resident memory above the start of the phase, per object,
+// with the document in memory: during a first and a steady verified save,
+// and during a load.
+struct PeakFigures
+{
+    double saveKbPerObject = 0, loadKbPerObject = 0;
+    // Resident memory once the document is made, before the saves: the
+    // document with what making it left in the heap.
+    double madeKbPerObject = 0;
+    int objects = 0;
+};
+
+PeakFigures maths_saves(const std::string& path, int objects)
+{
+    PeakFigures f;
+    const long before = benchmem::proc_kb("VmRSS");
+    MathsDB db;
+    db.create(path, false);
+    fill(db, objects);
+    const long made = benchmem::proc_kb("VmRSS");
+    benchmem::reset_peak();
+    db.save(true, false, true);
+    db.save(true, false, true);
+    f.objects = db.get_nobjects();
+    f.madeKbPerObject = static_cast<double>(made - before) / f.objects;
+    f.saveKbPerObject = static_cast<double>(benchmem::proc_kb("VmHWM") - before) / f.objects;
+    db.unload();
+    return f;
+}
+
+PeakFigures maths_load(const std::string& path)
+{
+    PeakFigures f;
+    benchmem::reset_peak();
+    const long before = benchmem::proc_kb("VmRSS");
+    MathsDB db;
+    f.objects = load_maths_document(db, path);
+    f.loadKbPerObject = static_cast<double>(benchmem::proc_kb("VmHWM") - before) / f.objects;
+    db.unload();
+    return f;
+}
+
+// Peak memory of the maths document from 10 000 to 1 000 000 objects, each
+// phase in its own process (target: below 1 KB per object at every moment).
+void BM_MathsPeakMemory(benchmark::State& state)
+{
+    const int objects = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/maths.zavozar";
+    PeakFigures f;
+    for (auto _ : state) {
+        f = benchmem::in_child<PeakFigures>([&] { return maths_saves(path, objects); });
+        f.loadKbPerObject = benchmem::in_child<PeakFigures>([&] { return maths_load(path); }).loadKbPerObject;
+    }
+    state.counters["objects"] = f.objects;
+    state.counters["save_peak_KB_per_obj"] = f.saveKbPerObject;
+    state.counters["load_peak_KB_per_obj"] = f.loadKbPerObject;
+    std::printf("maths document of %d objects: peak memory save %.2f KB/object (%.2f once made), load %.2f KB/object "
+                "(target < 1 KB)\n",
+                f.objects, f.saveKbPerObject, f.madeKbPerObject, f.loadKbPerObject);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_MathsPeakMemory)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzstringout.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
@@ -109,13 +110,17 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
 
         std::string text;
         {
-            std::ostringstream os;
+            // Made in one buffer the size of the last text and a little
+            // more, so that it rarely grows, and handed over without a copy.
+            struct stat last;
+            const size_t expected = ::stat(doc.c_str(), &last) == 0 ? static_cast<size_t>(last.st_size) : 0;
+            WZStringOut os(expected + expected / 16 + 4096);
             WZ_RETURN_ON_WARN(write(os, 0, false, "", -1));
             const std::string token = impl->m_dbIndex.get_token();
             if (!token.empty())
                 WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(
                     C_DlmtJournalMark, token + ":" + std::to_string(impl->m_dbIndex.size()), os));
-            text = os.str();
+            text = os.take();
         }
 
         WZDBFileSet::PreviousText previous(oldFile);

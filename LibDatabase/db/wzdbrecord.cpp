@@ -1,6 +1,7 @@
 #include "LibDatabase/db/wzdbrecord.h"
 
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdbobjectlink.h"
@@ -9,7 +10,10 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <ostream>
 
 int wzdb_find_field(const WZObject& object, const std::string& tag)
 {
@@ -79,6 +83,113 @@ int wzdb_write_value(std::ostream& out, const std::string& tag, const std::strin
 int wzdb_write_text(std::ostream& out, const std::string& tag, const std::string& text)
 {
     return WZSerialisationEntry::write_tagged_field(tag, text, out);
+}
+
+namespace {
+
+// Copies text escaped as WZSerialisationEntry::append_escaped escapes it
+// (backslash and LF doubled, CR and NUL dropped); out has room for twice
+// the size. Returns the end.
+char* put_escaped(char* out, const char* text, size_t size)
+{
+    for (const char* end = text + size; text < end; ++text) {
+        const char c = *text;
+        if (c == '\\') {
+            *out++ = '\\';
+            *out++ = '\\';
+        } else if (c == '\n') {
+            *out++ = '\\';
+            *out++ = 'n';
+        } else if (c != '\r' && c != '\0') {
+            *out++ = c;
+        }
+    }
+    return out;
+}
+
+// The line write_tagged_field writes for the tag make_ctag(prefix, key):
+// made on the stack when it is short, as every field of a plain record is,
+// and handed to the stream in one piece.
+int write_field(std::ostream& out, const std::string& prefix, const char* key, const char* value, size_t size)
+{
+    const size_t keySize = std::strlen(key);
+    char line[512];
+    std::string longLine;
+    const char* text = line;
+    size_t length = 0;
+    if (2 * (prefix.size() + keySize + size) + 4 <= sizeof line) {
+        char* p = line;
+        *p++ = WZSerialisationEntry::C_MarkTagValue;
+        if (!prefix.empty()) {
+            p = put_escaped(p, prefix.data(), prefix.size());
+            *p++ = WZObject::C_PrefixSep;
+        }
+        p = put_escaped(p, key, keySize);
+        *p++ = WZSerialisationEntry::C_MarkTagValue;
+        p = put_escaped(p, value, size);
+        *p++ = '\n';
+        length = static_cast<size_t>(p - line);
+    } else {
+        longLine += WZSerialisationEntry::C_MarkTagValue;
+        if (!prefix.empty()) {
+            WZSerialisationEntry::append_escaped(longLine, prefix.data(), prefix.size());
+            longLine += WZObject::C_PrefixSep;
+        }
+        WZSerialisationEntry::append_escaped(longLine, key, keySize);
+        longLine += WZSerialisationEntry::C_MarkTagValue;
+        WZSerialisationEntry::append_escaped(longLine, value, size);
+        longLine += '\n';
+        text = longLine.data();
+        length = longLine.size();
+    }
+    WZSerialisationEntry::put_text(out, text, length);
+    if (out.fail())
+        return wzerror(WZErrC_FileWrite, WZ_HERE, "Write operation failed.");
+    return WZErrC_ok;
+}
+
+} // namespace
+
+int wzdb_write_value(std::ostream& out, const std::string& prefix, const char* key, const std::string& text)
+{
+    if (!wz_stream_out_changes(text))
+        return write_field(out, prefix, key, text.data(), text.size());
+    const std::string escaped = wz_stream_out(text);
+    return write_field(out, prefix, key, escaped.data(), escaped.size());
+}
+
+int wzdb_write_number(std::ostream& out, const std::string& prefix, const char* key, long long value)
+{
+    char digits[24];
+    const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, value);
+    return write_field(out, prefix, key, digits, static_cast<size_t>(made.ptr - digits));
+}
+
+int wzdb_write_date(std::ostream& out, const std::string& prefix, const char* key, const WZDate& date)
+{
+    const std::string text = wzdate_stored_text(date);
+    return write_field(out, prefix, key, text.data(), text.size());
+}
+
+int wzdb_write_link(std::ostream& out, const std::string& prefix, const char* key, const WZDBObjectLink& link)
+{
+    const std::string& tag = link.get_tag();
+    if (wz_stream_out_changes(tag))
+        return wzdb_write_value(out, prefix, key, wzdb_link_text(link));
+    // What wzdb_link_text makes: tag, ':', id, ':'.
+    thread_local std::string text;
+    text.assign(tag);
+    char digits[16];
+    const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, link.get_id());
+    text += ':';
+    text.append(digits, static_cast<size_t>(made.ptr - digits));
+    text += ':';
+    return write_field(out, prefix, key, text.data(), text.size());
+}
+
+int wzdb_write_text(std::ostream& out, const std::string& prefix, const char* key, const std::string& text)
+{
+    return write_field(out, prefix, key, text.data(), text.size());
 }
 
 void wzdb_parse(const std::string& text, WZDate& value)

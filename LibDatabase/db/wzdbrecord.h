@@ -34,6 +34,16 @@ void wzdb_read_int(WZObject& object, const std::string& tag, int defaultValue, i
 void wzdb_read_date(WZObject& object, const std::string& tag, WZDate& member);
 
 int wzdb_write_value(std::ostream& out, const std::string& tag, const std::string& text);
+// The field lines a record writes for each object, made without a string per
+// field: the tag is what WZObject::make_ctag(prefix, key) makes, and the
+// value is written as wzdb_write_value writes its text (numbers and dates
+// never need its extra escaping).
+int wzdb_write_value(std::ostream& out, const std::string& prefix, const char* key, const std::string& text);
+int wzdb_write_number(std::ostream& out, const std::string& prefix, const char* key, long long value);
+int wzdb_write_date(std::ostream& out, const std::string& prefix, const char* key, const WZDate& date);
+int wzdb_write_link(std::ostream& out, const std::string& prefix, const char* key, const WZDBObjectLink& link);
+// A field line of the text as it is, as wzdb_write_text writes it.
+int wzdb_write_text(std::ostream& out, const std::string& prefix, const char* key, const std::string& text);
 int wzdb_write_text(std::ostream& out, const std::string& tag, const std::string& text);
 std::string wzdb_date_text(const WZDate& date);
 std::string wzdb_link_text(const WZDBObjectLink& link);

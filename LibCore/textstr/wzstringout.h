@@ -1,0 +1,51 @@
+#pragma once
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+// An output stream that writes straight into a string it owns, growing it as
+// text comes: no second buffer and no copy at the end as std::ostringstream
+// makes (its str() copies the whole text). The stream fails (badbit) only
+// when memory runs out.
+//
+//   WZStringOut out(expectedSize);
+//   serialise(out);
+//   std::string text = out.take();
+class WZStringOut : public std::ostream
+{
+public:
+    // `reserve` bytes are set aside at once (a guess at the final size
+    // saves the copies of growing).
+    explicit WZStringOut(size_t reserve = 0);
+    WZStringOut(const WZStringOut&) = delete;
+    WZStringOut& operator=(const WZStringOut&) = delete;
+
+    // The bytes written so far.
+    size_t size() const;
+    // Hands the text over and starts the stream empty again.
+    std::string take();
+
+private:
+    class Buffer : public std::streambuf
+    {
+    public:
+        explicit Buffer(size_t reserve);
+        size_t size() const;
+        std::string take();
+
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* text, std::streamsize count) override;
+
+    private:
+        // Makes room for at least `more` bytes after those written.
+        void grow(size_t more);
+        // Moves the write position on by `count` bytes.
+        void advance(size_t count);
+        // The string's whole length is the put area; size() is how much of
+        // it holds text.
+        std::string m_text;
+    };
+    Buffer m_buffer;
+};
