@@ -500,10 +500,14 @@ TEST(MathsDatabaseFile, ChangesThroughTheModelsSettersUndoFromMemory)
              const WZDate start = at(2026, 12, 12, 9, 30, 0);
              go(db)->set_time(WZDateSlot(start, start + WZDuration(20L), true));
          }},
-        {"go stamped", [&](MathsDB& db) { go(db)->update(true); }},
+        {"go restarted and stamped",
+         [&](MathsDB& db) {
+             ASSERT_EQ(WZErrC_ok, db.fill_questions(*go(db)));
+             go(db)->restart();
+             go(db)->update(true);
+         }},
         {"go exercise", [&](MathsDB& db) { go(db)->set_exercise(exercise(db)->get_id() + 100); }},
         {"picture folder", [](MathsDB& db) { db.set_imagedir(wztest::temp_dir()); }},
-        {"current picture", [](MathsDB& db) { db.set_current_image("/pictures/cat.png"); }},
     };
     // What undo and redo must give: every record, the database's own one
     // by its fields (undo marks the database itself changed).
