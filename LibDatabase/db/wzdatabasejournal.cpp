@@ -534,9 +534,6 @@ int WZDatabase::undo_redo(bool undo)
                 if (!applied) {
                     if (get_wzerror()->is_error())
                         get_wzerror()->clear_last_error();
-                    // What the apply changed part way is no operation: the
-                    // rebuild replaces it, and its flush must not journal it.
-                    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
                     WZ_RETURN_ON_WARN(rebuild_for_undo());
                 }
                 impl->m_undoImages.end_step();
