@@ -1,12 +1,15 @@
 // Undo and redo on a 10 000-object document with 100 and 1 000 journalled
-// operations, and on a 100 000-object one with 1 000, and the time to
-// complete one operation (the undo-index and journal appends, both flushed
+// operations, and on a 100 000-object one with 100 (the same steps after a
+// shorter set-up, for a profiler) and 1 000, and the time to complete one
+// operation (the undo-index and journal appends, both flushed
 // to the disk before the operation counts as completed), to show how they
 // grow with the journal and with the document. Within a session the last
 // steps are applied from the images kept in memory (undo_ms, redo_ms); after
 // a restart memory holds none, and the same steps are rebuilt from the undo
 // base and the journal (rebuild_undo_ms, rebuild_redo_ms), which is what
-// every undo cost before the images were kept.
+// every undo cost before the images were kept. A step that adds an object
+// (undo_add_ms, redo_add_ms) takes it out of the containers and puts it
+// back, which an edit does not.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -27,6 +30,23 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Undoes and redoes the newest step `rounds` times; the mean of each.
+void undo_redo_rounds(WZDatabase& db, int rounds, double& undoMs, double& redoMs)
+{
+    undoMs = 0;
+    redoMs = 0;
+    for (int r = 0; r < rounds; ++r) {
+        auto start = Clock::now();
+        db.undo();
+        undoMs += ms_since(start);
+        start = Clock::now();
+        db.redo();
+        redoMs += ms_since(start);
+    }
+    undoMs /= rounds;
+    redoMs /= rounds;
 }
 
 void BM_UndoRedo(benchmark::State& state)
@@ -63,14 +83,13 @@ void BM_UndoRedo(benchmark::State& state)
         const int rounds = 5;
         double undoMs = 0;
         double redoMs = 0;
-        for (int r = 0; r < rounds; ++r) {
-            auto start = Clock::now();
-            db.undo();
-            undoMs += ms_since(start);
-            start = Clock::now();
-            db.redo();
-            redoMs += ms_since(start);
-        }
+        undo_redo_rounds(db, rounds, undoMs, redoMs);
+        double undoAddMs = 0;
+        double redoAddMs = 0;
+        WZDBNote* added = new WZDBNote();
+        added->set_text("added in the session");
+        db.add_object(added, &db, WZDatabase::C_NoteTag, "", -1, "Add note", -1);
+        undo_redo_rounds(db, rounds, undoAddMs, redoAddMs);
         const int restarts = 3;
         double rebuildUndoMs = 0;
         double rebuildRedoMs = 0;
@@ -78,19 +97,20 @@ void BM_UndoRedo(benchmark::State& state)
             // Opened beside the session, as after a kill: the journal stays.
             WZDatabase again("T");
             again.load(path, false, "", true, true, false);
-            auto start = Clock::now();
-            again.undo();
-            rebuildUndoMs += ms_since(start);
-            start = Clock::now();
-            again.redo();
-            rebuildRedoMs += ms_since(start);
+            double undoOnce = 0;
+            double redoOnce = 0;
+            undo_redo_rounds(again, 1, undoOnce, redoOnce);
+            rebuildUndoMs += undoOnce;
+            rebuildRedoMs += redoOnce;
         }
         state.counters["complete_op_ms"] = completeMs / operations;
-        state.counters["undo_ms"] = undoMs / rounds;
-        state.counters["redo_ms"] = redoMs / rounds;
+        state.counters["undo_ms"] = undoMs;
+        state.counters["redo_ms"] = redoMs;
+        state.counters["undo_add_ms"] = undoAddMs;
+        state.counters["redo_add_ms"] = redoAddMs;
         state.counters["rebuild_undo_ms"] = rebuildUndoMs / restarts;
         state.counters["rebuild_redo_ms"] = rebuildRedoMs / restarts;
-        state.counters["undo_x_rebuild"] = undoMs / rounds / (rebuildUndoMs / restarts);
+        state.counters["undo_x_rebuild"] = undoMs / (rebuildUndoMs / restarts);
         db.unload();
     }
 }
@@ -100,6 +120,7 @@ void BM_UndoRedo(benchmark::State& state)
 BENCHMARK(BM_UndoRedo)
     ->Args({100, 10000})
     ->Args({1000, 10000})
+    ->Args({100, 100000})
     ->Args({1000, 100000})
     ->ArgNames({"ops", "objects"})
     ->Iterations(1)

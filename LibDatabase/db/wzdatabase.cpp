@@ -1124,6 +1124,11 @@ const WZDBIndex& WZDatabase::get_dbindex() const
 
 bool WZDatabase::db_has_changed_since(long counter) const
 {
+    // Every change stamp is a value the process-wide counter has had: while
+    // it has not moved past the mark, no object can have changed, and the
+    // whole document need not be walked (an undo or redo asks this first).
+    if (counter >= WZUpdateCounter::get_counter(false))
+        return false;
     if (has_changed_since(counter))
         return true;
     for (int i = 0; i < impl->m_object.size(); ++i)

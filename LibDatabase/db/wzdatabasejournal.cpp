@@ -330,7 +330,15 @@ WZDBUndoImages::Image image_of(const WZDBObject& object, int flags)
     return std::make_shared<const std::string>(text.str());
 }
 
-// What decides where an object sits in the containers.
+// The built-in specs' ids are never written: a record read back names no
+// spec where the object used a built-in one, and takes that one again when
+// its spec is applied. Where the object sits that is no move.
+int stored_spec(int spec)
+{
+    return spec >= WZDatabase::C_DefaultSpecId ? -1 : spec;
+}
+
+// What decides where an object sits in the containers, and the spec it used.
 struct Placement
 {
     int parent;
@@ -339,7 +347,8 @@ struct Placement
     int spec;
     bool operator==(const Placement& other) const
     {
-        return parent == other.parent && tag == other.tag && state == other.state && spec == other.spec;
+        return parent == other.parent && tag == other.tag && state == other.state
+               && stored_spec(spec) == stored_spec(other.spec);
     }
 };
 
@@ -447,6 +456,17 @@ int WZDatabase::apply_undo_images(bool undo, int transaction, bool& applied)
         ret = read(in, /*isPartial=*/true, /*skipSaved=*/false);
     }
     WZ_RETURN_ON_WARN(ret);
+    // Reading a record over an object does not take away what the record
+    // lacks (a variable added by the step undone stays): an object that
+    // does not now write its image exactly is left to the rebuild, which
+    // reads every object afresh. (The database record keeps the next free
+    // id above every id handed out, as the rebuild does.)
+    for (const WZDBUndoImages::Change& change : step->changes) {
+        const WZDBUndoImages::Image& target = undo ? change.before : change.after;
+        const WZDBObject* now = impl->m_object.find_value(change.id);
+        if (target && now != nullptr && *image_of(*now, impl->m_appFileVersion) != *target)
+            return WZErrC_ok;
+    }
     for (const auto& stamp : stamps)
         stamp.first->restore_update(stamp.second);
     // The containers still point at what is taken out: they are rebuilt
@@ -456,12 +476,19 @@ int WZDatabase::apply_undo_images(bool undo, int transaction, bool& applied)
         impl->m_object.remove_value(id);
     }
     std::vector<WZDBObject*> respec;
+    int databaseSpec = -1;
     for (const auto& held : placed) {
         WZDBObject* object = held.first == get_id() ? this : impl->m_object.find_value(held.first);
         if (object == nullptr || !(placement_of(*object) == held.second))
             restructured = true;
         if (object != nullptr && object != this && object->get_specid() != held.second.spec)
             respec.push_back(object);
+        // The database's record names no built-in spec either: it takes the
+        // one it had again, as a load gives it (once the containers hold no
+        // object taken out).
+        if (object == this && get_specid() != held.second.spec
+            && stored_spec(get_specid()) == stored_spec(held.second.spec))
+            databaseSpec = held.second.spec;
     }
     if (restructured) {
         WZ_RETURN_ON_WARN(resolve_containers());
@@ -472,6 +499,8 @@ int WZDatabase::apply_undo_images(bool undo, int transaction, bool& applied)
     }
     for (WZDBObject* object : respec)
         WZ_RETURN_ON_WARN(apply_objectspec_to_db(object, object->get_specid(), false));
+    if (databaseSpec >= 0)
+        WZ_RETURN_ON_WARN(apply_objectspec_to_db(this, databaseSpec, false));
     for (const WZDBUndoImages::Change& change : step->changes)
         impl->m_undoImages.set_known(change.id, undo ? change.before : change.after);
     applied = true;
@@ -503,7 +532,8 @@ int WZDatabase::undo_redo(bool undo)
                 if (iswzwarn(WZ_CATCH_VALUE(apply_undo_images(undo, transaction, applied))))
                     applied = false;
                 if (!applied) {
-                    get_wzerror()->clear_last_error();
+                    if (get_wzerror()->is_error())
+                        get_wzerror()->clear_last_error();
                     WZ_RETURN_ON_WARN(rebuild_for_undo());
                 }
                 impl->m_undoImages.end_step();

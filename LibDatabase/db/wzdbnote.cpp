@@ -72,6 +72,7 @@ void WZDBNote::set_text(const std::string& text)
 {
     if (text == m_text)
         return;
+    keep_before_change();
     m_text = text;
     mark_changed(wzlocation(__FILE__, __LINE__), true);
 }

@@ -458,6 +458,7 @@ void WZDBObject::set_state(E_ObjectState state)
 {
     if (impl->m_state == static_cast<char>(state))
         return;
+    keep_before_change();
     impl->m_state = static_cast<char>(state);
     mark_changed(WZDB_HERE, true);
 }
@@ -658,6 +659,14 @@ void WZDBObject::mark_changed(const std::string& location, bool useNow)
         impl->m_modifyTime += WZDuration(1);
     impl->m_modifyLoc = intern_location(location);
     mark_update();
+}
+
+void WZDBObject::keep_before_change()
+{
+    // The database record is its own database.
+    WZDatabase* database = impl->m_ownerDatabase ? impl->m_ownerDatabase : dynamic_cast<WZDatabase*>(this);
+    if (database != nullptr)
+        database->keep_before_image(*this);
 }
 
 void WZDBObject::remap_id(int oldId, int newId)

@@ -184,6 +184,10 @@ public:
 
     // Change marks.
     void mark_changed(const std::string& location, bool useNow);
+    // Called by a setter before it changes what the record holds (the mark
+    // comes after the change): the database keeps the object's text as it
+    // was, so that undoing the step needs no rebuild.
+    void keep_before_change();
 
     // Notification items: owned by the object, copied with it, not stored
     // in its record and not compared. A null item raises the assertion

@@ -274,6 +274,7 @@ void WZDBObject::set_var_value(const std::string& tag, const std::string& value,
     WZVariable* variable = get_var_by_tag(tag, withParents);
     if (variable && variable->get_value() == value)
         return;
+    keep_before_change();
     if (variable)
         variable->set_value(value, true);
     else
@@ -294,6 +295,7 @@ int WZDBObject::remove_var_by_index(int index)
 {
     if (index < 0 || index >= variables().size())
         return WZErrC_ok;
+    keep_before_change();
     variables().remove(index);
     trigger_update_vars();
     mark_changed(WZDB_HERE, true);

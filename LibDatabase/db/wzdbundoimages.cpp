@@ -8,7 +8,15 @@ void WZDBUndoImages::clear()
 {
     m_steps.clear();
     m_known.clear();
-    m_before.clear();
+    forget_before();
+}
+
+// A map keeps the buckets it once grew to, and clear() walks them all: after
+// a step that made the whole document, every later step would pay for it.
+void WZDBUndoImages::forget_before()
+{
+    if (!m_before.empty())
+        std::unordered_map<int, Image>().swap(m_before);
 }
 
 bool WZDBUndoImages::wants_before(int id) const
@@ -45,14 +53,14 @@ void WZDBUndoImages::add_step(Step step)
     m_steps.push_back(std::move(step));
     while (m_steps.size() > C_StepsKept)
         m_steps.pop_front();
-    m_before.clear();
+    forget_before();
 }
 
 void WZDBUndoImages::fold_into_last(std::vector<Change> changes, bool complete, bool direct)
 {
     for (const Change& change : changes)
         set_known(change.id, change.after);
-    m_before.clear();
+    forget_before();
     if (m_steps.empty())
         return;
     Step& last = m_steps.back();
@@ -73,7 +81,7 @@ void WZDBUndoImages::fold_into_last(std::vector<Change> changes, bool complete, 
 
 void WZDBUndoImages::end_step()
 {
-    m_before.clear();
+    forget_before();
 }
 
 WZDBUndoImages::Step* WZDBUndoImages::find_step(int transaction)

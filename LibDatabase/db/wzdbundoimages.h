@@ -78,6 +78,8 @@ public:
     size_t step_count() const { return m_steps.size(); }
 
 private:
+    void forget_before();
+
     std::deque<Step> m_steps;
     // Each object's text at the last journal write, where a step gave it.
     std::unordered_map<int, Image> m_known;

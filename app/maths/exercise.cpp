@@ -140,6 +140,7 @@ void Exercise::set_member(T& member, const T& value, int line)
 {
     if (member == value)
         return;
+    keep_before_change();
     member = value;
     changed(line);
 }
@@ -193,6 +194,7 @@ void Exercise::set_type(int type)
 {
     if (type == m_type)
         return;
+    keep_before_change();
     m_type = type;
     switch (type) {
     case E_TimesTables:
@@ -225,6 +227,7 @@ bool Exercise::value_used(int value) const
 
 void Exercise::set_value(int value, bool on)
 {
+    keep_before_change();
     if (on) {
         if (!value_used(value))
             m_value.push_back(value);
@@ -256,6 +259,7 @@ void Exercise::set_values(const std::string& text)
     }
     if (values == m_value)
         return;
+    keep_before_change();
     m_value = values;
     changed(__LINE__);
 }

@@ -92,6 +92,7 @@ void Go::set_exercise(int id)
 {
     if (id == m_exercise)
         return;
+    keep_before_change();
     m_exercise = id;
     mark_changed(wzlocation(__FILE__, __LINE__), true);
 }
@@ -100,6 +101,7 @@ void Go::set_time(const WZDateSlot& time)
 {
     if (time.get_start() == m_time.get_start() && time.get_end() == m_time.get_end())
         return;
+    keep_before_change();
     m_time.set_start(time.get_start());
     m_time.set_end(time.get_end());
     mark_changed(wzlocation(__FILE__, __LINE__), true);
@@ -131,6 +133,7 @@ int Go::update(bool stamp)
 {
     if (m_question.size() == 0)
         return WZErrC_ok;
+    keep_before_change();
     if (!m_complete) {
         bool all = true;
         for (int i = 0; i < m_question.size(); ++i) {
@@ -167,6 +170,7 @@ int Go::update(bool stamp)
 
 int Go::restart()
 {
+    keep_before_change();
     m_time.set_blank();
     m_active = true;
     m_complete = false;

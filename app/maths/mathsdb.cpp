@@ -609,6 +609,7 @@ void MathsDB::set_imagedir(const std::string& path)
 {
     if (path == impl->m_imageDir)
         return;
+    keep_before_change();
     store_security_bookmark(C_ImageBookmark, path);
     impl->m_viewed.clear();
     impl->m_imageDir = path;
@@ -617,6 +618,7 @@ void MathsDB::set_imagedir(const std::string& path)
 
 void MathsDB::set_current_image(const std::string& path)
 {
+    keep_before_change();
     impl->m_currentImage = path;
     changed(__LINE__);
 }
@@ -642,6 +644,7 @@ int MathsDB::list_pictures(std::vector<std::string>& pictures) const
 
 int MathsDB::get_current_image(std::string& path)
 {
+    keep_before_change();
     std::string& dir = impl->m_imageDir;
     std::string& current = impl->m_currentImage;
     if (!dir.empty() && !wz_dir_exists(dir) && !wz_file_exists(dir)) {
@@ -679,6 +682,7 @@ int MathsDB::get_current_image(std::string& path)
 
 int MathsDB::next_image(std::string& path)
 {
+    keep_before_change();
     path.clear();
     std::string& dir = impl->m_imageDir;
     if (!dir.empty() && !wz_dir_exists(dir) && wz_file_exists(dir)) {
@@ -721,6 +725,7 @@ const std::vector<WZDuration>& MathsDB::get_reminders() const
 
 std::vector<WZDuration>& MathsDB::edit_reminders()
 {
+    keep_before_change();
     changed(__LINE__);
     return impl->m_reminder;
 }

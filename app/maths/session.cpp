@@ -112,6 +112,7 @@ void Session::set_start(const WZDate& start)
 {
     if (!(start != m_start))
         return;
+    keep_before_change();
     m_start = start;
     mark_changed(wzlocation(__FILE__, __LINE__), true);
 }
@@ -120,6 +121,7 @@ void Session::set_complete(bool complete)
 {
     if (complete == m_complete)
         return;
+    keep_before_change();
     m_complete = complete;
     mark_changed(wzlocation(__FILE__, __LINE__), true);
 }

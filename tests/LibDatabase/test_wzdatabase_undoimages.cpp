@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -85,14 +86,14 @@ TEST(WZDatabaseUndoImages, RandomStepsUndoneAndRedoneFromMemoryGiveWhatTheRebuil
         ASSERT_EQ(WZErrC_ok, add_note(*held, "first " + std::to_string(i)));
     std::mt19937 random(4811);
     int undos = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 360; ++round) {
         WZDatabase& db = *held;
         clock.advance(1);
         const Notes live = notes_of(db);
         std::vector<int> ids;
         for (const auto& note : live)
             ids.push_back(note.first);
-        const int pick = static_cast<int>(random() % 20);
+        const int pick = static_cast<int>(random() % 24);
         const int id = ids.empty() ? -1 : ids[random() % ids.size()];
         if (pick < 5 || id < 0) {
             ASSERT_EQ(WZErrC_ok, add_note(db, "note " + std::to_string(round))) << round;
@@ -109,10 +110,19 @@ TEST(WZDatabaseUndoImages, RandomStepsUndoneAndRedoneFromMemoryGiveWhatTheRebuil
             const std::string fromMemory = dbtest::text_of(db);
             ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.load_base(); })) << dbtest::take_error_text();
             ASSERT_EQ(fromMemory, dbtest::text_of(db)) << "round " << round << (undo ? " undo" : " redo");
+        } else if (pick >= 20) {
+            // A change through the object's setters, outside an edit.
+            WZDBNote* note = dynamic_cast<WZDBNote*>(db.get_object_by_id(id));
+            ASSERT_NE(nullptr, note);
+            if (pick < 22)
+                note->set_text("set " + std::to_string(round));
+            else
+                note->set_var_value("v" + std::to_string(pick), std::to_string(round), false);
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.complete_operation("Set note"); })) << round;
         } else if (pick == 18) {
             ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }))
                 << dbtest::take_error_text();
-        } else {
+        } else if (pick == 19) {
             // A kill and a restart: what the session held in memory is gone.
             auto next = std::make_unique<WZDatabase>("T");
             ASSERT_EQ(WZErrC_ok, open_standard(*next, path)) << dbtest::take_error_text();
@@ -211,4 +221,90 @@ TEST(WZDatabaseUndoImages, ANewStepAfterUndoDropsTheRedoAndUndoesFromMemory)
     ASSERT_EQ(WZErrC_ok, step(db, false)) << dbtest::take_error_text();
     EXPECT_EQ((Notes{{1, "one edited"}}), notes_of(db));
     EXPECT_FALSE(db.can_redo());
+}
+
+// A setter that changes an object outside an edit, on an object this session
+// has not touched before, keeps the object's earlier text itself: the step
+// undoes and redoes from memory (the files hidden), to exactly the texts
+// before and after it.
+TEST(WZDatabaseUndoImages, AChangeThroughASetterUndoesFromMemory)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(WZDBNote&)> change;
+    };
+    const Case cases[] = {
+        {"text", [](WZDBNote& note) { note.set_text("changed by its setter"); }},
+        {"variable value", [](WZDBNote& note) { note.set_var_value("size", "large", false); }},
+        {"two setters",
+         [](WZDBNote& note) {
+             note.set_text("first");
+             note.set_var_value("size", "small", false);
+             note.set_text("second");
+         }},
+    };
+    wztest::TestClock clock;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = wztest::temp_dir() + "/setter" + std::to_string(n++) + ".zavozar";
+        {
+            WZDatabase made("T");
+            ASSERT_EQ(WZErrC_ok, made.create(path, false));
+            ASSERT_EQ(WZErrC_ok, add_note(made, "one"));
+            ASSERT_EQ(WZErrC_ok, add_note(made, "two"));
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] {
+                          made.get_object_by_id(2)->set_var_value("size", "medium", false);
+                          return made.complete_operation("Size");
+                      }));
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return made.save(false, false, false); }));
+        }
+        // A new session: memory knows no text of any object yet.
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+        clock.advance(5);
+        const std::string before = dbtest::objects_text(db);
+        c.change(*dynamic_cast<WZDBNote*>(db.get_object_by_id(2)));
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.complete_operation("Change"); }));
+        const std::string after = dbtest::objects_text(db);
+        ASSERT_NE(before, after);
+        const Hidden base(base_of(db));
+        const Hidden doc(path);
+        ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+        EXPECT_EQ(before, dbtest::objects_text(db));
+        ASSERT_EQ(WZErrC_ok, step(db, false)) << dbtest::take_error_text();
+        EXPECT_EQ(after, dbtest::objects_text(db));
+    }
+}
+
+// Reading a record over an object leaves what the record lacks: an undo
+// applied from memory must not keep a variable the undone step added, and
+// the next steps must journal no trace of such an apply.
+TEST(WZDatabaseUndoImages, AVariableTheStepAddedGoesWithItsUndo)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/variable.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    ASSERT_EQ(WZErrC_ok, add_note(db, "one"));
+    ASSERT_EQ(WZErrC_ok, edit_note(db, 1, "one edited"));
+    clock.advance(5);
+    const std::string before = dbtest::objects_text(db);
+    for (const char* name : {"colour", "size"})
+        db.get_object_by_id(1)->set_var_value(name, "green", false);
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.complete_operation("Colour"); }));
+    const std::string after = dbtest::objects_text(db);
+    ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+    EXPECT_EQ(before, dbtest::objects_text(db));
+    ASSERT_EQ(WZErrC_ok, step(db, false)) << dbtest::take_error_text();
+    EXPECT_EQ(after, dbtest::objects_text(db));
+    ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+    // A new step, then a restart: the journal replays to the same notes.
+    ASSERT_EQ(WZErrC_ok, edit_note(db, 1, "edited again"));
+    const std::string last = dbtest::objects_text(db);
+    EXPECT_EQ(std::string::npos, last.find("colour"));
+    WZDatabase reopened("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+    EXPECT_EQ(last, dbtest::objects_text(reopened));
 }

@@ -2,6 +2,10 @@
 
 #include "tests/common/wztest.h"
 
+#include <cstdio>
+#include <functional>
+#include <string>
+
 using mathstest::at;
 
 using MathsDatabase = MathsDBFixture;
@@ -468,4 +472,91 @@ TEST(MathsDatabaseFile, DamagedDocumentIsRefusedAtLoad)
     EXPECT_NE(std::string::npos, get_wzerror()->get_details(WZErrAspectSystem).find("Record 2 (MathsDB, id 4)"))
         << get_wzerror()->get_details(WZErrAspectSystem);
     get_wzerror()->clear_all();
+}
+
+// The model's setters used outside an edit (a tick in the list, a stamp of a
+// run, a picture folder chosen) keep each object's earlier text as the change
+// starts: the step undoes and redoes from memory, with the document and its
+// undo base out of reach, to the objects' texts before and after it.
+TEST(MathsDatabaseFile, ChangesThroughTheModelsSettersUndoFromMemory)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MathsDB&)> change;
+    };
+    const auto exercise = [](MathsDB& db) { return db.get_exercise_no(0); };
+    const auto go = [](MathsDB& db) { return db.get_go_id(db.current_session()->get_go_no(0)); };
+    const Case cases[] = {
+        {"exercise active", [&](MathsDB& db) { exercise(db)->set_active(false); }},
+        {"exercise schedule", [&](MathsDB& db) { exercise(db)->set_schedule(Exercise::E_Weekly); }},
+        {"exercise type", [&](MathsDB& db) { exercise(db)->set_type(Exercise::E_Addition); }},
+        {"exercise value", [&](MathsDB& db) { exercise(db)->set_value(9, true); }},
+        {"exercise values", [&](MathsDB& db) { exercise(db)->set_values("4,6"); }},
+        {"session complete", [](MathsDB& db) { db.current_session()->set_complete(true); }},
+        {"session start", [](MathsDB& db) { db.current_session()->set_start(at(2026, 12, 12, 10, 0, 0)); }},
+        {"go time",
+         [&](MathsDB& db) {
+             const WZDate start = at(2026, 12, 12, 9, 30, 0);
+             go(db)->set_time(WZDateSlot(start, start + WZDuration(20L), true));
+         }},
+        {"go restarted and stamped",
+         [&](MathsDB& db) {
+             ASSERT_EQ(WZErrC_ok, db.fill_questions(*go(db)));
+             go(db)->restart();
+             go(db)->update(true);
+         }},
+        {"go exercise", [&](MathsDB& db) { go(db)->set_exercise(exercise(db)->get_id() + 100); }},
+        {"picture folder", [](MathsDB& db) { db.set_imagedir(wztest::temp_dir()); }},
+    };
+    // What undo and redo must give: every record, the database's own one
+    // by its fields (undo marks the database itself changed).
+    const auto state_of = [](const MathsDB& db) {
+        std::string all = db.get_imagedir() + "\n";
+        for (int i = 1; i < db.get_nobjects(); ++i) {
+            std::string text;
+            db.get_object_by_index(i)->object_to_string(text, 0);
+            all += text;
+        }
+        return all;
+    };
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = wztest::temp_dir() + "/setters" + std::to_string(n++) + MathsDB::C_FileExtension;
+        {
+            MathsDB made;
+            ASSERT_EQ(WZErrC_ok, made.load(path, false, true, "", false, false, false, false));
+            Exercise* e = nullptr;
+            ASSERT_EQ(WZErrC_ok, made.create_exercise(e));
+            e->set_type(Exercise::E_TimesTables);
+            e->set_value(7, true);
+            e->set_number(e->standard_number());
+            e->set_schedule(Exercise::E_EachSession);
+            e->set_name(e->generate_name());
+            ASSERT_EQ(WZErrC_ok, made.start());
+            ASSERT_EQ(WZErrC_ok, made.save(false, true, true));
+        }
+        // A new session: memory knows no text of any object yet.
+        MathsDB db;
+        ASSERT_EQ(WZErrC_ok, db.load(path, false, false, "", true, db.has_partial(path), false, false));
+        ASSERT_NE(nullptr, db.current_session());
+        ASSERT_GT(db.current_session()->get_ngos(), 0);
+        clock.advance(5);
+        const std::string before = state_of(db);
+        c.change(db);
+        ASSERT_EQ(WZErrC_ok, db.complete_operation("Change"));
+        const std::string after = state_of(db);
+        ASSERT_NE(before, after);
+        const std::string base = db.get_base_file().empty() ? path : db.get_base_file();
+        ASSERT_EQ(0, std::rename(base.c_str(), (base + ".hidden").c_str()));
+        if (base != path)
+            ASSERT_EQ(0, std::rename(path.c_str(), (path + ".hidden").c_str()));
+        EXPECT_EQ(WZErrC_ok, db.undo()) << "a step served from memory reads no file";
+        EXPECT_EQ(before, state_of(db));
+        EXPECT_EQ(WZErrC_ok, db.redo());
+        EXPECT_EQ(after, state_of(db));
+        get_wzerror()->clear_all();
+    }
 }
