@@ -125,7 +125,10 @@ WZDBObject::WZDBObject()
     , WZLockable()
     , impl(new Impl)
 {
-    set_defaults(false);
+    // The members start at the values set_defaults gives (Impl's
+    // initialisers): a load makes an object per record, so only the class
+    // is registered here.
+    register_wzobject();
 }
 
 WZDBObject::WZDBObject(const WZDBObject& other)
