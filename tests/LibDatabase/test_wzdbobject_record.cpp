@@ -30,6 +30,15 @@ std::string date_text(const WZDate& date)
     return os.str();
 }
 
+// A holder class that passes the usual base prefix.
+struct Prefixed : WZDBObject
+{
+    int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
+    {
+        return WZDBObject::serialise(in, out, "WZDBObject", flags);
+    }
+};
+
 } // namespace
 
 TEST(WZDBObjectRecord, FreshObjectWritesNoKey)
@@ -96,14 +105,6 @@ TEST(WZDBObjectRecord, ReadingCases)
         {"states E and L are kept", "{WZDBObject\n!WZDBObject+S!L\n}\n", -1, -1, 'L', 0},
         {"unknown keys stay with the object", "{WZDBObject\n!Other!1\n!WZDBObject+Q!a=b\n}\n", -1, -1, 'N', 2},
     };
-    // A holder class that passes the usual base prefix.
-    struct Prefixed : WZDBObject
-    {
-        int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
-        {
-            return WZDBObject::serialise(in, out, "WZDBObject", flags);
-        }
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Prefixed object;
@@ -144,13 +145,6 @@ TEST(WZDBObjectRecord, FieldsAreTakenAndTheRestKeepsItsOrder)
         {"an escaped link tag and a link without an id",
          "{WZDBObject\n!WZDBObject+L!a\\\\\\\\b:3:\n!WZDBObject+L!only\n}\n",
          "{WZDBObject\n!WZDBObject+L!a\\\\\\\\b:3:\n!WZDBObject+L!only:-1:\n}\n"},
-    };
-    struct Prefixed : WZDBObject
-    {
-        int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
-        {
-            return WZDBObject::serialise(in, out, "WZDBObject", flags);
-        }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
