@@ -36,6 +36,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sstream>
+#include <typeinfo>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -249,7 +250,8 @@ struct WZDatabase::TextReader
     int run();
     int header_line(const char* data, size_t size);
     int read_record();
-    int check_record(const WZDBObject& object, const WZDBObject* existing) const;
+    WZDBObject* as_record(WZObject& created, bool& isDatabase);
+    int check_record(const WZDBObject& object, bool isDatabase, const WZDBObject* existing) const;
     int apply_record(std::unique_ptr<WZDBObject> record, WZDBObject* existing);
     int finish();
 
@@ -267,6 +269,12 @@ struct WZDatabase::TextReader
     int recordNo = 0;
     // The last database record, applied once all objects are in.
     std::unique_ptr<WZDBObject> savedDb;
+    // The type of the record read last and what it is: the records of a
+    // file come in long runs of one type, and each check by a cast costs
+    // more than the rest of a small record's checks.
+    const std::type_info* lastType = nullptr;
+    bool lastIsObject = false;
+    bool lastIsDatabase = false;
 };
 
 int WZDatabase::TextReader::run()
@@ -357,27 +365,43 @@ int WZDatabase::TextReader::read_record()
         return made;
     if (made == WZErrC_okEndOfFile || !block_was_closed(reader))
         return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
-    WZDBObject* object = dynamic_cast<WZDBObject*>(created.get());
+    bool isDatabase = false;
+    WZDBObject* object = as_record(*created, isDatabase);
     if (object == nullptr)
         return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not cast to a WZDBObject.");
     std::unique_ptr<WZDBObject> record(object);
     created.release();
     const int id = object->get_id();
     WZDBObject* existing = id == db.get_id() ? nullptr : impl.m_object.find_value(id);
-    WZ_RETURN_ON_WARN(check_record(*object, existing));
+    WZ_RETURN_ON_WARN(check_record(*object, isDatabase, existing));
     WZ_RETURN_ON_WARN(apply_record(std::move(record), existing));
     if (id >= nextId)
         nextId = id == INT_MAX ? INT_MAX : id + 1;
     return WZErrC_ok;
 }
 
+// The object made from a record as a database object (null when it is
+// none), and whether it is a database record: cast once per run of records
+// of one type.
+WZDBObject* WZDatabase::TextReader::as_record(WZObject& created, bool& isDatabase)
+{
+    const std::type_info& type = typeid(created);
+    if (lastType == nullptr || *lastType != type) {
+        WZDBObject* object = dynamic_cast<WZDBObject*>(&created);
+        lastType = &type;
+        lastIsObject = object != nullptr;
+        lastIsDatabase = dynamic_cast<const WZDatabase*>(object) != nullptr;
+    }
+    isDatabase = lastIsDatabase;
+    return lastIsObject ? static_cast<WZDBObject*>(&created) : nullptr;
+}
+
 // What could not be written back as it was read is damage: the document is
 // refused rather than loaded into a state that no save can write (or that
 // reads back otherwise).
-int WZDatabase::TextReader::check_record(const WZDBObject& object, const WZDBObject* existing) const
+int WZDatabase::TextReader::check_record(const WZDBObject& object, bool isDatabase, const WZDBObject* existing) const
 {
     const int id = object.get_id();
-    const bool isDatabase = dynamic_cast<const WZDatabase*>(&object) != nullptr;
     const char* damage = nullptr;
     if (id == db.get_id() ? !isDatabase : isDatabase)
         damage = id == db.get_id() ? "holds the id of the database record" : "is a database record with an object's id";

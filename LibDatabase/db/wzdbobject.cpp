@@ -17,6 +17,7 @@
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -40,92 +41,6 @@ const std::string* intern_location(const std::string& location)
     static std::unordered_set<std::string> known;
     std::lock_guard<std::mutex> guard(mutex);
     return &*known.insert(location).first;
-}
-
-// The fields of the record that a block can hold, one bit each.
-enum RecordField : unsigned {
-    F_I = 1u << 0,
-    F_S = 1u << 1,
-    F_E = 1u << 2,
-    F_P = 1u << 3,
-    F_C = 1u << 4,
-    F_M = 1u << 5,
-    F_L = 1u << 6,
-    F_O = 1u << 7,
-    F_V = 1u << 8,
-    F_CT = 1u << 9,
-    F_CI = 1u << 10,
-    F_MT = 1u << 11,
-    F_Blocks = 1u << 12, // any member block (managed children, scripts)
-    F_CH = 1u << 13,
-};
-
-// Which of the record's fields the object's kept entries hold under the
-// prefix: one pass over them, each tag sorted by a switch, so that a field
-// the block lacks (most records lack most) costs no search of its own.
-unsigned record_fields(const WZObject& object, const std::string& prefix)
-{
-    unsigned found = 0;
-    const size_t skip = prefix.empty() ? 0 : prefix.size() + 1;
-    for (int i = 0; i < object.get_nserentries(); ++i) {
-        const WZSerialisationEntry* entry = object.get_serentry(i);
-        if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedClass) {
-            found |= F_Blocks;
-            continue;
-        }
-        if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedField)
-            continue;
-        const std::string& tag = entry->get_tag();
-        if (tag.size() <= skip || tag.size() > skip + 2
-            || (skip > 0
-                && (tag.compare(0, prefix.size(), prefix) != 0 || tag[prefix.size()] != WZObject::C_PrefixSep)))
-            continue;
-        const char a = tag[skip];
-        if (tag.size() == skip + 1) {
-            switch (a) {
-            case 'I':
-                found |= F_I;
-                break;
-            case 'S':
-                found |= F_S;
-                break;
-            case 'E':
-                found |= F_E;
-                break;
-            case 'P':
-                found |= F_P;
-                break;
-            case 'C':
-                found |= F_C;
-                break;
-            case 'M':
-                found |= F_M;
-                break;
-            case 'L':
-                found |= F_L;
-                break;
-            case 'O':
-                found |= F_O;
-                break;
-            case 'V':
-                found |= F_V;
-                break;
-            default:
-                break;
-            }
-            continue;
-        }
-        const char b = tag[skip + 1];
-        if (a == 'C' && b == 'T')
-            found |= F_CT;
-        else if (a == 'C' && b == 'I')
-            found |= F_CI;
-        else if (a == 'M' && b == 'T')
-            found |= F_MT;
-        else if (a == 'C' && b == 'H')
-            found |= F_CH;
-    }
-    return found;
 }
 
 } // namespace
@@ -210,7 +125,10 @@ WZDBObject::WZDBObject()
     , WZLockable()
     , impl(new Impl)
 {
-    set_defaults(false);
+    // The members start at the values set_defaults gives (Impl's
+    // initialisers): a load makes an object per record, so only the class
+    // is registered here.
+    register_wzobject();
 }
 
 WZDBObject::WZDBObject(const WZDBObject& other)
@@ -792,6 +710,152 @@ int WZDBObject::remove_link(int id, const std::string& tag, bool warn)
 
 // ---------------------------------------------------------------- record
 
+// The fields are found in one pass over the kept entries, each tag sorted
+// by its key without building the prefixed tag: the first entry of each
+// single field is taken (a repeat stays kept, and the document check
+// refuses it), every link and variable line in order. The id falls back to
+// the first field named "I" under any prefix (records written under another
+// one). What is taken leaves the list; everything else keeps its place.
+void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>& variables, bool& hasBlocks)
+{
+    enum Slot { S_I, S_S, S_E, S_P, S_C, S_M, S_O, S_CT, S_CI, S_CH, S_MT, S_Count, S_L, S_V, S_None };
+    int at[S_Count];
+    std::fill(at, at + S_Count, -1);
+    int bareId = -1;
+    // No call below reads a record, so one list per thread serves.
+    thread_local std::vector<int> t_taken;
+    std::vector<int>& taken = t_taken;
+    taken.clear();
+    impl->m_link.clear();
+    hasBlocks = false;
+    const size_t skip = prefix.empty() ? 0 : prefix.size() + 1;
+    const int n = get_nserentries();
+    for (int i = 0; i < n; ++i) {
+        const WZSerialisationEntry* entry = get_serentry(i);
+        if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedClass) {
+            hasBlocks = true;
+            continue;
+        }
+        if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedField)
+            continue;
+        const std::string& tag = entry->get_tag();
+        const size_t size = tag.size();
+        if (bareId < 0 && size >= 1 && tag[size - 1] == 'I' && (size == 1 || tag[size - 2] == C_PrefixSep))
+            bareId = i;
+        if (size <= skip || size > skip + 2
+            || (skip > 0 && (tag[prefix.size()] != C_PrefixSep || tag.compare(0, prefix.size(), prefix) != 0)))
+            continue;
+        const char a = tag[skip];
+        Slot slot = S_None;
+        if (size == skip + 1) {
+            switch (a) {
+            case 'I':
+                slot = S_I;
+                break;
+            case 'S':
+                slot = S_S;
+                break;
+            case 'E':
+                slot = S_E;
+                break;
+            case 'P':
+                slot = S_P;
+                break;
+            case 'C':
+                slot = S_C;
+                break;
+            case 'M':
+                slot = S_M;
+                break;
+            case 'L':
+                slot = S_L;
+                break;
+            case 'O':
+                slot = S_O;
+                break;
+            case 'V':
+                slot = S_V;
+                break;
+            default:
+                break;
+            }
+        } else {
+            const char b = tag[skip + 1];
+            if (a == 'C' && b == 'T')
+                slot = S_CT;
+            else if (a == 'C' && b == 'I')
+                slot = S_CI;
+            else if (a == 'C' && b == 'H')
+                slot = S_CH;
+            else if (a == 'M' && b == 'T')
+                slot = S_MT;
+        }
+        if (slot == S_None)
+            continue;
+        const std::string& value = entry->get_value();
+        if (slot == S_L) {
+            // The link text was escaped once more than its field line when
+            // written; undone here, so a tag with a backslash reads back as
+            // it was instead of doubling its backslashes at every save.
+            WZDBObjectLink link;
+            if (value.find('\\') == std::string::npos)
+                wzdb_parse(value, link);
+            else
+                wzdb_parse(wz_stream_in(value), link);
+            impl->m_link.push_back(link);
+        } else if (slot == S_V) {
+            variables.push_back(value);
+        } else if (at[slot] < 0) {
+            at[slot] = i;
+        } else {
+            continue; // a repeat stays kept
+        }
+        taken.push_back(i);
+    }
+    auto text = [&](Slot slot) -> const std::string* {
+        return at[slot] >= 0 ? &get_serentry(at[slot])->get_value() : nullptr;
+    };
+    impl->m_id = -1;
+    if (at[S_I] < 0 && bareId >= 0) {
+        at[S_I] = bareId;
+        taken.push_back(bareId);
+    }
+    if (const std::string* id = text(S_I))
+        impl->m_id = wz_string_to_int(*id, -1);
+    impl->m_state = E_Normal;
+    if (const std::string* state = text(S_S))
+        if (!state->empty())
+            impl->m_state = (*state)[0];
+    // "E" is an old flag, read and dropped.
+    const std::string* parent = text(S_P);
+    impl->m_parentId = parent ? wz_string_to_int(*parent, -1) : -1;
+    const std::string* container = text(S_C);
+    if (container)
+        impl->m_containerTag = *container;
+    else
+        impl->m_containerTag.clear();
+    const std::string* member = text(S_M);
+    if (member)
+        impl->m_memberTag = *member;
+    else
+        impl->m_memberTag.clear();
+    const std::string* spec = text(S_O);
+    impl->m_specId = spec ? wz_string_to_int(*spec, -1) : -1;
+    impl->m_createTime.set_blank();
+    if (const std::string* created = text(S_CT))
+        wzdb_parse(*created, impl->m_createTime);
+    const std::string* createId = text(S_CI);
+    impl->m_createID = createId ? wz_string_to_int(*createId, -1) : -1;
+    const std::string* host = text(S_CH);
+    impl->m_createHost = host ? intern_location(*host) : nullptr;
+    impl->m_modifyTime.set_blank();
+    if (const std::string* modified = text(S_MT))
+        wzdb_parse(*modified, impl->m_modifyTime);
+    std::sort(taken.begin(), taken.end());
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+        remove_serentry(*it);
+}
+
 int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
     std::string ctag;
@@ -801,64 +865,18 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
     };
 
     if (in) {
-        // Entries are only taken from here on, so a field the table lacks
-        // is not there; one it holds is still taken by its search.
-        const unsigned has = record_fields(*this, prefix);
-        std::string text;
-        impl->m_id = -1;
-        if (wzdb_take_field_fallback(*this, tag("I"), "I", text))
-            impl->m_id = wz_string_to_int(text, -1);
-        impl->m_state = E_Normal;
-        if ((has & F_S) && wzdb_take_field(*this, tag("S"), text) && !text.empty())
-            impl->m_state = text[0];
-        if (has & F_E)
-            wzdb_take_field(*this, tag("E"), text); // an old flag, read and dropped
-        impl->m_parentId = -1;
-        if (has & F_P)
-            wzdb_read_int(*this, tag("P"), -1, impl->m_parentId);
-        impl->m_containerTag.clear();
-        if (has & F_C)
-            wzdb_take_field(*this, tag("C"), impl->m_containerTag);
-        impl->m_memberTag.clear();
-        if (has & F_M)
-            wzdb_take_field(*this, tag("M"), impl->m_memberTag);
-        impl->m_link.clear();
-        tag("L");
-        for (int i = (has & F_L) ? wzdb_find_field(*this, ctag) : -1; i >= 0; i = wzdb_find_field(*this, ctag)) {
-            WZDBObjectLink link;
-            // The link text was escaped once more than its field line when
-            // written; undone here, so a tag with a backslash reads back as
-            // it was instead of doubling its backslashes at every save.
-            wzdb_parse(wz_stream_in(get_serentry(i)->get_value()), link);
-            impl->m_link.push_back(link);
-            remove_serentry(i);
-        }
-        impl->m_specId = -1;
-        if (has & F_O)
-            wzdb_read_int(*this, tag("O"), -1, impl->m_specId);
         std::vector<std::string> variableEntries;
-        if (has & F_V)
-            for (tag("V"); wzdb_take_field(*this, ctag, text);)
-                variableEntries.push_back(text);
-        impl->m_createTime.set_blank();
-        if (has & F_CT)
-            wzdb_read_date(*this, tag("CT"), impl->m_createTime);
-        impl->m_createID = -1;
-        if (has & F_CI)
-            wzdb_read_int(*this, tag("CI"), -1, impl->m_createID);
-        impl->m_createHost = nullptr;
-        if ((has & F_CH) && wzdb_take_field(*this, tag("CH"), text))
-            impl->m_createHost = intern_location(text);
-        impl->m_modifyTime.set_blank();
-        if (has & F_MT)
-            wzdb_read_date(*this, tag("MT"), impl->m_modifyTime);
+        bool hasBlocks = false;
+        read_fields(prefix, variableEntries, hasBlocks);
 
         impl->delete_children();
-        tag("MC");
+        // Both kinds of member block are looked for only when a block is kept.
+        if (hasBlocks)
+            tag("MC");
         if (t_childDepth >= C_MaxChildDepth)
             return wzerror(WZErrC_FileInvalid, WZ_HERE, "Managed children nested deeper than %d levels.",
                            C_MaxChildDepth);
-        for (int i = 0; (has & F_Blocks) && i < get_nserentries();) {
+        for (int i = 0; hasBlocks && i < get_nserentries();) {
             const WZSerialisationEntry* entry = get_serentry(i);
             if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedClass || entry->get_tag() != ctag) {
                 ++i;
@@ -880,7 +898,8 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
 
         if (impl->m_id == impl->m_parentId)
             impl->m_parentId = -1;
-        const int content = WZ_PASS_ON(read_variables_and_scripts(tag("SC"), variableEntries, flags));
+        const int content = WZ_PASS_ON(
+            read_variables_and_scripts(hasBlocks ? tag("SC") : C_WZEmptyString, variableEntries, flags));
         if (iswzwarn(content))
             return content;
         impl->m_objectSerialised = true;

@@ -226,6 +226,10 @@ private:
     void set_applied_spec(int specId);
     void clear_trigger_update_vars();
     int read_variables_and_scripts(const std::string& scriptTag, const std::vector<std::string>& entries, int flags);
+    // Takes the record's own fields under the prefix from the kept entries
+    // (variable lines into variables); hasBlocks tells whether any member
+    // block is kept.
+    void read_fields(const std::string& prefix, std::vector<std::string>& variables, bool& hasBlocks);
     int write_variables(std::ostream& out, const std::string& tag) const;
     int write_scripts(std::ostream& out, const std::string& tag, int flags) const;
     bool same_variables_and_scripts(const WZDBObject& other) const;

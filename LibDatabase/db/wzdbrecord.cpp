@@ -197,20 +197,45 @@ void wzdb_parse(const std::string& text, WZDate& value)
     wzdate_parse_stored(text, value);
 }
 
-// The link's stream form read from the string directly: the tag runs to the
-// first ':' (a line feed ends the link there), the id text to the next ':'
-// or line feed or the end; no id text gives -1.
 void wzdb_parse(const std::string& text, WZDBObjectLink& value)
 {
-    const std::size_t tagEnd = text.find_first_of(":\n");
+    wzdb_parse(text.data(), text.size(), value);
+}
+
+// The link's stream form read from the bytes directly: the tag runs to the
+// first ':' (a line feed ends the link there), the id text to the next ':'
+// or line feed or the end, read as strtol reads it (up to a NUL too); no id
+// text gives -1.
+void wzdb_parse(const char* text, std::size_t size, WZDBObjectLink& value)
+{
+    const char* end = text + size;
+    const char* tagEnd = text;
+    while (tagEnd < end && *tagEnd != ':' && *tagEnd != '\n')
+        ++tagEnd;
     int id = -1;
-    if (tagEnd != std::string::npos && text[tagEnd] == ':') {
-        const std::size_t idBegin = tagEnd + 1;
-        const std::size_t idEnd = std::min(text.find_first_of(":\n", idBegin), text.size());
-        if (idEnd > idBegin)
-            id = static_cast<int>(std::strtol(text.substr(idBegin, idEnd - idBegin).c_str(), nullptr, 10));
+    if (tagEnd < end && *tagEnd == ':') {
+        const char* idBegin = tagEnd + 1;
+        const char* idEnd = idBegin;
+        while (idEnd < end && *idEnd != ':' && *idEnd != '\n')
+            ++idEnd;
+        const std::size_t length = static_cast<std::size_t>(idEnd - idBegin);
+        if (length > 0) {
+            // strtol needs the text closed by a NUL: a copy on the stack for
+            // any id a file of ours holds, on the heap for a longer one.
+            char small[32];
+            std::string large;
+            char* copy = small;
+            if (length >= sizeof(small)) {
+                large.assign(idBegin, length);
+                copy = &large[0];
+            } else {
+                std::memcpy(small, idBegin, length);
+                small[length] = '\0';
+            }
+            id = static_cast<int>(std::strtol(copy, nullptr, 10));
+        }
     }
-    value.set_tag(text.substr(0, tagEnd));
+    value.set_tag(std::string(text, static_cast<std::size_t>(tagEnd - text)));
     value.set_id(id);
 }
 

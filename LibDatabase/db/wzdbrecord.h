@@ -50,3 +50,5 @@ std::string wzdb_link_text(const WZDBObjectLink& link);
 // Reads a value's stored form.
 void wzdb_parse(const std::string& text, WZDate& value);
 void wzdb_parse(const std::string& text, WZDBObjectLink& value);
+// The same for the size bytes at text (a field in a line buffer).
+void wzdb_parse(const char* text, std::size_t size, WZDBObjectLink& value);

@@ -633,9 +633,9 @@ namespace {
 // strtol of the part of text[begin, begin + count) that exists, where every
 // byte is a digit or '-': an optional leading '-', then the digits up to the
 // next '-'.
-int stored_field(const std::string& text, std::size_t& begin, std::size_t count)
+int stored_field(const char* text, std::size_t size, std::size_t& begin, std::size_t count)
 {
-    const std::size_t end = std::min(text.size(), begin + count);
+    const std::size_t end = std::min(size, begin + count);
     std::size_t i = begin;
     begin = end;
     const bool negative = i < end && text[i] == '-';
@@ -645,6 +645,54 @@ int stored_field(const std::string& text, std::size_t& begin, std::size_t count)
     for (; i < end && text[i] != '-'; ++i)
         value = value * 10 + (text[i] - '0');
     return negative ? -value : value;
+}
+
+// Days before each month, in a common and in a leap year.
+constexpr int C_DaysBefore[2][12] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+                                     {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+
+// The value of count digits at text; false when a byte is not a digit.
+inline bool digits_at(const char* text, int count, int& value)
+{
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned d = static_cast<unsigned>(text[i] - '0');
+        if (d > 9)
+            return false;
+        v = v * 10 + static_cast<int>(d);
+    }
+    value = v;
+    return true;
+}
+
+// The form the writer makes for all but odd dates: 21 digits (27 with the
+// microseconds), every field within its range and a concrete zone. Read
+// straight into the date, which is what the general reading below arrives
+// at for such a text; false, the date untouched, for anything else.
+bool parse_common(const char* text, std::size_t size, WZDate& date)
+{
+    int micro = 0;
+    if (size == 27) {
+        if (!digits_at(text, 6, micro))
+            return false;
+        text += 6;
+    } else if (size != 21) {
+        return false;
+    }
+    int second = 0, minute = 0, hour = 0, day = 0, month = 0, year = 0, zone = 0;
+    if (!digits_at(text, 2, second) || !digits_at(text + 2, 2, minute) || !digits_at(text + 4, 2, hour)
+        || !digits_at(text + 6, 2, day) || !digits_at(text + 8, 2, month) || !digits_at(text + 10, 5, year)
+        || !digits_at(text + 15, 6, zone))
+        return false;
+    if (second >= WZDate::C_MinSecs || minute >= WZDate::C_HourMins || hour >= WZDate::C_DayHours
+        || month >= WZDate::C_YearMonths || zone > WZDate::C_ZoneMax)
+        return false;
+    const bool leap = WZDateUtils::days_in_year(year) == 366;
+    if (day >= (leap ? WZDate::C_DaysInMonthL : WZDate::C_DaysInMonth)[month])
+        return false;
+    date = WZDate(year, C_DaysBefore[leap][month] + day,
+                  hour * WZDate::C_HourSecs + minute * WZDate::C_MinSecs + second, micro, zone);
+    return true;
 }
 
 } // namespace
@@ -658,29 +706,36 @@ bool wzsrl_detail::fast_read<WZDate>(WZDate& value, const std::string& text)
 
 void wzdate_parse_stored(const std::string& text, WZDate& date)
 {
+    wzdate_parse_stored(text.data(), text.size(), date);
+}
+
+void wzdate_parse_stored(const char* text, std::size_t size, WZDate& date)
+{
+    if (parse_common(text, size, date))
+        return;
     // The fixed-width layout; shorter texts (seconds since 1970) and texts
     // holding anything else take the stream reader.
-    bool fixed = text.size() > 11;
-    for (std::size_t i = 0; fixed && i < text.size(); ++i)
+    bool fixed = size > 11;
+    for (std::size_t i = 0; fixed && i < size; ++i)
         fixed = (text[i] >= '0' && text[i] <= '9') || text[i] == '-';
     if (!fixed) {
-        std::istringstream in(text);
+        std::istringstream in(std::string(text, size));
         in >> date;
         return;
     }
-    if (!stored_length_ok(text.size())) {
+    if (!stored_length_ok(size)) {
         date.set_invalid();
         return;
     }
     std::size_t pos = 0;
-    const int micro = text.size() > 26 ? stored_field(text, pos, 6) : 0;
-    const int second = stored_field(text, pos, 2);
-    const int minute = stored_field(text, pos, 2);
-    const int hour = stored_field(text, pos, 2);
-    const int day = stored_field(text, pos, 2);
-    const int month = stored_field(text, pos, 2);
-    const int year = stored_field(text, pos, 5);
-    const int zone = stored_field(text, pos, 6);
+    const int micro = size > 26 ? stored_field(text, size, pos, 6) : 0;
+    const int second = stored_field(text, size, pos, 2);
+    const int minute = stored_field(text, size, pos, 2);
+    const int hour = stored_field(text, size, pos, 2);
+    const int day = stored_field(text, size, pos, 2);
+    const int month = stored_field(text, size, pos, 2);
+    const int year = stored_field(text, size, pos, 5);
+    const int zone = stored_field(text, size, pos, 6);
     // Fields within their ranges need no carrying: the day of the year is
     // counted directly, which is what set_date arrives at for them.
     const int* lengths = WZDateUtils::days_in_year(static_cast<int>(WZDateUtils::floor_mod(year, 400))) == 366

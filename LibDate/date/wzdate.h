@@ -147,6 +147,8 @@ std::string wzdate_stored_text(const WZDate& date);
 // Texts of digits and '-' in the fixed-width layout are read directly; any
 // other text goes through operator>>.
 void wzdate_parse_stored(const std::string& text, WZDate& date);
+// The same for the size bytes at text (a field in a line buffer).
+void wzdate_parse_stored(const char* text, std::size_t size, WZDate& date);
 
 // A stored date member is read from its value text without a stream.
 namespace wzsrl_detail {

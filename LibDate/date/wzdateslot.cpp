@@ -347,11 +347,11 @@ bool wzsrl_detail::fast_read<WZDateSlot>(WZDateSlot& value, const std::string& t
         || text.find('"') != std::string::npos)
         return false;
     WZDate start = value.get_start();
-    wzdate_parse_stored(text.substr(0, separator), start);
+    wzdate_parse_stored(text.data(), separator, start);
     WZDate end = start;
     if (text[separator] == '=') {
         end = value.get_end();
-        wzdate_parse_stored(text.substr(separator + 1, dateEnd(separator + 1) - separator - 1), end);
+        wzdate_parse_stored(text.data() + separator + 1, dateEnd(separator + 1) - separator - 1, end);
     }
     value.set_start(start);
     value.set_end(end);

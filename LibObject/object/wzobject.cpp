@@ -37,6 +37,8 @@ namespace {
 const int C_MaxBlockDepth = 100;
 thread_local int t_blockDepth = 0;
 
+void recycle_entry(WZSerialisationEntry* entry);
+
 // The entry list of an object. Reading collects a block's entries first and
 // then gives the list room for all of them at once, instead of growing it
 // entry by entry. Made and deleted only here, as this type.
@@ -67,9 +69,52 @@ public:
     {
         WZSerialisationEntry* entry = m_elements[static_cast<size_t>(index)];
         m_elements.erase(m_elements.begin() + index);
-        delete entry;
+        recycle_entry(entry);
     }
 };
+
+// Entries taken from a record are kept whole for the next records read on
+// the thread, with the room of their strings: a value longer than a string
+// holds in place (every stored date) then costs no allocation per line. At
+// most C_MaxSpare, each holding at most C_MaxSpareRoom bytes (a member
+// block's text is not kept); those left when the thread ends are deleted.
+const size_t C_MaxSpare = 64;
+const size_t C_MaxSpareRoom = 256;
+thread_local bool t_spareAlive = true;
+
+struct SpareEntries
+{
+    std::vector<WZSerialisationEntry*> entries;
+    ~SpareEntries()
+    {
+        t_spareAlive = false;
+        for (WZSerialisationEntry* entry : entries)
+            delete entry;
+    }
+};
+
+thread_local SpareEntries t_spare;
+
+void recycle_entry(WZSerialisationEntry* entry)
+{
+    if (entry != nullptr && t_spareAlive && t_spare.entries.size() < C_MaxSpare
+        && entry->get_value().capacity() <= C_MaxSpareRoom && entry->get_tag().capacity() <= C_MaxSpareRoom) {
+        t_spare.entries.push_back(entry);
+        return;
+    }
+    delete entry;
+}
+
+// A new entry as read_entry expects it: a raw line with empty tag and value.
+WZSerialisationEntry* fresh_entry()
+{
+    if (!t_spareAlive || t_spare.entries.empty())
+        return new WZSerialisationEntry();
+    WZSerialisationEntry* entry = t_spare.entries.back();
+    t_spare.entries.pop_back();
+    entry->set_defaults(); // clears the strings and keeps their room
+    return entry;
+}
 
 // The line buffer of the reader, reused from block to block.
 thread_local std::string t_line;
@@ -493,8 +538,12 @@ int WZObject::read_class_entries(WZLineReader& in)
         size_t first;
         ~Hand() { list.take_from(t_read, first); } // also what was read before a failure
     } hand{*entry_list(m_readEntries), t_read.size()};
+    struct Recycle
+    {
+        void operator()(WZSerialisationEntry* entry) const { recycle_entry(entry); }
+    };
     for (;;) {
-        std::unique_ptr<WZSerialisationEntry> entry(new WZSerialisationEntry());
+        std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());
         const int result = entry->read_entry(in);
         if (result != WZErrC_ok) {
             if (is_failure(result))
@@ -725,7 +774,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
         const int result = take(*entry);
         if (is_failure(result))
             return result;
-        delete entry;
+        recycle_entry(entry);
     }
     return WZErrC_ok;
 }

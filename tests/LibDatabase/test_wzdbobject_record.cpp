@@ -30,6 +30,15 @@ std::string date_text(const WZDate& date)
     return os.str();
 }
 
+// A holder class that passes the usual base prefix.
+struct Prefixed : WZDBObject
+{
+    int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
+    {
+        return WZDBObject::serialise(in, out, "WZDBObject", flags);
+    }
+};
+
 } // namespace
 
 TEST(WZDBObjectRecord, FreshObjectWritesNoKey)
@@ -96,14 +105,6 @@ TEST(WZDBObjectRecord, ReadingCases)
         {"states E and L are kept", "{WZDBObject\n!WZDBObject+S!L\n}\n", -1, -1, 'L', 0},
         {"unknown keys stay with the object", "{WZDBObject\n!Other!1\n!WZDBObject+Q!a=b\n}\n", -1, -1, 'N', 2},
     };
-    // A holder class that passes the usual base prefix.
-    struct Prefixed : WZDBObject
-    {
-        int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
-        {
-            return WZDBObject::serialise(in, out, "WZDBObject", flags);
-        }
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Prefixed object;
@@ -115,6 +116,44 @@ TEST(WZDBObjectRecord, ReadingCases)
         EXPECT_EQ(c.kept, object.get_nserentries());
         EXPECT_EQ(object.get_create_time(), object.get_modify_time());
         EXPECT_TRUE(object.get_trigger_update_vars());
+    }
+}
+
+// The base fields are taken from wherever they stand among the record's
+// lines; what is not taken (another prefix's fields, a repeat, unknown
+// lines) stays in its order and is written after the fields.
+TEST(WZDBObjectRecord, FieldsAreTakenAndTheRestKeepsItsOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::string record;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"fields among unknown lines, one repeated",
+         "{WZDBObject\n!Other+I!4\n!WZDBObject+C!b\n!Future!1\n!WZDBObject+L!x:1:\n!WZDBObject+C!c\n"
+         "!WZDBObject+I!5\n!WZDBObject+L!y:2:\n}\n",
+         "{WZDBObject\n!WZDBObject+I!5\n!WZDBObject+C!b\n!WZDBObject+L!x:1:\n!WZDBObject+L!y:2:\n!Other+I!4\n"
+         "!Future!1\n!WZDBObject+C!c\n}\n"},
+        {"the id of the first other prefix when the own one is missing",
+         "{WZDBObject\n!Future!1\n!A+I!4\n!WZDBObject+P!2\n!B+I!6\n}\n",
+         "{WZDBObject\n!WZDBObject+I!4\n!WZDBObject+P!2\n!Future!1\n!B+I!6\n}\n"},
+        {"keys of three letters and of another prefix are not fields",
+         "{WZDBObject\n!WZDBObject+CTX!1\n!WZDBObjecX+C!a\n!WZDBObject+M!m\n!WZDBObject!z\n}\n",
+         "{WZDBObject\n!WZDBObject+M!m\n!WZDBObject+CTX!1\n!WZDBObjecX+C!a\n!WZDBObject!z\n}\n"},
+        {"an escaped link tag and a link without an id",
+         "{WZDBObject\n!WZDBObject+L!a\\\\\\\\b:3:\n!WZDBObject+L!only\n}\n",
+         "{WZDBObject\n!WZDBObject+L!a\\\\\\\\b:3:\n!WZDBObject+L!only:-1:\n}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prefixed object;
+        ASSERT_EQ(WZErrC_ok, object.object_from_string(c.record, 0));
+        EXPECT_EQ(c.written, block_of(object));
+        Prefixed again;
+        ASSERT_EQ(WZErrC_ok, again.object_from_string(c.written, 0));
+        EXPECT_EQ(c.written, block_of(again));
     }
 }
 

@@ -182,3 +182,42 @@ TEST_F(WZDateStoredText, ParseMatchesTheStreamReader)
         ASSERT_TRUE(got == expected) << "'" << text << "' " << streamed(got) << " != " << streamed(expected);
     }
 }
+
+// Texts of the two written lengths made only of digits, the form a document
+// holds for nearly every date and the one read without the general steps:
+// each field either within its range or any value its width holds (a day
+// past the month's end, a zone code past a day or naming the local zone), so
+// both sides of every range check meet the stream reader.
+TEST_F(WZDateStoredText, DigitTextsOfTheWrittenLengthsMatchTheStreamReader)
+{
+    const std::string edges[] = {
+        "000000280100000000000", // 29 February of year 0 (a leap year)
+        "000000280101900000000", // 29 February 1900 (not one)
+        "000000280102000000000",       "000000280102100000000",       "000000300102024000000",
+        "595923301199999086400", // the last second of the last stored year, zone at its bound
+        "000000000000000086401",       "000000000002024090000",       "000000000002024090001",
+        "000000000002024090002",       "999999595923301102024000000", "000000000000000000000000000",
+        "000001000000000002024000000", "000000005900002024000000000", "000000245900002024000000000"};
+    const WZDate starts[] = {WZDate::C_Invalid, WZDate(2000, 5, 100, 7, 3600)};
+    for (const std::string& text : edges)
+        for (const WZDate& start : starts)
+            expect_same_fields(string_read(text, start), stream_read(text, start), text);
+
+    auto field = [&](int width, int limit) {
+        const int most = width == 6 ? 999999 : width == 5 ? 99999 : 99;
+        const int value = pick(0, 3) == 0 ? pick(0, most) : pick(0, limit - 1);
+        char buffer[8];
+        std::snprintf(buffer, sizeof(buffer), "%0*d", width, value);
+        return std::string(buffer);
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = pick(0, 3) == 0 ? field(6, WZDate::C_MicroSecs) : std::string();
+        text += field(2, 60) + field(2, 60) + field(2, 24) + field(2, 31) + field(2, 12);
+        text += pick(0, 9) == 0 ? field(5, 100000) : field(5, 3000);
+        text += pick(0, 9) == 0 ? field(6, 1000000) : field(6, WZDate::C_ZoneMax + 1);
+        const WZDate start = random_date();
+        const WZDate expected = stream_read(text, start);
+        const WZDate got = string_read(text, start);
+        ASSERT_TRUE(got == expected) << "'" << text << "' " << streamed(got) << " != " << streamed(expected);
+    }
+}

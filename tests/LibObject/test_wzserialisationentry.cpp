@@ -324,3 +324,23 @@ TEST_F(EntryTest, KeptEntriesAccessAndRawSaving)
     EXPECT_EQ(WZErrC_ok, item.save_unhandled_line("@m", cut));
     EXPECT_EQ(2, item.get_nserentries());
 }
+
+// Entries of one block hold nothing of a block read before on the thread,
+// whose entries the members took: a field line without a second "!" keeps
+// the value of the entry it is read into, which must be empty.
+TEST_F(EntryTest, ABlockReadAfterAnotherStartsFromEmptyEntries)
+{
+    TstItem first;
+    std::istringstream taken("{TstItem\n!Num!1\n!Num!22\n}\n");
+    ASSERT_EQ(WZErrC_ok, first.read_class(taken, 0));
+    ASSERT_EQ(0, first.get_nserentries());
+
+    TstItem second;
+    std::istringstream kept("{TstItem\n!Future\n!Later!x\n}\n");
+    ASSERT_EQ(WZErrC_ok, second.read_class(kept, 0));
+    ASSERT_EQ(2, second.get_nserentries());
+    EXPECT_EQ("Future", second.get_serentry(0)->get_tag());
+    EXPECT_EQ("", second.get_serentry(0)->get_value());
+    EXPECT_EQ("Later", second.get_serentry(1)->get_tag());
+    EXPECT_EQ("x", second.get_serentry(1)->get_value());
+}
