@@ -180,7 +180,9 @@ public:
     }
 
     const std::string& home() const { return m_home; }
-    std::string x_state() const { return m_x.state(); }
+    // The X server's state, and xdotool's last failure: a server that
+    // refuses new clients shows there.
+    std::string x_state() const { return m_x.state() + "; xdotool's last failure: " + m_toolFailure; }
     std::string document() const { return m_home + "/XDG_DATA_HOME/Wazelo/WazeloMaths/WazeloMaths.zavozar"; }
 
     // xdotool's output (empty when it failed).
@@ -189,8 +191,12 @@ public:
         QProcess tool;
         tool.setProcessEnvironment(m_env);
         tool.start("xdotool", args);
-        if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
+        if (!tool.waitForFinished(20000) || tool.exitCode() != 0) {
+            const QByteArray said = tool.readAllStandardError().trimmed();
+            if (!said.isEmpty())
+                m_toolFailure = said.toStdString();
             return std::string();
+        }
         return tool.readAllStandardOutput().trimmed().toStdString();
     }
     // The first visible window with exactly this title; empty when none.
@@ -369,6 +375,9 @@ public:
 
 private:
     XServer& m_x;
+    // What xdotool last wrote on a failure (a search that finds nothing
+    // fails without a word).
+    mutable std::string m_toolFailure;
     std::string m_home;
     QProcessEnvironment m_env;
 };
@@ -565,8 +574,9 @@ TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
         QProcess program;
         desk.start(program);
         std::string standIn;
-        ASSERT_TRUE(wait_for([&] { return !(standIn = desk.window("Database Load")).empty(); }, 90))
-            << program.readAll().toStdString();
+        ASSERT_TRUE(wait_for([&] { return ended(program) || !(standIn = desk.window("Database Load")).empty(); }, 90)
+                    && !standIn.empty())
+            << program_state(program) << "; " << desk.x_state();
         desk.focus(standIn);
         desk.keys({"Return"});
         std::string main;
