@@ -95,7 +95,8 @@ bool wait_for(const std::function<bool()>& done, double seconds)
 }
 
 // A virtual X server for the life of the guard: xvfb-run holding a sleeper,
-// whose end ends the server.
+// whose end ends the server. The server's own messages are kept in a file,
+// so that a server that went away can say why.
 class XServer
 {
 public:
@@ -103,8 +104,9 @@ public:
     {
         const std::string dir = wztest::temp_dir();
         m_info = QString::fromStdString(dir + "/display");
+        m_errors = QString::fromStdString(dir + "/xvfb-errors");
         m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_xvfb.start("xvfb-run", {"-a", "-s", QString("-screen 0 ") + C_Screen, "sh", "-c",
+        m_xvfb.start("xvfb-run", {"-a", "-e", m_errors, "-s", QString("-screen 0 ") + C_Screen, "sh", "-c",
                                   "echo \"$DISPLAY $XAUTHORITY $$\" > " + m_info + "; exec sleep 3600"});
         if (!m_xvfb.waitForStarted(10000))
             return false;
@@ -130,6 +132,19 @@ public:
         if (!m_xvfb.waitForFinished(20000))
             m_xvfb.kill();
     }
+    // For a failure's message: whether the server still runs, and what it
+    // wrote.
+    std::string state()
+    {
+        std::string text = "the X server " + m_display.toStdString()
+                           + (m_xvfb.state() == QProcess::NotRunning || m_xvfb.waitForFinished(0)
+                                  ? " has ended (exit " + std::to_string(m_xvfb.exitCode()) + ")"
+                                  : " runs");
+        QFile errors(m_errors);
+        if (errors.open(QIODevice::ReadOnly) && errors.size() > 0)
+            text += "; it wrote: " + errors.readAll().toStdString();
+        return text;
+    }
     void add_to(QProcessEnvironment& env) const
     {
         env.insert("DISPLAY", m_display);
@@ -139,6 +154,7 @@ public:
 private:
     QProcess m_xvfb;
     QString m_info;
+    QString m_errors;
     QString m_display;
     QString m_auth;
     qint64 m_sleeper = 0;
@@ -148,8 +164,9 @@ private:
 class Desk
 {
 public:
-    Desk(const XServer& x, const std::string& home)
-        : m_home(home)
+    Desk(XServer& x, const std::string& home)
+        : m_x(x)
+        , m_home(home)
     {
         m_env = QProcessEnvironment::systemEnvironment();
         x.add_to(m_env);
@@ -163,6 +180,9 @@ public:
     }
 
     const std::string& home() const { return m_home; }
+    // The X server's state, and xdotool's last failure: a server that
+    // refuses new clients shows there.
+    std::string x_state() const { return m_x.state() + "; xdotool's last failure: " + m_toolFailure; }
     std::string document() const { return m_home + "/XDG_DATA_HOME/Wazelo/WazeloMaths/WazeloMaths.zavozar"; }
 
     // xdotool's output (empty when it failed).
@@ -171,8 +191,12 @@ public:
         QProcess tool;
         tool.setProcessEnvironment(m_env);
         tool.start("xdotool", args);
-        if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
+        if (!tool.waitForFinished(20000) || tool.exitCode() != 0) {
+            const QByteArray said = tool.readAllStandardError().trimmed();
+            if (!said.isEmpty())
+                m_toolFailure = said.toStdString();
             return std::string();
+        }
         return tool.readAllStandardOutput().trimmed().toStdString();
     }
     // The first visible window with exactly this title; empty when none.
@@ -350,14 +374,28 @@ public:
     }
 
 private:
+    XServer& m_x;
+    // What xdotool last wrote on a failure (a search that finds nothing
+    // fails without a word).
+    mutable std::string m_toolFailure;
     std::string m_home;
     QProcessEnvironment m_env;
 };
+
+// Whether the program has ended. The test's waits poll without an event
+// loop, so QProcess learns of an end (and takes in what the program wrote)
+// only when asked to wait: a program that ended would otherwise pass for
+// running, a zombie, and its last words would stay in the pipe.
+bool ended(QProcess& program)
+{
+    return program.state() == QProcess::NotRunning || program.waitForFinished(0);
+}
 
 // The program's state for a failure's message: still running, or how it
 // ended, with what it wrote.
 std::string program_state(QProcess& program)
 {
+    ended(program);
     const std::string output = program.readAll().toStdString();
     if (program.state() != QProcess::NotRunning)
         return "the program runs; it wrote: " + output;
@@ -376,8 +414,8 @@ std::string reach_filled_window(const Desk& desk, QProcess& program, std::string
     int settled = 0;
     const bool reached = wait_for(
         [&] {
-            if (program.state() == QProcess::NotRunning) {
-                why = "the program ended: " + program.readAll().toStdString();
+            if (ended(program)) {
+                why = program_state(program) + "; " + desk.x_state();
                 return true;
             }
             for (const char* question : {"Partial Save", "Corrupt File", "Load File"}) {
@@ -406,7 +444,7 @@ std::string reach_filled_window(const Desk& desk, QProcess& program, std::string
         const Desk::Top seen = desk.top();
         why = "the filled window did not come (main window " + main + ", lock " + (desk.locked() ? "held" : "free")
               + ", white " + std::to_string(seen.white) + ", sky " + std::to_string(seen.sky) + "); "
-              + program_state(program);
+              + program_state(program) + "; " + desk.x_state();
         desk.keep_screen("not-filled");
         // The start-up watchdog: a program still running without its
         // filled window is not given another start; it fails the test
@@ -536,8 +574,9 @@ TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
         QProcess program;
         desk.start(program);
         std::string standIn;
-        ASSERT_TRUE(wait_for([&] { return !(standIn = desk.window("Database Load")).empty(); }, 90))
-            << program.readAll().toStdString();
+        ASSERT_TRUE(wait_for([&] { return ended(program) || !(standIn = desk.window("Database Load")).empty(); }, 90)
+                    && !standIn.empty())
+            << program_state(program) << "; " << desk.x_state();
         desk.focus(standIn);
         desk.keys({"Return"});
         std::string main;
