@@ -110,7 +110,7 @@ public:
                                   "echo \"$DISPLAY $XAUTHORITY $$\" > " + m_info + "; exec sleep 3600"});
         if (!m_xvfb.waitForStarted(10000))
             return false;
-        return wait_for(
+        const bool named = wait_for(
             [&] {
                 QFile file(m_info);
                 if (!file.open(QIODevice::ReadOnly))
@@ -124,6 +124,19 @@ public:
                 return true;
             },
             30);
+        // The server counts as started once a client is let in: a program
+        // started before that cannot connect and ends at once.
+        return named && wait_for([&] { return accepts_clients(); }, 30);
+    }
+    // Whether a client with the server's display and cookie can connect.
+    bool accepts_clients() const
+    {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        add_to(env);
+        probe.setProcessEnvironment(env);
+        probe.start("xdotool", {"getdisplaygeometry"});
+        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     }
     ~XServer()
     {
