@@ -9,7 +9,7 @@
 // and after the last one's Quit the saved document still holds them all.
 // A click while a panel slides is swallowed by the panel manager, so every
 // click waits for the screen to hold still and is repeated when it changed
-// nothing. Skipped when xvfb-run, xdotool or ImageMagick's import is missing.
+// nothing. Skipped when Xvfb, xdotool or ImageMagick's import is missing.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -94,9 +94,12 @@ bool wait_for(const std::function<bool()>& done, double seconds)
     return true;
 }
 
-// A virtual X server for the life of the guard: xvfb-run holding a sleeper,
-// whose end ends the server. The server's own messages are kept in a file,
-// so that a server that went away can say why.
+// A virtual X server of our own for the life of the guard. Xvfb picks a
+// free display itself and names it only once it takes clients
+// (-displayfd): xvfb-run -a chooses the number by looking for lock files,
+// so two servers started at the same moment can take the same one, and the
+// loser's clients are refused by the winner. The server's own messages are
+// kept in a file, so that a server that went away can say why.
 class XServer
 {
 public:
@@ -106,8 +109,8 @@ public:
         m_info = QString::fromStdString(dir + "/display");
         m_errors = QString::fromStdString(dir + "/xvfb-errors");
         m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_xvfb.start("xvfb-run", {"-a", "-e", m_errors, "-s", QString("-screen 0 ") + C_Screen, "sh", "-c",
-                                  "echo \"$DISPLAY $XAUTHORITY $$\" > " + m_info + "; exec sleep 3600"});
+        m_xvfb.start("sh", {"-c", QString("exec Xvfb -displayfd 3 -nolisten tcp -screen 0 ") + C_Screen + " 3>'"
+                                      + m_info + "' 2>'" + m_errors + "'"});
         if (!m_xvfb.waitForStarted(10000))
             return false;
         const bool named = wait_for(
@@ -115,12 +118,10 @@ public:
                 QFile file(m_info);
                 if (!file.open(QIODevice::ReadOnly))
                     return false;
-                const QStringList parts = QString::fromUtf8(file.readAll()).trimmed().split(' ');
-                if (parts.size() != 3)
+                const QByteArray text = file.readAll();
+                if (!text.endsWith('\n'))
                     return false;
-                m_display = parts[0];
-                m_auth = parts[1];
-                m_sleeper = parts[2].toLongLong();
+                m_display = ":" + QString::fromUtf8(text).trimmed();
                 return true;
             },
             30);
@@ -128,7 +129,7 @@ public:
         // started before that cannot connect and ends at once.
         return named && wait_for([&] { return accepts_clients(); }, 30);
     }
-    // Whether a client with the server's display and cookie can connect.
+    // Whether a client with the server's display can connect.
     bool accepts_clients() const
     {
         QProcess probe;
@@ -140,8 +141,7 @@ public:
     }
     ~XServer()
     {
-        if (m_sleeper > 0)
-            ::kill(static_cast<pid_t>(m_sleeper), SIGTERM);
+        m_xvfb.terminate();
         if (!m_xvfb.waitForFinished(20000))
             m_xvfb.kill();
     }
@@ -161,7 +161,8 @@ public:
     void add_to(QProcessEnvironment& env) const
     {
         env.insert("DISPLAY", m_display);
-        env.insert("XAUTHORITY", m_auth);
+        // The server checks no cookie; one of another display is not sent.
+        env.remove("XAUTHORITY");
     }
 
 private:
@@ -169,8 +170,6 @@ private:
     QString m_info;
     QString m_errors;
     QString m_display;
-    QString m_auth;
-    qint64 m_sleeper = 0;
 };
 
 // The user at the virtual screen, with the program's home.
@@ -573,7 +572,7 @@ bool quit(const Desk& desk, QProcess& program, const std::string& main)
 
 TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
 {
-    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             GTEST_SKIP() << tool << " is missing (packages xvfb, xdotool, imagemagick)";
     XServer x;
