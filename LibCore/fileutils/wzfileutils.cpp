@@ -208,6 +208,11 @@ bool wz_file_exists(const std::string& path)
     return wz_file_exists(path.c_str());
 }
 
+bool wz_read_file_quietly(const std::string& path, std::string& text, unsigned int& mode)
+{
+    return read_whole(path, text, mode);
+}
+
 bool wz_dir_exists(const std::string& path)
 {
     // As for Qt, an empty path names the current folder.

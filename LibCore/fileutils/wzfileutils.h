@@ -13,6 +13,10 @@
 // True when the path can be opened for reading; nothing else is examined.
 bool wz_file_exists(const std::string& path);
 bool wz_file_exists(const char* path);
+// Reads the whole of a regular file into `text` and gives its permission
+// bits in `mode`; false, raising nothing, when the path is missing, is not a
+// regular file or cannot be read to its end.
+bool wz_read_file_quietly(const std::string& path, std::string& text, unsigned int& mode);
 // True when the path names an existing folder.
 bool wz_dir_exists(const std::string& path);
 // True when a test file "ABCDEFFFED-test.txt" can be written into the folder
