@@ -60,7 +60,7 @@ bool WZLog::operator==(const WZLog&) const
 
 void WZLog::set_defaults(bool)
 {
-    wz_create_dir(wzapplication()->get_cache_dir() + "/" + C_LogDir, true);
+    wz_create_dir(wzapplication()->get_cache_dir() + "/" + C_LogDir, true, /*durable=*/false);
     m_rotatedLogs.clear();
     m_rotateStart = WZDateUtils::now();
 }
