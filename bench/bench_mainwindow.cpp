@@ -10,9 +10,9 @@
 //          the list of the session this start opened and the reward picture
 //          are painted. Split into
 //          start-up (process start to the empty window, less 100 ms), load
-//          (window to file loaded, less 200 ms) and fill (the first update
-//          cycle, the new session and the painting). On a clean home the
-//          empty window's time alone.
+//          (window to file loaded, less 200 ms) and fill (the new session,
+//          the list and the painting; the first update cycle follows the
+//          filled window). On a clean home the empty window's time alone.
 //   Yardstick: the same start with the document beside a one-window Qt
 //          program on the same Qt libraries (bench-tools/onewindow_yardstick,
 //          a list over a picture), in interleaved rounds: the medians and
@@ -98,8 +98,8 @@ protected:
             MathsMainQt* window = m_app.get_main_window();
             if (window == nullptr)
                 return false;
-            // The list counts once it shows the session this start opened:
-            // the first refresh after the load still shows the one before.
+            // The list counts once it shows the session this start opened,
+            // not rows of the session before.
             if (object == window->get_session_tree()->viewport() && shows_new_session(*window))
                 m_listPainted = true;
             const QGraphicsView* view = window->get_image_view();

@@ -208,6 +208,11 @@ bool wz_file_exists(const std::string& path)
     return wz_file_exists(path.c_str());
 }
 
+bool wz_read_file_quietly(const std::string& path, std::string& text, unsigned int& mode)
+{
+    return read_whole(path, text, mode);
+}
+
 bool wz_dir_exists(const std::string& path)
 {
     // As for Qt, an empty path names the current folder.
@@ -339,7 +344,7 @@ void wz_split_path(const std::string& path, std::vector<std::string>& folders, s
         folders.push_back(component);
 }
 
-int wz_create_dir(const std::string& path, bool existing_ok)
+int wz_create_dir(const std::string& path, bool existing_ok, bool durable)
 {
     if (wz_dir_exists(path)) {
         if (existing_ok)
@@ -360,7 +365,7 @@ int wz_create_dir(const std::string& path, bool existing_ok)
         // A new folder's name lies in its parent: each parent is flushed to
         // the disk, so that what is written into the folder later is not
         // lost with it on a power cut.
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
+        for (auto it = made.rbegin(); durable && it != made.rend(); ++it)
             sync_folder(wz_dirname(*it));
         return WZErrC_ok;
     }

@@ -13,6 +13,10 @@
 // True when the path can be opened for reading; nothing else is examined.
 bool wz_file_exists(const std::string& path);
 bool wz_file_exists(const char* path);
+// Reads the whole of a regular file into `text` and gives its permission
+// bits in `mode`; false, raising nothing, when the path is missing, is not a
+// regular file or cannot be read to its end.
+bool wz_read_file_quietly(const std::string& path, std::string& text, unsigned int& mode);
 // True when the path names an existing folder.
 bool wz_dir_exists(const std::string& path);
 // True when a test file "ABCDEFFFED-test.txt" can be written into the folder
@@ -35,8 +39,11 @@ std::string wz_clean_pathname(const std::string& path, bool forward_slashes);
 void wz_split_path(const std::string& path, std::vector<std::string>& folders, std::string& filename);
 
 // Operations; each returns WZErrC_ok or the value of the error it raised.
-// Creates the folder with all missing parents.
-int wz_create_dir(const std::string& path, bool existing_ok);
+// Creates the folder with all missing parents. Durable, each new name is
+// flushed to the disk, so that what is written into the folder later is not
+// lost with it on a power cut; a cache folder, whose contents may be lost
+// (logs), is made without waiting for the disk.
+int wz_create_dir(const std::string& path, bool existing_ok, bool durable = true);
 // Deletes a file; a missing file is fine unless must_exist is set. The
 // folder is flushed to the disk after the removal.
 int wz_delete_file(const std::string& path, bool must_exist);

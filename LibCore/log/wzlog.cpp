@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <fstream>
 #include <ostream>
+#include <sstream>
+
+#include <unistd.h>
 
 const std::string WZLog::C_LogDir = "logs";
 const std::string WZLog::C_LogSuffix = ".log";
@@ -57,7 +60,7 @@ bool WZLog::operator==(const WZLog&) const
 
 void WZLog::set_defaults(bool)
 {
-    wz_create_dir(wzapplication()->get_cache_dir() + "/" + C_LogDir, true);
+    wz_create_dir(wzapplication()->get_cache_dir() + "/" + C_LogDir, true, /*durable=*/false);
     m_rotatedLogs.clear();
     m_rotateStart = WZDateUtils::now();
 }
@@ -96,22 +99,31 @@ int WZLog::log(const std::string& name, const std::string& text)
 int WZLog::rotate(const std::string& name)
 {
     const std::string path = get_log_path(name);
-    std::ifstream in(path);
     // A log that is there but cannot be read is left as it is: rewriting it
     // from nothing would lose it.
-    if (!in.is_open() && wz_file_exists(path))
+    const bool present = ::access(path.c_str(), F_OK) == 0;
+    std::string before;
+    unsigned int mode = 0;
+    if (present && !wz_read_file_quietly(path, before, mode))
         return WZErrC_FileOpen;
     std::vector<std::string> lines;
+    std::istringstream split(before);
     std::string line;
-    while (std::getline(in, line))
+    while (std::getline(split, line))
         lines.push_back(line);
-    if (in.bad())
-        return WZErrC_FileOpen;
     if (lines.size() > static_cast<size_t>(C_KeepLines))
         lines.erase(lines.begin(), lines.end() - C_KeepLines);
     std::string text;
     for (const std::string& kept : lines)
         text += kept + "\n";
+    // Most logs are short and already as a trim would leave them: they are
+    // not written again (each rewrite waits for the disk, at every start).
+    // A missing log is made empty by the append that makes any log.
+    if (text == before) {
+        if (present)
+            return WZErrC_ok;
+        return wz_append_file_quietly(path, std::string(), C_LogMode) ? WZErrC_ok : WZErrC_FileWrite;
+    }
     // Through the durable write, so that a kill or a full disk during the
     // trim leaves the whole earlier log; quietly, since logging never
     // raises. A new log is its owner's alone.

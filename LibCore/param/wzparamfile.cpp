@@ -202,9 +202,10 @@ int WZParamFile::rewrite_file()
     const std::string tmpName = m_fileName + ".tmp";
     // A file that is there but could not be read (now or by the last read)
     // is never rewritten: its lines, the tokens among them, would be lost.
-    std::ifstream old(m_fileName, std::ios::binary);
     const bool present = file_present(m_fileName);
-    if (m_unreadable || (present && !old))
+    std::string before; // the file as it is now
+    unsigned int mode = 0;
+    if (m_unreadable || (present && !wz_read_file_quietly(m_fileName, before, mode)))
         return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
                          "Could not read %s; it was not rewritten, so the values it holds are kept.",
                          m_fileName.c_str());
@@ -213,8 +214,9 @@ int WZParamFile::rewrite_file()
     // read are kept in their order; lines of known names are replaced by the
     // values of the set.
     std::ostringstream out;
+    std::istringstream lines(before);
     std::string raw;
-    while (old && std::getline(old, raw)) {
+    while (std::getline(lines, raw)) {
         const std::string line = normalised(raw);
         if (is_comment(line)) {
             out << raw << '\n';
@@ -229,11 +231,6 @@ int WZParamFile::rewrite_file()
         if (!get_param_by_name(name))
             out << raw << '\n';
     }
-    if (old.bad() && present)
-        return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
-                         "Could not read %s; it was not rewritten, so the values it holds are kept.",
-                         m_fileName.c_str());
-    old.close();
 
     const WZParamSet& own = own_params();
     for (int i = 0; i < own.get_nparameters(); ++i) {
@@ -245,9 +242,14 @@ int WZParamFile::rewrite_file()
             return value;
     }
 
+    // A rewrite that would give the same bytes is not made: settings are
+    // stored again at every start, and each rewrite waits for the disk.
     // The file holds the cloud tokens: it is readable by its owner only,
-    // whatever mode an older file had. A failed rename is an error, as a
+    // whatever mode an older file had (an unchanged file open to others is
+    // written all the same, to close it). A failed rename is an error, as a
     // failed move of any file is.
+    if (present && out.str() == before && (mode & (S_IRWXG | S_IRWXO)) == 0)
+        return WZErrC_ok;
     WZWriteOptions options;
     options.tempName = tmpName;
     options.mode = S_IRUSR | S_IWUSR;

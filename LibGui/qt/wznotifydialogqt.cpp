@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -112,14 +113,19 @@ void WZNotifyDialogQt::set_defaults(bool withBase)
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     if (withBase)
         WZDialogQt::set_defaults(true);
-    // The logo is decoded and scaled once: the owner's defaults come back
-    // here more than once while the main window is built.
+}
+
+void WZNotifyDialogQt::showEvent(QShowEvent* event)
+{
+    // The logo is decoded and scaled when the window first shows, once per
+    // logo: every main window builds this window, and most never show it.
     const std::string& logo = wzapplication()->get_logo();
     if (!logo.empty() && logo != m_logoShown) {
         const QPixmap image(QString::fromStdString(logo));
         m_ui.logoLabel->setPixmap(image.scaled(48, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         m_logoShown = logo;
     }
+    WZDialogQt::showEvent(event);
 }
 
 int WZNotifyDialogQt::add(const WZNotifyItem& item)

@@ -72,6 +72,8 @@ public slots:
 protected:
     // Closing the window closes only the current alert.
     void closeEvent(QCloseEvent* event) override;
+    // Puts the program's logo in the window.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setup_form();

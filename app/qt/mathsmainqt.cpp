@@ -125,6 +125,22 @@ private:
 
 } // namespace
 
+struct MathsMainQt::ShownRow
+{
+    int goId;
+    bool complete;
+    bool isBest;
+    std::string exercise;
+    std::string length;
+    std::string best;
+    bool operator==(const ShownRow& other) const
+    {
+        return goId == other.goId && complete == other.complete && isBest == other.isBest && exercise == other.exercise
+               && length == other.length && best == other.best;
+    }
+    bool operator!=(const ShownRow& other) const { return !(*this == other); }
+};
+
 struct MathsMainQt::Impl
 {
     explicit Impl(MathsDB& db)
@@ -145,6 +161,9 @@ struct MathsMainQt::Impl
     // Pictures already reported as unreadable: the window asks for the
     // current picture at every refresh, and one notice is enough.
     std::set<std::string> m_unreadable;
+    // What the session list shows now, and in which font.
+    std::vector<ShownRow> m_shownRows;
+    std::string m_shownFont;
 };
 
 void MathsMainQt::load_fonts()
@@ -468,14 +487,17 @@ void MathsMainQt::fit_screen()
 
 int MathsMainQt::show_dialog()
 {
+    // The new session before the refresh and show: shown first, the list
+    // held the last session's rows, their buttons live, until the next
+    // refresh.
+    WZ_RETURN_ON_WARN(impl->m_db.start());
+    WZ_PASS_ON(impl->m_db.set_autosave(true));
     WZ_RETURN_ON_WARN(WZMainWindowQt::show_dialog());
     fit_screen();
     raise();
     // And give it the keyboard: without a window manager nothing else makes
     // the window active, and no shortcut of its menus (Ctrl+Q) would work.
     activateWindow();
-    WZ_RETURN_ON_WARN(impl->m_db.start());
-    WZ_PASS_ON(impl->m_db.set_autosave(true));
     m_menuRecent->clear();
     m_menuRecent->menuAction()->setVisible(true);
     WZ_RETURN_ON_WARN(recent_menu(*m_menuRecent, this, SLOT(recent_seleted())));
@@ -512,59 +534,78 @@ int MathsMainQt::update_display()
 
 int MathsMainQt::display_session()
 {
-    m_sessionTree->blockSignals(true);
-    m_sessionTree->clear();
-    impl->m_listHeight = 0;
     MathsDB& db = impl->m_db;
+    // What the rows show, worked out before any widget is touched: a
+    // refresh that would show the same rows leaves the list as it is (the
+    // start fills it in the window's show and again in the first update
+    // cycle; each fill lays out its row widgets anew).
+    std::vector<ShownRow> shown;
     if (const Session* session = db.current_session()) {
-        // The rows are made first and added together: each row added on its
-        // own made the list lay out its row widgets again.
-        QList<QTreeWidgetItem*> items;
-        std::vector<const Go*> gos;
         for (int i = 0; i < session->get_ngos(); ++i) {
             const int goId = session->get_go_no(i);
             const Go* go = db.get_go_id(goId);
             const Exercise* exercise = go != nullptr ? db.get_exercise_id(go->get_exercise()) : nullptr;
             if (exercise == nullptr)
                 continue;
-            auto* item = new QTreeWidgetItem();
-            item->setData(0, Qt::UserRole, goId);
             const WZDateSlot& slot = go->get_time();
             const WZDuration length = slot.get_end() - slot.get_start();
             const WZDuration best = db.get_best_time(exercise->get_id(), -1);
-            const QBrush clear(QColor(255, 255, 255, 0));
-            item->setText(1, QString::fromStdString(exercise->get_name()));
-            item->setBackground(1, clear);
-            item->setText(2, QString::fromStdString(seconds_text(length)));
-            const bool isBest = best > WZDuration(0) && length == best;
-            item->setBackground(2, isBest ? QBrush(QColor(255, 255, 0, 128)) : clear);
-            item->setText(3, QString::fromStdString(seconds_text(best)));
-            item->setBackground(3, clear);
-            items.append(item);
-            gos.push_back(go);
-        }
-        m_sessionTree->addTopLevelItems(items);
-        for (int i = 0; i < items.size(); ++i) {
-            const int goId = items[i]->data(0, Qt::UserRole).toInt();
-            auto* button = new QPushButton(gos[static_cast<size_t>(i)]->is_complete() ? "Again" : "Go");
-            button->setMaximumWidth(60);
-            button->setFont(m_sessionTree->font());
-            button->setProperty("Go", goId);
-            connect(button, SIGNAL(clicked()), this, SLOT(go_exercise()));
-            m_sessionTree->setItemWidget(items[i], 0, button);
-            if (impl->m_selected.is_marked(goId, -1, -1))
-                items[i]->setSelected(true);
+            shown.push_back({goId, go->is_complete(), best > WZDuration(0) && length == best, exercise->get_name(),
+                             seconds_text(length), seconds_text(best)});
         }
     }
-    m_sessionTree->blockSignals(false);
+    const std::string fontKey = m_sessionTree->font().key().toStdString();
+    if (shown != impl->m_shownRows || fontKey != impl->m_shownFont
+        || m_sessionTree->topLevelItemCount() != static_cast<int>(shown.size())) {
+        fill_session_list(shown);
+        impl->m_shownRows = std::move(shown);
+        impl->m_shownFont = fontKey;
+    }
 
-    m_sessionStatus->setPlainText(QString::fromStdString(status_text(db.get_remaining_exercises())));
+    const QString status = QString::fromStdString(status_text(db.get_remaining_exercises()));
+    if (status != m_sessionStatus->toPlainText())
+        m_sessionStatus->setPlainText(status);
     const QFontMetrics metrics(m_sessionStatus->document()->defaultFont());
     const QSize size = metrics.size(Qt::TextSingleLine, m_sessionStatus->toPlainText());
     m_sessionStatus->setMinimumSize(size.width() + 50, size.height() + 50);
     m_sessionStatus->setMaximumSize(size.width() + 50, size.height() + 50);
     handle_resize();
     return WZErrC_ok;
+}
+
+void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
+{
+    m_sessionTree->blockSignals(true);
+    m_sessionTree->clear();
+    impl->m_listHeight = 0;
+    // The rows are made first and added together: each row added on its
+    // own made the list lay out its row widgets again.
+    QList<QTreeWidgetItem*> items;
+    const QBrush clear(QColor(255, 255, 255, 0));
+    for (const ShownRow& row : shown) {
+        auto* item = new QTreeWidgetItem();
+        item->setData(0, Qt::UserRole, row.goId);
+        item->setText(1, QString::fromStdString(row.exercise));
+        item->setBackground(1, clear);
+        item->setText(2, QString::fromStdString(row.length));
+        item->setBackground(2, row.isBest ? QBrush(QColor(255, 255, 0, 128)) : clear);
+        item->setText(3, QString::fromStdString(row.best));
+        item->setBackground(3, clear);
+        items.append(item);
+    }
+    m_sessionTree->addTopLevelItems(items);
+    for (int i = 0; i < items.size(); ++i) {
+        const ShownRow& row = shown[static_cast<size_t>(i)];
+        auto* button = new QPushButton(row.complete ? "Again" : "Go");
+        button->setMaximumWidth(60);
+        button->setFont(m_sessionTree->font());
+        button->setProperty("Go", row.goId);
+        connect(button, SIGNAL(clicked()), this, SLOT(go_exercise()));
+        m_sessionTree->setItemWidget(items[i], 0, button);
+        if (impl->m_selected.is_marked(row.goId, -1, -1))
+            items[i]->setSelected(true);
+    }
+    m_sessionTree->blockSignals(false);
 }
 
 void MathsMainQt::handle_resize()

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MathsDB;
 class QAction;
@@ -60,7 +61,8 @@ public:
     // or replace would free the run or exercise they hold.
     bool pull_allowed() const override;
 
-    // The session list, rebuilt from the database.
+    // The session list, from the database: rebuilt only when its rows
+    // change.
     int display_session();
     // Sizes the list to its columns and rows (50 to 500 pixels of rows).
     void handle_resize();
@@ -129,6 +131,10 @@ private:
     void update_undo_entries();
     void fit_picture();
     void place_picture();
+    // One row of the session list, as shown.
+    struct ShownRow;
+    // Makes the list's rows and their Go buttons anew.
+    void fill_session_list(const std::vector<ShownRow>& shown);
 
     struct Impl;
     std::unique_ptr<Impl> impl;

@@ -10,6 +10,9 @@
 //                dialog and ends with a failure before any window opens.
 //   Scripts:     a document whose start-up script never ends on its own
 //                opens; its window is shown and lists the script's error.
+//   Session:     every paint of the session list shows the session the
+//                start opened, never the last one, and the list is filled
+//                once.
 #include "LibCore/application/wzapplication.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbmanager.h"
@@ -22,7 +25,10 @@
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "app/main/appmaths.h"
 #include "app/maths/exercise.h"
+#include "app/maths/go.h"
 #include "app/maths/mathsdb.h"
+#include "app/maths/question.h"
+#include "app/maths/session.h"
 #include "app/qt/mathsmainqt.h"
 #include "tests/LibDatabase/shortlimits.h"
 #include "tests/common/wztest.h"
@@ -36,8 +42,10 @@
 #include <QFileOpenEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -428,4 +436,141 @@ TEST(AppMathsStart, AHostileStartUpScriptEndsAndTheWindowListsItsError)
         EXPECT_NE(listed.find("Script errors in on_startup"), std::string::npos) << listed;
         EXPECT_NE(listed.find(c.error), std::string::npos) << listed;
     }
+}
+
+namespace {
+
+// Sees every event of the application while it lives.
+class EventHook : public QObject
+{
+public:
+    explicit EventHook(std::function<void(QObject*, QEvent*)> seen)
+        : m_seen(std::move(seen))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventHook() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        m_seen(object, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_seen;
+};
+
+} // namespace
+
+// Every start opens a new session. The list used to be filled with the last
+// session's rows and painted, and only then filled again by the update
+// cycle: for a moment the user saw, and could press, the old runs' Again
+// buttons.
+TEST(AppMathsStart, TheListIsPaintedOnlyWithTheOpenedSessionsRunsAndFilledOnce)
+{
+    const std::string path = wztest::temp_dir() + "/lastsession" + MathsDB::C_FileExtension;
+    std::vector<int> lastRuns;
+    {
+        WZApplication maker;
+        MathsDB db;
+        ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
+        auto* exercise = new Exercise();
+        exercise->set_value(7, true);
+        exercise->set_minimum(1);
+        exercise->set_maximum(12);
+        exercise->set_sequence(Exercise::E_InOrder);
+        exercise->set_number(exercise->standard_number());
+        exercise->set_name(exercise->generate_name());
+        ASSERT_EQ(WZErrC_ok, db.add_exercise(exercise));
+        ASSERT_EQ(WZErrC_ok, db.start());
+        const Session* session = db.current_session();
+        ASSERT_NE(session, nullptr);
+        ASSERT_GT(session->get_ngos(), 0);
+        // A finished run: the session stays in the document.
+        Go* go = db.get_go_id(session->get_go_no(0));
+        ASSERT_NE(go, nullptr);
+        ASSERT_EQ(WZErrC_ok, db.fill_questions(*go));
+        go->restart();
+        go->update(true);
+        for (int i = 0; i < go->get_nquestions(); ++i)
+            go->get_question_no(i)->set_answer(go->get_question_no(i)->get_solution());
+        go->update(true);
+        ASSERT_TRUE(go->is_complete());
+        for (int i = 0; i < session->get_ngos(); ++i)
+            lastRuns.push_back(session->get_go_no(i));
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+        db.unload();
+    }
+    FreshHome home;
+
+    // Each paint of the list's rows: the runs shown and the runs of the
+    // session open at that moment.
+    struct Painted
+    {
+        std::vector<int> shown;
+        std::vector<int> open;
+    };
+    std::vector<Painted> painted;
+    int fills = 0;
+    bool watching = false;
+    std::vector<int> opened;
+    bool timedOut = false;
+    MathsMainQt* seen = nullptr;
+    EventHook paints([&](QObject* object, QEvent* event) {
+        if (event->type() != QEvent::Paint || seen == nullptr || object != seen->get_session_tree()->viewport())
+            return;
+        const QTreeWidget* tree = seen->get_session_tree();
+        if (tree->topLevelItemCount() == 0)
+            return;
+        Painted row;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            row.shown.push_back(tree->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+        if (const Session* session = static_cast<const MathsDB&>(seen->get_db()).current_session())
+            for (int i = 0; i < session->get_ngos(); ++i)
+                row.open.push_back(session->get_go_no(i));
+        painted.push_back(row);
+    });
+    start_with_file(
+        path,
+        [&](AppMaths& app, QTimer& watch) {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+                return;
+            }
+            MathsMainQt* window = app.get_main_window();
+            if (window == nullptr)
+                return;
+            if (!watching) {
+                // Made by the start-up step, shown empty; the load comes
+                // after the overlay's wait.
+                watching = true;
+                seen = window;
+                QObject::connect(window->get_session_tree()->model(), &QAbstractItemModel::rowsInserted,
+                                 [&fills](const QModelIndex& parent) { fills += parent.isValid() ? 0 : 1; });
+            }
+            // The start is done once the update timer runs: it is started
+            // after the first update cycle.
+            if (!window->is_loaded() || !window->get_periodic_timer().isActive() || painted.empty())
+                return;
+            const Session* session = static_cast<const MathsDB&>(window->get_db()).current_session();
+            for (int i = 0; session != nullptr && i < session->get_ngos(); ++i)
+                opened.push_back(session->get_go_no(i));
+            watch.stop();
+            seen = nullptr;
+            window->close();
+        },
+        timedOut);
+    get_wzerror()->clear_all();
+    ASSERT_FALSE(timedOut);
+    ASSERT_FALSE(opened.empty()) << "the start opened a session with runs";
+    ASSERT_FALSE(painted.empty());
+    for (const Painted& each : painted) {
+        EXPECT_EQ(each.shown, each.open) << "a painted list shows the session open then";
+        EXPECT_EQ(each.shown, opened) << "and that is the session this start opened";
+        for (int run : lastRuns)
+            EXPECT_EQ(std::count(each.shown.begin(), each.shown.end(), run), 0) << "the last session's run " << run;
+    }
+    EXPECT_EQ(fills, 1) << "the list is filled once at the start";
 }

@@ -253,8 +253,30 @@ TEST_F(ParamStoreTest, OnlyANewOrChangedValueRewritesTheFileAfterACompleteRead)
     EXPECT_NE(rewritten, original);
     EXPECT_EQ(wztest::read_file(m_path), "# settings\nSystem=NumLastFiles=6\n");
 
+    // Stored again at every start (the autosave switch): the same bytes are
+    // not written again, whatever was changed before.
     EXPECT_EQ(store->set_system_value("NumLastFiles", "6"), WZErrC_ok);
-    EXPECT_NE(inode_of(m_path), rewritten) << "after the first change every store rewrites";
+    EXPECT_EQ(inode_of(m_path), rewritten) << "a value stored again leaves the file alone";
+    EXPECT_EQ(store->set_system_value("AutoSave", "1"), WZErrC_ok);
+    EXPECT_EQ(store->set_system_value("AutoSave", "1"), WZErrC_ok);
+    const ino_t added = inode_of(m_path);
+    EXPECT_NE(added, rewritten);
+    EXPECT_EQ(store->set_system_value("AutoSave", "1"), WZErrC_ok);
+    EXPECT_EQ(inode_of(m_path), added);
+    EXPECT_EQ(wztest::read_file(m_path), "# settings\nSystem=NumLastFiles=6\nSystem=AutoSave=1\n");
+}
+
+TEST_F(ParamStoreTest, UnchangedFileOpenToOthersIsStillClosedToThem)
+{
+    auto store = parsed_store("System=A=1\n");
+    EXPECT_EQ(store->set_system_value("A", "2"), WZErrC_ok);
+    ASSERT_EQ(::chmod(m_path.c_str(), 0644), 0);
+    EXPECT_EQ(store->set_system_value("A", "2"), WZErrC_ok);
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(m_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the cloud tokens it may hold are the owner's only";
+    EXPECT_EQ(wztest::read_file(m_path), "System=A=2\n");
 }
 
 TEST_F(ParamStoreTest, KeyStoredTwiceInTheFileIsReplacedInBothLines)

@@ -1,7 +1,7 @@
 // A name that the file utilities create, rename or remove reaches the disk
 // before the call returns: the folder that holds it is synced after the
 // change, so that a power cut neither loses a new name nor brings back a
-// removed one.
+// removed one. Cache folders alone are made without those syncs.
 //
 // The worker (this binary again, run under strace) does one operation in a
 // folder the test prepared; the test reads strace's record and looks for a
@@ -39,6 +39,7 @@ struct Row
     const char* call;
     const char* path;
     std::vector<std::string> folders;
+    std::vector<std::string> unsynced = {}; // folders a cache folder's making leaves alone
 };
 
 const std::vector<Row>& rows()
@@ -64,6 +65,12 @@ const std::vector<Row>& rows()
          [](const std::string& root) { return wz_create_dir(root + "/a/c/d", false); },
          "mkdir",
          "a/c",
+         {"a", "a/c"}},
+        {"new cache folders",
+         [](const std::string& root) { return wz_create_dir(root + "/a/c/d", false, /*durable=*/false); },
+         "mkdir",
+         "a/c",
+         {},
          {"a", "a/c"}},
     };
     return table;
@@ -160,5 +167,8 @@ TEST(WZFileUtilsFolderSync, EveryChangedNameHasItsFolderSynced)
         for (const std::string& folder : row.folders)
             EXPECT_TRUE(folder_synced_after(lines, changed + 1, root + "/" + folder))
                 << folder << " is not synced after the change";
+        for (const std::string& folder : row.unsynced)
+            EXPECT_FALSE(folder_synced_after(lines, changed + 1, root + "/" + folder))
+                << folder << " is synced, though what it holds may be lost";
     }
 }

@@ -149,6 +149,17 @@ TEST_F(WZLogTest, RotateKeepsAShortLogAndCreatesAMissingOne)
     wztest::write_file(path, "one\ntwo"); // a last line without a newline counts
     EXPECT_EQ(wzlog()->rotate(name), WZErrC_ok);
     EXPECT_EQ(wztest::read_file(path), "one\ntwo\n");
+    // Already as a trim leaves it: not written again (a rewrite waits for
+    // the disk, and every start rotates its logs).
+    struct stat trimmed
+    {};
+    ASSERT_EQ(::stat(path.c_str(), &trimmed), 0);
+    EXPECT_EQ(wzlog()->rotate(name), WZErrC_ok);
+    struct stat again
+    {};
+    ASSERT_EQ(::stat(path.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, trimmed.st_ino) << "an unchanged log is left alone";
+    EXPECT_EQ(wztest::read_file(path), "one\ntwo\n");
 
     const std::string missing = fresh_name("created");
     const std::string created = WZLog::get_log_path(missing);

@@ -176,5 +176,9 @@ TEST_F(AlertDialog, StaysOnTopWithoutTakingTheFocus)
     EXPECT_TRUE(m_dialog.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(m_dialog.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(m_dialog.form().goButton->isDefault());
+    // Decoded when first shown: most windows are never shown.
+    EXPECT_TRUE(m_dialog.form().logoLabel->pixmap(Qt::ReturnByValue).isNull());
+    m_dialog.add(alert("reminder", 50));
+    ASSERT_TRUE(m_dialog.isVisible());
     EXPECT_EQ(m_dialog.form().logoLabel->pixmap(Qt::ReturnByValue).size(), QSize(48, 48)) << "the program's logo";
 }
