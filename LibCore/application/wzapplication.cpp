@@ -468,10 +468,10 @@ int WZApplication::setup_error()
         WZError::register_instance(new WZError(m_application, m_tag, m_company), true);
     WZError* error = get_wzerror();
     // The log lives in the cache folder, which nothing else makes before
-    // the first record; without it a first run would log nothing. What the
-    // cache holds may be lost: its folders are made without waiting for
-    // the disk.
-    const int cache = WZ_PASS_ON(wz_create_dir(get_cache_dir(), true, /*durable=*/false));
+    // the first record; without it a first run would log nothing. The
+    // folder also holds the undo index and base and the lock files, so it
+    // is made durably.
+    const int cache = WZ_PASS_ON(wz_create_dir(get_cache_dir(), true));
     if (iswzwarn(cache))
         return cache;
     error->add_handler(new WZErrHandlerLogfile(get_error_log(), true, true, true, true));

@@ -489,15 +489,19 @@ int MathsMainQt::show_dialog()
 {
     // The new session before the refresh and show: shown first, the list
     // held the last session's rows, their buttons live, until the next
-    // refresh.
-    WZ_RETURN_ON_WARN(impl->m_db.start());
-    WZ_PASS_ON(impl->m_db.set_autosave(true));
+    // refresh. A session that could not be started still leaves the window
+    // shown, its failure returned after.
+    const int started = WZ_PASS_ON(impl->m_db.start());
+    if (!iswzwarn(started))
+        WZ_PASS_ON(impl->m_db.set_autosave(true));
     WZ_RETURN_ON_WARN(WZMainWindowQt::show_dialog());
     fit_screen();
     raise();
     // And give it the keyboard: without a window manager nothing else makes
     // the window active, and no shortcut of its menus (Ctrl+Q) would work.
     activateWindow();
+    if (iswzwarn(started))
+        return started;
     m_menuRecent->clear();
     m_menuRecent->menuAction()->setVisible(true);
     WZ_RETURN_ON_WARN(recent_menu(*m_menuRecent, this, SLOT(recent_seleted())));
