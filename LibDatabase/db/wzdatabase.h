@@ -9,7 +9,6 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 class WZActionMgr;
@@ -561,9 +560,10 @@ private:
     int undo_redo(bool undo);
     // The images of the changes a journal write carried, as a new step
     // (added set: a transaction was added) or folded into the last one.
-    // The records are the chunk's text: starts[k] is where the k-th record
-    // begins, end where the last one ends.
-    void record_undo_step(const std::string& name, bool added, std::string_view chunk,
+    // The records are in the text the write appended, which the images
+    // share: starts[k] is where the k-th record begins, end where the last
+    // one ends.
+    void record_undo_step(const std::string& name, bool added, const std::shared_ptr<const std::string>& written,
                           const std::vector<size_t>& starts, size_t end);
     // Undoes or redoes the step of a transaction from its images; applied
     // false when memory does not hold them (the caller rebuilds).

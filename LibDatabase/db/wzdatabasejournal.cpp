@@ -116,10 +116,16 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             return WZErrC_ok;
         }
-        if (chunkEnd != chunkStart) {
+        if (chunkEnd != chunkStart)
             out << C_ChunkEndLine;
-            record_undo_step(name, added, out.view(), starts, chunkEnd);
-        }
+        std::string made = out.take();
+        // The images keep this text as long as they live: not the room the
+        // buffer grew to.
+        if (made.capacity() > made.size() + made.size() / 8)
+            made.shrink_to_fit();
+        const auto written = std::make_shared<const std::string>(std::move(made));
+        if (chunkEnd != chunkStart)
+            record_undo_step(name, added, written, starts, chunkEnd);
         // The undo index recorded the transaction first, so that a kill
         // between the two appends leaves an index entry the journal lacks
         // (which the replay discards); the undone transactions it discards
@@ -127,9 +133,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         // could not be appended is held and goes first into the next append:
         // its transaction is in the undo index, and folding its changes into
         // the next operation's chunk would make one undo take back both.
-        const std::string text = out.take();
-        if (iswzwarn(WZ_CATCH_VALUE(wz_append_file(journal, text)))) {
-            impl->m_unwrittenChunks = text.substr(bodyStart);
+        if (iswzwarn(WZ_CATCH_VALUE(wz_append_file(journal, *written)))) {
+            impl->m_unwrittenChunks = written->substr(bodyStart);
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             return journal_not_written(impl->m_completeFile, journal);
         }
@@ -336,8 +341,7 @@ WZDBUndoImages::Image image_of(const WZDBObject& object, int flags)
     thread_local WZStringOut text(4096);
     text.clear_text();
     WZSerialisationEntry::write_tagged_class(WZDatabase::C_ObjectStart, object, text, flags);
-    const std::string_view made = text.view();
-    return std::make_shared<const std::string>(made.data(), made.size());
+    return WZDBUndoImages::Image(std::string(text.view()));
 }
 
 // The built-in specs' ids are never written: a record read back names no
@@ -384,8 +388,9 @@ void WZDatabase::keep_before_image(const WZDBObject& object)
     impl->m_undoImages.keep_before(id, image_of(object, impl->m_appFileVersion));
 }
 
-void WZDatabase::record_undo_step(const std::string& name, bool added, std::string_view chunk,
-                                  const std::vector<size_t>& starts, size_t end)
+void WZDatabase::record_undo_step(const std::string& name, bool added,
+                                  const std::shared_ptr<const std::string>& written, const std::vector<size_t>& starts,
+                                  size_t end)
 {
     WZDBUndoImages& images = impl->m_undoImages;
     const long since = impl->m_lastPartialWrite;
@@ -404,7 +409,8 @@ void WZDatabase::record_undo_step(const std::string& name, bool added, std::stri
     size_t changed = has_changed_since(since) ? 1 : 0;
     for (int i = 0; i < impl->m_object.size(); ++i)
         changed += impl->m_object[i]->has_changed_since(since) ? 1 : 0;
-    const bool sliced = changed == starts.size() && (starts.empty() || starts.back() <= end) && end <= chunk.size();
+    const bool sliced = written && changed == starts.size() && (starts.empty() || starts.back() <= end)
+                        && end <= written->size();
     changes.reserve(changed);
     const auto take = [&](const WZDBObject& object, int id) {
         bool known = false;
@@ -417,7 +423,7 @@ void WZDatabase::record_undo_step(const std::string& name, bool added, std::stri
             const size_t k = changes.size();
             const size_t from = starts[k];
             const size_t to = k + 1 < starts.size() ? starts[k + 1] : end;
-            after = std::make_shared<const std::string>(chunk.data() + from, to - from);
+            after = WZDBUndoImages::Image(written, from, to - from);
         } else {
             after = image_of(object, flags);
         }
@@ -469,7 +475,7 @@ int WZDatabase::apply_undo_images(bool undo, int transaction, bool& applied)
                 gone.push_back(change.id);
             continue;
         }
-        text += *target;
+        text += target.text();
         if (now == nullptr) {
             restructured = true;
         } else {
@@ -492,7 +498,7 @@ int WZDatabase::apply_undo_images(bool undo, int transaction, bool& applied)
     for (const WZDBUndoImages::Change& change : step->changes) {
         const WZDBUndoImages::Image& target = undo ? change.before : change.after;
         const WZDBObject* now = impl->m_object.find_value(change.id);
-        if (target && now != nullptr && *image_of(*now, impl->m_appFileVersion) != *target)
+        if (target && now != nullptr && image_of(*now, impl->m_appFileVersion).text() != target.text())
             return WZErrC_ok;
     }
     for (const auto& stamp : stamps)
