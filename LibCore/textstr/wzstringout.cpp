@@ -24,6 +24,24 @@ std::string WZStringOut::Buffer::take()
     return text;
 }
 
+std::string_view WZStringOut::Buffer::view() const
+{
+    return std::string_view(m_text.data(), size());
+}
+
+void WZStringOut::Buffer::clear_text()
+{
+    setp(&m_text[0], &m_text[0] + m_text.size());
+}
+
+WZStringOut::Buffer::pos_type WZStringOut::Buffer::seekoff(off_type off, std::ios_base::seekdir dir,
+                                                           std::ios_base::openmode which)
+{
+    if (off != 0 || dir != std::ios_base::cur || (which & std::ios_base::out) == 0)
+        return pos_type(off_type(-1));
+    return pos_type(static_cast<off_type>(size()));
+}
+
 void WZStringOut::Buffer::advance(size_t count)
 {
     // pbump takes an int: a text above 2 GB is moved on in steps.
@@ -81,4 +99,15 @@ size_t WZStringOut::size() const
 std::string WZStringOut::take()
 {
     return m_buffer.take();
+}
+
+std::string_view WZStringOut::view() const
+{
+    return m_buffer.view();
+}
+
+void WZStringOut::clear_text()
+{
+    m_buffer.clear_text();
+    clear();
 }

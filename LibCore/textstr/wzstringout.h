@@ -3,11 +3,13 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 // An output stream that writes straight into a string it owns, growing it as
 // text comes: no second buffer and no copy at the end as std::ostringstream
 // makes (its str() copies the whole text). The stream fails (badbit) only
-// when memory runs out.
+// when memory runs out. tellp() gives the bytes written so far, so that a
+// writer can note where each piece of the text begins.
 //
 //   WZStringOut out(expectedSize);
 //   serialise(out);
@@ -25,6 +27,11 @@ public:
     size_t size() const;
     // Hands the text over and starts the stream empty again.
     std::string take();
+    // The bytes written so far, valid until the next insertion.
+    std::string_view view() const;
+    // Starts the stream empty again, keeping its buffer for the next text
+    // (a stream reused for many small texts allocates once).
+    void clear_text();
 
 private:
     class Buffer : public std::streambuf
@@ -33,10 +40,14 @@ private:
         explicit Buffer(size_t reserve);
         size_t size() const;
         std::string take();
+        std::string_view view() const;
+        void clear_text();
 
     protected:
         int_type overflow(int_type c) override;
         std::streamsize xsputn(const char* text, std::streamsize count) override;
+        // Only the write position can be asked for; the text is not moved in.
+        pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
 
     private:
         // Makes room for at least `more` bytes after those written.

@@ -899,6 +899,10 @@ void WZDatabase::set_actionmgr(WZActionMgr* manager)
 
 int WZDatabase::run_trigger_script(const std::string& event)
 {
+    // A scratch copy runs no script (WZDBScript::run): its objects are not
+    // even looked through, which a verifying load would pay per object.
+    if (impl->m_scratch)
+        return WZErrC_ok;
     for (int i = 0; i < impl->m_object.size(); ++i) {
         WZDBObject* object = impl->m_object[i];
         if (object->can_run_scripts() && object->get_obj_state() != E_Deleted)

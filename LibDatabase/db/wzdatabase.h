@@ -553,12 +553,18 @@ private:
     // set they open a transaction of that name (an empty name makes a step
     // that cannot be undone).
     int append_journal(const std::string& name, bool transaction);
+    // recordStarts, when given, gets the stream position (tellp) where each
+    // object record begins, in the order written.
     int write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
-                    int fileVersion) const;
+                    int fileVersion, std::vector<size_t>* recordStarts = nullptr) const;
     int undo_redo(bool undo);
     // The images of the changes a journal write carried, as a new step
     // (added set: a transaction was added) or folded into the last one.
-    void record_undo_step(const std::string& name, bool added);
+    // The records are in the text the write appended, which the images
+    // share: starts[k] is where the k-th record begins, end where the last
+    // one ends.
+    void record_undo_step(const std::string& name, bool added, const std::shared_ptr<const std::string>& written,
+                          const std::vector<size_t>& starts, size_t end);
     // Undoes or redoes the step of a transaction from its images; applied
     // false when memory does not hold them (the caller rebuilds).
     int apply_undo_images(bool undo, int transaction, bool& applied);

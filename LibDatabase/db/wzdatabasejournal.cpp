@@ -8,6 +8,7 @@
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzstringout.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
@@ -89,31 +90,42 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         // The chunk is made whole in memory and appended in one write that
         // is on the disk before the operation counts as completed. Each
         // chunk, and the header, ends with its own line: a replay leaves out
-        // a chunk that a kill cut short.
-        std::ostringstream header;
+        // a chunk that a kill cut short. The header, the chunks held from
+        // failed appends and the new chunk go into one buffer, appended as
+        // it is; the undo images are slices of the chunk's records.
         const long since = impl->m_lastPartialWrite;
+        WZStringOut out(impl->m_unwrittenChunks.size() + 4096);
         if (impl->m_firstPartialWrite && since != 0) {
-            header << C_DlmtDBIdentifier << '\n';
+            out << C_DlmtDBIdentifier << '\n';
             WZ_RETURN_ON_WARN(
-                WZSerialisationEntry::write_tagged_field(C_DlmtVersion, header, "%d", impl->m_databaseFileVersion));
+                WZSerialisationEntry::write_tagged_field(C_DlmtVersion, out, "%d", impl->m_databaseFileVersion));
             if (!impl->m_baseIdentity.empty())
-                WZ_RETURN_ON_WARN(
-                    WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, header));
-            header << C_ChunkEndLine;
+                WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, out));
+            out << C_ChunkEndLine;
         }
-        std::ostringstream chunk;
+        const size_t bodyStart = out.size();
+        out << impl->m_unwrittenChunks;
+        const size_t chunkStart = out.size();
         const int transactions = impl->m_dbIndex.size();
-        WZ_RETURN_ON_WARN(write_chunk(chunk, since, false, name, transaction, -1));
+        std::vector<size_t> starts;
+        WZ_RETURN_ON_WARN(write_chunk(out, since, false, name, transaction, -1, &starts));
         const bool added = impl->m_dbIndex.size() != transactions;
+        const size_t chunkEnd = out.size();
         // A flush that found nothing to write appends nothing.
-        if (chunk.tellp() == 0 && impl->m_unwrittenChunks.empty()) {
+        if (chunkEnd == chunkStart && impl->m_unwrittenChunks.empty()) {
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             return WZErrC_ok;
         }
-        if (chunk.tellp() != 0) {
-            chunk << C_ChunkEndLine;
-            record_undo_step(name, added);
-        }
+        if (chunkEnd != chunkStart)
+            out << C_ChunkEndLine;
+        std::string made = out.take();
+        // The images keep this text as long as they live: not the room the
+        // buffer grew to.
+        if (made.capacity() > made.size() + made.size() / 8)
+            made.shrink_to_fit();
+        const auto written = std::make_shared<const std::string>(std::move(made));
+        if (chunkEnd != chunkStart)
+            record_undo_step(name, added, written, starts, chunkEnd);
         // The undo index recorded the transaction first, so that a kill
         // between the two appends leaves an index entry the journal lacks
         // (which the replay discards); the undone transactions it discards
@@ -121,9 +133,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         // could not be appended is held and goes first into the next append:
         // its transaction is in the undo index, and folding its changes into
         // the next operation's chunk would make one undo take back both.
-        const std::string body = impl->m_unwrittenChunks + chunk.str();
-        if (iswzwarn(WZ_CATCH_VALUE(wz_append_file(journal, header.str() + body)))) {
-            impl->m_unwrittenChunks = body;
+        if (iswzwarn(WZ_CATCH_VALUE(wz_append_file(journal, *written)))) {
+            impl->m_unwrittenChunks = written->substr(bodyStart);
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             return journal_not_written(impl->m_completeFile, journal);
         }
@@ -323,11 +334,14 @@ int WZDatabase::load_base()
 
 namespace {
 
+// An object's record as a journal chunk holds it. One buffer serves every
+// image: a stream of its own per object would cost more than the record.
 WZDBUndoImages::Image image_of(const WZDBObject& object, int flags)
 {
-    std::ostringstream text;
+    thread_local WZStringOut text(4096);
+    text.clear_text();
     WZSerialisationEntry::write_tagged_class(WZDatabase::C_ObjectStart, object, text, flags);
-    return std::make_shared<const std::string>(text.str());
+    return WZDBUndoImages::Image(std::string(text.view()));
 }
 
 // The built-in specs' ids are never written: a record read back names no
@@ -374,7 +388,9 @@ void WZDatabase::keep_before_image(const WZDBObject& object)
     impl->m_undoImages.keep_before(id, image_of(object, impl->m_appFileVersion));
 }
 
-void WZDatabase::record_undo_step(const std::string& name, bool added)
+void WZDatabase::record_undo_step(const std::string& name, bool added,
+                                  const std::shared_ptr<const std::string>& written, const std::vector<size_t>& starts,
+                                  size_t end)
 {
     WZDBUndoImages& images = impl->m_undoImages;
     const long since = impl->m_lastPartialWrite;
@@ -387,13 +403,31 @@ void WZDatabase::record_undo_step(const std::string& name, bool added)
     std::vector<WZDBUndoImages::Change> changes;
     bool complete = true;
     bool direct = true;
+    // The chunk wrote the same objects in the same order: the k-th changed
+    // object's after-image is its k-th record. Should the counts differ,
+    // each object is written again.
+    size_t changed = has_changed_since(since) ? 1 : 0;
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        changed += impl->m_object[i]->has_changed_since(since) ? 1 : 0;
+    const bool sliced = written && changed == starts.size() && (starts.empty() || starts.back() <= end)
+                        && end <= written->size();
+    changes.reserve(changed);
     const auto take = [&](const WZDBObject& object, int id) {
         bool known = false;
         WZDBUndoImages::Image before = images.before_of(id, known);
         complete = complete && known;
         if (dynamic_cast<const WZObjectSpec*>(&object) || dynamic_cast<const WZQuery*>(&object))
             direct = false;
-        changes.push_back({id, std::move(before), image_of(object, flags)});
+        WZDBUndoImages::Image after;
+        if (sliced) {
+            const size_t k = changes.size();
+            const size_t from = starts[k];
+            const size_t to = k + 1 < starts.size() ? starts[k + 1] : end;
+            after = WZDBUndoImages::Image(written, from, to - from);
+        } else {
+            after = image_of(object, flags);
+        }
+        changes.push_back({id, std::move(before), std::move(after)});
     };
     if (has_changed_since(since))
         take(*this, get_id());
@@ -441,7 +475,7 @@ int WZDatabase::apply_undo_images(bool undo, int transaction, bool& applied)
                 gone.push_back(change.id);
             continue;
         }
-        text += *target;
+        text += target.text();
         if (now == nullptr) {
             restructured = true;
         } else {
@@ -464,7 +498,7 @@ int WZDatabase::apply_undo_images(bool undo, int transaction, bool& applied)
     for (const WZDBUndoImages::Change& change : step->changes) {
         const WZDBUndoImages::Image& target = undo ? change.before : change.after;
         const WZDBObject* now = impl->m_object.find_value(change.id);
-        if (target && now != nullptr && *image_of(*now, impl->m_appFileVersion) != *target)
+        if (target && now != nullptr && image_of(*now, impl->m_appFileVersion).text() != target.text())
             return WZErrC_ok;
     }
     for (const auto& stamp : stamps)

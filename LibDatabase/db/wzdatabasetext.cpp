@@ -147,7 +147,7 @@ int WZDatabase::write(std::ostream& os, long since, bool header, const std::stri
 }
 
 int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
-                            int fileVersion) const
+                            int fileVersion, std::vector<size_t>* recordStarts) const
 {
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
@@ -169,8 +169,14 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
         }
         const int flags = impl->m_appFileVersion;
-        if (since == 0 || has_changed_since(since))
+        const auto noteStart = [&] {
+            if (recordStarts)
+                recordStarts->push_back(static_cast<size_t>(os.tellp()));
+        };
+        if (since == 0 || has_changed_since(since)) {
+            noteStart();
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *this, os, flags));
+        }
         const WZDate cutoff = WZDateUtils::now() - WZDuration(C_TombstoneKeep);
         // No text may hold two records of one id: the second would be read
         // into the object made from the first.
@@ -189,6 +195,7 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
             if (!written.insert(object->get_id()).second || object->get_id() == get_id())
                 return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Two objects hold the id %d; nothing was written.",
                                object->get_id());
+            noteStart();
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
         }
     } catch (WZErrDetails& caught) {

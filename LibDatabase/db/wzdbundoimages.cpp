@@ -1,8 +1,45 @@
 #include "LibDatabase/db/wzdbundoimages.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 const size_t WZDBUndoImages::C_StepsKept = 100;
+
+// A text of its own is the whole shared text: the size field's largest
+// value says so, which keeps a text of any length whole.
+static constexpr std::uint32_t C_WholeText = std::numeric_limits<std::uint32_t>::max();
+
+WZDBUndoImages::Image::Image(std::string text)
+    : m_whole(std::make_shared<const std::string>(std::move(text)))
+    , m_size(C_WholeText)
+{
+}
+
+WZDBUndoImages::Image::Image(std::shared_ptr<const std::string> whole, size_t offset, size_t size)
+{
+    if (!whole)
+        return;
+    // The caller's slice lies in the text; kept inside it all the same.
+    offset = std::min(offset, whole->size());
+    size = std::min(size, whole->size() - offset);
+    if (offset + size >= C_WholeText) {
+        *this = Image(whole->substr(offset, size));
+        return;
+    }
+    m_whole = std::move(whole);
+    m_offset = static_cast<std::uint32_t>(offset);
+    m_size = static_cast<std::uint32_t>(size);
+}
+
+std::string_view WZDBUndoImages::Image::text() const
+{
+    if (!m_whole)
+        return std::string_view();
+    if (m_size == C_WholeText)
+        return *m_whole;
+    return std::string_view(m_whole->data() + m_offset, m_size);
+}
 
 void WZDBUndoImages::clear()
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +24,27 @@
 class WZDBUndoImages
 {
 public:
-    using Image = std::shared_ptr<const std::string>;
+    // An object's text, or none (null). The after-images of a journal write
+    // are slices of the one text the write appended, which they share: an
+    // object's image costs its bytes and no allocation of its own.
+    class Image
+    {
+    public:
+        Image() = default;
+        Image(std::nullptr_t) {}
+        // A text of its own.
+        explicit Image(std::string text);
+        // The bytes [offset, offset + size) of a text shared with others;
+        // a whole text too long for a slice is copied instead.
+        Image(std::shared_ptr<const std::string> whole, size_t offset, size_t size);
+        explicit operator bool() const { return m_whole != nullptr; }
+        std::string_view text() const;
+
+    private:
+        std::shared_ptr<const std::string> m_whole;
+        std::uint32_t m_offset = 0;
+        std::uint32_t m_size = 0;
+    };
     struct Change
     {
         int id;

@@ -46,4 +46,42 @@ TEST(WZStringOut, TakeEmptiesTheStreamForMore)
     EXPECT_EQ("second2", out.take());
 }
 
+// tellp() gives the bytes written so far, as a string stream's does, also
+// once the buffer has grown: writers note where each piece begins with it.
+TEST(WZStringOut, TellpNotesWherePiecesBeginAcrossGrowth)
+{
+    std::ostringstream expected;
+    WZStringOut out(1);
+    for (int i = 0; i < 200; ++i) {
+        const std::string piece(static_cast<size_t>(i * 13 % 97), static_cast<char>('a' + i % 26));
+        ASSERT_EQ(expected.tellp(), out.tellp()) << i;
+        expected << piece << i << '\n';
+        out << piece << i << '\n';
+    }
+    EXPECT_EQ(expected.tellp(), out.tellp());
+    EXPECT_EQ(expected.str(), std::string(out.view()));
+    // Only the write position can be asked for: the stream is not moved.
+    EXPECT_EQ(std::streampos(-1), out.rdbuf()->pubseekoff(0, std::ios_base::beg, std::ios_base::out));
+    EXPECT_EQ(std::streampos(-1), out.rdbuf()->pubseekoff(3, std::ios_base::cur, std::ios_base::out));
+    EXPECT_EQ(expected.str(), out.take());
+}
+
+// clear_text() starts again at nothing and the next text reads whole, with
+// a failed state of the stream cleared too.
+TEST(WZStringOut, ClearTextStartsAgainEmpty)
+{
+    WZStringOut out(4);
+    out << "a text longer than four bytes";
+    out.setstate(std::ios::failbit);
+    out.clear_text();
+    EXPECT_TRUE(out.good());
+    EXPECT_EQ(0u, out.size());
+    EXPECT_EQ(std::streampos(0), out.tellp());
+    out << "next" << 7;
+    EXPECT_EQ("next7", std::string(out.view()));
+    out.clear_text();
+    out << "x";
+    EXPECT_EQ("x", out.take());
+}
+
 } // namespace
