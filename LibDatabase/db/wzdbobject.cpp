@@ -14,10 +14,12 @@
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzdepthguard.h"
+#include "LibObject/object/wzentrylist.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -37,10 +39,15 @@ const std::string* intern_location(const std::string& location)
 {
     if (location.empty())
         return nullptr;
+    // The records of a document mostly name the one host they were made on.
+    thread_local const std::string* t_last = nullptr;
+    if (t_last != nullptr && *t_last == location)
+        return t_last;
     static std::mutex mutex;
     static std::unordered_set<std::string> known;
     std::lock_guard<std::mutex> guard(mutex);
-    return &*known.insert(location).first;
+    t_last = &*known.insert(location).first;
+    return t_last;
 }
 
 } // namespace
@@ -710,9 +717,33 @@ int WZDBObject::remove_link(int id, const std::string& tag, bool warn)
 
 // ---------------------------------------------------------------- record
 
-// The fields are found in one pass over the kept entries, each tag sorted
-// by its key without building the prefixed tag: the first entry of each
-// single field is taken (a repeat stays kept, and the document check
+namespace {
+
+// A stored number as wz_string_to_int reads it; the digits of a plain id
+// (at most nine, perhaps after a minus) are read here without a string.
+int field_int(const char* text, size_t size, int defaultValue)
+{
+    if (size == 0)
+        return defaultValue;
+    const bool minus = text[0] == '-';
+    const size_t first = minus ? 1 : 0;
+    if (size > first && size - first <= 9) {
+        int value = 0;
+        size_t k = first;
+        for (; k < size && text[k] >= '0' && text[k] <= '9'; ++k)
+            value = value * 10 + (text[k] - '0');
+        if (k == size)
+            return minus ? -value : value;
+    }
+    return wz_string_to_int(std::string(text, size), defaultValue);
+}
+
+} // namespace
+
+// The fields are found in one pass over the kept entries (the block's lines
+// where they lie, when no member has read them as entries yet), each tag
+// sorted by its key without building the prefixed tag: the first entry of
+// each single field is taken (a repeat stays kept, and the document check
 // refuses it), every link and variable line in order. The id falls back to
 // the first field named "I" under any prefix (records written under another
 // one). What is taken leaves the list; everything else keeps its place.
@@ -728,22 +759,24 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     taken.clear();
     impl->m_link.clear();
     hasBlocks = false;
+    WZEntryList& list = WZEntryList::of(m_readEntries);
+    WZEntryList::Field field;
     const size_t skip = prefix.empty() ? 0 : prefix.size() + 1;
-    const int n = get_nserentries();
+    const int n = list.field_count();
     for (int i = 0; i < n; ++i) {
-        const WZSerialisationEntry* entry = get_serentry(i);
-        if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedClass) {
+        list.field(i, field);
+        if (field.type == WZSerialisationEntry::E_TaggedClass) {
             hasBlocks = true;
             continue;
         }
-        if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedField)
+        if (field.type != WZSerialisationEntry::E_TaggedField)
             continue;
-        const std::string& tag = entry->get_tag();
-        const size_t size = tag.size();
+        const char* tag = field.tag;
+        const size_t size = field.tagSize;
         if (bareId < 0 && size >= 1 && tag[size - 1] == 'I' && (size == 1 || tag[size - 2] == C_PrefixSep))
             bareId = i;
         if (size <= skip || size > skip + 2
-            || (skip > 0 && (tag[prefix.size()] != C_PrefixSep || tag.compare(0, prefix.size(), prefix) != 0)))
+            || (skip > 0 && (tag[prefix.size()] != C_PrefixSep || std::memcmp(tag, prefix.data(), prefix.size()) != 0)))
             continue;
         const char a = tag[skip];
         Slot slot = S_None;
@@ -792,19 +825,18 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         }
         if (slot == S_None)
             continue;
-        const std::string& value = entry->get_value();
         if (slot == S_L) {
             // The link text was escaped once more than its field line when
             // written; undone here, so a tag with a backslash reads back as
             // it was instead of doubling its backslashes at every save.
             WZDBObjectLink link;
-            if (value.find('\\') == std::string::npos)
-                wzdb_parse(value, link);
+            if (std::memchr(field.value, '\\', field.valueSize) == nullptr)
+                wzdb_parse(field.value, field.valueSize, link);
             else
-                wzdb_parse(wz_stream_in(value), link);
+                wzdb_parse(wz_stream_in(std::string(field.value, field.valueSize)), link);
             impl->m_link.push_back(link);
         } else if (slot == S_V) {
-            variables.push_back(value);
+            variables.emplace_back(field.value, field.valueSize);
         } else if (at[slot] < 0) {
             at[slot] = i;
         } else {
@@ -812,48 +844,46 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         }
         taken.push_back(i);
     }
-    auto text = [&](Slot slot) -> const std::string* {
-        return at[slot] >= 0 ? &get_serentry(at[slot])->get_value() : nullptr;
+    // The value of a field found above, valid until the next one is asked for.
+    auto value = [&](Slot slot) -> bool {
+        if (at[slot] < 0)
+            return false;
+        list.field(at[slot], field);
+        return true;
     };
+    thread_local std::string t_text;
+    auto text = [&]() -> const std::string& { return t_text.assign(field.value, field.valueSize); };
     impl->m_id = -1;
     if (at[S_I] < 0 && bareId >= 0) {
         at[S_I] = bareId;
         taken.push_back(bareId);
     }
-    if (const std::string* id = text(S_I))
-        impl->m_id = wz_string_to_int(*id, -1);
+    if (value(S_I))
+        impl->m_id = field_int(field.value, field.valueSize, -1);
     impl->m_state = E_Normal;
-    if (const std::string* state = text(S_S))
-        if (!state->empty())
-            impl->m_state = (*state)[0];
+    if (value(S_S) && field.valueSize > 0)
+        impl->m_state = field.value[0];
     // "E" is an old flag, read and dropped.
-    const std::string* parent = text(S_P);
-    impl->m_parentId = parent ? wz_string_to_int(*parent, -1) : -1;
-    const std::string* container = text(S_C);
-    if (container)
-        impl->m_containerTag = *container;
+    impl->m_parentId = value(S_P) ? field_int(field.value, field.valueSize, -1) : -1;
+    if (value(S_C))
+        impl->m_containerTag.assign(field.value, field.valueSize);
     else
         impl->m_containerTag.clear();
-    const std::string* member = text(S_M);
-    if (member)
-        impl->m_memberTag = *member;
+    if (value(S_M))
+        impl->m_memberTag.assign(field.value, field.valueSize);
     else
         impl->m_memberTag.clear();
-    const std::string* spec = text(S_O);
-    impl->m_specId = spec ? wz_string_to_int(*spec, -1) : -1;
+    impl->m_specId = value(S_O) ? field_int(field.value, field.valueSize, -1) : -1;
     impl->m_createTime.set_blank();
-    if (const std::string* created = text(S_CT))
-        wzdb_parse(*created, impl->m_createTime);
-    const std::string* createId = text(S_CI);
-    impl->m_createID = createId ? wz_string_to_int(*createId, -1) : -1;
-    const std::string* host = text(S_CH);
-    impl->m_createHost = host ? intern_location(*host) : nullptr;
+    if (value(S_CT))
+        wzdb_parse(text(), impl->m_createTime);
+    impl->m_createID = value(S_CI) ? field_int(field.value, field.valueSize, -1) : -1;
+    impl->m_createHost = value(S_CH) ? intern_location(text()) : nullptr;
     impl->m_modifyTime.set_blank();
-    if (const std::string* modified = text(S_MT))
-        wzdb_parse(*modified, impl->m_modifyTime);
+    if (value(S_MT))
+        wzdb_parse(text(), impl->m_modifyTime);
     std::sort(taken.begin(), taken.end());
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-        remove_serentry(*it);
+    list.take_fields(taken);
 }
 
 int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
