@@ -216,6 +216,37 @@ TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
     }
 }
 
+// A CR or a NUL at every place of lines from one to twenty bytes long, in
+// the middle of the text and as its last line: the block reader looks at a
+// line a word at a time before it cleans it, and must clean every such line
+// as the stream form does (the NUL cuts, the CR is dropped).
+TEST(WZLineReader, ACrOrNulAnywhereInALineIsCleanedAsTheStreamForm)
+{
+    for (const char control : {'\r', '\0'}) {
+        for (size_t length = 1; length <= 20; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string line(length, 'x');
+                line[at] = control;
+                const std::string text = "!T!" + line + "\nnext\n" + line;
+                for (size_t blockSize : C_BlockSizes) {
+                    std::istringstream a(text);
+                    std::istringstream b(text);
+                    std::string buffer;
+                    WZLineReader stream(a, buffer);
+                    WZLineReader block(b, blockSize);
+                    bool streamClosed = false;
+                    bool blockClosed = false;
+                    if (lines_of(stream, streamClosed) != lines_of(block, blockClosed)) {
+                        ADD_FAILURE() << (control == '\r' ? "CR" : "NUL") << " at " << at << " of " << length
+                                      << " bytes, block size " << blockSize;
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(WZLineReader, BlocksStartWhereTheStreamWasLeft)
 {
     // The database reader takes its identifier line from the stream first.
