@@ -158,6 +158,20 @@ const char* const C_Records = "{TstItem\n"
 class LineReaderTest : public QuietObjTest
 {};
 
+// Whether a block reader of blockSize gives the lines and end answers of
+// the stream form for text.
+bool reads_as_stream_form(const std::string& text, size_t blockSize)
+{
+    std::istringstream a(text);
+    std::istringstream b(text);
+    std::string buffer;
+    WZLineReader stream(a, buffer);
+    WZLineReader block(b, blockSize);
+    bool streamClosed = false;
+    bool blockClosed = false;
+    return lines_of(stream, streamClosed) == lines_of(block, blockClosed) && streamClosed == blockClosed;
+}
+
 } // namespace
 
 TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
@@ -202,16 +216,9 @@ TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
         for (char& c : text)
             c = alphabet[random() % alphabet.size()];
         const size_t blockSize = C_BlockSizes[random() % (sizeof(C_BlockSizes) / sizeof(C_BlockSizes[0]))];
-        std::istringstream a(text);
-        std::istringstream b(text);
-        std::string buffer;
-        WZLineReader stream(a, buffer);
-        WZLineReader block(b, blockSize);
-        bool streamClosed = false;
-        bool blockClosed = false;
-        const bool same = lines_of(stream, streamClosed) == lines_of(block, blockClosed);
-        EXPECT_TRUE(same && streamClosed == blockClosed) << "block size " << blockSize << ", text:\n" << text;
-        if (!same || streamClosed != blockClosed)
+        const bool same = reads_as_stream_form(text, blockSize);
+        EXPECT_TRUE(same) << "block size " << blockSize << ", text:\n" << text;
+        if (!same)
             break;
     }
 }
@@ -229,14 +236,7 @@ TEST(WZLineReader, ACrOrNulAnywhereInALineIsCleanedAsTheStreamForm)
                 line[at] = control;
                 const std::string text = "!T!" + line + "\nnext\n" + line;
                 for (size_t blockSize : C_BlockSizes) {
-                    std::istringstream a(text);
-                    std::istringstream b(text);
-                    std::string buffer;
-                    WZLineReader stream(a, buffer);
-                    WZLineReader block(b, blockSize);
-                    bool streamClosed = false;
-                    bool blockClosed = false;
-                    if (lines_of(stream, streamClosed) != lines_of(block, blockClosed)) {
+                    if (!reads_as_stream_form(text, blockSize)) {
                         ADD_FAILURE() << (control == '\r' ? "CR" : "NUL") << " at " << at << " of " << length
                                       << " bytes, block size " << blockSize;
                         return;
