@@ -246,7 +246,8 @@ int WZDBObject::create_wzobject(WZObject*& out, const WZObject* source)
 
 void WZDBObject::register_wzobject()
 {
-    register_objectname("WZDBObject", &WZDBObject::create_wzobject);
+    static const std::string C_Name("WZDBObject"); // made once: a load registers every object it makes
+    register_objectname(C_Name, &WZDBObject::create_wzobject);
 }
 
 // ---------------------------------------------------------------- dump
@@ -719,9 +720,14 @@ int WZDBObject::remove_link(int id, const std::string& tag, bool warn)
 
 namespace {
 
+__attribute__((noinline)) int any_field_int(const char* text, size_t size, int defaultValue)
+{
+    return wz_string_to_int(std::string(text, size), defaultValue);
+}
+
 // A stored number as wz_string_to_int reads it; the digits of a plain id
 // (at most nine, perhaps after a minus) are read here without a string.
-int field_int(const char* text, size_t size, int defaultValue)
+inline int field_int(const char* text, size_t size, int defaultValue)
 {
     if (size == 0)
         return defaultValue;
@@ -735,7 +741,7 @@ int field_int(const char* text, size_t size, int defaultValue)
         if (k == size)
             return minus ? -value : value;
     }
-    return wz_string_to_int(std::string(text, size), defaultValue);
+    return any_field_int(text, size, defaultValue);
 }
 
 } // namespace
@@ -752,19 +758,22 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     enum Slot { S_I, S_S, S_E, S_P, S_C, S_M, S_O, S_CT, S_CI, S_CH, S_MT, S_Count, S_L, S_V, S_None };
     int at[S_Count];
     std::fill(at, at + S_Count, -1);
+    // The lines' tags and values stay where they lie until the list changes.
+    WZEntryList::Field found[S_Count];
     int bareId = -1;
+    WZEntryList::Field bare;
     // No call below reads a record, so one list per thread serves.
     thread_local std::vector<int> t_taken;
     std::vector<int>& taken = t_taken;
     taken.clear();
     impl->m_link.clear();
     hasBlocks = false;
-    WZEntryList& list = WZEntryList::of(m_readEntries);
     WZEntryList::Field field;
     const size_t skip = prefix.empty() ? 0 : prefix.size() + 1;
-    const int n = list.field_count();
+    const WZEntryList::Fields fields(m_readEntries);
+    const int n = fields.count();
     for (int i = 0; i < n; ++i) {
-        list.field(i, field);
+        fields.get(i, field);
         if (field.type == WZSerialisationEntry::E_TaggedClass) {
             hasBlocks = true;
             continue;
@@ -773,8 +782,10 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
             continue;
         const char* tag = field.tag;
         const size_t size = field.tagSize;
-        if (bareId < 0 && size >= 1 && tag[size - 1] == 'I' && (size == 1 || tag[size - 2] == C_PrefixSep))
+        if (bareId < 0 && size >= 1 && tag[size - 1] == 'I' && (size == 1 || tag[size - 2] == C_PrefixSep)) {
             bareId = i;
+            bare = field;
+        }
         if (size <= skip || size > skip + 2
             || (skip > 0 && (tag[prefix.size()] != C_PrefixSep || std::memcmp(tag, prefix.data(), prefix.size()) != 0)))
             continue;
@@ -829,61 +840,55 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
             // The link text was escaped once more than its field line when
             // written; undone here, so a tag with a backslash reads back as
             // it was instead of doubling its backslashes at every save.
-            WZDBObjectLink link;
+            impl->m_link.emplace_back();
+            WZDBObjectLink& link = impl->m_link.back();
             if (std::memchr(field.value, '\\', field.valueSize) == nullptr)
                 wzdb_parse(field.value, field.valueSize, link);
             else
                 wzdb_parse(wz_stream_in(std::string(field.value, field.valueSize)), link);
-            impl->m_link.push_back(link);
         } else if (slot == S_V) {
             variables.emplace_back(field.value, field.valueSize);
         } else if (at[slot] < 0) {
             at[slot] = i;
+            found[slot] = field;
         } else {
             continue; // a repeat stays kept
         }
         taken.push_back(i);
     }
-    // The value of a field found above, valid until the next one is asked for.
-    auto value = [&](Slot slot) -> bool {
-        if (at[slot] < 0)
-            return false;
-        list.field(at[slot], field);
-        return true;
-    };
-    thread_local std::string t_text;
-    auto text = [&]() -> const std::string& { return t_text.assign(field.value, field.valueSize); };
-    impl->m_id = -1;
     if (at[S_I] < 0 && bareId >= 0) {
         at[S_I] = bareId;
+        found[S_I] = bare;
         taken.push_back(bareId);
     }
-    if (value(S_I))
-        impl->m_id = field_int(field.value, field.valueSize, -1);
+    auto has = [&](Slot slot) { return at[slot] >= 0; };
+    auto number = [&](Slot slot) { return has(slot) ? field_int(found[slot].value, found[slot].valueSize, -1) : -1; };
+    impl->m_id = number(S_I);
     impl->m_state = E_Normal;
-    if (value(S_S) && field.valueSize > 0)
-        impl->m_state = field.value[0];
+    if (has(S_S) && found[S_S].valueSize > 0)
+        impl->m_state = found[S_S].value[0];
     // "E" is an old flag, read and dropped.
-    impl->m_parentId = value(S_P) ? field_int(field.value, field.valueSize, -1) : -1;
-    if (value(S_C))
-        impl->m_containerTag.assign(field.value, field.valueSize);
+    impl->m_parentId = number(S_P);
+    if (has(S_C))
+        impl->m_containerTag.assign(found[S_C].value, found[S_C].valueSize);
     else
         impl->m_containerTag.clear();
-    if (value(S_M))
-        impl->m_memberTag.assign(field.value, field.valueSize);
+    if (has(S_M))
+        impl->m_memberTag.assign(found[S_M].value, found[S_M].valueSize);
     else
         impl->m_memberTag.clear();
-    impl->m_specId = value(S_O) ? field_int(field.value, field.valueSize, -1) : -1;
+    impl->m_specId = number(S_O);
     impl->m_createTime.set_blank();
-    if (value(S_CT))
-        wzdb_parse(text(), impl->m_createTime);
-    impl->m_createID = value(S_CI) ? field_int(field.value, field.valueSize, -1) : -1;
-    impl->m_createHost = value(S_CH) ? intern_location(text()) : nullptr;
+    if (has(S_CT))
+        wzdate_parse_stored(found[S_CT].value, found[S_CT].valueSize, impl->m_createTime);
+    impl->m_createID = number(S_CI);
+    impl->m_createHost = has(S_CH) ? intern_location(std::string(found[S_CH].value, found[S_CH].valueSize)) : nullptr;
     impl->m_modifyTime.set_blank();
-    if (value(S_MT))
-        wzdb_parse(text(), impl->m_modifyTime);
-    std::sort(taken.begin(), taken.end());
-    list.take_fields(taken);
+    if (has(S_MT))
+        wzdate_parse_stored(found[S_MT].value, found[S_MT].valueSize, impl->m_modifyTime);
+    if (!std::is_sorted(taken.begin(), taken.end()))
+        std::sort(taken.begin(), taken.end());
+    WZEntryList::take_fields(m_readEntries, taken);
 }
 
 int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)

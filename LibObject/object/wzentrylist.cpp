@@ -29,36 +29,87 @@ struct SpareEntries
 
 thread_local SpareEntries t_spare;
 
-// The lines of the block read last on the thread, held by one list: their
-// bytes one after the other in text, and per line where it lies, or the
-// entry made of a member block (read whole), and whether a reader took it.
-struct Line
-{
-    size_t offset;
-    size_t size;
-    WZSerialisationEntry* block;
-    bool taken;
-};
-
 thread_local bool t_linesAlive = true;
+// The slot that holds the thread's lines, and those lines (plain pointers,
+// cheap to reach on every field looked at).
+thread_local const WZEntryList::Slot* t_holder = nullptr;
+thread_local WZEntryList::Lines* t_held = nullptr;
 
-struct Lines
+// The entry an escaped line makes, to find its tag and value.
+thread_local WZSerialisationEntry t_escaped;
+
+} // namespace
+
+// The lines of the block read last on the thread, held by one slot: their
+// bytes one after the other in text, and per line where it lies, the kind,
+// tag and value it reads as (an escaped line's tag and value unescaped
+// after it in text), or the entry made of a member block (read whole), and
+// whether a reader took it.
+struct WZEntryList::Lines
 {
-    WZEntryList* holder = nullptr;
+    struct Line
+    {
+        size_t offset;
+        size_t size;
+        size_t tagOffset;
+        size_t tagSize;
+        size_t valueOffset;
+        size_t valueSize;
+        WZSerialisationEntry::E_ReadMode type;
+        bool taken;
+        WZSerialisationEntry* block;
+    };
+
     std::string text;
     std::vector<Line> lines;
+    size_t blocks = 0; // lines that are member blocks
+
     ~Lines()
     {
         t_linesAlive = false;
+        if (t_holder != nullptr)
+            *const_cast<WZEntryList::Slot*>(t_holder) = nullptr; // its lines go with the thread
+        t_holder = nullptr;
         for (const Line& line : lines)
             delete line.block;
     }
+
+    // Appends a line that is neither a member block's first line nor the
+    // end line.
+    void add(const char* data, size_t size)
+    {
+        Line line{text.size(), size, 0, 0, 0, 0, WZSerialisationEntry::E_RawData, false, nullptr};
+        text.append(data, size);
+        if (std::memchr(data, WZSerialisationEntry::C_Escape, size) != nullptr) {
+            t_escaped.set_defaults();
+            t_escaped.set_from_line(data, size);
+            line.type = t_escaped.get_entrytype();
+            line.tagOffset = text.size();
+            line.tagSize = t_escaped.get_tag().size();
+            text += t_escaped.get_tag();
+            line.valueOffset = text.size();
+            line.valueSize = t_escaped.get_value().size();
+            text += t_escaped.get_value();
+        } else if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
+            // "!tag!value" with nothing to unescape: both where they lie.
+            const void* stop = std::memchr(data + 1, WZSerialisationEntry::C_MarkTagValue, size - 1);
+            const size_t tagEnd = stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - data) : size;
+            line.type = WZSerialisationEntry::E_TaggedField;
+            line.tagOffset = line.offset + 1;
+            line.tagSize = tagEnd - 1;
+            line.valueOffset = line.offset + (stop != nullptr ? tagEnd + 1 : size);
+            line.valueSize = size - (stop != nullptr ? tagEnd + 1 : size);
+        } else {
+            line.valueOffset = line.offset;
+            line.valueSize = size;
+        }
+        lines.push_back(line);
+    }
 };
 
-thread_local Lines t_lines;
+namespace {
 
-// The entry an escaped line makes, for field(): such lines are rare.
-thread_local WZSerialisationEntry t_escaped;
+thread_local WZEntryList::Lines t_lines;
 
 struct Recycle
 {
@@ -72,9 +123,11 @@ WZEntryList::WZEntryList()
 {
 }
 
-WZEntryList::~WZEntryList()
+// The list shared by every slot that keeps no entry; nothing is added to it.
+WZPtrArray<WZSerialisationEntry>& WZEntryList::no_entries()
 {
-    drop_lines();
+    static WZPtrArray<WZSerialisationEntry> none(true);
+    return none;
 }
 
 WZSerialisationEntry* WZEntryList::fresh_entry()
@@ -97,64 +150,102 @@ void WZEntryList::recycle_entry(WZSerialisationEntry* entry)
     delete entry;
 }
 
-void WZEntryList::drop_lines()
+WZEntryList WZEntryList::s_inPlaceMark;
+
+WZEntryList::Lines* WZEntryList::held_by(const Slot& slot)
 {
-    if (!m_inPlace)
+    return in_place(slot) ? t_held : nullptr;
+}
+
+void WZEntryList::drop_lines(Slot& slot)
+{
+    if (!in_place(slot))
         return;
-    m_inPlace = false;
-    if (!t_linesAlive || t_lines.holder != this)
+    slot = nullptr;
+    if (!t_linesAlive)
         return;
-    for (Line& line : t_lines.lines) {
+    for (Lines::Line& line : t_held->lines) {
         recycle_entry(line.block);
         line.block = nullptr;
     }
-    t_lines.lines.clear();
-    t_lines.holder = nullptr;
+    t_held->lines.clear();
+    t_held->blocks = 0;
+    t_holder = nullptr;
 }
 
-void WZEntryList::reset()
+WZPtrArray<WZSerialisationEntry>& WZEntryList::entries(Slot& slot)
 {
-    drop_lines();
-    clear();
+    make_entries(slot);
+    if (slot == nullptr)
+        slot = new WZEntryList();
+    return *slot;
 }
 
-void WZEntryList::make_entries()
+void WZEntryList::empty_slot(Slot& slot)
 {
-    if (!m_inPlace)
-        return;
-    if (!t_linesAlive || t_lines.holder != this) {
-        m_inPlace = false;
+    if (in_place(slot)) {
+        drop_lines(slot);
         return;
     }
-    m_elements.reserve(m_elements.size() + t_lines.lines.size());
+    delete slot;
+    slot = nullptr;
+}
+
+void WZEntryList::settle_slot(Slot& slot)
+{
+    make_entries(slot);
+    if (slot != nullptr && slot->empty()) {
+        delete slot;
+        slot = nullptr;
+    }
+}
+
+void WZEntryList::make_entries(Slot& slot)
+{
+    if (!in_place(slot))
+        return;
+    slot = nullptr;
+    if (!t_linesAlive)
+        return;
+    Lines* held = t_held;
+    t_holder = nullptr;
+    size_t left = 0;
+    for (const Lines::Line& line : held->lines)
+        left += line.taken ? 0 : 1;
+    if (left > 0) {
+        slot = new WZEntryList();
+        static_cast<WZEntryList*>(slot)->reserve_more(left);
+    }
     // Each line is marked taken once it is an entry, so that a failure part
     // way leaves no line to be made twice.
-    for (Line& line : t_lines.lines) {
+    for (Lines::Line& line : held->lines) {
         if (line.taken) {
             recycle_entry(line.block);
             line.block = nullptr;
             continue;
         }
         if (line.block != nullptr) {
-            m_elements.push_back(line.block);
+            slot->push_back(line.block);
             line.block = nullptr;
         } else {
             std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());
-            entry->set_from_line(t_lines.text.data() + line.offset, line.size);
-            m_elements.push_back(entry.release());
+            entry->set_from_line(held->text.data() + line.offset, line.size);
+            slot->push_back(entry.get());
+            entry.release();
         }
         line.taken = true;
     }
-    t_lines.lines.clear();
-    t_lines.holder = nullptr;
-    m_inPlace = false;
+    held->lines.clear();
+    held->blocks = 0;
 }
 
-int WZEntryList::read_block(WZLineReader& in)
+int WZEntryList::read_block(Slot& slot, WZLineReader& in)
 {
-    reset();
-    if (!t_linesAlive) {
-        // The thread is ending: read as entries.
+    reset(slot);
+    // The rest of the block as entries: when the thread is ending, or
+    // should an error handler have read a block into another object
+    // meanwhile (the lines so far are entries then).
+    auto read_as_entries = [&slot, &in]() -> int {
         for (;;) {
             std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());
             const int result = entry->read_entry(in);
@@ -162,89 +253,76 @@ int WZEntryList::read_block(WZLineReader& in)
                 return WZErrC_ok;
             if (result != WZErrC_ok && iswzwarn(result))
                 return result;
-            push_back(entry.release());
+            entries(slot).push_back(entry.get());
+            entry.release();
         }
-    }
-    auto claim = [this] {
-        if (t_lines.holder != nullptr && t_lines.holder != this)
-            t_lines.holder->make_entries();
-        if (t_lines.holder != this) {
-            t_lines.text.clear();
-            t_lines.lines.clear();
-            t_lines.holder = this;
-        }
-        m_inPlace = true;
     };
-    claim();
+    if (!t_linesAlive)
+        return read_as_entries();
+    Lines& lines = t_lines;
+    if (t_holder != nullptr)
+        make_entries(*const_cast<Slot*>(t_holder));
+    lines.text.clear();
+    lines.lines.clear();
+    lines.blocks = 0;
+    t_held = &lines;
+    t_holder = &slot;
+    slot = &s_inPlaceMark;
     const char* data = nullptr;
     size_t size = 0;
     while (in.next(data, size)) {
         if (size > 0 && data[0] == WZSerialisationEntry::C_ClassEnd)
             break;
         if (!WZSerialisationEntry::starts_member_block(data, size)) {
-            t_lines.lines.push_back(Line{t_lines.text.size(), size, nullptr, false});
-            t_lines.text.append(data, size);
+            lines.add(data, size);
             continue;
         }
         std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());
         const int result = entry->read_member_block(in, data, size);
         if (result != WZErrC_ok && iswzwarn(result))
             return result;
-        // Should an error handler have read a block meanwhile, the lines so
-        // far are entries now, and the next ones follow them.
-        if (!m_inPlace || t_lines.holder != this) {
-            make_entries();
-            claim();
+        if (!in_place(slot)) {
+            entries(slot).push_back(entry.get());
+            entry.release();
+            return read_as_entries();
         }
-        t_lines.lines.push_back(Line{0, 0, entry.get(), false});
+        lines.lines.push_back(Lines::Line{0, 0, 0, 0, 0, 0, entry->get_entrytype(), false, entry.get()});
         entry.release();
+        ++lines.blocks;
     }
     return WZErrC_ok;
 }
 
-int WZEntryList::field_count() const
+WZEntryList::Fields::Fields(const Slot& slot)
+    : m_list(in_place(slot) ? nullptr : slot)
+    , m_lines(held_by(slot))
 {
-    if (m_inPlace && t_linesAlive && t_lines.holder == this)
-        return static_cast<int>(m_elements.size() + t_lines.lines.size());
-    return size();
 }
 
-void WZEntryList::field(int index, Field& out) const
+int WZEntryList::Fields::count() const
+{
+    if (m_lines != nullptr)
+        return static_cast<int>(m_lines->lines.size());
+    return m_list != nullptr ? m_list->size() : 0;
+}
+
+void WZEntryList::Fields::get(int index, Field& out) const
 {
     const WZSerialisationEntry* entry = nullptr;
-    if (!m_inPlace || !t_linesAlive || t_lines.holder != this) {
-        entry = m_elements[static_cast<size_t>(index)];
-    } else if (static_cast<size_t>(index) < m_elements.size()) {
-        entry = m_elements[static_cast<size_t>(index)];
-    } else {
-        const Line& line = t_lines.lines[static_cast<size_t>(index) - m_elements.size()];
+    if (m_lines != nullptr) {
+        const Lines::Line& line = m_lines->lines[static_cast<size_t>(index)];
         entry = line.block;
         if (entry == nullptr) {
-            const char* data = t_lines.text.data() + line.offset;
-            const size_t size = line.size;
-            if (std::memchr(data, WZSerialisationEntry::C_Escape, size) != nullptr) {
-                t_escaped.set_defaults();
-                t_escaped.set_from_line(data, size);
-                entry = &t_escaped;
-            } else if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
-                // "!tag!value" with nothing to unescape: both in place.
-                const void* stop = std::memchr(data + 1, WZSerialisationEntry::C_MarkTagValue, size - 1);
-                const char* tagEnd = stop != nullptr ? static_cast<const char*>(stop) : data + size;
-                out.type = WZSerialisationEntry::E_TaggedField;
-                out.tag = data + 1;
-                out.tagSize = static_cast<size_t>(tagEnd - data - 1);
-                out.value = stop != nullptr ? tagEnd + 1 : data + size;
-                out.valueSize = static_cast<size_t>(data + size - out.value);
-                return;
-            } else {
-                out.type = WZSerialisationEntry::E_RawData;
-                out.tag = data;
-                out.tagSize = 0;
-                out.value = data;
-                out.valueSize = size;
-                return;
-            }
+            const char* text = m_lines->text.data();
+            out.type = line.type;
+            out.tag = text + line.tagOffset;
+            out.tagSize = line.tagSize;
+            out.value = text + line.valueOffset;
+            out.valueSize = line.valueSize;
+            return;
         }
+    } else {
+        entry = (*m_list)[index];
     }
     out.type = entry->get_entrytype();
     out.tag = entry->get_tag().data();
@@ -253,20 +331,40 @@ void WZEntryList::field(int index, Field& out) const
     out.valueSize = entry->get_value().size();
 }
 
-void WZEntryList::take_fields(const std::vector<int>& indexes)
+void WZEntryList::take_fields(Slot& slot, const std::vector<int>& indexes)
 {
     if (indexes.empty())
         return;
-    if (m_inPlace && t_linesAlive && t_lines.holder == this && m_elements.empty()) {
+    if (in_place(slot)) {
+        Lines* held = t_linesAlive ? t_held : nullptr;
+        if (held != nullptr && indexes.size() == held->lines.size() && held->blocks == 0) {
+            // Every line taken (a plain record): nothing is kept.
+            held->lines.clear();
+            t_holder = nullptr;
+            slot = nullptr;
+            return;
+        }
         // The lines not taken become entries at once: the indexes of the
-        // list stay those of its entries.
-        for (const int index : indexes)
-            t_lines.lines[static_cast<size_t>(index)].taken = true;
-        make_entries();
+        // slot stay those of its entries.
+        if (held != nullptr)
+            for (const int index : indexes)
+                held->lines[static_cast<size_t>(index)].taken = true;
+        make_entries(slot);
         return;
     }
-    make_entries();
-    // One pass: what is not taken moves down over what is.
+    if (slot != nullptr)
+        static_cast<WZEntryList*>(slot)->remove_at(indexes);
+}
+
+void WZEntryList::erase_at(WZPtrArray<WZSerialisationEntry>& list, int index)
+{
+    WZSerialisationEntry* entry = list.extract(index);
+    recycle_entry(entry);
+}
+
+void WZEntryList::remove_at(const std::vector<int>& indexes)
+{
+    // What is not taken moves down over what is.
     size_t next = 0;
     size_t kept = 0;
     for (size_t i = 0; i < m_elements.size(); ++i) {
@@ -278,19 +376,4 @@ void WZEntryList::take_fields(const std::vector<int>& indexes)
         m_elements[kept++] = m_elements[i];
     }
     m_elements.resize(kept);
-}
-
-void WZEntryList::release_if_empty()
-{
-    make_entries();
-    if (m_elements.empty() && m_elements.capacity() > 0)
-        std::vector<WZSerialisationEntry*>().swap(m_elements);
-}
-
-void WZEntryList::erase_at(int index)
-{
-    make_entries();
-    WZSerialisationEntry* entry = m_elements[static_cast<size_t>(index)];
-    m_elements.erase(m_elements.begin() + index);
-    recycle_entry(entry);
 }

@@ -41,11 +41,13 @@ thread_local int t_blockDepth = 0;
 // The line buffer of the reader, reused from block to block.
 thread_local std::string t_line;
 
-// The kept entries of an object as entries (lines still in place become
-// entries first).
-inline WZPtrArray<WZSerialisationEntry>& entries_of(WZPtrArray<WZSerialisationEntry>* entries)
+// The kept entries of an object (lines still in place become entries
+// first; an object that keeps none shows the shared empty list, to which
+// nothing is added). Const members look through here too: making the
+// entries of lines in place changes what the object holds, not what it is.
+inline WZPtrArray<WZSerialisationEntry>& entries_of(WZEntryList::Slot const& slot)
 {
-    return WZEntryList::of(entries).entries();
+    return WZEntryList::kept(const_cast<WZEntryList::Slot&>(slot));
 }
 
 // A warning or worse; success (0, by far the most common value) is decided inline.
@@ -59,7 +61,7 @@ inline bool is_failure(int result)
 // ---------------------------------------------------------------- life cycle
 
 WZObject::WZObject()
-    : m_readEntries(new WZEntryList())
+    : m_readEntries(nullptr)
     , m_connectionData(nullptr)
     , m_classId(-1)
 {
@@ -67,7 +69,7 @@ WZObject::WZObject()
 }
 
 WZObject::WZObject(const WZObject& other)
-    : m_readEntries(new WZEntryList())
+    : m_readEntries(nullptr)
     , m_connectionData(nullptr)
     , m_classId(-1)
 {
@@ -77,7 +79,7 @@ WZObject::WZObject(const WZObject& other)
 
 WZObject::~WZObject()
 {
-    delete &WZEntryList::of(m_readEntries);
+    WZEntryList::reset(m_readEntries);
     delete m_connectionData;
 }
 
@@ -86,7 +88,9 @@ WZObject& WZObject::operator=(const WZObject& other)
     if (this == &other)
         return *this;
     m_classId = other.m_classId;
-    entries_of(m_readEntries) = entries_of(other.m_readEntries);
+    WZEntryList::reset(m_readEntries);
+    if (!entries_of(other.m_readEntries).empty())
+        WZEntryList::entries(m_readEntries) = entries_of(other.m_readEntries);
     delete m_connectionData;
     m_connectionData = nullptr;
     if (other.m_connectionData != nullptr)
@@ -102,7 +106,7 @@ bool WZObject::operator==(const WZObject& other) const
 
 void WZObject::set_defaults(bool)
 {
-    WZEntryList::of(m_readEntries).reset();
+    WZEntryList::reset(m_readEntries);
 }
 
 void WZObject::dump(std::ostream& out, int indent) const
@@ -396,7 +400,16 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
         return WZErrC_okEndOfFile;
 
     const std::string className(text + 1, size - 1);
-    const WZObjectIndexEntry* entry = wzclassindex()->find_name(className);
+    // The records of a file come in long runs of one class: the class found
+    // last is taken again while the index still holds it under that name.
+    thread_local int t_lastClass = -1;
+    const WZObjectIndexEntry* entry = t_lastClass >= 0 && t_lastClass < wzclassindex()->size()
+                                          ? wzclassindex()->find_id(t_lastClass)
+                                          : nullptr;
+    if (entry == nullptr || entry->get_name() != className) {
+        entry = wzclassindex()->find_name(className);
+        t_lastClass = entry != nullptr ? entry->get_id() : -1;
+    }
     if (entry == nullptr)
         return wzerror(WZErrC_ObjectUnknown, WZ_HERE, "Could not identify object %s", className.c_str());
     if (entry->get_create_fn() == nullptr)
@@ -426,16 +439,16 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
     // are the object's entries again on every way out.
     struct Settle
     {
-        WZEntryList& list;
+        WZEntryList::Slot& slot;
         ~Settle()
         {
             try {
-                list.entries();
+                WZEntryList::settle(slot);
             } catch (...) {
-                list.reset(); // out of memory: what was kept is lost, never left half made
+                WZEntryList::reset(slot); // out of memory: what was kept is lost, never left half made
             }
         }
-    } settle{WZEntryList::of(target->m_readEntries)};
+    } settle{target->m_readEntries};
     target->clear_unhandled_data();
     int result = target->read_class_entries(in);
     if (is_failure(result))
@@ -443,7 +456,6 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
     result = target->serialise(&in.stream(), nullptr, C_EmptyString, flags);
     if (is_failure(result))
         return wzsysinfo_append(WZ_HERE, "");
-    WZEntryList::of(target->m_readEntries).release_if_empty();
     return WZErrC_ok;
 }
 
@@ -465,7 +477,7 @@ int WZObject::read_class_entries(std::istream& in)
 
 int WZObject::read_class_entries(WZLineReader& in)
 {
-    const int result = WZEntryList::of(m_readEntries).read_block(in);
+    const int result = WZEntryList::read_block(m_readEntries, in);
     if (is_failure(result))
         return wzsysinfo_append(WZ_HERE, "");
     return WZErrC_ok;
@@ -657,7 +669,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
         const int result = take(*entries[first]);
         if (is_failure(result))
             return result;
-        WZEntryList::of(&entries).erase_at(first);
+        WZEntryList::erase_at(entries, first);
         return WZErrC_ok;
     }
 
@@ -964,7 +976,7 @@ void WZObject::remove_serentry(int index)
 {
     WZPtrArray<WZSerialisationEntry>& entries = entries_of(m_readEntries);
     if (index >= 0 && index < entries.size())
-        WZEntryList::of(m_readEntries).erase_at(index);
+        WZEntryList::erase_at(entries, index);
     else
         entries.remove(index); // raises the bounds error
 }
@@ -1017,7 +1029,7 @@ std::string WZObject::repeated_field(int flags) const
 
 void WZObject::clear_unhandled_data()
 {
-    WZEntryList::of(m_readEntries).reset();
+    WZEntryList::reset(m_readEntries);
 }
 
 int WZObject::write_unhandled_data(int, std::ostream& out) const
@@ -1037,7 +1049,7 @@ int WZObject::save_unhandled_line(const std::string& line, std::istream& in)
     auto append_raw = [this](const std::string& text) {
         WZSerialisationEntry* entry = new WZSerialisationEntry();
         entry->set_value(text);
-        entries_of(m_readEntries).push_back(entry);
+        WZEntryList::entries(m_readEntries).push_back(entry);
     };
     append_raw(line);
     if (line.empty() || line[0] != WZSerialisationEntry::C_MarkIncludedClass)
