@@ -3,6 +3,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibObject/object/wzlinereader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,7 +61,10 @@ struct WZEntryList::Lines
         WZSerialisationEntry* block;
     };
 
-    std::string text;
+    // The bytes, of which the first used count (kept as a plain buffer: a
+    // line is copied in without a call into the string class).
+    std::vector<char> text;
+    size_t used = 0;
     std::vector<Line> lines;
     size_t blocks = 0; // lines that are member blocks
 
@@ -74,22 +78,31 @@ struct WZEntryList::Lines
             delete line.block;
     }
 
+    // Copies size bytes in after those used; returns where they start.
+    size_t put(const char* data, size_t size)
+    {
+        const size_t at = used;
+        if (at + size > text.size())
+            text.resize(std::max(2 * text.size(), at + size + 4096));
+        if (size > 0)
+            std::memcpy(text.data() + at, data, size);
+        used = at + size;
+        return at;
+    }
+
     // Appends a line that is neither a member block's first line nor the
     // end line.
     void add(const char* data, size_t size)
     {
-        Line line{text.size(), size, 0, 0, 0, 0, WZSerialisationEntry::E_RawData, false, nullptr};
-        text.append(data, size);
+        Line line{put(data, size), size, 0, 0, 0, 0, WZSerialisationEntry::E_RawData, false, nullptr};
         if (std::memchr(data, WZSerialisationEntry::C_Escape, size) != nullptr) {
             t_escaped.set_defaults();
             t_escaped.set_from_line(data, size);
             line.type = t_escaped.get_entrytype();
-            line.tagOffset = text.size();
             line.tagSize = t_escaped.get_tag().size();
-            text += t_escaped.get_tag();
-            line.valueOffset = text.size();
+            line.tagOffset = put(t_escaped.get_tag().data(), line.tagSize);
             line.valueSize = t_escaped.get_value().size();
-            text += t_escaped.get_value();
+            line.valueOffset = put(t_escaped.get_value().data(), line.valueSize);
         } else if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
             // "!tag!value" with nothing to unescape: both where they lie.
             const void* stop = std::memchr(data + 1, WZSerialisationEntry::C_MarkTagValue, size - 1);
@@ -262,7 +275,7 @@ int WZEntryList::read_block(Slot& slot, WZLineReader& in)
     Lines& lines = t_lines;
     if (t_holder != nullptr)
         make_entries(*const_cast<Slot*>(t_holder));
-    lines.text.clear();
+    lines.used = 0;
     lines.lines.clear();
     lines.blocks = 0;
     t_held = &lines;

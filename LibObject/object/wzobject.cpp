@@ -399,21 +399,23 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
     if (!found)
         return WZErrC_okEndOfFile;
 
-    const std::string className(text + 1, size - 1);
     // The records of a file come in long runs of one class: the class found
     // last is taken again while the index still holds it under that name.
     thread_local int t_lastClass = -1;
+    const char* name = text + 1;
+    const size_t nameSize = size - 1;
     const WZObjectIndexEntry* entry = t_lastClass >= 0 && t_lastClass < wzclassindex()->size()
                                           ? wzclassindex()->find_id(t_lastClass)
                                           : nullptr;
-    if (entry == nullptr || entry->get_name() != className) {
-        entry = wzclassindex()->find_name(className);
+    if (entry == nullptr || entry->get_name().compare(0, std::string::npos, name, nameSize) != 0) {
+        entry = wzclassindex()->find_name(std::string(name, nameSize));
         t_lastClass = entry != nullptr ? entry->get_id() : -1;
     }
+    const auto className = [&] { return std::string(name, nameSize); };
     if (entry == nullptr)
-        return wzerror(WZErrC_ObjectUnknown, WZ_HERE, "Could not identify object %s", className.c_str());
+        return wzerror(WZErrC_ObjectUnknown, WZ_HERE, "Could not identify object %s", className().c_str());
     if (entry->get_create_fn() == nullptr)
-        return wzerror(WZErrC_ObjectFuncNotRegistered, WZ_HERE, "No create function for %s", className.c_str());
+        return wzerror(WZErrC_ObjectFuncNotRegistered, WZ_HERE, "No create function for %s", className().c_str());
 
     if (t_blockDepth >= C_MaxBlockDepth)
         return wzerror(WZErrC_FileInvalid, WZ_HERE, "Member objects are nested deeper than %d levels.",
@@ -431,7 +433,7 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
     }
     if (target == nullptr) {
         if (get_wzerror()->get_value() != 0)
-            wzsysinfo_append(WZ_HERE, "Create function failed for %s", className.c_str());
+            wzsysinfo_append(WZ_HERE, "Create function failed for %s", className().c_str());
         return wzerrorvalue();
     }
 
