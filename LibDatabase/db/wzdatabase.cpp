@@ -897,20 +897,6 @@ void WZDatabase::set_actionmgr(WZActionMgr* manager)
     impl->m_actionMgr = manager;
 }
 
-int WZDatabase::run_trigger_script(const std::string& event)
-{
-    // A scratch copy runs no script (WZDBScript::run): its objects are not
-    // even looked through, which a verifying load would pay per object.
-    if (impl->m_scratch)
-        return WZErrC_ok;
-    for (int i = 0; i < impl->m_object.size(); ++i) {
-        WZDBObject* object = impl->m_object[i];
-        if (object->can_run_scripts() && object->get_obj_state() != E_Deleted)
-            WZ_RETURN_ON_WARN(object->run_trigger_script(event));
-    }
-    return WZErrC_ok;
-}
-
 void WZDatabase::set_scratch(bool scratch)
 {
     impl->m_scratch = scratch;

@@ -375,7 +375,7 @@ int WZDatabase::apply_objectspec_to_db(WZDBObject* object, int specId, bool crea
         return wzerror(WZErrC_Error, wzlocation(__FILE__, __LINE__), "Could not find the object spec for ID %d",
                        object->get_id());
     int ret = WZ_PASS_ON(object->apply_objectspec(*spec));
-    if (iswzwarn(ret))
+    if (ret != WZErrC_ok && iswzwarn(ret))
         return ret;
     for (int i = 0; i < spec->get_nchildren(); ++i) {
         const WZObjectSpecChild* slot = spec->get_child_by_index(i);
@@ -383,13 +383,13 @@ int WZDatabase::apply_objectspec_to_db(WZDBObject* object, int specId, bool crea
             continue;
         WZPtrArray<WZDBObject> children(false);
         ret = WZ_PASS_ON(object->get_children_by_mtag(slot->get_member_tag(), children));
-        if (iswzwarn(ret))
+        if (ret != WZErrC_ok && iswzwarn(ret))
             return ret;
         for (WZDBObject* child : children) {
             if (is_spec_derived_from(slot->get_spec_id(), child->get_specid()))
                 continue;
             ret = WZ_PASS_ON(apply_objectspec_to_db(child, slot->get_spec_id(), false));
-            if (iswzwarn(ret))
+            if (ret != WZErrC_ok && iswzwarn(ret))
                 return ret;
         }
     }
@@ -404,40 +404,42 @@ int WZDatabase::apply_objectspec_to_db(WZDBObject* object, int specId, bool crea
         if (child != nullptr) {
             if (!is_spec_derived_from(slot->get_spec_id(), child->get_specid())) {
                 ret = WZ_PASS_ON(apply_objectspec_to_db(child, slot->get_spec_id(), creating));
-                if (iswzwarn(ret))
+                if (ret != WZErrC_ok && iswzwarn(ret))
                     return ret;
             }
         } else {
             ret = WZ_PASS_ON(create_object(object, slot->get_member_tag(), slot->get_defaultspecid(), nullptr));
-            if (iswzwarn(ret))
+            if (ret != WZErrC_ok && iswzwarn(ret))
                 return ret;
         }
     }
     return WZErrC_ok;
 }
 
+// (Both check a result for a warning only when it is not plain success: they
+// run once per object of a document, and most results are.)
 int WZDatabase::apply_objectspecs()
 {
     get_checker()->force_full_check();
     int ret = WZ_PASS_ON(create_default_spec());
-    if (iswzwarn(ret))
+    if (ret != WZErrC_ok && iswzwarn(ret))
         return ret;
     for (int i = 0; i < get_nobjects(); ++i) {
         WZDBObject* object = get_object_by_index(i);
         if (object == nullptr)
             continue;
         ret = WZ_PASS_ON(apply_objectspec_to_db(object, object->get_specid(), false));
-        if (iswzwarn(ret))
+        if (ret != WZErrC_ok && iswzwarn(ret))
             return ret;
     }
     ret = WZ_PASS_ON(apply_objectspec_to_db(this, get_specid(), false));
-    if (iswzwarn(ret))
+    if (ret != WZErrC_ok && iswzwarn(ret))
         return ret;
     // Without the application's recalculation: a load applies the specs,
     // and recalculating there changed the loaded document (the maths
     // model opens sessions when it recalculates).
     ret = WZ_PASS_ON(update_vars(-1, false));
-    if (iswzwarn(ret))
+    if (ret != WZErrC_ok && iswzwarn(ret))
         return ret;
     mark_db_structure_change(*this);
     return WZErrC_ok;

@@ -14,10 +14,12 @@
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzdepthguard.h"
+#include "LibObject/object/wzentrylist.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -37,10 +39,15 @@ const std::string* intern_location(const std::string& location)
 {
     if (location.empty())
         return nullptr;
+    // The records of a document mostly name the one host they were made on.
+    thread_local const std::string* t_last = nullptr;
+    if (t_last != nullptr && *t_last == location)
+        return t_last;
     static std::mutex mutex;
     static std::unordered_set<std::string> known;
     std::lock_guard<std::mutex> guard(mutex);
-    return &*known.insert(location).first;
+    t_last = &*known.insert(location).first;
+    return t_last;
 }
 
 } // namespace
@@ -239,7 +246,8 @@ int WZDBObject::create_wzobject(WZObject*& out, const WZObject* source)
 
 void WZDBObject::register_wzobject()
 {
-    register_objectname("WZDBObject", &WZDBObject::create_wzobject);
+    static const std::string C_Name("WZDBObject"); // made once: a load registers every object it makes
+    register_objectname(C_Name, &WZDBObject::create_wzobject);
 }
 
 // ---------------------------------------------------------------- dump
@@ -710,9 +718,38 @@ int WZDBObject::remove_link(int id, const std::string& tag, bool warn)
 
 // ---------------------------------------------------------------- record
 
-// The fields are found in one pass over the kept entries, each tag sorted
-// by its key without building the prefixed tag: the first entry of each
-// single field is taken (a repeat stays kept, and the document check
+namespace {
+
+__attribute__((noinline)) int any_field_int(const char* text, size_t size, int defaultValue)
+{
+    return wz_string_to_int(std::string(text, size), defaultValue);
+}
+
+// A stored number as wz_string_to_int reads it; the digits of a plain id
+// (at most nine, perhaps after a minus) are read here without a string.
+inline int field_int(const char* text, size_t size, int defaultValue)
+{
+    if (size == 0)
+        return defaultValue;
+    const bool minus = text[0] == '-';
+    const size_t first = minus ? 1 : 0;
+    if (size > first && size - first <= 9) {
+        int value = 0;
+        size_t k = first;
+        for (; k < size && text[k] >= '0' && text[k] <= '9'; ++k)
+            value = value * 10 + (text[k] - '0');
+        if (k == size)
+            return minus ? -value : value;
+    }
+    return any_field_int(text, size, defaultValue);
+}
+
+} // namespace
+
+// The fields are found in one pass over the kept entries (the block's lines
+// where they lie, when no member has read them as entries yet), each tag
+// sorted by its key without building the prefixed tag: the first entry of
+// each single field is taken (a repeat stays kept, and the document check
 // refuses it), every link and variable line in order. The id falls back to
 // the first field named "I" under any prefix (records written under another
 // one). What is taken leaves the list; everything else keeps its place.
@@ -721,29 +758,36 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     enum Slot { S_I, S_S, S_E, S_P, S_C, S_M, S_O, S_CT, S_CI, S_CH, S_MT, S_Count, S_L, S_V, S_None };
     int at[S_Count];
     std::fill(at, at + S_Count, -1);
+    // The lines' tags and values stay where they lie until the list changes.
+    WZEntryList::Field found[S_Count];
     int bareId = -1;
+    WZEntryList::Field bare;
     // No call below reads a record, so one list per thread serves.
     thread_local std::vector<int> t_taken;
     std::vector<int>& taken = t_taken;
     taken.clear();
     impl->m_link.clear();
     hasBlocks = false;
+    WZEntryList::Field field;
     const size_t skip = prefix.empty() ? 0 : prefix.size() + 1;
-    const int n = get_nserentries();
+    const WZEntryList::Fields fields(m_readEntries);
+    const int n = fields.count();
     for (int i = 0; i < n; ++i) {
-        const WZSerialisationEntry* entry = get_serentry(i);
-        if (entry->get_entrytype() == WZSerialisationEntry::E_TaggedClass) {
+        fields.get(i, field);
+        if (field.type == WZSerialisationEntry::E_TaggedClass) {
             hasBlocks = true;
             continue;
         }
-        if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedField)
+        if (field.type != WZSerialisationEntry::E_TaggedField)
             continue;
-        const std::string& tag = entry->get_tag();
-        const size_t size = tag.size();
-        if (bareId < 0 && size >= 1 && tag[size - 1] == 'I' && (size == 1 || tag[size - 2] == C_PrefixSep))
+        const char* tag = field.tag;
+        const size_t size = field.tagSize;
+        if (bareId < 0 && size >= 1 && tag[size - 1] == 'I' && (size == 1 || tag[size - 2] == C_PrefixSep)) {
             bareId = i;
+            bare = field;
+        }
         if (size <= skip || size > skip + 2
-            || (skip > 0 && (tag[prefix.size()] != C_PrefixSep || tag.compare(0, prefix.size(), prefix) != 0)))
+            || (skip > 0 && (tag[prefix.size()] != C_PrefixSep || std::memcmp(tag, prefix.data(), prefix.size()) != 0)))
             continue;
         const char a = tag[skip];
         Slot slot = S_None;
@@ -792,68 +836,59 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         }
         if (slot == S_None)
             continue;
-        const std::string& value = entry->get_value();
         if (slot == S_L) {
             // The link text was escaped once more than its field line when
             // written; undone here, so a tag with a backslash reads back as
             // it was instead of doubling its backslashes at every save.
-            WZDBObjectLink link;
-            if (value.find('\\') == std::string::npos)
-                wzdb_parse(value, link);
+            impl->m_link.emplace_back();
+            WZDBObjectLink& link = impl->m_link.back();
+            if (std::memchr(field.value, '\\', field.valueSize) == nullptr)
+                wzdb_parse(field.value, field.valueSize, link);
             else
-                wzdb_parse(wz_stream_in(value), link);
-            impl->m_link.push_back(link);
+                wzdb_parse(wz_stream_in(std::string(field.value, field.valueSize)), link);
         } else if (slot == S_V) {
-            variables.push_back(value);
+            variables.emplace_back(field.value, field.valueSize);
         } else if (at[slot] < 0) {
             at[slot] = i;
+            found[slot] = field;
         } else {
             continue; // a repeat stays kept
         }
         taken.push_back(i);
     }
-    auto text = [&](Slot slot) -> const std::string* {
-        return at[slot] >= 0 ? &get_serentry(at[slot])->get_value() : nullptr;
-    };
-    impl->m_id = -1;
     if (at[S_I] < 0 && bareId >= 0) {
         at[S_I] = bareId;
+        found[S_I] = bare;
         taken.push_back(bareId);
     }
-    if (const std::string* id = text(S_I))
-        impl->m_id = wz_string_to_int(*id, -1);
+    auto has = [&](Slot slot) { return at[slot] >= 0; };
+    auto number = [&](Slot slot) { return has(slot) ? field_int(found[slot].value, found[slot].valueSize, -1) : -1; };
+    impl->m_id = number(S_I);
     impl->m_state = E_Normal;
-    if (const std::string* state = text(S_S))
-        if (!state->empty())
-            impl->m_state = (*state)[0];
+    if (has(S_S) && found[S_S].valueSize > 0)
+        impl->m_state = found[S_S].value[0];
     // "E" is an old flag, read and dropped.
-    const std::string* parent = text(S_P);
-    impl->m_parentId = parent ? wz_string_to_int(*parent, -1) : -1;
-    const std::string* container = text(S_C);
-    if (container)
-        impl->m_containerTag = *container;
+    impl->m_parentId = number(S_P);
+    if (has(S_C))
+        impl->m_containerTag.assign(found[S_C].value, found[S_C].valueSize);
     else
         impl->m_containerTag.clear();
-    const std::string* member = text(S_M);
-    if (member)
-        impl->m_memberTag = *member;
+    if (has(S_M))
+        impl->m_memberTag.assign(found[S_M].value, found[S_M].valueSize);
     else
         impl->m_memberTag.clear();
-    const std::string* spec = text(S_O);
-    impl->m_specId = spec ? wz_string_to_int(*spec, -1) : -1;
+    impl->m_specId = number(S_O);
     impl->m_createTime.set_blank();
-    if (const std::string* created = text(S_CT))
-        wzdb_parse(*created, impl->m_createTime);
-    const std::string* createId = text(S_CI);
-    impl->m_createID = createId ? wz_string_to_int(*createId, -1) : -1;
-    const std::string* host = text(S_CH);
-    impl->m_createHost = host ? intern_location(*host) : nullptr;
+    if (has(S_CT))
+        wzdate_parse_stored(found[S_CT].value, found[S_CT].valueSize, impl->m_createTime);
+    impl->m_createID = number(S_CI);
+    impl->m_createHost = has(S_CH) ? intern_location(std::string(found[S_CH].value, found[S_CH].valueSize)) : nullptr;
     impl->m_modifyTime.set_blank();
-    if (const std::string* modified = text(S_MT))
-        wzdb_parse(*modified, impl->m_modifyTime);
-    std::sort(taken.begin(), taken.end());
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-        remove_serentry(*it);
+    if (has(S_MT))
+        wzdate_parse_stored(found[S_MT].value, found[S_MT].valueSize, impl->m_modifyTime);
+    if (!std::is_sorted(taken.begin(), taken.end()))
+        std::sort(taken.begin(), taken.end());
+    WZEntryList::take_fields(m_readEntries, taken);
 }
 
 int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)

@@ -120,6 +120,58 @@ int WZDBObject::run_trigger_script(const std::string& event)
     return iswzwarn(ret) ? ret : WZErrC_ok;
 }
 
+// The trigger of an event on every object of the document that runs
+// scripts. An object's trigger is looked up along the object, its spec, the
+// database and the database's spec; most objects hold no script of their
+// own and many share a spec, so until a trigger has run (a script may change
+// any script or spec) the spec's and the database's part of the lookup is
+// made once per run of objects of one spec rather than once per object.
+int WZDatabase::run_trigger_script(const std::string& event)
+{
+    // A scratch copy runs no script (WZDBScript::run): its objects are not
+    // even looked through, which a verifying load would pay per object.
+    if (is_scratch())
+        return WZErrC_ok;
+    const std::string name = C_Trigger + event;
+    bool reuse = true;
+    bool looked = false;
+    int lastSpecId = -1;
+    WZDBScript* shared = nullptr; // the spec's or the database's trigger
+    WZDBScript* common = nullptr; // the database's or its spec's
+    bool commonLooked = false;
+    for (int i = 1; i < get_nobjects(); ++i) {
+        WZDBObject* object = get_object_by_index(i);
+        if (!object->can_run_scripts() || object->get_obj_state() == E_Deleted)
+            continue;
+        WZDBScript* script = nullptr;
+        if (!reuse || object->get_nscripts() > 0 || object->get_database() != this) {
+            script = object->edit_script(name);
+        } else {
+            if (!looked || object->get_specid() != lastSpecId) {
+                if (!commonLooked) {
+                    common = find_in(this, name);
+                    if (common == nullptr)
+                        common = find_in(get_objectspec_by_id(get_specid()), name);
+                    commonLooked = true;
+                }
+                lastSpecId = object->get_specid();
+                shared = find_in(get_objectspec_by_id(lastSpecId), name);
+                if (shared == nullptr)
+                    shared = common;
+                looked = true;
+            }
+            script = shared;
+        }
+        if (script == nullptr)
+            continue;
+        reuse = false;
+        const int ret = WZ_PASS_ON(script->run(*object, false));
+        if (iswzwarn(ret))
+            return ret;
+    }
+    return WZErrC_ok;
+}
+
 // ---------------------------------------------------------------- record
 
 int WZDBObject::read_variables_and_scripts(const std::string& scriptTag, const std::vector<std::string>& entries,

@@ -3,6 +3,7 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 
@@ -41,6 +42,50 @@ WZLineReader::WZLineReader(std::istream& in, size_t blockSize)
 }
 
 WZLineReader::~WZLineReader() = default;
+
+namespace {
+
+// Whether any of the eight bytes of word is below 14 (CR and NUL are): the
+// classic test for a zero byte, applied to the bytes minus 14.
+inline bool has_control_byte(uint64_t word)
+{
+    const uint64_t ones = 0x0101010101010101ULL;
+    const uint64_t highs = 0x8080808080808080ULL;
+    return ((word - 14 * ones) & ~word & highs) != 0;
+}
+
+// Whether the size bytes at text (a line without its LF, with room bytes
+// readable from text on) may hold a NUL or a CR: false only when they hold
+// neither. Eight bytes at a time, the last eight overlapping the ones before.
+bool may_need_cleaning(const char* text, size_t size, size_t room)
+{
+    if (size < 8 && room >= 8) {
+        // A short line in a block with eight bytes from its start: one word,
+        // the bytes past the line set to 0xFF (no control byte).
+        if (size == 0)
+            return false;
+        uint64_t word;
+        std::memcpy(&word, text, sizeof word);
+        const uint64_t line = ~0ULL >> (64 - 8 * size);
+        return has_control_byte((word & line) | ~line);
+    }
+    if (size < 8) {
+        for (size_t k = 0; k < size; ++k)
+            if (text[k] == '\0' || text[k] == '\r')
+                return true;
+        return false;
+    }
+    uint64_t word;
+    for (size_t at = 0; at + 8 < size; at += 8) {
+        std::memcpy(&word, text + at, sizeof word);
+        if (has_control_byte(word))
+            return true;
+    }
+    std::memcpy(&word, text + size - 8, sizeof word);
+    return has_control_byte(word);
+}
+
+} // namespace
 
 void WZLineReader::clean(char* text, size_t& size)
 {
@@ -106,8 +151,11 @@ bool WZLineReader::next(const char*& text, size_t& size)
         const size_t pending = m_end - m_begin;
         if (const void* lf = std::memchr(start + scanned, '\n', pending - scanned)) {
             size_t length = static_cast<size_t>(static_cast<const char*>(lf) - start);
+            const size_t room = m_block.size() - m_begin; // readable from start on
             m_begin += length + 1;
-            clean(start, length);
+            // Lines are mostly clean: they are looked over a word at a time first.
+            if (may_need_cleaning(start, length, room))
+                clean(start, length);
             text = start;
             size = length;
             return true;

@@ -8,6 +8,7 @@
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibObject/object/wzconnectiondata.h"
 #include "LibObject/object/wzdepthguard.h"
+#include "LibObject/object/wzentrylist.h"
 #include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzobjectindex.h"
 #include "LibObject/object/wzserialisationentry.h"
@@ -37,91 +38,16 @@ namespace {
 const int C_MaxBlockDepth = 100;
 thread_local int t_blockDepth = 0;
 
-void recycle_entry(WZSerialisationEntry* entry);
-
-// The entry list of an object. Reading collects a block's entries first and
-// then gives the list room for all of them at once, instead of growing it
-// entry by entry. Made and deleted only here, as this type.
-class EntryList : public WZPtrArray<WZSerialisationEntry>
-{
-public:
-    EntryList()
-        : WZPtrArray<WZSerialisationEntry>(true)
-    {
-    }
-    // Appends the entries (not null) from position first on, which the list
-    // then owns, and cuts them from entries.
-    void take_from(std::vector<WZSerialisationEntry*>& entries, size_t first)
-    {
-        m_elements.reserve(m_elements.size() + entries.size() - first);
-        m_elements.insert(m_elements.end(), entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end());
-        entries.resize(first);
-    }
-    // Gives the room of an empty list back: a record whose members took
-    // every entry keeps none, and a document holds many records.
-    void release_if_empty()
-    {
-        if (m_elements.empty() && m_elements.capacity() > 0)
-            std::vector<WZSerialisationEntry*>().swap(m_elements);
-    }
-    // Deletes the entry at an index known to be in the list and closes the gap.
-    void erase_at(int index)
-    {
-        WZSerialisationEntry* entry = m_elements[static_cast<size_t>(index)];
-        m_elements.erase(m_elements.begin() + index);
-        recycle_entry(entry);
-    }
-};
-
-// Entries taken from a record are kept whole for the next records read on
-// the thread, with the room of their strings: a value longer than a string
-// holds in place (every stored date) then costs no allocation per line. At
-// most C_MaxSpare, each holding at most C_MaxSpareRoom bytes (a member
-// block's text is not kept); those left when the thread ends are deleted.
-const size_t C_MaxSpare = 64;
-const size_t C_MaxSpareRoom = 256;
-thread_local bool t_spareAlive = true;
-
-struct SpareEntries
-{
-    std::vector<WZSerialisationEntry*> entries;
-    ~SpareEntries()
-    {
-        t_spareAlive = false;
-        for (WZSerialisationEntry* entry : entries)
-            delete entry;
-    }
-};
-
-thread_local SpareEntries t_spare;
-
-void recycle_entry(WZSerialisationEntry* entry)
-{
-    if (entry != nullptr && t_spareAlive && t_spare.entries.size() < C_MaxSpare
-        && entry->get_value().capacity() <= C_MaxSpareRoom && entry->get_tag().capacity() <= C_MaxSpareRoom) {
-        t_spare.entries.push_back(entry);
-        return;
-    }
-    delete entry;
-}
-
-// A new entry as read_entry expects it: a raw line with empty tag and value.
-WZSerialisationEntry* fresh_entry()
-{
-    if (!t_spareAlive || t_spare.entries.empty())
-        return new WZSerialisationEntry();
-    WZSerialisationEntry* entry = t_spare.entries.back();
-    t_spare.entries.pop_back();
-    entry->set_defaults(); // clears the strings and keeps their room
-    return entry;
-}
-
 // The line buffer of the reader, reused from block to block.
 thread_local std::string t_line;
 
-inline EntryList* entry_list(WZPtrArray<WZSerialisationEntry>* entries)
+// The kept entries of an object (lines still in place become entries
+// first; an object that keeps none shows the shared empty list, to which
+// nothing is added). Const members look through here too: making the
+// entries of lines in place changes what the object holds, not what it is.
+inline WZPtrArray<WZSerialisationEntry>& entries_of(WZEntryList::Slot const& slot)
 {
-    return static_cast<EntryList*>(entries);
+    return WZEntryList::kept(const_cast<WZEntryList::Slot&>(slot));
 }
 
 // A warning or worse; success (0, by far the most common value) is decided inline.
@@ -135,7 +61,7 @@ inline bool is_failure(int result)
 // ---------------------------------------------------------------- life cycle
 
 WZObject::WZObject()
-    : m_readEntries(new EntryList())
+    : m_readEntries(nullptr)
     , m_connectionData(nullptr)
     , m_classId(-1)
 {
@@ -143,7 +69,7 @@ WZObject::WZObject()
 }
 
 WZObject::WZObject(const WZObject& other)
-    : m_readEntries(new EntryList())
+    : m_readEntries(nullptr)
     , m_connectionData(nullptr)
     , m_classId(-1)
 {
@@ -153,7 +79,7 @@ WZObject::WZObject(const WZObject& other)
 
 WZObject::~WZObject()
 {
-    delete entry_list(m_readEntries);
+    WZEntryList::reset(m_readEntries);
     delete m_connectionData;
 }
 
@@ -162,7 +88,9 @@ WZObject& WZObject::operator=(const WZObject& other)
     if (this == &other)
         return *this;
     m_classId = other.m_classId;
-    *m_readEntries = *other.m_readEntries;
+    WZEntryList::reset(m_readEntries);
+    if (!entries_of(other.m_readEntries).empty())
+        WZEntryList::entries(m_readEntries) = entries_of(other.m_readEntries);
     delete m_connectionData;
     m_connectionData = nullptr;
     if (other.m_connectionData != nullptr)
@@ -172,20 +100,20 @@ WZObject& WZObject::operator=(const WZObject& other)
 
 bool WZObject::operator==(const WZObject& other) const
 {
-    return m_classId == other.m_classId && *m_readEntries == *other.m_readEntries
+    return m_classId == other.m_classId && entries_of(m_readEntries) == entries_of(other.m_readEntries)
            && m_connectionData == other.m_connectionData;
 }
 
 void WZObject::set_defaults(bool)
 {
-    m_readEntries->clear();
+    WZEntryList::reset(m_readEntries);
 }
 
 void WZObject::dump(std::ostream& out, int indent) const
 {
     WZDump dump("WZObject", out, indent);
     dump.write_heading("Read Entries");
-    for (const WZSerialisationEntry* entry : *m_readEntries)
+    for (const WZSerialisationEntry* entry : entries_of(m_readEntries))
         if (entry != nullptr)
             entry->dump(out, indent + 1);
     dump.write_heading("Connections");
@@ -471,12 +399,23 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
     if (!found)
         return WZErrC_okEndOfFile;
 
-    const std::string className(text + 1, size - 1);
-    const WZObjectIndexEntry* entry = wzclassindex()->find_name(className);
+    // The records of a file come in long runs of one class: the class found
+    // last is taken again while the index still holds it under that name.
+    thread_local int t_lastClass = -1;
+    const char* name = text + 1;
+    const size_t nameSize = size - 1;
+    const WZObjectIndexEntry* entry = t_lastClass >= 0 && t_lastClass < wzclassindex()->size()
+                                          ? wzclassindex()->find_id(t_lastClass)
+                                          : nullptr;
+    if (entry == nullptr || entry->get_name().compare(0, std::string::npos, name, nameSize) != 0) {
+        entry = wzclassindex()->find_name(std::string(name, nameSize));
+        t_lastClass = entry != nullptr ? entry->get_id() : -1;
+    }
+    const auto className = [&] { return std::string(name, nameSize); };
     if (entry == nullptr)
-        return wzerror(WZErrC_ObjectUnknown, WZ_HERE, "Could not identify object %s", className.c_str());
+        return wzerror(WZErrC_ObjectUnknown, WZ_HERE, "Could not identify object %s", className().c_str());
     if (entry->get_create_fn() == nullptr)
-        return wzerror(WZErrC_ObjectFuncNotRegistered, WZ_HERE, "No create function for %s", className.c_str());
+        return wzerror(WZErrC_ObjectFuncNotRegistered, WZ_HERE, "No create function for %s", className().c_str());
 
     if (t_blockDepth >= C_MaxBlockDepth)
         return wzerror(WZErrC_FileInvalid, WZ_HERE, "Member objects are nested deeper than %d levels.",
@@ -494,10 +433,24 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
     }
     if (target == nullptr) {
         if (get_wzerror()->get_value() != 0)
-            wzsysinfo_append(WZ_HERE, "Create function failed for %s", className.c_str());
+            wzsysinfo_append(WZ_HERE, "Create function failed for %s", className().c_str());
         return wzerrorvalue();
     }
 
+    // The block's lines may stay in place while the members read them; they
+    // are the object's entries again on every way out.
+    struct Settle
+    {
+        WZEntryList::Slot& slot;
+        ~Settle()
+        {
+            try {
+                WZEntryList::settle(slot);
+            } catch (...) {
+                WZEntryList::reset(slot); // out of memory: what was kept is lost, never left half made
+            }
+        }
+    } settle{target->m_readEntries};
     target->clear_unhandled_data();
     int result = target->read_class_entries(in);
     if (is_failure(result))
@@ -505,7 +458,6 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
     result = target->serialise(&in.stream(), nullptr, C_EmptyString, flags);
     if (is_failure(result))
         return wzsysinfo_append(WZ_HERE, "");
-    entry_list(target->m_readEntries)->release_if_empty();
     return WZErrC_ok;
 }
 
@@ -527,33 +479,9 @@ int WZObject::read_class_entries(std::istream& in)
 
 int WZObject::read_class_entries(WZLineReader& in)
 {
-    m_readEntries->clear();
-    // One collecting list per thread serves every object; this call uses it
-    // from its present end on (member blocks are only collected as text here,
-    // so calls do not nest, unless an error handler reads an object).
-    thread_local std::vector<WZSerialisationEntry*> t_read;
-    struct Hand
-    {
-        EntryList& list;
-        size_t first;
-        ~Hand() { list.take_from(t_read, first); } // also what was read before a failure
-    } hand{*entry_list(m_readEntries), t_read.size()};
-    struct Recycle
-    {
-        void operator()(WZSerialisationEntry* entry) const { recycle_entry(entry); }
-    };
-    for (;;) {
-        std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());
-        const int result = entry->read_entry(in);
-        if (result != WZErrC_ok) {
-            if (is_failure(result))
-                return wzsysinfo_append(WZ_HERE, "");
-            if (result == WZErrC_okEndOfRecord)
-                break;
-        }
-        t_read.push_back(entry.get());
-        entry.release();
-    }
+    const int result = WZEntryList::read_block(m_readEntries, in);
+    if (is_failure(result))
+        return wzsysinfo_append(WZ_HERE, "");
     return WZErrC_ok;
 }
 
@@ -743,7 +671,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
         const int result = take(*entries[first]);
         if (is_failure(result))
             return result;
-        entry_list(&entries)->erase_at(first);
+        WZEntryList::erase_at(entries, first);
         return WZErrC_ok;
     }
 
@@ -774,7 +702,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
         const int result = take(*entry);
         if (is_failure(result))
             return result;
-        recycle_entry(entry);
+        WZEntryList::recycle_entry(entry);
     }
     return WZErrC_ok;
 }
@@ -791,7 +719,7 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
             value.clear();
         int count = 0;
         take_entries(
-            *m_readEntries, false,
+            entries_of(m_readEntries), false,
             [&](const WZSerialisationEntry& e) {
                 return e.m_entryType == WZSerialisationEntry::E_TaggedField && e.m_tag == ctag;
             },
@@ -824,7 +752,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
         auto read = [&](WZSerialisationEntry& e) { return adaptor.read_text(e.m_value); };
         int count = 0;
         result = take_entries(
-            *m_readEntries, multiple,
+            entries_of(m_readEntries), multiple,
             [&](const WZSerialisationEntry& e) {
                 return e.m_entryType == WZSerialisationEntry::E_TaggedField && is_ctag(e.m_tag, prefix, tag);
             },
@@ -835,7 +763,7 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
             if (!bareTagFallback)
                 return WZErrC_okEndOfFile;
             result = take_entries(
-                *m_readEntries, false,
+                entries_of(m_readEntries), false,
                 [&](const WZSerialisationEntry& e) {
                     return e.m_entryType == WZSerialisationEntry::E_TaggedField && strip_prefix(e.m_tag) == tag;
                 },
@@ -878,7 +806,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
         const bool multiple = adaptor.handle_multiple();
         int count = 0;
         result = take_entries(
-            *m_readEntries, multiple,
+            entries_of(m_readEntries), multiple,
             [&](const WZSerialisationEntry& e) {
                 return e.m_entryType == WZSerialisationEntry::E_TaggedClass && e.m_tag == ctag;
             },
@@ -916,7 +844,7 @@ int WZObject::serialise_string_vector(std::istream* in, std::ostream* out, const
         values.clear();
         int count = 0;
         take_entries(
-            *m_readEntries, true, WZ_TAGGED_ANY,
+            entries_of(m_readEntries), true, WZ_TAGGED_ANY,
             [&](WZSerialisationEntry& e) {
                 values.push_back(std::move(e.m_value));
                 return WZErrC_ok;
@@ -943,7 +871,7 @@ int WZObject::serialise_string_array(std::istream* in, std::ostream* out, const 
         values.clear();
         int count = 0;
         take_entries(
-            *m_readEntries, true, WZ_TAGGED_ANY,
+            entries_of(m_readEntries), true, WZ_TAGGED_ANY,
             [&](WZSerialisationEntry& e) {
                 values.push_back(new std::string(std::move(e.m_value)));
                 return WZErrC_ok;
@@ -967,7 +895,7 @@ int WZObject::serialise_data(std::istream* in, std::ostream* out, WZPtrArray<std
         lines.clear();
         int count = 0;
         take_entries(
-            *m_readEntries, true,
+            entries_of(m_readEntries), true,
             [](const WZSerialisationEntry& e) { return e.m_entryType == WZSerialisationEntry::E_RawData; },
             [&](WZSerialisationEntry& e) {
                 lines.push_back(new std::string(std::move(e.m_value)));
@@ -996,7 +924,7 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
         map.clear();
         int count = 0;
         const int result = take_entries(
-            *m_readEntries, true, WZ_TAGGED_ANY,
+            entries_of(m_readEntries), true, WZ_TAGGED_ANY,
             [&](WZSerialisationEntry& e) {
                 const std::string& value = e.m_value;
                 std::string key;
@@ -1035,27 +963,29 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
 
 int WZObject::get_nserentries() const
 {
-    return m_readEntries->size();
+    return entries_of(m_readEntries).size();
 }
 
 WZSerialisationEntry* WZObject::get_serentry(int index) const
 {
-    if (index < 0 || index >= m_readEntries->size())
+    WZPtrArray<WZSerialisationEntry>& entries = entries_of(m_readEntries);
+    if (index < 0 || index >= entries.size())
         return nullptr;
-    return (*m_readEntries)[index];
+    return entries[index];
 }
 
 void WZObject::remove_serentry(int index)
 {
-    if (index >= 0 && index < m_readEntries->size())
-        entry_list(m_readEntries)->erase_at(index);
+    WZPtrArray<WZSerialisationEntry>& entries = entries_of(m_readEntries);
+    if (index >= 0 && index < entries.size())
+        WZEntryList::erase_at(entries, index);
     else
-        m_readEntries->remove(index); // raises the bounds error
+        entries.remove(index); // raises the bounds error
 }
 
 std::string WZObject::repeated_field(int flags) const
 {
-    if (m_readEntries->empty())
+    if (entries_of(m_readEntries).empty())
         return C_EmptyString;
     const WZObjectIndexEntry* entry = m_classId >= 0 && m_classId < wzclassindex()->size()
                                           ? wzclassindex()->find_id(m_classId)
@@ -1083,7 +1013,7 @@ std::string WZObject::repeated_field(int flags) const
     // Kept entries keep their order; the first one the probe lacks was taken.
     int kept = 0;
     const int probeKept = probe && !is_failure(result) ? probe->get_nserentries() : 0;
-    for (const WZSerialisationEntry* original : *m_readEntries) {
+    for (const WZSerialisationEntry* original : entries_of(m_readEntries)) {
         if (original == nullptr)
             continue;
         const WZSerialisationEntry* again = kept < probeKept ? probe->get_serentry(kept) : nullptr;
@@ -1101,12 +1031,12 @@ std::string WZObject::repeated_field(int flags) const
 
 void WZObject::clear_unhandled_data()
 {
-    m_readEntries->clear();
+    WZEntryList::reset(m_readEntries);
 }
 
 int WZObject::write_unhandled_data(int, std::ostream& out) const
 {
-    for (const WZSerialisationEntry* entry : *m_readEntries) {
+    for (const WZSerialisationEntry* entry : entries_of(m_readEntries)) {
         if (entry == nullptr)
             continue;
         const int result = entry->write_entry(out);
@@ -1121,7 +1051,7 @@ int WZObject::save_unhandled_line(const std::string& line, std::istream& in)
     auto append_raw = [this](const std::string& text) {
         WZSerialisationEntry* entry = new WZSerialisationEntry();
         entry->set_value(text);
-        m_readEntries->push_back(entry);
+        WZEntryList::entries(m_readEntries).push_back(entry);
     };
     append_raw(line);
     if (line.empty() || line[0] != WZSerialisationEntry::C_MarkIncludedClass)

@@ -281,11 +281,20 @@ int WZSerialisationEntry::read_entry(WZLineReader& in)
     size_t size = 0;
     if (!in.next(data, size))
         return WZErrC_okEndOfRecord;
+    if (size > 0 && data[0] == C_ClassEnd)
+        return WZErrC_okEndOfRecord;
+    if (starts_member_block(data, size))
+        return read_member_block(in, data, size);
+    set_from_line(data, size);
+    return WZErrC_ok;
+}
 
+void WZSerialisationEntry::set_from_line(const char* data, size_t size)
+{
     if (size == 0) {
         m_entryType = E_RawData;
         m_value.clear();
-        return WZErrC_ok;
+        return;
     }
 
     const char first = data[0];
@@ -306,7 +315,7 @@ int WZSerialisationEntry::read_entry(WZLineReader& in)
                 m_value.clear();
                 append_unescaped(m_value, stop + 1, static_cast<size_t>(end - stop - 1));
             }
-            return WZErrC_ok;
+            return;
         }
         m_tag.clear();
         size_t at = 1;
@@ -334,33 +343,29 @@ int WZSerialisationEntry::read_entry(WZLineReader& in)
             m_value.clear();
             append_unescaped(m_value, data + at, size - at);
         }
-        return WZErrC_ok;
+        return;
     }
-
-    if (first == C_MarkIncludedClass && size >= 2) {
-        m_entryType = E_TaggedClass;
-        // The member line is written escaped (put_member_line): a tag kept
-        // from an unknown member must read back as it was, or it would gain
-        // a backslash on every save.
-        m_tag.clear();
-        append_unescaped(m_tag, data + 1, size - 1);
-        if (read_block_lines(in, [this](const char* text, size_t length) {
-                m_value.append(text, length);
-                m_value += '\n';
-            }))
-            return WZErrC_ok;
-        return wzerror(WZErrC_FileTooShort, wzlocation(__FILE__, __LINE__),
-                       "Could not find the end of the class marker.");
-    }
-
-    if (first == C_ClassEnd)
-        return WZErrC_okEndOfRecord;
 
     m_entryType = E_RawData;
     m_value.clear();
     const size_t skip = first == C_Escape ? 1 : 0;
     append_unescaped(m_value, data + skip, size - skip);
-    return WZErrC_ok;
+}
+
+int WZSerialisationEntry::read_member_block(WZLineReader& in, const char* data, size_t size)
+{
+    m_entryType = E_TaggedClass;
+    // The member line is written escaped (put_member_line): a tag kept
+    // from an unknown member must read back as it was, or it would gain
+    // a backslash on every save.
+    m_tag.clear();
+    append_unescaped(m_tag, data + 1, size - 1);
+    if (read_block_lines(in, [this](const char* text, size_t length) {
+            m_value.append(text, length);
+            m_value += '\n';
+        }))
+        return WZErrC_ok;
+    return wzerror(WZErrC_FileTooShort, wzlocation(__FILE__, __LINE__), "Could not find the end of the class marker.");
 }
 
 int WZSerialisationEntry::write_tagged_field(const std::string& tag, const std::string& value, std::ostream& out)

@@ -42,6 +42,19 @@ public:
     int read_entry(std::istream& in, std::string& line);
     // The same from a line reader.
     int read_entry(WZLineReader& in);
+    // Whether the line (data, size bytes) opens a member block: read_entry
+    // then reads the block's lines after it (read_member_block).
+    static bool starts_member_block(const char* data, size_t size)
+    {
+        return size >= 2 && data[0] == C_MarkIncludedClass;
+    }
+    // The entry a line makes that neither opens a member block nor ends the
+    // block ("}"): a field line or a raw line, unescaped.
+    void set_from_line(const char* data, size_t size);
+    // The member block opened by the line (data, size bytes) just read from
+    // in: its lines up to the one that closes it. WZErrC_FileTooShort when
+    // the input ends first.
+    int read_member_block(WZLineReader& in, const char* data, size_t size);
 
     static int write_tagged_field(const std::string& tag, const std::string& value, std::ostream& out);
     static int write_tagged_field(const std::string& tag, std::ostream& out, const char* format, ...)

@@ -145,6 +145,12 @@ TEST(WZDBObjectRecord, FieldsAreTakenAndTheRestKeepsItsOrder)
         {"an escaped link tag and a link without an id",
          "{WZDBObject\n!WZDBObject+L!a\\\\\\\\b:3:\n!WZDBObject+L!only\n}\n",
          "{WZDBObject\n!WZDBObject+L!a\\\\\\\\b:3:\n!WZDBObject+L!only:-1:\n}\n"},
+        {"raw lines, an escaped one, an empty one and an unknown member block keep their places",
+         "{WZDBObject\nplain\n!WZDBObject+I!5\n\\!raw\n\n@Unknown\n{WZDBObject\n!I!1\n}\n!WZDBObject+C!b\n!\n}\n",
+         "{WZDBObject\n!WZDBObject+I!5\n!WZDBObject+C!b\nplain\n\\!raw\n\n@Unknown\n{WZDBObject\n!I!1\n}\n\\!\n}\n"},
+        {"escaped values, taken and kept",
+         "{WZDBObject\n!Future!a\\\\b\n!WZDBObject+C!x\\\\y\n!WZDBObject+M!m\\nn\n!Later!\n}\n",
+         "{WZDBObject\n!WZDBObject+C!x\\\\y\n!WZDBObject+M!m\\nn\n!Future!a\\\\b\n!Later!\n}\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -561,6 +561,50 @@ TEST(WZObjectScripts, StartUpRunsTheTriggersOfEveryLivingObjectButNotTheDatabase
     EXPECT_EQ(db.get_var_by_tag("ran", false)->get_value(), "no");
 }
 
+// The start-up run finds each object's trigger from its spec or the
+// database also where objects of several specs alternate, before and after
+// the first trigger has run.
+TEST(WZObjectScripts, StartUpFindsEachObjectsTriggerAcrossSpecs)
+{
+    struct Case
+    {
+        const char* name;
+        bool databaseTrigger;
+        std::vector<int> specs; // per object: 0 none, 1 "A" (has a trigger), 2 "B" (has none)
+        std::string ran;        // per object: what its trigger set, '-' for none
+    };
+    const Case cases[] = {
+        {"a spec's trigger after objects without one", false, {2, 0, 2, 1, 2, 1, 0}, "---A-A-"},
+        {"specs alternate, the database's trigger for the rest", true, {2, 1, 0, 1, 2, 2}, "dAdAdd"},
+        {"no trigger on any object", false, {2, 0, 2}, "---"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDatabase db("T");
+        ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+        WZObjectSpec* specs[2] = {new WZObjectSpec("A"), new WZObjectSpec("B")};
+        for (WZObjectSpec* spec : specs)
+            ASSERT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
+        add_script(*specs[0], "on_startup", "WZSet('ran', 'A');");
+        if (c.databaseTrigger)
+            add_script(db, "on_startup", "WZSet('ran', 'd');");
+        std::vector<WZDBObject*> objects;
+        for (const int spec : c.specs) {
+            WZDBObject* object = new WZDBObject();
+            object->add_var(new WZVariable("ran", "-", true));
+            ASSERT_EQ(db.add_object(object, nullptr, "", "", -1, "", -1), WZErrC_ok);
+            if (spec > 0)
+                ASSERT_EQ(object->apply_objectspec(*specs[spec - 1]), WZErrC_ok);
+            objects.push_back(object);
+        }
+        ASSERT_EQ(db.run_trigger_script(WZDBObject::C_StartupTrigger), WZErrC_ok);
+        std::string ran;
+        for (const WZDBObject* object : objects)
+            ran += object->get_var_by_tag("ran", false)->get_value();
+        EXPECT_EQ(ran, c.ran);
+    }
+}
+
 namespace {
 
 std::string script_names(const WZDBObject& owner)

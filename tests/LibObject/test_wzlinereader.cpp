@@ -158,6 +158,20 @@ const char* const C_Records = "{TstItem\n"
 class LineReaderTest : public QuietObjTest
 {};
 
+// Whether a block reader of blockSize gives the lines and end answers of
+// the stream form for text.
+bool reads_as_stream_form(const std::string& text, size_t blockSize)
+{
+    std::istringstream a(text);
+    std::istringstream b(text);
+    std::string buffer;
+    WZLineReader stream(a, buffer);
+    WZLineReader block(b, blockSize);
+    bool streamClosed = false;
+    bool blockClosed = false;
+    return lines_of(stream, streamClosed) == lines_of(block, blockClosed) && streamClosed == blockClosed;
+}
+
 } // namespace
 
 TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
@@ -202,17 +216,34 @@ TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
         for (char& c : text)
             c = alphabet[random() % alphabet.size()];
         const size_t blockSize = C_BlockSizes[random() % (sizeof(C_BlockSizes) / sizeof(C_BlockSizes[0]))];
-        std::istringstream a(text);
-        std::istringstream b(text);
-        std::string buffer;
-        WZLineReader stream(a, buffer);
-        WZLineReader block(b, blockSize);
-        bool streamClosed = false;
-        bool blockClosed = false;
-        const bool same = lines_of(stream, streamClosed) == lines_of(block, blockClosed);
-        EXPECT_TRUE(same && streamClosed == blockClosed) << "block size " << blockSize << ", text:\n" << text;
-        if (!same || streamClosed != blockClosed)
+        const bool same = reads_as_stream_form(text, blockSize);
+        EXPECT_TRUE(same) << "block size " << blockSize << ", text:\n" << text;
+        if (!same)
             break;
+    }
+}
+
+// A CR or a NUL at every place of lines from one to twenty bytes long, in
+// the middle of the text and as its last line: the block reader looks at a
+// line a word at a time before it cleans it, and must clean every such line
+// as the stream form does (the NUL cuts, the CR is dropped).
+TEST(WZLineReader, ACrOrNulAnywhereInALineIsCleanedAsTheStreamForm)
+{
+    for (const char control : {'\r', '\0'}) {
+        for (size_t length = 1; length <= 20; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string line(length, 'x');
+                line[at] = control;
+                const std::string text = "!T!" + line + "\nnext\n" + line;
+                for (size_t blockSize : C_BlockSizes) {
+                    if (!reads_as_stream_form(text, blockSize)) {
+                        ADD_FAILURE() << (control == '\r' ? "CR" : "NUL") << " at " << at << " of " << length
+                                      << " bytes, block size " << blockSize;
+                        return;
+                    }
+                }
+            }
+        }
     }
 }
 

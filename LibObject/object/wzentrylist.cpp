@@ -1,0 +1,392 @@
+#include "LibObject/object/wzentrylist.h"
+
+#include "LibCore/error/wzerror.h"
+#include "LibObject/object/wzlinereader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// At most C_MaxSpare entries are kept for reuse, each holding at most
+// C_MaxSpareRoom bytes (a member block's text is not kept); those left when
+// the thread ends are deleted.
+const size_t C_MaxSpare = 64;
+const size_t C_MaxSpareRoom = 256;
+thread_local bool t_spareAlive = true;
+
+struct SpareEntries
+{
+    std::vector<WZSerialisationEntry*> entries;
+    ~SpareEntries()
+    {
+        t_spareAlive = false;
+        for (WZSerialisationEntry* entry : entries)
+            delete entry;
+    }
+};
+
+thread_local SpareEntries t_spare;
+
+thread_local bool t_linesAlive = true;
+// The slot that holds the thread's lines, and those lines (plain pointers,
+// cheap to reach on every field looked at).
+thread_local const WZEntryList::Slot* t_holder = nullptr;
+thread_local WZEntryList::Lines* t_held = nullptr;
+
+// The entry an escaped line makes, to find its tag and value.
+thread_local WZSerialisationEntry t_escaped;
+
+} // namespace
+
+// The lines of the block read last on the thread, held by one slot: their
+// bytes one after the other in text, and per line where it lies, the kind,
+// tag and value it reads as (an escaped line's tag and value unescaped
+// after it in text), or the entry made of a member block (read whole), and
+// whether a reader took it.
+struct WZEntryList::Lines
+{
+    struct Line
+    {
+        size_t offset;
+        size_t size;
+        size_t tagOffset;
+        size_t tagSize;
+        size_t valueOffset;
+        size_t valueSize;
+        WZSerialisationEntry::E_ReadMode type;
+        bool taken;
+        WZSerialisationEntry* block;
+    };
+
+    // The bytes, of which the first used count (kept as a plain buffer: a
+    // line is copied in without a call into the string class).
+    std::vector<char> text;
+    size_t used = 0;
+    std::vector<Line> lines;
+    size_t blocks = 0; // lines that are member blocks
+
+    ~Lines()
+    {
+        t_linesAlive = false;
+        if (t_holder != nullptr)
+            *const_cast<WZEntryList::Slot*>(t_holder) = nullptr; // its lines go with the thread
+        t_holder = nullptr;
+        for (const Line& line : lines)
+            delete line.block;
+    }
+
+    // Copies size bytes in after those used; returns where they start.
+    size_t put(const char* data, size_t size)
+    {
+        const size_t at = used;
+        if (at + size > text.size())
+            text.resize(std::max(2 * text.size(), at + size + 4096));
+        if (size > 0)
+            std::memcpy(text.data() + at, data, size);
+        used = at + size;
+        return at;
+    }
+
+    // Appends a line that is neither a member block's first line nor the
+    // end line.
+    void add(const char* data, size_t size)
+    {
+        Line line{put(data, size), size, 0, 0, 0, 0, WZSerialisationEntry::E_RawData, false, nullptr};
+        if (std::memchr(data, WZSerialisationEntry::C_Escape, size) != nullptr) {
+            t_escaped.set_defaults();
+            t_escaped.set_from_line(data, size);
+            line.type = t_escaped.get_entrytype();
+            line.tagSize = t_escaped.get_tag().size();
+            line.tagOffset = put(t_escaped.get_tag().data(), line.tagSize);
+            line.valueSize = t_escaped.get_value().size();
+            line.valueOffset = put(t_escaped.get_value().data(), line.valueSize);
+        } else if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
+            // "!tag!value" with nothing to unescape: both where they lie.
+            const void* stop = std::memchr(data + 1, WZSerialisationEntry::C_MarkTagValue, size - 1);
+            const size_t tagEnd = stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - data) : size;
+            line.type = WZSerialisationEntry::E_TaggedField;
+            line.tagOffset = line.offset + 1;
+            line.tagSize = tagEnd - 1;
+            line.valueOffset = line.offset + (stop != nullptr ? tagEnd + 1 : size);
+            line.valueSize = size - (stop != nullptr ? tagEnd + 1 : size);
+        } else {
+            line.valueOffset = line.offset;
+            line.valueSize = size;
+        }
+        lines.push_back(line);
+    }
+};
+
+namespace {
+
+thread_local WZEntryList::Lines t_lines;
+
+struct Recycle
+{
+    void operator()(WZSerialisationEntry* entry) const { WZEntryList::recycle_entry(entry); }
+};
+
+} // namespace
+
+WZEntryList::WZEntryList()
+    : WZPtrArray<WZSerialisationEntry>(true)
+{
+}
+
+// The list shared by every slot that keeps no entry; nothing is added to it.
+WZPtrArray<WZSerialisationEntry>& WZEntryList::no_entries()
+{
+    static WZPtrArray<WZSerialisationEntry> none(true);
+    return none;
+}
+
+WZSerialisationEntry* WZEntryList::fresh_entry()
+{
+    if (!t_spareAlive || t_spare.entries.empty())
+        return new WZSerialisationEntry();
+    WZSerialisationEntry* entry = t_spare.entries.back();
+    t_spare.entries.pop_back();
+    entry->set_defaults(); // clears the strings and keeps their room
+    return entry;
+}
+
+void WZEntryList::recycle_entry(WZSerialisationEntry* entry)
+{
+    if (entry != nullptr && t_spareAlive && t_spare.entries.size() < C_MaxSpare
+        && entry->get_value().capacity() <= C_MaxSpareRoom && entry->get_tag().capacity() <= C_MaxSpareRoom) {
+        t_spare.entries.push_back(entry);
+        return;
+    }
+    delete entry;
+}
+
+WZEntryList WZEntryList::s_inPlaceMark;
+
+WZEntryList::Lines* WZEntryList::held_by(const Slot& slot)
+{
+    return in_place(slot) ? t_held : nullptr;
+}
+
+void WZEntryList::drop_lines(Slot& slot)
+{
+    if (!in_place(slot))
+        return;
+    slot = nullptr;
+    if (!t_linesAlive)
+        return;
+    for (Lines::Line& line : t_held->lines) {
+        recycle_entry(line.block);
+        line.block = nullptr;
+    }
+    t_held->lines.clear();
+    t_held->blocks = 0;
+    t_holder = nullptr;
+}
+
+WZPtrArray<WZSerialisationEntry>& WZEntryList::entries(Slot& slot)
+{
+    make_entries(slot);
+    if (slot == nullptr)
+        slot = new WZEntryList();
+    return *slot;
+}
+
+void WZEntryList::empty_slot(Slot& slot)
+{
+    if (in_place(slot)) {
+        drop_lines(slot);
+        return;
+    }
+    delete slot;
+    slot = nullptr;
+}
+
+void WZEntryList::settle_slot(Slot& slot)
+{
+    make_entries(slot);
+    if (slot != nullptr && slot->empty()) {
+        delete slot;
+        slot = nullptr;
+    }
+}
+
+void WZEntryList::make_entries(Slot& slot)
+{
+    if (!in_place(slot))
+        return;
+    slot = nullptr;
+    if (!t_linesAlive)
+        return;
+    Lines* held = t_held;
+    t_holder = nullptr;
+    size_t left = 0;
+    for (const Lines::Line& line : held->lines)
+        left += line.taken ? 0 : 1;
+    if (left > 0) {
+        slot = new WZEntryList();
+        static_cast<WZEntryList*>(slot)->reserve_more(left);
+    }
+    // Each line is marked taken once it is an entry, so that a failure part
+    // way leaves no line to be made twice.
+    for (Lines::Line& line : held->lines) {
+        if (line.taken) {
+            recycle_entry(line.block);
+            line.block = nullptr;
+            continue;
+        }
+        if (line.block != nullptr) {
+            slot->push_back(line.block);
+            line.block = nullptr;
+        } else {
+            std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());
+            entry->set_from_line(held->text.data() + line.offset, line.size);
+            slot->push_back(entry.get());
+            entry.release();
+        }
+        line.taken = true;
+    }
+    held->lines.clear();
+    held->blocks = 0;
+}
+
+int WZEntryList::read_block(Slot& slot, WZLineReader& in)
+{
+    reset(slot);
+    // The rest of the block as entries: when the thread is ending, or
+    // should an error handler have read a block into another object
+    // meanwhile (the lines so far are entries then).
+    auto read_as_entries = [&slot, &in]() -> int {
+        for (;;) {
+            std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());
+            const int result = entry->read_entry(in);
+            if (result == WZErrC_okEndOfRecord)
+                return WZErrC_ok;
+            if (result != WZErrC_ok && iswzwarn(result))
+                return result;
+            entries(slot).push_back(entry.get());
+            entry.release();
+        }
+    };
+    if (!t_linesAlive)
+        return read_as_entries();
+    Lines& lines = t_lines;
+    if (t_holder != nullptr)
+        make_entries(*const_cast<Slot*>(t_holder));
+    lines.used = 0;
+    lines.lines.clear();
+    lines.blocks = 0;
+    t_held = &lines;
+    t_holder = &slot;
+    slot = &s_inPlaceMark;
+    const char* data = nullptr;
+    size_t size = 0;
+    while (in.next(data, size)) {
+        if (size > 0 && data[0] == WZSerialisationEntry::C_ClassEnd)
+            break;
+        if (!WZSerialisationEntry::starts_member_block(data, size)) {
+            lines.add(data, size);
+            continue;
+        }
+        std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());
+        const int result = entry->read_member_block(in, data, size);
+        if (result != WZErrC_ok && iswzwarn(result))
+            return result;
+        if (!in_place(slot)) {
+            entries(slot).push_back(entry.get());
+            entry.release();
+            return read_as_entries();
+        }
+        lines.lines.push_back(Lines::Line{0, 0, 0, 0, 0, 0, entry->get_entrytype(), false, entry.get()});
+        entry.release();
+        ++lines.blocks;
+    }
+    return WZErrC_ok;
+}
+
+WZEntryList::Fields::Fields(const Slot& slot)
+    : m_list(in_place(slot) ? nullptr : slot)
+    , m_lines(held_by(slot))
+{
+}
+
+int WZEntryList::Fields::count() const
+{
+    if (m_lines != nullptr)
+        return static_cast<int>(m_lines->lines.size());
+    return m_list != nullptr ? m_list->size() : 0;
+}
+
+void WZEntryList::Fields::get(int index, Field& out) const
+{
+    const WZSerialisationEntry* entry = nullptr;
+    if (m_lines != nullptr) {
+        const Lines::Line& line = m_lines->lines[static_cast<size_t>(index)];
+        entry = line.block;
+        if (entry == nullptr) {
+            const char* text = m_lines->text.data();
+            out.type = line.type;
+            out.tag = text + line.tagOffset;
+            out.tagSize = line.tagSize;
+            out.value = text + line.valueOffset;
+            out.valueSize = line.valueSize;
+            return;
+        }
+    } else {
+        entry = (*m_list)[index];
+    }
+    out.type = entry->get_entrytype();
+    out.tag = entry->get_tag().data();
+    out.tagSize = entry->get_tag().size();
+    out.value = entry->get_value().data();
+    out.valueSize = entry->get_value().size();
+}
+
+void WZEntryList::take_fields(Slot& slot, const std::vector<int>& indexes)
+{
+    if (indexes.empty())
+        return;
+    if (in_place(slot)) {
+        Lines* held = t_linesAlive ? t_held : nullptr;
+        if (held != nullptr && indexes.size() == held->lines.size() && held->blocks == 0) {
+            // Every line taken (a plain record): nothing is kept.
+            held->lines.clear();
+            t_holder = nullptr;
+            slot = nullptr;
+            return;
+        }
+        // The lines not taken become entries at once: the indexes of the
+        // slot stay those of its entries.
+        if (held != nullptr)
+            for (const int index : indexes)
+                held->lines[static_cast<size_t>(index)].taken = true;
+        make_entries(slot);
+        return;
+    }
+    if (slot != nullptr)
+        static_cast<WZEntryList*>(slot)->remove_at(indexes);
+}
+
+void WZEntryList::erase_at(WZPtrArray<WZSerialisationEntry>& list, int index)
+{
+    WZSerialisationEntry* entry = list.extract(index);
+    recycle_entry(entry);
+}
+
+void WZEntryList::remove_at(const std::vector<int>& indexes)
+{
+    // What is not taken moves down over what is.
+    size_t next = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        if (next < indexes.size() && static_cast<size_t>(indexes[next]) == i) {
+            ++next;
+            recycle_entry(m_elements[i]);
+            continue;
+        }
+        m_elements[kept++] = m_elements[i];
+    }
+    m_elements.resize(kept);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "LibCore/ptrarray/wzptrarray.h"
+#include "LibObject/object/wzserialisationentry.h"
+
+#include <cstddef>
+#include <vector>
+
+class WZLineReader;
+
+// The entries of the block an object read last (its kept entries once its
+// members have taken theirs), as WZObject holds them: in a list made only
+// once there is an entry to keep, so that the many records whose members
+// take every line keep no list at all.
+//
+// A block is read line by line into a per-thread buffer and stays there, in
+// place, while the object's members read it: a reader that knows the lines
+// it takes looks at tags and values where they lie (field()) and takes
+// them (take_fields()), so a plain record makes no entry per line. The
+// first use of the entries (entries(), kept()) makes an entry of every line
+// not taken, in the order read: what stays is exactly what reading every
+// line as an entry and removing the ones taken leaves. One object of a
+// thread holds the buffer at a time; a block read into another one first
+// turns the holder's lines into entries.
+//
+// The functions take the object's slot (its pointer to the list, null while
+// it keeps nothing); the slot is also what holds the buffer.
+class WZEntryList : public WZPtrArray<WZSerialisationEntry>
+{
+public:
+    typedef WZPtrArray<WZSerialisationEntry>* Slot;
+    struct Lines; // the thread's line buffer
+
+    WZEntryList();
+
+    // The entries, lines still in place made entries first; a list is made
+    // for the slot when it has none (to add to it).
+    static WZPtrArray<WZSerialisationEntry>& entries(Slot& slot);
+    // The same to look at (and take from): an empty list shared by every
+    // slot that keeps nothing, to which nothing is ever added.
+    static WZPtrArray<WZSerialisationEntry>& kept(Slot& slot)
+    {
+        if (in_place(slot))
+            make_entries(slot);
+        return slot != nullptr ? *slot : no_entries();
+    }
+    // Empties the slot, lines in place included, and deletes its list.
+    static void reset(Slot& slot)
+    {
+        if (slot != nullptr)
+            empty_slot(slot);
+    }
+    // Lines in place become entries, and an empty list is deleted: a
+    // record whose members took every entry keeps none.
+    static void settle(Slot& slot)
+    {
+        if (slot != nullptr)
+            settle_slot(slot);
+    }
+
+    // Reads the entries of a block from in (after its "{" line) up to its
+    // "}" line or the end of the input, replacing what the slot held. A
+    // member block's lines are read whole (as read_entry reads them); a
+    // block that does not end is WZErrC_FileTooShort, and the lines read
+    // before it stay in the slot.
+    static int read_block(Slot& slot, WZLineReader& in);
+
+    // One item as a reader sees it: its kind, and its tag and value
+    // unescaped, valid until the slot changes.
+    struct Field
+    {
+        WZSerialisationEntry::E_ReadMode type;
+        const char* tag;
+        size_t tagSize;
+        const char* value;
+        size_t valueSize;
+    };
+    // The items of a slot: its lines in place, or its entries. Valid until
+    // the slot changes.
+    class Fields
+    {
+    public:
+        explicit Fields(const Slot& slot);
+        int count() const;
+        // Item index (0 <= index < count()).
+        void get(int index, Field& out) const;
+
+    private:
+        const WZPtrArray<WZSerialisationEntry>* m_list;
+        const Lines* m_lines;
+    };
+    // Removes the items at the indexes (ascending, each once); the others
+    // keep their order and are entries from then on.
+    static void take_fields(Slot& slot, const std::vector<int>& indexes);
+
+    // Deletes the entry at an index known to be in the list and closes the gap.
+    static void erase_at(WZPtrArray<WZSerialisationEntry>& list, int index);
+
+    // Entries taken from a record are kept whole for the next records read
+    // on the thread, with the room of their strings: a value longer than a
+    // string holds in place (every stored date) then costs no allocation per
+    // line.
+    static WZSerialisationEntry* fresh_entry();
+    static void recycle_entry(WZSerialisationEntry* entry);
+
+private:
+    void reserve_more(size_t count) { m_elements.reserve(m_elements.size() + count); }
+    // Deletes the entries at the indexes (ascending, each once) in one pass.
+    void remove_at(const std::vector<int>& indexes);
+
+    // A slot whose lines are in place points at this mark (never used as a
+    // list), so whether it holds them is known without the thread's state.
+    // Such a slot has no list besides; one is made once lines become entries.
+    static WZEntryList s_inPlaceMark;
+    static bool in_place(const Slot& slot) { return slot == &s_inPlaceMark; }
+    static WZPtrArray<WZSerialisationEntry>& no_entries();
+    static void empty_slot(Slot& slot);
+    static void settle_slot(Slot& slot);
+    static Lines* held_by(const Slot& slot);
+    static void make_entries(Slot& slot);
+    static void drop_lines(Slot& slot);
+};
