@@ -344,29 +344,43 @@ void WZEntryList::Fields::get(int index, Field& out) const
     out.valueSize = entry->get_value().size();
 }
 
-void WZEntryList::take_fields(Slot& slot, const std::vector<int>& indexes)
+void WZEntryList::take_fields(Slot& slot, const int* indexes, size_t count)
 {
-    if (indexes.empty())
+    if (count == 0)
         return;
     if (in_place(slot)) {
         Lines* held = t_linesAlive ? t_held : nullptr;
-        if (held != nullptr && indexes.size() == held->lines.size() && held->blocks == 0) {
-            // Every line taken (a plain record): nothing is kept.
-            held->lines.clear();
-            t_holder = nullptr;
-            slot = nullptr;
+        if (held == nullptr) {
+            make_entries(slot);
             return;
         }
-        // The lines not taken become entries at once: the indexes of the
-        // slot stay those of its entries.
-        if (held != nullptr)
-            for (const int index : indexes)
-                held->lines[static_cast<size_t>(index)].taken = true;
-        make_entries(slot);
+        // What is not taken moves down over what is, in place: the indexes
+        // of the slot stay those its entries would have, and the next
+        // reader looks at the lines where they lie too.
+        std::vector<Lines::Line>& lines = held->lines;
+        size_t next = 0;
+        size_t kept = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (next < count && static_cast<size_t>(indexes[next]) == i) {
+                ++next;
+                if (lines[i].block != nullptr) {
+                    recycle_entry(lines[i].block);
+                    --held->blocks;
+                }
+                continue;
+            }
+            lines[kept++] = lines[i];
+        }
+        lines.resize(kept);
+        if (kept == 0) {
+            // Every line taken (a plain record): nothing is kept.
+            t_holder = nullptr;
+            slot = nullptr;
+        }
         return;
     }
     if (slot != nullptr)
-        static_cast<WZEntryList*>(slot)->remove_at(indexes);
+        static_cast<WZEntryList*>(slot)->remove_at(indexes, count);
 }
 
 void WZEntryList::erase_at(WZPtrArray<WZSerialisationEntry>& list, int index)
@@ -375,13 +389,13 @@ void WZEntryList::erase_at(WZPtrArray<WZSerialisationEntry>& list, int index)
     recycle_entry(entry);
 }
 
-void WZEntryList::remove_at(const std::vector<int>& indexes)
+void WZEntryList::remove_at(const int* indexes, size_t count)
 {
     // What is not taken moves down over what is.
     size_t next = 0;
     size_t kept = 0;
     for (size_t i = 0; i < m_elements.size(); ++i) {
-        if (next < indexes.size() && static_cast<size_t>(indexes[next]) == i) {
+        if (next < count && static_cast<size_t>(indexes[next]) == i) {
             ++next;
             recycle_entry(m_elements[i]);
             continue;

@@ -90,8 +90,13 @@ public:
         const Lines* m_lines;
     };
     // Removes the items at the indexes (ascending, each once); the others
-    // keep their order and are entries from then on.
-    static void take_fields(Slot& slot, const std::vector<int>& indexes);
+    // keep their order (lines in place stay in place, so the next reader
+    // looks at them where they lie too).
+    static void take_fields(Slot& slot, const std::vector<int>& indexes)
+    {
+        take_fields(slot, indexes.data(), indexes.size());
+    }
+    static void take_fields(Slot& slot, const int* indexes, size_t count);
 
     // Deletes the entry at an index known to be in the list and closes the gap.
     static void erase_at(WZPtrArray<WZSerialisationEntry>& list, int index);
@@ -106,7 +111,7 @@ public:
 private:
     void reserve_more(size_t count) { m_elements.reserve(m_elements.size() + count); }
     // Deletes the entries at the indexes (ascending, each once) in one pass.
-    void remove_at(const std::vector<int>& indexes);
+    void remove_at(const int* indexes, size_t count);
 
     // A slot whose lines are in place points at this mark (never used as a
     // list), so whether it holds them is known without the thread's state.

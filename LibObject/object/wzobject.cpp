@@ -707,6 +707,67 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
     return WZErrC_ok;
 }
 
+// Whether a field's tag, as it lies, is what make_ctag makes of prefix and
+// tag (bare: whether its part after the last separator is tag).
+bool tag_is(const WZEntryList::Field& field, const std::string& prefix, const std::string& tag, bool bare)
+{
+    const char* text = field.tag;
+    size_t size = field.tagSize;
+    if (bare) {
+        for (size_t i = size; i > 0; --i)
+            if (text[i - 1] == WZObject::C_PrefixSep) {
+                text += i;
+                size -= i;
+                break;
+            }
+    } else if (!prefix.empty()) {
+        const size_t p = prefix.size();
+        if (size != p + 1 + tag.size() || text[p] != WZObject::C_PrefixSep || prefix.compare(0, p, text, p) != 0)
+            return false;
+        text += p + 1;
+        size -= p + 1;
+    }
+    return size == tag.size() && tag.compare(0, size, text, size) == 0;
+}
+
+// Hands the field items of the slot whose tag matches, in order, to take()
+// (the first one only unless multiple) and removes each one taken; the
+// others keep their order, lines in place staying in place. A warning or
+// worse from take() leaves that item, and those after it; so does an
+// exception. count is the number of items handed over.
+template <class Take>
+int take_fields(WZEntryList::Slot& slot, const std::string& prefix, const std::string& tag, bool bare, bool multiple,
+                Take take, int& count)
+{
+    count = 0;
+    WZEntryList::Fields fields(slot);
+    WZEntryList::Field field;
+    std::vector<int> several;
+    int result = WZErrC_ok;
+    for (int i = 0; i < fields.count(); ++i) {
+        fields.get(i, field);
+        if (field.type != WZSerialisationEntry::E_TaggedField || !tag_is(field, prefix, tag, bare))
+            continue;
+        ++count;
+        const WZEntryList::Slot before = slot;
+        result = take(field);
+        // A value that reads an object of its own reads that block into
+        // the thread's lines, making the lines held here entries first (at
+        // the same indexes).
+        if (slot != before)
+            fields = WZEntryList::Fields(slot);
+        if (is_failure(result))
+            break;
+        if (!multiple) {
+            WZEntryList::take_fields(slot, &i, 1);
+            return result;
+        }
+        several.push_back(i);
+    }
+    WZEntryList::take_fields(slot, several);
+    return result;
+}
+
 } // namespace
 
 int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
@@ -718,13 +779,10 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
         if (skipEmpty)
             value.clear();
         int count = 0;
-        take_entries(
-            entries_of(m_readEntries), false,
-            [&](const WZSerialisationEntry& e) {
-                return e.m_entryType == WZSerialisationEntry::E_TaggedField && e.m_tag == ctag;
-            },
-            [&](WZSerialisationEntry& e) {
-                value.swap(e.m_value); // the entry is deleted next
+        take_fields(
+            m_readEntries, prefix, tag, false, false,
+            [&](const WZEntryList::Field& field) {
+                value.assign(field.value, field.valueSize);
                 return WZErrC_ok;
             },
             count);
@@ -749,25 +807,21 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
             return wzsysinfo_append(WZ_HERE, "");
         adaptor.set_to_default();
         const bool multiple = adaptor.handle_multiple();
-        auto read = [&](WZSerialisationEntry& e) { return adaptor.read_text(e.m_value); };
+        // The adaptors read a string: one per thread holds each value in
+        // turn (a stored date is too long to sit in a string's own room).
+        thread_local std::string t_value;
+        auto read = [&](const WZEntryList::Field& field) {
+            t_value.assign(field.value, field.valueSize);
+            return adaptor.read_text(t_value);
+        };
         int count = 0;
-        result = take_entries(
-            entries_of(m_readEntries), multiple,
-            [&](const WZSerialisationEntry& e) {
-                return e.m_entryType == WZSerialisationEntry::E_TaggedField && is_ctag(e.m_tag, prefix, tag);
-            },
-            read, count);
+        result = take_fields(m_readEntries, prefix, tag, false, multiple, read, count);
         if (is_failure(result))
             return wzsysinfo_append(WZ_HERE, "");
         if (count == 0 && !multiple) {
             if (!bareTagFallback)
                 return WZErrC_okEndOfFile;
-            result = take_entries(
-                entries_of(m_readEntries), false,
-                [&](const WZSerialisationEntry& e) {
-                    return e.m_entryType == WZSerialisationEntry::E_TaggedField && strip_prefix(e.m_tag) == tag;
-                },
-                read, count);
+            result = take_fields(m_readEntries, prefix, tag, true, false, read, count);
             if (is_failure(result))
                 return wzsysinfo_append(WZ_HERE, "");
         }
