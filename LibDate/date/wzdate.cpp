@@ -12,7 +12,9 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -142,7 +144,8 @@ bool WZDate::is_ok() const
 
 void WZDate::set_timezone(int code)
 {
-    m_timeZone = WZDateUtils::expand_timezone(code, *this);
+    // A concrete code, the only kind a date holds, stands as it is.
+    m_timeZone = code >= C_ZoneMin && code <= C_ZoneMax ? code : WZDateUtils::expand_timezone(code, *this);
 }
 
 // ---------------------------------------------------------------- calendar
@@ -651,43 +654,64 @@ int stored_field(const char* text, std::size_t size, std::size_t& begin, std::si
 constexpr int C_DaysBefore[2][12] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
                                      {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
 
-// The value of count digits at text; false when a byte is not a digit.
-inline bool digits_at(const char* text, int count, int& value)
+// Whether the eight bytes of word are all ASCII digits: each byte's high
+// half is 3, and adding 6 leaves it at 3 (0x3A to 0x3F reach 4).
+inline bool all_digits(uint64_t word)
 {
-    int v = 0;
-    for (int i = 0; i < count; ++i) {
-        const unsigned d = static_cast<unsigned>(text[i] - '0');
-        if (d > 9)
+    const uint64_t highs = 0xF0F0F0F0F0F0F0F0ULL;
+    const uint64_t threes = 0x3030303030303030ULL;
+    return (word & highs) == threes && ((word + 0x0606060606060606ULL) & highs) == threes;
+}
+
+// Whether the size bytes at text (at least 8) are all digits: eight at a
+// time, the last eight overlapping the ones before.
+bool digits_only(const char* text, std::size_t size)
+{
+    uint64_t word;
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+        std::memcpy(&word, text + at, sizeof word);
+        if (!all_digits(word))
             return false;
-        v = v * 10 + static_cast<int>(d);
     }
-    value = v;
-    return true;
+    std::memcpy(&word, text + size - 8, sizeof word);
+    return all_digits(word);
+}
+
+// The value of count digits at text, already known to be digits.
+template <int count>
+inline int digits_value(const char* text)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value * 10 + (text[i] - '0');
+    return value;
 }
 
 // The form the writer makes for all but odd dates: 21 digits (27 with the
 // microseconds), every field within its range and a concrete zone. Read
 // straight into the date, which is what the general reading below arrives
-// at for such a text; false, the date untouched, for anything else.
+// at for such a text; false, the date untouched, for anything else. The
+// digits are checked once, then each field is read at its fixed place.
 bool parse_common(const char* text, std::size_t size, WZDate& date)
 {
+    if ((size != 21 && size != 27) || !digits_only(text, size))
+        return false;
     int micro = 0;
     if (size == 27) {
-        if (!digits_at(text, 6, micro))
-            return false;
+        micro = digits_value<6>(text);
         text += 6;
-    } else if (size != 21) {
-        return false;
     }
-    int second = 0, minute = 0, hour = 0, day = 0, month = 0, year = 0, zone = 0;
-    if (!digits_at(text, 2, second) || !digits_at(text + 2, 2, minute) || !digits_at(text + 4, 2, hour)
-        || !digits_at(text + 6, 2, day) || !digits_at(text + 8, 2, month) || !digits_at(text + 10, 5, year)
-        || !digits_at(text + 15, 6, zone))
-        return false;
+    const int second = digits_value<2>(text);
+    const int minute = digits_value<2>(text + 2);
+    const int hour = digits_value<2>(text + 4);
+    const int day = digits_value<2>(text + 6);
+    const int month = digits_value<2>(text + 8);
+    const int year = digits_value<5>(text + 10);
+    const int zone = digits_value<6>(text + 15);
     if (second >= WZDate::C_MinSecs || minute >= WZDate::C_HourMins || hour >= WZDate::C_DayHours
         || month >= WZDate::C_YearMonths || zone > WZDate::C_ZoneMax)
         return false;
-    const bool leap = WZDateUtils::days_in_year(year) == 366;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     if (day >= (leap ? WZDate::C_DaysInMonthL : WZDate::C_DaysInMonth)[month])
         return false;
     date = WZDate(year, C_DaysBefore[leap][month] + day,

@@ -3,11 +3,15 @@
 // field.
 #include "datefixture.h"
 
+#include "LibDate/date/wzdateslot.h"
+#include "LibObject/object/wzsrl.h"
+
 #include <climits>
 #include <cstdio>
 #include <iomanip>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -219,5 +223,64 @@ TEST_F(WZDateStoredText, DigitTextsOfTheWrittenLengthsMatchTheStreamReader)
         const WZDate expected = stream_read(text, start);
         const WZDate got = string_read(text, start);
         ASSERT_TRUE(got == expected) << "'" << text << "' " << streamed(got) << " != " << streamed(expected);
+    }
+}
+
+// The written lengths with one byte put in at each place: bytes just outside
+// the digits ('/' and ':' to '@'), bytes that share a digit's low half
+// (0x10 to 0x19, 0xB0 to 0xB9), '-', a NUL and a quote, each in the first,
+// middle and last of the eight-byte words the check reads.
+TEST_F(WZDateStoredText, EveryByteOfTheWrittenLengthsIsChecked)
+{
+    const std::string texts[] = {"053010140202024007200", "250000053010140202024007200"};
+    const char bytes[] = {'/', ':', ';', '=', '?', '@', '\x10', '\x15', '\x19', '\xB0', '\xB9', '-', '\0', '"', 'x'};
+    const WZDate start(2000, 5, 100, 7, 3600);
+    for (const std::string& text : texts) {
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            for (const char byte : bytes) {
+                std::string changed = text;
+                changed[at] = byte;
+                const WZDate expected = stream_read(changed, start);
+                const WZDate got = string_read(changed, start);
+                ASSERT_TRUE(got == expected && got.get_timezone() == expected.get_timezone())
+                    << at << " '" << changed << "' " << streamed(got) << " != " << streamed(expected);
+            }
+        }
+    }
+}
+
+// A slot's stored text read through its value adaptor gives what the stream
+// reader gives, from the same slot: the forms every save writes, then each
+// with one byte changed, cut or lengthened, and the older forms.
+TEST_F(WZDateStoredText, SlotTextsMatchTheStreamReader)
+{
+    const std::string a = "053010140202024007200";
+    const std::string b = "250000593023140202024007200";
+    std::vector<std::string> texts = {
+        a + "&",           b + "&",     a + "=" + a, a + "=" + b, b + "=" + a, b + "=" + b, a + "+3600",
+        a + "=" + a + "x", a + "&" + a, a + "&x",    a + "=",     "&",         "",          a + "=" + a + "=" + a};
+    const char bytes[] = {':', '-', '"', 'x', '&', '=', '\xB5'};
+    for (const std::string& written : {a + "&", b + "&", a + "=" + b, b + "=" + b}) {
+        for (std::size_t at = 0; at < written.size(); ++at)
+            for (const char byte : bytes) {
+                std::string changed = written;
+                changed[at] = byte;
+                texts.push_back(changed);
+            }
+        texts.push_back(written.substr(0, written.size() - 1));
+        texts.push_back(written + "0");
+    }
+    const WZDateSlot starts[] = {WZDateSlot(WZDate::E_Blank),
+                                 WZDateSlot(WZDate(2000, 5, 100, 7, 3600), WZDate(2001, 6, 200, 8, -3600), false)};
+    for (const WZDateSlot& from : starts) {
+        for (const std::string& text : texts) {
+            WZDateSlot expected(from);
+            std::istringstream in(text);
+            in >> expected;
+            WZDateSlot got(from);
+            WZSrlValue<WZDateSlot>(got).read_text(text);
+            ASSERT_EQ(streamed(got.get_start()), streamed(expected.get_start())) << "'" << text << "'";
+            ASSERT_EQ(streamed(got.get_end()), streamed(expected.get_end())) << "'" << text << "'";
+        }
     }
 }
