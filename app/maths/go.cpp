@@ -15,10 +15,17 @@ const std::string C_ClassName = "Go";
 WZObjectPreReg s_register(C_ClassName, Go::create_wzobject);
 } // namespace
 
+// A load makes one run per record and reads its fields over these values at
+// once: the members start as set_defaults leaves them, with nothing built
+// twice, and only the class is registered.
 Go::Go()
-    : m_question(true)
+    : m_exercise(-1)
+    , m_time(WZDate::E_Blank)
+    , m_complete(false)
+    , m_active(false)
+    , m_question(true)
 {
-    set_defaults(false);
+    register_wzobject();
 }
 
 Go::Go(const Go& other)

@@ -15,9 +15,13 @@ const std::string C_ClassName = "Session";
 WZObjectPreReg s_register(C_ClassName, Session::create_wzobject);
 } // namespace
 
+// A load makes one session per record: the members start as set_defaults
+// leaves them, and only the class is registered.
 Session::Session()
+    : m_start(WZDate::E_Blank)
+    , m_complete(false)
 {
-    set_defaults(false);
+    register_wzobject();
 }
 
 Session::Session(const Session& other)

@@ -38,6 +38,9 @@ TEST(Go, NewRunIsEmptyAndInactive)
     EXPECT_FALSE(go.is_active());
     EXPECT_FALSE(go.is_started());
     EXPECT_FALSE(go.get_time().get_start().is_ok());
+    // Blank, as a reset leaves it, not invalid: a load reads over these.
+    EXPECT_TRUE(go.get_time().get_start().is_blank());
+    EXPECT_TRUE(go.get_time().get_end().is_blank());
     EXPECT_EQ(0, go.get_nquestions());
     EXPECT_EQ(nullptr, go.get_question_no(0));
     EXPECT_EQ("Go", go.get_class_name());

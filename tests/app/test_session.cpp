@@ -37,6 +37,7 @@ TEST(Session, NewSessionIsEmptyAndOpen)
     Session s;
     EXPECT_EQ(0, s.get_ngos());
     EXPECT_FALSE(s.get_start().is_ok());
+    EXPECT_TRUE(s.get_start().is_blank());
     EXPECT_FALSE(s.get_complete());
     EXPECT_EQ(-1, s.get_go_no(-1));
     EXPECT_EQ(-1, s.get_go_no(0));
