@@ -149,6 +149,8 @@ std::string wzdate_stored_text(const WZDate& date);
 void wzdate_parse_stored(const std::string& text, WZDate& date);
 // The same for the size bytes at text (a field in a line buffer).
 void wzdate_parse_stored(const char* text, std::size_t size, WZDate& date);
+// Whether the size bytes at text (at least 8) are all ASCII digits.
+bool wzdate_all_digits(const char* text, std::size_t size);
 
 // A stored date member is read from its value text without a stream.
 namespace wzsrl_detail {

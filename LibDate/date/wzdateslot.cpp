@@ -4,9 +4,7 @@
 #include "LibDate/date/wzdatedetails.h"
 #include "LibDate/date/wzdateutils.h"
 
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -335,24 +333,6 @@ std::ostream& operator<<(std::ostream& out, const WZDateSlot& slot)
 
 namespace {
 
-// Whether the size bytes at text (at least 8) are all digits, eight at a
-// time with the last eight overlapping the ones before: a byte is a digit
-// when its high half is 3 and adding 6 leaves it at 3.
-bool digits_only(const char* text, size_t size)
-{
-    const auto digits = [](const char* at) {
-        uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        const uint64_t highs = 0xF0F0F0F0F0F0F0F0ULL;
-        const uint64_t threes = 0x3030303030303030ULL;
-        return (word & highs) == threes && ((word + 0x0606060606060606ULL) & highs) == threes;
-    };
-    for (size_t at = 0; at + 8 < size; at += 8)
-        if (!digits(text + at))
-            return false;
-    return digits(text + size - 8);
-}
-
 // The slot as every save writes it, "start&" or "start=end", each date of
 // 21 or 27 digits: where the stream reader's scan would stop is known from
 // the length, so the dates are read at once. False for any other text.
@@ -362,7 +342,7 @@ bool read_written_slot(WZDateSlot& value, const std::string& text)
     const size_t startSize = size > 21 && (text[21] == '&' || text[21] == '=')   ? 21
                              : size > 27 && (text[27] == '&' || text[27] == '=') ? 27
                                                                                  : 0;
-    if (startSize == 0 || !digits_only(text.data(), startSize))
+    if (startSize == 0 || !wzdate_all_digits(text.data(), startSize))
         return false;
     const size_t endSize = size - startSize - 1;
     if (text[startSize] == '&') {
@@ -374,7 +354,7 @@ bool read_written_slot(WZDateSlot& value, const std::string& text)
         value.set_end(start);
         return true;
     }
-    if ((endSize != 21 && endSize != 27) || !digits_only(text.data() + startSize + 1, endSize))
+    if ((endSize != 21 && endSize != 27) || !wzdate_all_digits(text.data() + startSize + 1, endSize))
         return false;
     WZDate start = value.get_start();
     WZDate end = value.get_end();
