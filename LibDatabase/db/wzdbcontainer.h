@@ -14,6 +14,12 @@
 // from object id to member. Adding an object twice lists it twice; a second
 // object under an id already indexed takes over the index entry. Owns
 // nothing.
+//
+// The id index is brought up to date only when it is asked: a load adds
+// every object of the document to its containers and seldom looks one up
+// by id, so an add costs a push onto two vectors instead of a hash node.
+// The ids are kept as they were when added (an object's id may change
+// after), and the index takes them in order, so the latest still wins.
 template <class T>
 class WZDBMemberIndex
 {
@@ -26,24 +32,28 @@ public:
     // The member indexed under id, null when none.
     T* find_value(int id) const
     {
+        catch_up();
         auto it = m_index.find(id);
         return it == m_index.end() ? nullptr : it->second;
     }
     void add(T* object, int id)
     {
         m_list.push_back(object);
-        m_index[id] = object;
+        m_ids.push_back(id);
     }
     void clear()
     {
         m_list.clear();
+        m_ids.clear();
         m_index.clear();
+        m_indexed = 0;
     }
     typename std::vector<T*>::const_iterator begin() const { return m_list.begin(); }
     typename std::vector<T*>::const_iterator end() const { return m_list.end(); }
     // The id under which the member at index is indexed, -1 when none.
     int tag(int index) const
     {
+        catch_up();
         const T* object = get(index);
         for (const auto& entry : m_index)
             if (entry.second == object)
@@ -52,8 +62,17 @@ public:
     }
 
 private:
+    // Indexes the members added since the last lookup.
+    void catch_up() const
+    {
+        for (; m_indexed < m_list.size(); ++m_indexed)
+            m_index[m_ids[m_indexed]] = m_list[m_indexed];
+    }
+
     std::vector<T*> m_list;
-    std::unordered_map<int, T*> m_index;
+    std::vector<int> m_ids;
+    mutable std::unordered_map<int, T*> m_index;
+    mutable size_t m_indexed = 0;
 };
 
 // The children of one type T (a WZDBObject class) that an object holds

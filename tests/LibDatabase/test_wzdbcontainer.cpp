@@ -76,6 +76,38 @@ TEST(WZDBContainer, ListHoldsRepeatsWhileTheIdIndexKeepsTheLatest)
     EXPECT_EQ(1, a->get_id()); // members are not deleted
 }
 
+// The id index is filled only when asked: lookups between adds, after a
+// clear, and after a member's id changed must still see what was added, in
+// the order it was added.
+TEST(WZDBContainer, IdIndexFollowsAddsMadeAroundLookups)
+{
+    auto a = apple(1, "m");
+    auto b = apple(2, "m");
+    auto sameId = apple(1, "m");
+    WZDBContainer<Apple> box("A");
+    ASSERT_EQ(WZErrC_ok, box.add_object(a.get()));
+    EXPECT_EQ(a.get(), box.m_object.find_value(1));
+    EXPECT_EQ(nullptr, box.m_object.find_value(2));
+    ASSERT_EQ(WZErrC_ok, box.add_object(b.get()));
+    ASSERT_EQ(WZErrC_ok, box.add_object(sameId.get()));
+    EXPECT_EQ(b.get(), box.m_object.find_value(2));
+    EXPECT_EQ(sameId.get(), box.m_object.find_value(1));
+    EXPECT_EQ(-1, box.m_object.tag(0)); // its id was taken over
+    EXPECT_EQ(2, box.m_object.tag(1));
+
+    // Indexed under the id it had when added.
+    b->set_id(5, WZDate(), true);
+    EXPECT_EQ(b.get(), box.m_object.find_value(2));
+    EXPECT_EQ(nullptr, box.m_object.find_value(5));
+
+    box.clear();
+    EXPECT_EQ(nullptr, box.m_object.find_value(1));
+    ASSERT_EQ(WZErrC_ok, box.add_object(b.get()));
+    EXPECT_EQ(nullptr, box.m_object.find_value(2));
+    EXPECT_EQ(b.get(), box.m_object.find_value(5));
+    EXPECT_EQ(5, box.m_object.tag(0));
+}
+
 TEST(WZDBContainer, RefusesAnObjectOfAnotherClass)
 {
     WZDBContainer<Apple> box("A");
