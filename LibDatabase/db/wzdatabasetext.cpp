@@ -178,23 +178,45 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *this, os, flags));
         }
         const WZDate cutoff = WZDateUtils::now() - WZDuration(C_TombstoneKeep);
-        // No text may hold two records of one id: the second would be read
-        // into the object made from the first.
-        std::unordered_set<int> written;
-        for (int i = 0; i < impl->m_object.size(); ++i) {
-            const WZDBObject* object = impl->m_object[i];
+        const auto writes = [&](const WZDBObject* object) {
             if (since == 0) {
                 // With copies a deletion is kept: a host away longer than
                 // the week would otherwise bring the object back by merging.
-                if (object->get_obj_state() == E_Deleted && object->get_modify_time() < cutoff
-                    && impl->m_external.size() == 0)
-                    continue;
-            } else if (since > 0 && !object->has_changed_since(since)) {
-                continue;
+                return !(object->get_obj_state() == E_Deleted && object->get_modify_time() < cutoff
+                         && impl->m_external.size() == 0);
             }
-            if (!written.insert(object->get_id()).second || object->get_id() == get_id())
-                return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Two objects hold the id %d; nothing was written.",
-                               object->get_id());
+            return since < 0 || object->has_changed_since(since);
+        };
+        // No text may hold two records of one id: the second would be read
+        // into the object made from the first. Objects come in the order they
+        // were made, so ids nearly always ascend and each need only exceed
+        // the one before; from the first that does not, a set of the ids
+        // written so far takes over.
+        const int ownId = get_id();
+        bool ascending = true;
+        bool first = true;
+        int lastId = 0;
+        std::unordered_set<int> written;
+        for (int i = 0; i < impl->m_object.size(); ++i) {
+            const WZDBObject* object = impl->m_object[i];
+            if (!writes(object))
+                continue;
+            const int id = object->get_id();
+            bool twice = id == ownId;
+            if (ascending && (first || lastId < id)) {
+                first = false;
+                lastId = id;
+            } else {
+                if (ascending) {
+                    ascending = false;
+                    for (int j = 0; j < i; ++j)
+                        if (writes(impl->m_object[j]))
+                            written.insert(impl->m_object[j]->get_id());
+                }
+                twice = twice || !written.insert(id).second;
+            }
+            if (twice)
+                return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Two objects hold the id %d; nothing was written.", id);
             noteStart();
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
         }

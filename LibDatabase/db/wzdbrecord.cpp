@@ -109,8 +109,11 @@ char* put_escaped(char* out, const char* text, size_t size)
 
 // The line write_tagged_field writes for the tag make_ctag(prefix, key):
 // made on the stack when it is short, as every field of a plain record is,
-// and handed to the stream in one piece.
-int write_field(std::ostream& out, const std::string& prefix, const char* key, const char* value, size_t size)
+// and handed to the stream in one piece. A value of digits and '-' only
+// (a number or a stored date: `plain`) is copied as it is, escaping leaving
+// it unchanged.
+int write_field(std::ostream& out, const std::string& prefix, const char* key, const char* value, size_t size,
+                bool plain = false)
 {
     const size_t keySize = std::strlen(key);
     char line[512];
@@ -126,7 +129,12 @@ int write_field(std::ostream& out, const std::string& prefix, const char* key, c
         }
         p = put_escaped(p, key, keySize);
         *p++ = WZSerialisationEntry::C_MarkTagValue;
-        p = put_escaped(p, value, size);
+        if (plain) {
+            std::memcpy(p, value, size);
+            p += size;
+        } else {
+            p = put_escaped(p, value, size);
+        }
         *p++ = '\n';
         length = static_cast<size_t>(p - line);
     } else {
@@ -162,13 +170,14 @@ int wzdb_write_number(std::ostream& out, const std::string& prefix, const char* 
 {
     char digits[24];
     const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, value);
-    return write_field(out, prefix, key, digits, static_cast<size_t>(made.ptr - digits));
+    return write_field(out, prefix, key, digits, static_cast<size_t>(made.ptr - digits), true);
 }
 
 int wzdb_write_date(std::ostream& out, const std::string& prefix, const char* key, const WZDate& date)
 {
-    const std::string text = wzdate_stored_text(date);
-    return write_field(out, prefix, key, text.data(), text.size());
+    char text[C_WZDateStoredBuffer];
+    const size_t size = wzdate_stored_chars(date, text);
+    return write_field(out, prefix, key, text, size, true);
 }
 
 int wzdb_write_link(std::ostream& out, const std::string& prefix, const char* key, const WZDBObjectLink& link)

@@ -503,6 +503,22 @@ bool put_fixed(char*& out, int value, int width)
     return true;
 }
 
+// Two digits of value (0 to 99) at out.
+void put_two(char* out, unsigned value)
+{
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+}
+
+// value (0 to 10^width - 1) as width digits at out.
+void put_digits(char* out, unsigned value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
 // The stored form into buffer (at least 96 bytes); returns its length.
 std::size_t stored_form(const WZDate& date, char* buffer, std::size_t size)
 {
@@ -517,7 +533,32 @@ std::size_t stored_form(const WZDate& date, char* buffer, std::size_t size)
     const int hour = secondOfDay / 3600;
     const int zone = date.get_timezone();
 
-    // Almost every date fits the fixed widths: those are written directly.
+    // Nearly every date: each field within its width and not negative but
+    // the zone (a negative zone code takes the '-' in place of a digit).
+    if (micro >= 0 && micro <= 999999 && secondOfDay >= 0 && hour <= 99 && day >= 0 && day <= 99 && month >= 0
+        && month <= 99 && year >= 0 && year <= 99999 && zone > -100000 && zone <= 999999) {
+        char* p = buffer;
+        if (micro != 0) {
+            put_digits(p, static_cast<unsigned>(micro), 6);
+            p += 6;
+        }
+        put_two(p, static_cast<unsigned>(second));
+        put_two(p + 2, static_cast<unsigned>(minute));
+        put_two(p + 4, static_cast<unsigned>(hour));
+        put_two(p + 6, static_cast<unsigned>(day));
+        put_two(p + 8, static_cast<unsigned>(month));
+        put_digits(p + 10, static_cast<unsigned>(year), 5);
+        if (zone < 0) {
+            p[15] = '-';
+            put_digits(p + 16, static_cast<unsigned>(-zone), 5);
+        } else {
+            put_digits(p + 15, static_cast<unsigned>(zone), 6);
+        }
+        p += 21;
+        *p = '\0';
+        return static_cast<std::size_t>(p - buffer);
+    }
+    // Negative fields that still fit their widths.
     char* p = buffer;
     if ((micro == 0 || put_fixed(p, micro, 6)) && put_fixed(p, second, 2) && put_fixed(p, minute, 2)
         && put_fixed(p, hour, 2) && put_fixed(p, day, 2) && put_fixed(p, month, 2) && put_fixed(p, year, 5)
@@ -539,15 +580,20 @@ std::size_t stored_form(const WZDate& date, char* buffer, std::size_t size)
 
 std::ostream& operator<<(std::ostream& out, const WZDate& date)
 {
-    char buffer[96];
+    char buffer[C_WZDateStoredBuffer];
     stored_form(date, buffer, sizeof(buffer));
     return out << buffer;
 }
 
 std::string wzdate_stored_text(const WZDate& date)
 {
-    char buffer[96];
+    char buffer[C_WZDateStoredBuffer];
     return std::string(buffer, stored_form(date, buffer, sizeof(buffer)));
+}
+
+std::size_t wzdate_stored_chars(const WZDate& date, char (&buffer)[C_WZDateStoredBuffer])
+{
+    return stored_form(date, buffer, sizeof(buffer));
 }
 
 namespace {

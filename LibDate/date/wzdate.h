@@ -3,6 +3,7 @@
 #include "LibDate/date/wzduration.h"
 #include "LibObject/object/wzsrl.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
@@ -143,6 +144,10 @@ std::istream& operator>>(std::istream& in, WZDate& date);
 // The stored form as one string: the text operator<< writes to a stream with
 // no width set, without going through a stream.
 std::string wzdate_stored_text(const WZDate& date);
+// The same text written into buffer and closed by a NUL, with no string
+// made (a save writes one per date); returns its length.
+constexpr std::size_t C_WZDateStoredBuffer = 96;
+std::size_t wzdate_stored_chars(const WZDate& date, char (&buffer)[C_WZDateStoredBuffer]);
 // Reads a whole string as operator>> reads a stream that holds just that text.
 // Texts of digits and '-' in the fixed-width layout are read directly; any
 // other text goes through operator>>.

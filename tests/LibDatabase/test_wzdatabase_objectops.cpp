@@ -17,6 +17,8 @@
 
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using dbtest::Box;
 
@@ -275,6 +277,38 @@ TEST(WZDatabaseObjects, NoSaveWritesTwoRecordsOfOneId)
     const auto result = outcome([&] { return t.db.save(true, false, false); });
     EXPECT_TRUE(iswzwarn(result.first));
     EXPECT_EQ(wztest::read_file(t.path), before);
+}
+
+// The same refusal whatever order the objects lie in: ids out of order are
+// written, and a repeat is found next to its twin, far from it, after the
+// ids stopped ascending or on the database's own id.
+TEST(WZDatabaseObjects, RepeatedIdsAreFoundInAnyOrder)
+{
+    const int own = -100; // stands for the database's own id
+    const struct
+    {
+        std::vector<int> ids; // of boxes 1 to 5, in the order they lie
+        int repeated;         // 0 when the text is written
+    } cases[] = {{{1, 2, 3, 4, 5}, 0}, {{5, 4, 3, 2, 1}, 0},     {{1, 3, 2, 5, 4}, 0},    {{10, 20, 30, 40, 50}, 0},
+                 {{1, 2, 2, 3, 4}, 2}, {{1, 2, 3, 4, 1}, 1},     {{2, 5, 1, 2, 3}, 2},    {{3, 1, 4, 1, 5}, 1},
+                 {{5, 6, 7, 1, 6}, 6}, {{1, 2, 3, 4, own}, own}, {{own, 1, 2, 3, 4}, own}};
+    wztest::TestClock clock;
+    for (const auto& c : cases) {
+        Tree t;
+        Box* boxes[] = {t.box(1), t.box(2), t.box(3), t.box(4), t.box(5)};
+        const int dbId = t.db.get_id();
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            boxes[i]->set_id(c.ids[i] == own ? dbId : c.ids[i], WZDate(), true);
+        std::ostringstream os;
+        const auto result = outcome([&] { return t.db.write(os, 0, true, "", -1); });
+        if (c.repeated == 0) {
+            EXPECT_EQ(result.first, WZErrC_ok) << c.ids[0] << " " << result.second;
+        } else {
+            const int id = c.repeated == own ? dbId : c.repeated;
+            EXPECT_EQ(WZErrDetails::compute_code(result.first), WZDatabase::WZErrC_CorruptDatabase) << c.ids[0];
+            EXPECT_EQ(result.second, "Two objects hold the id " + std::to_string(id) + "; nothing was written.");
+        }
+    }
 }
 
 TEST(WZDatabaseObjects, ReplaceAndReparent)

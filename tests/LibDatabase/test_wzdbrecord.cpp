@@ -120,6 +120,37 @@ TEST(WZDBRecord, FieldWritersMatchTheGeneralPath)
     }
 }
 
+// The date field writer (the stored text made on the stack and copied
+// unescaped) gives the line of the general path, for the blank date, the
+// longest forms (microseconds, a negative zone, fields past their widths), a
+// line too long for the stack and random dates.
+TEST(WZDBRecord, DateWriterMatchesTheGeneralPath)
+{
+    auto check = [&](const std::string& prefix, const WZDate& date) {
+        std::string tag;
+        WZObject::make_ctag(prefix, "CT", tag);
+        std::ostringstream expected, made;
+        EXPECT_EQ(WZErrC_ok, wzdb_write_value(expected, tag, wzdb_date_text(date)));
+        EXPECT_EQ(WZErrC_ok, wzdb_write_date(made, prefix, "CT", date));
+        return expected.str() == made.str() ? ::testing::AssertionSuccess()
+                                            : ::testing::AssertionFailure() << made.str() << " != " << expected.str();
+    };
+    WZDate odd(100000, 400, -1, 0, -100000);
+    odd.set_micro(INT_MIN);
+    const WZDate dates[] = {WZDate::C_Blank, WZDate(WZDate::C_MinStoredYear, 0, 0, 999999, WZDate::C_ZoneMin), odd};
+    for (const std::string& prefix : {std::string(), std::string("WZDBObject"), std::string(300, 'p')})
+        for (const WZDate& date : dates)
+            EXPECT_TRUE(check(prefix, date));
+    std::mt19937 random(20261214);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int round = 0; round < 3000; ++round) {
+        WZDate date(pick(-9999, 99999), pick(0, 365), pick(0, WZDate::C_DaySecs - 1), 0,
+                    pick(WZDate::C_ZoneMin, WZDate::C_ZoneMax));
+        date.set_micro(pick(0, 1) ? 0 : pick(0, WZDate::C_MicroSecs - 1));
+        ASSERT_TRUE(check("", date));
+    }
+}
+
 // A stream that cannot take the line fails the write as the general path
 // does.
 TEST(WZDBRecord, AFieldWriterReportsAFailedStream)

@@ -34,6 +34,14 @@ std::string printed(const WZDate& d)
     return buffer;
 }
 
+std::string charred(const WZDate& d)
+{
+    char buffer[C_WZDateStoredBuffer];
+    const std::size_t size = wzdate_stored_chars(d, buffer);
+    EXPECT_EQ('\0', buffer[size]);
+    return std::string(buffer, size);
+}
+
 std::string streamed(const WZDate& d)
 {
     std::ostringstream out;
@@ -147,10 +155,44 @@ TEST_F(WZDateStoredText, TextMatchesPrintfAndTheStream)
     WZDate odd(2024, 10, 3661, 0, -5);
     odd.set_micro(-42);
     EXPECT_EQ(wzdate_stored_text(odd), printed(odd));
+    // Each field at the ends of its width and past them, on both sides of
+    // the digits-only form.
+    WZDate edges[] = {WZDate::C_Blank,
+                      WZDate::C_Invalid,
+                      WZDate(WZDate::E_Zero),
+                      WZDate(WZDate::C_MinStoredYear, 0, 0, 0, 0),
+                      WZDate(WZDate::C_MaxStoredYear, 364, WZDate::C_DaySecs - 1, 999999, 0),
+                      WZDate(0, 0, 0, 1, 0),
+                      WZDate(-1, 364, 59, 0, -1),
+                      WZDate(2024, 365, 3599, 0, WZDate::C_ZoneMin),
+                      WZDate(2024, 59, 3600, 0, WZDate::C_ZoneMax),
+                      WZDate(2024, 10, 0, 0, -99999),
+                      WZDate(2024, 10, 0, 0, -100000),
+                      WZDate(2024, 10, 0, 0, 999999),
+                      WZDate(2024, 10, 0, 0, 1000000),
+                      WZDate(2024, 10, 0, 0, WZDate::C_LocalTime),
+                      WZDate(2024, 10, 0, 0, WZDate::C_DefaultTime),
+                      WZDate(2024, 10, -1, 0, 0),
+                      WZDate(2024, 10, 100 * WZDate::C_HourSecs, 0, 0),
+                      WZDate(2024, 10, 99 * WZDate::C_HourSecs, 0, 0),
+                      WZDate(2024, -1, 0, 0, 0),
+                      WZDate(2024, 400, 0, 0, 0),
+                      WZDate(100000, 0, 0, 0, 0)};
+    const int micros[] = {0, 1, 999999, 1000000, -1};
+    for (WZDate& d : edges) {
+        for (int micro : micros) {
+            d.set_micro(micro);
+            const std::string text = printed(d);
+            EXPECT_EQ(wzdate_stored_text(d), text) << text;
+            EXPECT_EQ(charred(d), text);
+            EXPECT_EQ(streamed(d), text);
+        }
+    }
     for (int round = 0; round < 20000; ++round) {
         const WZDate d = random_date();
         const std::string text = printed(d);
         ASSERT_EQ(wzdate_stored_text(d), text) << d.get_year() << " " << d.get_microsecond();
+        ASSERT_EQ(charred(d), text);
         ASSERT_EQ(streamed(d), text);
     }
     // The stream form keeps honouring a field width.
