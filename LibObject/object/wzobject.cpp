@@ -638,16 +638,6 @@ void WZObject::set_purge_unhandled(bool purge)
 
 namespace {
 
-// True when full is what make_ctag makes of prefix and tag, without making it.
-bool is_ctag(const std::string& full, const std::string& prefix, const std::string& tag)
-{
-    if (prefix.empty())
-        return full == tag;
-    const size_t p = prefix.size();
-    return full.size() == p + 1 + tag.size() && full[p] == WZObject::C_PrefixSep && full.compare(0, p, prefix) == 0
-           && full.compare(p + 1, tag.size(), tag) == 0;
-}
-
 // Hands the entries that match, in list order, to take() and deletes each
 // one taken; the others keep their order. With several, the list is rebuilt
 // in one pass, so a block with many lines for one tag reads in linear time.
@@ -773,8 +763,6 @@ int take_fields(WZEntryList::Slot& slot, const std::string& prefix, const std::s
 int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
                                std::string& value, bool skipEmpty)
 {
-    std::string ctag;
-    make_ctag(prefix, tag, ctag);
     if (in != nullptr) {
         if (skipEmpty)
             value.clear();
@@ -791,6 +779,8 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
     if (out != nullptr) {
         if (skipEmpty && value.empty())
             return WZErrC_ok;
+        std::string ctag;
+        make_ctag(prefix, tag, ctag);
         const int result = WZSerialisationEntry::write_tagged_field(ctag, value, *out);
         return is_failure(result) ? wzsysinfo_append(WZ_HERE, "") : WZErrC_ok;
     }
