@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -215,6 +216,12 @@ FileSizeLimit::~FileSizeLimit()
 {
     ::setrlimit(RLIMIT_FSIZE, &m_saved);
     ::sigaction(SIGXFSZ, &m_savedSignal, nullptr);
+    // The limit also held for the standard streams: sent to a file already
+    // past it, a message written meanwhile failed and left the stream failed,
+    // so every later test that reads what it prints would see nothing.
+    std::cout.clear();
+    std::cerr.clear();
+    std::clog.clear();
 }
 
 namespace {
