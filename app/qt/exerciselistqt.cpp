@@ -240,14 +240,14 @@ void ExerciseListQt::journal_and_refresh(const std::string& operation)
 void ExerciseListQt::on_exerciseList_itemSelectionChanged()
 {
     exerciseList->update_selection();
-    if (!exerciseList->m_selected.size() == 0)
+    if (exerciseList->m_selected.size() != 0)
         reminderList->clear_selection();
 }
 
 void ExerciseListQt::on_reminderList_itemSelectionChanged()
 {
     reminderList->update_selection();
-    if (!reminderList->m_selected.size() == 0)
+    if (reminderList->m_selected.size() != 0)
         exerciseList->clear_selection();
 }
 
