@@ -56,6 +56,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 #include <cstdio>
@@ -545,6 +546,8 @@ int MathsMainQt::display_session()
     // cycle; each fill lays out its row widgets anew).
     std::vector<ShownRow> shown;
     if (const Session* session = db.current_session()) {
+        // Every exercise's best in one pass over the runs, not one per row.
+        const std::map<int, WZDuration> bestTimes = db.get_best_times();
         for (int i = 0; i < session->get_ngos(); ++i) {
             const int goId = session->get_go_no(i);
             const Go* go = db.get_go_id(goId);
@@ -553,7 +556,8 @@ int MathsMainQt::display_session()
                 continue;
             const WZDateSlot& slot = go->get_time();
             const WZDuration length = slot.get_end() - slot.get_start();
-            const WZDuration best = db.get_best_time(exercise->get_id(), -1);
+            const auto found = bestTimes.find(exercise->get_id());
+            const WZDuration best = found != bestTimes.end() ? found->second : WZDuration(0L);
             shown.push_back({goId, go->is_complete(), best > WZDuration(0) && length == best, exercise->get_name(),
                              seconds_text(length), seconds_text(best)});
         }
