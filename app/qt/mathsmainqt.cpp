@@ -39,6 +39,7 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -177,6 +178,12 @@ void MathsMainQt::load_fonts()
     statusFont.setPointSize(C_StatusPointSize);
     for (const QFont& font : {QApplication::font(), listFont, statusFont})
         (void)QFontMetrics(font).height();
+}
+
+void MathsMainQt::load_image_plugins()
+{
+    // Listing the formats asks each plugin what it reads.
+    (void)QImageReader::supportedImageFormats();
 }
 
 MathsMainQt::MathsMainQt(MathsDB& database, QWidget* parent)

@@ -45,6 +45,11 @@ public:
     // start-up step, so that building and painting the window find them
     // ready.
     static void load_fonts();
+    // Loads the image-format plugins. The window's first PNG icon (the
+    // menu bar's own, from the style) asks every plugin whether it reads
+    // PNG, which loads them all with their libraries; the reward picture
+    // needs the JPEG one. A start does this in the same wait.
+    static void load_image_plugins();
 
     MathsMainQt(MathsDB& database, QWidget* parent);
     ~MathsMainQt() override;
