@@ -176,8 +176,11 @@ void MathsMainQt::load_fonts()
     listFont.setPointSize(C_ListPointSize);
     QFont statusFont = QApplication::font("QTextBrowser");
     statusFont.setPointSize(C_StatusPointSize);
+    // A text measured in a font the first time also sets up that font's
+    // shaping; the sample holds the window's letters and digits.
+    const QString sample = QStringLiteral("Go Again Exercise Time Best 0123456789. to go Finished");
     for (const QFont& font : {QApplication::font(), listFont, statusFont})
-        (void)QFontMetrics(font).height();
+        (void)QFontMetrics(font).size(Qt::TextSingleLine, sample);
 }
 
 void MathsMainQt::load_image_plugins()
