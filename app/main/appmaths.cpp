@@ -32,9 +32,12 @@ AppMaths::AppMaths(int argc, char** argv, WZQtApp& app)
 {
     set_defaults(false);
     // The start-up step waits 100 ms for the running event loop; the fonts
-    // of the main window are loaded in that wait instead of on the way to
-    // the window.
-    QTimer::singleShot(0, this, [] { MathsMainQt::load_fonts(); });
+    // and image plugins of the main window are loaded in that wait instead
+    // of on the way to the window.
+    QTimer::singleShot(0, this, [] {
+        MathsMainQt::load_fonts();
+        MathsMainQt::load_image_plugins();
+    });
 }
 
 AppMaths::~AppMaths()

@@ -321,6 +321,23 @@ WZDuration MathsDB::get_best_time(int exerciseId, int skipGoId) const
     return best;
 }
 
+std::map<int, WZDuration> MathsDB::get_best_times() const
+{
+    std::map<int, WZDuration> best;
+    const WZDuration none(0L);
+    for (const Go* go : m_gos.m_object) {
+        const WZDuration length = run_length(*go);
+        if (!(none < length))
+            continue;
+        const auto found = best.find(go->get_exercise());
+        if (found == best.end())
+            best.emplace(go->get_exercise(), length);
+        else if (length < found->second)
+            found->second = length;
+    }
+    return best;
+}
+
 std::vector<double> MathsDB::get_times(const Go& run) const
 {
     std::vector<double> times;

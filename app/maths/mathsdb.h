@@ -10,6 +10,7 @@
 #include "app/maths/session.h"
 
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ public:
     int fill_questions(Go& go);
     // The shortest positive run time of the exercise, skipping one run; zero when none.
     WZDuration get_best_time(int exerciseId, int skipGoId) const;
+    // The best time of every exercise that has a positive run time, in one
+    // pass over the runs: what get_best_time gives for each, skipping none.
+    std::map<int, WZDuration> get_best_times() const;
     // The positive run times in seconds of the runs of the run's exercise.
     std::vector<double> get_times(const Go& go) const;
     int get_remaining_exercises() const;

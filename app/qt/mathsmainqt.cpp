@@ -39,6 +39,7 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -56,6 +57,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 #include <cstdio>
@@ -174,8 +176,17 @@ void MathsMainQt::load_fonts()
     listFont.setPointSize(C_ListPointSize);
     QFont statusFont = QApplication::font("QTextBrowser");
     statusFont.setPointSize(C_StatusPointSize);
+    // A text measured in a font the first time also sets up that font's
+    // shaping; the sample holds the window's letters and digits.
+    const QString sample = QStringLiteral("Go Again Exercise Time Best 0123456789. to go Finished");
     for (const QFont& font : {QApplication::font(), listFont, statusFont})
-        (void)QFontMetrics(font).height();
+        (void)QFontMetrics(font).size(Qt::TextSingleLine, sample);
+}
+
+void MathsMainQt::load_image_plugins()
+{
+    // Listing the formats asks each plugin what it reads.
+    (void)QImageReader::supportedImageFormats();
 }
 
 MathsMainQt::MathsMainQt(MathsDB& database, QWidget* parent)
@@ -545,6 +556,8 @@ int MathsMainQt::display_session()
     // cycle; each fill lays out its row widgets anew).
     std::vector<ShownRow> shown;
     if (const Session* session = db.current_session()) {
+        // Every exercise's best in one pass over the runs, not one per row.
+        const std::map<int, WZDuration> bestTimes = db.get_best_times();
         for (int i = 0; i < session->get_ngos(); ++i) {
             const int goId = session->get_go_no(i);
             const Go* go = db.get_go_id(goId);
@@ -553,7 +566,8 @@ int MathsMainQt::display_session()
                 continue;
             const WZDateSlot& slot = go->get_time();
             const WZDuration length = slot.get_end() - slot.get_start();
-            const WZDuration best = db.get_best_time(exercise->get_id(), -1);
+            const auto found = bestTimes.find(exercise->get_id());
+            const WZDuration best = found != bestTimes.end() ? found->second : WZDuration(0L);
             shown.push_back({goId, go->is_complete(), best > WZDuration(0) && length == best, exercise->get_name(),
                              seconds_text(length), seconds_text(best)});
         }

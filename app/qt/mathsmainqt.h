@@ -41,10 +41,15 @@ public:
     static const int C_StatusPointSize;
 
     // Loads the fonts the window draws with (the font set-up of the
-    // process, then each size): a start does it while it waits for its
-    // start-up step, so that building and painting the window find them
-    // ready.
+    // process, then each size, with its text shaping): a start does it
+    // while it waits for its start-up step, so that building and painting
+    // the window find them ready.
     static void load_fonts();
+    // Loads the image-format plugins. The window's first PNG icon (the
+    // menu bar's own, from the style) asks every plugin whether it reads
+    // PNG, which loads them all with their libraries; the reward picture
+    // needs the JPEG one. A start does this in the same wait.
+    static void load_image_plugins();
 
     MathsMainQt(MathsDB& database, QWidget* parent);
     ~MathsMainQt() override;

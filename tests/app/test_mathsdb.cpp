@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 using mathstest::at;
@@ -138,6 +139,62 @@ TEST_F(MathsDatabase, BestTimeIsTheShortestPositiveRun)
     const int fresh = add_exercise(Exercise::E_Subtraction);
     Go* first = timed_go(db, fresh, 30);
     EXPECT_TRUE(db.get_best_time(fresh, first->get_id()) == WZDuration(0L));
+}
+
+// The one-pass best of every exercise gives what the per-exercise scan
+// gives: over runs of several exercises, ties, zero and backward slots,
+// runs never stamped and one under way.
+TEST_F(MathsDatabase, BestTimesOfAllExercisesMatchEachExercisesBest)
+{
+    const int tables = add_exercise(Exercise::E_TimesTables);
+    const int adding = add_exercise(Exercise::E_Addition);
+    const int taking = add_exercise(Exercise::E_Subtraction);
+    const int unrun = add_exercise(Exercise::E_Division);
+    struct Run
+    {
+        int exercise;
+        double seconds; // negative: the end stamped before the start
+    };
+    const Run runs[] = {{tables, 12.5}, {adding, 0},    {tables, 9.8},  {adding, 7},   {taking, -4},
+                        {tables, 9.8},  {adding, 7},    {taking, 0},    {tables, 30},  {adding, 6.9},
+                        {999, 2},       {tables, 0.25}, {taking, 0.01}, {tables, 0.25}};
+    for (const Run& run : runs) {
+        if (run.seconds >= 0) {
+            timed_go(db, run.exercise, run.seconds);
+            continue;
+        }
+        Go* backward = timed_go(db, run.exercise, 0);
+        const WZDate end = backward->get_time().get_start();
+        backward->set_time(WZDateSlot(end - WZDuration(long(-run.seconds)), end, true));
+    }
+    for (const int exercise : {tables, adding, taking}) {
+        Go* unstamped = new Go();
+        unstamped->set_exercise(exercise);
+        ASSERT_EQ(WZErrC_ok, db.add_object(unstamped, &db, MathsDB::C_GoTag, "", -1, "", -1));
+    }
+    Go* underWay = new Go();
+    underWay->set_exercise(unrun);
+    ASSERT_EQ(WZErrC_ok, db.add_object(underWay, &db, MathsDB::C_GoTag, "", -1, "", -1));
+    start_run(*underWay);
+    ASSERT_FALSE(underWay->is_complete());
+
+    const std::map<int, WZDuration> best = db.get_best_times();
+    struct Expected
+    {
+        int exercise;
+        double seconds; // 0: no best
+    };
+    for (const Expected& e : {Expected{tables, 0.25}, Expected{adding, 6.9}, Expected{taking, 0.01}, Expected{unrun, 0},
+                              Expected{999, 2}, Expected{12345, 0}}) {
+        const WZDuration single = db.get_best_time(e.exercise, -1);
+        EXPECT_NEAR(e.seconds, single.get_as_dseconds(), 1e-9) << e.exercise;
+        const auto found = best.find(e.exercise);
+        EXPECT_EQ(e.seconds > 0, found != best.end()) << e.exercise;
+        if (found != best.end()) {
+            EXPECT_TRUE(found->second == single) << e.exercise;
+        }
+    }
+    EXPECT_EQ(4u, best.size());
 }
 
 TEST_F(MathsDatabase, DeletingAnExerciseWithRunsOnlyDeactivatesIt)
