@@ -107,15 +107,46 @@ char* put_escaped(char* out, const char* text, size_t size)
     return out;
 }
 
+// Whether escaping changes the byte: backslash, LF, CR and NUL.
+inline bool escaping_changes(char c)
+{
+    return c == '\\' || c == '\n' || c == '\r' || c == '\0';
+}
+
+// The length of the key when escaping leaves it as it is, npos when it
+// would not: one pass that both measures it and looks at its bytes.
+size_t plain_key_size(const char* key)
+{
+    for (const char* k = key;; ++k) {
+        const char c = *k;
+        if (c == '\0')
+            return static_cast<size_t>(k - key);
+        if (c == '\\' || c == '\n' || c == '\r')
+            return std::string::npos;
+    }
+}
+
+bool is_plain(const std::string& text)
+{
+    for (const char c : text)
+        if (escaping_changes(c))
+            return false;
+    return true;
+}
+
 // The line write_tagged_field writes for the tag make_ctag(prefix, key):
 // made on the stack when it is short, as every field of a plain record is,
-// and handed to the stream in one piece. A value of digits and '-' only
-// (a number or a stored date: `plain`) is copied as it is, escaping leaving
-// it unchanged.
+// and handed to the stream in one piece. The tag is copied as it is when
+// escaping would leave it so, as the keys and prefixes of every record
+// field do; a value of digits and '-' only (a number or a stored date:
+// `plain`) is copied as it is too.
 int write_field(std::ostream& out, const std::string& prefix, const char* key, const char* value, size_t size,
                 bool plain = false)
 {
-    const size_t keySize = std::strlen(key);
+    size_t keySize = plain_key_size(key);
+    const bool plainTag = keySize != std::string::npos && (prefix.empty() || is_plain(prefix));
+    if (keySize == std::string::npos)
+        keySize = std::strlen(key);
     char line[512];
     std::string longLine;
     const char* text = line;
@@ -123,11 +154,21 @@ int write_field(std::ostream& out, const std::string& prefix, const char* key, c
     if (2 * (prefix.size() + keySize + size) + 4 <= sizeof line) {
         char* p = line;
         *p++ = WZSerialisationEntry::C_MarkTagValue;
-        if (!prefix.empty()) {
-            p = put_escaped(p, prefix.data(), prefix.size());
-            *p++ = WZObject::C_PrefixSep;
+        if (plainTag) {
+            if (!prefix.empty()) {
+                std::memcpy(p, prefix.data(), prefix.size());
+                p += prefix.size();
+                *p++ = WZObject::C_PrefixSep;
+            }
+            std::memcpy(p, key, keySize);
+            p += keySize;
+        } else {
+            if (!prefix.empty()) {
+                p = put_escaped(p, prefix.data(), prefix.size());
+                *p++ = WZObject::C_PrefixSep;
+            }
+            p = put_escaped(p, key, keySize);
         }
-        p = put_escaped(p, key, keySize);
         *p++ = WZSerialisationEntry::C_MarkTagValue;
         if (plain) {
             std::memcpy(p, value, size);
