@@ -91,9 +91,15 @@ TEST(WZDBRecord, FieldWritersMatchTheGeneralPath)
     const long long numbers[] = {0, -1, 42, INT_MIN, INT_MAX, LLONG_MIN, LLONG_MAX};
     const WZDate dates[] = {WZDate(2026, 11, 12, 10, 0, 0, 0, 0), WZDate(1, 1, 1, 0, 0, 0, 0, 0),
                             WZDate(2026, 12, 13, 23, 59, 59, 123456, -3600)};
-    const WZDBObjectLink links[] = {WZDBObjectLink(0, ""),           WZDBObjectLink(12, "prev"),
-                                    WZDBObjectLink(-1, "a:b"),       WZDBObjectLink(INT_MIN, "x\\y"),
-                                    WZDBObjectLink(INT_MAX, "x\ny"), WZDBObjectLink(5, std::string("n\0l", 3))};
+    const WZDBObjectLink links[] = {WZDBObjectLink(0, ""),
+                                    WZDBObjectLink(12, "prev"),
+                                    WZDBObjectLink(-1, "a:b"),
+                                    WZDBObjectLink(INT_MIN, "x\\y"),
+                                    WZDBObjectLink(INT_MAX, "x\ny"),
+                                    WZDBObjectLink(5, std::string("n\0l", 3)),
+                                    WZDBObjectLink(9, "c\rr"),
+                                    WZDBObjectLink(INT_MIN, std::string(60, 't')),
+                                    WZDBObjectLink(INT_MIN, std::string(49, 'u'))};
     for (const std::string& prefix : prefixes)
         for (const char* key : keys) {
             SCOPED_TRACE(prefix + " / " + key);
