@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sstream>
+#include <typeinfo>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -417,12 +418,21 @@ void WZDatabase::record_undo_step(const std::string& name, bool added,
     const bool sliced = written && changed == starts.size() && (starts.empty() || starts.back() <= end)
                         && end <= written->size();
     changes.reserve(changed);
+    // Specs and queries are not applied from images. Objects come in long
+    // runs of one class: the casts are made once per run.
+    const std::type_info* lastType = nullptr;
+    bool lastDirect = true;
     const auto take = [&](const WZDBObject& object, int id) {
         bool known = false;
         WZDBUndoImages::Image before = images.before_of(id, known);
         complete = complete && known;
-        if (dynamic_cast<const WZObjectSpec*>(&object) || dynamic_cast<const WZQuery*>(&object))
-            direct = false;
+        const std::type_info& type = typeid(object);
+        if (lastType == nullptr || *lastType != type) {
+            lastType = &type;
+            lastDirect = dynamic_cast<const WZObjectSpec*>(&object) == nullptr
+                         && dynamic_cast<const WZQuery*>(&object) == nullptr;
+        }
+        direct = direct && lastDirect;
         WZDBUndoImages::Image after;
         if (sliced) {
             const size_t k = changes.size();
