@@ -549,14 +549,31 @@ protected:
     int merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details);
 
 private:
+    // Where each record of a written text begins and whose record it is,
+    // in the order written.
+    struct WrittenRecords
+    {
+        std::vector<size_t> starts;
+        std::vector<const WZDBObject*> objects;
+    };
+    // The records a journal write appended (text[starts[k]] up to the next
+    // start, the last one up to end): a save that follows it copies them
+    // instead of writing the same objects again.
+    struct JournalChunk
+    {
+        std::shared_ptr<const std::string> text;
+        WrittenRecords records;
+        size_t end = 0;
+    };
     // Appends the changes since the last journal write; with transaction
     // set they open a transaction of that name (an empty name makes a step
-    // that cannot be undone).
-    int append_journal(const std::string& name, bool transaction);
-    // recordStarts, when given, gets the stream position (tellp) where each
-    // object record begins, in the order written.
+    // that cannot be undone). made, when given, gets the records appended.
+    int append_journal(const std::string& name, bool transaction, JournalChunk* made = nullptr);
+    // records, when given, gets where each record begins (the stream
+    // position) and whose it is. An object whose record reuse holds has that
+    // record copied: it must be what writing the object gives now.
     int write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
-                    int fileVersion, std::vector<size_t>* recordStarts = nullptr) const;
+                    int fileVersion, WrittenRecords* records = nullptr, const JournalChunk* reuse = nullptr) const;
     int undo_redo(bool undo);
     // The images of the changes a journal write carried, as a new step
     // (added set: a transaction was added) or folded into the last one.

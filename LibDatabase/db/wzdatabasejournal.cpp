@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sstream>
+#include <typeinfo>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,7 +72,7 @@ int WZDatabase::save_partial(const std::string& name)
     return append_journal(name, !name.empty());
 }
 
-int WZDatabase::append_journal(const std::string& name, bool transaction)
+int WZDatabase::append_journal(const std::string& name, bool transaction, JournalChunk* made)
 {
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
@@ -107,8 +108,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         out << impl->m_unwrittenChunks;
         const size_t chunkStart = out.size();
         const int transactions = impl->m_dbIndex.size();
-        std::vector<size_t> starts;
-        WZ_RETURN_ON_WARN(write_chunk(out, since, false, name, transaction, -1, &starts));
+        WrittenRecords records;
+        WZ_RETURN_ON_WARN(write_chunk(out, since, false, name, transaction, -1, &records));
         const bool added = impl->m_dbIndex.size() != transactions;
         const size_t chunkEnd = out.size();
         // A flush that found nothing to write appends nothing.
@@ -118,14 +119,19 @@ int WZDatabase::append_journal(const std::string& name, bool transaction)
         }
         if (chunkEnd != chunkStart)
             out << C_ChunkEndLine;
-        std::string made = out.take();
+        std::string text = out.take();
         // The images keep this text as long as they live: not the room the
         // buffer grew to.
-        if (made.capacity() > made.size() + made.size() / 8)
-            made.shrink_to_fit();
-        const auto written = std::make_shared<const std::string>(std::move(made));
+        if (text.capacity() > text.size() + text.size() / 8)
+            text.shrink_to_fit();
+        const auto written = std::make_shared<const std::string>(std::move(text));
         if (chunkEnd != chunkStart)
-            record_undo_step(name, added, written, starts, chunkEnd);
+            record_undo_step(name, added, written, records.starts, chunkEnd);
+        if (made && chunkEnd != chunkStart) {
+            made->text = written;
+            made->end = chunkEnd;
+            made->records = std::move(records);
+        }
         // The undo index recorded the transaction first, so that a kill
         // between the two appends leaves an index entry the journal lacks
         // (which the replay discards); the undone transactions it discards
@@ -412,12 +418,21 @@ void WZDatabase::record_undo_step(const std::string& name, bool added,
     const bool sliced = written && changed == starts.size() && (starts.empty() || starts.back() <= end)
                         && end <= written->size();
     changes.reserve(changed);
+    // Specs and queries are not applied from images. Objects come in long
+    // runs of one class: the casts are made once per run.
+    const std::type_info* lastType = nullptr;
+    bool lastDirect = true;
     const auto take = [&](const WZDBObject& object, int id) {
         bool known = false;
         WZDBUndoImages::Image before = images.before_of(id, known);
         complete = complete && known;
-        if (dynamic_cast<const WZObjectSpec*>(&object) || dynamic_cast<const WZQuery*>(&object))
-            direct = false;
+        const std::type_info& type = typeid(object);
+        if (lastType == nullptr || *lastType != type) {
+            lastType = &type;
+            lastDirect = dynamic_cast<const WZObjectSpec*>(&object) == nullptr
+                         && dynamic_cast<const WZQuery*>(&object) == nullptr;
+        }
+        direct = direct && lastDirect;
         WZDBUndoImages::Image after;
         if (sliced) {
             const size_t k = changes.size();

@@ -87,10 +87,13 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
     const std::string oldFile = get_cache_name(doc + WZDBFileSet::C_OldExtension, false);
     impl->m_appFileVersion = current_appfileversion();
     try {
+        // The records the journal takes are copied into the text below
+        // rather than written again.
+        JournalChunk journalled;
         if (impl->m_lastPartialWrite > 0 && db_has_changed_since(impl->m_lastPartialWrite)) {
             // A step that cannot be undone: an undo rebuilds from the
             // journal and must not lose these changes.
-            if (iswzwarn(WZ_CATCH_VALUE(append_journal("", true))))
+            if (iswzwarn(WZ_CATCH_VALUE(append_journal("", true, &journalled))))
                 WZDBFileSet::scratch_warning("journal", doc, impl->m_partialFile);
         }
         // Copies on the web drive are named after the document.
@@ -113,9 +116,13 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
             // Made in one buffer the size of the last text and a little
             // more, so that it rarely grows, and handed over without a copy.
             struct stat last;
-            const size_t expected = ::stat(doc.c_str(), &last) == 0 ? static_cast<size_t>(last.st_size) : 0;
+            size_t expected = ::stat(doc.c_str(), &last) == 0 ? static_cast<size_t>(last.st_size) : 0;
+            if (journalled.text)
+                expected = std::max(expected, journalled.end);
             WZStringOut os(expected + expected / 16 + 4096);
-            WZ_RETURN_ON_WARN(write(os, 0, false, "", -1));
+            WZ_RETURN_ON_WARN(
+                write_chunk(os, 0, false, "", false, -1, nullptr, journalled.text ? &journalled : nullptr));
+            journalled = JournalChunk();
             const std::string token = impl->m_dbIndex.get_token();
             if (!token.empty())
                 WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(

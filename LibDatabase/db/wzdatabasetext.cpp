@@ -8,6 +8,7 @@
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzstringout.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
@@ -141,13 +142,31 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
 
 // ---------------------------------------------------------------- text
 
+namespace {
+
+// Whether a journal write's records can be copied: one object per record,
+// each starting where the one before ends, all within the text.
+template <class Chunk>
+bool reusable_chunk(const Chunk& chunk)
+{
+    const auto& starts = chunk.records.starts;
+    if (!chunk.text || starts.size() != chunk.records.objects.size() || chunk.end > chunk.text->size())
+        return false;
+    for (size_t k = 0; k < starts.size(); ++k)
+        if (starts[k] > (k + 1 < starts.size() ? starts[k + 1] : chunk.end))
+            return false;
+    return true;
+}
+
+} // namespace
+
 int WZDatabase::write(std::ostream& os, long since, bool header, const std::string& operation, int fileVersion) const
 {
     return write_chunk(os, since, header, operation, !operation.empty(), fileVersion);
 }
 
 int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
-                            int fileVersion, std::vector<size_t>* recordStarts) const
+                            int fileVersion, WrittenRecords* records, const JournalChunk* reuse) const
 {
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
@@ -169,12 +188,23 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
         }
         const int flags = impl->m_appFileVersion;
-        const auto noteStart = [&] {
-            if (recordStarts)
-                recordStarts->push_back(static_cast<size_t>(os.tellp()));
+        // A text made in memory says its size without the stream's guard.
+        WZStringOut* const sized = records ? dynamic_cast<WZStringOut*>(&os) : nullptr;
+        const auto noteStart = [&](const WZDBObject& object) {
+            if (records) {
+                records->starts.push_back(sized ? sized->size() : static_cast<size_t>(os.tellp()));
+                records->objects.push_back(&object);
+            }
         };
+        if (reuse && !reusable_chunk(*reuse))
+            reuse = nullptr;
+        // The next of reuse's records; the database record is always
+        // written afresh (a save changes it after the journal write).
+        size_t held = 0;
+        if (reuse && !reuse->records.objects.empty() && reuse->records.objects[0] == this)
+            held = 1;
         if (since == 0 || has_changed_since(since)) {
-            noteStart();
+            noteStart(*this);
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *this, os, flags));
         }
         const WZDate cutoff = WZDateUtils::now() - WZDuration(C_TombstoneKeep);
@@ -199,6 +229,10 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
         std::unordered_set<int> written;
         for (int i = 0; i < impl->m_object.size(); ++i) {
             const WZDBObject* object = impl->m_object[i];
+            // Records come in the order of the objects, so the next one
+            // reuse holds is this object's or a later object's.
+            const bool copy = reuse && held < reuse->records.objects.size() && reuse->records.objects[held] == object;
+            const size_t record = copy ? held++ : 0;
             if (!writes(object))
                 continue;
             const int id = object->get_id();
@@ -217,8 +251,17 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
             }
             if (twice)
                 return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Two objects hold the id %d; nothing was written.", id);
-            noteStart();
-            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
+            noteStart(*object);
+            if (copy) {
+                const size_t from = reuse->records.starts[record];
+                const size_t to = record + 1 < reuse->records.starts.size() ? reuse->records.starts[record + 1]
+                                                                            : reuse->end;
+                WZSerialisationEntry::put_text(os, reuse->text->data() + from, to - from);
+                if (os.fail())
+                    return wzerror(WZErrC_FileWrite, WZ_HERE, "Write operation failed.");
+            } else {
+                WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
+            }
         }
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);

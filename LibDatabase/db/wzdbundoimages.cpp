@@ -85,6 +85,7 @@ WZDBUndoImages::Image WZDBUndoImages::before_of(int id, bool& known) const
 
 void WZDBUndoImages::add_step(Step step)
 {
+    m_known.reserve(m_known.size() + step.changes.size());
     for (const Change& change : step.changes)
         set_known(change.id, change.after);
     m_steps.push_back(std::move(step));

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -322,12 +323,20 @@ int WZObject::write_class(std::ostream& out, int flags) const
     if (entry == nullptr)
         return WZErrC_ok;
     {
-        thread_local std::string start;
-        start.clear();
-        start += WZSerialisationEntry::C_ClassStart;
-        start += entry->get_name();
-        start += '\n';
-        WZSerialisationEntry::put_text(out, start.data(), start.size());
+        // The class start line, made on the stack for every class name of
+        // ours (a longer one in a string).
+        const std::string& name = entry->get_name();
+        char line[128];
+        std::string longLine;
+        char* start = line;
+        if (name.size() + 2 > sizeof line) {
+            longLine.resize(name.size() + 2);
+            start = &longLine[0];
+        }
+        start[0] = WZSerialisationEntry::C_ClassStart;
+        std::memcpy(start + 1, name.data(), name.size());
+        start[name.size() + 1] = '\n';
+        WZSerialisationEntry::put_text(out, start, name.size() + 2);
     }
     result = const_cast<WZObject*>(this)->serialise(nullptr, &out, C_EmptyString, flags);
     if (is_failure(result))

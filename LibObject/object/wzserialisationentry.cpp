@@ -103,6 +103,18 @@ void WZSerialisationEntry::put_text(std::ostream& out, const char* text, size_t 
 
 void WZSerialisationEntry::put_member_line(const std::string& tag, std::ostream& out)
 {
+    // A short tag that escaping leaves as it is (every record's is) goes
+    // out from the stack.
+    char shortLine[64];
+    if (tag.size() + 2 <= sizeof shortLine && std::none_of(tag.begin(), tag.end(), [](char c) {
+            return C_Escaped.special[static_cast<unsigned char>(c)];
+        })) {
+        shortLine[0] = C_MarkIncludedClass;
+        std::memcpy(shortLine + 1, tag.data(), tag.size());
+        shortLine[tag.size() + 1] = '\n';
+        put_text(out, shortLine, tag.size() + 2);
+        return;
+    }
     thread_local std::string line;
     line.clear();
     line += C_MarkIncludedClass;

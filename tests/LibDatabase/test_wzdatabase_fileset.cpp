@@ -235,6 +235,60 @@ TEST(WZDatabaseSave, FileSetAfterSavesAndBackupRotation)
     EXPECT_EQ(second, wztest::read_file(doc.scratch + ".bk1"));
 }
 
+// A save that journals the changes first copies their records from that
+// journal write instead of writing the objects again: the document is still
+// what a whole write gives, with the database record changed or not, changed
+// objects among unchanged ones, and a deletion old enough to be left out of
+// the document though the journal takes it.
+TEST(WZDatabaseSave, AJournalledSaveWritesWhatAWholeWriteGives)
+{
+    SavedDoc doc;
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+    dbtest::add_objects(db, 8);
+    ASSERT_EQ(WZErrC_ok, db.complete_operation("Add"));
+    std::vector<int> ids;
+    for (int i = 0; i < db.get_nobjects(); ++i)
+        ids.push_back(db.get_object_by_index(i)->get_id());
+    ASSERT_GE(ids.size(), 8u);
+    const auto change = [&](int id, const std::string& value) {
+        db.get_object_by_id(id)->set_var_value("v", value, false);
+    };
+    struct Round
+    {
+        std::vector<int> changed; // indices into ids
+        bool database;
+        int deleted; // an index, -1 for none
+    };
+    const Round rounds[] = {
+        {{0, 3, 7}, true, -1}, {{2}, false, -1}, {{1, 4}, false, 5}, {{}, true, 6}, {{0, 1, 2, 3, 4, 7}, true, -1}};
+    int round = 0;
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(round);
+        for (int k : r.changed)
+            change(ids[static_cast<size_t>(k)], "r" + std::to_string(round));
+        if (r.database)
+            db.set_var_value("d", "r" + std::to_string(round), false);
+        if (r.deleted >= 0) {
+            ASSERT_EQ(WZErrC_ok,
+                      dbtest::value_of([&] { return db.delete_object(ids[static_cast<size_t>(r.deleted)], ""); }));
+            // Older than the week a deletion is kept for: the journal
+            // still takes it, the document does not.
+            doc.clock.advance(8 * 24 * 3600);
+        }
+        doc.clock.advance(10);
+        ASSERT_EQ(WZErrC_ok, db.save(true, false, true)) << dbtest::take_error_text();
+        std::ostringstream whole;
+        ASSERT_EQ(WZErrC_ok, db.write(whole, 0, false, "", -1));
+        const std::string saved = wztest::read_file(doc.path);
+        // The text and the journal mark line after it.
+        ASSERT_GT(saved.size(), whole.str().size());
+        EXPECT_EQ(whole.str(), saved.substr(0, whole.str().size()));
+        EXPECT_EQ(saved.size() - 1, saved.find('\n', whole.str().size()));
+        ++round;
+    }
+}
+
 TEST(WZDatabaseSave, FailedVerificationPutsThePreviousDocumentBack)
 {
     SavedDoc doc;

@@ -80,44 +80,54 @@ TEST(WZDBRecord, LinkTextMatchesTheStreamWriter)
 // The field writers that make a line without a string per field give the
 // bytes of the general path: the tag made by make_ctag, the value escaped
 // by wzdb_write_value (or written as it is by wzdb_write_text), for
-// prefixes and values holding every byte escaping changes.
+// prefixes, keys and values holding every byte escaping changes, at either
+// end or alone, and tags too long for the line made on the stack.
 TEST(WZDBRecord, FieldWritersMatchTheGeneralPath)
 {
-    const std::string prefixes[] = {"", "WZDBObject", "D", "a\\b", std::string("n\nl\0", 4)};
+    const std::string prefixes[] = {"",   "WZDBObject", "D",    "a\\b", std::string("n\nl\0", 4),
+                                    "\\", "\n",         "cr\r", "\rx",  std::string(300, 'p')};
+    const char* const keys[] = {"K", "CT", "\\", "a\\", "\nb", "c\rd", "\r", "key!bang", "WZDBObject"};
     const std::string texts[] = {"", "plain", "a\\b", "two\nlines", std::string("nul\0cr\r", 7), "!bang!"};
     const long long numbers[] = {0, -1, 42, INT_MIN, INT_MAX, LLONG_MIN, LLONG_MAX};
     const WZDate dates[] = {WZDate(2026, 11, 12, 10, 0, 0, 0, 0), WZDate(1, 1, 1, 0, 0, 0, 0, 0),
                             WZDate(2026, 12, 13, 23, 59, 59, 123456, -3600)};
-    const WZDBObjectLink links[] = {WZDBObjectLink(0, ""),           WZDBObjectLink(12, "prev"),
-                                    WZDBObjectLink(-1, "a:b"),       WZDBObjectLink(INT_MIN, "x\\y"),
-                                    WZDBObjectLink(INT_MAX, "x\ny"), WZDBObjectLink(5, std::string("n\0l", 3))};
-    for (const std::string& prefix : prefixes) {
-        SCOPED_TRACE(prefix);
-        std::string tag;
-        WZObject::make_ctag(prefix, "K", tag);
-        auto same = [&](const std::function<int(std::ostream&)>& general,
-                        const std::function<int(std::ostream&)>& direct) {
-            std::ostringstream expected, made;
-            EXPECT_EQ(WZErrC_ok, general(expected));
-            EXPECT_EQ(WZErrC_ok, direct(made));
-            EXPECT_EQ(expected.str(), made.str());
-        };
-        for (const std::string& text : texts) {
-            same([&](std::ostream& out) { return wzdb_write_value(out, tag, text); },
-                 [&](std::ostream& out) { return wzdb_write_value(out, prefix, "K", text); });
-            same([&](std::ostream& out) { return wzdb_write_text(out, tag, text); },
-                 [&](std::ostream& out) { return wzdb_write_text(out, prefix, "K", text); });
+    const WZDBObjectLink links[] = {WZDBObjectLink(0, ""),
+                                    WZDBObjectLink(12, "prev"),
+                                    WZDBObjectLink(-1, "a:b"),
+                                    WZDBObjectLink(INT_MIN, "x\\y"),
+                                    WZDBObjectLink(INT_MAX, "x\ny"),
+                                    WZDBObjectLink(5, std::string("n\0l", 3)),
+                                    WZDBObjectLink(9, "c\rr"),
+                                    WZDBObjectLink(INT_MIN, std::string(60, 't')),
+                                    WZDBObjectLink(INT_MIN, std::string(49, 'u'))};
+    for (const std::string& prefix : prefixes)
+        for (const char* key : keys) {
+            SCOPED_TRACE(prefix + " / " + key);
+            std::string tag;
+            WZObject::make_ctag(prefix, key, tag);
+            auto same = [&](const std::function<int(std::ostream&)>& general,
+                            const std::function<int(std::ostream&)>& direct) {
+                std::ostringstream expected, made;
+                EXPECT_EQ(WZErrC_ok, general(expected));
+                EXPECT_EQ(WZErrC_ok, direct(made));
+                EXPECT_EQ(expected.str(), made.str());
+            };
+            for (const std::string& text : texts) {
+                same([&](std::ostream& out) { return wzdb_write_value(out, tag, text); },
+                     [&](std::ostream& out) { return wzdb_write_value(out, prefix, key, text); });
+                same([&](std::ostream& out) { return wzdb_write_text(out, tag, text); },
+                     [&](std::ostream& out) { return wzdb_write_text(out, prefix, key, text); });
+            }
+            for (long long number : numbers)
+                same([&](std::ostream& out) { return wzdb_write_value(out, tag, std::to_string(number)); },
+                     [&](std::ostream& out) { return wzdb_write_number(out, prefix, key, number); });
+            for (const WZDate& date : dates)
+                same([&](std::ostream& out) { return wzdb_write_value(out, tag, wzdb_date_text(date)); },
+                     [&](std::ostream& out) { return wzdb_write_date(out, prefix, key, date); });
+            for (const WZDBObjectLink& link : links)
+                same([&](std::ostream& out) { return wzdb_write_value(out, tag, wzdb_link_text(link)); },
+                     [&](std::ostream& out) { return wzdb_write_link(out, prefix, key, link); });
         }
-        for (long long number : numbers)
-            same([&](std::ostream& out) { return wzdb_write_value(out, tag, std::to_string(number)); },
-                 [&](std::ostream& out) { return wzdb_write_number(out, prefix, "K", number); });
-        for (const WZDate& date : dates)
-            same([&](std::ostream& out) { return wzdb_write_value(out, tag, wzdb_date_text(date)); },
-                 [&](std::ostream& out) { return wzdb_write_date(out, prefix, "K", date); });
-        for (const WZDBObjectLink& link : links)
-            same([&](std::ostream& out) { return wzdb_write_value(out, tag, wzdb_link_text(link)); },
-                 [&](std::ostream& out) { return wzdb_write_link(out, prefix, "K", link); });
-    }
 }
 
 // The date field writer (the stored text made on the stack and copied

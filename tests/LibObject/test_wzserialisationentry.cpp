@@ -291,11 +291,25 @@ TEST_F(EntryTest, WrittenEntriesReadBackEqual)
               WZSerialisationEntry::write_tagged_field("n", out, "%d-%s", 42, std::string(9000, 'x').c_str()));
     EXPECT_EQ("!n!42-" + std::string(9000, 'x') + "\n", out.str());
 
+    // Member tags that need escaping or not, on either side of the length
+    // the line is made on the stack for.
     TstOther member;
     member.m_value = 3;
-    std::ostringstream block;
-    EXPECT_EQ(WZErrC_ok, WZSerialisationEntry::write_tagged_class("a\\b", member, block, 0));
-    EXPECT_EQ("@a\\\\b\n{TstOther\n!Base+V!3\n}\n", block.str());
+    const struct
+    {
+        std::string tag, line;
+    } members[] = {{"a", "@a\n"},
+                   {"a\\b", "@a\\\\b\n"},
+                   {"n\nl\r", "@n\\nl\n"},
+                   {std::string("z\0", 2), "@z\n"},
+                   {std::string(62, 'm'), "@" + std::string(62, 'm') + "\n"},
+                   {std::string(63, 'm'), "@" + std::string(63, 'm') + "\n"},
+                   {std::string(70, 'm') + "\\", "@" + std::string(70, 'm') + "\\\\\n"}};
+    for (const auto& m : members) {
+        std::ostringstream block;
+        EXPECT_EQ(WZErrC_ok, WZSerialisationEntry::write_tagged_class(m.tag, member, block, 0));
+        EXPECT_EQ(m.line + "{TstOther\n!Base+V!3\n}\n", block.str());
+    }
 }
 
 TEST_F(EntryTest, KeptEntriesAccessAndRawSaving)
