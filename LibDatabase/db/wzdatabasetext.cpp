@@ -15,6 +15,7 @@
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
+#include "LibDatabase/db/wzdbtextclock.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
@@ -188,6 +189,7 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
         }
         const int flags = impl->m_appFileVersion;
+        WZDBTextClock clock;
         // A text made in memory says its size without the stream's guard.
         WZStringOut* const sized = records ? dynamic_cast<WZStringOut*>(&os) : nullptr;
         const auto noteStart = [&](const WZDBObject& object) {
@@ -548,6 +550,8 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
             return WZErrC_okDelete;
         return wzerror(WZErrC_NotADatabase, WZ_HERE, "The file you are opening is not a database file.");
     }
+    // Every record of the text is judged against one reading of the clock.
+    WZDBTextClock clock;
     TextReader text(*this, is, isPartial, skipSaved);
     return WZ_PASS_ON(text.run());
 }
