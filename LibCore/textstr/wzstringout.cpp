@@ -26,6 +26,12 @@ std::string_view WZStringOut::Buffer::view() const
     return m_text;
 }
 
+void WZStringOut::Buffer::reserve(size_t bytes)
+{
+    if (bytes > m_text.capacity())
+        m_text.reserve(bytes);
+}
+
 void WZStringOut::Buffer::clear_text()
 {
     m_text.clear();
@@ -77,6 +83,11 @@ std::string WZStringOut::take()
 std::string_view WZStringOut::view() const
 {
     return m_buffer.view();
+}
+
+void WZStringOut::reserve(size_t bytes)
+{
+    m_buffer.reserve(bytes);
 }
 
 void WZStringOut::clear_text()

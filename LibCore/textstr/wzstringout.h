@@ -29,6 +29,8 @@ public:
     std::string take();
     // The bytes written so far, valid until the next insertion.
     std::string_view view() const;
+    // Sets room aside for `bytes` of text in all (never less than it has).
+    void reserve(size_t bytes);
     // Starts the stream empty again, keeping its buffer for the next text
     // (a stream reused for many small texts allocates once).
     void clear_text();
@@ -41,6 +43,7 @@ private:
         size_t size() const;
         std::string take();
         std::string_view view() const;
+        void reserve(size_t bytes);
         void clear_text();
 
     protected:

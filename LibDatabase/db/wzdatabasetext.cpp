@@ -229,8 +229,19 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
         bool first = true;
         int lastId = 0;
         std::unordered_set<int> written;
+        // A text made in memory is given room for every record once the
+        // first objects have shown what they take, so that a journal write
+        // of the whole document does not grow (a copy each time) from its
+        // first guess, nor keep the room of the last doubling.
+        constexpr int sample = 64;
+        const size_t sampleFrom = sized ? sized->size() : 0;
         for (int i = 0; i < impl->m_object.size(); ++i) {
             const WZDBObject* object = impl->m_object[i];
+            if (sized && i == sample) {
+                const size_t perObject = (sized->size() - sampleFrom) / sample;
+                const size_t more = perObject * static_cast<size_t>(impl->m_object.size() - sample);
+                sized->reserve(sized->size() + more + more / 16 + 4096);
+            }
             // Records come in the order of the objects, so the next one
             // reuse holds is this object's or a later object's.
             const bool copy = reuse && held < reuse->records.objects.size() && reuse->records.objects[held] == object;
