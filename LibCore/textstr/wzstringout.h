@@ -17,8 +17,8 @@
 class WZStringOut : public std::ostream
 {
 public:
-    // `reserve` bytes are set aside at once (a guess at the final size
-    // saves the copies of growing).
+    // `reserve` bytes are set aside at once, not written (a guess at the
+    // final size saves the copies of growing).
     explicit WZStringOut(size_t reserve = 0);
     WZStringOut(const WZStringOut&) = delete;
     WZStringOut& operator=(const WZStringOut&) = delete;
@@ -29,6 +29,8 @@ public:
     std::string take();
     // The bytes written so far, valid until the next insertion.
     std::string_view view() const;
+    // Sets room aside for `bytes` of text in all (never less than it has).
+    void reserve(size_t bytes);
     // Starts the stream empty again, keeping its buffer for the next text
     // (a stream reused for many small texts allocates once).
     void clear_text();
@@ -41,6 +43,7 @@ private:
         size_t size() const;
         std::string take();
         std::string_view view() const;
+        void reserve(size_t bytes);
         void clear_text();
 
     protected:
@@ -50,12 +53,7 @@ private:
         pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
 
     private:
-        // Makes room for at least `more` bytes after those written.
-        void grow(size_t more);
-        // Moves the write position on by `count` bytes.
-        void advance(size_t count);
-        // The string's whole length is the put area; size() is how much of
-        // it holds text.
+        // The bytes written so far; its capacity is the room set aside.
         std::string m_text;
     };
     Buffer m_buffer;

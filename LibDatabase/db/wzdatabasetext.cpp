@@ -15,6 +15,7 @@
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
+#include "LibDatabase/db/wzdbtextclock.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
@@ -188,6 +189,7 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
         }
         const int flags = impl->m_appFileVersion;
+        WZDBTextClock clock;
         // A text made in memory says its size without the stream's guard.
         WZStringOut* const sized = records ? dynamic_cast<WZStringOut*>(&os) : nullptr;
         const auto noteStart = [&](const WZDBObject& object) {
@@ -227,8 +229,19 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
         bool first = true;
         int lastId = 0;
         std::unordered_set<int> written;
+        // A text made in memory is given room for every record once the
+        // first objects have shown what they take, so that a journal write
+        // of the whole document does not grow (a copy each time) from its
+        // first guess, nor keep the room of the last doubling.
+        constexpr int sample = 64;
+        const size_t sampleFrom = sized ? sized->size() : 0;
         for (int i = 0; i < impl->m_object.size(); ++i) {
             const WZDBObject* object = impl->m_object[i];
+            if (sized && i == sample) {
+                const size_t perObject = (sized->size() - sampleFrom) / sample;
+                const size_t more = perObject * static_cast<size_t>(impl->m_object.size() - sample);
+                sized->reserve(sized->size() + more + more / 16 + 4096);
+            }
             // Records come in the order of the objects, so the next one
             // reuse holds is this object's or a later object's.
             const bool copy = reuse && held < reuse->records.objects.size() && reuse->records.objects[held] == object;
@@ -548,6 +561,8 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
             return WZErrC_okDelete;
         return wzerror(WZErrC_NotADatabase, WZ_HERE, "The file you are opening is not a database file.");
     }
+    // Every record of the text is judged against one reading of the clock.
+    WZDBTextClock clock;
     TextReader text(*this, is, isPartial, skipSaved);
     return WZ_PASS_ON(text.run());
 }

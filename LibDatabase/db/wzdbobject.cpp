@@ -11,6 +11,7 @@
 #include "LibDatabase/db/wzdbnotifyitems.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzdbtextclock.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzdepthguard.h"
@@ -991,11 +992,8 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
     }
 
     // Closing rules, after reading and after writing.
-    if (impl->m_modifyLoc) {
-        const WZDuration age = WZDateUtils::now() - impl->m_modifyTime;
-        if (age > static_cast<long>(WZDate::C_DaySecs))
-            impl->m_modifyLoc = nullptr;
-    }
+    if (impl->m_modifyLoc && WZDBTextClock::more_than_a_day_before(impl->m_modifyTime))
+        impl->m_modifyLoc = nullptr;
     if (!impl->m_modifyTime.is_ok())
         impl->m_modifyTime = impl->m_createTime;
     return WZObject::serialise(in, out, "WZObject", flags);

@@ -54,11 +54,17 @@ void WZDBUndoImages::forget_before()
 {
     if (!m_before.empty())
         std::unordered_map<int, Image>().swap(m_before);
+    m_created.clear();
+}
+
+bool WZDBUndoImages::was_created(int id) const
+{
+    return !m_created.empty() && std::binary_search(m_created.begin(), m_created.end(), id);
 }
 
 bool WZDBUndoImages::wants_before(int id) const
 {
-    return m_before.count(id) == 0 && m_known.count(id) == 0;
+    return !was_created(id) && m_before.count(id) == 0 && m_known.count(id) == 0;
 }
 
 void WZDBUndoImages::keep_before(int id, Image image)
@@ -68,11 +74,23 @@ void WZDBUndoImages::keep_before(int id, Image image)
 
 void WZDBUndoImages::note_created(int id)
 {
-    m_before[id] = nullptr;
+    // Ids are handed out ascending, so the list is nearly always appended to.
+    if (m_created.empty() || m_created.back() < id) {
+        m_created.push_back(id);
+        return;
+    }
+    const auto at = std::lower_bound(m_created.begin(), m_created.end(), id);
+    if (*at != id)
+        m_created.insert(at, id);
 }
 
 WZDBUndoImages::Image WZDBUndoImages::before_of(int id, bool& known) const
 {
+    // A made object had no text before the step, whatever was taken for it.
+    if (was_created(id)) {
+        known = true;
+        return nullptr;
+    }
     auto it = m_before.find(id);
     if (it == m_before.end()) {
         it = m_known.find(id);

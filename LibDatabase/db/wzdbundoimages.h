@@ -106,6 +106,12 @@ private:
     std::deque<Step> m_steps;
     // Each object's text at the last journal write, where a step gave it.
     std::unordered_map<int, Image> m_known;
-    // The step under way: texts taken before its changes, and objects it made.
+    // Whether the step under way made the object.
+    bool was_created(int id) const;
+
+    // The step under way: texts taken before its changes.
     std::unordered_map<int, Image> m_before;
+    // The objects it made, ascending: a step that makes the whole document
+    // notes every id, and a list costs no node per id to make or free.
+    std::vector<int> m_created;
 };

@@ -522,10 +522,27 @@ void put_digits(char* out, unsigned value, int width)
 // The stored form into buffer (at least 96 bytes); returns its length.
 std::size_t stored_form(const WZDate& date, char* buffer, std::size_t size)
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    WZDateUtils::breakdown_yearday(date.get_day_of_year(), date.get_year(), year, month, day);
+    // The records of one text mostly fall on few days: the calendar
+    // breakdown of the last day written is kept for the next date.
+    struct LastDay
+    {
+        int dayOfYear = 0;
+        int yearIn = 0;
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        bool set = false;
+    };
+    thread_local LastDay last;
+    if (!last.set || last.dayOfYear != date.get_day_of_year() || last.yearIn != date.get_year()) {
+        last.dayOfYear = date.get_day_of_year();
+        last.yearIn = date.get_year();
+        WZDateUtils::breakdown_yearday(last.dayOfYear, last.yearIn, last.year, last.month, last.day);
+        last.set = true;
+    }
+    const int year = last.year;
+    const int month = last.month;
+    const int day = last.day;
     const int secondOfDay = date.get_second_of_day();
     const int micro = date.get_microsecond();
     const int second = secondOfDay % 60;

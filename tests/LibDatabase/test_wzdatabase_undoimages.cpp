@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbundoimages.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
@@ -307,4 +308,35 @@ TEST(WZDatabaseUndoImages, AVariableTheStepAddedGoesWithItsUndo)
     WZDatabase reopened("T");
     ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
     EXPECT_EQ(last, dbtest::objects_text(reopened));
+}
+
+// The objects a step made have no text before it, in whatever order their
+// ids were noted and whatever text was taken for them; the others keep what
+// was taken, or what the last step left them.
+TEST(WZDBUndoImages, ObjectsTheStepMadeHaveNoBeforeTextInAnyOrder)
+{
+    WZDBUndoImages images;
+    images.set_known(2, WZDBUndoImages::Image(std::string("known 2")));
+    images.set_known(8, WZDBUndoImages::Image(std::string("known 8")));
+    images.keep_before(4, WZDBUndoImages::Image(std::string("taken 4")));
+    for (int id : {10, 11, 7, 12, 2, 7, 3})
+        images.note_created(id);
+    images.keep_before(11, WZDBUndoImages::Image(std::string("taken 11")));
+    const std::map<int, std::string> expected = {{1, "-"}, {2, ""},  {3, ""},        {4, "taken 4"},
+                                                 {5, "-"}, {7, ""},  {8, "known 8"}, {9, "-"},
+                                                 {10, ""}, {11, ""}, {12, ""},       {13, "-"}};
+    for (const auto& [id, text] : expected) {
+        bool known = false;
+        const WZDBUndoImages::Image before = images.before_of(id, known);
+        EXPECT_EQ(text != "-", known) << id;
+        EXPECT_EQ(text, before ? std::string(before.text()) : (text == "-" ? "-" : "")) << id;
+        EXPECT_EQ(text == "-", images.wants_before(id)) << id;
+    }
+    // The next step starts with nothing made.
+    images.end_step();
+    bool known = false;
+    EXPECT_FALSE(images.before_of(10, known));
+    EXPECT_FALSE(known);
+    EXPECT_TRUE(images.wants_before(10));
+    EXPECT_EQ("known 2", std::string(images.before_of(2, known).text()));
 }

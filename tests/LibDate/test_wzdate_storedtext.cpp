@@ -201,6 +201,22 @@ TEST_F(WZDateStoredText, TextMatchesPrintfAndTheStream)
     EXPECT_EQ(padded.str(), "***000000000009999000000");
 }
 
+// Dates written one after another that share their day of the year or their
+// year but not both: each still gets its own calendar day (a leap year's
+// 29 February against 1 March, a last day that runs into the next year).
+TEST_F(WZDateStoredText, EachDateOfARunGetsItsOwnCalendarDay)
+{
+    const WZDate run[] = {WZDate(2024, 59, 0, 0, 0),  WZDate(2025, 59, 0, 0, 0),  WZDate(2025, 59, 10, 0, 0),
+                          WZDate(2024, 59, 10, 0, 0), WZDate(2024, 365, 0, 0, 0), WZDate(2025, 365, 0, 0, 0),
+                          WZDate(2025, 364, 0, 0, 0), WZDate(2025, 365, 0, 0, 0), WZDate(2025, -1, 0, 0, 0),
+                          WZDate(2024, -1, 0, 0, 0),  WZDate(2024, 0, 0, 0, 0),   WZDate(2024, 59, 0, 0, 0)};
+    for (const WZDate& d : run) {
+        const std::string text = printed(d);
+        EXPECT_EQ(charred(d), text) << d.get_year() << " " << d.get_day_of_year();
+        EXPECT_EQ(wzdate_stored_text(d), text) << d.get_year() << " " << d.get_day_of_year();
+    }
+}
+
 TEST_F(WZDateStoredText, ParseMatchesTheStreamReader)
 {
     const std::string fixed[] = {
