@@ -21,8 +21,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <unordered_set>
 #include <sstream>
 
 namespace {
@@ -34,20 +32,11 @@ const std::string C_WZEmptyString;
 const int C_MaxChildDepth = 64;
 thread_local int t_childDepth = 0;
 
-// The shared copy of a location text (or a host name).
+// The shared copy of a location text (or a host name); null for none.
 const std::string* intern_location(const std::string& location)
 {
-    if (location.empty())
-        return nullptr;
-    // The records of a document mostly name the one host they were made on.
-    thread_local const std::string* t_last = nullptr;
-    if (t_last != nullptr && *t_last == location)
-        return t_last;
-    static std::mutex mutex;
-    static std::unordered_set<std::string> known;
-    std::lock_guard<std::mutex> guard(mutex);
-    t_last = &*known.insert(location).first;
-    return t_last;
+    const WZDBTag shared(location);
+    return shared.empty() ? nullptr : &shared.str();
 }
 
 } // namespace
@@ -60,77 +49,55 @@ const std::string WZDBObject::C_StartupTrigger = "startup";
 
 static WZObjectPreReg s_preRegWZDBObject("WZDBObject", &WZDBObject::create_wzobject);
 
-// The members, laid out largest first so that the many objects of a large
-// document pack tightly (dumps list them in their documented order).
-struct WZDBObject::Impl
+// The child containers, the managed children and the notification items,
+// which few objects have.
+struct WZDBObject::Impl::Branches
 {
-    WZDate m_createTime = WZDate(WZDate::E_Blank);
-    WZDate m_modifyTime = WZDate(WZDate::E_Blank);
-    std::string m_containerTag;
-    std::string m_memberTag;
-    std::vector<WZDBObjectLink> m_link;
-    // The child containers, the managed children and the notification
-    // items, which few objects have, live apart and only once there are any.
-    struct Branches
-    {
-        std::vector<WZDBContainerBase*> m_containers;
-        std::vector<WZDBObject*> m_child;
-        WZDBNotifyItems m_notify;
-    };
-    std::unique_ptr<Branches> m_branches;
-    WZDBObject* m_backup = nullptr;
-    WZDBObject* m_parent = nullptr;
-    WZDatabase* m_ownerDatabase = nullptr;
-    // The location text, kept once per distinct text (there are few: one
-    // per source line that marks changes); null for none.
-    const std::string* m_modifyLoc = nullptr;
-    // The creating host, shared like the location texts; null for none.
-    const std::string* m_createHost = nullptr;
-    int m_id = -1;
-    int m_parentId = -1;
-    int m_specId = -1;
-    int m_createID = -1;
-    int m_alertState = 0;
-    char m_state = E_Normal;
-    bool m_objectSerialised = false;
-    bool m_triggerUpdateVars = false;
-    bool m_created = false;
-    WZPtrArray<WZVariable> m_variable;
-    WZPtrArray<WZDBScript> m_script;
-
-    const std::vector<WZDBContainerBase*>& containers() const
-    {
-        static const std::vector<WZDBContainerBase*> none;
-        return m_branches ? m_branches->m_containers : none;
-    }
-    const WZDBNotifyItems* notify_items() const { return m_branches ? &m_branches->m_notify : nullptr; }
-    const std::vector<WZDBObject*>& children() const
-    {
-        static const std::vector<WZDBObject*> none;
-        return m_branches ? m_branches->m_child : none;
-    }
-    Branches& branches()
-    {
-        if (!m_branches)
-            m_branches.reset(new Branches);
-        return *m_branches;
-    }
-
-    void delete_children()
-    {
-        if (!m_branches)
-            return;
-        for (WZDBObject* child : m_branches->m_child)
-            delete child;
-        m_branches->m_child.clear();
-    }
+    std::vector<WZDBContainerBase*> m_containers;
+    std::vector<WZDBObject*> m_child;
+    WZDBNotifyItems m_notify;
 };
+
+WZDBObject::Impl::Impl() = default;
+WZDBObject::Impl::~Impl() = default;
+
+const std::vector<WZDBContainerBase*>& WZDBObject::Impl::containers() const
+{
+    static const std::vector<WZDBContainerBase*> none;
+    return m_branches ? m_branches->m_containers : none;
+}
+
+const WZDBNotifyItems* WZDBObject::Impl::notify_items() const
+{
+    return m_branches ? &m_branches->m_notify : nullptr;
+}
+
+const std::vector<WZDBObject*>& WZDBObject::Impl::children() const
+{
+    static const std::vector<WZDBObject*> none;
+    return m_branches ? m_branches->m_child : none;
+}
+
+WZDBObject::Impl::Branches& WZDBObject::Impl::branches()
+{
+    if (!m_branches)
+        m_branches.reset(new Branches);
+    return *m_branches;
+}
+
+void WZDBObject::Impl::delete_children()
+{
+    if (!m_branches)
+        return;
+    for (WZDBObject* child : m_branches->m_child)
+        delete child;
+    m_branches->m_child.clear();
+}
 
 WZDBObject::WZDBObject()
     : WZObject()
     , WZUpdateCounter()
     , WZLockable()
-    , impl(new Impl)
 {
     // The members start at the values set_defaults gives (Impl's
     // initialisers): a load makes an object per record, so only the class
@@ -142,7 +109,6 @@ WZDBObject::WZDBObject(const WZDBObject& other)
     : WZObject(other)
     , WZUpdateCounter()
     , WZLockable()
-    , impl(new Impl)
 {
     set_defaults(false);
     *this = other;
@@ -697,7 +663,7 @@ std::vector<WZDBObjectLink> WZDBObject::get_links(const std::string& tag) const
     return result;
 }
 
-const std::vector<WZDBObjectLink>& WZDBObject::get_all_links() const
+const WZDBObjectLinks& WZDBObject::get_all_links() const
 {
     return impl->m_link;
 }
