@@ -49,13 +49,15 @@ const std::string WZDBObject::C_StartupTrigger = "startup";
 
 static WZObjectPreReg s_preRegWZDBObject("WZDBObject", &WZDBObject::create_wzobject);
 
-// The child containers, the managed children and the notification items,
-// which few objects have.
+// What few objects have: child containers, managed children, notification
+// items, variables and scripts.
 struct WZDBObject::Impl::Branches
 {
     std::vector<WZDBContainerBase*> m_containers;
     std::vector<WZDBObject*> m_child;
     WZDBNotifyItems m_notify;
+    WZPtrArray<WZVariable> m_variable;
+    WZPtrArray<WZDBScript> m_script;
 };
 
 WZDBObject::Impl::Impl() = default;
@@ -142,8 +144,10 @@ void WZDBObject::set_defaults(bool)
     impl->m_alertState = 0;
     clear_notify();
     impl->delete_children();
-    impl->m_variable.clear();
-    impl->m_script.clear();
+    if (impl->m_branches) {
+        impl->m_branches->m_variable.clear();
+        impl->m_branches->m_script.clear();
+    }
     register_wzobject();
 }
 
@@ -172,8 +176,11 @@ WZDBObject& WZDBObject::operator=(const WZDBObject& other)
         else
             clear_notify();
         impl->m_alertState = other.impl->m_alertState;
-        impl->m_variable = other.impl->m_variable;
-        impl->m_script = other.impl->m_script;
+        // Room for variables and scripts only when there are any.
+        if (impl->m_branches || other.variables().size() > 0)
+            edit_variables() = other.variables();
+        if (impl->m_branches || other.scripts().size() > 0)
+            edit_scripts() = other.scripts();
         impl->delete_children();
         for (const WZDBObject* child : other.impl->children()) {
             std::unique_ptr<WZObject> copy(child ? child->clone_class() : nullptr);
@@ -237,9 +244,9 @@ void WZDBObject::dump(std::ostream& os, int indent) const
     for (size_t i = 0; i < impl->m_link.size(); ++i)
         d.add_entry("impl->m_link", wzdb_link_text(impl->m_link[i]), static_cast<int>(i));
     d.add_entry("impl->m_specId", std::to_string(impl->m_specId));
-    for (int i = 0; i < impl->m_variable.size(); ++i)
-        if (impl->m_variable[i])
-            d.add_entry("impl->m_variable", var_to_string(*impl->m_variable[i]), i);
+    for (int i = 0; i < variables().size(); ++i)
+        if (variables()[i])
+            d.add_entry("impl->m_variable", var_to_string(*variables()[i]), i);
     d.add_entry("impl->m_objectSerialised", impl->m_objectSerialised ? "1" : "0");
     d.add_entry("impl->m_triggerUpdateVars", impl->m_triggerUpdateVars ? "1" : "0");
     d.add_entry("impl->m_createTime", wzdb_date_text(impl->m_createTime));
@@ -257,8 +264,8 @@ void WZDBObject::dump(std::ostream& os, int indent) const
         d.write_heading("impl->m_child", static_cast<int>(i));
         impl->children()[i]->dump(d.get_stream(), d.get_indent() + 1);
     }
-    for (int i = 0; i < impl->m_script.size(); ++i)
-        d.add_entry("impl->m_script", impl->m_script[i]->get_name(), i);
+    for (int i = 0; i < scripts().size(); ++i)
+        d.add_entry("impl->m_script", scripts()[i]->get_name(), i);
     d.write_heading("Base Class");
     WZObject::dump(d.get_stream(), d.get_indent() + 1);
 }
@@ -1007,9 +1014,9 @@ int WZDBObject::commit()
         return state;
     delete impl->m_backup;
     impl->m_backup = nullptr;
-    for (int i = 0; i < impl->m_variable.size(); ++i)
-        if (impl->m_variable[i])
-            impl->m_variable[i]->mark_initialised();
+    for (int i = 0; i < variables().size(); ++i)
+        if (variables()[i])
+            variables()[i]->mark_initialised();
     try {
         unlock();
     } catch (WZErrDetails& caught) {
@@ -1062,13 +1069,23 @@ const WZDBObject* WZDBObject::get_backup() const
 
 // ---------------------------------------------------------------- variables and scripts
 
-WZPtrArray<WZVariable>& WZDBObject::variables() const
+const WZPtrArray<WZVariable>& WZDBObject::variables() const
 {
-    return impl->m_variable;
+    static const WZPtrArray<WZVariable> none;
+    return impl->m_branches ? impl->m_branches->m_variable : none;
 }
-WZPtrArray<WZDBScript>& WZDBObject::scripts() const
+const WZPtrArray<WZDBScript>& WZDBObject::scripts() const
 {
-    return impl->m_script;
+    static const WZPtrArray<WZDBScript> none;
+    return impl->m_branches ? impl->m_branches->m_script : none;
+}
+WZPtrArray<WZVariable>& WZDBObject::edit_variables()
+{
+    return impl->branches().m_variable;
+}
+WZPtrArray<WZDBScript>& WZDBObject::edit_scripts()
+{
+    return impl->branches().m_script;
 }
 
 void WZDBObject::set_applied_spec(int specId)

@@ -221,10 +221,12 @@ public:
 
 private:
     int check_edit_state() const;
-    // The parts of the record and the state that the variable and script
-    // operations keep.
-    WZPtrArray<WZVariable>& variables() const;
-    WZPtrArray<WZDBScript>& scripts() const;
+    // The object's variables and scripts, the shared empty lists when it has
+    // none (few objects have any); the edit forms make room for them first.
+    const WZPtrArray<WZVariable>& variables() const;
+    const WZPtrArray<WZDBScript>& scripts() const;
+    WZPtrArray<WZVariable>& edit_variables();
+    WZPtrArray<WZDBScript>& edit_scripts();
     void set_applied_spec(int specId);
     void clear_trigger_update_vars();
     int read_variables_and_scripts(const std::string& scriptTag, const std::vector<std::string>& entries, int flags);
@@ -240,7 +242,8 @@ private:
     // record, so they take no block of their own) and laid out largest
     // first so that the many objects of a large document pack tightly
     // (dumps list them in their documented order). What few objects have
-    // lives apart, in Branches, only once there is any.
+    // (child containers, managed children, notification items, variables
+    // and scripts) lives apart, in Branches, only once there is any.
     struct Impl
     {
         struct Branches;
@@ -250,8 +253,7 @@ private:
         Impl(const Impl&) = delete;
         Impl& operator=(const Impl&) = delete;
         // Reached as impl->member: like members kept behind a pointer, they
-        // stay changeable from the object's const functions (the variable
-        // and script lists are handed out from them).
+        // stay changeable from the object's const functions.
         Impl* operator->() const { return const_cast<Impl*>(this); }
 
         const std::vector<WZDBContainerBase*>& containers() const;
@@ -283,8 +285,6 @@ private:
         bool m_objectSerialised = false;
         bool m_triggerUpdateVars = false;
         bool m_created = false;
-        WZPtrArray<WZVariable> m_variable;
-        WZPtrArray<WZDBScript> m_script;
     };
     Impl impl;
 };

@@ -6,6 +6,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbobjectlinks.h"
+#include "tests/LibDatabase/dbtestutil.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,8 @@ TEST(WZDBObjectLinks, CopiesAndComparisonsAcrossEveryPairOfCounts)
             EXPECT_TRUE(source == target);
             const WZDBObjectLinks copied(target);
             EXPECT_EQ(made_links(from), contents(copied));
-            target = target;
+            const WZDBObjectLinks& same = target;
+            target = same;
             EXPECT_EQ(made_links(from), contents(target));
             if (from > 0) {
                 // Same count, one id apart.
@@ -120,12 +122,7 @@ TEST(WZDBObjectLinksOfAnObject, AddRemoveCopyRenumberAndTheRecordAtEveryCount)
         EXPECT_TRUE(copy == object);
         EXPECT_EQ(contents(object.get_all_links()), contents(copy.get_all_links()));
 
-        std::ostringstream os;
-        ASSERT_EQ(WZErrC_ok, object.write_class(os, 0));
-        std::istringstream is(os.str());
-        std::unique_ptr<WZObject> made;
-        ASSERT_EQ(WZErrC_ok, WZObject::read_class(is, made, 0));
-        const WZDBObject* read = dynamic_cast<const WZDBObject*>(made.get());
+        const std::unique_ptr<WZDBObject> read = dbtest::record_round_trip(object);
         ASSERT_NE(nullptr, read);
         EXPECT_EQ(contents(object.get_all_links()), contents(read->get_all_links()));
 
