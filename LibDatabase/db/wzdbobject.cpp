@@ -50,7 +50,7 @@ const std::string WZDBObject::C_StartupTrigger = "startup";
 static WZObjectPreReg s_preRegWZDBObject("WZDBObject", &WZDBObject::create_wzobject);
 
 // What few objects have: child containers, managed children, notification
-// items, variables and scripts.
+// items, variables, scripts and an edit's backup.
 struct WZDBObject::Impl::Branches
 {
     std::vector<WZDBContainerBase*> m_containers;
@@ -58,6 +58,7 @@ struct WZDBObject::Impl::Branches
     WZDBNotifyItems m_notify;
     WZPtrArray<WZVariable> m_variable;
     WZPtrArray<WZDBScript> m_script;
+    std::unique_ptr<WZDBObject> m_backup;
 };
 
 WZDBObject::Impl::Impl() = default;
@@ -85,6 +86,17 @@ WZDBObject::Impl::Branches& WZDBObject::Impl::branches()
     if (!m_branches)
         m_branches.reset(new Branches);
     return *m_branches;
+}
+
+WZDBObject* WZDBObject::Impl::backup() const
+{
+    return m_branches ? m_branches->m_backup.get() : nullptr;
+}
+
+void WZDBObject::Impl::set_backup(WZDBObject* backup)
+{
+    if (backup != nullptr || m_branches)
+        branches().m_backup.reset(backup);
 }
 
 void WZDBObject::Impl::delete_children()
@@ -118,15 +130,14 @@ WZDBObject::WZDBObject(const WZDBObject& other)
 
 WZDBObject::~WZDBObject()
 {
-    delete impl->m_backup;
+    impl->set_backup(nullptr);
     impl->delete_children();
 }
 
 void WZDBObject::set_defaults(bool)
 {
     impl->m_id = -1;
-    delete impl->m_backup;
-    impl->m_backup = nullptr;
+    impl->set_backup(nullptr);
     impl->m_state = E_Normal;
     impl->m_parentId = -1;
     impl->m_parent = nullptr;
@@ -229,9 +240,9 @@ void WZDBObject::dump(std::ostream& os, int indent) const
 {
     WZDump d("WZDBObject", os, indent);
     d.add_entry("impl->m_id", std::to_string(impl->m_id));
-    if (impl->m_backup) {
+    if (const WZDBObject* backup = impl->backup()) {
         d.write_heading("impl->m_backup");
-        impl->m_backup->dump(d.get_stream(), d.get_indent() + 1);
+        backup->dump(d.get_stream(), d.get_indent() + 1);
     } else {
         d.add_entry("impl->m_backup", "NULL");
     }
@@ -985,15 +996,15 @@ int WZDBObject::edit(int lockId, bool created)
         wz_throw_on(caught, WZ_HERE);
     }
     impl->m_created = created;
-    delete impl->m_backup;
-    impl->m_backup = nullptr;
-    WZObject* copy = clone_class();
-    impl->m_backup = dynamic_cast<WZDBObject*>(copy);
-    if (impl->m_backup == nullptr) {
-        delete copy;
+    impl->set_backup(nullptr);
+    std::unique_ptr<WZObject> copy(clone_class());
+    WZDBObject* backup = dynamic_cast<WZDBObject*>(copy.get());
+    if (backup == nullptr) {
         unlock();
         return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not duplicate this object.");
     }
+    copy.release(); // the backup owns it now
+    impl->set_backup(backup);
     return WZErrC_ok;
 }
 
@@ -1002,7 +1013,7 @@ int WZDBObject::check_edit_state() const
 {
     if (!is_locked())
         return wzerror(WZLockable::WZErrC_ObjectNotLocked, WZ_HERE, "The object %d was not locked.", impl->m_id);
-    if (impl->m_backup == nullptr)
+    if (impl->backup() == nullptr)
         return wzerror(WZErrC_NullPointer, WZ_HERE, "The object %d was not backed up.", impl->m_id);
     return WZErrC_ok;
 }
@@ -1012,8 +1023,7 @@ int WZDBObject::commit()
     const int state = check_edit_state();
     if (iswzwarn(state))
         return state;
-    delete impl->m_backup;
-    impl->m_backup = nullptr;
+    impl->set_backup(nullptr);
     for (int i = 0; i < variables().size(); ++i)
         if (variables()[i])
             variables()[i]->mark_initialised();
@@ -1035,7 +1045,7 @@ int WZDBObject::revert()
     const int id = impl->m_id;
     const int flags = impl->m_ownerDatabase ? impl->m_ownerDatabase->get_appfileversion() : 0;
     try {
-        const int ret = derived_assign(*impl->m_backup, flags);
+        const int ret = derived_assign(*impl->backup(), flags);
         if (iswzwarn(ret)) {
             wzsysinfo_append(WZ_HERE, "");
             return wzerrorvalue();
@@ -1044,8 +1054,7 @@ int WZDBObject::revert()
         wz_throw_on(caught, WZ_HERE);
     }
     impl->m_id = id;
-    delete impl->m_backup;
-    impl->m_backup = nullptr;
+    impl->set_backup(nullptr);
     try {
         unlock();
     } catch (WZErrDetails& caught) {
@@ -1064,7 +1073,7 @@ bool WZDBObject::get_created() const
 }
 const WZDBObject* WZDBObject::get_backup() const
 {
-    return impl->m_backup;
+    return impl->backup();
 }
 
 // ---------------------------------------------------------------- variables and scripts

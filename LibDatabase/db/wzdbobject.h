@@ -242,8 +242,9 @@ private:
     // record, so they take no block of their own) and laid out largest
     // first so that the many objects of a large document pack tightly
     // (dumps list them in their documented order). What few objects have
-    // (child containers, managed children, notification items, variables
-    // and scripts) lives apart, in Branches, only once there is any.
+    // (child containers, managed children, notification items, variables,
+    // scripts and an edit's backup) lives apart, in Branches, only once
+    // there is any.
     struct Impl
     {
         struct Branches;
@@ -261,6 +262,9 @@ private:
         const std::vector<WZDBObject*>& children() const;
         Branches& branches();
         void delete_children();
+        // The copy an edit keeps to revert to; null outside an edit.
+        WZDBObject* backup() const;
+        void set_backup(WZDBObject* backup);
 
         WZDate m_createTime = WZDate(WZDate::E_Blank);
         WZDate m_modifyTime = WZDate(WZDate::E_Blank);
@@ -268,7 +272,6 @@ private:
         WZDBTag m_memberTag;
         WZDBObjectLinks m_link;
         std::unique_ptr<Branches> m_branches;
-        WZDBObject* m_backup = nullptr;
         WZDBObject* m_parent = nullptr;
         WZDatabase* m_ownerDatabase = nullptr;
         // The location text, kept once per distinct text (there are few:
