@@ -22,8 +22,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <unordered_set>
 #include <sstream>
 
 namespace {
@@ -35,20 +33,11 @@ const std::string C_WZEmptyString;
 const int C_MaxChildDepth = 64;
 thread_local int t_childDepth = 0;
 
-// The shared copy of a location text (or a host name).
+// The shared copy of a location text (or a host name); null for none.
 const std::string* intern_location(const std::string& location)
 {
-    if (location.empty())
-        return nullptr;
-    // The records of a document mostly name the one host they were made on.
-    thread_local const std::string* t_last = nullptr;
-    if (t_last != nullptr && *t_last == location)
-        return t_last;
-    static std::mutex mutex;
-    static std::unordered_set<std::string> known;
-    std::lock_guard<std::mutex> guard(mutex);
-    t_last = &*known.insert(location).first;
-    return t_last;
+    const WZDBTag shared(location);
+    return shared.empty() ? nullptr : &shared.str();
 }
 
 } // namespace
@@ -61,77 +50,69 @@ const std::string WZDBObject::C_StartupTrigger = "startup";
 
 static WZObjectPreReg s_preRegWZDBObject("WZDBObject", &WZDBObject::create_wzobject);
 
-// The members, laid out largest first so that the many objects of a large
-// document pack tightly (dumps list them in their documented order).
-struct WZDBObject::Impl
+// What few objects have: child containers, managed children, notification
+// items, variables, scripts and an edit's backup.
+struct WZDBObject::Impl::Branches
 {
-    WZDate m_createTime = WZDate(WZDate::E_Blank);
-    WZDate m_modifyTime = WZDate(WZDate::E_Blank);
-    std::string m_containerTag;
-    std::string m_memberTag;
-    std::vector<WZDBObjectLink> m_link;
-    // The child containers, the managed children and the notification
-    // items, which few objects have, live apart and only once there are any.
-    struct Branches
-    {
-        std::vector<WZDBContainerBase*> m_containers;
-        std::vector<WZDBObject*> m_child;
-        WZDBNotifyItems m_notify;
-    };
-    std::unique_ptr<Branches> m_branches;
-    WZDBObject* m_backup = nullptr;
-    WZDBObject* m_parent = nullptr;
-    WZDatabase* m_ownerDatabase = nullptr;
-    // The location text, kept once per distinct text (there are few: one
-    // per source line that marks changes); null for none.
-    const std::string* m_modifyLoc = nullptr;
-    // The creating host, shared like the location texts; null for none.
-    const std::string* m_createHost = nullptr;
-    int m_id = -1;
-    int m_parentId = -1;
-    int m_specId = -1;
-    int m_createID = -1;
-    int m_alertState = 0;
-    char m_state = E_Normal;
-    bool m_objectSerialised = false;
-    bool m_triggerUpdateVars = false;
-    bool m_created = false;
+    std::vector<WZDBContainerBase*> m_containers;
+    std::vector<WZDBObject*> m_child;
+    WZDBNotifyItems m_notify;
     WZPtrArray<WZVariable> m_variable;
     WZPtrArray<WZDBScript> m_script;
-
-    const std::vector<WZDBContainerBase*>& containers() const
-    {
-        static const std::vector<WZDBContainerBase*> none;
-        return m_branches ? m_branches->m_containers : none;
-    }
-    const WZDBNotifyItems* notify_items() const { return m_branches ? &m_branches->m_notify : nullptr; }
-    const std::vector<WZDBObject*>& children() const
-    {
-        static const std::vector<WZDBObject*> none;
-        return m_branches ? m_branches->m_child : none;
-    }
-    Branches& branches()
-    {
-        if (!m_branches)
-            m_branches.reset(new Branches);
-        return *m_branches;
-    }
-
-    void delete_children()
-    {
-        if (!m_branches)
-            return;
-        for (WZDBObject* child : m_branches->m_child)
-            delete child;
-        m_branches->m_child.clear();
-    }
+    std::unique_ptr<WZDBObject> m_backup;
 };
+
+WZDBObject::Impl::Impl() = default;
+WZDBObject::Impl::~Impl() = default;
+
+const std::vector<WZDBContainerBase*>& WZDBObject::Impl::containers() const
+{
+    static const std::vector<WZDBContainerBase*> none;
+    return m_branches ? m_branches->m_containers : none;
+}
+
+const WZDBNotifyItems* WZDBObject::Impl::notify_items() const
+{
+    return m_branches ? &m_branches->m_notify : nullptr;
+}
+
+const std::vector<WZDBObject*>& WZDBObject::Impl::children() const
+{
+    static const std::vector<WZDBObject*> none;
+    return m_branches ? m_branches->m_child : none;
+}
+
+WZDBObject::Impl::Branches& WZDBObject::Impl::branches()
+{
+    if (!m_branches)
+        m_branches.reset(new Branches);
+    return *m_branches;
+}
+
+WZDBObject* WZDBObject::Impl::backup() const
+{
+    return m_branches ? m_branches->m_backup.get() : nullptr;
+}
+
+void WZDBObject::Impl::set_backup(WZDBObject* backup)
+{
+    if (backup != nullptr || m_branches)
+        branches().m_backup.reset(backup);
+}
+
+void WZDBObject::Impl::delete_children()
+{
+    if (!m_branches)
+        return;
+    for (WZDBObject* child : m_branches->m_child)
+        delete child;
+    m_branches->m_child.clear();
+}
 
 WZDBObject::WZDBObject()
     : WZObject()
     , WZUpdateCounter()
     , WZLockable()
-    , impl(new Impl)
 {
     // The members start at the values set_defaults gives (Impl's
     // initialisers): a load makes an object per record, so only the class
@@ -143,7 +124,6 @@ WZDBObject::WZDBObject(const WZDBObject& other)
     : WZObject(other)
     , WZUpdateCounter()
     , WZLockable()
-    , impl(new Impl)
 {
     set_defaults(false);
     *this = other;
@@ -151,15 +131,14 @@ WZDBObject::WZDBObject(const WZDBObject& other)
 
 WZDBObject::~WZDBObject()
 {
-    delete impl->m_backup;
+    impl->set_backup(nullptr);
     impl->delete_children();
 }
 
 void WZDBObject::set_defaults(bool)
 {
     impl->m_id = -1;
-    delete impl->m_backup;
-    impl->m_backup = nullptr;
+    impl->set_backup(nullptr);
     impl->m_state = E_Normal;
     impl->m_parentId = -1;
     impl->m_parent = nullptr;
@@ -177,8 +156,10 @@ void WZDBObject::set_defaults(bool)
     impl->m_alertState = 0;
     clear_notify();
     impl->delete_children();
-    impl->m_variable.clear();
-    impl->m_script.clear();
+    if (impl->m_branches) {
+        impl->m_branches->m_variable.clear();
+        impl->m_branches->m_script.clear();
+    }
     register_wzobject();
 }
 
@@ -207,8 +188,11 @@ WZDBObject& WZDBObject::operator=(const WZDBObject& other)
         else
             clear_notify();
         impl->m_alertState = other.impl->m_alertState;
-        impl->m_variable = other.impl->m_variable;
-        impl->m_script = other.impl->m_script;
+        // Room for variables and scripts only when there are any.
+        if (impl->m_branches || other.variables().size() > 0)
+            edit_variables() = other.variables();
+        if (impl->m_branches || other.scripts().size() > 0)
+            edit_scripts() = other.scripts();
         impl->delete_children();
         for (const WZDBObject* child : other.impl->children()) {
             std::unique_ptr<WZObject> copy(child ? child->clone_class() : nullptr);
@@ -257,9 +241,9 @@ void WZDBObject::dump(std::ostream& os, int indent) const
 {
     WZDump d("WZDBObject", os, indent);
     d.add_entry("impl->m_id", std::to_string(impl->m_id));
-    if (impl->m_backup) {
+    if (const WZDBObject* backup = impl->backup()) {
         d.write_heading("impl->m_backup");
-        impl->m_backup->dump(d.get_stream(), d.get_indent() + 1);
+        backup->dump(d.get_stream(), d.get_indent() + 1);
     } else {
         d.add_entry("impl->m_backup", "NULL");
     }
@@ -272,9 +256,9 @@ void WZDBObject::dump(std::ostream& os, int indent) const
     for (size_t i = 0; i < impl->m_link.size(); ++i)
         d.add_entry("impl->m_link", wzdb_link_text(impl->m_link[i]), static_cast<int>(i));
     d.add_entry("impl->m_specId", std::to_string(impl->m_specId));
-    for (int i = 0; i < impl->m_variable.size(); ++i)
-        if (impl->m_variable[i])
-            d.add_entry("impl->m_variable", var_to_string(*impl->m_variable[i]), i);
+    for (int i = 0; i < variables().size(); ++i)
+        if (variables()[i])
+            d.add_entry("impl->m_variable", var_to_string(*variables()[i]), i);
     d.add_entry("impl->m_objectSerialised", impl->m_objectSerialised ? "1" : "0");
     d.add_entry("impl->m_triggerUpdateVars", impl->m_triggerUpdateVars ? "1" : "0");
     d.add_entry("impl->m_createTime", wzdb_date_text(impl->m_createTime));
@@ -292,8 +276,8 @@ void WZDBObject::dump(std::ostream& os, int indent) const
         d.write_heading("impl->m_child", static_cast<int>(i));
         impl->children()[i]->dump(d.get_stream(), d.get_indent() + 1);
     }
-    for (int i = 0; i < impl->m_script.size(); ++i)
-        d.add_entry("impl->m_script", impl->m_script[i]->get_name(), i);
+    for (int i = 0; i < scripts().size(); ++i)
+        d.add_entry("impl->m_script", scripts()[i]->get_name(), i);
     d.write_heading("Base Class");
     WZObject::dump(d.get_stream(), d.get_indent() + 1);
 }
@@ -698,7 +682,7 @@ std::vector<WZDBObjectLink> WZDBObject::get_links(const std::string& tag) const
     return result;
 }
 
-const std::vector<WZDBObjectLink>& WZDBObject::get_all_links() const
+const WZDBObjectLinks& WZDBObject::get_all_links() const
 {
     return impl->m_link;
 }
@@ -1010,15 +994,15 @@ int WZDBObject::edit(int lockId, bool created)
         wz_throw_on(caught, WZ_HERE);
     }
     impl->m_created = created;
-    delete impl->m_backup;
-    impl->m_backup = nullptr;
-    WZObject* copy = clone_class();
-    impl->m_backup = dynamic_cast<WZDBObject*>(copy);
-    if (impl->m_backup == nullptr) {
-        delete copy;
+    impl->set_backup(nullptr);
+    std::unique_ptr<WZObject> copy(clone_class());
+    WZDBObject* backup = dynamic_cast<WZDBObject*>(copy.get());
+    if (backup == nullptr) {
         unlock();
         return wzerror(WZErrC_DynamicCast, WZ_HERE, "Could not duplicate this object.");
     }
+    copy.release(); // the backup owns it now
+    impl->set_backup(backup);
     return WZErrC_ok;
 }
 
@@ -1027,7 +1011,7 @@ int WZDBObject::check_edit_state() const
 {
     if (!is_locked())
         return wzerror(WZLockable::WZErrC_ObjectNotLocked, WZ_HERE, "The object %d was not locked.", impl->m_id);
-    if (impl->m_backup == nullptr)
+    if (impl->backup() == nullptr)
         return wzerror(WZErrC_NullPointer, WZ_HERE, "The object %d was not backed up.", impl->m_id);
     return WZErrC_ok;
 }
@@ -1037,11 +1021,10 @@ int WZDBObject::commit()
     const int state = check_edit_state();
     if (iswzwarn(state))
         return state;
-    delete impl->m_backup;
-    impl->m_backup = nullptr;
-    for (int i = 0; i < impl->m_variable.size(); ++i)
-        if (impl->m_variable[i])
-            impl->m_variable[i]->mark_initialised();
+    impl->set_backup(nullptr);
+    for (int i = 0; i < variables().size(); ++i)
+        if (variables()[i])
+            variables()[i]->mark_initialised();
     try {
         unlock();
     } catch (WZErrDetails& caught) {
@@ -1060,7 +1043,7 @@ int WZDBObject::revert()
     const int id = impl->m_id;
     const int flags = impl->m_ownerDatabase ? impl->m_ownerDatabase->get_appfileversion() : 0;
     try {
-        const int ret = derived_assign(*impl->m_backup, flags);
+        const int ret = derived_assign(*impl->backup(), flags);
         if (iswzwarn(ret)) {
             wzsysinfo_append(WZ_HERE, "");
             return wzerrorvalue();
@@ -1069,8 +1052,7 @@ int WZDBObject::revert()
         wz_throw_on(caught, WZ_HERE);
     }
     impl->m_id = id;
-    delete impl->m_backup;
-    impl->m_backup = nullptr;
+    impl->set_backup(nullptr);
     try {
         unlock();
     } catch (WZErrDetails& caught) {
@@ -1089,18 +1071,28 @@ bool WZDBObject::get_created() const
 }
 const WZDBObject* WZDBObject::get_backup() const
 {
-    return impl->m_backup;
+    return impl->backup();
 }
 
 // ---------------------------------------------------------------- variables and scripts
 
-WZPtrArray<WZVariable>& WZDBObject::variables() const
+const WZPtrArray<WZVariable>& WZDBObject::variables() const
 {
-    return impl->m_variable;
+    static const WZPtrArray<WZVariable> none;
+    return impl->m_branches ? impl->m_branches->m_variable : none;
 }
-WZPtrArray<WZDBScript>& WZDBObject::scripts() const
+const WZPtrArray<WZDBScript>& WZDBObject::scripts() const
 {
-    return impl->m_script;
+    static const WZPtrArray<WZDBScript> none;
+    return impl->m_branches ? impl->m_branches->m_script : none;
+}
+WZPtrArray<WZVariable>& WZDBObject::edit_variables()
+{
+    return impl->branches().m_variable;
+}
+WZPtrArray<WZDBScript>& WZDBObject::edit_scripts()
+{
+    return impl->branches().m_script;
 }
 
 void WZDBObject::set_applied_spec(int specId)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "LibCore/ptrarray/wzptrarray.h"
-#include "LibDatabase/db/wzdbobjectlink.h"
+#include "LibDatabase/db/wzdbobjectlinks.h"
+#include "LibDatabase/db/wzdbtag.h"
 #include "LibDatabase/db/wzlockable.h"
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDate/date/wzdate.h"
@@ -22,6 +23,7 @@ class WZDBScript;
 class WZDBScriptCache;
 class WZNotifyItem;
 class WZNotifyList;
+class WZDBNotifyItems;
 
 // Base of every object a database stores: id, state, place in the object
 // tree (parent, container tag, member tag), child containers, managed
@@ -204,7 +206,7 @@ public:
     // Links.
     void add_link(int id, const std::string& tag);
     std::vector<WZDBObjectLink> get_links(const std::string& tag) const;
-    const std::vector<WZDBObjectLink>& get_all_links() const;
+    const WZDBObjectLinks& get_all_links() const;
     int remove_link(int id, const std::string& tag, bool warn);
 
     // Editing: lock and back up, then commit or revert.
@@ -219,10 +221,12 @@ public:
 
 private:
     int check_edit_state() const;
-    // The parts of the record and the state that the variable and script
-    // operations keep.
-    WZPtrArray<WZVariable>& variables() const;
-    WZPtrArray<WZDBScript>& scripts() const;
+    // The object's variables and scripts, the shared empty lists when it has
+    // none (few objects have any); the edit forms make room for them first.
+    const WZPtrArray<WZVariable>& variables() const;
+    const WZPtrArray<WZDBScript>& scripts() const;
+    WZPtrArray<WZVariable>& edit_variables();
+    WZPtrArray<WZDBScript>& edit_scripts();
     void set_applied_spec(int specId);
     void clear_trigger_update_vars();
     int read_variables_and_scripts(const std::string& scriptTag, const std::vector<std::string>& entries, int flags);
@@ -234,8 +238,58 @@ private:
     int write_scripts(std::ostream& out, const std::string& tag, int flags) const;
     bool same_variables_and_scripts(const WZDBObject& other) const;
 
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+    // The members, held in the object itself (a load makes one object per
+    // record, so they take no block of their own) and laid out largest
+    // first so that the many objects of a large document pack tightly
+    // (dumps list them in their documented order). What few objects have
+    // (child containers, managed children, notification items, variables,
+    // scripts and an edit's backup) lives apart, in Branches, only once
+    // there is any.
+    struct Impl
+    {
+        struct Branches;
+
+        Impl();
+        ~Impl();
+        Impl(const Impl&) = delete;
+        Impl& operator=(const Impl&) = delete;
+        // Reached as impl->member: like members kept behind a pointer, they
+        // stay changeable from the object's const functions.
+        Impl* operator->() const { return const_cast<Impl*>(this); }
+
+        const std::vector<WZDBContainerBase*>& containers() const;
+        const WZDBNotifyItems* notify_items() const;
+        const std::vector<WZDBObject*>& children() const;
+        Branches& branches();
+        void delete_children();
+        // The copy an edit keeps to revert to; null outside an edit.
+        WZDBObject* backup() const;
+        void set_backup(WZDBObject* backup);
+
+        WZDate m_createTime = WZDate(WZDate::E_Blank);
+        WZDate m_modifyTime = WZDate(WZDate::E_Blank);
+        WZDBTag m_containerTag;
+        WZDBTag m_memberTag;
+        WZDBObjectLinks m_link;
+        std::unique_ptr<Branches> m_branches;
+        WZDBObject* m_parent = nullptr;
+        WZDatabase* m_ownerDatabase = nullptr;
+        // The location text, kept once per distinct text (there are few:
+        // one per source line that marks changes); null for none.
+        const std::string* m_modifyLoc = nullptr;
+        // The creating host, shared like the location texts; null for none.
+        const std::string* m_createHost = nullptr;
+        int m_id = -1;
+        int m_parentId = -1;
+        int m_specId = -1;
+        int m_createID = -1;
+        int m_alertState = 0;
+        char m_state = E_Normal;
+        bool m_objectSerialised = false;
+        bool m_triggerUpdateVars = false;
+        bool m_created = false;
+    };
+    Impl impl;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDBObject& object);

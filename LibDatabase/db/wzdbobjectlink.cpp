@@ -15,21 +15,6 @@ WZDBObjectLink::WZDBObjectLink(int id, const std::string& tag)
 {
 }
 
-WZDBObjectLink::WZDBObjectLink(const WZDBObjectLink& other)
-    : m_id(other.m_id)
-    , m_tag(other.m_tag)
-{
-}
-
-WZDBObjectLink::~WZDBObjectLink() = default;
-
-WZDBObjectLink& WZDBObjectLink::operator=(const WZDBObjectLink& other)
-{
-    m_id = other.m_id;
-    m_tag = other.m_tag;
-    return *this;
-}
-
 bool WZDBObjectLink::operator==(const WZDBObjectLink& other) const
 {
     return m_id == other.m_id && m_tag == other.m_tag;
@@ -45,7 +30,7 @@ void WZDBObjectLink::dump(std::ostream& os, int indent) const
 {
     WZDump d("WZDBObjectLink", os, indent);
     d.add_entry("m_id", std::to_string(m_id));
-    d.add_entry("m_tag", m_tag);
+    d.add_entry("m_tag", m_tag.str());
 }
 
 std::ostream& operator<<(std::ostream& os, const WZDBObjectLink& link)

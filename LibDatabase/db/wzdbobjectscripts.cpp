@@ -94,20 +94,21 @@ int WZDBObject::get_all_scripts(WZPtrArray<const WZDBScript>& list) const
 
 int WZDBObject::add_script(WZDBScript* script)
 {
-    scripts().push_back(script);
+    edit_scripts().push_back(script);
     return WZErrC_ok;
 }
 
 int WZDBObject::remove_script(int index)
 {
     if (index >= 0 && index < scripts().size())
-        scripts().remove(index);
+        edit_scripts().remove(index);
     return WZErrC_ok;
 }
 
 int WZDBObject::clear_scripts()
 {
-    scripts().clear();
+    if (scripts().size() > 0)
+        edit_scripts().clear();
     return WZErrC_ok;
 }
 
@@ -177,7 +178,7 @@ int WZDatabase::run_trigger_script(const std::string& event)
 int WZDBObject::read_variables_and_scripts(const std::string& scriptTag, const std::vector<std::string>& entries,
                                            int flags)
 {
-    scripts().clear();
+    clear_scripts();
     for (int i = 0; i < get_nserentries();) {
         const WZSerialisationEntry* entry = get_serentry(i);
         if (entry->get_entrytype() != WZSerialisationEntry::E_TaggedClass || entry->get_tag() != scriptTag) {
@@ -195,7 +196,7 @@ int WZDBObject::read_variables_and_scripts(const std::string& scriptTag, const s
         if (script == nullptr)
             return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__), "Dynamic cast to WZDBScript failed.");
         owned.release();
-        scripts().push_back(script);
+        edit_scripts().push_back(script);
     }
     for (int i = 0; i < variables().size(); ++i)
         if (variables()[i])

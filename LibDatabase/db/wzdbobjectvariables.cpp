@@ -286,7 +286,7 @@ void WZDBObject::set_var_value(const std::string& tag, const std::string& value,
 
 WZVariable* WZDBObject::add_var(WZVariable* variable)
 {
-    variables().push_back(variable);
+    edit_variables().push_back(variable);
     trigger_update_vars();
     return variable;
 }
@@ -296,7 +296,7 @@ int WZDBObject::remove_var_by_index(int index)
     if (index < 0 || index >= variables().size())
         return WZErrC_ok;
     keep_before_change();
-    variables().remove(index);
+    edit_variables().remove(index);
     trigger_update_vars();
     mark_changed(WZDB_HERE, true);
     return WZErrC_ok;
@@ -306,7 +306,7 @@ void WZDBObject::clear_vars()
 {
     for (int i = variables().size() - 1; i >= 0; --i)
         if (!variables()[i] || !variables()[i]->issysvalue())
-            variables().remove(i);
+            edit_variables().remove(i);
 }
 
 // ---------------------------------------------------------------- references and expressions
@@ -460,7 +460,7 @@ int WZDBObject::expand_var(WZVariable& variable)
 
 int WZDBObject::update_vars()
 {
-    WZPtrArray<WZVariable>& list = variables();
+    const WZPtrArray<WZVariable>& list = variables();
     for (int i = 0; i < list.size(); ++i) {
         WZVariable* variable = list[i];
         if (!variable)

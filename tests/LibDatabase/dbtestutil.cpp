@@ -25,6 +25,18 @@ std::string text_of(const WZDatabase& db)
     return os.str();
 }
 
+std::unique_ptr<WZDBObject> record_round_trip(const WZDBObject& object)
+{
+    std::ostringstream os;
+    if (object.write_class(os, 0) != WZErrC_ok)
+        return nullptr;
+    std::istringstream is(os.str());
+    std::unique_ptr<WZObject> made;
+    if (WZObject::read_class(is, made, 0) != WZErrC_ok || dynamic_cast<WZDBObject*>(made.get()) == nullptr)
+        return nullptr;
+    return std::unique_ptr<WZDBObject>(static_cast<WZDBObject*>(made.release()));
+}
+
 std::string damaged(const std::string& good, int round, std::mt19937& random)
 {
     std::string text = good;

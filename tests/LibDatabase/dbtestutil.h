@@ -5,6 +5,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDate/date/wzdateutils.h"
 
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -20,6 +21,10 @@ void add_objects(WZDatabase& db, int count);
 
 // The complete text the database writes.
 std::string text_of(const WZDatabase& db);
+
+// The database object read back from the record the object writes; null
+// when either step fails or the record holds another kind of object.
+std::unique_ptr<WZDBObject> record_round_trip(const WZDBObject& object);
 
 // A copy of a good text with random damage of the kind the round number
 // picks: cut short, bytes replaced, or runs of markup characters inserted.

@@ -1,4 +1,6 @@
 // Database objects: identity, tree, change marks, copies and managed children.
+//   WZDBObjectContent - variables and scripts, which few objects have, kept
+//                       apart: copies, records and clears in every pairing
 //   WZDBObjectNotify - notification items: owned, offered in order, copied
 //                      with the object, left out of equality
 #include "LibCore/error/wzerror.h"
@@ -6,6 +8,8 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "tests/LibDatabase/dbtestutil.h"
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -321,4 +326,63 @@ TEST(WZDBObjectNotify, TheDumpShowsEachItemBetweenTheChangeMarksAndTheAlertState
     ASSERT_NE(std::string::npos, at);
     EXPECT_LT(text.find("modifyLoc"), at);
     EXPECT_LT(at, text.find("alertState"));
+}
+
+namespace {
+
+// An object with count variables and count scripts.
+void fill_content(WZDBObject& object, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        object.add_var(new WZVariable("v" + std::to_string(i), "value " + std::to_string(i), true));
+        object.add_script(new WZDBScript("s" + std::to_string(i), "return " + std::to_string(i) + ";"));
+    }
+}
+
+std::string content_of(const WZDBObject& object)
+{
+    std::string text;
+    for (int i = 0; i < object.get_nvars(false); ++i)
+        text += object.var_to_string(*object.get_var_by_index(i, false)) + "|";
+    for (int i = 0; i < object.get_nscripts(); ++i)
+        text += object.get_script_no(i)->get_name() + "|";
+    return text;
+}
+
+} // namespace
+
+TEST(WZDBObjectContent, CopiesRecordsAndClearsInEveryPairing)
+{
+    for (int from = 0; from <= 2; ++from)
+        for (int to = 0; to <= 2; ++to) {
+            SCOPED_TRACE(std::to_string(from) + " onto " + std::to_string(to));
+            WZDBObject source;
+            fill_content(source, from);
+            WZDBObject target;
+            fill_content(target, to);
+            EXPECT_EQ(from == to, source == target);
+            target = source;
+            EXPECT_TRUE(source == target);
+            EXPECT_EQ(content_of(source), content_of(target));
+            EXPECT_EQ(from, target.get_nvars(false));
+            EXPECT_EQ(from, target.get_nscripts());
+
+            const std::unique_ptr<WZDBObject> read = dbtest::record_round_trip(target);
+            ASSERT_NE(nullptr, read);
+            EXPECT_EQ(content_of(source), content_of(*read));
+
+            target.clear_vars();
+            target.clear_scripts();
+            EXPECT_EQ(0, target.get_nvars(false));
+            EXPECT_EQ(0, target.get_nscripts());
+            EXPECT_EQ(from, source.get_nvars(false));
+        }
+    // Whatever the others went through, an object made now has nothing.
+    const WZDBObject fresh;
+    EXPECT_EQ("", content_of(fresh));
+    WZDBObject empty;
+    empty.clear_scripts();
+    EXPECT_EQ(WZErrC_ok, empty.remove_script(0));
+    EXPECT_EQ(WZErrC_ok, empty.remove_var_by_index(0));
+    EXPECT_TRUE(empty == fresh);
 }
