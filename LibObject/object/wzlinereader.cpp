@@ -47,11 +47,36 @@ namespace {
 
 // Whether any of the eight bytes of word is below 14 (CR and NUL are): the
 // classic test for a zero byte, applied to the bytes minus 14.
-inline bool has_control_byte(uint64_t word)
+inline uint64_t control_bits(uint64_t word)
 {
     const uint64_t ones = 0x0101010101010101ULL;
     const uint64_t highs = 0x8080808080808080ULL;
-    return ((word - 14 * ones) & ~word & highs) != 0;
+    return (word - 14 * ones) & ~word & highs;
+}
+
+inline bool has_control_byte(uint64_t word)
+{
+    return control_bits(word) != 0;
+}
+
+// Where the first byte below 14 of the pending bytes at text lies, looked
+// for a word at a time (the lowest bit control_bits sets is exact); pending
+// when none lies in their whole words (the last bytes, fewer than eight,
+// are left to the caller).
+inline size_t first_control_byte(const char* text, size_t pending)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (size_t at = 0; at + 8 <= pending; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + at, sizeof word);
+        const uint64_t found = control_bits(word);
+        if (found != 0)
+            return at + static_cast<size_t>(__builtin_ctzll(found)) / 8;
+    }
+#else
+    (void)text;
+#endif
+    return pending;
 }
 
 // Whether the size bytes at text (a line without its LF, with room bytes
@@ -149,6 +174,17 @@ bool WZLineReader::next(const char*& text, size_t& size)
             return false;
         char* start = &m_block[m_begin];
         const size_t pending = m_end - m_begin;
+        // A line without CR or NUL (nearly every line) ends at the first
+        // byte below 14 when that is its LF: one pass over it finds both.
+        // (A line that continues past the bytes read so far takes the
+        // general way: its first part was looked at for a LF only.)
+        const size_t control = scanned == 0 ? first_control_byte(start, pending) : pending;
+        if (control < pending && start[control] == '\n') {
+            m_begin += control + 1;
+            text = start;
+            size = control;
+            return true;
+        }
         if (const void* lf = std::memchr(start + scanned, '\n', pending - scanned)) {
             size_t length = static_cast<size_t>(static_cast<const char*>(lf) - start);
             const size_t room = m_block.size() - m_begin; // readable from start on

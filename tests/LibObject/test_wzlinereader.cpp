@@ -223,21 +223,22 @@ TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
     }
 }
 
-// A CR or a NUL at every place of lines from one to twenty bytes long, in
-// the middle of the text and as its last line: the block reader looks at a
-// line a word at a time before it cleans it, and must clean every such line
-// as the stream form does (the NUL cuts, the CR is dropped).
+// A CR or a NUL at every place of lines from one to forty bytes long, in
+// the middle of the text and as its last line: the block reader looks for a
+// line's end and for bytes to clean a word at a time, and must clean every
+// such line as the stream form does (the NUL cuts, the CR is dropped). A
+// tab or another low byte is looked at the same way and kept.
 TEST(WZLineReader, ACrOrNulAnywhereInALineIsCleanedAsTheStreamForm)
 {
-    for (const char control : {'\r', '\0'}) {
-        for (size_t length = 1; length <= 20; ++length) {
+    for (const char control : {'\r', '\0', '\t', '\x01', '\x0b'}) {
+        for (size_t length = 1; length <= 40; ++length) {
             for (size_t at = 0; at < length; ++at) {
                 std::string line(length, 'x');
                 line[at] = control;
                 const std::string text = "!T!" + line + "\nnext\n" + line;
                 for (size_t blockSize : C_BlockSizes) {
                     if (!reads_as_stream_form(text, blockSize)) {
-                        ADD_FAILURE() << (control == '\r' ? "CR" : "NUL") << " at " << at << " of " << length
+                        ADD_FAILURE() << "byte " << static_cast<int>(control) << " at " << at << " of " << length
                                       << " bytes, block size " << blockSize;
                         return;
                     }
