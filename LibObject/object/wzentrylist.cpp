@@ -65,7 +65,10 @@ struct WZEntryList::Lines
     // line is copied in without a call into the string class).
     std::vector<char> text;
     size_t used = 0;
+    // The lines read; those before first are taken and gone (readers take
+    // mostly from the front, which then moves no line).
     std::vector<Line> lines;
+    size_t first = 0;
     size_t blocks = 0; // lines that are member blocks
 
     ~Lines()
@@ -182,6 +185,7 @@ void WZEntryList::drop_lines(Slot& slot)
         line.block = nullptr;
     }
     t_held->lines.clear();
+    t_held->first = 0;
     t_held->blocks = 0;
     t_holder = nullptr;
 }
@@ -222,16 +226,18 @@ void WZEntryList::make_entries(Slot& slot)
         return;
     Lines* held = t_held;
     t_holder = nullptr;
+    const auto begin = held->lines.begin() + static_cast<std::ptrdiff_t>(held->first);
     size_t left = 0;
-    for (const Lines::Line& line : held->lines)
-        left += line.taken ? 0 : 1;
+    for (auto line = begin; line != held->lines.end(); ++line)
+        left += line->taken ? 0 : 1;
     if (left > 0) {
         slot = new WZEntryList();
         static_cast<WZEntryList*>(slot)->reserve_more(left);
     }
     // Each line is marked taken once it is an entry, so that a failure part
     // way leaves no line to be made twice.
-    for (Lines::Line& line : held->lines) {
+    for (auto at = begin; at != held->lines.end(); ++at) {
+        Lines::Line& line = *at;
         if (line.taken) {
             recycle_entry(line.block);
             line.block = nullptr;
@@ -249,6 +255,7 @@ void WZEntryList::make_entries(Slot& slot)
         line.taken = true;
     }
     held->lines.clear();
+    held->first = 0;
     held->blocks = 0;
 }
 
@@ -277,6 +284,7 @@ int WZEntryList::read_block(Slot& slot, WZLineReader& in)
         make_entries(*const_cast<Slot*>(t_holder));
     lines.used = 0;
     lines.lines.clear();
+    lines.first = 0;
     lines.blocks = 0;
     t_held = &lines;
     t_holder = &slot;
@@ -315,7 +323,7 @@ WZEntryList::Fields::Fields(const Slot& slot)
 int WZEntryList::Fields::count() const
 {
     if (m_lines != nullptr)
-        return static_cast<int>(m_lines->lines.size());
+        return static_cast<int>(m_lines->lines.size() - m_lines->first);
     return m_list != nullptr ? m_list->size() : 0;
 }
 
@@ -323,7 +331,7 @@ void WZEntryList::Fields::get(int index, Field& out) const
 {
     const WZSerialisationEntry* entry = nullptr;
     if (m_lines != nullptr) {
-        const Lines::Line& line = m_lines->lines[static_cast<size_t>(index)];
+        const Lines::Line& line = m_lines->lines[m_lines->first + static_cast<size_t>(index)];
         entry = line.block;
         if (entry == nullptr) {
             const char* text = m_lines->text.data();
@@ -354,25 +362,39 @@ void WZEntryList::take_fields(Slot& slot, const int* indexes, size_t count)
             make_entries(slot);
             return;
         }
-        // What is not taken moves down over what is, in place: the indexes
-        // of the slot stay those its entries would have, and the next
-        // reader looks at the lines where they lie too.
+        // Lines taken from the front are passed over; what is not taken
+        // after them moves down over what is, in place. Either way the
+        // indexes of the slot stay those its entries would have, and the
+        // next reader looks at the lines where they lie too.
         std::vector<Lines::Line>& lines = held->lines;
+        const size_t first = held->first;
         size_t next = 0;
-        size_t kept = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (next < count && static_cast<size_t>(indexes[next]) == i) {
-                ++next;
-                if (lines[i].block != nullptr) {
-                    recycle_entry(lines[i].block);
-                    --held->blocks;
-                }
-                continue;
+        while (next < count && static_cast<size_t>(indexes[next]) == next)
+            ++next;
+        for (size_t i = first; i < first + next; ++i) {
+            if (lines[i].block != nullptr) {
+                recycle_entry(lines[i].block);
+                lines[i].block = nullptr;
+                --held->blocks;
             }
-            lines[kept++] = lines[i];
         }
-        lines.resize(kept);
-        if (kept == 0) {
+        held->first = first + next;
+        if (next < count) {
+            size_t kept = held->first;
+            for (size_t i = held->first; i < lines.size(); ++i) {
+                if (next < count && static_cast<size_t>(indexes[next]) + first == i) {
+                    ++next;
+                    if (lines[i].block != nullptr) {
+                        recycle_entry(lines[i].block);
+                        --held->blocks;
+                    }
+                    continue;
+                }
+                lines[kept++] = lines[i];
+            }
+            lines.resize(kept);
+        }
+        if (held->first == lines.size()) {
             // Every line taken (a plain record): nothing is kept.
             t_holder = nullptr;
             slot = nullptr;

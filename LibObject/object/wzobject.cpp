@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -699,7 +700,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
 
 // Whether a field's tag, as it lies, is what make_ctag makes of prefix and
 // tag (bare: whether its part after the last separator is tag).
-bool tag_is(const WZEntryList::Field& field, const std::string& prefix, const std::string& tag, bool bare)
+inline bool tag_is(const WZEntryList::Field& field, const std::string& prefix, const std::string& tag, bool bare)
 {
     const char* text = field.tag;
     size_t size = field.tagSize;
@@ -712,12 +713,12 @@ bool tag_is(const WZEntryList::Field& field, const std::string& prefix, const st
             }
     } else if (!prefix.empty()) {
         const size_t p = prefix.size();
-        if (size != p + 1 + tag.size() || text[p] != WZObject::C_PrefixSep || prefix.compare(0, p, text, p) != 0)
+        if (size != p + 1 + tag.size() || text[p] != WZObject::C_PrefixSep || std::memcmp(prefix.data(), text, p) != 0)
             return false;
         text += p + 1;
         size -= p + 1;
     }
-    return size == tag.size() && tag.compare(0, size, text, size) == 0;
+    return size == tag.size() && (size == 0 || std::memcmp(tag.data(), text, size) == 0);
 }
 
 // Hands the field items of the slot whose tag matches, in order, to take()
@@ -797,13 +798,8 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
             return wzsysinfo_append(WZ_HERE, "");
         adaptor.set_to_default();
         const bool multiple = adaptor.handle_multiple();
-        // The adaptors read a string: one per thread holds each value in
-        // turn (a stored date is too long to sit in a string's own room).
-        thread_local std::string t_value;
-        auto read = [&](const WZEntryList::Field& field) {
-            t_value.assign(field.value, field.valueSize);
-            return adaptor.read_text(t_value);
-        };
+        // Each value is read where it lies.
+        auto read = [&](const WZEntryList::Field& field) { return adaptor.read_text(field.value, field.valueSize); };
         int count = 0;
         result = take_fields(m_readEntries, prefix, tag, false, multiple, read, count);
         if (is_failure(result))
