@@ -7,6 +7,10 @@
 #include <cstring>
 #include <istream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Whether the input's last bytes (back of them, the input being size bytes
@@ -66,7 +70,20 @@ inline bool has_control_byte(uint64_t word)
 inline size_t first_control_byte(const char* text, size_t pending)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    for (size_t at = 0; at + 8 <= pending; at += 8) {
+    size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has it: a byte is below
+    // 14 when its unsigned minimum with 13 is itself.
+    const __m128i thirteen = _mm_set1_epi8(13);
+    for (; at + 16 <= pending; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, thirteen), bytes)));
+        if (found != 0)
+            return at + static_cast<size_t>(__builtin_ctz(found));
+    }
+#endif
+    for (; at + 8 <= pending; at += 8) {
         uint64_t word;
         std::memcpy(&word, text + at, sizeof word);
         const uint64_t found = control_bits(word);
