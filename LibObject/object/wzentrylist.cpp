@@ -41,87 +41,53 @@ thread_local WZSerialisationEntry t_escaped;
 
 } // namespace
 
-// The lines of the block read last on the thread, held by one slot: their
-// bytes one after the other in text, and per line where it lies, the kind,
-// tag and value it reads as (an escaped line's tag and value unescaped
-// after it in text), or the entry made of a member block (read whole), and
-// whether a reader took it.
-struct WZEntryList::Lines
+WZEntryList::Lines::~Lines()
 {
-    struct Line
-    {
-        size_t offset;
-        size_t size;
-        size_t tagOffset;
-        size_t tagSize;
-        size_t valueOffset;
-        size_t valueSize;
-        WZSerialisationEntry::E_ReadMode type;
-        bool taken;
-        WZSerialisationEntry* block;
-    };
+    t_linesAlive = false;
+    if (t_holder != nullptr)
+        *const_cast<WZEntryList::Slot*>(t_holder) = nullptr; // its lines go with the thread
+    t_holder = nullptr;
+    for (const Line& line : lines)
+        delete line.block;
+}
 
-    // The bytes, of which the first used count (kept as a plain buffer: a
-    // line is copied in without a call into the string class).
-    std::vector<char> text;
-    size_t used = 0;
-    // The lines read; those before first are taken and gone (readers take
-    // mostly from the front, which then moves no line).
-    std::vector<Line> lines;
-    size_t first = 0;
-    size_t blocks = 0; // lines that are member blocks
+inline size_t WZEntryList::Lines::put(const char* data, size_t size)
+{
+    const size_t at = used;
+    if (at + size > text.size())
+        text.resize(std::max(2 * text.size(), at + size + 4096));
+    if (size > 0)
+        std::memcpy(text.data() + at, data, size);
+    used = at + size;
+    return at;
+}
 
-    ~Lines()
-    {
-        t_linesAlive = false;
-        if (t_holder != nullptr)
-            *const_cast<WZEntryList::Slot*>(t_holder) = nullptr; // its lines go with the thread
-        t_holder = nullptr;
-        for (const Line& line : lines)
-            delete line.block;
+inline void WZEntryList::Lines::add(const char* data, size_t size)
+{
+    Line line{put(data, size), size, 0, 0, 0, 0, WZSerialisationEntry::E_RawData, false, nullptr};
+    if (std::memchr(data, WZSerialisationEntry::C_Escape, size) != nullptr) {
+        t_escaped.set_defaults();
+        t_escaped.set_from_line(data, size);
+        line.type = t_escaped.get_entrytype();
+        line.tagSize = t_escaped.get_tag().size();
+        line.tagOffset = put(t_escaped.get_tag().data(), line.tagSize);
+        line.valueSize = t_escaped.get_value().size();
+        line.valueOffset = put(t_escaped.get_value().data(), line.valueSize);
+    } else if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
+        // "!tag!value" with nothing to unescape: both where they lie.
+        const void* stop = std::memchr(data + 1, WZSerialisationEntry::C_MarkTagValue, size - 1);
+        const size_t tagEnd = stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - data) : size;
+        line.type = WZSerialisationEntry::E_TaggedField;
+        line.tagOffset = line.offset + 1;
+        line.tagSize = tagEnd - 1;
+        line.valueOffset = line.offset + (stop != nullptr ? tagEnd + 1 : size);
+        line.valueSize = size - (stop != nullptr ? tagEnd + 1 : size);
+    } else {
+        line.valueOffset = line.offset;
+        line.valueSize = size;
     }
-
-    // Copies size bytes in after those used; returns where they start.
-    size_t put(const char* data, size_t size)
-    {
-        const size_t at = used;
-        if (at + size > text.size())
-            text.resize(std::max(2 * text.size(), at + size + 4096));
-        if (size > 0)
-            std::memcpy(text.data() + at, data, size);
-        used = at + size;
-        return at;
-    }
-
-    // Appends a line that is neither a member block's first line nor the
-    // end line.
-    void add(const char* data, size_t size)
-    {
-        Line line{put(data, size), size, 0, 0, 0, 0, WZSerialisationEntry::E_RawData, false, nullptr};
-        if (std::memchr(data, WZSerialisationEntry::C_Escape, size) != nullptr) {
-            t_escaped.set_defaults();
-            t_escaped.set_from_line(data, size);
-            line.type = t_escaped.get_entrytype();
-            line.tagSize = t_escaped.get_tag().size();
-            line.tagOffset = put(t_escaped.get_tag().data(), line.tagSize);
-            line.valueSize = t_escaped.get_value().size();
-            line.valueOffset = put(t_escaped.get_value().data(), line.valueSize);
-        } else if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
-            // "!tag!value" with nothing to unescape: both where they lie.
-            const void* stop = std::memchr(data + 1, WZSerialisationEntry::C_MarkTagValue, size - 1);
-            const size_t tagEnd = stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - data) : size;
-            line.type = WZSerialisationEntry::E_TaggedField;
-            line.tagOffset = line.offset + 1;
-            line.tagSize = tagEnd - 1;
-            line.valueOffset = line.offset + (stop != nullptr ? tagEnd + 1 : size);
-            line.valueSize = size - (stop != nullptr ? tagEnd + 1 : size);
-        } else {
-            line.valueOffset = line.offset;
-            line.valueSize = size;
-        }
-        lines.push_back(line);
-    }
-};
+    lines.push_back(line);
+}
 
 namespace {
 
@@ -318,38 +284,6 @@ WZEntryList::Fields::Fields(const Slot& slot)
     : m_list(in_place(slot) ? nullptr : slot)
     , m_lines(held_by(slot))
 {
-}
-
-int WZEntryList::Fields::count() const
-{
-    if (m_lines != nullptr)
-        return static_cast<int>(m_lines->lines.size() - m_lines->first);
-    return m_list != nullptr ? m_list->size() : 0;
-}
-
-void WZEntryList::Fields::get(int index, Field& out) const
-{
-    const WZSerialisationEntry* entry = nullptr;
-    if (m_lines != nullptr) {
-        const Lines::Line& line = m_lines->lines[m_lines->first + static_cast<size_t>(index)];
-        entry = line.block;
-        if (entry == nullptr) {
-            const char* text = m_lines->text.data();
-            out.type = line.type;
-            out.tag = text + line.tagOffset;
-            out.tagSize = line.tagSize;
-            out.value = text + line.valueOffset;
-            out.valueSize = line.valueSize;
-            return;
-        }
-    } else {
-        entry = (*m_list)[index];
-    }
-    out.type = entry->get_entrytype();
-    out.tag = entry->get_tag().data();
-    out.tagSize = entry->get_tag().size();
-    out.value = entry->get_value().data();
-    out.valueSize = entry->get_value().size();
 }
 
 void WZEntryList::take_fields(Slot& slot, const int* indexes, size_t count)

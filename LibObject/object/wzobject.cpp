@@ -713,12 +713,13 @@ inline bool tag_is(const WZEntryList::Field& field, const std::string& prefix, c
             }
     } else if (!prefix.empty()) {
         const size_t p = prefix.size();
-        if (size != p + 1 + tag.size() || text[p] != WZObject::C_PrefixSep || std::memcmp(prefix.data(), text, p) != 0)
+        if (size != p + 1 + tag.size() || text[p] != WZObject::C_PrefixSep
+            || !WZEntryList::same_bytes(prefix.data(), text, p))
             return false;
         text += p + 1;
         size -= p + 1;
     }
-    return size == tag.size() && (size == 0 || std::memcmp(tag.data(), text, size) == 0);
+    return size == tag.size() && WZEntryList::same_bytes(tag.data(), text, size);
 }
 
 // Hands the field items of the slot whose tag matches, in order, to take()
@@ -733,7 +734,12 @@ int take_fields(WZEntryList::Slot& slot, const std::string& prefix, const std::s
     count = 0;
     WZEntryList::Fields fields(slot);
     WZEntryList::Field field;
-    std::vector<int> several;
+    // The indexes of several items taken: on the stack while few (a
+    // record's list of ids), then in a vector.
+    const size_t C_Few = 32;
+    int few[C_Few];
+    size_t nFew = 0;
+    std::vector<int> many;
     int result = WZErrC_ok;
     for (int i = 0; i < fields.count(); ++i) {
         fields.get(i, field);
@@ -753,9 +759,18 @@ int take_fields(WZEntryList::Slot& slot, const std::string& prefix, const std::s
             WZEntryList::take_fields(slot, &i, 1);
             return result;
         }
-        several.push_back(i);
+        if (nFew < C_Few) {
+            few[nFew++] = i;
+            continue;
+        }
+        if (many.empty())
+            many.assign(few, few + nFew);
+        many.push_back(i);
     }
-    WZEntryList::take_fields(slot, several);
+    if (many.empty())
+        WZEntryList::take_fields(slot, few, nFew);
+    else
+        WZEntryList::take_fields(slot, many);
     return result;
 }
 
