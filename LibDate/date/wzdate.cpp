@@ -708,6 +708,20 @@ inline bool all_digits(uint64_t word)
     return (word & highs) == threes && ((word + 0x0606060606060606ULL) & highs) == threes;
 }
 
+// Whether the size bytes at text (at least 8) are all ASCII digits, eight
+// bytes at a time, the last eight overlapping the ones before.
+inline bool digits_only(const char* text, std::size_t size)
+{
+    uint64_t word;
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+        std::memcpy(&word, text + at, sizeof word);
+        if (!all_digits(word))
+            return false;
+    }
+    std::memcpy(&word, text + size - 8, sizeof word);
+    return all_digits(word);
+}
+
 // The value of count digits at text, already known to be digits.
 template <int count>
 inline int digits_value(const char* text)
@@ -725,7 +739,7 @@ inline int digits_value(const char* text)
 // once, then each field is read at its fixed place.
 bool wzdate_parse_written(const char* text, std::size_t size, WZDate& date)
 {
-    if ((size != 21 && size != 27) || !wzdate_all_digits(text, size))
+    if ((size != 21 && size != 27) || !digits_only(text, size))
         return false;
     int micro = 0;
     if (size == 27) {
@@ -750,17 +764,9 @@ bool wzdate_parse_written(const char* text, std::size_t size, WZDate& date)
     return true;
 }
 
-// Eight bytes at a time, the last eight overlapping the ones before.
 bool wzdate_all_digits(const char* text, std::size_t size)
 {
-    uint64_t word;
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-        std::memcpy(&word, text + at, sizeof word);
-        if (!all_digits(word))
-            return false;
-    }
-    std::memcpy(&word, text + size - 8, sizeof word);
-    return all_digits(word);
+    return digits_only(text, size);
 }
 
 template <>

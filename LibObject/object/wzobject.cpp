@@ -162,7 +162,8 @@ void WZObject::register_objectname(const std::string& className, WZCreateFn crea
             if (recent.createFn != createFn)
                 continue;
             const WZObjectIndexEntry* entry = wzclassindex()->find_id(recent.classId);
-            if (entry != nullptr && entry->get_create_fn() == createFn && entry->get_name() == className) {
+            if (entry != nullptr && entry->get_create_fn() == createFn && entry->get_name().size() == className.size()
+                && WZEntryList::same_bytes(entry->get_name().data(), className.data(), className.size())) {
                 m_classId = recent.classId;
                 return;
             }
@@ -408,7 +409,8 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
     const WZObjectIndexEntry* entry = t_lastClass >= 0 && t_lastClass < wzclassindex()->size()
                                           ? wzclassindex()->find_id(t_lastClass)
                                           : nullptr;
-    if (entry == nullptr || entry->get_name().compare(0, std::string::npos, name, nameSize) != 0) {
+    if (entry == nullptr || entry->get_name().size() != nameSize
+        || !WZEntryList::same_bytes(entry->get_name().data(), name, nameSize)) {
         entry = wzclassindex()->find_name(std::string(name, nameSize));
         t_lastClass = entry != nullptr ? entry->get_id() : -1;
     }
