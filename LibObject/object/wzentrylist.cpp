@@ -62,10 +62,10 @@ inline size_t WZEntryList::Lines::put(const char* data, size_t size)
     return at;
 }
 
-inline void WZEntryList::Lines::add(const char* data, size_t size)
+inline void WZEntryList::Lines::add(const char* data, size_t size, bool noEscape)
 {
     Line line{put(data, size), size, 0, 0, 0, 0, WZSerialisationEntry::E_RawData, false, nullptr};
-    if (std::memchr(data, WZSerialisationEntry::C_Escape, size) != nullptr) {
+    if (!noEscape && std::memchr(data, WZSerialisationEntry::C_Escape, size) != nullptr) {
         t_escaped.set_defaults();
         t_escaped.set_from_line(data, size);
         line.type = t_escaped.get_entrytype();
@@ -261,7 +261,7 @@ int WZEntryList::read_block(Slot& slot, WZLineReader& in)
         if (size > 0 && data[0] == WZSerialisationEntry::C_ClassEnd)
             break;
         if (!WZSerialisationEntry::starts_member_block(data, size)) {
-            lines.add(data, size);
+            lines.add(data, size, in.line_has_no_backslash());
             continue;
         }
         std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());

@@ -184,8 +184,8 @@ struct WZEntryList::Lines
     // Copies size bytes in after those used; returns where they start.
     size_t put(const char* data, size_t size);
     // Appends a line that is neither a member block's first line nor the
-    // end line.
-    void add(const char* data, size_t size);
+    // end line (noEscape: known to hold no escape byte).
+    void add(const char* data, size_t size, bool noEscape);
 };
 
 // Looked at once per line by every reader of a record: inline.

@@ -323,3 +323,30 @@ TEST_F(LineReaderTest, BlocksReadHostileTextAsTheStreamForm)
             compare_records(row.text, blockSize);
     }
 }
+
+// A backslash at every place of field lines from one to forty bytes long,
+// alone and as an escaped pair, before and after the tag's end: the block
+// reader notes, in the scan that finds a line's end, whether it holds a
+// backslash, and a line noted without one is not looked at again for it.
+// Every such record must read (and write back) as the stream form reads it.
+TEST_F(LineReaderTest, ABackslashAnywhereInAFieldReadsAsTheStreamForm)
+{
+    for (const std::string escape : {"\\", "\\\\", "\\n"}) {
+        for (size_t length = 1; length <= 40; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::string value(length, 'v');
+                value.insert(at, escape);
+                for (const std::string& line : {"!Name!" + value, "!" + value + "!x"}) {
+                    const std::string text = "{TstItem\n!N!3\n" + line + "\n!Future!" + value + "\n}\n";
+                    for (size_t blockSize : {size_t(5), size_t(100), WZLineReader::C_DefaultBlock}) {
+                        if (compare_records(text, blockSize) != 2) {
+                            ADD_FAILURE() << "escape " << escape << " at " << at << " of " << length << ", block size "
+                                          << blockSize;
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
