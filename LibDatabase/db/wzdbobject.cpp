@@ -772,7 +772,8 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
             bare = field;
         }
         if (size <= skip || size > skip + 2
-            || (skip > 0 && (tag[prefix.size()] != C_PrefixSep || std::memcmp(tag, prefix.data(), prefix.size()) != 0)))
+            || (skip > 0
+                && (tag[prefix.size()] != C_PrefixSep || !WZEntryList::same_bytes(tag, prefix.data(), prefix.size()))))
             continue;
         const char a = tag[skip];
         Slot slot = S_None;

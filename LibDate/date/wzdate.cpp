@@ -142,10 +142,9 @@ bool WZDate::is_ok() const
     return !(is_blank() || is_invalid());
 }
 
-void WZDate::set_timezone(int code)
+int WZDate::expanded_zone(int code) const
 {
-    // A concrete code, the only kind a date holds, stands as it is.
-    m_timeZone = code >= C_ZoneMin && code <= C_ZoneMax ? code : WZDateUtils::expand_timezone(code, *this);
+    return WZDateUtils::expand_timezone(code, *this);
 }
 
 // ---------------------------------------------------------------- calendar
@@ -726,6 +725,20 @@ inline bool all_digits(uint64_t word)
     return (word & highs) == threes && ((word + 0x0606060606060606ULL) & highs) == threes;
 }
 
+// Whether the size bytes at text (at least 8) are all ASCII digits, eight
+// bytes at a time, the last eight overlapping the ones before.
+inline bool digits_only(const char* text, std::size_t size)
+{
+    uint64_t word;
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+        std::memcpy(&word, text + at, sizeof word);
+        if (!all_digits(word))
+            return false;
+    }
+    std::memcpy(&word, text + size - 8, sizeof word);
+    return all_digits(word);
+}
+
 // The value of count digits at text, already known to be digits.
 template <int count>
 inline int digits_value(const char* text)
@@ -736,14 +749,14 @@ inline int digits_value(const char* text)
     return value;
 }
 
-// The form the writer makes for all but odd dates: 21 digits (27 with the
-// microseconds), every field within its range and a concrete zone. Read
-// straight into the date, which is what the general reading below arrives
-// at for such a text; false, the date untouched, for anything else. The
-// digits are checked once, then each field is read at its fixed place.
-bool parse_common(const char* text, std::size_t size, WZDate& date)
+} // namespace
+
+// Read straight into the date, which is what the general reading of
+// wzdate_parse_stored arrives at for such a text. The digits are checked
+// once, then each field is read at its fixed place.
+bool wzdate_parse_written(const char* text, std::size_t size, WZDate& date)
 {
-    if ((size != 21 && size != 27) || !wzdate_all_digits(text, size))
+    if ((size != 21 && size != 27) || !digits_only(text, size))
         return false;
     int micro = 0;
     if (size == 27) {
@@ -768,25 +781,15 @@ bool parse_common(const char* text, std::size_t size, WZDate& date)
     return true;
 }
 
-} // namespace
-
-// Eight bytes at a time, the last eight overlapping the ones before.
 bool wzdate_all_digits(const char* text, std::size_t size)
 {
-    uint64_t word;
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-        std::memcpy(&word, text + at, sizeof word);
-        if (!all_digits(word))
-            return false;
-    }
-    std::memcpy(&word, text + size - 8, sizeof word);
-    return all_digits(word);
+    return digits_only(text, size);
 }
 
 template <>
-bool wzsrl_detail::fast_read<WZDate>(WZDate& value, const std::string& text)
+bool wzsrl_detail::fast_read<WZDate>(WZDate& value, const char* text, size_t size)
 {
-    wzdate_parse_stored(text, value);
+    wzdate_parse_stored(text, size, value);
     return true;
 }
 
@@ -797,7 +800,7 @@ void wzdate_parse_stored(const std::string& text, WZDate& date)
 
 void wzdate_parse_stored(const char* text, std::size_t size, WZDate& date)
 {
-    if (parse_common(text, size, date))
+    if (wzdate_parse_written(text, size, date))
         return;
     // The fixed-width layout; shorter texts (seconds since 1970) and texts
     // holding anything else take the stream reader.

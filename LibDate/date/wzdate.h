@@ -83,8 +83,9 @@ public:
     int get_microsecond() const { return m_micro; }
     void set_micro(int micro) { m_micro = micro; }
     int get_timezone() const { return m_timeZone; }
-    // Stores the resolved zone code (special codes are expanded).
-    void set_timezone(int code);
+    // Stores the resolved zone code (special codes are expanded; a concrete
+    // code, the only kind a date holds, stands as it is).
+    void set_timezone(int code) { m_timeZone = code >= C_ZoneMin && code <= C_ZoneMax ? code : expanded_zone(code); }
 
     // Wall-clock fields in the given zone; month and day are 0-based and any
     // field may lie outside its range (it is carried).
@@ -130,6 +131,8 @@ public:
 private:
     // The invalid date when the year lies outside the stored form's years.
     void refuse_unstorable_year();
+    // The concrete code a special zone code stands for at this date.
+    int expanded_zone(int code) const;
 
     int m_year;
     int m_dayOfYear;
@@ -156,11 +159,16 @@ void wzdate_parse_stored(const std::string& text, WZDate& date);
 void wzdate_parse_stored(const char* text, std::size_t size, WZDate& date);
 // Whether the size bytes at text (at least 8) are all ASCII digits.
 bool wzdate_all_digits(const char* text, std::size_t size);
+// The form the writer makes for all but odd dates (21 digits, 27 with the
+// microseconds, every field within its range, a concrete zone) read into
+// date, as wzdate_parse_stored reads it; false, the date untouched, for any
+// other text.
+bool wzdate_parse_written(const char* text, std::size_t size, WZDate& date);
 
 // A stored date member is read from its value text without a stream.
 namespace wzsrl_detail {
 template <>
-bool fast_read<WZDate>(WZDate& value, const std::string& text);
+bool fast_read<WZDate>(WZDate& value, const char* text, size_t size);
 }
 
 // Sort predicate: a < b.

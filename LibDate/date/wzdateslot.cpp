@@ -5,6 +5,7 @@
 #include "LibDate/date/wzdateutils.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -333,33 +334,44 @@ std::ostream& operator<<(std::ostream& out, const WZDateSlot& slot)
 
 namespace {
 
+// One date of a written slot (size bytes at text): the common form at once,
+// other texts of digits as the stored-text reader reads them. False, the
+// date untouched, for a text that is not all digits.
+bool read_slot_date(const char* text, size_t size, WZDate& date)
+{
+    if (wzdate_parse_written(text, size, date))
+        return true;
+    if (!wzdate_all_digits(text, size))
+        return false;
+    wzdate_parse_stored(text, size, date);
+    return true;
+}
+
 // The slot as every save writes it, "start&" or "start=end", each date of
 // 21 or 27 digits: where the stream reader's scan would stop is known from
 // the length, so the dates are read at once. False for any other text.
-bool read_written_slot(WZDateSlot& value, const std::string& text)
+bool read_written_slot(WZDateSlot& value, const char* text, size_t size)
 {
-    const size_t size = text.size();
     const size_t startSize = size > 21 && (text[21] == '&' || text[21] == '=')   ? 21
                              : size > 27 && (text[27] == '&' || text[27] == '=') ? 27
                                                                                  : 0;
-    if (startSize == 0 || !wzdate_all_digits(text.data(), startSize))
+    if (startSize == 0)
         return false;
     const size_t endSize = size - startSize - 1;
-    if (text[startSize] == '&') {
-        if (endSize != 0)
-            return false;
-        WZDate start = value.get_start();
-        wzdate_parse_stored(text.data(), startSize, start);
+    const bool instant = text[startSize] == '&';
+    if (instant ? endSize != 0 : endSize != 21 && endSize != 27)
+        return false;
+    WZDate start = value.get_start();
+    if (!read_slot_date(text, startSize, start))
+        return false;
+    if (instant) {
         value.set_start(start);
         value.set_end(start);
         return true;
     }
-    if ((endSize != 21 && endSize != 27) || !wzdate_all_digits(text.data() + startSize + 1, endSize))
-        return false;
-    WZDate start = value.get_start();
     WZDate end = value.get_end();
-    wzdate_parse_stored(text.data(), startSize, start);
-    wzdate_parse_stored(text.data() + startSize + 1, endSize, end);
+    if (!read_slot_date(text + startSize + 1, endSize, end))
+        return false;
     value.set_start(start);
     value.set_end(end);
     return true;
@@ -368,28 +380,28 @@ bool read_written_slot(WZDateSlot& value, const std::string& text)
 } // namespace
 
 template <>
-bool wzsrl_detail::fast_read<WZDateSlot>(WZDateSlot& value, const std::string& text)
+bool wzsrl_detail::fast_read<WZDateSlot>(WZDateSlot& value, const char* text, size_t size)
 {
-    if (read_written_slot(value, text))
+    if (read_written_slot(value, text, size))
         return true;
     // The stream reader takes the start's digits and '-' up to the
     // separator, then the end's up to the next other character.
     const auto dateEnd = [&](size_t from) {
         size_t at = from;
-        while (at < text.size() && ((text[at] >= '0' && text[at] <= '9') || text[at] == '-'))
+        while (at < size && ((text[at] >= '0' && text[at] <= '9') || text[at] == '-'))
             ++at;
         return at;
     };
     const size_t separator = dateEnd(0);
-    if (separator >= text.size() || (text[separator] != '=' && text[separator] != '&')
-        || text.find('"') != std::string::npos)
+    if (separator >= size || (text[separator] != '=' && text[separator] != '&')
+        || std::memchr(text, '"', size) != nullptr)
         return false;
     WZDate start = value.get_start();
-    wzdate_parse_stored(text.data(), separator, start);
+    wzdate_parse_stored(text, separator, start);
     WZDate end = start;
     if (text[separator] == '=') {
         end = value.get_end();
-        wzdate_parse_stored(text.data() + separator + 1, dateEnd(separator + 1) - separator - 1, end);
+        wzdate_parse_stored(text + separator + 1, dateEnd(separator + 1) - separator - 1, end);
     }
     value.set_start(start);
     value.set_end(end);

@@ -71,7 +71,7 @@ public:
 // without a stream; other forms go to the stream reader.
 namespace wzsrl_detail {
 template <>
-bool fast_read<WZDateSlot>(WZDateSlot& value, const std::string& text);
+bool fast_read<WZDateSlot>(WZDateSlot& value, const char* text, size_t size);
 }
 
 std::ostream& operator<<(std::ostream& out, const WZDateSlot& slot);

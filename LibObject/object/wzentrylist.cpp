@@ -41,84 +41,53 @@ thread_local WZSerialisationEntry t_escaped;
 
 } // namespace
 
-// The lines of the block read last on the thread, held by one slot: their
-// bytes one after the other in text, and per line where it lies, the kind,
-// tag and value it reads as (an escaped line's tag and value unescaped
-// after it in text), or the entry made of a member block (read whole), and
-// whether a reader took it.
-struct WZEntryList::Lines
+WZEntryList::Lines::~Lines()
 {
-    struct Line
-    {
-        size_t offset;
-        size_t size;
-        size_t tagOffset;
-        size_t tagSize;
-        size_t valueOffset;
-        size_t valueSize;
-        WZSerialisationEntry::E_ReadMode type;
-        bool taken;
-        WZSerialisationEntry* block;
-    };
+    t_linesAlive = false;
+    if (t_holder != nullptr)
+        *const_cast<WZEntryList::Slot*>(t_holder) = nullptr; // its lines go with the thread
+    t_holder = nullptr;
+    for (const Line& line : lines)
+        delete line.block;
+}
 
-    // The bytes, of which the first used count (kept as a plain buffer: a
-    // line is copied in without a call into the string class).
-    std::vector<char> text;
-    size_t used = 0;
-    std::vector<Line> lines;
-    size_t blocks = 0; // lines that are member blocks
+inline size_t WZEntryList::Lines::put(const char* data, size_t size)
+{
+    const size_t at = used;
+    if (at + size > text.size())
+        text.resize(std::max(2 * text.size(), at + size + 4096));
+    if (size > 0)
+        std::memcpy(text.data() + at, data, size);
+    used = at + size;
+    return at;
+}
 
-    ~Lines()
-    {
-        t_linesAlive = false;
-        if (t_holder != nullptr)
-            *const_cast<WZEntryList::Slot*>(t_holder) = nullptr; // its lines go with the thread
-        t_holder = nullptr;
-        for (const Line& line : lines)
-            delete line.block;
+inline void WZEntryList::Lines::add(const char* data, size_t size, bool noEscape)
+{
+    Line line{put(data, size), size, 0, 0, 0, 0, WZSerialisationEntry::E_RawData, false, nullptr};
+    if (!noEscape && std::memchr(data, WZSerialisationEntry::C_Escape, size) != nullptr) {
+        t_escaped.set_defaults();
+        t_escaped.set_from_line(data, size);
+        line.type = t_escaped.get_entrytype();
+        line.tagSize = t_escaped.get_tag().size();
+        line.tagOffset = put(t_escaped.get_tag().data(), line.tagSize);
+        line.valueSize = t_escaped.get_value().size();
+        line.valueOffset = put(t_escaped.get_value().data(), line.valueSize);
+    } else if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
+        // "!tag!value" with nothing to unescape: both where they lie.
+        const void* stop = std::memchr(data + 1, WZSerialisationEntry::C_MarkTagValue, size - 1);
+        const size_t tagEnd = stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - data) : size;
+        line.type = WZSerialisationEntry::E_TaggedField;
+        line.tagOffset = line.offset + 1;
+        line.tagSize = tagEnd - 1;
+        line.valueOffset = line.offset + (stop != nullptr ? tagEnd + 1 : size);
+        line.valueSize = size - (stop != nullptr ? tagEnd + 1 : size);
+    } else {
+        line.valueOffset = line.offset;
+        line.valueSize = size;
     }
-
-    // Copies size bytes in after those used; returns where they start.
-    size_t put(const char* data, size_t size)
-    {
-        const size_t at = used;
-        if (at + size > text.size())
-            text.resize(std::max(2 * text.size(), at + size + 4096));
-        if (size > 0)
-            std::memcpy(text.data() + at, data, size);
-        used = at + size;
-        return at;
-    }
-
-    // Appends a line that is neither a member block's first line nor the
-    // end line.
-    void add(const char* data, size_t size)
-    {
-        Line line{put(data, size), size, 0, 0, 0, 0, WZSerialisationEntry::E_RawData, false, nullptr};
-        if (std::memchr(data, WZSerialisationEntry::C_Escape, size) != nullptr) {
-            t_escaped.set_defaults();
-            t_escaped.set_from_line(data, size);
-            line.type = t_escaped.get_entrytype();
-            line.tagSize = t_escaped.get_tag().size();
-            line.tagOffset = put(t_escaped.get_tag().data(), line.tagSize);
-            line.valueSize = t_escaped.get_value().size();
-            line.valueOffset = put(t_escaped.get_value().data(), line.valueSize);
-        } else if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
-            // "!tag!value" with nothing to unescape: both where they lie.
-            const void* stop = std::memchr(data + 1, WZSerialisationEntry::C_MarkTagValue, size - 1);
-            const size_t tagEnd = stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - data) : size;
-            line.type = WZSerialisationEntry::E_TaggedField;
-            line.tagOffset = line.offset + 1;
-            line.tagSize = tagEnd - 1;
-            line.valueOffset = line.offset + (stop != nullptr ? tagEnd + 1 : size);
-            line.valueSize = size - (stop != nullptr ? tagEnd + 1 : size);
-        } else {
-            line.valueOffset = line.offset;
-            line.valueSize = size;
-        }
-        lines.push_back(line);
-    }
-};
+    lines.push_back(line);
+}
 
 namespace {
 
@@ -182,6 +151,7 @@ void WZEntryList::drop_lines(Slot& slot)
         line.block = nullptr;
     }
     t_held->lines.clear();
+    t_held->first = 0;
     t_held->blocks = 0;
     t_holder = nullptr;
 }
@@ -222,16 +192,18 @@ void WZEntryList::make_entries(Slot& slot)
         return;
     Lines* held = t_held;
     t_holder = nullptr;
+    const auto begin = held->lines.begin() + static_cast<std::ptrdiff_t>(held->first);
     size_t left = 0;
-    for (const Lines::Line& line : held->lines)
-        left += line.taken ? 0 : 1;
+    for (auto line = begin; line != held->lines.end(); ++line)
+        left += line->taken ? 0 : 1;
     if (left > 0) {
         slot = new WZEntryList();
         static_cast<WZEntryList*>(slot)->reserve_more(left);
     }
     // Each line is marked taken once it is an entry, so that a failure part
     // way leaves no line to be made twice.
-    for (Lines::Line& line : held->lines) {
+    for (auto at = begin; at != held->lines.end(); ++at) {
+        Lines::Line& line = *at;
         if (line.taken) {
             recycle_entry(line.block);
             line.block = nullptr;
@@ -249,6 +221,7 @@ void WZEntryList::make_entries(Slot& slot)
         line.taken = true;
     }
     held->lines.clear();
+    held->first = 0;
     held->blocks = 0;
 }
 
@@ -277,6 +250,7 @@ int WZEntryList::read_block(Slot& slot, WZLineReader& in)
         make_entries(*const_cast<Slot*>(t_holder));
     lines.used = 0;
     lines.lines.clear();
+    lines.first = 0;
     lines.blocks = 0;
     t_held = &lines;
     t_holder = &slot;
@@ -287,7 +261,7 @@ int WZEntryList::read_block(Slot& slot, WZLineReader& in)
         if (size > 0 && data[0] == WZSerialisationEntry::C_ClassEnd)
             break;
         if (!WZSerialisationEntry::starts_member_block(data, size)) {
-            lines.add(data, size);
+            lines.add(data, size, in.line_has_no_backslash());
             continue;
         }
         std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());
@@ -312,38 +286,6 @@ WZEntryList::Fields::Fields(const Slot& slot)
 {
 }
 
-int WZEntryList::Fields::count() const
-{
-    if (m_lines != nullptr)
-        return static_cast<int>(m_lines->lines.size());
-    return m_list != nullptr ? m_list->size() : 0;
-}
-
-void WZEntryList::Fields::get(int index, Field& out) const
-{
-    const WZSerialisationEntry* entry = nullptr;
-    if (m_lines != nullptr) {
-        const Lines::Line& line = m_lines->lines[static_cast<size_t>(index)];
-        entry = line.block;
-        if (entry == nullptr) {
-            const char* text = m_lines->text.data();
-            out.type = line.type;
-            out.tag = text + line.tagOffset;
-            out.tagSize = line.tagSize;
-            out.value = text + line.valueOffset;
-            out.valueSize = line.valueSize;
-            return;
-        }
-    } else {
-        entry = (*m_list)[index];
-    }
-    out.type = entry->get_entrytype();
-    out.tag = entry->get_tag().data();
-    out.tagSize = entry->get_tag().size();
-    out.value = entry->get_value().data();
-    out.valueSize = entry->get_value().size();
-}
-
 void WZEntryList::take_fields(Slot& slot, const int* indexes, size_t count)
 {
     if (count == 0)
@@ -354,25 +296,39 @@ void WZEntryList::take_fields(Slot& slot, const int* indexes, size_t count)
             make_entries(slot);
             return;
         }
-        // What is not taken moves down over what is, in place: the indexes
-        // of the slot stay those its entries would have, and the next
-        // reader looks at the lines where they lie too.
+        // Lines taken from the front are passed over; what is not taken
+        // after them moves down over what is, in place. Either way the
+        // indexes of the slot stay those its entries would have, and the
+        // next reader looks at the lines where they lie too.
         std::vector<Lines::Line>& lines = held->lines;
+        const size_t first = held->first;
         size_t next = 0;
-        size_t kept = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (next < count && static_cast<size_t>(indexes[next]) == i) {
-                ++next;
-                if (lines[i].block != nullptr) {
-                    recycle_entry(lines[i].block);
-                    --held->blocks;
-                }
-                continue;
+        while (next < count && static_cast<size_t>(indexes[next]) == next)
+            ++next;
+        for (size_t i = first; i < first + next; ++i) {
+            if (lines[i].block != nullptr) {
+                recycle_entry(lines[i].block);
+                lines[i].block = nullptr;
+                --held->blocks;
             }
-            lines[kept++] = lines[i];
         }
-        lines.resize(kept);
-        if (kept == 0) {
+        held->first = first + next;
+        if (next < count) {
+            size_t kept = held->first;
+            for (size_t i = held->first; i < lines.size(); ++i) {
+                if (next < count && static_cast<size_t>(indexes[next]) + first == i) {
+                    ++next;
+                    if (lines[i].block != nullptr) {
+                        recycle_entry(lines[i].block);
+                        --held->blocks;
+                    }
+                    continue;
+                }
+                lines[kept++] = lines[i];
+            }
+            lines.resize(kept);
+        }
+        if (held->first == lines.size()) {
             // Every line taken (a plain record): nothing is kept.
             t_holder = nullptr;
             slot = nullptr;

@@ -4,6 +4,8 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 class WZLineReader;
@@ -101,6 +103,28 @@ public:
     // Deletes the entry at an index known to be in the list and closes the gap.
     static void erase_at(WZPtrArray<WZSerialisationEntry>& list, int index);
 
+    // Whether the size bytes at a and at b are the same: what readers
+    // compare tags with, a word at a time inline (tags are short, and a
+    // call to memcmp costs more than the comparison).
+    static bool same_bytes(const char* a, const char* b, size_t size)
+    {
+        while (size >= 8) {
+            uint64_t x;
+            uint64_t y;
+            std::memcpy(&x, a, sizeof x);
+            std::memcpy(&y, b, sizeof y);
+            if (x != y)
+                return false;
+            a += 8;
+            b += 8;
+            size -= 8;
+        }
+        for (size_t k = 0; k < size; ++k)
+            if (a[k] != b[k])
+                return false;
+        return true;
+    }
+
     // Entries taken from a record are kept whole for the next records read
     // on the thread, with the room of their strings: a value longer than a
     // string holds in place (every stored date) then costs no allocation per
@@ -125,3 +149,74 @@ private:
     static void make_entries(Slot& slot);
     static void drop_lines(Slot& slot);
 };
+
+// The lines of the block read last on the thread, held by one slot: their
+// bytes one after the other in text, and per line where it lies, the kind,
+// tag and value it reads as (an escaped line's tag and value unescaped
+// after it in text), or the entry made of a member block (read whole), and
+// whether a reader took it.
+struct WZEntryList::Lines
+{
+    struct Line
+    {
+        size_t offset;
+        size_t size;
+        size_t tagOffset;
+        size_t tagSize;
+        size_t valueOffset;
+        size_t valueSize;
+        WZSerialisationEntry::E_ReadMode type;
+        bool taken;
+        WZSerialisationEntry* block;
+    };
+
+    // The bytes, of which the first used count (kept as a plain buffer: a
+    // line is copied in without a call into the string class).
+    std::vector<char> text;
+    size_t used = 0;
+    // The lines read; those before first are taken and gone (readers take
+    // mostly from the front, which then moves no line).
+    std::vector<Line> lines;
+    size_t first = 0;
+    size_t blocks = 0; // lines that are member blocks
+
+    ~Lines();
+    // Copies size bytes in after those used; returns where they start.
+    size_t put(const char* data, size_t size);
+    // Appends a line that is neither a member block's first line nor the
+    // end line (noEscape: known to hold no escape byte).
+    void add(const char* data, size_t size, bool noEscape);
+};
+
+// Looked at once per line by every reader of a record: inline.
+inline int WZEntryList::Fields::count() const
+{
+    if (m_lines != nullptr)
+        return static_cast<int>(m_lines->lines.size() - m_lines->first);
+    return m_list != nullptr ? m_list->size() : 0;
+}
+
+inline void WZEntryList::Fields::get(int index, Field& out) const
+{
+    const WZSerialisationEntry* entry = nullptr;
+    if (m_lines != nullptr) {
+        const Lines::Line& line = m_lines->lines[m_lines->first + static_cast<size_t>(index)];
+        entry = line.block;
+        if (entry == nullptr) {
+            const char* text = m_lines->text.data();
+            out.type = line.type;
+            out.tag = text + line.tagOffset;
+            out.tagSize = line.tagSize;
+            out.value = text + line.valueOffset;
+            out.valueSize = line.valueSize;
+            return;
+        }
+    } else {
+        entry = (*m_list)[index];
+    }
+    out.type = entry->get_entrytype();
+    out.tag = entry->get_tag().data();
+    out.tagSize = entry->get_tag().size();
+    out.value = entry->get_value().data();
+    out.valueSize = entry->get_value().size();
+}

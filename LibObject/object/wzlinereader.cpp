@@ -7,6 +7,10 @@
 #include <cstring>
 #include <istream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Whether the input's last bytes (back of them, the input being size bytes
@@ -47,11 +51,73 @@ namespace {
 
 // Whether any of the eight bytes of word is below 14 (CR and NUL are): the
 // classic test for a zero byte, applied to the bytes minus 14.
-inline bool has_control_byte(uint64_t word)
+inline uint64_t control_bits(uint64_t word)
 {
     const uint64_t ones = 0x0101010101010101ULL;
     const uint64_t highs = 0x8080808080808080ULL;
-    return ((word - 14 * ones) & ~word & highs) != 0;
+    return (word - 14 * ones) & ~word & highs;
+}
+
+inline bool has_control_byte(uint64_t word)
+{
+    return control_bits(word) != 0;
+}
+
+// The bits control_bits sets for the backslashes of word (the lowest one
+// exact, and any one set below a byte only when a backslash lies below it).
+inline uint64_t backslash_bits(uint64_t word)
+{
+    const uint64_t ones = 0x0101010101010101ULL;
+    const uint64_t highs = 0x8080808080808080ULL;
+    const uint64_t x = word ^ (ones * static_cast<unsigned char>('\\'));
+    return (x - ones) & ~x & highs;
+}
+
+// Where the first byte below 14 of the pending bytes at text lies, looked
+// for a word at a time (the lowest bit control_bits sets is exact); pending
+// when none lies in their whole words (the last bytes, fewer than eight,
+// are left to the caller). backslash tells whether a backslash lies before
+// the byte found.
+inline size_t first_control_byte(const char* text, size_t pending, bool& backslash)
+{
+    backslash = true;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    bool before = false; // a backslash in the bytes passed over
+    size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has it: a byte is below
+    // 14 when its unsigned minimum with 13 is itself.
+    const __m128i thirteen = _mm_set1_epi8(13);
+    const __m128i slash = _mm_set1_epi8('\\');
+    for (; at + 16 <= pending; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, thirteen), bytes)));
+        const unsigned slashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, slash)));
+        if (found != 0) {
+            const unsigned first = static_cast<unsigned>(__builtin_ctz(found));
+            backslash = before || (slashes & ((1u << first) - 1)) != 0;
+            return at + first;
+        }
+        before = before || slashes != 0;
+    }
+#endif
+    for (; at + 8 <= pending; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + at, sizeof word);
+        const uint64_t found = control_bits(word);
+        const uint64_t slashes = backslash_bits(word);
+        if (found != 0) {
+            const unsigned first = static_cast<unsigned>(__builtin_ctzll(found));
+            backslash = before || (slashes & ((1ULL << first) - 1)) != 0;
+            return at + first / 8;
+        }
+        before = before || slashes != 0;
+    }
+#else
+    (void)text;
+#endif
+    return pending;
 }
 
 // Whether the size bytes at text (a line without its LF, with room bytes
@@ -136,6 +202,7 @@ bool WZLineReader::fill()
 
 bool WZLineReader::next(const char*& text, size_t& size)
 {
+    m_noBackslash = false;
     if (m_line != nullptr) {
         if (!WZSerialisationEntry::read_line(m_in, *m_line))
             return false;
@@ -149,6 +216,20 @@ bool WZLineReader::next(const char*& text, size_t& size)
             return false;
         char* start = &m_block[m_begin];
         const size_t pending = m_end - m_begin;
+        // A line without CR or NUL (nearly every line) ends at the first
+        // byte below 14 when that is its LF: one pass over it finds both.
+        // (A line that continues past the bytes read so far takes the
+        // general way: its first part was looked at for a LF only.)
+        bool backslash = true;
+        const size_t control = scanned == 0 ? first_control_byte(start, pending, backslash) : pending;
+        if (control < pending && start[control] == '\n') {
+            m_begin += control + 1;
+            text = start;
+            size = control;
+            m_noBackslash = !backslash;
+            return true;
+        }
+        m_noBackslash = false;
         if (const void* lf = std::memchr(start + scanned, '\n', pending - scanned)) {
             size_t length = static_cast<size_t>(static_cast<const char*>(lf) - start);
             const size_t room = m_block.size() - m_begin; // readable from start on

@@ -42,6 +42,10 @@ public:
     // stream's end and leaves it there.
     bool ends_with_close_line();
 
+    // True when the last line handed out is known to hold no backslash
+    // (the scan that found its end found none); false when not known.
+    bool line_has_no_backslash() const { return m_noBackslash; }
+
     std::istream& stream() { return m_in; }
 
 private:
@@ -55,6 +59,7 @@ private:
     size_t m_end = 0;       // end of the bytes read into m_block
     bool m_drained = false; // the stream has nothing more
     bool m_atEnd = false;
+    bool m_noBackslash = false;
     long long m_consumed = 0; // bytes taken from the stream before and by this reader
     char m_tail[4] = {};      // the last bytes taken from the stream
     size_t m_tailSize = 0;

@@ -162,7 +162,8 @@ void WZObject::register_objectname(const std::string& className, WZCreateFn crea
             if (recent.createFn != createFn)
                 continue;
             const WZObjectIndexEntry* entry = wzclassindex()->find_id(recent.classId);
-            if (entry != nullptr && entry->get_create_fn() == createFn && entry->get_name() == className) {
+            if (entry != nullptr && entry->get_create_fn() == createFn && entry->get_name().size() == className.size()
+                && WZEntryList::same_bytes(entry->get_name().data(), className.data(), className.size())) {
                 m_classId = recent.classId;
                 return;
             }
@@ -416,7 +417,8 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
     const WZObjectIndexEntry* entry = t_lastClass >= 0 && t_lastClass < wzclassindex()->size()
                                           ? wzclassindex()->find_id(t_lastClass)
                                           : nullptr;
-    if (entry == nullptr || entry->get_name().compare(0, std::string::npos, name, nameSize) != 0) {
+    if (entry == nullptr || entry->get_name().size() != nameSize
+        || !WZEntryList::same_bytes(entry->get_name().data(), name, nameSize)) {
         entry = wzclassindex()->find_name(std::string(name, nameSize));
         t_lastClass = entry != nullptr ? entry->get_id() : -1;
     }
@@ -708,7 +710,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
 
 // Whether a field's tag, as it lies, is what make_ctag makes of prefix and
 // tag (bare: whether its part after the last separator is tag).
-bool tag_is(const WZEntryList::Field& field, const std::string& prefix, const std::string& tag, bool bare)
+inline bool tag_is(const WZEntryList::Field& field, const std::string& prefix, const std::string& tag, bool bare)
 {
     const char* text = field.tag;
     size_t size = field.tagSize;
@@ -721,12 +723,13 @@ bool tag_is(const WZEntryList::Field& field, const std::string& prefix, const st
             }
     } else if (!prefix.empty()) {
         const size_t p = prefix.size();
-        if (size != p + 1 + tag.size() || text[p] != WZObject::C_PrefixSep || prefix.compare(0, p, text, p) != 0)
+        if (size != p + 1 + tag.size() || text[p] != WZObject::C_PrefixSep
+            || !WZEntryList::same_bytes(prefix.data(), text, p))
             return false;
         text += p + 1;
         size -= p + 1;
     }
-    return size == tag.size() && tag.compare(0, size, text, size) == 0;
+    return size == tag.size() && WZEntryList::same_bytes(tag.data(), text, size);
 }
 
 // Hands the field items of the slot whose tag matches, in order, to take()
@@ -741,7 +744,12 @@ int take_fields(WZEntryList::Slot& slot, const std::string& prefix, const std::s
     count = 0;
     WZEntryList::Fields fields(slot);
     WZEntryList::Field field;
-    std::vector<int> several;
+    // The indexes of several items taken: on the stack while few (a
+    // record's list of ids), then in a vector.
+    const size_t C_Few = 32;
+    int few[C_Few];
+    size_t nFew = 0;
+    std::vector<int> many;
     int result = WZErrC_ok;
     for (int i = 0; i < fields.count(); ++i) {
         fields.get(i, field);
@@ -761,9 +769,18 @@ int take_fields(WZEntryList::Slot& slot, const std::string& prefix, const std::s
             WZEntryList::take_fields(slot, &i, 1);
             return result;
         }
-        several.push_back(i);
+        if (nFew < C_Few) {
+            few[nFew++] = i;
+            continue;
+        }
+        if (many.empty())
+            many.assign(few, few + nFew);
+        many.push_back(i);
     }
-    WZEntryList::take_fields(slot, several);
+    if (many.empty())
+        WZEntryList::take_fields(slot, few, nFew);
+    else
+        WZEntryList::take_fields(slot, many);
     return result;
 }
 
@@ -806,13 +823,8 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
             return wzsysinfo_append(WZ_HERE, "");
         adaptor.set_to_default();
         const bool multiple = adaptor.handle_multiple();
-        // The adaptors read a string: one per thread holds each value in
-        // turn (a stored date is too long to sit in a string's own room).
-        thread_local std::string t_value;
-        auto read = [&](const WZEntryList::Field& field) {
-            t_value.assign(field.value, field.valueSize);
-            return adaptor.read_text(t_value);
-        };
+        // Each value is read where it lies.
+        auto read = [&](const WZEntryList::Field& field) { return adaptor.read_text(field.value, field.valueSize); };
         int count = 0;
         result = take_fields(m_readEntries, prefix, tag, false, multiple, read, count);
         if (is_failure(result))

@@ -66,12 +66,14 @@ int WZSrl::write(std::ostream&, int) const
     return WZErrC_ok;
 }
 
-int WZSrl::read_text(const std::string& text)
+int WZSrl::read_text(const char* text, size_t size)
 {
     const int depth = t_inDepth;
     WZDepthGuard guard(t_inDepth);
     std::istringstream& in = StreamPool::lease(t_inStreams, depth);
-    in.str(text);
+    // A copy: the text may lie in a buffer that a block read by this value
+    // reuses.
+    in.str(std::string(text, size));
     return read(in);
 }
 
@@ -90,9 +92,8 @@ namespace wzsrl_detail {
 
 // Only an optional '-' and one to nine digits: the stream gives the same and
 // cannot overflow.
-bool fast_read(int& value, const std::string& text)
+bool fast_read(int& value, const char* text, size_t size)
 {
-    const size_t size = text.size();
     size_t start = (size > 0 && text[0] == '-') ? 1 : 0;
     if (size == start || size - start > 9)
         return false;
@@ -106,9 +107,9 @@ bool fast_read(int& value, const std::string& text)
     return true;
 }
 
-bool fast_read(bool& value, const std::string& text)
+bool fast_read(bool& value, const char* text, size_t size)
 {
-    if (text.size() != 1 || (text[0] != '0' && text[0] != '1'))
+    if (size != 1 || (text[0] != '0' && text[0] != '1'))
         return false;
     value = text[0] == '1';
     return true;
@@ -116,12 +117,13 @@ bool fast_read(bool& value, const std::string& text)
 
 // Plain decimal or exponent notation read whole and in range: the stream
 // collects the same characters and converts them, correctly rounded.
-bool fast_read(double& value, const std::string& text)
+bool fast_read(double& value, const char* text, size_t size)
 {
-    if (text.empty() || text.size() > 64 || text[0] == '+')
+    if (size == 0 || size > 64 || text[0] == '+')
         return false;
     bool digit = false;
-    for (char c : text) {
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
         if (is_digit(c))
             digit = true;
         else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-')
@@ -130,17 +132,17 @@ bool fast_read(double& value, const std::string& text)
     if (!digit)
         return false;
     double result = 0;
-    const char* end = text.data() + text.size();
-    const auto parsed = std::from_chars(text.data(), end, result, std::chars_format::general);
+    const char* end = text + size;
+    const auto parsed = std::from_chars(text, end, result, std::chars_format::general);
     if (parsed.ec != std::errc() || parsed.ptr != end || !std::isfinite(result))
         return false;
     value = result;
     return true;
 }
 
-bool fast_read(WZId& value, const std::string& text)
+bool fast_read(WZId& value, const char* text, size_t size)
 {
-    value = WZId::from_stream_form(text);
+    value = WZId::from_stream_form(std::string(text, size));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "LibObject/object/wzid.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <istream>
 #include <ostream>
@@ -27,11 +28,12 @@ public:
     virtual int read(std::istream& in);
     virtual int write(std::ostream& out, int index) const;
 
-    // What serialise_value calls: one entry's value text in, one entry's text
-    // out. The defaults run read() and write() over a string stream in its
-    // default state; value kinds override them with exact shortcuts for the
-    // common forms.
-    virtual int read_text(const std::string& text);
+    // What serialise_value calls: one entry's value text in (size bytes at
+    // text, read where they lie), one entry's text out. The defaults run
+    // read() and write() over a string stream in its default state; value
+    // kinds override them with exact shortcuts for the common forms.
+    virtual int read_text(const char* text, size_t size);
+    int read_text(const std::string& text) { return read_text(text.data(), text.size()); }
     virtual int write_text(std::string& text, int index) const;
 };
 
@@ -40,7 +42,7 @@ public:
 namespace wzsrl_detail {
 
 template <class T>
-inline bool fast_read(T&, const std::string&)
+inline bool fast_read(T&, const char*, size_t)
 {
     return false;
 }
@@ -49,10 +51,10 @@ inline bool fast_write(const T&, int, std::string&)
 {
     return false;
 }
-bool fast_read(int& value, const std::string& text);
-bool fast_read(bool& value, const std::string& text);
-bool fast_read(double& value, const std::string& text);
-bool fast_read(WZId& value, const std::string& text);
+bool fast_read(int& value, const char* text, size_t size);
+bool fast_read(bool& value, const char* text, size_t size);
+bool fast_read(double& value, const char* text, size_t size);
+bool fast_read(WZId& value, const char* text, size_t size);
 bool fast_write(const int& value, int precision, std::string& text);
 bool fast_write(const bool& value, int precision, std::string& text);
 bool fast_write(const double& value, int precision, std::string& text);
@@ -112,11 +114,12 @@ public:
         return 0;
     }
 
-    int read_text(const std::string& text) override
+    using WZSrl::read_text;
+    int read_text(const char* text, size_t size) override
     {
-        if (wzsrl_detail::fast_read(m_bound, text))
+        if (wzsrl_detail::fast_read(m_bound, text, size))
             return 0;
-        return WZSrl::read_text(text);
+        return WZSrl::read_text(text, size);
     }
 
     int write_text(std::string& text, int index) const override

@@ -43,14 +43,15 @@ public:
         return WZErrC_ok;
     }
 
-    int read_text(const std::string& text) override
+    using WZSrl::read_text;
+    int read_text(const char* text, size_t size) override
     {
         T element{};
-        if (wzsrl_detail::fast_read(element, text)) {
+        if (wzsrl_detail::fast_read(element, text, size)) {
             m_vector.push_back(element);
             return WZErrC_ok;
         }
-        return WZSrl::read_text(text);
+        return WZSrl::read_text(text, size);
     }
 
     int write_text(std::string& text, int index) const override

@@ -223,21 +223,22 @@ TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
     }
 }
 
-// A CR or a NUL at every place of lines from one to twenty bytes long, in
-// the middle of the text and as its last line: the block reader looks at a
-// line a word at a time before it cleans it, and must clean every such line
-// as the stream form does (the NUL cuts, the CR is dropped).
+// A CR or a NUL at every place of lines from one to forty bytes long, in
+// the middle of the text and as its last line: the block reader looks for a
+// line's end and for bytes to clean a word at a time, and must clean every
+// such line as the stream form does (the NUL cuts, the CR is dropped). A
+// tab or another low byte is looked at the same way and kept.
 TEST(WZLineReader, ACrOrNulAnywhereInALineIsCleanedAsTheStreamForm)
 {
-    for (const char control : {'\r', '\0'}) {
-        for (size_t length = 1; length <= 20; ++length) {
+    for (const char control : {'\r', '\0', '\t', '\x01', '\x0b'}) {
+        for (size_t length = 1; length <= 40; ++length) {
             for (size_t at = 0; at < length; ++at) {
                 std::string line(length, 'x');
                 line[at] = control;
                 const std::string text = "!T!" + line + "\nnext\n" + line;
                 for (size_t blockSize : C_BlockSizes) {
                     if (!reads_as_stream_form(text, blockSize)) {
-                        ADD_FAILURE() << (control == '\r' ? "CR" : "NUL") << " at " << at << " of " << length
+                        ADD_FAILURE() << "byte " << static_cast<int>(control) << " at " << at << " of " << length
                                       << " bytes, block size " << blockSize;
                         return;
                     }
@@ -320,5 +321,32 @@ TEST_F(LineReaderTest, BlocksReadHostileTextAsTheStreamForm)
         SCOPED_TRACE(row.name);
         for (size_t blockSize : {size_t(3), size_t(4096), WZLineReader::C_DefaultBlock})
             compare_records(row.text, blockSize);
+    }
+}
+
+// A backslash at every place of field lines from one to forty bytes long,
+// alone and as an escaped pair, before and after the tag's end: the block
+// reader notes, in the scan that finds a line's end, whether it holds a
+// backslash, and a line noted without one is not looked at again for it.
+// Every such record must read (and write back) as the stream form reads it.
+TEST_F(LineReaderTest, ABackslashAnywhereInAFieldReadsAsTheStreamForm)
+{
+    for (const std::string escape : {"\\", "\\\\", "\\n"}) {
+        for (size_t length = 1; length <= 40; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::string value(length, 'v');
+                value.insert(at, escape);
+                for (const std::string& line : {"!Name!" + value, "!" + value + "!x"}) {
+                    const std::string text = "{TstItem\n!N!3\n" + line + "\n!Future!" + value + "\n}\n";
+                    for (size_t blockSize : {size_t(5), size_t(100), WZLineReader::C_DefaultBlock}) {
+                        if (compare_records(text, blockSize) != 2) {
+                            ADD_FAILURE() << "escape " << escape << " at " << at << " of " << length << ", block size "
+                                          << blockSize;
+                            return;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
