@@ -34,7 +34,14 @@ const std::string C_File = "Practice.zavozar";
 class PullDB : public MathsDB
 {
 public:
-    int merge_from(WZDatabase& scratch) { return merge_copy(scratch); }
+    // Neither side has merged before: every difference is judged by its
+    // modification time alone.
+    int merge_from(WZDatabase& scratch)
+    {
+        std::string details;
+        const WZDate never(WZDate::E_Blank);
+        return merge_copy(scratch, never, never, details);
+    }
 };
 
 int load_file(WZDatabase& db, const std::string& path)
