@@ -422,7 +422,13 @@ void WZDatabase::record_undo_step(const std::string& name, bool added,
     // runs of one class: the casts are made once per run.
     const std::type_info* lastType = nullptr;
     bool lastDirect = true;
+    // A step without an operation name is never undone: it keeps no images.
+    const bool reachable = !(added && name.empty());
     const auto take = [&](const WZDBObject& object, int id) {
+        if (!reachable) {
+            changes.push_back({id, nullptr, nullptr});
+            return;
+        }
         bool known = false;
         WZDBUndoImages::Image before = images.before_of(id, known);
         complete = complete && known;

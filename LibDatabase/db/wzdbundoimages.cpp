@@ -103,9 +103,21 @@ WZDBUndoImages::Image WZDBUndoImages::before_of(int id, bool& known) const
 
 void WZDBUndoImages::add_step(Step step)
 {
-    m_known.reserve(m_known.size() + step.changes.size());
-    for (const Change& change : step.changes)
-        set_known(change.id, change.after);
+    if (step.operation.empty()) {
+        // A save journals every change not yet journalled this way: holding
+        // an image of each object it wrote would keep the whole journal text
+        // while the saved file is verified.
+        if (!m_known.empty())
+            for (const Change& change : step.changes)
+                m_known.erase(change.id);
+        std::vector<Change>().swap(step.changes);
+        step.complete = false;
+        step.direct = false;
+    } else {
+        m_known.reserve(m_known.size() + step.changes.size());
+        for (const Change& change : step.changes)
+            set_known(change.id, change.after);
+    }
     m_steps.push_back(std::move(step));
     while (m_steps.size() > C_StepsKept)
         m_steps.pop_front();
@@ -117,7 +129,8 @@ void WZDBUndoImages::fold_into_last(std::vector<Change> changes, bool complete, 
     for (const Change& change : changes)
         set_known(change.id, change.after);
     forget_before();
-    if (m_steps.empty())
+    // A mark of a step no undo reaches holds no images.
+    if (m_steps.empty() || m_steps.back().operation.empty())
         return;
     Step& last = m_steps.back();
     last.complete = last.complete && complete;

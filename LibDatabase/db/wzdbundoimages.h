@@ -78,7 +78,10 @@ public:
 
     // Ends the step under way: its changes become the newest step (the
     // oldest beyond C_StepsKept is dropped) and its after-images the known
-    // text of their objects.
+    // text of their objects. A step without an operation name is never
+    // undone and no undo reaches past it: it is kept as a mark holding no
+    // image, and the objects it changed have no known text any more (the
+    // next step takes their text when it begins changing them).
     void add_step(Step step);
     // A chunk journalled without a transaction belongs to the step before
     // it: its changes are folded into the newest step.

@@ -340,3 +340,45 @@ TEST(WZDBUndoImages, ObjectsTheStepMadeHaveNoBeforeTextInAnyOrder)
     EXPECT_TRUE(images.wants_before(10));
     EXPECT_EQ("known 2", std::string(images.before_of(2, known).text()));
 }
+
+// A step without an operation name (a save's) is never undone: it holds no
+// image, not even a slice of the text it wrote, and what it changed has no
+// known text any more; later chunks fold into it, not into the step before.
+TEST(WZDBUndoImages, AStepNoUndoReachesHoldsNoImage)
+{
+    WZDBUndoImages images;
+    const auto step_of = [](int transaction, const std::string& operation,
+                            const std::shared_ptr<const std::string>& written, std::vector<int> ids) {
+        WZDBUndoImages::Step step;
+        step.transaction = transaction;
+        step.operation = operation;
+        for (size_t k = 0; k < ids.size(); ++k)
+            step.changes.push_back({ids[k], nullptr, WZDBUndoImages::Image(written, 2 * k, 2)});
+        return step;
+    };
+    const auto edited = std::make_shared<const std::string>("a\nb\n");
+    images.add_step(step_of(0, "Edit", edited, {1, 2}));
+    const auto saved = std::make_shared<const std::string>("B\nC\n");
+    images.add_step(step_of(1, "", saved, {2, 3}));
+    EXPECT_EQ(1, saved.use_count());
+    const WZDBUndoImages::Step* mark = images.find_step(1);
+    ASSERT_NE(nullptr, mark);
+    EXPECT_TRUE(mark->changes.empty());
+    EXPECT_FALSE(mark->complete);
+    EXPECT_FALSE(mark->direct);
+    const std::map<int, std::string> expected = {{1, "a\n"}, {2, "-"}, {3, "-"}};
+    for (const auto& [id, text] : expected) {
+        bool known = false;
+        const WZDBUndoImages::Image before = images.before_of(id, known);
+        EXPECT_EQ(text != "-", known) << id;
+        EXPECT_EQ(text == "-" ? "" : text, std::string(before.text())) << id;
+        EXPECT_EQ(text == "-", images.wants_before(id)) << id;
+    }
+    const auto folded = std::make_shared<const std::string>("c\n");
+    images.fold_into_last({{3, nullptr, WZDBUndoImages::Image(folded, 0, 2)}}, true, true);
+    EXPECT_TRUE(images.find_step(1)->changes.empty());
+    EXPECT_EQ(2u, images.find_step(0)->changes.size());
+    bool known = false;
+    EXPECT_EQ("c\n", std::string(images.before_of(3, known).text()));
+    EXPECT_TRUE(known);
+}
