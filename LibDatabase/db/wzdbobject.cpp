@@ -120,6 +120,13 @@ WZDBObject::WZDBObject()
     register_wzobject();
 }
 
+WZDBObject::WZDBObject(DerivedRegisters)
+    : WZObject()
+    , WZUpdateCounter()
+    , WZLockable()
+{
+}
+
 WZDBObject::WZDBObject(const WZDBObject& other)
     : WZObject(other)
     , WZUpdateCounter()

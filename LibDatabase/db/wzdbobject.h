@@ -219,6 +219,14 @@ public:
 
     using WZLockable::get_lock_id;
 
+protected:
+    // For a derived class that registers its own class in its constructor:
+    // the base's registration would be overwritten at once (a load makes an
+    // object per record, so it is left out).
+    struct DerivedRegisters
+    {};
+    explicit WZDBObject(DerivedRegisters);
+
 private:
     int check_edit_state() const;
     // The object's variables and scripts, the shared empty lists when it has

@@ -461,6 +461,11 @@ int WZDBObject::expand_var(WZVariable& variable)
 int WZDBObject::update_vars()
 {
     const WZPtrArray<WZVariable>& list = variables();
+    // Most objects of a document have no variables: nothing to work out.
+    if (list.size() == 0) {
+        clear_trigger_update_vars();
+        return WZErrC_ok;
+    }
     for (int i = 0; i < list.size(); ++i) {
         WZVariable* variable = list[i];
         if (!variable)
@@ -611,7 +616,7 @@ int WZDBObject::apply_objectspec(const WZObjectSpec& spec)
     set_applied_spec(get_specid());
     const Applying applying(this, &spec);
     const int ret = WZ_PASS_ON(update_vars());
-    if (iswzwarn(ret))
+    if (ret != WZErrC_ok && iswzwarn(ret))
         return ret;
     set_applied_spec(spec.get_id());
     return WZErrC_ok;

@@ -749,6 +749,29 @@ inline int digits_value(const char* text)
     return value;
 }
 
+inline uint64_t load_word(const char* text)
+{
+    uint64_t word;
+    std::memcpy(&word, text, sizeof word);
+    return word;
+}
+
+// The eight digits of word (already checked, the first in the low byte) as
+// four two-digit values, one in the low byte of each 16-bit lane, in the
+// order of the text: each byte times ten plus the byte after it, which
+// stays below a byte's range.
+inline uint64_t digit_pairs(uint64_t word)
+{
+    word -= 0x3030303030303030ULL;
+    return (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFULL;
+}
+
+template <int lane>
+inline int pair_at(uint64_t pairs)
+{
+    return static_cast<int>((pairs >> (16 * lane)) & 0xFF);
+}
+
 } // namespace
 
 // Read straight into the date, which is what the general reading of
@@ -756,9 +779,41 @@ inline int digits_value(const char* text)
 // once, then each field is read at its fixed place.
 bool wzdate_parse_written(const char* text, std::size_t size, WZDate& date)
 {
-    if ((size != 21 && size != 27) || !digits_only(text, size))
+    if (size != 21 && size != 27)
         return false;
     int micro = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Two digits at a time, four pairs to a word (every field but the
+    // year's last digit starts a pair). The words read cover every byte of
+    // the text, so checking them checks the whole text.
+    uint64_t words[4];
+    if (size == 27) {
+        words[0] = load_word(text);
+        text += 6;
+    }
+    words[1] = load_word(text);
+    words[2] = load_word(text + 8);
+    words[3] = load_word(text + 13);
+    if (!all_digits(words[1]) || !all_digits(words[2]) || !all_digits(words[3])
+        || (size == 27 && !all_digits(words[0])))
+        return false;
+    if (size == 27) {
+        const uint64_t head = digit_pairs(words[0]);
+        micro = pair_at<0>(head) * 10000 + pair_at<1>(head) * 100 + pair_at<2>(head);
+    }
+    const uint64_t time = digit_pairs(words[1]);
+    const uint64_t middle = digit_pairs(words[2]);
+    const uint64_t tail = digit_pairs(words[3]);
+    const int second = pair_at<0>(time);
+    const int minute = pair_at<1>(time);
+    const int hour = pair_at<2>(time);
+    const int day = pair_at<3>(time);
+    const int month = pair_at<0>(middle);
+    const int year = pair_at<1>(middle) * 1000 + pair_at<2>(middle) * 10 + (text[14] - '0');
+    const int zone = pair_at<1>(tail) * 10000 + pair_at<2>(tail) * 100 + pair_at<3>(tail);
+#else
+    if (!digits_only(text, size))
+        return false;
     if (size == 27) {
         micro = digits_value<6>(text);
         text += 6;
@@ -770,10 +825,12 @@ bool wzdate_parse_written(const char* text, std::size_t size, WZDate& date)
     const int month = digits_value<2>(text + 8);
     const int year = digits_value<5>(text + 10);
     const int zone = digits_value<6>(text + 15);
+#endif
     if (second >= WZDate::C_MinSecs || minute >= WZDate::C_HourMins || hour >= WZDate::C_DayHours
         || month >= WZDate::C_YearMonths || zone > WZDate::C_ZoneMax)
         return false;
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    // (year is not negative here: the low bits tell most years apart at once)
+    const bool leap = (year & 3) == 0 && (year % 100 != 0 || year % 400 == 0);
     if (day >= (leap ? WZDate::C_DaysInMonthL : WZDate::C_DaysInMonth)[month])
         return false;
     date = WZDate(year, C_DaysBefore[leap][month] + day,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -71,31 +72,24 @@ class WZSrlValue : public WZSrl
 public:
     explicit WZSrlValue(T& bound)
         : m_bound(bound)
-        , m_default()
-        , m_hasDefault(false)
         , m_precision(-1)
     {
     }
     WZSrlValue(T& bound, const T& defaultValue)
         : m_bound(bound)
         , m_default(defaultValue)
-        , m_hasDefault(true)
         , m_precision(-1)
     {
     }
 
-    void set_default(const T& defaultValue)
-    {
-        m_default = defaultValue;
-        m_hasDefault = true;
-    }
+    void set_default(const T& defaultValue) { m_default = defaultValue; }
 
-    bool is_default() const override { return m_hasDefault && m_bound == m_default; }
+    bool is_default() const override { return m_default.has_value() && m_bound == *m_default; }
 
     void set_to_default() override
     {
-        if (m_hasDefault)
-            m_bound = m_default;
+        if (m_default.has_value())
+            m_bound = *m_default;
     }
 
     int read(std::istream& in) override
@@ -131,7 +125,8 @@ public:
 
 private:
     T& m_bound;
-    T m_default;
-    bool m_hasDefault;
+    // Only a value with a default holds one: an adaptor is made for each
+    // field read, and most have none (a T is not built for nothing).
+    std::optional<T> m_default;
     int m_precision;
 };

@@ -19,7 +19,8 @@ WZObjectPreReg s_register(C_ClassName, Go::create_wzobject);
 // once: the members start as set_defaults leaves them, with nothing built
 // twice, and only the class is registered.
 Go::Go()
-    : m_exercise(-1)
+    : WZDBObject(DerivedRegisters())
+    , m_exercise(-1)
     , m_time(WZDate::E_Blank)
     , m_complete(false)
     , m_active(false)

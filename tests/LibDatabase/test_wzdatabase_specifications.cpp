@@ -115,6 +115,63 @@ TEST(WZDatabaseSpecs, TheBuiltInSpecsHaveTheirTextAndGoToObjectsAndTheDatabase)
     EXPECT_EQ(db.get_nobjectspecs(), count);
 }
 
+// A pass over every object holds the "Default" spec rather than looking it
+// up by name for each object. A stored "Default" with a mandatory child,
+// boxes without a spec (one already holding that child under another
+// spec), and a database spec with a mandatory child: the pass gives the document that applying each object alone gives.
+struct MandatoryDoc : dbtest::BoxDoc
+{
+    MandatoryDoc()
+    {
+        EXPECT_EQ(db.create_default_spec(), WZErrC_ok);
+        partId = add_spec(db, "Part", "$<size> = init(\"small\");\n")->get_id();
+        const int otherId = add_spec(db, "Other", "")->get_id();
+        WZObjectSpec* fallback = db.get_objectspec_by_name("Default");
+        WZObjectSpec* top = db.get_objectspec_by_name("TopLevel");
+        EXPECT_EQ(db.set_spec_text(fallback, "$[Part] = ${Part};\n$<kind> = init(\"plain\");\n"), WZErrC_ok);
+        EXPECT_EQ(db.set_spec_text(top, "$[Object] = ${Default}[];\n$[Extra] = ${Part};\n"), WZErrC_ok);
+        EXPECT_EQ(db.parse_objectspecs(false), WZErrC_ok);
+        for (int i = 0; i < 3; ++i)
+            boxes.push_back(add(&db, "", -1));
+        keptId = add(db.get_object_by_id(boxes[0]), "Part", otherId);
+    }
+    int add(WZDBObject* parent, const std::string& memberTag, int specId)
+    {
+        auto* box = new dbtest::Box();
+        EXPECT_EQ(db.add_object(box, parent, "K", memberTag, specId, "", -1), WZErrC_ok);
+        return box->get_id();
+    }
+    int partId = -1;
+    int keptId = -1;
+    std::vector<int> boxes;
+};
+
+TEST(WZDatabaseSpecs, APassGivesWhatApplyingEachObjectAloneGives)
+{
+    wztest::TestClock clock; // both documents get the same times
+    std::string passedText;
+    {
+        MandatoryDoc passed;
+        ASSERT_EQ(passed.db.apply_objectspecs(), WZErrC_ok);
+        const int fallbackId = passed.db.get_objectspec_by_name("Default")->get_id();
+        for (int id : passed.boxes)
+            EXPECT_EQ(passed.db.get_object_by_id(id)->get_specid(), fallbackId) << id;
+        // The child already there takes the slot's spec.
+        EXPECT_EQ(passed.db.get_object_by_id(passed.keptId)->get_specid(), passed.partId);
+        passedText = dbtest::text_of(passed.db);
+    }
+    MandatoryDoc alone;
+    WZDatabase& db = alone.db;
+    ASSERT_EQ(db.create_default_spec(), WZErrC_ok);
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        WZDBObject* object = db.get_object_by_index(i);
+        ASSERT_EQ(db.apply_objectspec_to_db(object, object->get_specid(), false), WZErrC_ok);
+    }
+    ASSERT_EQ(db.apply_objectspec_to_db(&db, db.get_specid(), false), WZErrC_ok);
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    EXPECT_EQ(passedText, dbtest::text_of(db));
+}
+
 TEST(WZDatabaseSpecs, DerivedSpecsAndReferenceValuesFollowInheritance)
 {
     WZDatabase db("T");
