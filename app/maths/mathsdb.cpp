@@ -324,10 +324,9 @@ WZDuration MathsDB::get_best_time(int exerciseId, int skipGoId) const
 std::map<int, WZDuration> MathsDB::get_best_times() const
 {
     std::map<int, WZDuration> best;
-    const WZDuration none(0L);
     for (const Go* go : m_gos.m_object) {
         const WZDuration length = run_length(*go);
-        if (!(none < length))
+        if (!(length > 0L))
             continue;
         const auto found = best.find(go->get_exercise());
         if (found == best.end())
