@@ -100,6 +100,10 @@ struct Figures
     // The same during the steady save alone, and the resident memory once
     // the objects are added (before the saves).
     double steadyPeakKbPerObject = 0, madeKbPerObject = 0;
+    // The file-backed pages (code and read-only data) mapped in during the
+    // saves and during the load, per object: the part of each peak that is
+    // not the document's (see benchmem::Resident).
+    double saveFileKbPerObject = 0, loadFileKbPerObject = 0;
 };
 
 // The load alone, apart so that callgrind shows its instructions as the
@@ -137,6 +141,7 @@ Figures run_ours_saves(const std::string& dir, int count)
     std::remove(path.c_str());
     WZDateUtils::set_test_now(WZDate(2026, 11, 12, 10, 0, 0, 0, 0));
     const long rssBefore = benchmem::proc_kb("VmRSS");
+    const long fileBefore = benchmem::resident().file;
     {
         BenchDB db;
         db.create(path, true);
@@ -169,6 +174,7 @@ Figures run_ours_saves(const std::string& dir, int count)
         f.saveSteadyMs = ms_since(start);
         f.steadyPeakKbPerObject = static_cast<double>(benchmem::proc_kb("VmHWM") - rssBefore) / count;
         f.savePeakKbPerObject = std::max(f.savePeakKbPerObject, f.steadyPeakKbPerObject);
+        f.saveFileKbPerObject = static_cast<double>(benchmem::resident().file - fileBefore) / count;
         db.unload();
     }
     f.plainMs = plain_write_fsync(dir + "/plain.txt", read_all(path));
@@ -184,12 +190,14 @@ Figures run_ours_load(const std::string& dir, int count)
     WZDateUtils::set_test_now(WZDate(2026, 11, 12, 12, 0, 0, 0, 0));
     benchmem::reset_peak();
     const long rssBefore = benchmem::proc_kb("VmRSS");
+    const long fileBefore = benchmem::resident().file;
     {
         BenchDB db;
         auto start = Clock::now();
         const int loaded = load_document(db, path);
         f.loadMs = ms_since(start);
         f.loadPeakKbPerObject = static_cast<double>(benchmem::proc_kb("VmHWM") - rssBefore) / count;
+        f.loadFileKbPerObject = static_cast<double>(benchmem::resident().file - fileBefore) / count;
         if (loaded != count + 1)
             std::fprintf(stderr, "load gave %d objects, expected %d\n", loaded - 1, count);
         start = Clock::now();
@@ -308,6 +316,7 @@ void BM_DatabaseDocument(benchmark::State& state)
             f.loadMs = loaded.loadMs;
             f.closeMs = loaded.closeMs;
             f.loadPeakKbPerObject = loaded.loadPeakKbPerObject;
+            f.loadFileKbPerObject = loaded.loadFileKbPerObject;
             run_sqlite(dir.path().toStdString(), count, f);
             all.push_back(f);
         }
@@ -323,7 +332,7 @@ void BM_DatabaseDocument(benchmark::State& state)
          {&Figures::addMs, &Figures::saveMs, &Figures::saveUnverifiedMs, &Figures::saveSteadyMs, &Figures::loadMs,
           &Figures::closeMs, &Figures::plainMs, &Figures::sqliteSaveMs, &Figures::sqliteLoadMs,
           &Figures::savePeakKbPerObject, &Figures::loadPeakKbPerObject, &Figures::steadyPeakKbPerObject,
-          &Figures::madeKbPerObject})
+          &Figures::madeKbPerObject, &Figures::saveFileKbPerObject, &Figures::loadFileKbPerObject})
         f.*field = med(field);
     f.bytes = all.back().bytes;
     f.sqliteBytes = all.back().sqliteBytes;
@@ -354,12 +363,15 @@ void BM_DatabaseDocument(benchmark::State& state)
         "  unverified    %8.1f ms  SQLite %8.1f ms  x%.2f\n"
         "  plain write+fsync of the file %.1f ms (first save x%.2f)\n"
         "  peak memory   save %.2f KB/object (steady save %.2f, %.2f once made), load %.2f KB/object  (target < 1 KB)\n"
+        "    of these peaks, code and read-only data pages mapped in: save %.2f, load %.2f KB/object;\n"
+        "    the rest, anonymous memory: save %.2f, load %.2f KB/object\n"
         "  add %.1f ms, close %.1f ms, file %.2f MB (SQLite %.2f MB)\n",
         count, rounds, load_average(), f.loadMs, f.sqliteLoadMs, f.loadMs / f.sqliteLoadMs, f.saveMs, f.sqliteSaveMs,
         f.saveMs / f.sqliteSaveMs, f.saveSteadyMs, f.sqliteSaveMs, f.saveSteadyMs / f.sqliteSaveMs, f.saveUnverifiedMs,
         f.sqliteSaveMs, f.saveUnverifiedMs / f.sqliteSaveMs, f.plainMs, f.saveMs / f.plainMs, f.savePeakKbPerObject,
-        f.steadyPeakKbPerObject, f.madeKbPerObject, f.loadPeakKbPerObject, f.addMs, f.closeMs, f.bytes / 1e6,
-        f.sqliteBytes / 1e6);
+        f.steadyPeakKbPerObject, f.madeKbPerObject, f.loadPeakKbPerObject, f.saveFileKbPerObject, f.loadFileKbPerObject,
+        f.savePeakKbPerObject - f.saveFileKbPerObject, f.loadPeakKbPerObject - f.loadFileKbPerObject, f.addMs,
+        f.closeMs, f.bytes / 1e6, f.sqliteBytes / 1e6);
     std::fflush(stdout);
 }
 

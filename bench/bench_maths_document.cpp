@@ -370,6 +370,10 @@ struct PeakFigures
     // Resident memory once the document is made, before the saves: the
     // document with what making it left in the heap.
     double madeKbPerObject = 0;
+    // The code and read-only data pages mapped in during the saves and
+    // during the load: the part of each peak that is not the document's
+    // (see benchmem::Resident).
+    double saveFileKbPerObject = 0, loadFileKbPerObject = 0;
     int objects = 0;
 };
 
@@ -377,6 +381,7 @@ PeakFigures maths_saves(const std::string& path, int objects)
 {
     PeakFigures f;
     const long before = benchmem::proc_kb("VmRSS");
+    const long fileBefore = benchmem::resident().file;
     MathsDB db;
     db.create(path, false);
     fill(db, objects);
@@ -387,6 +392,7 @@ PeakFigures maths_saves(const std::string& path, int objects)
     f.objects = db.get_nobjects();
     f.madeKbPerObject = static_cast<double>(made - before) / f.objects;
     f.saveKbPerObject = static_cast<double>(benchmem::proc_kb("VmHWM") - before) / f.objects;
+    f.saveFileKbPerObject = static_cast<double>(benchmem::resident().file - fileBefore) / f.objects;
     db.unload();
     return f;
 }
@@ -396,9 +402,11 @@ PeakFigures maths_load(const std::string& path)
     PeakFigures f;
     benchmem::reset_peak();
     const long before = benchmem::proc_kb("VmRSS");
+    const long fileBefore = benchmem::resident().file;
     MathsDB db;
     f.objects = load_maths_document(db, path);
     f.loadKbPerObject = static_cast<double>(benchmem::proc_kb("VmHWM") - before) / f.objects;
+    f.loadFileKbPerObject = static_cast<double>(benchmem::resident().file - fileBefore) / f.objects;
     db.unload();
     return f;
 }
@@ -413,14 +421,20 @@ void BM_MathsPeakMemory(benchmark::State& state)
     PeakFigures f;
     for (auto _ : state) {
         f = benchmem::in_child<PeakFigures>([&] { return maths_saves(path, objects); });
-        f.loadKbPerObject = benchmem::in_child<PeakFigures>([&] { return maths_load(path); }).loadKbPerObject;
+        const PeakFigures loaded = benchmem::in_child<PeakFigures>([&] { return maths_load(path); });
+        f.loadKbPerObject = loaded.loadKbPerObject;
+        f.loadFileKbPerObject = loaded.loadFileKbPerObject;
     }
     state.counters["objects"] = f.objects;
     state.counters["save_peak_KB_per_obj"] = f.saveKbPerObject;
     state.counters["load_peak_KB_per_obj"] = f.loadKbPerObject;
     std::printf("maths document of %d objects: peak memory save %.2f KB/object (%.2f once made), load %.2f KB/object "
-                "(target < 1 KB)\n",
-                f.objects, f.saveKbPerObject, f.madeKbPerObject, f.loadKbPerObject);
+                "(target < 1 KB)\n"
+                "  of these peaks, code and read-only data pages mapped in: save %.2f, load %.2f KB/object;\n"
+                "  the rest, anonymous memory: save %.2f, load %.2f KB/object\n",
+                f.objects, f.saveKbPerObject, f.madeKbPerObject, f.loadKbPerObject, f.saveFileKbPerObject,
+                f.loadFileKbPerObject, f.saveKbPerObject - f.saveFileKbPerObject,
+                f.loadKbPerObject - f.loadFileKbPerObject);
     std::fflush(stdout);
 }
 BENCHMARK(BM_MathsPeakMemory)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

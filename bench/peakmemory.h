@@ -24,6 +24,23 @@ inline long proc_kb(const char* key)
     return 0;
 }
 
+// Resident memory of this process in kB by what backs it. Anonymous pages
+// are the heap and the other private memory; file-backed pages are the
+// code and read-only data of the program and its libraries, mapped in as
+// they are first run or read, 64 kB around each first touch. A phase run
+// in a fresh child process maps in again every code page it runs, even
+// those its parent had: a child starts without them. They stay resident,
+// so their growth over a phase is at least their share of its peak.
+struct Resident
+{
+    long anon = 0, file = 0;
+};
+
+inline Resident resident()
+{
+    return Resident{proc_kb("RssAnon"), proc_kb("RssFile")};
+}
+
 // Starts a new peak: the kernel resets VmHWM to the current RSS.
 inline void reset_peak()
 {

@@ -16,7 +16,10 @@
 class WZLineReader
 {
 public:
-    static const size_t C_DefaultBlock = 256 * 1024;
+    // Large enough that a read costs little per byte, small enough to add
+    // little to the peak memory of a load (and of the verifying load of a
+    // save) of a small document.
+    static const size_t C_DefaultBlock = 64 * 1024;
 
     // Line by line, into the caller's buffer (reused across readers).
     WZLineReader(std::istream& in, std::string& buffer);
