@@ -381,7 +381,10 @@ int WZDatabase::apply_objectspec_to_db(WZDBObject* object, int specId, bool crea
     int ret = WZ_PASS_ON(object->apply_objectspec(*spec));
     if (ret != WZErrC_ok && iswzwarn(ret))
         return ret;
-    for (int i = 0; i < spec->get_nchildren(); ++i) {
+    // Children are found through the object's containers, and most objects
+    // have none: those have no children to look through.
+    const int searched = object->get_ncontainers() > 0 ? spec->get_nchildren() : 0;
+    for (int i = 0; i < searched; ++i) {
         const WZObjectSpecChild* slot = spec->get_child_by_index(i);
         if (slot->get_member_tag().empty())
             continue;
