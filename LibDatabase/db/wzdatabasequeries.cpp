@@ -310,18 +310,22 @@ int WZDatabase::create_default_spec()
     // The built-ins belong to the spec container alone, where a rebuild of
     // the containers puts them ahead of the stored specs: only that
     // container is refilled, in that order, rather than every container of
-    // the document rebuilt again right after the load built them.
+    // the document rebuilt again right after the load built them. The
+    // stored specs are the ones the container already lists (the name
+    // look-ups above rely on it too), so the document's objects are not
+    // looked through again; a spec a rebuild would leave out stays out.
+    std::vector<WZObjectSpec*> listed;
+    if (get_container(C_SpecTag) == &impl->m_objectSpec) {
+        for (WZObjectSpec* spec : impl->m_objectSpec.m_object)
+            if (!is_builtin_spec(*spec) && spec->get_parent_id() == get_id() && spec->get_obj_state() != E_Deleted
+                && spec->get_container_tag() == C_SpecTag)
+                listed.push_back(spec);
+    }
     WZ_RETURN_ON_WARN(impl->m_objectSpec.clear());
     for (const auto& spec : impl->m_builtInSpecs)
         WZ_RETURN_ON_WARN(impl->m_objectSpec.add_object(spec.get()));
-    if (get_container(C_SpecTag) == &impl->m_objectSpec) {
-        for (int i = 0; i < impl->m_object.size(); ++i) {
-            WZDBObject* object = impl->m_object[i];
-            if (object->get_parent_id() == get_id() && object->get_obj_state() != E_Deleted
-                && object->get_container_tag() == C_SpecTag)
-                WZ_RETURN_ON_WARN(impl->m_objectSpec.add_object(object));
-        }
-    }
+    for (WZObjectSpec* spec : listed)
+        WZ_RETURN_ON_WARN(impl->m_objectSpec.add_object(spec));
     for (const auto& spec : made) {
         WZ_RETURN_ON_WARN(parse_objectspec(*spec.first, nullptr));
         if (spec.second == C_TopLevelSpecId && get_specid() < 0)
@@ -377,7 +381,10 @@ int WZDatabase::apply_objectspec_to_db(WZDBObject* object, int specId, bool crea
     int ret = WZ_PASS_ON(object->apply_objectspec(*spec));
     if (ret != WZErrC_ok && iswzwarn(ret))
         return ret;
-    for (int i = 0; i < spec->get_nchildren(); ++i) {
+    // Children are found through the object's containers, and most objects
+    // have none: those have no children to look through.
+    const int searched = object->get_ncontainers() > 0 ? spec->get_nchildren() : 0;
+    for (int i = 0; i < searched; ++i) {
         const WZObjectSpecChild* slot = spec->get_child_by_index(i);
         if (slot->get_member_tag().empty())
             continue;

@@ -460,8 +460,14 @@ int WZDBObject::expand_var(WZVariable& variable)
 
 int WZDBObject::update_vars()
 {
-    const WZPtrArray<WZVariable>& list = variables();
     // Most objects of a document have no variables: nothing to work out.
+    // An object without branches has none, and a load applies the specs and
+    // then updates every object, so that case is told apart at once.
+    if (!impl->m_branches) {
+        impl->m_triggerUpdateVars = false;
+        return WZErrC_ok;
+    }
+    const WZPtrArray<WZVariable>& list = variables();
     if (list.size() == 0) {
         clear_trigger_update_vars();
         return WZErrC_ok;

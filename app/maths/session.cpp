@@ -18,7 +18,8 @@ WZObjectPreReg s_register(C_ClassName, Session::create_wzobject);
 // A load makes one session per record: the members start as set_defaults
 // leaves them, and only the class is registered.
 Session::Session()
-    : m_start(WZDate::E_Blank)
+    : WZDBObject(DerivedRegisters())
+    , m_start(WZDate::E_Blank)
     , m_complete(false)
 {
     register_wzobject();

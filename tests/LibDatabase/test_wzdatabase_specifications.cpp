@@ -305,27 +305,44 @@ TEST(WZDatabaseBuiltInSpecs, AnOlderDocumentGainsThemWithoutMovingItsObjects)
 }
 
 // A load lists the built-ins ahead of the stored specs, in the order a full
-// rebuild of the containers gives.
+// rebuild of the containers gives; so does a built-in that comes back once
+// the stored spec of its name is gone, and a deleted spec is not listed.
 TEST(WZDatabaseBuiltInSpecs, ALoadListsThemAheadOfTheStoredSpecsAsARebuildDoes)
 {
     wztest::TestClock clock;
     dbtest::Doc doc;
     add_spec(doc.db, "Mine", "");
     add_spec(doc.db, "Yours", "");
+    const int goneId = add_spec(doc.db, "Gone", "")->get_id();
+    add_spec(doc.db, "Last", "");
     ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
 
     WZDatabase loaded("T");
     ASSERT_EQ(loaded.read(doc.path, false, false), WZErrC_ok);
-    const auto names = [&] {
+    const auto names = [](const WZDatabase& db) {
         std::vector<std::string> listed;
-        for (int i = 0; i < loaded.get_nobjectspecs(); ++i)
-            listed.push_back(loaded.get_objectspec_by_index(i)->get_name());
+        for (int i = 0; i < db.get_nobjectspecs(); ++i)
+            listed.push_back(db.get_objectspec_by_index(i)->get_name());
         return listed;
     };
-    const std::vector<std::string> expected = {"Default", "TopLevel", "Mine", "Yours"};
-    EXPECT_EQ(names(), expected);
+    std::vector<std::string> expected = {"Default", "TopLevel", "Mine", "Yours", "Gone", "Last"};
+    EXPECT_EQ(names(loaded), expected);
     ASSERT_EQ(loaded.resolve_containers(), WZErrC_ok);
-    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(names(loaded), expected);
+
+    // "TopLevel" stored and then taken back in the document: the built-in
+    // returns ahead of the stored specs, and the one deleted before stays out.
+    WZDatabase& db = doc.db;
+    ASSERT_EQ(db.delete_objectspec(goneId), WZErrC_ok);
+    WZObjectSpec* top = db.get_objectspec_by_name("TopLevel");
+    ASSERT_EQ(db.set_spec_text(top, top->get_text() + "# mine\n"), WZErrC_ok);
+    ASSERT_FALSE(db.is_builtin_spec(*db.get_objectspec_by_name("TopLevel")));
+    ASSERT_EQ(db.undo(), WZErrC_ok);
+    ASSERT_TRUE(db.is_builtin_spec(*db.get_objectspec_by_name("TopLevel")));
+    expected = {"Default", "TopLevel", "Mine", "Yours", "Last"};
+    EXPECT_EQ(names(db), expected);
+    ASSERT_EQ(db.resolve_containers(), WZErrC_ok);
+    EXPECT_EQ(names(db), expected);
 }
 
 TEST(WZDatabaseBuiltInSpecs, ChangingOneStoresItAndEveryReferenceFollows)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -203,6 +204,27 @@ TEST(WZDBObject, SelfAssignmentStillStampsAndTriggersVariables)
     object = self;
     EXPECT_GT(object.get_last_update(), before);
     EXPECT_TRUE(object.get_trigger_update_vars());
+}
+
+// Objects with no variables (most of a document's) still have their pending
+// update cleared, whether they never had a variable or had theirs removed.
+TEST(WZDBObject, UpdatingVariablesClearsTheTriggerWithOrWithoutVariables)
+{
+    WZDBObject none;
+    WZDBObject emptied;
+    emptied.add_var(new WZVariable("v", "1", true));
+    ASSERT_EQ(WZErrC_ok, emptied.remove_var_by_index(0));
+    WZDBObject one;
+    one.add_var(new WZVariable("v", "1", true));
+    const std::pair<const char*, WZDBObject*> cases[] = {{"none", &none}, {"emptied", &emptied}, {"one", &one}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        c.second->trigger_update_vars();
+        ASSERT_TRUE(c.second->get_trigger_update_vars());
+        EXPECT_EQ(WZErrC_ok, c.second->update_vars());
+        EXPECT_FALSE(c.second->get_trigger_update_vars());
+    }
+    EXPECT_EQ(one.get_nvars(false), 1);
 }
 
 TEST(WZDBObject, ManagedChildrenComeBackInTheirOrder)
