@@ -183,6 +183,37 @@ void MathsMainQt::load_fonts()
         (void)QFontMetrics(font).size(Qt::TextSingleLine, sample);
 }
 
+void MathsMainQt::load_widgets()
+{
+    // Never shown: each kind's first widget in the process runs its code
+    // for the first time and sets up what every later one shares (the
+    // style's polish, the style sheet machinery, the text document and
+    // header views), the larger part of building the window.
+    QWidget parent;
+    auto* layout = new QVBoxLayout(&parent);
+    auto* tree = new QTreeWidget(&parent);
+    tree->setColumnCount(4);
+    tree->setHeaderLabels({"Go", "Exercise", "Time", "Best"});
+    tree->setStyleSheet(C_TransparentWhite);
+    layout->addWidget(tree);
+    auto* text = new QTextBrowser(&parent);
+    text->setStyleSheet(C_TransparentWhite);
+    text->setPlainText(QString::fromStdString(status_text(1)));
+    layout->addWidget(text);
+    layout->addWidget(new QPushButton("Go", &parent));
+    auto* frame = new QFrame(&parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(frame);
+    layout->addWidget(new QScrollArea(&parent));
+    layout->addWidget(new QGraphicsView(&parent));
+    auto* bar = new QMenuBar(&parent);
+    bar->addMenu("&File")->addAction("&New");
+    layout->addWidget(bar);
+    for (QWidget* widget : parent.findChildren<QWidget*>())
+        widget->ensurePolished();
+    (void)parent.sizeHint();
+}
+
 void MathsMainQt::load_image_plugins()
 {
     // Listing the formats asks each plugin what it reads.

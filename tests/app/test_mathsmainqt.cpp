@@ -1117,3 +1117,12 @@ TEST_F(MathsMainFixture, AWindowLargerThanItsScreenIsFittedBeforeItIsFirstPainte
     EXPECT_LE(largest.height(), room.height()) << "the tallest paint";
     EXPECT_TRUE(room.contains(window->frameGeometry()));
 }
+
+// The start builds one widget of each kind in its wait and drops them all.
+TEST(MathsMainStart, LoadingTheWidgetKindsLeavesNoWidgetBehind)
+{
+    const int before = QApplication::allWidgets().size();
+    MathsMainQt::load_widgets();
+    EXPECT_EQ(before, QApplication::allWidgets().size());
+    EXPECT_EQ(nullptr, QApplication::activePopupWidget());
+}
