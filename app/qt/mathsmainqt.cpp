@@ -39,6 +39,7 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
@@ -70,6 +71,7 @@ const int MathsMainQt::C_StatusPointSize = 16;
 namespace {
 
 const char* const C_TransparentWhite = "background-color: rgba(255, 255, 255, 150);";
+const char* const C_MenuIcon = ":/LibGui/images/32/Menu.png";
 
 std::string seconds_text(const WZDuration& length)
 {
@@ -209,6 +211,17 @@ void MathsMainQt::load_widgets()
     auto* bar = new QMenuBar(&parent);
     bar->addMenu("&File")->addAction("&New");
     layout->addWidget(bar);
+    // Under a parent's style sheet, as in the notification bar, with an
+    // icon button as in the tool strips.
+    auto* styled = new QWidget(&parent);
+    styled->setStyleSheet(C_TransparentWhite);
+    auto* styledLayout = new QHBoxLayout(styled);
+    styledLayout->addWidget(new QTreeWidget(styled));
+    auto* icon = new QPushButton(styled);
+    icon->setIcon(QIcon(C_MenuIcon));
+    icon->setFlat(true);
+    styledLayout->addWidget(icon);
+    layout->addWidget(styled);
     for (QWidget* widget : parent.findChildren<QWidget*>())
         widget->ensurePolished();
     (void)parent.sizeHint();
@@ -447,9 +460,8 @@ void MathsMainQt::set_defaults(bool withBase)
     m_buttonBox->add_widget(cloud, "Push to iCloud.", false, false);
     m_buttonBox->add_button(":/WazeloMathsImages/images/32/SetExercise.png", "Set up the maths exercises.", false,
                             false, this, &MathsMainQt::set_exercises, "");
-    m_buttonBox->add_button(":/LibGui/images/32/Menu.png",
-                            "The Wazelo Maths utility menu.\n(Settings, User Manual, About)", false, false, this,
-                            &MathsMainQt::app_menu_pressed, "");
+    m_buttonBox->add_button(C_MenuIcon, "The Wazelo Maths utility menu.\n(Settings, User Manual, About)", false, false,
+                            this, &MathsMainQt::app_menu_pressed, "");
 
     impl->m_finishedButton = m_mButtonBox->add_button(":/WazeloMathsImages/images/original/Finished.png",
                                                       "Closes this maths session.", true, false, this,
