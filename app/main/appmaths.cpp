@@ -31,12 +31,13 @@ AppMaths::AppMaths(int argc, char** argv, WZQtApp& app)
     , m_mainWindow(nullptr)
 {
     set_defaults(false);
-    // The start-up step waits 100 ms for the running event loop; the fonts
-    // and image plugins of the main window are loaded in that wait instead
-    // of on the way to the window.
+    // The start-up step waits 100 ms for the running event loop; the fonts,
+    // image plugins and widget kinds of the main window are loaded in that
+    // wait instead of on the way to the window.
     QTimer::singleShot(0, this, [] {
         MathsMainQt::load_fonts();
         MathsMainQt::load_image_plugins();
+        MathsMainQt::load_widgets();
     });
 }
 

@@ -39,6 +39,7 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
@@ -70,6 +71,7 @@ const int MathsMainQt::C_StatusPointSize = 16;
 namespace {
 
 const char* const C_TransparentWhite = "background-color: rgba(255, 255, 255, 150);";
+const char* const C_MenuIcon = ":/LibGui/images/32/Menu.png";
 
 std::string seconds_text(const WZDuration& length)
 {
@@ -181,6 +183,48 @@ void MathsMainQt::load_fonts()
     const QString sample = QStringLiteral("Go Again Exercise Time Best 0123456789. to go Finished");
     for (const QFont& font : {QApplication::font(), listFont, statusFont})
         (void)QFontMetrics(font).size(Qt::TextSingleLine, sample);
+}
+
+void MathsMainQt::load_widgets()
+{
+    // Never shown: each kind's first widget in the process runs its code
+    // for the first time and sets up what every later one shares (the
+    // style's polish, the style sheet machinery, the text document and
+    // header views), the larger part of building the window.
+    QWidget parent;
+    auto* layout = new QVBoxLayout(&parent);
+    auto* tree = new QTreeWidget(&parent);
+    tree->setColumnCount(4);
+    tree->setHeaderLabels({"Go", "Exercise", "Time", "Best"});
+    tree->setStyleSheet(C_TransparentWhite);
+    layout->addWidget(tree);
+    auto* text = new QTextBrowser(&parent);
+    text->setStyleSheet(C_TransparentWhite);
+    text->setPlainText(QString::fromStdString(status_text(1)));
+    layout->addWidget(text);
+    layout->addWidget(new QPushButton("Go", &parent));
+    auto* frame = new QFrame(&parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(frame);
+    layout->addWidget(new QScrollArea(&parent));
+    layout->addWidget(new QGraphicsView(&parent));
+    auto* bar = new QMenuBar(&parent);
+    bar->addMenu("&File")->addAction("&New");
+    layout->addWidget(bar);
+    // Under a parent's style sheet, as in the notification bar, with an
+    // icon button as in the tool strips.
+    auto* styled = new QWidget(&parent);
+    styled->setStyleSheet(C_TransparentWhite);
+    auto* styledLayout = new QHBoxLayout(styled);
+    styledLayout->addWidget(new QTreeWidget(styled));
+    auto* icon = new QPushButton(styled);
+    icon->setIcon(QIcon(C_MenuIcon));
+    icon->setFlat(true);
+    styledLayout->addWidget(icon);
+    layout->addWidget(styled);
+    for (QWidget* widget : parent.findChildren<QWidget*>())
+        widget->ensurePolished();
+    (void)parent.sizeHint();
 }
 
 void MathsMainQt::load_image_plugins()
@@ -416,9 +460,8 @@ void MathsMainQt::set_defaults(bool withBase)
     m_buttonBox->add_widget(cloud, "Push to iCloud.", false, false);
     m_buttonBox->add_button(":/WazeloMathsImages/images/32/SetExercise.png", "Set up the maths exercises.", false,
                             false, this, &MathsMainQt::set_exercises, "");
-    m_buttonBox->add_button(":/LibGui/images/32/Menu.png",
-                            "The Wazelo Maths utility menu.\n(Settings, User Manual, About)", false, false, this,
-                            &MathsMainQt::app_menu_pressed, "");
+    m_buttonBox->add_button(C_MenuIcon, "The Wazelo Maths utility menu.\n(Settings, User Manual, About)", false, false,
+                            this, &MathsMainQt::app_menu_pressed, "");
 
     impl->m_finishedButton = m_mButtonBox->add_button(":/WazeloMathsImages/images/original/Finished.png",
                                                       "Closes this maths session.", true, false, this,
@@ -682,6 +725,12 @@ void MathsMainQt::resizeEvent(QResizeEvent* event)
 
 void MathsMainQt::showEvent(QShowEvent* event)
 {
+    // Fitted before it is first laid out and painted: fitted only after
+    // the load, a window larger than its screen was drawn whole at its
+    // first size, then laid out and drawn again at the fitted one. The fit
+    // after each load stays for the frame a window manager adds on show.
+    if (!event->spontaneous())
+        fit_screen();
     WZDBManagerQt::showEvent(event);
     handle_resize();
 }

@@ -50,6 +50,10 @@ public:
     // PNG, which loads them all with their libraries; the reward picture
     // needs the JPEG one. A start does this in the same wait.
     static void load_image_plugins();
+    // Builds and polishes one widget of each kind the window is made of,
+    // then drops them: the first of each kind costs far more than the
+    // next. A start does this in the same wait.
+    static void load_widgets();
 
     MathsMainQt(MathsDB& database, QWidget* parent);
     ~MathsMainQt() override;

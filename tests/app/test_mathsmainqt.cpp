@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -1059,8 +1060,69 @@ TEST_F(MathsMainFixture, CtrlQReachesQuitOnceTheDocumentIsLoaded)
 TEST_F(MathsMainFixture, TheLoadedWindowFitsItsScreen)
 {
     const QRect room = window->screen()->availableGeometry();
-    ASSERT_GT(window->frameGeometry().width(), room.width()) << "the window starts wider than its screen";
+    // Made larger again after its show, as a frame added on show can.
+    window->resize(900, 700);
+    ASSERT_GT(window->frameGeometry().width(), room.width()) << "the window is wider than its screen";
     ASSERT_EQ(WZErrC_ok, window->show_dialog());
     QCoreApplication::processEvents();
     EXPECT_TRUE(room.contains(window->frameGeometry()));
+}
+
+namespace {
+
+// The window's size at each paint of it or of any widget in it.
+class PaintedSizes : public QObject
+{
+public:
+    explicit PaintedSizes(QWidget& window)
+        : m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintedSizes() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::vector<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (event->type() == QEvent::Paint && widget != nullptr && widget->window() == &m_window)
+            sizes.push_back(m_window.frameGeometry().size());
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+} // namespace
+
+// The start shows the window empty before the load: fitted only after the
+// load, a window larger than its screen was laid out and painted whole at
+// its first size and then again at the fitted one.
+TEST_F(MathsMainFixture, AWindowLargerThanItsScreenIsFittedBeforeItIsFirstPainted)
+{
+    const QRect room = window->screen()->availableGeometry();
+    window->hide();
+    window->resize(900, 700);
+    ASSERT_GT(window->frameGeometry().width(), room.width()) << "the window is wider than its screen";
+    PaintedSizes painted(*window);
+    window->show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(painted.sizes.empty()) << "the shown window was painted";
+    QSize largest;
+    for (const QSize& size : painted.sizes)
+        largest = largest.expandedTo(size);
+    EXPECT_LE(largest.width(), room.width()) << "the widest paint";
+    EXPECT_LE(largest.height(), room.height()) << "the tallest paint";
+    EXPECT_TRUE(room.contains(window->frameGeometry()));
+}
+
+// The start builds one widget of each kind in its wait and drops them all.
+TEST(MathsMainStart, LoadingTheWidgetKindsLeavesNoWidgetBehind)
+{
+    const int before = QApplication::allWidgets().size();
+    MathsMainQt::load_widgets();
+    EXPECT_EQ(before, QApplication::allWidgets().size());
+    EXPECT_EQ(nullptr, QApplication::activePopupWidget());
 }
