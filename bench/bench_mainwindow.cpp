@@ -13,6 +13,12 @@
 //          (window to file loaded, less 200 ms) and fill (the new session,
 //          the list and the painting; the first update cycle follows the
 //          filled window). On a clean home the empty window's time alone.
+//          Fresh home: the first start ever, with the document but no
+//          configuration, cache or logs. Used home: a home the program was
+//          started on once and quit normally (configuration with the recent
+//          file, cache folder, undo files and logs present), as a user with
+//          such a document has; copied back before each start so that every
+//          start finds it the same.
 //   Yardstick: the same start with the document beside a one-window Qt
 //          program on the same Qt libraries (bench-tools/onewindow_yardstick,
 //          a list over a picture), in interleaved rounds: the medians and
@@ -45,6 +51,7 @@
 #include <QGraphicsView>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -56,6 +63,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -73,13 +81,19 @@ long long now_ns()
         .count();
 }
 
+// What a child does: the empty window only, the start to the filled window,
+// or that start followed by a normal quit (closing the main window), which
+// leaves a used home behind.
+enum class ChildRun { Empty, Document, DocumentThenQuit };
+
 // The child's reports: "shown", "loaded" and "filled", each with the time.
 class StartWatch : public QObject
 {
 public:
-    StartWatch(AppMaths& app, bool withDocument)
+    StartWatch(AppMaths& app, ChildRun run)
         : m_app(app)
-        , m_withDocument(withDocument)
+        , m_withDocument(run != ChildRun::Empty)
+        , m_quit(run == ChildRun::DocumentThenQuit)
     {
     }
 
@@ -94,7 +108,7 @@ protected:
         } else if (event->type() == QEvent::Close && object->inherits("WZDBLoadQt")) {
             m_loaded = true;
             report("loaded");
-        } else if (event->type() == QEvent::Paint && m_loaded) {
+        } else if (event->type() == QEvent::Paint && m_loaded && !m_filled) {
             MathsMainQt* window = m_app.get_main_window();
             if (window == nullptr)
                 return false;
@@ -106,10 +120,13 @@ protected:
             if (object == view->viewport() && view->scene() != nullptr && !view->scene()->items().isEmpty())
                 m_picturePainted = true;
             if (m_listPainted && m_picturePainted) {
+                m_filled = true;
                 report("filled");
                 // The parent has what it came for; the final save is not
-                // part of the measure.
-                ::_exit(0);
+                // part of the measure, unless the home is being prepared.
+                if (!m_quit)
+                    ::_exit(0);
+                QTimer::singleShot(0, window, &QWidget::close);
             }
         }
         return false;
@@ -137,19 +154,21 @@ private:
 
     AppMaths& m_app;
     bool m_withDocument;
+    bool m_quit;
+    bool m_filled = false;
     bool m_shown = false;
     bool m_loaded = false;
     bool m_listPainted = false;
     bool m_picturePainted = false;
 };
 
-int run_child(char** argv, bool withDocument)
+int run_child(char** argv, ChildRun run)
 {
     int childArgc = 1;
     WZQtApp qtApp(childArgc, argv);
     WZApplication::use_c_numbers();
     AppMaths app(1, argv, qtApp);
-    StartWatch watch(app, withDocument);
+    StartWatch watch(app, run);
     qtApp.installEventFilter(&watch);
     return app.start() == WZErrC_ok ? 0 : 1;
 }
@@ -174,24 +193,25 @@ const std::string& document_file()
     return path;
 }
 
-// One start of the program as a child, on a fresh home holding the document
-// as the default file (or a clean home): the seconds beyond the fixed
-// waits, with each phase added to phases; a negative value when the child
-// did not report.
-double start_program(bool withDocument, std::map<std::string, double>& phases)
+// Puts the document as the default file into the data folder of a home.
+void place_document(const QString& home)
 {
-    QTemporaryDir home;
-    if (withDocument) {
-        const QString dataDir = home.path() + "/XDG_DATA_HOME/Wazelo/WazeloMaths";
-        QDir().mkpath(dataDir);
-        QFile::copy(QString::fromStdString(document_file()), dataDir + "/WazeloMaths.zavozar");
-    }
+    const QString dataDir = home + "/XDG_DATA_HOME/Wazelo/WazeloMaths";
+    QDir().mkpath(dataDir);
+    QFile::copy(QString::fromStdString(document_file()), dataDir + "/WazeloMaths.zavozar");
+}
+
+// Starts the program as a child on the home and waits for its last report:
+// the report times, empty when the child did not report.
+std::map<std::string, long long> run_program(const QString& home, ChildRun run, long long& started)
+{
     QProcess child;
-    child.setProcessEnvironment(benchapp::child_environment(home.path()));
-    const long long started = now_ns();
-    child.start(QString::fromStdString(g_self), {C_ChildSwitch, withDocument ? "document" : "empty"});
+    child.setProcessEnvironment(benchapp::child_environment(home));
+    started = now_ns();
+    const char* mode = run == ChildRun::Empty ? "empty" : run == ChildRun::Document ? "document" : "quit";
+    child.start(QString::fromStdString(g_self), {C_ChildSwitch, mode});
     std::map<std::string, long long> at;
-    const char* last = withDocument ? "filled" : "shown";
+    const char* last = run == ChildRun::Empty ? "shown" : "filled";
     while (at.count(last) == 0 && (child.canReadLine() || child.waitForReadyRead(20000))) {
         while (child.canReadLine()) {
             char name[16] = {};
@@ -200,8 +220,23 @@ double start_program(bool withDocument, std::map<std::string, double>& phases)
                 at[name] = when;
         }
     }
-    child.waitForFinished(20000);
-    if (at.count(last) == 0)
+    // A quitting child saves the document and records the recent file.
+    child.waitForFinished(run == ChildRun::DocumentThenQuit ? 60000 : 20000);
+    if (at.count(last) == 0 || (run == ChildRun::DocumentThenQuit && child.exitCode() != 0))
+        at.clear();
+    return at;
+}
+
+// One start of the program as a child on the home (holding the document as
+// the default file, or a clean home): the seconds beyond the fixed waits,
+// with each phase added to phases; a negative value when the child did not
+// report.
+double start_program_on(const QString& home, bool withDocument, std::map<std::string, double>& phases)
+{
+    long long started = 0;
+    std::map<std::string, long long> at = run_program(home, withDocument ? ChildRun::Document : ChildRun::Empty,
+                                                      started);
+    if (at.empty())
         return -1;
     const double startup = (at["shown"] - started) / 1e9 - C_StartupStepSeconds;
     double total = startup;
@@ -215,6 +250,53 @@ double start_program(bool withDocument, std::map<std::string, double>& phases)
     }
     return total;
 }
+
+// One start on a fresh home: the first start ever.
+double start_program(bool withDocument, std::map<std::string, double>& phases)
+{
+    QTemporaryDir home;
+    if (withDocument)
+        place_document(home.path());
+    return start_program_on(home.path(), withDocument, phases);
+}
+
+// The used home: the program started on it once and quit normally. The
+// configuration names the document by its full path, so every start runs
+// in the same folder, copied back from the prepared state before each.
+class UsedHome
+{
+public:
+    UsedHome()
+        : m_home(m_base.path() + "/home")
+        , m_prepared(m_base.path() + "/prepared")
+    {
+        place_document(m_home);
+        long long started = 0;
+        m_ok = !run_program(m_home, ChildRun::DocumentThenQuit, started).empty()
+               && QProcess::execute("cp", {"-a", m_home, m_prepared}) == 0;
+    }
+    // One start on the home as prepared, as start_program. The copy is put
+    // on disk first: a used home's files were written long before, and
+    // megabytes of them still waiting to be written would slow the start's
+    // own syncs.
+    double start(std::map<std::string, double>& phases)
+    {
+        if (!m_ok || !QDir(m_home).removeRecursively() || QProcess::execute("cp", {"-a", m_prepared, m_home}) != 0)
+            return -1;
+        const int folder = ::open(m_home.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return -1;
+        ::syncfs(folder);
+        ::close(folder);
+        return start_program_on(m_home, true, phases);
+    }
+
+private:
+    QTemporaryDir m_base;
+    QString m_home;
+    QString m_prepared;
+    bool m_ok = false;
+};
 
 // One start of the one-window Qt program: seconds to its filled window.
 double start_yardstick()
@@ -262,30 +344,46 @@ BENCHMARK(BM_StartToFilledMainWindow)->Arg(0)->Arg(1)->UseManualTime()->Unit(ben
 
 // The program with the 10 000-run document beside its yardstick, a one-window
 // Qt program on the same Qt libraries, in interleaved rounds: the medians and
-// their ratio (target at most 1.3).
+// their ratio (target at most 1.3), on a fresh home and on a used one.
 void BM_StartVersusOneWindowQt(benchmark::State& state)
 {
+    UsedHome used;
     std::vector<double> program;
+    std::vector<double> usedProgram;
     std::vector<double> yardstick;
     std::map<std::string, double> phases;
+    std::map<std::string, double> usedPhases;
     for (auto _ : state) {
         const double own = start_program(true, phases);
+        const double again = used.start(usedPhases);
         const double plain = start_yardstick();
-        if (own < 0 || plain < 0) {
+        if (own < 0 || again < 0 || plain < 0) {
             state.SkipWithError("a child did not report its window");
             break;
         }
         program.push_back(own);
+        usedProgram.push_back(again);
         yardstick.push_back(plain);
         state.SetIterationTime(own);
     }
-    const double ratio = median(yardstick) > 0 ? median(program) / median(yardstick) : 0;
+    const double plain = median(yardstick);
+    const double ratio = plain > 0 ? median(program) / plain : 0;
+    const double usedRatio = plain > 0 ? median(usedProgram) / plain : 0;
     state.counters["program_ms"] = 1000 * median(program);
-    state.counters["onewindow_ms"] = 1000 * median(yardstick);
+    state.counters["used_program_ms"] = 1000 * median(usedProgram);
+    state.counters["onewindow_ms"] = 1000 * plain;
     state.counters["ratio"] = ratio;
-    std::printf("start to the filled window, medians of %zu interleaved rounds: program %.1f ms beyond the 300 ms of "
-                "fixed waits, one-window Qt program %.1f ms, ratio %.2f (target <= 1.3)\n",
-                program.size(), 1000 * median(program), 1000 * median(yardstick), ratio);
+    state.counters["used_ratio"] = usedRatio;
+    // The mean phases of each home, to see where the two differ.
+    const double rounds = static_cast<double>(program.size());
+    for (const auto& phase : phases)
+        state.counters[phase.first] = rounds > 0 ? 1000 * phase.second / rounds : 0;
+    for (const auto& phase : usedPhases)
+        state.counters["used_" + phase.first] = rounds > 0 ? 1000 * phase.second / rounds : 0;
+    std::printf("start to the filled window, medians of %zu interleaved rounds, beyond the 300 ms of fixed waits: "
+                "program on a fresh home %.1f ms (ratio %.2f), on a used home %.1f ms (ratio %.2f), one-window Qt "
+                "program %.1f ms (target <= 1.3)\n",
+                program.size(), 1000 * median(program), ratio, 1000 * median(usedProgram), usedRatio, 1000 * plain);
 }
 BENCHMARK(BM_StartVersusOneWindowQt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -408,7 +506,9 @@ BENCHMARK(BM_FinishingKeyInMainWindow)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     if (argc > 2 && std::strcmp(argv[1], C_ChildSwitch) == 0)
-        return run_child(argv, std::strcmp(argv[2], "document") == 0);
+        return run_child(argv, std::strcmp(argv[2], "document") == 0 ? ChildRun::Document
+                               : std::strcmp(argv[2], "quit") == 0   ? ChildRun::DocumentThenQuit
+                                                                     : ChildRun::Empty);
     g_self = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[0])).toStdString();
     QTemporaryDir home;
     benchapp::use_home(home);
