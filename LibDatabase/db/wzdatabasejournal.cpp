@@ -182,8 +182,10 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         }
         const bool heldOne = !impl->m_unwrittenChunks.empty();
         impl->m_unwrittenChunks.clear();
+        // A save's flush leaves the index's to the save's mark, which
+        // follows (or to the save's way out when it stops before).
         if (added || heldOne)
-            WZ_RETURN_ON_WARN(impl->m_dbIndex.finish_transaction());
+            WZ_RETURN_ON_WARN(impl->m_dbIndex.finish_transaction(/*sync=*/made == nullptr));
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }

@@ -86,6 +86,13 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
     const std::string newFile = get_cache_name(doc + WZDBFileSet::C_NewExtension, false);
     const std::string oldFile = get_cache_name(doc + WZDBFileSet::C_OldExtension, false);
     impl->m_appFileVersion = current_appfileversion();
+    // The journal write below leaves the undo index's flush to the save's
+    // mark; a save that stops before its mark flushes it on the way out.
+    struct IndexFlush
+    {
+        WZDBIndex& index;
+        ~IndexFlush() { index.flush_due(); }
+    } indexFlush{impl->m_dbIndex};
     try {
         // The records the journal takes are copied into the text below
         // rather than written again.
