@@ -123,6 +123,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         // would copy it into more: room is set aside for every record at
         // the size of the last one, the longest as a rule (ids and links
         // grow in digits), where the first records alone would guess short.
+        // The lists of where each record starts are sized alike.
+        WrittenRecords records;
         if (since == 0 || made) {
             size_t changed = 0;
             const WZDBObject* last = nullptr;
@@ -137,12 +139,14 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
                 WZStringOut one;
                 WZ_RETURN_ON_WARN(
                     WZSerialisationEntry::write_tagged_class(C_ObjectStart, *last, one, impl->m_appFileVersion));
-                const size_t records = changed * one.size();
-                out.reserve(out.size() + records + records / 16 + 4096);
+                const size_t bytes = changed * one.size();
+                out.reserve(out.size() + bytes + bytes / 16 + 4096);
+                // The database record may come first.
+                records.starts.reserve(changed + 1);
+                records.objects.reserve(changed + 1);
             }
         }
         const int transactions = impl->m_dbIndex.size();
-        WrittenRecords records;
         WZ_RETURN_ON_WARN(write_chunk(out, since, false, name, transaction, -1, &records));
         const bool added = impl->m_dbIndex.size() != transactions;
         const size_t chunkEnd = out.size();
