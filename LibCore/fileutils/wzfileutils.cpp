@@ -488,7 +488,9 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
                            to.c_str());
         if (iswzwarn(copied))
             return copied;
-        ::unlink(from.c_str());
+        // The source's going reaches the disk too, as after a rename.
+        if (::unlink(from.c_str()) == 0)
+            sync_folder(wz_dirname(from));
     } else {
         // The new name (and the old one's going) reach the disk now, not at
         // some later write into the same folders.
@@ -564,7 +566,7 @@ WriteOutcome write_durably(const std::string& path, const WZWriteOptions& option
         ::unlink(temp.c_str());
         return {WriteFailure::Rename, "Could not rename " + temp + " to " + path};
     }
-    if (!sync_folder(wz_dirname(path)))
+    if (options.syncFolder && !sync_folder(wz_dirname(path)))
         return {WriteFailure::FolderSync, "Could not sync the folder " + wz_dirname(path)};
     return {};
 }

@@ -80,6 +80,11 @@ struct WZWriteOptions
     bool keepMode = true;
     // A missing folder of the target is made, with its parents.
     bool createFolder = false;
+    // The folder is flushed to the disk after the rename. Off for a caller
+    // that renames or removes another file of the same folder next and lets
+    // that step's flush carry both (it flushes the folder itself when that
+    // step does not come).
+    bool syncFolder = true;
     // The severity each kind of failure is raised at: the temporary file
     // cannot be made; it cannot be written, synced or closed; it cannot be
     // renamed over the target.

@@ -86,13 +86,21 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
     const std::string newFile = get_cache_name(doc + WZDBFileSet::C_NewExtension, false);
     const std::string oldFile = get_cache_name(doc + WZDBFileSet::C_OldExtension, false);
     impl->m_appFileVersion = current_appfileversion();
-    // The journal write below leaves the undo index's flush to the save's
-    // mark; a save that stops before its mark flushes it on the way out.
-    struct IndexFlush
+    // Flushes left to a later step of the save: the undo index's (after
+    // the journal write) to the save's mark, the document folder's (after
+    // the new text's rename) to the previous text's removal from it. A save
+    // that stops before that step makes them on the way out.
+    struct DueFlushes
     {
         WZDBIndex& index;
-        ~IndexFlush() { index.flush_due(); }
-    } indexFlush{impl->m_dbIndex};
+        std::string folder;
+        ~DueFlushes()
+        {
+            index.flush_due();
+            if (!folder.empty())
+                WZDBFileSet::sync_dir(folder);
+        }
+    } due{impl->m_dbIndex, std::string()};
     try {
         // The records the journal takes are copied into the text below
         // rather than written again.
@@ -188,7 +196,9 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         docOptions.createSeverity = WZErrSeverityWarnUser;
         docOptions.writeSeverity = WZErrSeverityError;
         docOptions.renameSeverity = WZErrSeverityError;
+        docOptions.syncFolder = false;
         WZ_RETURN_ON_WARN(wz_write_file(doc, text, docOptions));
+        due.folder = wz_dirname(doc);
         previous.needed = true;
         std::string().swap(text);
 
@@ -199,6 +209,7 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
                 if (hadPrevious) {
                     wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true);
                     WZDBFileSet::sync_dir(wz_dirname(doc));
+                    due.folder.clear();
                 }
                 wzsysinfo_append(WZ_HERE, "Moved %s back to %s", oldFile.c_str(), doc.c_str());
                 return wzerrorvalue();
@@ -228,6 +239,12 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         } else {
             WZ_RETURN_ON_WARN(wz_delete_file(oldFile, false));
         }
+        // Moving or deleting the previous text flushed the document's folder
+        // with the new text's name in it; without one it is flushed here.
+        const std::string docFolder = due.folder;
+        due.folder.clear();
+        if ((!hadPrevious || WZDBFileSet::path_taken(oldFile)) && !WZDBFileSet::sync_dir(docFolder))
+            return wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not sync the folder %s", docFolder.c_str());
 
         WZ_RETURN_ON_WARN(impl->m_dbIndex.mark_save());
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
