@@ -221,12 +221,27 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
             WZ_CATCH_VALUE(claim_scratch_files());
             const std::string scratch = get_scratch_name(doc);
             int rotated = WZErrC_ok;
+            // The backups move up within the scratch folder by plain renames
+            // and the folder is flushed once: by the last move, which brings
+            // the previous text in from the document's folder, or after them.
+            bool scratchDue = false;
             for (int s = impl->m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
+                const std::string target = scratch + ".bk" + std::to_string(s);
                 const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
-                if (wz_file_exists(source))
-                    rotated = WZ_CATCH_VALUE(wz_rename_file(source, scratch + ".bk" + std::to_string(s),
-                                                            /*replace=*/true, /*create_folder=*/true));
+                if (!wz_file_exists(source))
+                    continue;
+                if (s == 0) {
+                    rotated = WZ_CATCH_VALUE(wz_rename_file(source, target, /*replace=*/true, /*create_folder=*/true));
+                    scratchDue = scratchDue && iswzwarn(rotated);
+                } else if (std::rename(source.c_str(), target.c_str()) == 0) {
+                    scratchDue = true;
+                } else {
+                    rotated = WZ_CATCH_VALUE(wzerror(WZErrC_FileRename, WZ_HERE, "Could not rename %s to %s",
+                                                     source.c_str(), target.c_str()));
+                }
             }
+            if (scratchDue)
+                WZDBFileSet::sync_dir(wz_dirname(scratch));
             if (iswzwarn(rotated)) {
                 // The previous text has nowhere to go; it is not left
                 // beside the document, where the next open would find it.
