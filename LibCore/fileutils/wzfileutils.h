@@ -64,7 +64,11 @@ int wz_copy_file(const std::string& from, const std::string& to, bool replace, b
 // never written in place, only replaced by rename; it is made only when the
 // owner may read and write the file, as every copy of the program must be.
 // Otherwise, and for every failure, it is wz_copy_file with `replace`.
-int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder);
+// Without syncFolder a clone or link leaves the flush of the folder of `to`
+// to the caller, who renames another file into it next (as syncFolder of
+// WZWriteOptions).
+int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder,
+                  bool syncFolder = true);
 
 // How wz_write_file names its temporary file, sets the mode and reports.
 struct WZWriteOptions

@@ -88,19 +88,22 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
     impl->m_appFileVersion = current_appfileversion();
     // Flushes left to a later step of the save: the undo index's (after
     // the journal write) to the save's mark, the document folder's (after
-    // the new text's rename) to the previous text's removal from it. A save
-    // that stops before that step makes them on the way out.
+    // the new text's rename) to the previous text's removal from it, the
+    // scratch folder's (after the last-known-good copy) to the backups'
+    // move. A save that stops before that step makes them on the way out.
     struct DueFlushes
     {
         WZDBIndex& index;
         std::string folder;
+        std::string scratchFolder;
         ~DueFlushes()
         {
             index.flush_due();
-            if (!folder.empty())
-                WZDBFileSet::sync_dir(folder);
+            for (const std::string* dir : {&folder, &scratchFolder})
+                if (!dir->empty())
+                    WZDBFileSet::sync_dir(*dir);
         }
-    } due{impl->m_dbIndex, std::string()};
+    } due{impl->m_dbIndex, std::string(), std::string()};
     try {
         // The records the journal takes are copied into the text below
         // rather than written again.
@@ -203,7 +206,8 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         std::string().swap(text);
 
         if (use_save_validation() || validate) {
-            const int verified = WZ_CATCH_VALUE(verify(doc, impl->m_appType));
+            due.scratchFolder = wz_dirname(get_scratch_name(doc));
+            const int verified = WZ_CATCH_VALUE(verify_file(doc, impl->m_appType, /*flushCopy=*/false));
             if (iswzerr(verified)) {
                 wzlog()->log(C_CloudLog, "!Failed Validate");
                 if (hadPrevious) {
@@ -222,9 +226,11 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
             const std::string scratch = get_scratch_name(doc);
             int rotated = WZErrC_ok;
             // The backups move up within the scratch folder by plain renames
-            // and the folder is flushed once: by the last move, which brings
-            // the previous text in from the document's folder, or after them.
-            bool scratchDue = false;
+            // and the folder is flushed once (with the last-known-good copy
+            // made into it): by the last move, which brings the previous
+            // text in from the document's folder, or after them.
+            bool scratchDue = !due.scratchFolder.empty();
+            due.scratchFolder.clear();
             for (int s = impl->m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
                 const std::string target = scratch + ".bk" + std::to_string(s);
                 const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
@@ -254,6 +260,10 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         } else {
             WZ_RETURN_ON_WARN(wz_delete_file(oldFile, false));
         }
+        if (!due.scratchFolder.empty()) {
+            WZDBFileSet::sync_dir(due.scratchFolder);
+            due.scratchFolder.clear();
+        }
         // Moving or deleting the previous text flushed the document's folder
         // with the new text's name in it; without one it is flushed here.
         const std::string docFolder = due.folder;
@@ -280,6 +290,11 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
 
 int WZDatabase::verify(const std::string& path, const std::string& appType) const
 {
+    return WZ_PASS_ON(verify_file(path, appType, /*flushCopy=*/true));
+}
+
+int WZDatabase::verify_file(const std::string& path, const std::string& appType, bool flushCopy) const
+{
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
     if (impl->m_completeFile.empty())
@@ -302,7 +317,7 @@ int WZDatabase::verify(const std::string& path, const std::string& appType) cons
     // file just verified stays the text that verified.
     const std::string lastGood = get_scratch_name(impl->m_completeFile) + C_LastKnownGood;
     const bool mayLink = path == impl->m_completeFile;
-    if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, mayLink, /*create_folder=*/true))))
+    if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, mayLink, /*create_folder=*/true, flushCopy))))
         return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
     return WZErrC_ok;
 }
