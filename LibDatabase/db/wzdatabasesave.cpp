@@ -62,11 +62,14 @@ int WZDatabase::claim_scratch_files()
 //  2. D is hard-linked (or copied) to D.old; D still holds the old text.
 //  3. The undo base is made when there is none yet.
 //  4. The text is written to D.new, created exclusively (a link planted
-//     there is never followed), synced, and renamed over D; the folder is
-//     synced. D keeps its mode. This is the durable write, wz_write_file.
+//     there is never followed), synced, and renamed over D. D keeps its
+//     mode. This is the durable write, wz_write_file.
 //  5. With verification, D is loaded into a separate database: on success
 //     it is copied to the last-good copy (.lkg); on failure D.old goes back.
 //  6. D.old becomes backup .bk0 (older backups move up one) or is deleted.
+//     That step's folder flushes also carry the renames of steps 4 and 5,
+//     so each folder is synced once; a folder it does not flush (there is
+//     no D.old, or no rotation into the scratch folder) the save syncs.
 // Invariant: at every moment the name D holds the previous or the new text.
 // A save that stops before step 4 is done removes the D.new and D.old it
 // made. Steps 0, 5 (the copy) and 6 write into the scratch folder; when that
