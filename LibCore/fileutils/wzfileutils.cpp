@@ -488,7 +488,9 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
                            to.c_str());
         if (iswzwarn(copied))
             return copied;
-        ::unlink(from.c_str());
+        // The source's going reaches the disk too, as after a rename.
+        if (::unlink(from.c_str()) == 0)
+            sync_folder(wz_dirname(from));
     } else {
         // The new name (and the old one's going) reach the disk now, not at
         // some later write into the same folders.
@@ -564,7 +566,7 @@ WriteOutcome write_durably(const std::string& path, const WZWriteOptions& option
         ::unlink(temp.c_str());
         return {WriteFailure::Rename, "Could not rename " + temp + " to " + path};
     }
-    if (!sync_folder(wz_dirname(path)))
+    if (options.syncFolder && !sync_folder(wz_dirname(path)))
         return {WriteFailure::FolderSync, "Could not sync the folder " + wz_dirname(path)};
     return {};
 }
@@ -577,7 +579,7 @@ WriteOutcome write_durably(const std::string& path, const std::string& text, con
 // Gives the file at `from` the second name `to` in one step (the name is
 // made beside `to` and renamed over it); false when the file system or the
 // folders do not allow it, with `to` untouched.
-bool link_durably(const std::string& from, const std::string& to)
+bool link_durably(const std::string& from, const std::string& to, bool syncFolder)
 {
     std::string name;
     bool linked = false;
@@ -595,7 +597,7 @@ bool link_durably(const std::string& from, const std::string& to)
     {};
     if (::lstat(name.c_str(), &left) == 0)
         ::unlink(name.c_str());
-    if (renamed)
+    if (renamed && syncFolder)
         sync_folder(wz_dirname(to));
     return renamed;
 }
@@ -635,7 +637,7 @@ bool wz_write_file_quietly(const std::string& path, const std::string& text, con
     return outcome.failure == WriteFailure::None || outcome.failure == WriteFailure::FolderSync;
 }
 
-int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder)
+int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder, bool syncFolder)
 {
     const int checked = check_move(from, to, true, create_folder, false, __LINE__);
     if (checked != WZErrC_ok)
@@ -648,6 +650,7 @@ int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, 
         WZWriteOptions options;
         options.mode = (info.st_mode & 07777) | owner;
         options.keepMode = false;
+        options.syncFolder = syncFolder;
         const WriteOutcome cloned = write_durably(to, options, [&](int fd) {
 #ifdef FICLONE
             return ::ioctl(fd, FICLONE, source) == 0;
@@ -656,7 +659,7 @@ int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, 
 #endif
         });
         const bool shared = cloned.failure == WriteFailure::None || cloned.failure == WriteFailure::FolderSync
-                            || (mayLink && (info.st_mode & owner) == owner && link_durably(from, to));
+                            || (mayLink && (info.st_mode & owner) == owner && link_durably(from, to, syncFolder));
         ::close(source);
         if (shared)
             return WZErrC_ok;

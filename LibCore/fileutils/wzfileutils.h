@@ -64,7 +64,11 @@ int wz_copy_file(const std::string& from, const std::string& to, bool replace, b
 // never written in place, only replaced by rename; it is made only when the
 // owner may read and write the file, as every copy of the program must be.
 // Otherwise, and for every failure, it is wz_copy_file with `replace`.
-int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder);
+// Without syncFolder a clone or link leaves the flush of the folder of `to`
+// to the caller, who renames another file into it next (as syncFolder of
+// WZWriteOptions).
+int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder,
+                  bool syncFolder = true);
 
 // How wz_write_file names its temporary file, sets the mode and reports.
 struct WZWriteOptions
@@ -80,6 +84,11 @@ struct WZWriteOptions
     bool keepMode = true;
     // A missing folder of the target is made, with its parents.
     bool createFolder = false;
+    // The folder is flushed to the disk after the rename. Off for a caller
+    // that renames or removes another file of the same folder next and lets
+    // that step's flush carry both (it flushes the folder itself when that
+    // step does not come).
+    bool syncFolder = true;
     // The severity each kind of failure is raised at: the temporary file
     // cannot be made; it cannot be written, synced or closed; it cannot be
     // renamed over the target.

@@ -593,6 +593,9 @@ private:
     // are set aside first.
     int check_intermediate(bool keepPartial, bool saveFiles);
     int find_for_edit(int id, WZDBObject*& object) const;
+    // verify; without flushCopy the last-known-good copy's name is left for
+    // the caller to flush with the scratch folder (a save's backups follow).
+    int verify_file(const std::string& path, const std::string& appType, bool flushCopy) const;
     int claim_scratch_files();
     void register_containers();
     int copy_in(const WZDBObject& remote, int remoteNextId);

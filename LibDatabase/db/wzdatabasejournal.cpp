@@ -43,6 +43,17 @@ using namespace wzdb_impl;
 
 namespace {
 
+// Fewer changed objects than this make a chunk not worth sizing ahead.
+constexpr size_t C_SizedChunk = 64;
+
+// Whether the undo images of a journal write keep slices of its text: a
+// write of the whole state starts a history of its own, and a step without
+// an operation name is never undone; neither keeps an image.
+bool images_keep_text(long since, bool added, const std::string& name)
+{
+    return since > 0 && !(added && name.empty());
+}
+
 // A journal that cannot be written does not take the operation back: its
 // changes stay in memory, and its chunk is held to go first into the next
 // journal write; the next full save writes them too. The user is told just
@@ -107,8 +118,35 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         const size_t bodyStart = out.size();
         out << impl->m_unwrittenChunks;
         const size_t chunkStart = out.size();
-        const int transactions = impl->m_dbIndex.size();
+        // A save's flush and a write of the whole state may carry every
+        // object. Its text is written into fresh memory, and growing it
+        // would copy it into more: room is set aside for every record at
+        // the size of the last one, the longest as a rule (ids and links
+        // grow in digits), where the first records alone would guess short.
+        // The lists of where each record starts are sized alike.
         WrittenRecords records;
+        if (since == 0 || made) {
+            size_t changed = 0;
+            const WZDBObject* last = nullptr;
+            for (int i = 0; i < impl->m_object.size(); ++i) {
+                const WZDBObject* object = impl->m_object[i];
+                if (since == 0 || object->has_changed_since(since)) {
+                    ++changed;
+                    last = object;
+                }
+            }
+            if (changed >= C_SizedChunk) {
+                WZStringOut one;
+                WZ_RETURN_ON_WARN(
+                    WZSerialisationEntry::write_tagged_class(C_ObjectStart, *last, one, impl->m_appFileVersion));
+                const size_t bytes = changed * one.size();
+                out.reserve(out.size() + bytes + bytes / 16 + 4096);
+                // The database record may come first.
+                records.starts.reserve(changed + 1);
+                records.objects.reserve(changed + 1);
+            }
+        }
+        const int transactions = impl->m_dbIndex.size();
         WZ_RETURN_ON_WARN(write_chunk(out, since, false, name, transaction, -1, &records));
         const bool added = impl->m_dbIndex.size() != transactions;
         const size_t chunkEnd = out.size();
@@ -121,8 +159,10 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
             out << C_ChunkEndLine;
         std::string text = out.take();
         // The images keep this text as long as they live: not the room the
-        // buffer grew to.
-        if (text.capacity() > text.size() + text.size() / 8)
+        // buffer grew to. A text they do not keep is let go soon (a save
+        // copies its records and drops it): shrinking it would only copy it
+        // into fresh memory.
+        if (images_keep_text(since, added, name) && text.capacity() > text.size() + text.size() / 8)
             text.shrink_to_fit();
         const auto written = std::make_shared<const std::string>(std::move(text));
         if (chunkEnd != chunkStart)
@@ -146,8 +186,10 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         }
         const bool heldOne = !impl->m_unwrittenChunks.empty();
         impl->m_unwrittenChunks.clear();
+        // A save's flush leaves the index's to the save's mark, which
+        // follows (or to the save's way out when it stops before).
         if (added || heldOne)
-            WZ_RETURN_ON_WARN(impl->m_dbIndex.finish_transaction());
+            WZ_RETURN_ON_WARN(impl->m_dbIndex.finish_transaction(/*sync=*/made == nullptr));
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }
@@ -406,6 +448,18 @@ void WZDatabase::record_undo_step(const std::string& name, bool added,
         return;
     }
     const int flags = impl->m_appFileVersion;
+    // A step without an operation name is never undone: it keeps no images,
+    // and its changes only tell which known texts are out of date. With none
+    // known there is nothing to list (a save of a new document writes every
+    // object: a change each would be fresh memory for nothing).
+    const bool reachable = images_keep_text(since, added, name);
+    if (!reachable && !images.knows_texts()) {
+        images.keep_steps([&](int transaction) { return impl->m_dbIndex.get_status(transaction) == 0; });
+        WZDBUndoImages::Step step;
+        step.transaction = impl->m_dbIndex.size() - 1;
+        images.add_step(std::move(step));
+        return;
+    }
     std::vector<WZDBUndoImages::Change> changes;
     bool complete = true;
     bool direct = true;
@@ -422,8 +476,6 @@ void WZDatabase::record_undo_step(const std::string& name, bool added,
     // runs of one class: the casts are made once per run.
     const std::type_info* lastType = nullptr;
     bool lastDirect = true;
-    // A step without an operation name is never undone: it keeps no images.
-    const bool reachable = !(added && name.empty());
     const auto take = [&](const WZDBObject& object, int id) {
         if (!reachable) {
             changes.push_back({id, nullptr, nullptr});

@@ -62,11 +62,14 @@ int WZDatabase::claim_scratch_files()
 //  2. D is hard-linked (or copied) to D.old; D still holds the old text.
 //  3. The undo base is made when there is none yet.
 //  4. The text is written to D.new, created exclusively (a link planted
-//     there is never followed), synced, and renamed over D; the folder is
-//     synced. D keeps its mode. This is the durable write, wz_write_file.
+//     there is never followed), synced, and renamed over D. D keeps its
+//     mode. This is the durable write, wz_write_file.
 //  5. With verification, D is loaded into a separate database: on success
 //     it is copied to the last-good copy (.lkg); on failure D.old goes back.
 //  6. D.old becomes backup .bk0 (older backups move up one) or is deleted.
+//     That step's folder flushes also carry the renames of steps 4 and 5,
+//     so each folder is synced once; a folder it does not flush (there is
+//     no D.old, or no rotation into the scratch folder) the save syncs.
 // Invariant: at every moment the name D holds the previous or the new text.
 // A save that stops before step 4 is done removes the D.new and D.old it
 // made. Steps 0, 5 (the copy) and 6 write into the scratch folder; when that
@@ -86,6 +89,24 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
     const std::string newFile = get_cache_name(doc + WZDBFileSet::C_NewExtension, false);
     const std::string oldFile = get_cache_name(doc + WZDBFileSet::C_OldExtension, false);
     impl->m_appFileVersion = current_appfileversion();
+    // Flushes left to a later step of the save: the undo index's (after
+    // the journal write) to the save's mark, the document folder's (after
+    // the new text's rename) to the previous text's removal from it, the
+    // scratch folder's (after the last-known-good copy) to the backups'
+    // move. A save that stops before that step makes them on the way out.
+    struct DueFlushes
+    {
+        WZDBIndex& index;
+        std::string folder;
+        std::string scratchFolder;
+        ~DueFlushes()
+        {
+            index.flush_due();
+            for (const std::string* dir : {&folder, &scratchFolder})
+                if (!dir->empty())
+                    WZDBFileSet::sync_dir(*dir);
+        }
+    } due{impl->m_dbIndex, std::string(), std::string()};
     try {
         // The records the journal takes are copied into the text below
         // rather than written again.
@@ -181,17 +202,21 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         docOptions.createSeverity = WZErrSeverityWarnUser;
         docOptions.writeSeverity = WZErrSeverityError;
         docOptions.renameSeverity = WZErrSeverityError;
+        docOptions.syncFolder = false;
         WZ_RETURN_ON_WARN(wz_write_file(doc, text, docOptions));
+        due.folder = wz_dirname(doc);
         previous.needed = true;
         std::string().swap(text);
 
         if (use_save_validation() || validate) {
-            const int verified = WZ_CATCH_VALUE(verify(doc, impl->m_appType));
+            due.scratchFolder = wz_dirname(get_scratch_name(doc));
+            const int verified = WZ_CATCH_VALUE(verify_file(doc, impl->m_appType, /*flushCopy=*/false));
             if (iswzerr(verified)) {
                 wzlog()->log(C_CloudLog, "!Failed Validate");
                 if (hadPrevious) {
                     wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true);
                     WZDBFileSet::sync_dir(wz_dirname(doc));
+                    due.folder.clear();
                 }
                 wzsysinfo_append(WZ_HERE, "Moved %s back to %s", oldFile.c_str(), doc.c_str());
                 return wzerrorvalue();
@@ -203,12 +228,29 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
             WZ_CATCH_VALUE(claim_scratch_files());
             const std::string scratch = get_scratch_name(doc);
             int rotated = WZErrC_ok;
+            // The backups move up within the scratch folder by plain renames
+            // and the folder is flushed once (with the last-known-good copy
+            // made into it): by the last move, which brings the previous
+            // text in from the document's folder, or after them.
+            bool scratchDue = !due.scratchFolder.empty();
+            due.scratchFolder.clear();
             for (int s = impl->m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
+                const std::string target = scratch + ".bk" + std::to_string(s);
                 const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
-                if (wz_file_exists(source))
-                    rotated = WZ_CATCH_VALUE(wz_rename_file(source, scratch + ".bk" + std::to_string(s),
-                                                            /*replace=*/true, /*create_folder=*/true));
+                if (!wz_file_exists(source))
+                    continue;
+                if (s == 0) {
+                    rotated = WZ_CATCH_VALUE(wz_rename_file(source, target, /*replace=*/true, /*create_folder=*/true));
+                    scratchDue = scratchDue && iswzwarn(rotated);
+                } else if (std::rename(source.c_str(), target.c_str()) == 0) {
+                    scratchDue = true;
+                } else {
+                    rotated = WZ_CATCH_VALUE(wzerror(WZErrC_FileRename, WZ_HERE, "Could not rename %s to %s",
+                                                     source.c_str(), target.c_str()));
+                }
             }
+            if (scratchDue)
+                WZDBFileSet::sync_dir(wz_dirname(scratch));
             if (iswzwarn(rotated)) {
                 // The previous text has nowhere to go; it is not left
                 // beside the document, where the next open would find it.
@@ -221,6 +263,16 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
         } else {
             WZ_RETURN_ON_WARN(wz_delete_file(oldFile, false));
         }
+        if (!due.scratchFolder.empty()) {
+            WZDBFileSet::sync_dir(due.scratchFolder);
+            due.scratchFolder.clear();
+        }
+        // Moving or deleting the previous text flushed the document's folder
+        // with the new text's name in it; without one it is flushed here.
+        const std::string docFolder = due.folder;
+        due.folder.clear();
+        if ((!hadPrevious || WZDBFileSet::path_taken(oldFile)) && !WZDBFileSet::sync_dir(docFolder))
+            return wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not sync the folder %s", docFolder.c_str());
 
         WZ_RETURN_ON_WARN(impl->m_dbIndex.mark_save());
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
@@ -240,6 +292,11 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
 }
 
 int WZDatabase::verify(const std::string& path, const std::string& appType) const
+{
+    return WZ_PASS_ON(verify_file(path, appType, /*flushCopy=*/true));
+}
+
+int WZDatabase::verify_file(const std::string& path, const std::string& appType, bool flushCopy) const
 {
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
@@ -263,7 +320,7 @@ int WZDatabase::verify(const std::string& path, const std::string& appType) cons
     // file just verified stays the text that verified.
     const std::string lastGood = get_scratch_name(impl->m_completeFile) + C_LastKnownGood;
     const bool mayLink = path == impl->m_completeFile;
-    if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, mayLink, /*create_folder=*/true))))
+    if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, mayLink, /*create_folder=*/true, flushCopy))))
         return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
     return WZErrC_ok;
 }

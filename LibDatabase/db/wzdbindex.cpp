@@ -13,6 +13,7 @@
 #include <memory>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <random>
 #include <sstream>
 
@@ -295,7 +296,7 @@ std::string WZDBIndex::get_token() const
     return m_token;
 }
 
-int WZDBIndex::finish_transaction()
+int WZDBIndex::finish_transaction(bool sync)
 {
     std::vector<int> discarded;
     discarded.swap(m_unwrittenDiscards);
@@ -305,7 +306,25 @@ int WZDBIndex::finish_transaction()
             return wzsysinfo_append(WZ_HERE, "");
     if (m_fileName.empty() || !wz_file_exists(m_fileName))
         return WZErrC_ok;
-    return WZ_PASS_ON(wz_sync_file(m_fileName));
+    if (!sync) {
+        m_flushDue = true;
+        return WZErrC_ok;
+    }
+    WZ_RETURN_ON_WARN(wz_sync_file(m_fileName));
+    m_flushDue = false;
+    return WZErrC_ok;
+}
+
+void WZDBIndex::flush_due()
+{
+    if (!m_flushDue || m_fileName.empty())
+        return;
+    m_flushDue = false;
+    const int fd = ::open(m_fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fdatasync(fd);
+        ::close(fd);
+    }
 }
 
 int WZDBIndex::append_entry(const std::string& tag, const WZObject& object, bool createFolder, bool sync)
@@ -332,6 +351,9 @@ int WZDBIndex::append_entry(const std::string& tag, const WZObject& object, bool
         }
         WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(tag, object, entry, m_appFileVersion));
         WZ_RETURN_ON_WARN(wz_append_file(m_fileName, entry.str(), sync));
+        // A flushed entry flushes every entry before it.
+        if (sync)
+            m_flushDue = false;
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }

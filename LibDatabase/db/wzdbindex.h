@@ -89,8 +89,12 @@ public:
     // A new transaction's entry is written without waiting for the disk,
     // and the undone transactions it discards are only marked: once the
     // journal holds the transaction's chunk, this writes those and flushes
-    // the index file.
-    int finish_transaction();
+    // the index file. Without sync the flush is left due: a save records
+    // its mark next, and that entry's flush takes the earlier ones along.
+    int finish_transaction(bool sync = true);
+    // A flush left due and not yet taken along by a later entry's (a save
+    // that stopped before its mark): done now. Raises nothing.
+    void flush_due();
 
     // The position undo would pick (the last done) or redo would pick (the
     // first undone); -1 when none.
@@ -110,6 +114,8 @@ private:
     mutable std::string m_token;
     // Undone transactions a new transaction discarded, not yet written.
     std::vector<int> m_unwrittenDiscards;
+    // Entries were appended whose flush was left to a later entry.
+    bool m_flushDue = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDBIndex& index);

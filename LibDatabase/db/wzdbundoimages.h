@@ -101,6 +101,8 @@ public:
     // What an undo or redo applied is the object's text now.
     void set_known(int id, Image image);
     void forget_known() { m_known.clear(); }
+    // Whether any object's text at the last journal write is known.
+    bool knows_texts() const { return !m_known.empty(); }
     size_t step_count() const { return m_steps.size(); }
 
 private:

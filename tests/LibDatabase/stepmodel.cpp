@@ -45,6 +45,12 @@ int run_step(WZDatabase& db, const Step& step)
         return value_of([&] { return db.undo(); });
     case 'r':
         return value_of([&] { return db.redo(); });
+    case 'S': {
+        WZDBNote* note = new WZDBNote();
+        note->set_text(step.text);
+        const int ret = value_of([&] { return db.add_object(note, &db, WZDatabase::C_NoteTag, "", -1, "", -1); });
+        return iswzwarn(ret) ? ret : value_of([&] { return db.save(false, false, false); });
+    }
     default:
         return value_of([&] { return db.save(false, false, false); });
     }
@@ -76,6 +82,11 @@ void StepModel::apply(const Step& step)
             now = redos.back();
             redos.pop_back();
         }
+        break;
+    case 'S':
+        undos.clear();
+        redos.clear();
+        now[step.id] = step.text;
         break;
     default:
         break;

@@ -19,8 +19,9 @@ Notes notes_of(const WZDatabase& db);
 std::string show(const Notes& notes);
 
 // One step as a run announces it before it starts: 'a' add, 'e' edit, 'd'
-// delete, 'u' undo, 'r' redo, 's' save (a run may add kinds of its own,
-// which change no notes).
+// delete, 'u' undo, 'r' redo, 's' save, 'S' an add under no operation name
+// and a save (the save journals the add itself; no undo reaches past it).
+// A run may add kinds of its own, which change no notes.
 struct Step
 {
     char kind = 0;
@@ -28,8 +29,9 @@ struct Step
     std::string text;
 };
 
-// Runs an add, edit, delete, undo or redo on the document, any other kind
-// as a save; the value it ends in (a thrown record's value).
+// Runs an add, edit, delete, undo or redo on the document, an unnamed add
+// and a save, any other kind as a save; the value it ends in (a thrown
+// record's value).
 int run_step(WZDatabase& db, const Step& step);
 
 // What the completed steps give.

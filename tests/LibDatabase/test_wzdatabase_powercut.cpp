@@ -447,6 +447,8 @@ TEST(WZDatabasePowerCut, DISABLED_Worker)
             step = {'u', 0, "-"};
         } else if (roll < 88 && db.can_redo()) {
             step = {'r', 0, "-"};
+        } else if (roll < 94) {
+            step = {'S', db.next_id(), "s" + std::to_string(n)};
         } else {
             step = {'s', 0, "-"};
         }
