@@ -99,7 +99,10 @@ bool wait_for(const std::function<bool()>& done, double seconds)
 // (-displayfd): xvfb-run -a chooses the number by looking for lock files,
 // so two servers started at the same moment can take the same one, and the
 // loser's clients are refused by the winner. The server's own messages are
-// kept in a file, so that a server that went away can say why.
+// kept in a file, so that a server that went away can say why. -noreset:
+// the server is not started afresh whenever its last client leaves (a
+// killed program often is the last), so a restart never meets a server in
+// the middle of its own reset.
 class XServer
 {
 public:
@@ -109,8 +112,8 @@ public:
         m_info = QString::fromStdString(dir + "/display");
         m_errors = QString::fromStdString(dir + "/xvfb-errors");
         m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_xvfb.start("sh", {"-c", QString("exec Xvfb -displayfd 3 -nolisten tcp -screen 0 ") + C_Screen + " 3>'"
-                                      + m_info + "' 2>'" + m_errors + "'"});
+        m_xvfb.start("sh", {"-c", QString("exec Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 ") + C_Screen
+                                      + " 3>'" + m_info + "' 2>'" + m_errors + "'"});
         if (!m_xvfb.waitForStarted(10000))
             return false;
         const bool named = wait_for(
@@ -194,7 +197,12 @@ public:
     const std::string& home() const { return m_home; }
     // The X server's state, and xdotool's last failure: a server that
     // refuses new clients shows there.
-    std::string x_state() const { return m_x.state() + "; xdotool's last failure: " + m_toolFailure; }
+    std::string x_state() const
+    {
+        return m_x.state() + (m_x.accepts_clients() ? ", takes clients" : ", refuses clients")
+               + "; xdotool's last failure: " + m_toolFailure;
+    }
+    bool x_takes_clients() const { return m_x.accepts_clients(); }
     std::string document() const { return m_home + "/XDG_DATA_HOME/Wazelo/WazeloMaths/WazeloMaths.zavozar"; }
 
     // xdotool's output (empty when it failed).
@@ -472,10 +480,21 @@ std::string reach_filled_window(const Desk& desk, QProcess& program, std::string
 // Starts the program and waits for its filled window.
 std::string start_to_filled_window(const Desk& desk, std::unique_ptr<QProcess>& program, std::string& why)
 {
-    program = std::make_unique<QProcess>();
-    desk.start(*program);
-    why.clear();
-    return reach_filled_window(desk, *program, why);
+    for (int attempt = 1;; ++attempt) {
+        program = std::make_unique<QProcess>();
+        desk.start(*program);
+        why.clear();
+        const std::string main = reach_filled_window(desk, *program, why);
+        // A program the X server turned away never ran: under a loaded
+        // machine the server has refused a connection for a moment while
+        // it took others. That start is made again once; what the test
+        // checks (the runs a kill leaves) is not touched by it.
+        const bool turnedAway = main.empty() && why.find("could not connect to display") != std::string::npos;
+        if (!turnedAway || attempt == 2 || !desk.x_takes_clients())
+            return main;
+        std::printf("the X server turned the program away (%s); started again\n", why.c_str());
+        std::fflush(stdout);
+    }
 }
 
 // One run from the main window: Go (or Again) on the first row, every
