@@ -321,9 +321,69 @@ WZDuration MathsDB::get_best_time(int exerciseId, int skipGoId) const
     return best;
 }
 
+namespace {
+constexpr long long C_MicrosPerSecond = WZDate::C_MicroSecs;
+constexpr long long C_MicrosPerDay = WZDate::C_DaySecs * C_MicrosPerSecond;
+
+// Whether every field of the date lies in its range: the length between two
+// such dates fits in microseconds held as a long long.
+bool plain_fields(const WZDate& date)
+{
+    return date.get_year() >= WZDate::C_MinStoredYear && date.get_year() <= WZDate::C_MaxStoredYear
+           && date.get_day_of_year() >= 0 && date.get_day_of_year() <= 366 && date.get_second_of_day() >= 0
+           && date.get_second_of_day() < WZDate::C_DaySecs && date.get_microsecond() >= 0
+           && date.get_microsecond() < WZDate::C_MicroSecs;
+}
+
+// A run's length in microseconds, worked out from the two instants' fields
+// as the date subtraction does (both hold universal time, so the zones they
+// are shown in play no part); false when a field lies outside its range.
+bool run_length_micros(const Go& go, long long& micros)
+{
+    const WZDate& start = go.get_time().get_start();
+    const WZDate& end = go.get_time().get_end();
+    if (!plain_fields(start) || !plain_fields(end))
+        return false;
+    long long days = end.get_day_of_year() - start.get_day_of_year();
+    if (end.get_year() != start.get_year())
+        days += WZDateUtils::days_before_year(end.get_year()) - WZDateUtils::days_before_year(start.get_year());
+    micros = days * C_MicrosPerDay
+             + static_cast<long long>(end.get_second_of_day() - start.get_second_of_day()) * C_MicrosPerSecond
+             + (end.get_microsecond() - start.get_microsecond());
+    return true;
+}
+
+// The shortest run of each exercise, the first of equals, by lengths in
+// microseconds; false when a run's length cannot be taken that way.
+bool shortest_runs(const WZDBContainer<Go>& gos, std::unordered_map<int, std::pair<long long, const Go*>>& shortest)
+{
+    for (const Go* go : gos.m_object) {
+        long long length = 0;
+        if (!run_length_micros(*go, length))
+            return false;
+        if (length <= 0)
+            continue;
+        const auto found = shortest.find(go->get_exercise());
+        if (found == shortest.end())
+            shortest.emplace(go->get_exercise(), std::make_pair(length, go));
+        else if (length < found->second.first)
+            found->second = std::make_pair(length, go);
+    }
+    return true;
+}
+} // namespace
+
 std::map<int, WZDuration> MathsDB::get_best_times() const
 {
     std::map<int, WZDuration> best;
+    // The usual case: every length taken as a count of microseconds, and
+    // only each exercise's shortest run measured as a duration.
+    std::unordered_map<int, std::pair<long long, const Go*>> shortest;
+    if (shortest_runs(m_gos, shortest)) {
+        for (const auto& entry : shortest)
+            best.emplace(entry.first, run_length(*entry.second.second));
+        return best;
+    }
     for (const Go* go : m_gos.m_object) {
         const WZDuration length = run_length(*go);
         if (!(length > 0L))
