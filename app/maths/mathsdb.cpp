@@ -589,26 +589,38 @@ int MathsDB::update_session(Session& session)
 
     // 4. Pruning, over every run, last to first. The exercises are looked up
     //    in a small map of their own rather than in the whole object index.
-    std::unordered_map<int, const Exercise*> exerciseById;
-    for (const Exercise* exercise : m_exercises.m_object)
-        exerciseById.emplace(exercise->get_id(), exercise);
-    //    The same pass notes the latest start of each exercise's finished
-    //    runs (finished runs are never discarded here) for step 5.
+    //    The same pass notes the latest start of the finished runs (finished
+    //    runs are never discarded here) of each exercise that step 5 asks
+    //    about: the active ones on a daily or weekly schedule.
+    struct Entry
+    {
+        const Exercise* exercise;
+        bool wantsLatest;
+        bool finished;
+        WZDate latest;
+    };
+    std::unordered_map<int, Entry> exerciseById;
+    for (const Exercise* exercise : m_exercises.m_object) {
+        const int schedule = exercise->get_schedule();
+        const bool wantsLatest = exercise->get_active()
+                                 && (schedule == Exercise::E_Daily || schedule == Exercise::E_Weekly);
+        exerciseById.emplace(exercise->get_id(), Entry{exercise, wantsLatest, false, WZDate()});
+    }
     std::vector<int> discard;
-    std::unordered_map<int, WZDate> latestFinished;
     for (const Go* go : m_gos.m_object) {
         const auto found = exerciseById.find(go->get_exercise());
-        const Exercise* exercise = found == exerciseById.end() ? nullptr : found->second;
-        if (exercise == nullptr) {
+        Entry* entry = found == exerciseById.end() ? nullptr : &found->second;
+        if (entry == nullptr) {
             discard.push_back(go->get_id());
         } else if (go->is_complete()) {
+            if (!entry->wantsLatest)
+                continue;
             const WZDate& start = go->get_time().get_start();
-            auto latest = latestFinished.find(exercise->get_id());
-            if (latest == latestFinished.end())
-                latestFinished.emplace(exercise->get_id(), start);
-            else if (latest->second < start)
-                latest->second = start;
-        } else if (!go->is_active() && (!exercise->get_active() || done.count(exercise->get_id()) > 0)) {
+            if (!entry->finished || entry->latest < start) {
+                entry->latest = start;
+                entry->finished = true;
+            }
+        } else if (!go->is_active() && (!entry->exercise->get_active() || done.count(entry->exercise->get_id()) > 0)) {
             discard.push_back(go->get_id());
         }
     }
@@ -638,8 +650,8 @@ int MathsDB::update_session(Session& session)
             continue;
         const int schedule = exercise->get_schedule();
         if (schedule == Exercise::E_Daily || schedule == Exercise::E_Weekly) {
-            auto found = latestFinished.find(exercise->get_id());
-            if (found != latestFinished.end() && found->second >= exercise->period_start(session.get_start()))
+            const Entry& entry = exerciseById.at(exercise->get_id());
+            if (entry.finished && entry.latest >= exercise->period_start(session.get_start()))
                 continue;
         }
         Go* go = new Go();
