@@ -428,6 +428,12 @@ int MathsDB::get_remaining_exercises() const
 
 Session* MathsDB::current_session()
 {
+    // The first open session; the window asks often, and the open session
+    // is usually the last of many, so no dates are compared on the way.
+    for (Session* session : m_sessions.m_object)
+        if (!session->get_complete())
+            return session;
+    // None open: the latest started, the first of equals.
     WZDate latest(1970, 0, 0, 0, 0, 0, 0, WZDate::C_GMT);
     Session* candidate = nullptr;
     for (Session* session : m_sessions.m_object) {
@@ -435,8 +441,6 @@ Session* MathsDB::current_session()
             candidate = session;
             latest = session->get_start();
         }
-        if (!session->get_complete())
-            return session;
     }
     return candidate;
 }
