@@ -321,9 +321,69 @@ WZDuration MathsDB::get_best_time(int exerciseId, int skipGoId) const
     return best;
 }
 
+namespace {
+constexpr long long C_MicrosPerSecond = WZDate::C_MicroSecs;
+constexpr long long C_MicrosPerDay = WZDate::C_DaySecs * C_MicrosPerSecond;
+
+// Whether every field of the date lies in its range: the length between two
+// such dates fits in microseconds held as a long long.
+bool plain_fields(const WZDate& date)
+{
+    return date.get_year() >= WZDate::C_MinStoredYear && date.get_year() <= WZDate::C_MaxStoredYear
+           && date.get_day_of_year() >= 0 && date.get_day_of_year() <= 366 && date.get_second_of_day() >= 0
+           && date.get_second_of_day() < WZDate::C_DaySecs && date.get_microsecond() >= 0
+           && date.get_microsecond() < WZDate::C_MicroSecs;
+}
+
+// A run's length in microseconds, worked out from the two instants' fields
+// as the date subtraction does (both hold universal time, so the zones they
+// are shown in play no part); false when a field lies outside its range.
+bool run_length_micros(const Go& go, long long& micros)
+{
+    const WZDate& start = go.get_time().get_start();
+    const WZDate& end = go.get_time().get_end();
+    if (!plain_fields(start) || !plain_fields(end))
+        return false;
+    long long days = end.get_day_of_year() - start.get_day_of_year();
+    if (end.get_year() != start.get_year())
+        days += WZDateUtils::days_before_year(end.get_year()) - WZDateUtils::days_before_year(start.get_year());
+    micros = days * C_MicrosPerDay
+             + static_cast<long long>(end.get_second_of_day() - start.get_second_of_day()) * C_MicrosPerSecond
+             + (end.get_microsecond() - start.get_microsecond());
+    return true;
+}
+
+// The shortest run of each exercise, the first of equals, by lengths in
+// microseconds; false when a run's length cannot be taken that way.
+bool shortest_runs(const WZDBContainer<Go>& gos, std::unordered_map<int, std::pair<long long, const Go*>>& shortest)
+{
+    for (const Go* go : gos.m_object) {
+        long long length = 0;
+        if (!run_length_micros(*go, length))
+            return false;
+        if (length <= 0)
+            continue;
+        const auto found = shortest.find(go->get_exercise());
+        if (found == shortest.end())
+            shortest.emplace(go->get_exercise(), std::make_pair(length, go));
+        else if (length < found->second.first)
+            found->second = std::make_pair(length, go);
+    }
+    return true;
+}
+} // namespace
+
 std::map<int, WZDuration> MathsDB::get_best_times() const
 {
     std::map<int, WZDuration> best;
+    // The usual case: every length taken as a count of microseconds, and
+    // only each exercise's shortest run measured as a duration.
+    std::unordered_map<int, std::pair<long long, const Go*>> shortest;
+    if (shortest_runs(m_gos, shortest)) {
+        for (const auto& entry : shortest)
+            best.emplace(entry.first, run_length(*entry.second.second));
+        return best;
+    }
     for (const Go* go : m_gos.m_object) {
         const WZDuration length = run_length(*go);
         if (!(length > 0L))
@@ -368,6 +428,12 @@ int MathsDB::get_remaining_exercises() const
 
 Session* MathsDB::current_session()
 {
+    // The first open session; the window asks often, and the open session
+    // is usually the last of many, so no dates are compared on the way.
+    for (Session* session : m_sessions.m_object)
+        if (!session->get_complete())
+            return session;
+    // None open: the latest started, the first of equals.
     WZDate latest(1970, 0, 0, 0, 0, 0, 0, WZDate::C_GMT);
     Session* candidate = nullptr;
     for (Session* session : m_sessions.m_object) {
@@ -375,8 +441,6 @@ Session* MathsDB::current_session()
             candidate = session;
             latest = session->get_start();
         }
-        if (!session->get_complete())
-            return session;
     }
     return candidate;
 }
@@ -529,26 +593,38 @@ int MathsDB::update_session(Session& session)
 
     // 4. Pruning, over every run, last to first. The exercises are looked up
     //    in a small map of their own rather than in the whole object index.
-    std::unordered_map<int, const Exercise*> exerciseById;
-    for (const Exercise* exercise : m_exercises.m_object)
-        exerciseById.emplace(exercise->get_id(), exercise);
-    //    The same pass notes the latest start of each exercise's finished
-    //    runs (finished runs are never discarded here) for step 5.
+    //    The same pass notes the latest start of the finished runs (finished
+    //    runs are never discarded here) of each exercise that step 5 asks
+    //    about: the active ones on a daily or weekly schedule.
+    struct Entry
+    {
+        const Exercise* exercise;
+        bool wantsLatest;
+        bool finished;
+        WZDate latest;
+    };
+    std::unordered_map<int, Entry> exerciseById;
+    for (const Exercise* exercise : m_exercises.m_object) {
+        const int schedule = exercise->get_schedule();
+        const bool wantsLatest = exercise->get_active()
+                                 && (schedule == Exercise::E_Daily || schedule == Exercise::E_Weekly);
+        exerciseById.emplace(exercise->get_id(), Entry{exercise, wantsLatest, false, WZDate()});
+    }
     std::vector<int> discard;
-    std::unordered_map<int, WZDate> latestFinished;
     for (const Go* go : m_gos.m_object) {
         const auto found = exerciseById.find(go->get_exercise());
-        const Exercise* exercise = found == exerciseById.end() ? nullptr : found->second;
-        if (exercise == nullptr) {
+        Entry* entry = found == exerciseById.end() ? nullptr : &found->second;
+        if (entry == nullptr) {
             discard.push_back(go->get_id());
         } else if (go->is_complete()) {
+            if (!entry->wantsLatest)
+                continue;
             const WZDate& start = go->get_time().get_start();
-            auto latest = latestFinished.find(exercise->get_id());
-            if (latest == latestFinished.end())
-                latestFinished.emplace(exercise->get_id(), start);
-            else if (latest->second < start)
-                latest->second = start;
-        } else if (!go->is_active() && (!exercise->get_active() || done.count(exercise->get_id()) > 0)) {
+            if (!entry->finished || entry->latest < start) {
+                entry->latest = start;
+                entry->finished = true;
+            }
+        } else if (!go->is_active() && (!entry->exercise->get_active() || done.count(entry->exercise->get_id()) > 0)) {
             discard.push_back(go->get_id());
         }
     }
@@ -578,8 +654,8 @@ int MathsDB::update_session(Session& session)
             continue;
         const int schedule = exercise->get_schedule();
         if (schedule == Exercise::E_Daily || schedule == Exercise::E_Weekly) {
-            auto found = latestFinished.find(exercise->get_id());
-            if (found != latestFinished.end() && found->second >= exercise->period_start(session.get_start()))
+            const Entry& entry = exerciseById.at(exercise->get_id());
+            if (entry.finished && entry.latest >= exercise->period_start(session.get_start()))
                 continue;
         }
         Go* go = new Go();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 using mathstest::at;
 
@@ -143,21 +144,23 @@ TEST_F(MathsDatabase, BestTimeIsTheShortestPositiveRun)
 
 // The one-pass best of every exercise gives what the per-exercise scan
 // gives: over runs of several exercises, ties, zero and backward slots,
-// runs never stamped and one under way.
+// runs never stamped, one under way and one across the year's end; and
+// again once a run's end holds a day far outside its year.
 TEST_F(MathsDatabase, BestTimesOfAllExercisesMatchEachExercisesBest)
 {
     const int tables = add_exercise(Exercise::E_TimesTables);
     const int adding = add_exercise(Exercise::E_Addition);
     const int taking = add_exercise(Exercise::E_Subtraction);
     const int unrun = add_exercise(Exercise::E_Division);
+    const int newYear = add_exercise(Exercise::E_Addition);
     struct Run
     {
         int exercise;
         double seconds; // negative: the end stamped before the start
     };
-    const Run runs[] = {{tables, 12.5}, {adding, 0},    {tables, 9.8},  {adding, 7},   {taking, -4},
-                        {tables, 9.8},  {adding, 7},    {taking, 0},    {tables, 30},  {adding, 6.9},
-                        {999, 2},       {tables, 0.25}, {taking, 0.01}, {tables, 0.25}};
+    const Run runs[] = {{tables, 12.5}, {adding, 0},    {tables, 9.8},  {adding, 7},    {taking, -4},
+                        {tables, 9.8},  {adding, 7},    {taking, 0},    {tables, 30},   {adding, 6.9},
+                        {999, 2},       {tables, 0.25}, {taking, 0.01}, {tables, 0.25}, {newYear, 4}};
     for (const Run& run : runs) {
         if (run.seconds >= 0) {
             timed_go(db, run.exercise, run.seconds);
@@ -167,6 +170,8 @@ TEST_F(MathsDatabase, BestTimesOfAllExercisesMatchEachExercisesBest)
         const WZDate end = backward->get_time().get_start();
         backward->set_time(WZDateSlot(end - WZDuration(long(-run.seconds)), end, true));
     }
+    Go* acrossYears = timed_go(db, newYear, 0);
+    acrossYears->set_time(WZDateSlot(at(2026, 12, 31, 23, 59, 58), at(2027, 1, 1, 0, 0, 1, 500000), true));
     for (const int exercise : {tables, adding, taking}) {
         Go* unstamped = new Go();
         unstamped->set_exercise(exercise);
@@ -178,23 +183,35 @@ TEST_F(MathsDatabase, BestTimesOfAllExercisesMatchEachExercisesBest)
     start_run(*underWay);
     ASSERT_FALSE(underWay->is_complete());
 
-    const std::map<int, WZDuration> best = db.get_best_times();
     struct Expected
     {
         int exercise;
         double seconds; // 0: no best
     };
-    for (const Expected& e : {Expected{tables, 0.25}, Expected{adding, 6.9}, Expected{taking, 0.01}, Expected{unrun, 0},
-                              Expected{999, 2}, Expected{12345, 0}}) {
-        const WZDuration single = db.get_best_time(e.exercise, -1);
-        EXPECT_NEAR(e.seconds, single.get_as_dseconds(), 1e-9) << e.exercise;
-        const auto found = best.find(e.exercise);
-        EXPECT_EQ(e.seconds > 0, found != best.end()) << e.exercise;
-        if (found != best.end()) {
-            EXPECT_TRUE(found->second == single) << e.exercise;
+    const std::vector<Expected> expected = {{tables, 0.25}, {adding, 6.9},  {taking, 0.01}, {unrun, 0},
+                                            {999, 2},       {newYear, 3.5}, {12345, 0}};
+    const auto check = [&](const char* when) {
+        const std::map<int, WZDuration> best = db.get_best_times();
+        for (const Expected& e : expected) {
+            const WZDuration single = db.get_best_time(e.exercise, -1);
+            EXPECT_NEAR(e.seconds, single.get_as_dseconds(), 1e-9) << when << " " << e.exercise;
+            const auto found = best.find(e.exercise);
+            EXPECT_EQ(e.seconds > 0, found != best.end()) << when << " " << e.exercise;
+            if (found != best.end()) {
+                EXPECT_TRUE(found->second == single) << when << " " << e.exercise;
+                EXPECT_EQ(single.get_days(), found->second.get_days()) << when << " " << e.exercise;
+                EXPECT_EQ(single.get_seconds(), found->second.get_seconds()) << when << " " << e.exercise;
+                EXPECT_EQ(single.get_micro(), found->second.get_micro()) << when << " " << e.exercise;
+            }
         }
-    }
-    EXPECT_EQ(4u, best.size());
+        EXPECT_EQ(5u, best.size()) << when;
+    };
+    check("plain dates");
+    // A day of the year no calendar has: the length, some 5 million years,
+    // is measured all the same and is no one's best.
+    Go* farDay = timed_go(db, tables, 0);
+    farDay->set_time(WZDateSlot(at(2026, 12, 1), WZDate(2026, 2000000000, 0, 0, WZDate::C_GMT), false));
+    check("a day out of its year");
 }
 
 TEST_F(MathsDatabase, DeletingAnExerciseWithRunsOnlyDeactivatesIt)

@@ -396,6 +396,37 @@ TEST_F(Planning, DailyExerciseFinishedInAnEarlierSessionOfTheDay)
     EXPECT_EQ(none, planned_exercises());
 }
 
+// A daily exercise is done for the day by its latest finished run, wherever
+// that run lies among the runs: not by the first finished, nor by the last
+// one made.
+TEST_F(Planning, DailyExerciseGoesByItsLatestFinishedRun)
+{
+    const int earlyFirst = add_exercise(Exercise::E_Addition, {}, Exercise::E_Daily);
+    const int lateFirst = add_exercise(Exercise::E_Subtraction, {}, Exercise::E_Daily);
+    struct Made
+    {
+        int exercise;
+        WZDate finished;
+    };
+    const Made runs[] = {{earlyFirst, at(2026, 12, 8, 9, 0, 0)},
+                         {earlyFirst, at(2026, 12, 10, 9, 0, 0)},
+                         {lateFirst, at(2026, 12, 10, 9, 0, 0)},
+                         {lateFirst, at(2026, 12, 8, 9, 0, 0)}};
+    for (const Made& made : runs) {
+        Go* go = new Go();
+        go->set_exercise(made.exercise);
+        ASSERT_EQ(WZErrC_ok, db.add_object(go, &db, MathsDB::C_GoTag, "", -1, "", -1));
+        clock.set(made.finished);
+        run_to_completion(*go);
+    }
+    clock.set(at(2026, 12, 10, 14, 0, 0));
+    ASSERT_EQ(WZErrC_ok, db.start());
+    EXPECT_EQ(none, planned_exercises());
+    clock.set(at(2026, 12, 11, 9, 0, 0));
+    ASSERT_EQ(WZErrC_ok, db.start());
+    EXPECT_EQ((std::vector<int>{earlyFirst, lateFirst}), planned_exercises());
+}
+
 // Which repeat runs a re-plan empties when the incorrect-answer list has
 // grown: only a waiting run (not open, not under way, not finished) that
 // holds fewer questions than min(list size, the exercise's number).
