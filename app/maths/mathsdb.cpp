@@ -654,8 +654,10 @@ int MathsDB::update_session(Session& session)
             continue;
         const int schedule = exercise->get_schedule();
         if (schedule == Exercise::E_Daily || schedule == Exercise::E_Weekly) {
-            const Entry& entry = exerciseById.at(exercise->get_id());
-            if (entry.finished && entry.latest >= exercise->period_start(session.get_start()))
+            // (An exercise made since the pass above has no finished run.)
+            const auto entry = exerciseById.find(exercise->get_id());
+            if (entry != exerciseById.end() && entry->second.finished
+                && entry->second.latest >= exercise->period_start(session.get_start()))
                 continue;
         }
         Go* go = new Go();
