@@ -20,7 +20,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -47,6 +49,24 @@ void undo_redo_rounds(WZDatabase& db, int rounds, double& undoMs, double& redoMs
     }
     undoMs /= rounds;
     redoMs /= rounds;
+}
+
+// Undoes the newest `steps` steps one after another, then redoes them all;
+// the slowest single undo and redo.
+void undo_redo_back(WZDatabase& db, int steps, double& slowestUndoMs, double& slowestRedoMs)
+{
+    slowestUndoMs = 0;
+    slowestRedoMs = 0;
+    for (int s = 0; s < steps; ++s) {
+        const auto start = Clock::now();
+        db.undo();
+        slowestUndoMs = std::max(slowestUndoMs, ms_since(start));
+    }
+    for (int s = 0; s < steps; ++s) {
+        const auto start = Clock::now();
+        db.redo();
+        slowestRedoMs = std::max(slowestRedoMs, ms_since(start));
+    }
 }
 
 void BM_UndoRedo(benchmark::State& state)
@@ -90,6 +110,12 @@ void BM_UndoRedo(benchmark::State& state)
         added->set_text("added in the session");
         db.add_object(added, &db, WZDatabase::C_NoteTag, "", -1, "Add note", -1);
         undo_redo_rounds(db, rounds, undoAddMs, redoAddMs);
+        // Every one of the last 100 steps (the add and 99 edits), each undone
+        // and redone in turn.
+        const int back = std::min(100, operations + 1);
+        double slowestUndoMs = 0;
+        double slowestRedoMs = 0;
+        undo_redo_back(db, back, slowestUndoMs, slowestRedoMs);
         const int restarts = 3;
         double rebuildUndoMs = 0;
         double rebuildRedoMs = 0;
@@ -111,6 +137,14 @@ void BM_UndoRedo(benchmark::State& state)
         state.counters["rebuild_undo_ms"] = rebuildUndoMs / restarts;
         state.counters["rebuild_redo_ms"] = rebuildRedoMs / restarts;
         state.counters["undo_x_rebuild"] = undoMs / (rebuildUndoMs / restarts);
+        state.counters["slowest_undo_of_last_100_ms"] = slowestUndoMs;
+        state.counters["slowest_redo_of_last_100_ms"] = slowestRedoMs;
+        std::printf("%d objects, %d operations: undo %.2f ms, redo %.2f ms (an added object %.2f / %.2f ms); the "
+                    "last %d steps one by one: slowest undo %.2f ms, slowest redo %.2f ms (target < 10 ms); after "
+                    "a restart, rebuilt from the base and the journal: undo %.1f ms, redo %.1f ms\n",
+                    objects, operations, undoMs, redoMs, undoAddMs, redoAddMs, back, slowestUndoMs, slowestRedoMs,
+                    rebuildUndoMs / restarts, rebuildRedoMs / restarts);
+        std::fflush(stdout);
         db.unload();
     }
 }
@@ -130,6 +164,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     WZApplication::use_c_numbers();
+    // Each round's document is a new file of the same name, whose scratch
+    // files the next round's claims: a notice, not a figure.
+    get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
