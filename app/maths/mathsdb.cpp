@@ -508,7 +508,11 @@ int MathsDB::start()
 
 int MathsDB::journal_planning()
 {
-    if (!is_loaded())
+    // While an object is being edited its changes are pending for the
+    // operation its commit names (the commit's own recalculation plans
+    // too): journalled now, they would go with the step before, and the
+    // commit would find nothing left to name.
+    if (!is_loaded() || object_edited())
         return WZErrC_ok;
     WZ_RETURN_ON_WARN(complete_operation(std::string()));
     return WZErrC_ok;
