@@ -382,6 +382,21 @@ int WZDatabase::load_base()
 
 namespace {
 
+// Whether the rebuild of an undo or redo can start: its base is readable
+// and holds a database.
+int check_undo_base(const WZDatabase& db, const std::string& base)
+{
+    if (!QFileInfo(QString::fromStdString(base)).isReadable())
+        return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", base.c_str());
+    if (db.first_object(base).empty()) {
+        const int damaged = wzwarnuser(WZDatabase::WZErrC_NotADatabase, WZ_HERE, "%s contains invalid data.",
+                                       base.c_str());
+        wzuserinfo_set("%s contains invalid data.", base.c_str());
+        return damaged;
+    }
+    return WZErrC_ok;
+}
+
 // An object's record as a journal chunk holds it. One buffer serves every
 // image: a stream of its own per object would cost more than the record.
 WZDBUndoImages::Image image_of(const WZDBObject& object, int flags)
@@ -623,6 +638,7 @@ int WZDatabase::undo_redo(bool undo)
     // open skip it.
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
+    const std::string& base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
     try {
         // Changes not yet in the journal (saved without a named operation)
         // are journalled first as a step that cannot be undone, so that the
@@ -641,6 +657,16 @@ int WZDatabase::undo_redo(bool undo)
                 if (!applied) {
                     if (get_wzerror()->is_error())
                         get_wzerror()->clear_last_error();
+                    // The rebuild begins by emptying the database: with a
+                    // base it cannot read, what the images changed is read
+                    // back and the step keeps its status.
+                    const int unreadable = WZ_CATCH_VALUE(check_undo_base(*this, base));
+                    if (iswzwarn(unreadable)) {
+                        bool back = false;
+                        WZ_CATCH_VALUE(apply_undo_images(!undo, transaction, back));
+                        WZ_RETURN_ON_WARN(undo ? impl->m_dbIndex.redo() : impl->m_dbIndex.undo());
+                        return unreadable;
+                    }
                     WZ_RETURN_ON_WARN(rebuild_for_undo());
                 }
                 impl->m_undoImages.end_step();
@@ -651,14 +677,7 @@ int WZDatabase::undo_redo(bool undo)
             }
         // The rebuild begins by emptying the database: a base that cannot be
         // read is found before anything changes, so the document stays.
-        const std::string& base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
-        if (!QFileInfo(QString::fromStdString(base)).isReadable())
-            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", base.c_str());
-        if (first_object(base).empty()) {
-            const int damaged = wzwarnuser(WZErrC_NotADatabase, WZ_HERE, "%s contains invalid data.", base.c_str());
-            wzuserinfo_set("%s contains invalid data.", base.c_str());
-            return damaged;
-        }
+        WZ_RETURN_ON_WARN(check_undo_base(*this, base));
         WZ_RETURN_ON_WARN(undo ? impl->m_dbIndex.undo() : impl->m_dbIndex.redo());
         WZ_RETURN_ON_WARN(rebuild_for_undo());
         // The next full save writes the rebuilt state; the journal already

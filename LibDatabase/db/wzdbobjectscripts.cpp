@@ -13,8 +13,31 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <memory>
+#include <set>
 
 namespace {
+
+// Whether the object's record carries the variable: derived values and the
+// system values the class computes are never stored, and an initialised
+// variable only when it is an ordinary one with a value.
+bool stored_variable(const WZDBObject& object, const WZVariable& variable)
+{
+    if (variable.isderived())
+        return false;
+    if (variable.issysvalue() && object.sysval_is_calculated(variable.get_tag()))
+        return false;
+    const bool ordinaryWithValue = !variable.issysvalue() && !variable.get_value().empty();
+    return ordinaryWithValue || !variable.isinitialised();
+}
+
+// The tag of a variable's text entry, as var_from_string reads it.
+std::string entry_tag(const std::string& entry)
+{
+    std::size_t separator = entry.find('#');
+    if (separator == std::string::npos)
+        separator = entry.find(' ');
+    return entry.substr(0, separator);
+}
 
 WZDBScript* find_in(const WZDBObject* owner, const std::string& name)
 {
@@ -198,6 +221,19 @@ int WZDBObject::read_variables_and_scripts(const std::string& scriptTag, const s
         owned.release();
         edit_scripts().push_back(script);
     }
+    // A variable that the record would carry but lacks was removed after the
+    // object held it: a record read over the object (a journal replayed at
+    // open, a redo rebuilt) takes it away, as a fresh read never makes it.
+    if (variables().size() > 0) {
+        std::set<std::string> named;
+        for (const std::string& entry : entries)
+            named.insert(entry_tag(entry));
+        for (int i = variables().size(); i-- > 0;) {
+            const WZVariable* variable = variables()[i];
+            if (variable && stored_variable(*this, *variable) && named.count(variable->get_tag()) == 0)
+                edit_variables().remove(i);
+        }
+    }
     for (int i = 0; i < variables().size(); ++i)
         if (variables()[i])
             variables()[i]->mark_initialised();
@@ -213,12 +249,7 @@ int WZDBObject::write_variables(std::ostream& out, const std::string& tag) const
 {
     for (int i = 0; i < variables().size(); ++i) {
         const WZVariable* variable = variables()[i];
-        if (!variable || variable->isderived())
-            continue;
-        if (variable->issysvalue() && sysval_is_calculated(variable->get_tag()))
-            continue;
-        const bool ordinaryWithValue = !variable->issysvalue() && !variable->get_value().empty();
-        if (!ordinaryWithValue && variable->isinitialised())
+        if (!variable || !stored_variable(*this, *variable))
             continue;
         const int ret = WZ_PASS_ON(wzdb_write_text(out, tag, var_to_string(*variable)));
         if (iswzwarn(ret))

@@ -312,8 +312,16 @@ bool WZDateSlot::from_compact_string(const std::string& text)
     };
     const WZDate first = day_of(0);
     const WZDate second = text.size() == 16 ? day_of(8) : first;
-    m_start = WZDateUtils::start_day(first);
-    m_end = WZDateUtils::end_day(second);
+    WZDateSlot read(*this);
+    read.m_start = WZDateUtils::start_day(first);
+    read.m_end = WZDateUtils::end_day(second);
+    // Month and day fields carry over into the year: a day past the year
+    // 9999 (or before the year 0) would be written with a year of another
+    // width, which reads back as another day. Such a slot is not taken.
+    const std::string written = read.to_compact_string();
+    if ((written.size() != 8 && written.size() != 16) || written.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *this = read;
     return true;
 }
 

@@ -508,7 +508,11 @@ int MathsDB::start()
 
 int MathsDB::journal_planning()
 {
-    if (!is_loaded())
+    // While an object is being edited its changes are pending for the
+    // operation its commit names (the commit's own recalculation plans
+    // too): journalled now, they would go with the step before, and the
+    // commit would find nothing left to name.
+    if (!is_loaded() || object_edited())
         return WZErrC_ok;
     WZ_RETURN_ON_WARN(complete_operation(std::string()));
     return WZErrC_ok;
@@ -783,6 +787,7 @@ int MathsDB::next_image(std::string& path)
         path = dir;
         return WZErrC_ok;
     }
+    const std::string dirBefore = dir;
     std::vector<std::string> pictures;
     if (!dir.empty())
         WZ_RETURN_ON_WARN(list_pictures(pictures));
@@ -791,6 +796,8 @@ int MathsDB::next_image(std::string& path)
         pictures = C_ResourceImages;
     }
     std::vector<std::string>& viewed = impl->m_viewed;
+    const std::string before = impl->m_currentImage;
+    const std::vector<std::string> viewedBefore = viewed;
     viewed.push_back(wz_filename(impl->m_currentImage));
     std::vector<std::string> unseen = viewed;
     impl->m_currentImage.clear();
@@ -807,6 +814,10 @@ int MathsDB::next_image(std::string& path)
         impl->m_currentImage = pictures.front();
     }
     path = impl->m_currentImage;
+    // The rotation is stored: a move the file does not yet hold must reach
+    // it with the next save or journal write.
+    if (dir != dirBefore || impl->m_currentImage != before || viewed != viewedBefore)
+        changed(__LINE__);
     return WZErrC_ok;
 }
 

@@ -20,6 +20,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
@@ -252,6 +253,53 @@ TEST(WZDatabaseJournal, KilledAfterOperationsReopensWithEveryOne)
     EXPECT_EQ(note_text(reopened, a), "after save");
     ASSERT_EQ(reopened.undo(), WZErrC_ok);
     EXPECT_EQ(note_text(reopened, a), "saved");
+}
+
+namespace {
+
+// The tags of an object's own variables, in order.
+std::string variable_tags(const WZDatabase& db, int id)
+{
+    std::string tags;
+    const WZDBObject* object = db.get_object_by_id(id);
+    for (int i = 0; object != nullptr && i < object->get_nvars(false); ++i)
+        tags += object->get_var_by_index(i, false)->get_tag() + " ";
+    return tags;
+}
+
+} // namespace
+
+// A record read over an object takes away the variables it lacks: a removed
+// variable stays removed when the journal is replayed after a kill, and when
+// a rebuilt redo replays it again.
+TEST(WZDatabaseJournal, RemovedVariableStaysRemovedWhenItsRecordIsReplayed)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/variables.zavozar";
+    int a = -1;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        a = add_note(db, "note", "Add note");
+        for (const char* name : {"colour", "size"})
+            db.get_object_by_id(a)->set_var_value(name, "green", false);
+        ASSERT_EQ(db.complete_operation("Variables"), WZErrC_ok);
+        ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+        ASSERT_EQ(variable_tags(db, a), "colour size ");
+        run_and_die([&] {
+            db.get_object_by_id(a)->remove_var_by_index(0);
+            if (db.complete_operation("Remove colour") != WZErrC_ok)
+                ::_exit(1);
+        });
+    }
+    WZDatabase reopened("T");
+    ASSERT_EQ(open_document(reopened, path), WZErrC_ok);
+    EXPECT_EQ(variable_tags(reopened, a), "size ") << "after the kill";
+    EXPECT_EQ(reopened.get_undo_operation(), "Remove colour");
+    ASSERT_EQ(reopened.undo(), WZErrC_ok);
+    EXPECT_EQ(variable_tags(reopened, a), "colour size ") << "after undo";
+    ASSERT_EQ(reopened.redo(), WZErrC_ok);
+    EXPECT_EQ(variable_tags(reopened, a), "size ") << "after redo";
 }
 
 // A practice run's Close journals its changes as an unnamed chunk (no

@@ -2,9 +2,11 @@
 // memory; what memory does not hold is rebuilt from the undo base and the
 // journal. Both must give the same document.
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbundoimages.h"
+#include "LibObject/object/wzobjectcreate.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
@@ -381,4 +383,79 @@ TEST(WZDBUndoImages, AStepNoUndoReachesHoldsNoImage)
     bool known = false;
     EXPECT_EQ("c\n", std::string(images.before_of(3, known).text()));
     EXPECT_TRUE(known);
+}
+
+namespace {
+
+// A class whose record leaves out an empty mark and whose reading keeps the
+// mark it holds when the record has none: a record read over it does not
+// give back the text it was written from, so memory cannot serve its steps.
+class Sticky : public WZDBObject
+{
+public:
+    Sticky() { register_wzobject(); }
+    Sticky(const Sticky& other)
+        : WZDBObject(other)
+        , mark(other.mark)
+    {
+        register_wzobject();
+    }
+    int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
+    {
+        if (out == nullptr || !mark.empty())
+            WZ_RETURN_ON_WARN(serialise_string(in, out, "Sticky", "mark", mark, false));
+        return WZ_PASS_ON(WZDBObject::serialise(in, out, "WZDBObject", flags));
+    }
+    void register_wzobject() override { register_objectname("TestSticky", &Sticky::create_wzobject); }
+    static int create_wzobject(WZObject*& out, const WZObject* source)
+    {
+        return wzobject_create<Sticky>(out, source, "TestSticky");
+    }
+    std::string mark;
+};
+
+WZObjectPreReg s_sticky("TestSticky", &Sticky::create_wzobject);
+
+} // namespace
+
+// A step memory cannot serve falls back to the rebuild; when the rebuild
+// cannot start (its base unreadable) the undo fails and changes nothing: the
+// document and the step's status stay as they were.
+TEST(WZDatabaseUndoImages, AFallbackThatCannotRebuildLeavesTheDocumentAndTheIndex)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/sticky.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    Sticky* sticky = new Sticky();
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.add_object(sticky, nullptr, "", "", -1, "Add", -1); }));
+    const int id = sticky->get_id();
+    clock.advance(5);
+    ASSERT_EQ(WZErrC_ok, db.edit_object(id, false, -1));
+    sticky->mark = "x";
+    ASSERT_EQ(WZErrC_ok, db.commit_object(id, "Mark"));
+    const std::string after = dbtest::objects_text(db);
+    const auto mark_of = [&] {
+        const Sticky* found = dynamic_cast<const Sticky*>(db.get_object_by_id(id));
+        return found != nullptr ? found->mark : std::string("<none>");
+    };
+    const std::string before = dbtest::objects_text(db);
+    const std::string index = wztest::read_file(db.get_index_file());
+    {
+        Hidden hidden(base_of(db));
+        EXPECT_TRUE(iswzwarn(step(db, true)));
+        EXPECT_EQ("Could not open the file " + base_of(db), dbtest::take_error_text());
+        EXPECT_TRUE(db.is_loaded());
+        EXPECT_EQ(before, dbtest::objects_text(db));
+        EXPECT_EQ("x", mark_of());
+        EXPECT_EQ("Mark", db.get_undo_operation());
+        EXPECT_FALSE(db.can_redo());
+    }
+    // The index file keeps what it held; with the base back, the step is
+    // rebuilt to the exact states.
+    EXPECT_EQ(0u, wztest::read_file(db.get_index_file()).find(index));
+    ASSERT_EQ(WZErrC_ok, step(db, true)) << dbtest::take_error_text();
+    EXPECT_EQ("", mark_of());
+    ASSERT_EQ(WZErrC_ok, step(db, false)) << dbtest::take_error_text();
+    EXPECT_EQ(after, dbtest::objects_text(db));
 }

@@ -213,6 +213,18 @@ TEST_F(WZDateSlotTest, TextAndCompactForms)
     EXPECT_EQ(s.m_start, utc(2024, 2, 14));
     EXPECT_TRUE(s.from_compact_string("20240000")); // month and day 00 carry back
     EXPECT_EQ(s.m_start, utc(2023, 10, 29));
+    // A day the carry takes past the year 9999 would be written with a year
+    // of five digits: it is not read, the slot stays as it was.
+    for (const char* text : {"99988999", "99991232", "2024031599991299", "99991231"}) {
+        SCOPED_TRACE(text);
+        WZDateSlot read = s;
+        const bool taken = read.from_compact_string(text);
+        EXPECT_EQ(std::string(text) == "99991231", taken);
+        if (taken)
+            EXPECT_EQ(read.to_compact_string(), text);
+        else
+            EXPECT_EQ(read, s);
+    }
 }
 
 TEST_F(WZDateSlotTest, SeriesOfPeriods)

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QImage>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using Pictures = MathsDBFixture;
 
 namespace {
@@ -48,10 +52,70 @@ TEST_F(Pictures, BuiltInPicturesRotateInTheirOrder)
         EXPECT_EQ(builtin(name), path);
     }
     EXPECT_TRUE(db.get_viewed().empty());
-    // Moving on marks nothing: closing a finished run has marked the database already.
-    EXPECT_FALSE(db.has_changed_since(afterFirst));
+    // Every move changes what the file must keep.
+    EXPECT_TRUE(db.has_changed_since(afterFirst));
     ASSERT_EQ(WZErrC_ok, db.next_image(path));
     EXPECT_EQ(std::vector<std::string>{"giraffe.jpg"}, db.get_viewed());
+}
+
+// The picture a finished run moved on to is kept: a close with no other
+// change saves it, and a kill after the run's journal write replays it. The
+// move is no step of the user's: undo does not bring the picture back.
+TEST(PicturesFile, RotationIsSavedAndSurvivesAKill)
+{
+    wztest::TestClock clock(mathstest::at(2026, 12, 12, 9, 0, 0));
+    const std::string path = wztest::temp_dir() + "/pictures" + MathsDB::C_FileExtension;
+    const auto open = [&](MathsDB& db) {
+        ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", true, db.has_partial(path), false, false));
+    };
+    std::string shown;
+    {
+        MathsDB db;
+        open(db);
+        ASSERT_EQ(WZErrC_ok, db.get_current_image(shown));
+        ASSERT_EQ(builtin("giraffe"), shown);
+        ASSERT_EQ(WZErrC_ok, db.add_note("before"));
+        ASSERT_EQ(WZErrC_ok, db.save(false, true, true));
+        ASSERT_FALSE(db.needs_save());
+        ASSERT_EQ(WZErrC_ok, db.next_image(shown));
+        EXPECT_TRUE(db.needs_save()) << "a close would not save the move";
+        ASSERT_EQ(WZErrC_ok, db.save(false, true, true));
+    }
+    {
+        MathsDB db;
+        open(db);
+        ASSERT_EQ(WZErrC_ok, db.get_current_image(shown));
+        EXPECT_EQ(builtin("meerkat"), shown);
+        EXPECT_EQ(std::vector<std::string>{"giraffe.jpg"}, db.get_viewed());
+    }
+    // The practice window journals a finished run with its picture; then the
+    // process dies before any save.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MathsDB db;
+        std::string moved;
+        const bool done = !iswzwarn(
+                              WZ_CATCH_VALUE(db.load(path, false, false, "", true, db.has_partial(path), false, false)))
+                          && !iswzwarn(WZ_CATCH_VALUE(db.next_image(moved)))
+                          && !iswzwarn(WZ_CATCH_VALUE(db.journal_run()));
+        if (done)
+            raise(SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child failed with " << WEXITSTATUS(status);
+    MathsDB db;
+    open(db);
+    ASSERT_EQ(WZErrC_ok, db.get_current_image(shown));
+    EXPECT_EQ(builtin("ostrich"), shown);
+    EXPECT_EQ((std::vector<std::string>{"giraffe.jpg", "meerkat.jpg"}), db.get_viewed());
+    if (db.can_undo()) {
+        ASSERT_EQ(WZErrC_ok, db.undo_step(false));
+        ASSERT_EQ(WZErrC_ok, db.get_current_image(shown));
+        EXPECT_EQ(builtin("ostrich"), shown) << "undo took the picture back";
+    }
 }
 
 TEST_F(Pictures, BuiltInPicturesAreResourcesThatLoad)
