@@ -3,6 +3,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/help/wzhelp.h"
 #include "LibDatabase/qt/wzcloudbuttonqt.h"
 #include "LibDatabase/qt/wzdbsettingsformqt.h"
@@ -787,6 +788,10 @@ int MathsMainQt::display_image(const std::string& picture)
         return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The picture %s could not be shown; the previous picture is kept.",
                           picture.c_str());
     }
+    // The viewer's tip is the path, which for a built-in picture is where
+    // the program keeps it: a child reads the picture's name instead.
+    if (QGraphicsItem* item = impl->m_imageViewer.get_item())
+        item->setToolTip(QString::fromStdString(wz_basename(wz_filename(picture))));
     fit_picture();
     return WZErrC_ok;
 }
