@@ -40,9 +40,19 @@ void make_icon_button(QPushButton& button)
                                : QSize(icon.width() + 8, icon.height() + 8));
     button.setIconSize(icon);
     button.setFlat(true);
+    WZButtonBoxQt::mark_focus(button);
 }
 
 } // namespace
+
+void WZButtonBoxQt::mark_focus(QPushButton& button)
+{
+    // A flat icon button drew no focus frame: a keyboard user could not see
+    // which one Space would press. The focused one gets a ring in the
+    // selection colour; the others keep the style's own drawing.
+    button.setStyleSheet(button.styleSheet()
+                         + "\nQPushButton:focus {\nborder: 2px solid palette(highlight);\nborder-radius: 4px\n}");
+}
 
 WZButtonBoxQt::WZButtonBoxQt(QWidget* parent, Qt::WindowFlags flags)
     : QFrame(parent, flags)

@@ -12,6 +12,7 @@
 
 class QAction;
 class QBoxLayout;
+class QPushButton;
 class QResizeEvent;
 class WZLineEditQt;
 class WZWindow;
@@ -40,6 +41,9 @@ public:
     static constexpr int C_ButtonWidth = 80;
 
     explicit WZButtonBoxQt(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Draws a ring round the button while it has the focus; every icon
+    // button of a strip has it.
+    static void mark_focus(QPushButton& button);
     ~WZButtonBoxQt() override;
     virtual void dump(std::ostream& os, int indent) const;
 

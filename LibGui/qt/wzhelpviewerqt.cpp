@@ -4,6 +4,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/help/wzhelp.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
@@ -153,7 +154,15 @@ int WZHelpViewerQt::start(const std::string& page_path, const std::string& home_
     m_home = WZHelp::file_url(home_path);
     m_homeFile = home_path;
     m_form.textBrowser->setSource(QUrl(QString::fromStdString(m_url)));
+    // A copy of the program without its Resources folder showed an empty
+    // page: say what is missing and where it was looked for.
+    if (!wz_file_exists(page_path))
+        m_form.textBrowser->setHtml("<p>The user manual was not found.</p><p>There is no page "
+                                    + QString::fromStdString(page_path).toHtmlEscaped() + ".</p>");
     show();
+    // Its form's size is larger than a small screen: its text was cut at
+    // the right and the bottom, with the scroll bar off the screen.
+    fit_screen(*this);
     return WZErrC_ok;
 }
 

@@ -6,7 +6,9 @@
 #include "LibCore/help/wzhelp.h"
 #include "LibGui/qt/wzdialogqt.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <vector>
 
 WZDatabase* WZPageIntroQt::m_database = nullptr;
 
@@ -172,9 +175,12 @@ int WZPageIntroQt::start(QWidget* page, const std::string& updateSlot)
 {
     QWidget* window = page->window();
     auto* intro = new WZPageIntroQt(window, page);
+    intro->m_returnFocus = QApplication::focusWidget();
     intro->show();
     intro->setGeometry(0, 0, window->width(), window->height());
     intro->raise();
+    // The keyboard works the tour, not the controls under its veil.
+    intro->m_form.nextButton->setFocus(Qt::OtherFocusReason);
     if (!updateSlot.empty()) {
         QWidget* target = WZWindowQt::parent_dialog(page);
         if (target == nullptr)
@@ -292,6 +298,51 @@ void WZPageIntroQt::on_undoButton_pressed()
 void WZPageIntroQt::on_redoButton_pressed()
 {
     undo_redo(true);
+}
+
+bool WZPageIntroQt::focusNextPrevChild(bool next)
+{
+    // Once hidden (closing), the focus goes back to where it was before
+    // the tour, or on through the window.
+    if (!isVisible()) {
+        if (m_returnFocus != nullptr && m_returnFocus->isVisible() && !isAncestorOf(m_returnFocus)) {
+            m_returnFocus->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        return QWidget::focusNextPrevChild(next);
+    }
+    // Tab and Backtab go round the tour's own shown buttons.
+    std::vector<QPushButton*> buttons;
+    for (QPushButton* button :
+         {m_form.undoButton, m_form.redoButton, m_form.nextButton, m_form.manualButton, m_form.closeButton})
+        if (!button->isHidden())
+            buttons.push_back(button);
+    const int n = static_cast<int>(buttons.size());
+    if (n == 0)
+        return false;
+    const auto at = std::find(buttons.begin(), buttons.end(), QApplication::focusWidget());
+    int k = next ? 0 : n - 1;
+    if (at != buttons.end())
+        k = (static_cast<int>(at - buttons.begin()) + (next ? 1 : n - 1)) % n;
+    buttons[k]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void WZPageIntroQt::keyPressEvent(QKeyEvent* event)
+{
+    // Space presses the focused button by itself; Return and Enter, which
+    // a button outside a dialog passes on, press it here.
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && button != nullptr && isAncestorOf(button)) {
+        button->animateClick();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void WZPageIntroQt::mousePressEvent(QMouseEvent* event)

@@ -11,6 +11,7 @@
 
 class QFrame;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QMouseEvent;
 class QPushButton;
@@ -97,6 +98,9 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Keeps Tab and Backtab among the tour's buttons.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void setup_form();
@@ -110,6 +114,8 @@ private:
     QPointer<QWidget> m_page;
     std::string m_manual;
     std::string m_summary;
+    // Where the focus was before the tour took it; it goes back there.
+    QPointer<QWidget> m_returnFocus;
     static WZDatabase* m_database;
 };
 

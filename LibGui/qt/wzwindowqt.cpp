@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -152,6 +153,27 @@ int WZWindowQt::store_geometry(const QWidget& widget)
             return written;
     }
     return WZErrC_ok;
+}
+
+void WZWindowQt::fit_screen(QWidget& window)
+{
+    // Without a window manager nothing keeps a window on its screen: at
+    // 200 % on a small screen its right and bottom parts lay past the
+    // screen's edges. A window larger than the screen's free area is made
+    // to fit it, and moved into it.
+    const QScreen* shown = window.screen();
+    if (shown == nullptr)
+        return;
+    const QRect room = shown->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    if (room.contains(frame))
+        return;
+    const QSize border = frame.size() - window.size();
+    window.resize(std::min(window.width(), room.width() - border.width()),
+                  std::min(window.height(), room.height() - border.height()));
+    const QRect fitted = window.frameGeometry();
+    window.move(std::max(room.left(), std::min(fitted.left(), room.right() + 1 - fitted.width())),
+                std::max(room.top(), std::min(fitted.top(), room.bottom() + 1 - fitted.height())));
 }
 
 int WZWindowQt::restore_geometry(QWidget& widget)

@@ -46,6 +46,9 @@ public:
     // and the size is limited to the area. Without a stored size nothing
     // is applied.
     static int restore_geometry(QWidget& widget);
+    // A window larger than the free area of its screen (without task bars)
+    // is made to fit it, and moved into it; one that fits stays as it is.
+    static void fit_screen(QWidget& window);
     // The current page's object name, always written. Restoring selects
     // the first page of that name; none: nothing changes and the result
     // is WZErrC_okCancel.

@@ -234,9 +234,8 @@ bool MathsDB::exercise_referenced(int exerciseId) const
     return false;
 }
 
-int MathsDB::delete_exercise(int exerciseId)
+int MathsDB::delete_exercise(int exerciseId, const std::string& operation)
 {
-    static const std::string operation = "Remove Exercise";
     if (exercise_referenced(exerciseId)) {
         Exercise* exercise = get_exercise_id(exerciseId);
         if (exercise != nullptr) {

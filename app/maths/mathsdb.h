@@ -63,7 +63,9 @@ public:
     int add_exercise(Exercise* exercise);
     int create_exercise(Exercise*& exercise);
     bool exercise_referenced(int exerciseId) const;
-    int delete_exercise(int exerciseId);
+    // Retires an exercise that runs refer to (kept, inactive) and deletes
+    // any other, as one undo step under the operation's name.
+    int delete_exercise(int exerciseId, const std::string& operation = "Remove Exercise");
 
     // Runs.
     Go* get_go_id(int id);

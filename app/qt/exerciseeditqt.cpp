@@ -356,11 +356,14 @@ void ExerciseEditQt::ok_pressed()
         m_stored->mark_changed(WZ_HERE, true);
         result = WZ_CATCH_VALUE(m_db->complete_operation("Edit exercise"));
     } else {
+        // The parent changed an exercise: the new one and the retired old
+        // one are one step, named after the change.
+        const char* operation = m_stored != nullptr ? "Edit exercise" : "Add exercise";
         result = WZ_CATCH_VALUE(m_db->add_exercise(new Exercise(m_exercise)));
         if (!iswzwarn(result) && m_stored != nullptr)
-            result = WZ_CATCH_VALUE(m_db->delete_exercise(m_stored->get_id()));
+            result = WZ_CATCH_VALUE(m_db->delete_exercise(m_stored->get_id(), operation));
         if (!iswzwarn(result))
-            result = WZ_CATCH_VALUE(m_db->complete_operation("Add exercise"));
+            result = WZ_CATCH_VALUE(m_db->complete_operation(operation));
     }
     if (wzhandle_error(result, 2) >= 2)
         return;

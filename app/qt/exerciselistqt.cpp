@@ -9,6 +9,7 @@
 #include "LibDate/date/wzdateutils.h"
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
+#include "LibGui/qt/wzlineeditqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wztimeselectqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -152,6 +154,12 @@ void ExerciseListQt::set_defaults(bool all)
     connect(this, &WZDialogQt::reject_dialog, this, &ExerciseListQt::close_pressed, Qt::UniqueConnection);
     reminderGroup->hide();
     reminderField->set_seconds(false);
+    const WZTimeSelectQt::Form& time = reminderField->form();
+    for (QWidget* field : {time.hoursField, time.minutesField, time.secondsField})
+        if (field != nullptr)
+            field->installEventFilter(this);
+    WZButtonBoxQt::mark_focus(*addReminderButton);
+    WZButtonBoxQt::mark_focus(*cancelReminderButton);
     reminderList->m_colSpec.set_widget(true, false, false, 100, 10000, true, true, 0, 10000);
 }
 
@@ -384,6 +392,20 @@ void ExerciseListQt::confirm_reminder()
     std::stable_sort(reminders.begin(), reminders.end());
     reminderGroup->hide();
     journal_and_refresh(operation);
+}
+
+bool ExerciseListQt::eventFilter(QObject* watched, QEvent* event)
+{
+    // Taken here: passed on, the key would reach the dialog, whose default
+    // button it presses.
+    if (event->type() == QEvent::KeyPress && reminderGroup->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            confirm_reminder();
+            return true;
+        }
+    }
+    return WZDialogQt::eventFilter(watched, event);
 }
 
 void ExerciseListQt::cancel_reminder()

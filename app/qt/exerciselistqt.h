@@ -77,6 +77,10 @@ public slots:
     void cancel_reminder();
     void confirm_reminder();
 
+protected:
+    // Return in the time's fields confirms the time, as the tick does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setup_form();
     // Shows the guide page while the database has no exercise.

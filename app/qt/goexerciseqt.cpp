@@ -10,7 +10,9 @@
 #include "app/maths/mathsdb.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -18,6 +20,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
@@ -154,7 +157,9 @@ void GoExerciseQt::setup_form()
     questionList->setRootIsDecorated(false);
     questionList->setItemsExpandable(false);
     questionList->setExpandsOnDoubleClick(false);
-    questionList->header()->setMinimumSectionSize(140);
+    // No floor of its own under the columns' set widths: a floor of 140
+    // pixels made six columns wider than an 800 x 600 screen.
+    questionList->header()->setMinimumSectionSize(0);
     listLayout->addWidget(questionList);
     verticalLayout_2->addLayout(listLayout);
     buttonBox = raised_panel(new WZButtonBoxQt(this), "buttonBox");
@@ -353,11 +358,38 @@ int GoExerciseQt::refresh(bool stamp)
         for (int c = 0; c < E_Columns; ++c)
             item->setBackground(c, QBrush(c == E_Runner && runner ? C_Yellow : colour));
     }
-    const int widths[] = {30, 100, 50, 30, 30};
+    fit_columns(solutions);
+    return WZErrC_ok;
+}
+
+void GoExerciseQt::fit_columns(const std::vector<double>& solutions)
+{
+    // The set widths hold for the list's 16 points at 96 dots an inch. Type
+    // drawn larger (a desktop at 200 %) needs more room: each column takes
+    // what its content needs when that is more. The feedback column takes
+    // the rest of the list's width, so all six lie in view without a
+    // sideways scroll bar on an 800 x 600 screen.
+    const QFontMetrics metrics(questionList->font());
+    const int itemMargins = 2
+                            * (questionList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, questionList)
+                               + 1);
+    const auto widest = [&](int column) {
+        int width = 0;
+        for (int i = 0; i < questionList->topLevelItemCount(); ++i)
+            width = std::max(width, metrics.horizontalAdvance(questionList->topLevelItem(i)->text(column)));
+        return width + itemMargins;
+    };
+    int answer = 0;
+    for (double solution : solutions)
+        answer = std::max(answer, metrics.horizontalAdvance(QString::fromStdString(format_g("%g", solution))));
+    // The field's frame on both sides, its text margins and the cursor.
+    answer += 2 * questionList->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 6;
+    const int icon = questionList->iconSize().isValid() ? questionList->iconSize().width() : 16;
+    const int widths[] = {std::max(30, widest(E_Number)), std::max(100, widest(E_Text)), std::max(50, answer),
+                          std::max(30, icon + itemMargins), std::max(30, icon + itemMargins)};
     for (int c = 0; c < 5; ++c)
         if (questionList->columnWidth(c) != widths[c])
             questionList->setColumnWidth(c, widths[c]);
-    return WZErrC_ok;
 }
 
 double GoExerciseQt::grid_step(double max)
@@ -406,16 +438,19 @@ int GoExerciseQt::display_stats()
         // Beside its grid line, centred on it.
         label->setPos(left - label->boundingRect().width() - 5, y - label->boundingRect().height() / 2);
     }
-    QPen curve(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    QPen pen(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     const QRectF frame(left, top, right - left, bottom - top);
+    std::vector<QPointF> points;
+    std::vector<QLineF> curve;
+    for (int i = 0; i < n; ++i) {
+        points.emplace_back(left + (right - left) * i / (n - 1), bottom - times[i] / max * (bottom - top));
+        if (i > 0)
+            curve.push_back(scene.addLine(QLineF(points[i - 1], points[i]), pen)->line());
+    }
     std::vector<QRectF> labels;
-    QPointF previous;
     bool maxLabelled = false, minLabelled = false;
     for (int i = 0; i < n; ++i) {
-        const QPointF point(left + (right - left) * i / (n - 1), bottom - times[i] / max * (bottom - top));
-        if (i > 0)
-            scene.addLine(QLineF(previous, point), curve);
-        previous = point;
+        const QPointF& point = points[i];
         for (bool isMax : {true, false}) {
             bool& labelled = isMax ? maxLabelled : minLabelled;
             if (labelled || times[i] != (isMax ? max : min))
@@ -427,7 +462,7 @@ int GoExerciseQt::display_stats()
             QGraphicsSimpleTextItem* label = scene.addSimpleText(
                 QString::fromStdString(format_g("%.1f seconds", times[i])));
             const QRectF box = place_label(label->boundingRect().size(), point, isMax, frame, QRectF(0, 0, w, h),
-                                           labels);
+                                           labels, curve);
             labels.push_back(box);
             // A white ground of its own: the rows beneath show faintly through
             // the backdrop and the grid runs behind, neither across the text.
@@ -441,14 +476,34 @@ int GoExerciseQt::display_stats()
     return WZErrC_ok;
 }
 
+namespace {
+
+// Whether any part of the segment, drawn `pen` pixels wide, lies in the box.
+bool segment_in(const QLineF& segment, const QRectF& box, double pen)
+{
+    const QRectF inked = box.adjusted(-pen / 2, -pen / 2, pen / 2, pen / 2);
+    if (inked.contains(segment.p1()) || inked.contains(segment.p2()))
+        return true;
+    const QLineF edges[] = {{inked.topLeft(), inked.topRight()},
+                            {inked.topRight(), inked.bottomRight()},
+                            {inked.bottomRight(), inked.bottomLeft()},
+                            {inked.bottomLeft(), inked.topLeft()}};
+    return std::any_of(std::begin(edges), std::end(edges), [&](const QLineF& edge) {
+        return segment.intersects(edge, nullptr) == QLineF::BoundedIntersection;
+    });
+}
+
+} // namespace
+
 QRectF GoExerciseQt::place_label(const QSizeF& size, const QPointF& point, bool above, const QRectF& frame,
-                                 const QRectF& view, const std::vector<QRectF>& taken)
+                                 const QRectF& view, const std::vector<QRectF>& taken, const std::vector<QLineF>& curve)
 {
     // The longest time is the highest point: its label stands above it, in
     // the margin over the frame when that has room. The shortest is the
     // lowest: its label stands below it. A label that does not fit whole
-    // on its side of the frame's edge, or that would cover another label,
-    // tries the left of its point and then the other side.
+    // on its side of the frame's edge, or that would cover another label or
+    // the curve, tries the left of its point, then the margin beyond the
+    // frame's edge on its side, then the other side of its point.
     const double gap = 3;
     const double rightX = point.x() + gap;
     const double leftX = point.x() - gap - size.width();
@@ -456,6 +511,7 @@ QRectF GoExerciseQt::place_label(const QSizeF& size, const QPointF& point, bool 
     const double belowY = point.y() + gap;
     const double firstY = above ? aboveY : belowY;
     const double secondY = above ? belowY : aboveY;
+    const double marginY = above ? frame.top() - gap - size.height() : frame.bottom() + gap;
     const auto fits = [&](const QRectF& box) {
         // Never past the frame's sides: in the side margins a label ends at
         // the window's edge.
@@ -467,9 +523,13 @@ QRectF GoExerciseQt::place_label(const QSizeF& size, const QPointF& point, bool 
         const bool under = box.top() > frame.bottom();
         if (!inside && !over && !under)
             return false;
+        // Nor across the curve: at the end of the line a label beside its
+        // point lay over the last stretch of it.
+        if (std::any_of(curve.begin(), curve.end(), [&](const QLineF& line) { return segment_in(line, box, 2); }))
+            return false;
         return std::none_of(taken.begin(), taken.end(), [&](const QRectF& other) { return other.intersects(box); });
     };
-    for (double y : {firstY, secondY})
+    for (double y : {firstY, marginY, secondY})
         for (double x : {rightX, leftX}) {
             const QRectF box(QPointF(x, y), size);
             if (fits(box))

@@ -2,6 +2,7 @@
 
 #include "LibGui/qt/wzdialogqt.h"
 
+#include <QLineF>
 #include <QRectF>
 
 #include <iosfwd>
@@ -55,6 +56,8 @@ public:
     int refresh(bool stamp);
     int display_stats();
     int adjust_widgets();
+    // Widens the columns to their content, never below their set widths.
+    void fit_columns(const std::vector<double>& solutions);
     int handle_input(QLineEdit& field, bool force);
 
     // The row the pace runner stands on after `elapsed` seconds against a
@@ -66,9 +69,9 @@ public:
     // Where a curve label of the given size stands beside its point: above
     // it (the longest time) or below it (the shortest), inside the view and
     // between the frame's sides, never across the frame's top or bottom
-    // edge nor over a label taken.
+    // edge nor over a label taken or the curve.
     static QRectF place_label(const QSizeF& size, const QPointF& point, bool above, const QRectF& frame,
-                              const QRectF& view, const std::vector<QRectF>& taken);
+                              const QRectF& view, const std::vector<QRectF>& taken, const std::vector<QLineF>& curve);
     // Every wrong answer beeps through this one call; the count is for tests.
     static void beep();
     static int beep_count();

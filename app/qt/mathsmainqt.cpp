@@ -3,6 +3,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/help/wzhelp.h"
 #include "LibDatabase/qt/wzcloudbuttonqt.h"
 #include "LibDatabase/qt/wzdbsettingsformqt.h"
@@ -519,26 +520,6 @@ int MathsMainQt::get_list_height() const
     return impl->m_listHeight;
 }
 
-void MathsMainQt::fit_screen()
-{
-    // Without a window manager nothing keeps the window on its screen: at
-    // 200 % on a small screen its right part, with the buttons and the
-    // exercise list, lay past the screen's edge. A window larger than the
-    // screen's free area is made to fit it, and moved into it.
-    const QScreen* shown = screen();
-    if (shown == nullptr)
-        return;
-    const QRect room = shown->availableGeometry();
-    const QRect frame = frameGeometry();
-    if (room.contains(frame))
-        return;
-    const QSize border = frame.size() - size();
-    resize(std::min(width(), room.width() - border.width()), std::min(height(), room.height() - border.height()));
-    const QRect fitted = frameGeometry();
-    move(std::max(room.left(), std::min(fitted.left(), room.right() + 1 - fitted.width())),
-         std::max(room.top(), std::min(fitted.top(), room.bottom() + 1 - fitted.height())));
-}
-
 int MathsMainQt::show_dialog()
 {
     // The new session before the refresh and show: shown first, the list
@@ -549,7 +530,7 @@ int MathsMainQt::show_dialog()
     if (!iswzwarn(started))
         WZ_PASS_ON(impl->m_db.set_autosave(true));
     WZ_RETURN_ON_WARN(WZMainWindowQt::show_dialog());
-    fit_screen();
+    fit_screen(*this);
     raise();
     // And give it the keyboard: without a window manager nothing else makes
     // the window active, and no shortcut of its menus (Ctrl+Q) would work.
@@ -730,7 +711,7 @@ void MathsMainQt::showEvent(QShowEvent* event)
     // first size, then laid out and drawn again at the fitted one. The fit
     // after each load stays for the frame a window manager adds on show.
     if (!event->spontaneous())
-        fit_screen();
+        fit_screen(*this);
     WZDBManagerQt::showEvent(event);
     handle_resize();
 }
@@ -807,6 +788,10 @@ int MathsMainQt::display_image(const std::string& picture)
         return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The picture %s could not be shown; the previous picture is kept.",
                           picture.c_str());
     }
+    // The viewer's tip is the path, which for a built-in picture is where
+    // the program keeps it: a child reads the picture's name instead.
+    if (QGraphicsItem* item = impl->m_imageViewer.get_item())
+        item->setToolTip(QString::fromStdString(wz_basename(wz_filename(picture))));
     fit_picture();
     return WZErrC_ok;
 }

@@ -75,8 +75,6 @@ public:
     int display_session();
     // Sizes the list to its columns and rows (50 to 500 pixels of rows).
     void handle_resize();
-    // Makes a window larger than its screen's free area fit it.
-    void fit_screen();
     // Shows the picture covering the whole view; an empty name keeps the
     // picture shown.
     int display_image(const std::string& picture);

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
@@ -299,5 +301,56 @@ TEST_F(HelpViewer, TheShippedManualOpensAndItsIndexLinksExistingPages)
         EXPECT_EQ(shown(*viewer), name);
         EXPECT_FALSE(viewer->form().textBrowser->documentTitle().isEmpty());
         EXPECT_FALSE(viewer->form().textBrowser->toPlainText().isEmpty());
+    }
+}
+
+// On a small screen (the test screen's 800 x 600; at 200 % on 1600 x 1200
+// the same in Qt's pixels) the viewer opens whole inside the screen's free
+// area, text and scroll bar included, also beside a window near the
+// screen's edge.
+TEST_F(HelpViewer, TheViewerFitsItsScreen)
+{
+    QWidget window;
+    window.setGeometry(300, 200, 400, 300);
+    window.show();
+    const struct
+    {
+        const char* name;
+        QWidget* parent;
+    } cases[] = {{"on its own", nullptr}, {"beside a window", &window}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(wzhelp()->start("", c.parent), WZErrC_ok);
+        WZHelpViewerQt* viewer = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<WZHelpViewerQt*>(widget); found != nullptr && found->isVisible())
+                viewer = found;
+        ASSERT_NE(viewer, nullptr);
+        QCoreApplication::processEvents();
+        const QRect room = viewer->screen()->availableGeometry();
+        EXPECT_TRUE(room.contains(viewer->frameGeometry()))
+            << viewer->frameGeometry().width() << " x " << viewer->frameGeometry().height();
+        const QWidget* browser = viewer->form().textBrowser;
+        EXPECT_TRUE(room.contains(QRect(browser->mapToGlobal(QPoint(0, 0)), browser->size())))
+            << "the text and its scroll bar";
+        delete viewer;
+    }
+}
+
+// A copy of the program without its Resources folder: the viewer says that
+// the manual was not found, and where it was looked for, instead of
+// showing an empty page.
+TEST_F(HelpViewer, AMissingManualIsSaid)
+{
+    const std::string doc = m_manual.doc_dir();
+    QDir(QString::fromStdString(doc)).removeRecursively();
+    for (const std::string section : {"", "Running.html"}) {
+        SCOPED_TRACE(section);
+        WZHelpViewerQt* viewer = open(section);
+        ASSERT_NE(viewer, nullptr);
+        const std::string text = viewer->form().textBrowser->toPlainText().toStdString();
+        EXPECT_NE(text.find("The user manual was not found"), std::string::npos) << text;
+        EXPECT_NE(text.find(WZHelp::expand_section(section)), std::string::npos) << "where it was looked for";
+        delete viewer;
     }
 }

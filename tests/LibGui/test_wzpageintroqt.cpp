@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -312,3 +313,79 @@ TEST_F(PageIntro, F1OpensTheTourOfThePanelHoldingTheFocus)
 }
 
 #include "test_wzpageintroqt.moc"
+
+// The tour from the keyboard: it takes the focus from the window behind,
+// Tab and Backtab go round its own buttons only (hidden ones passed over),
+// Space and Return press the focused one, and Esc closes it.
+TEST_F(PageIntro, TheKeyboardStaysInTheTourAndPressesItsButtons)
+{
+    guitest::ScopedManual manual;
+    manual.write_page("Running.html", guitest::page("Doing a run", "<p>Type the answers.</p>"));
+    m_window->set_manual("Running.html", "This window runs an exercise.");
+    auto* layout = new QVBoxLayout(m_window.get());
+    auto* behind = new QLineEdit(m_window.get());
+    behind->setToolTip("A field behind the tour.");
+    layout->addWidget(behind);
+    layout->addWidget(new QPushButton("Behind", m_window.get()));
+    FakeDatabase db;
+    db.undo = "Delete note";
+    WZPageIntroQt::set_database(reinterpret_cast<WZDatabase*>(&db));
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    behind->setFocus();
+
+    QPointer<WZPageIntroQt> intro = start(m_window.get(), "1do_update()");
+    ASSERT_FALSE(intro.isNull());
+    const WZPageIntroQt::Form& f = intro->form();
+    ASSERT_TRUE(f.redoButton->isHidden()) << "nothing to redo";
+    EXPECT_EQ(f.nextButton, QApplication::focusWidget()) << "the tour takes the focus";
+    const std::vector<QWidget*> round = {f.manualButton, f.closeButton, f.undoButton, f.nextButton, f.manualButton};
+    for (QWidget* expected : round) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(expected, QApplication::focusWidget()) << expected->objectName().toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(f.nextButton, QApplication::focusWidget()) << "Backtab goes back";
+
+    // Space on Next Tip shows the first tip; Return on Next Tip the next
+    // one, which is past the last and so ends the tour.
+    QTest::keyClick(f.nextButton, Qt::Key_Space);
+    ASSERT_FALSE(intro.isNull());
+    EXPECT_EQ(behind, intro->current());
+    EXPECT_TRUE(f.tipLabel->isVisible());
+    QTest::keyClick(f.nextButton, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(intro.isNull()) << "no further tip";
+
+    const struct
+    {
+        const char* name;
+        int key;
+    } keys[] = {{"Space", Qt::Key_Space}, {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        const int undone = db.undone;
+        intro = start(m_window.get(), "1do_update()");
+        ASSERT_FALSE(intro.isNull());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        ASSERT_EQ(intro->form().undoButton, QApplication::focusWidget());
+        QTest::keyClick(intro->form().undoButton, static_cast<Qt::Key>(k.key));
+        settle();
+        EXPECT_EQ(undone + 1, db.undone);
+        EXPECT_TRUE(intro.isNull());
+    }
+
+    intro = start(m_window.get());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(intro->form().manualButton, QApplication::focusWidget());
+    QTest::keyClick(intro->form().manualButton, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(intro.isNull());
+    EXPECT_NE(nullptr, m_window->findChild<WZHelpViewerQt*>()) << "Return on User Manual opens it";
+
+    intro = start(m_window.get());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(intro.isNull()) << "Esc closes it";
+}

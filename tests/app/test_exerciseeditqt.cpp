@@ -276,6 +276,8 @@ TEST_F(EditorWindow, AnEditThatChangesTheQuestionsOfAnExerciseWithRunsMakesANewO
         EXPECT_EQ(c.newExercise ? 2 : 1, db->get_nexercises());
         EXPECT_EQ(!c.newExercise, db->get_exercise_id(id)->get_active()) << "a retired exercise keeps its runs";
         EXPECT_EQ(c.active, active_names(*db));
+        // One step, named after what the parent did: a change.
+        EXPECT_EQ("Edit exercise", db->get_undo_operation());
         auto again = reopen_after_kill();
         EXPECT_EQ(c.active, active_names(*again)) << "journalled at once";
     }

@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -286,5 +287,54 @@ TEST_F(ListWindow, EveryScheduleBoxLiesWholeInsideTheList)
             EXPECT_TRUE(viewport.contains(box->geometry())) << "row " << row << " box inside the list";
             EXPECT_GE(box->width(), box->sizeHint().width()) << "row " << row << " box wide enough for its text";
         }
+    }
+}
+
+// A reminder from the keyboard alone: after the minutes, Return adds the
+// time and closes the group; the list stays open.
+TEST_F(ListWindow, ReturnAfterTheTimeAddsTheReminder)
+{
+    QPointer<ExerciseListQt> list = open_list();
+    ASSERT_NE(nullptr, list);
+    QTest::mouseClick(strip_button(*list, "Add a reminder"), Qt::LeftButton);
+    type_time(*list, "07", "15");
+    QTest::keyClick(list->reminderField->form().minutesField, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    settle(*window->manager);
+    ASSERT_FALSE(list.isNull()) << "the list stays open";
+    EXPECT_EQ(std::vector<long>{7 * 60 + 15}, reminder_minutes(*db));
+    EXPECT_FALSE(list->reminderGroup->isVisibleTo(list));
+}
+
+// Each button that Space would press shows when it has the keyboard's focus:
+// it is drawn otherwise with the focus than without it.
+TEST_F(ListWindow, EveryButtonShowsTheKeyboardFocus)
+{
+    ExerciseListQt* list = open_list();
+    ASSERT_NE(nullptr, list);
+    QTest::mouseClick(strip_button(*list, "Add a reminder"), Qt::LeftButton);
+    const struct
+    {
+        const char* name;
+        QPushButton* button;
+    } cases[] = {
+        {"tick", list->addReminderButton},
+        {"cancel", list->cancelReminderButton},
+        {"clock", strip_button(*list, "Add a reminder")},
+        {"add", strip_button(*list, "Add a new exercise")},
+        {"pencil", strip_button(*list, "Edit the selected")},
+        {"delete", strip_button(*list, "Delete the selected")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(nullptr, c.button);
+        list->exerciseList->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(c.button->hasFocus());
+        const QImage without = c.button->grab().toImage();
+        c.button->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.button->hasFocus());
+        EXPECT_NE(without, c.button->grab().toImage()) << "a focus mark";
     }
 }

@@ -29,6 +29,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QHeaderView>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -109,6 +111,21 @@ protected:
 
     Go* go = nullptr;
 };
+
+// Whether any part of the segment lies inside the rectangle.
+bool crosses(const QLineF& segment, const QRectF& rect)
+{
+    if (rect.contains(segment.p1()) || rect.contains(segment.p2()))
+        return true;
+    const QLineF edges[] = {{rect.topLeft(), rect.topRight()},
+                            {rect.topRight(), rect.bottomRight()},
+                            {rect.bottomRight(), rect.bottomLeft()},
+                            {rect.bottomLeft(), rect.topLeft()}};
+    for (const QLineF& edge : edges)
+        if (segment.intersects(edge, nullptr) == QLineF::BoundedIntersection)
+            return true;
+    return false;
+}
 
 const QColor C_White(255, 255, 255);
 const QColor C_Green(200, 255, 200);
@@ -410,6 +427,64 @@ TEST_F(PracticeRun, TheAnswersAreAsLargeAsTheQuestions)
     }
 }
 
+// On an 800 x 600 screen the window takes 800 x 560, at 100 % and at 200 %
+// by Qt's scaling alike; at 200 % by the desktop's font resolution the
+// same window shows its 16 point type twice as large. Every column is
+// whole in view without a sideways scroll bar: the numbers, the questions,
+// the answer fields, both icons and the feedback ("Not 145", "1 wrong").
+TEST_F(PracticeRun, EveryColumnIsInViewOnASmallScreen)
+{
+    const struct
+    {
+        const char* name;
+        QSize window;
+        int fontScale;
+    } cases[] = {
+        {"800 x 600 at 100 %, or at 200 % scaled by Qt", {800, 560}, 1},
+        {"800 x 600 with type at 200 %", {800, 560}, 2},
+        {"1600 x 1200 with type at 200 %", {1600, 1160}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->resize(c.window);
+        go = nullptr;
+        const int twelves = add_tables({12}, 11, 12);
+        GoExerciseQt* run = open_run(twelves);
+        ASSERT_NE(nullptr, run);
+        QFont font = run->questionList->font();
+        font.setPointSize(font.pointSize() * c.fontScale);
+        run->questionList->setFont(font);
+        for (int row = 0; row < 2; ++row)
+            field(*run, row)->setFont(font);
+        type(*run, 0, "132");
+        type(*run, 1, "145");
+        ASSERT_EQ(WZErrC_ok, run->update_display());
+        QCoreApplication::processEvents();
+
+        QTreeWidget& list = *run->questionList;
+        EXPECT_FALSE(list.horizontalScrollBar()->isVisible()) << "no sideways scroll bar";
+        EXPECT_LE(list.header()->length(), list.viewport()->width()) << "the columns fit the list";
+        const QFontMetrics metrics(font);
+        // A text column is as wide as its longest text and the item's margins.
+        const int margin = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+        for (int column : {0, 1, 5}) { // number, question, feedback
+            int widest = 0;
+            for (int row = 0; row < list.topLevelItemCount(); ++row)
+                widest = std::max(widest, metrics.horizontalAdvance(list.topLevelItem(row)->text(column)));
+            EXPECT_GE(list.columnWidth(column), widest + margin) << "column " << column;
+        }
+        EXPECT_EQ("Not 145", list.topLevelItem(1)->text(5).toStdString());
+        EXPECT_GE(list.columnWidth(2), metrics.horizontalAdvance("144")
+                                           + 2 * field(*run, 0)->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4)
+            << "three digits are typed whole";
+        for (int column : {3, 4}) // mark, runner
+            EXPECT_GE(list.columnWidth(column), list.iconSize().isValid() ? list.iconSize().width() : 16)
+                << "column " << column;
+        run->close_pressed();
+        settle(*window->manager);
+    }
+}
+
 // The graph of a finished run at the sizes the window takes at 100 % and at
 // 200 % on a small screen: every label lies whole in the view, clear of
 // every other label; the times' labels lie between the frame's sides and
@@ -430,6 +505,12 @@ TEST_F(PracticeRun, TheGraphsLabelsStayInViewAndClearOfEachOther)
         {"the slowest run last", {800, 560}, {20, 10}, 30, {"30.0 seconds", "10.0 seconds"}},
         {"the smallest window", {640, 480}, {30, 20}, 25, {"30.0 seconds", "20.0 seconds"}},
         {"all times equal", {800, 560}, {20, 20}, 20, {"20.0 seconds"}},
+        {"the fastest run last, 1280 x 1024", {1280, 980}, {20, 30}, 15, {"30.0 seconds", "15.0 seconds"}},
+        {"the fastest run last, 800 x 600", {800, 560}, {30, 25, 20}, 10, {"30.0 seconds", "10.0 seconds"}},
+        {"the fastest run first", {1280, 980}, {10, 30}, 20, {"30.0 seconds", "10.0 seconds"}},
+        {"the slowest run first", {1280, 980}, {30, 10}, 20, {"30.0 seconds", "10.0 seconds"}},
+        {"a record near the bottom, 1280 x 1024", {1280, 980}, {60, 30}, 1, {"60.0 seconds", "1.0 seconds"}},
+        {"a record near the bottom, 800 x 600", {800, 560}, {60, 30}, 1, {"60.0 seconds", "1.0 seconds"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,7 +530,11 @@ TEST_F(PracticeRun, TheGraphsLabelsStayInViewAndClearOfEachOther)
         const QGraphicsScene& scene = run->graph_scene();
         QRectF frame;
         std::vector<QGraphicsSimpleTextItem*> labels;
+        std::vector<QLineF> curve;
         for (QGraphicsItem* item : scene.items()) {
+            if (auto* line = qgraphicsitem_cast<QGraphicsLineItem*>(item);
+                line != nullptr && line->pen().color() == QColor(255, 0, 0))
+                curve.push_back(line->line());
             if (auto* rect = qgraphicsitem_cast<QGraphicsRectItem*>(item);
                 rect != nullptr && rect->brush().style() == Qt::NoBrush)
                 frame = rect->rect();
@@ -468,6 +553,10 @@ TEST_F(PracticeRun, TheGraphsLabelsStayInViewAndClearOfEachOther)
             if (text.find("seconds") == std::string::npos)
                 continue;
             named.push_back(text);
+            // The curve drawn 2 pixels wide: no part of it under the text.
+            const QRectF inked = box.adjusted(-1, -1, 1, 1);
+            for (const QLineF& segment : curve)
+                EXPECT_FALSE(crosses(segment, inked)) << text << " across the curve";
             EXPECT_TRUE(box.left() >= frame.left() && box.right() <= frame.right()) << text << " between the sides";
             for (double edge : {frame.top(), frame.bottom()})
                 EXPECT_FALSE(box.top() <= edge && box.bottom() >= edge) << text << " across the frame at " << edge;

@@ -27,7 +27,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QDir>
 #include <QGraphicsItem>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QImage>
 #include <QHeaderView>
@@ -1125,4 +1127,34 @@ TEST(MathsMainStart, LoadingTheWidgetKindsLeavesNoWidgetBehind)
     MathsMainQt::load_widgets();
     EXPECT_EQ(before, QApplication::allWidgets().size());
     EXPECT_EQ(nullptr, QApplication::activePopupWidget());
+}
+
+// The reward picture's tip names the picture as a reader would, not the
+// place the program keeps it: a built-in picture and one of a chosen folder.
+TEST_F(MathsMainFixture, ThePicturesTipIsItsName)
+{
+    const std::string folder = wztest::temp_dir() + "/tip pictures";
+    QDir().mkpath(QString::fromStdString(folder));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString(folder + "/Beach at dusk.v2.png")));
+    const struct
+    {
+        const char* name;
+        std::string path;
+        std::string tip;
+    } cases[] = {
+        {"built in", ":/WazeloMathsImages/images/original/hedgehog.jpg", "hedgehog"},
+        {"a chosen folder's", folder + "/Beach at dusk.v2.png", "Beach at dusk.v2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(WZErrC_ok, window->display_image(c.path));
+        QGraphicsItem* picture = nullptr;
+        for (QGraphicsItem* item : window->get_image_view()->scene()->items())
+            if (item->type() == QGraphicsPixmapItem::Type)
+                picture = item;
+        ASSERT_NE(nullptr, picture);
+        EXPECT_EQ(c.tip, picture->toolTip().toStdString());
+    }
 }
