@@ -864,7 +864,9 @@ void WZGoogleService::list_complete()
         const std::string title = item.value("title").toString().toStdString();
         if (item.value("explicitlyTrashed").toBool(false) || item.value("downloadUrl").toString().isEmpty())
             continue;
-        if (m_wanted && !m_wanted(title))
+        // A title the sync does not use is not fetched; one the folder
+        // holds is still matched, so that no push makes it again.
+        if (m_wanted && !m_wanted(title) && find_file(title) == nullptr)
             continue;
         // The title becomes a file name in the mirror folder.
         if (!WZWebFile::is_plain_name(title)) {
