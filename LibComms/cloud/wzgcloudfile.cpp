@@ -34,6 +34,12 @@ void WZGCloudFile::set_defaults(bool base)
         WZCloudFile::set_defaults(true);
 }
 
+void WZGCloudFile::set_filename(const std::string& name)
+{
+    WZCloudFile::set_filename(name);
+    WZGCloudService::instance()->note_synced(m_fileName);
+}
+
 void WZGCloudFile::dump(std::ostream& out, int indent) const
 {
     WZDump dump("WZGCloudFile", out, indent);

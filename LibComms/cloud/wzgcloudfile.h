@@ -17,6 +17,8 @@ public:
     WZGCloudFile& operator=(const WZGCloudFile& other);
     void set_defaults(bool base = true);
 
+    // The document named is synced: the web drive fetches its copies.
+    void set_filename(const std::string& name) override;
     void dump(std::ostream& out, int indent) const override;
     bool is_available() const override;
     bool download_in_progress() const override;

@@ -1,5 +1,7 @@
 #include "LibComms/cloud/wzgcloudservice.h"
 
+#include "LibComms/cloud/wzcfile.h"
+#include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
@@ -68,9 +70,25 @@ int WZGCloudService::check_google_dir()
 
 WZGCloudService* WZGCloudService::instance()
 {
-    if (g_service == nullptr)
+    if (g_service == nullptr) {
         g_service = new WZGCloudService();
+        WZGoogleService::instance()->set_wanted([](const std::string& name) { return g_service->wanted(name); });
+    }
     return g_service;
+}
+
+bool WZGCloudService::wanted(const std::string& name) const
+{
+    if (name == wz_filename(index_file_name()))
+        return true;
+    const size_t at = name.find('@');
+    return at != std::string::npos && m_synced.count(name.substr(at + 1)) > 0;
+}
+
+void WZGCloudService::note_synced(const std::string& fileName)
+{
+    if (!fileName.empty())
+        m_synced.insert(wz_filename(fileName));
 }
 
 std::string WZGCloudService::cloud_name(const std::string& name) const

@@ -3,6 +3,7 @@
 #include "LibComms/cloud/wzcloudservice.h"
 
 #include <iosfwd>
+#include <set>
 #include <string>
 
 // The folder service of the web drive's local mirror folder ("GoogleDrive"
@@ -35,8 +36,15 @@ public:
     // Reads the index and the changed copies of other hosts.
     int check_main() override;
 
+    // The files of the drive that the sync uses, and so the only ones
+    // fetched into the folder: the index and the copies of the documents
+    // synced in this run (those named to note_synced).
+    bool wanted(const std::string& name) const;
+    void note_synced(const std::string& fileName);
+
 private:
     static WZGCloudService* g_service;
+    std::set<std::string> m_synced;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZGCloudService& service);

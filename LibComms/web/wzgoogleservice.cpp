@@ -1,5 +1,6 @@
 #include "LibComms/web/wzgoogleservice.h"
 
+#include "LibComms/cloud/wzcloudservice.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -25,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 
@@ -61,6 +63,9 @@ namespace {
 
 const char* const C_PathProperty = "wzpath";
 const char* const C_ModifiedProperty = "wzmodified";
+const char* const C_TokenProperty = "wztoken";
+// What a reply keeps in its own buffer between two reads of its body.
+const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
 
 WZGoogleService::BrowserOpener& browser_opener()
@@ -146,6 +151,33 @@ WZWebFile* file_of(WZWebService& service, QNetworkReply* reply)
     return service.find_path(reply->property(C_PathProperty).toString().toStdString());
 }
 
+// What a request was for, as the user knows it.
+std::string what_of(QNetworkReply* reply)
+{
+    const QString path = reply->property(C_PathProperty).toString();
+    return path.isEmpty() ? std::string("the list of files") : QFileInfo(path).fileName().toStdString();
+}
+
+// A 403 is a refused sign-in unless the drive gives a limit as its reason
+// (a rate or a quota): then the token is good and only the request failed.
+// The limit's reason, or "" for any other answer.
+std::string limit_reason(const QByteArray& body)
+{
+    const QJsonObject error = QJsonDocument::fromJson(body).object().value("error").toObject();
+    for (const QJsonValue& entry : error.value("errors").toArray()) {
+        const QString reason = entry.toObject().value("reason").toString();
+        if (reason.contains("limit", Qt::CaseInsensitive) || reason.contains("quota", Qt::CaseInsensitive))
+            return reason.left(64).toStdString();
+    }
+    return std::string();
+}
+
+// A name as the log shows it: a very long one is cut.
+std::string log_name(const std::string& name)
+{
+    return name.size() <= 80 ? name : name.substr(0, 80) + "...";
+}
+
 } // namespace
 
 void WZGoogleService::set_browser_opener(BrowserOpener opener)
@@ -158,6 +190,10 @@ WZGoogleService::WZGoogleService()
     , m_redirectPort(C_DefaultRedirectPort)
     , m_granting(false)
     , m_unavailableLogged(false)
+    , m_stallTold(false)
+    , m_renewals(0)
+    , m_retrySecs(0)
+    , m_refusedTold(false)
 {
     static const bool quiet = (s_previousFilter = QLoggingCategory::installFilter(quiet_networkauth), true);
     (void)quiet;
@@ -175,6 +211,8 @@ WZGoogleService::WZGoogleService()
     });
     m_grantTimer.setInterval(1000);
     connect(&m_grantTimer, &QTimer::timeout, this, &WZGoogleService::grant_watch);
+    m_transferTimer.setInterval(1000);
+    connect(&m_transferTimer, &QTimer::timeout, this, &WZGoogleService::watch_transfers);
     set_defaults(false);
 }
 
@@ -193,6 +231,10 @@ WZGoogleService::Flow* WZGoogleService::flow()
 
 WZGoogleService::~WZGoogleService()
 {
+    // The replies outlive the watch of their transfers.
+    for (const auto& transfer : m_transfers)
+        const_cast<QNetworkReply*>(transfer.first)->disconnect(this);
+    m_transfers.clear();
     if (m_listReply)
         delete m_listReply.data();
 }
@@ -555,26 +597,58 @@ void WZGoogleService::check_sign_in()
     wzhandle_error(value, WZErrSeverityWarning);
 }
 
-bool WZGoogleService::auth_refused(QNetworkReply* reply)
+bool WZGoogleService::auth_refused(QNetworkReply* reply, const QByteArray& body)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool refused = status == 401 || status == 403 || reply->error() == QNetworkReply::ContentAccessDenied
-                         || reply->error() == QNetworkReply::AuthenticationRequiredError;
+    const bool forbidden = status == 403 || reply->error() == QNetworkReply::ContentAccessDenied;
+    const bool refused = forbidden || status == 401 || reply->error() == QNetworkReply::AuthenticationRequiredError;
     if (!refused)
         return false;
-    if (!m_accessToken.empty())
-        m_refusedToken = m_accessToken;
+    if (forbidden) {
+        const std::string limit = limit_reason(body);
+        if (!limit.empty()) {
+            log("The web drive turned down a request for a limit (" + limit + "); it is tried again later.");
+            return true;
+        }
+    }
+    // A reply sent with a token already dropped or renewed says nothing of
+    // the token now held.
+    if (reply->property(C_TokenProperty).toString().toStdString() != m_accessToken || m_accessToken.empty())
+        return true;
+    m_refusedToken = m_accessToken;
     m_accessToken.clear();
     flow()->setToken(QString());
-    log("The web drive refused the sign-in; signing in again.");
-    int value;
-    try {
-        value = sign_in();
-    } catch (WZErrDetails&) {
-        value = wzerrorvalue();
+    if (m_renewals >= 2) {
+        // A refresh and a grant were refused too: asking again at once
+        // would open the consent page without end.
+        m_retrySecs = m_retrySecs == 0 ? C_RefusedRetrySecs : std::min(2 * m_retrySecs, C_RefusedRetryMaxSecs);
+        m_retryAt = WZDateUtils::now() + WZDuration(m_retrySecs);
+        log("The web drive still refuses the sign-in; it is tried again in " + std::to_string(m_retrySecs / 60)
+            + " minutes.");
+        if (!m_refusedTold) {
+            m_refusedTold = true;
+            wzhandle_error(wzwarnuser(WZErrC_InvalidState, WZ_HERE,
+                                      "The web drive refuses this program's sign-in, also after signing in again. "
+                                      "Syncing with the web drive is paused and tried again later."),
+                           WZErrSeverityWarning);
+        }
+        emit state_changed();
+        return true;
     }
-    wzhandle_error(value, WZErrSeverityWarning);
+    ++m_renewals;
+    log("The web drive refused the sign-in; signing in again.");
+    wzhandle_error(WZ_CATCH_VALUE(sign_in()), WZErrSeverityWarning);
     return true;
+}
+
+void WZGoogleService::token_accepted()
+{
+    m_renewals = 0;
+    m_retrySecs = 0;
+    m_retryAt.set_blank();
+    m_refusedTold = false;
+    // The refresh token renews the next expiry again.
+    m_refreshTried = false;
 }
 
 bool WZGoogleService::complete_reply(QNetworkReply* reply, const QByteArray& body)
@@ -588,10 +662,114 @@ bool WZGoogleService::complete_reply(QNetworkReply* reply, const QByteArray& bod
     return !length.isValid() || length.toLongLong() == body.size();
 }
 
+QNetworkReply* WZGoogleService::watch(QNetworkReply* reply)
+{
+    Transfer& transfer = m_transfers[reply];
+    transfer.markTime = WZDateUtils::now();
+    reply->setProperty(C_TokenProperty, QString::fromStdString(m_accessToken));
+    // The body is taken a piece at a time as it arrives, so that the reply
+    // holds no more than a piece and a body past the bound is cut there.
+    reply->setReadBufferSize(C_ReadPiece);
+    const auto give_up = [reply](Transfer& cut) {
+        cut.givenUp = "larger than " + std::to_string(WZCloudService::C_MaxFileSize) + " bytes";
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, give_up]() {
+        const auto found = m_transfers.find(reply);
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (found != m_transfers.end() && length.isValid() && length.toLongLong() > WZCloudService::C_MaxFileSize)
+            give_up(found->second);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, give_up]() {
+        const auto found = m_transfers.find(reply);
+        if (found == m_transfers.end() || !found->second.givenUp.empty())
+            return;
+        found->second.body += reply->read(WZCloudService::C_MaxFileSize + 1 - found->second.body.size());
+        if (found->second.body.size() > WZCloudService::C_MaxFileSize)
+            give_up(found->second);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
+        const auto found = m_transfers.find(reply);
+        if (found != m_transfers.end())
+            found->second.received = received;
+    });
+    connect(reply, &QNetworkReply::uploadProgress, this, [this, reply](qint64 sent, qint64) {
+        const auto found = m_transfers.find(reply);
+        if (found != m_transfers.end())
+            found->second.sent = sent;
+    });
+    connect(reply, &QObject::destroyed, this, [this, reply]() { m_transfers.erase(reply); });
+    if (!m_transferTimer.isActive())
+        m_transferTimer.start();
+    return reply;
+}
+
+QByteArray WZGoogleService::take_body(QNetworkReply* reply, std::string& givenUp)
+{
+    const auto found = m_transfers.find(reply);
+    if (found == m_transfers.end()) {
+        givenUp.clear();
+        return reply->readAll();
+    }
+    Transfer transfer = std::move(found->second);
+    m_transfers.erase(found);
+    if (transfer.givenUp.empty()) {
+        transfer.body += reply->read(WZCloudService::C_MaxFileSize + 1 - transfer.body.size());
+        if (transfer.body.size() > WZCloudService::C_MaxFileSize)
+            transfer.givenUp = "larger than " + std::to_string(WZCloudService::C_MaxFileSize) + " bytes";
+    }
+    givenUp = transfer.givenUp;
+    return givenUp.empty() ? transfer.body : QByteArray();
+}
+
+void WZGoogleService::watch_transfers()
+{
+    const WZDate now = WZDateUtils::now();
+    std::vector<QPointer<QNetworkReply>> stalled;
+    for (auto& entry : m_transfers) {
+        Transfer& transfer = entry.second;
+        const qint64 moved = transfer.received + transfer.sent;
+        if (moved - transfer.markBytes >= C_StallBytes) {
+            transfer.markBytes = moved;
+            transfer.markTime = now;
+        } else if (transfer.givenUp.empty() && now - transfer.markTime >= WZDuration(C_StallSecs)) {
+            stalled.push_back(const_cast<QNetworkReply*>(entry.first));
+        }
+    }
+    for (const QPointer<QNetworkReply>& reply : stalled) {
+        const auto found = m_transfers.find(reply.data());
+        if (reply.isNull() || found == m_transfers.end())
+            continue;
+        const std::string what = what_of(reply);
+        found->second.givenUp = "it stalled";
+        reply->abort(); // its slot puts the file back to be tried again
+        if (!m_stallTold) {
+            m_stallTold = true;
+            wzhandle_error(wzwarnuser(WZErrC_FileRead, WZ_HERE,
+                                      "The web drive stopped answering while %s was on its way. That transfer was "
+                                      "given up and is tried again later; the other files go on.",
+                                      what.c_str()),
+                           WZErrSeverityWarning);
+        }
+    }
+    if (m_transfers.empty())
+        m_transferTimer.stop();
+}
+
 int WZGoogleService::remote_start()
 {
-    if (m_accessToken.empty())
+    if (m_accessToken.empty()) {
+        // The drive kept refusing the sign-in: once the wait is over it is
+        // tried again, with the refresh token first.
+        if (m_retryAt.is_ok() && !m_granting && !(WZDateUtils::now() < m_retryAt)) {
+            m_retryAt.set_blank();
+            m_refreshTried = false;
+            const int ret = WZ_PASS_ON(sign_in());
+            if (iswzwarn(ret))
+                return ret;
+        }
         return WZErrC_ok;
+    }
     // A held token past its expiry would be refused: renew it first.
     if (m_tokenExpires.is_ok() && !(WZDateUtils::now() < m_tokenExpires)) {
         const int ret = WZ_PASS_ON(sign_in());
@@ -607,10 +785,11 @@ int WZGoogleService::list_drive()
         // A listing still running is abandoned.
         QNetworkReply* old = m_listReply.data();
         old->disconnect(this);
+        m_transfers.erase(old);
         old->abort();
         old->deleteLater();
     }
-    QNetworkReply* reply = flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)), QVariantMap());
+    QNetworkReply* reply = watch(flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)), QVariantMap()));
     m_listReply = reply;
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::list_complete);
     return WZErrC_ok;
@@ -627,14 +806,16 @@ QNetworkReply* WZGoogleService::finished_reply()
     return reply;
 }
 
-bool WZGoogleService::failed_transfer(QNetworkReply* reply, const QByteArray& body, void (WZWebFile::*restore)(),
-                                      const char* failure)
+bool WZGoogleService::failed_transfer(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp,
+                                      void (WZWebFile::*restore)(), const char* failure)
 {
-    if (complete_reply(reply, body))
+    if (givenUp.empty() && complete_reply(reply, body))
         return false;
     if (WZWebFile* file = file_of(*this, reply))
         (file->*restore)();
-    if (!auth_refused(reply))
+    if (!givenUp.empty())
+        log(std::string(failure) + " (" + what_of(reply) + ": " + givenUp + ")");
+    else if (!auth_refused(reply, body))
         log(failure);
     emit state_changed();
     return true;
@@ -649,36 +830,68 @@ void WZGoogleService::list_complete()
         return;
     m_listReply = nullptr;
     m_listed = false;
-    const QByteArray body = reply->readAll();
-    if (!complete_reply(reply, body)) {
-        if (!auth_refused(reply))
+    std::string givenUp;
+    const QByteArray body = take_body(reply, givenUp);
+    if (!givenUp.empty() || !complete_reply(reply, body)) {
+        if (!givenUp.empty())
+            log("The web drive listing was given up: " + givenUp + ".");
+        else if (!auth_refused(reply, body))
             log("The web drive listing failed (" + std::to_string(reply->error()) + ").");
         emit state_changed();
         return;
     }
+    // Only an object with an array of items is a listing: anything else
+    // read as an empty drive would make files the drive already holds.
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parsed);
+    if (parsed.error != QJsonParseError::NoError || !document.isObject()
+        || !document.object().value("items").isArray()) {
+        log("The web drive listing could not be read; it is asked for again later.");
+        emit state_changed();
+        return;
+    }
+    token_accepted();
     m_listed = true;
     m_lastList = WZDateUtils::now();
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonArray items = document.object().value("items").toArray();
-    for (const QJsonValue& value : items) {
+    // Of several files of one title (two hosts that made it at once) every
+    // host takes the newest, the greater id of two of one time.
+    std::vector<std::string> titles;
+    std::map<std::string, std::pair<std::string, WZDate>> newest;
+    for (const QJsonValue& value : document.object().value("items").toArray()) {
         if (!value.isObject())
             continue;
         const QJsonObject item = value.toObject();
         const std::string title = item.value("title").toString().toStdString();
         if (item.value("explicitlyTrashed").toBool(false) || item.value("downloadUrl").toString().isEmpty())
             continue;
+        // A title the sync does not use is not fetched; one the folder
+        // holds is still matched, so that no push makes it again.
+        if (m_wanted && !m_wanted(title) && find_file(title) == nullptr)
+            continue;
         // The title becomes a file name in the mirror folder.
         if (!WZWebFile::is_plain_name(title)) {
-            log("Skipped the web drive file \"" + title + "\": not a plain file name.");
+            if (m_skippedNames.insert(title).second)
+                log("Skipped the web drive file \"" + log_name(title)
+                    + "\": not a plain file name, or too long for one.");
             continue;
         }
+        const std::string id = item.value("id").toString().toStdString();
+        const WZDate modified = from_iso(item.value("modifiedDate").toString());
+        const auto found = newest.find(title);
+        if (found == newest.end()) {
+            titles.push_back(title);
+            newest[title] = {id, modified};
+        } else if (modified > found->second.second || (modified == found->second.second && id > found->second.first)) {
+            found->second = {id, modified};
+        }
+    }
+    for (const std::string& title : titles) {
         WZWebFile* file = find_file(title);
         if (file == nullptr) {
             file = new WZWebFile(WZFile(m_dir + "/" + title));
             m_file.push_back(file);
         }
-        (void)file->update_remote(item.value("id").toString().toStdString(),
-                                  from_iso(item.value("modifiedDate").toString())); // always WZErrC_ok
+        (void)file->update_remote(newest[title].first, newest[title].second); // always WZErrC_ok
     }
     int value;
     try {
@@ -693,7 +906,7 @@ void WZGoogleService::list_complete()
 
 QNetworkReply* WZGoogleService::send_json(const QString& method, const QUrl& url, const QVariantMap& body)
 {
-    return method == "POST" ? flow()->post(url, body) : flow()->put(url, body);
+    return watch(method == "POST" ? flow()->post(url, body) : flow()->put(url, body));
 }
 
 int WZGoogleService::push(WZWebFile& file)
@@ -745,7 +958,7 @@ int WZGoogleService::upload(WZWebFile& file)
     QUrl url(m_apiUrl + QString::fromStdString(C_UploadFile)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id()))));
     url.setQuery("uploadType=media&modifiedDateBehavior=noChange");
-    QNetworkReply* reply = flow()->put(url, bytes);
+    QNetworkReply* reply = watch(flow()->put(url, bytes));
     reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::upload_complete);
     return WZErrC_ok;
@@ -775,8 +988,9 @@ void WZGoogleService::create_complete()
     QNetworkReply* reply = finished_reply();
     if (reply == nullptr)
         return;
-    const QByteArray body = reply->readAll();
-    if (failed_transfer(reply, body, &WZWebFile::restore_push,
+    std::string givenUp;
+    const QByteArray body = take_body(reply, givenUp);
+    if (failed_transfer(reply, body, givenUp, &WZWebFile::restore_push,
                         "Creating a file on the web drive failed; it is tried again later."))
         return;
     const QJsonObject object = QJsonDocument::fromJson(body).object();
@@ -806,8 +1020,9 @@ void WZGoogleService::upload_complete()
     QNetworkReply* reply = finished_reply();
     if (reply == nullptr)
         return;
-    const QByteArray body = reply->readAll();
-    if (failed_transfer(reply, body, &WZWebFile::restore_push,
+    std::string givenUp;
+    const QByteArray body = take_body(reply, givenUp);
+    if (failed_transfer(reply, body, givenUp, &WZWebFile::restore_push,
                         "Sending a file to the web drive failed; it is tried again later."))
         return;
     const std::string title = QJsonDocument::fromJson(body).object().value("title").toString().toStdString();
@@ -834,13 +1049,14 @@ void WZGoogleService::update_complete()
     QNetworkReply* reply = finished_reply();
     if (reply == nullptr)
         return;
-    const QByteArray body = reply->readAll();
+    std::string givenUp;
+    const QByteArray body = take_body(reply, givenUp);
     WZWebFile* file = file_of(*this, reply);
-    if (!complete_reply(reply, body)) {
+    if (!givenUp.empty() || !complete_reply(reply, body)) {
         // Sent again whole: the content alone does not tell other hosts.
         if (file != nullptr && file->is_uploading())
             file->restore_push();
-        if (!auth_refused(reply))
+        if (!givenUp.empty() || !auth_refused(reply, body))
             log("Updating a file's details on the web drive failed.");
         emit state_changed();
         return;
@@ -858,10 +1074,10 @@ int WZGoogleService::pull(WZWebFile& file)
 {
     if (!m_listed || m_accessToken.empty())
         return WZErrC_okNotFinished;
-    QNetworkReply* reply = flow()->get(
-        QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
-             + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
-        QVariantMap{{"alt", "media"}});
+    QNetworkReply* reply = watch(
+        flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
+                         + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
+                    QVariantMap{{"alt", "media"}}));
     reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     connect(reply, &QNetworkReply::finished, this, &WZGoogleService::download_complete);
     file.start_pull();
@@ -874,10 +1090,11 @@ void WZGoogleService::download_complete()
     QNetworkReply* reply = finished_reply();
     if (reply == nullptr)
         return;
-    const QByteArray body = reply->readAll();
+    std::string givenUp;
+    const QByteArray body = take_body(reply, givenUp);
     // Only a complete, error-free download replaces the local file. The
     // next listing tries again, after the timer's growing wait.
-    if (failed_transfer(reply, body, &WZWebFile::restore_pull,
+    if (failed_transfer(reply, body, givenUp, &WZWebFile::restore_pull,
                         "A download from the web drive failed or was cut short; it is tried again later."))
         return;
     const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();

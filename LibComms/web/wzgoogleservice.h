@@ -10,7 +10,9 @@
 
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 class QNetworkAccessManager;
@@ -61,11 +63,25 @@ public:
     static constexpr int C_GrantTimeoutSecs = 300;
     // The longest wait of stop for the last cycle's uploads.
     static constexpr int C_StopWaitMs = 20000;
+    // A request that moves fewer than C_StallBytes (sent and received) in
+    // C_StallSecs is given up: a stalled or trickling connection ends.
+    static constexpr int C_StallSecs = 60;
+    static constexpr qint64 C_StallBytes = 16 * 1024;
+    // A sign-in that the drive still refuses after one refresh and one
+    // grant is tried again (with the refresh token) after this wait,
+    // doubled at each further refusal up to C_RefusedRetryMaxSecs.
+    static constexpr int C_RefusedRetrySecs = 600;
+    static constexpr int C_RefusedRetryMaxSecs = 6 * 3600;
 
     // What opens the consent page; the window library installs the
     // desktop's browser, tests their own.
     using BrowserOpener = std::function<void(const QUrl&)>;
     static void set_browser_opener(BrowserOpener opener);
+    // Which remote files are fetched into the mirror folder, by title; all
+    // of them while none is set. The mirror-folder service sets it to the
+    // files its sync uses.
+    using Wanted = std::function<bool(const std::string&)>;
+    void set_wanted(Wanted wanted) { m_wanted = std::move(wanted); }
 
     WZGoogleService();
     WZGoogleService(const WZGoogleService&) = delete;
@@ -115,6 +131,10 @@ public:
     static WZDate read_date_setting(const std::string& key);
     static int write_date_setting(const std::string& key, const WZDate& date);
 
+    // Gives up the requests that have stalled (see C_StallSecs); a timer
+    // runs it every second while requests are in flight.
+    void watch_transfers();
+
 signals:
     void service_approved();
     void state_changed();
@@ -140,19 +160,29 @@ private:
     void end_grant(bool granted, const std::string& why);
     void grant_watch();
     void token_reply_finished(QNetworkReply* reply);
-    // A reply refused for want of a valid token (401 or 403): the token is
-    // dropped and the sign-in runs again. True when it was such a reply.
-    bool auth_refused(QNetworkReply* reply);
+    // A reply refused for want of a valid token (401, or 403 for a reason
+    // other than a limit): the token is dropped and the sign-in runs again,
+    // at most twice (a refresh, then a grant) until the drive takes a
+    // token; past that the user is told once and the sign-in is tried
+    // again after a growing wait. True when it was such a reply.
+    bool auth_refused(QNetworkReply* reply, const QByteArray& body);
+    // The drive took the token: renewals start afresh.
+    void token_accepted();
     // The reply whose end called the running slot, freed once the event
     // loop runs again; null, with the state told, when the sender is none.
     QNetworkReply* finished_reply();
     // True when the reply ended without error and with its whole body.
     static bool complete_reply(QNetworkReply* reply, const QByteArray& body);
+    // Watches a request just sent: its progress for stalls, its body read
+    // in pieces as it arrives and refused past the copies' size bound.
+    QNetworkReply* watch(QNetworkReply* reply);
+    // The body of a finished reply; why it was given up, when it was.
+    QByteArray take_body(QNetworkReply* reply, std::string& givenUp);
     // A file's transfer that did not end whole: the file it was for is put
     // back by restore to be tried again, the failure logged unless the
     // sign-in was refused, and the state change told. True when it failed.
-    bool failed_transfer(QNetworkReply* reply, const QByteArray& body, void (WZWebFile::*restore)(),
-                         const char* failure);
+    bool failed_transfer(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp,
+                         void (WZWebFile::*restore)(), const char* failure);
     QNetworkReply* send_json(const QString& method, const QUrl& url, const QVariantMap& body);
     void store_tokens();
 
@@ -178,6 +208,28 @@ private:
     WZDate m_grantStarted;
     QTimer m_grantTimer;
     bool m_unavailableLogged;
+
+    // A request in flight: its body so far and its progress.
+    struct Transfer
+    {
+        QByteArray body;
+        qint64 received = 0;
+        qint64 sent = 0;
+        qint64 markBytes = 0;
+        WZDate markTime;
+        std::string givenUp;
+    };
+    std::map<const QNetworkReply*, Transfer> m_transfers;
+    QTimer m_transferTimer;
+    bool m_stallTold;
+    Wanted m_wanted;
+    std::set<std::string> m_skippedNames;
+    // Renewals since the drive last took a token, and the retry after it
+    // kept refusing them.
+    int m_renewals;
+    int m_retrySecs;
+    WZDate m_retryAt;
+    bool m_refusedTold;
 
     static WZGoogleService* m_instance;
 };

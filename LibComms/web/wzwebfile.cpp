@@ -59,6 +59,7 @@ WZWebFile& WZWebFile::operator=(const WZWebFile& other)
         m_syncedSize = other.m_syncedSize;
         m_syncedDigest = other.m_syncedDigest;
         m_settled = other.m_settled;
+        m_pullFailed = other.m_pullFailed;
         m_remoteModified = other.m_remoteModified;
         m_id = other.m_id;
     }
@@ -80,6 +81,7 @@ void WZWebFile::set_defaults(bool base)
     m_syncedSize = m_size;
     m_syncedDigest.clear();
     m_settled = false;
+    m_pullFailed = false;
     m_remoteModified.set_blank();
     m_id.clear();
 }
@@ -121,6 +123,7 @@ int WZWebFile::update_remote(const std::string& id, const WZDate& modified)
         if (modified != m_remoteModified) {
             m_remoteModified = modified;
             m_state = E_NeedsPull;
+            m_pullFailed = false;
         }
         return WZErrC_ok;
     }
@@ -185,7 +188,7 @@ WZDate WZWebFile::push_time() const
 
 bool WZWebFile::is_plain_name(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".."
+    return !name.empty() && name.size() <= C_MaxNameBytes && name != "." && name != ".."
            && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
@@ -197,6 +200,7 @@ int WZWebFile::complete_pull(const QByteArray& content)
         return ret;
     }
     m_state = E_InStep;
+    m_pullFailed = false;
     const int timed = WZ_PASS_ON(set_times(m_created.is_ok() ? m_created : m_remoteModified, m_remoteModified));
     if (iswzwarn(timed))
         return timed;

@@ -49,7 +49,9 @@ public:
     bool needs_push() const { return m_state == E_NeedsPush; }
     bool needs_pull() const { return m_state == E_NeedsPull; }
     bool is_uploading() const { return m_state == E_Uploading; }
-    bool is_downloading() const { return m_state == E_NeedsPull || m_state == E_Downloading; }
+    // A pull is due or running; one whose download failed counts no more
+    // (it holds back no push) until it comes down or the drive changes it.
+    bool is_downloading() const { return (m_state == E_NeedsPull || m_state == E_Downloading) && !m_pullFailed; }
     int get_state() const { return m_state; }
     void set_remove(bool on);
 
@@ -69,12 +71,15 @@ public:
     {
         if (m_state == E_Downloading)
             m_state = E_NeedsPull;
+        m_pullFailed = true;
     }
 
     // A name taken from outside (an index, a listing) that is to become a
     // file name in a synchronised folder: not "", "." or "..", and no "/",
-    // "\" or NUL, so it stays inside the folder.
+    // "\" or NUL, so it stays inside the folder, and no longer than a name
+    // the disk takes (C_MaxNameBytes).
     static bool is_plain_name(const std::string& name);
+    static constexpr size_t C_MaxNameBytes = 255;
 
     const std::string& get_id() const { return m_id; }
     void set_id(const std::string& id) { m_id = id; }
@@ -104,6 +109,7 @@ private:
     // second: a later write moves the time, so the content is not read
     // again until the next step.
     bool m_settled;
+    bool m_pullFailed;
     WZDate m_remoteModified;
     std::string m_id;
 };

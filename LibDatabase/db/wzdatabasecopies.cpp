@@ -151,8 +151,12 @@ int WZDatabase::remove_external(int typeCode)
 
 int WZDatabase::push(WZExternalDB& copy, bool force)
 {
-    if (!copy.can_push() && !force)
+    if (!copy.can_push() && !force) {
+        // Made at the next save: the copy's times alone do not tell that it
+        // lacks this write (not on a host that never replaced or pushed).
+        impl->m_pushDue = true;
         return WZErrC_ok;
+    }
     cloud_log("---");
     cloud_log("Writing Linked DB: " + copy.get_name());
     std::string text;

@@ -9,7 +9,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <memory>
 
 namespace wztest {
 
@@ -52,10 +56,21 @@ QList<WebStandIn::Request> WebStandIn::requests_to(const QString& pathPrefix, co
     return found;
 }
 
-void WebStandIn::fail_next(const QString& pathPrefix, int status, int count, const QByteArray& method)
+void WebStandIn::fail_next(const QString& pathPrefix, int status, int count, const QByteArray& method,
+                           const QByteArray& body)
 {
     for (int i = 0; i < count; ++i)
-        m_failures.append({pathPrefix, status, method});
+        m_failures.append({pathPrefix, status, method, body});
+}
+
+void WebStandIn::trickle_next(const QString& pathPrefix)
+{
+    m_trickles.append(pathPrefix);
+}
+
+void WebStandIn::oversize_next(const QString& pathPrefix, qint64 declared, qint64 sent)
+{
+    m_oversizes.append({pathPrefix, declared, sent});
 }
 
 void WebStandIn::cut_next(const QString& pathPrefix)
@@ -146,8 +161,11 @@ void WebStandIn::handle(QTcpSocket* socket, const Request& request)
         if (request.path.startsWith(m_failures[i].prefix)
             && (m_failures[i].method.isEmpty() || m_failures[i].method == request.method)) {
             const int status = m_failures[i].status;
+            const QByteArray body = m_failures[i].body.isNull()
+                                        ? "{\"error\":{\"code\":" + QByteArray::number(status) + "}}"
+                                        : m_failures[i].body;
             m_failures.removeAt(i);
-            socket->write(response(status, "{\"error\":{\"code\":" + QByteArray::number(status) + "}}", "", -1));
+            socket->write(response(status, body, "", -1));
             return;
         }
     }
@@ -159,6 +177,8 @@ void WebStandIn::handle(QTcpSocket* socket, const Request& request)
         socket->write(response(302, QByteArray(), extra, -1));
         return;
     }
+    if (take_special(socket, request, body, status))
+        return;
     for (int i = 0; i < m_cuts.size(); ++i) {
         if (request.path.startsWith(m_cuts[i])) {
             m_cuts.removeAt(i);
@@ -176,6 +196,46 @@ void WebStandIn::handle(QTcpSocket* socket, const Request& request)
         }
     }
     socket->write(full);
+}
+
+bool WebStandIn::take_special(QTcpSocket* socket, const Request& request, const QByteArray& body, int status)
+{
+    for (int i = 0; i < m_trickles.size(); ++i) {
+        if (!request.path.startsWith(m_trickles[i]))
+            continue;
+        m_trickles.removeAt(i);
+        socket->write(response(status, QByteArray(), "", body.size() + 1000));
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket]() { socket->write("x"); });
+        timer->start(100);
+        return true;
+    }
+    for (int i = 0; i < m_oversizes.size(); ++i) {
+        if (!request.path.startsWith(m_oversizes[i].prefix))
+            continue;
+        const Oversize big = m_oversizes[i];
+        m_oversizes.removeAt(i);
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+        head += big.declared >= 0 ? "Content-Length: " + QByteArray::number(big.declared) + "\r\n"
+                                  : QByteArray("Connection: close\r\n");
+        socket->write(head + "\r\n");
+        // Sent a piece at a time, as the client drains the socket.
+        auto left = std::make_shared<qint64>(big.sent);
+        const auto more = [socket, left]() {
+            static const QByteArray piece(1 << 20, 'z');
+            if (*left <= 0 || socket->bytesToWrite() > piece.size())
+                return;
+            const qint64 n = std::min<qint64>(*left, piece.size());
+            *left -= n;
+            socket->write(piece.constData(), n);
+            if (*left <= 0)
+                socket->disconnectFromHost();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+        return true;
+    }
+    return false;
 }
 
 QByteArray WebStandIn::answer(const Request& request, int& status)

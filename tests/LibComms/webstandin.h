@@ -59,8 +59,17 @@ public:
     void clear_requests() { m_requests.clear(); }
 
     // The next `count` requests whose path starts with the prefix get this
-    // status and a small error body.
-    void fail_next(const QString& pathPrefix, int status, int count = 1, const QByteArray& method = QByteArray());
+    // status and a small error body, or the body given.
+    void fail_next(const QString& pathPrefix, int status, int count = 1, const QByteArray& method = QByteArray(),
+                   const QByteArray& body = QByteArray());
+    void clear_failures() { m_failures.clear(); }
+    // The next answer to the prefix sends its head and then one byte of its
+    // body every 100 ms, as a stalled connection does.
+    void trickle_next(const QString& pathPrefix);
+    // The next answer to the prefix is a body of `sent` bytes, announced as
+    // `declared` bytes (none announced when negative), sent in pieces as
+    // the client takes them.
+    void oversize_next(const QString& pathPrefix, qint64 declared, qint64 sent);
     // The next answer to the prefix announces more bytes than it sends,
     // then the connection closes.
     void cut_next(const QString& pathPrefix);
@@ -84,10 +93,17 @@ private:
         QTcpSocket* socket;
         QByteArray response;
     };
+    struct Oversize
+    {
+        QString prefix;
+        qint64 declared;
+        qint64 sent;
+    };
 
     void on_connection();
     void on_data(QTcpSocket* socket);
     void handle(QTcpSocket* socket, const Request& request);
+    bool take_special(QTcpSocket* socket, const Request& request, const QByteArray& body, int status);
     QByteArray answer(const Request& request, int& status);
     static QByteArray response(int status, const QByteArray& body, const QByteArray& extraHeaders, qint64 length);
 
@@ -100,9 +116,12 @@ private:
         QString prefix;
         int status;
         QByteArray method;
+        QByteArray body;
     };
     QList<Failure> m_failures;
     QList<QString> m_cuts;
+    QList<QString> m_trickles;
+    QList<Oversize> m_oversizes;
     QList<QString> m_holds;
     QList<Held> m_held;
     int m_nextId = 1;

@@ -247,6 +247,25 @@ TEST_F(Copies, AFinalSaveWithoutAPushLeavesThePushDue)
     EXPECT_FALSE(db->needs_push());
 }
 
+TEST_F(Copies, APushTheCopyCouldNotTakeIsMadeAtTheNextSave)
+{
+    std::unique_ptr<WZDatabase> db = document("alpha", 1);
+    const std::string copyPath = m_share + "/alpha@" + C_File;
+    const std::string pushed = wztest::read_file(copyPath);
+    WZExternalDB& copy = *db->get_external_no(0);
+    copy.set_dbwarning(true); // the copy takes no push for now
+    dbtest::add_objects(*db, 1);
+    m_clock.advance(60);
+    ASSERT_EQ(db->save(/*push=*/true, false, false), WZErrC_ok);
+    EXPECT_EQ(wztest::read_file(copyPath), pushed);
+    copy.set_dbwarning(false);
+    EXPECT_TRUE(db->needs_push()) << "the push skipped is remembered";
+    m_clock.advance(60);
+    ASSERT_EQ(db->save(/*push=*/true, false, false), WZErrC_ok);
+    EXPECT_NE(wztest::read_file(copyPath), pushed);
+    EXPECT_FALSE(db->needs_push());
+}
+
 TEST_F(Copies, PullOutcomesOfCopiesThatBringNothing)
 {
     std::unique_ptr<WZDatabase> beta = document("beta", 1);

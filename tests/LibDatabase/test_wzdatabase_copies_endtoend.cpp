@@ -187,6 +187,30 @@ TEST_P(TwoHosts, RunsMadeOnBothHostsInTheSameSecondAreOnBothAfterTwoSyncsEach)
         EXPECT_EQ(cloud_log(host).find("Another device also syncs as"), std::string::npos) << host;
 }
 
+TEST_P(TwoHosts, AHostileWebDriveHoldsBackNoRun)
+{
+    if (!m_drive)
+        GTEST_SKIP() << "the web drive's answers";
+    session("alpha", m_now, "add", "exercise 1");
+    // A listing that is no listing is not an empty drive: nothing is made
+    // again.
+    m_drive->fail_next("/drive/v2/files", 200, 1, "GET", "{\"items\": {\"id\": \"id1\"}}");
+    session("alpha", m_now + 60, "add", "run 1");
+    const int files = m_drive->files().size();
+    EXPECT_EQ(files, 2) << "the index and alpha's copy, each once";
+    // A title too long for the disk, and a first download past the size
+    // bound (sent without its length): the name is skipped, the download
+    // given up and taken whole later; the other host's and this host's
+    // files are matched, never made twice.
+    m_drive->seed("long", QString(300, 'a') + "@Practice.zavozar", "not a copy\n",
+                  QDateTime::fromSecsSinceEpoch(m_now, Qt::UTC).toString(Qt::ISODateWithMs));
+    m_drive->oversize_next("/drive/v2/files/id", -1, 64ll * 1024 * 1024 + 4096);
+    EXPECT_EQ(session("beta", m_now + 120, "pull"), (Notes{"exercise 1", "run 1"}));
+    EXPECT_EQ(session("alpha", m_now + 180, "pull"), (Notes{"exercise 1", "run 1"}));
+    EXPECT_EQ(m_drive->files().size(), files + 2) << "the long name and beta's copy; nothing twice";
+    EXPECT_NE(cloud_log("beta").find("Skipped the web drive file"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, TwoHosts, ::testing::Values(Target::SharedFolder, Target::WebDrive),
                          [](const ::testing::TestParamInfo<Target>& info) {
                              return info.param == Target::SharedFolder ? "SharedFolder" : "WebDrive";

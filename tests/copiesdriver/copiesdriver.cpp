@@ -170,6 +170,11 @@ int run(int argc, char** argv)
         if (iswzwarn(ret))
             return fail("adding the copy", ret);
     }
+    // The drive fetches the copies of the documents that are open: in the
+    // program the document opens before the drive starts, here a cycle
+    // after the load brings them.
+    if (drive != nullptr && !sync_drive(*drive))
+        return fail("listing the web drive after the load", 1);
     // Every session starts with the update cycle's pull.
     WZDBManager cycle(db);
     if (step != "run") {
