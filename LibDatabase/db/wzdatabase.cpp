@@ -864,6 +864,7 @@ WZDBChecker* WZDatabase::get_checker() const
 
 int WZDatabase::update_vars(int id, bool recalc)
 {
+    const WZScriptWatch::Sweep sweep;
     for (int i = 0; i < impl->m_object.size(); ++i) {
         WZDBObject* object = impl->m_object[i];
         if (id < 0 || is_ancestor(object->get_id(), id))
@@ -908,6 +909,16 @@ bool WZDatabase::is_scratch() const
 bool WZDatabase::is_script_running() const
 {
     return WZScriptWatch::running();
+}
+
+// A script or expression stopped by its time limit is remembered for one
+// document session: opening (or closing) a document forgets them, so a
+// slow but finite script runs again once its document is opened again. A
+// scratch copy runs no script and leaves them alone.
+static void forget_stopped_scripts(const WZDatabase& db)
+{
+    if (!db.is_scratch())
+        WZScriptWatch::forget_stopped();
 }
 
 // ---------------------------------------------------------------- notes
@@ -1206,6 +1217,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     if (impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_completeFile.c_str());
+    forget_stopped_scripts(*this);
     set_filename(name);
     impl->m_readOnly = readOnly;
     const std::string& doc = impl->m_completeFile;
@@ -1401,6 +1413,7 @@ int WZDatabase::create(const std::string& name, bool overwrite)
     if (impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_completeFile.c_str());
+    forget_stopped_scripts(*this);
     set_filename(name);
     const std::string& doc = impl->m_completeFile;
     if (!doc.empty() && WZDBFileSet::path_taken(doc) && !overwrite)
@@ -1418,6 +1431,9 @@ int WZDatabase::create(const std::string& name, bool overwrite)
 
 int WZDatabase::initialise(bool flag)
 {
+    // The expressions worked out and the start-up scripts run for every
+    // object share one time limit.
+    const WZScriptWatch::Sweep sweep;
     WZ_RETURN_ON_WARN(resolve_containers());
     // With flag a spec or query that does not parse leaves its warning
     // pending and the load goes on; without, the first one stops it.
@@ -1441,6 +1457,8 @@ int WZDatabase::unload()
                          "%s cannot be closed while a script runs.", impl->m_completeFile.c_str());
     if (!impl->m_readOnly)
         WZ_RETURN_ON_WARN(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
+    forget_stopped_scripts(*this);
+    impl->m_keptScripts.clear_scripts();
     WZ_RETURN_ON_WARN(clear_containers());
     impl->m_object.clear();
     impl->m_builtInSpecs.clear();

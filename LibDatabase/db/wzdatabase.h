@@ -372,7 +372,14 @@ public:
     // objectId the owning object (0 for the database object); the other is
     // -1. Null after the last one: there is no wrap-around. A previous
     // script that is no longer in the database starts from the first.
+    // Last come the failures kept by keep_script_errors, with both ids -1.
     WZDBScript* get_error_script(WZDBScript* previous, int& objectId, int& specId);
+    // Keeps a copy of each of the object's own scripts that failed, until
+    // the document is closed, so that get_error_script still finds it once
+    // the object is gone: a start-up script's failure on an object that a
+    // clean-up removes right after the load. At most C_MaxKeptScriptErrors.
+    void keep_script_errors(const WZDBObject& object);
+    static const int C_MaxKeptScriptErrors = 100;
 
     // External copies (wzdatabasecopies.cpp): each copy is the whole
     // database text on a cloud target, one per host; this database pushes

@@ -177,6 +177,9 @@ struct WZDatabase::Impl
     // The window action manager that scripts' window calls reach; not owned,
     // and kept across loads (it belongs to the window, not the document).
     WZActionMgr* m_actionMgr = nullptr;
+    // Copies of the failed scripts of objects removed since the load
+    // (keep_script_errors), so that their errors are still listed.
+    WZDBObject m_keptScripts;
     // "Default" and "TopLevel" while they are built in (create_default_spec).
     std::vector<std::unique_ptr<WZObjectSpec>> m_builtInSpecs;
     // The background recalculation (wzdatabaserecalc.cpp): the wake-up

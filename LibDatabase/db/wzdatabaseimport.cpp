@@ -9,6 +9,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 
 #include <memory>
 #include <sstream>
@@ -191,6 +192,8 @@ int WZDatabase::export_db(const std::string& fileName, std::string* text, bool r
 int WZDatabase::import_db(const std::string& fileName, const std::string* text)
 {
     const WZAppStatusSetter status("Importing...", true, 1000000);
+    // What the import works out for every object shares one time limit.
+    const WZScriptWatch::Sweep sweep;
     std::unique_ptr<WZDatabase> scratch(create_verification_db(impl->m_appType));
     scratch->set_scratch(true);
     if (!fileName.empty()) {

@@ -9,6 +9,7 @@
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzobjectspecchild.h"
 #include "LibDatabase/db/wzquery.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzspecparser.h"
 #include "LibDatabase/db/wzvariable.h"
 
@@ -427,6 +428,8 @@ int WZDatabase::apply_objectspec_to_db(WZDBObject* object, int specId, bool crea
 // run once per object of a document, and most results are.)
 int WZDatabase::apply_objectspecs()
 {
+    // The expressions worked out for every object share one time limit.
+    const WZScriptWatch::Sweep sweep;
     get_checker()->force_full_check();
     int ret = WZ_PASS_ON(create_default_spec());
     if (ret != WZErrC_ok && iswzwarn(ret))

@@ -117,6 +117,16 @@ bool WZDatabase::recalc_complete()
     return complete;
 }
 
+void WZDatabase::keep_script_errors(const WZDBObject& object)
+{
+    for (int i = 0; i < object.get_nscripts(); ++i) {
+        const WZDBScript* script = object.get_script_no(i);
+        if (script != nullptr && !script->get_error_text().empty()
+            && impl->m_keptScripts.get_nscripts() < C_MaxKeptScriptErrors)
+            impl->m_keptScripts.add_script(new WZDBScript(*script));
+    }
+}
+
 WZDBScript* WZDatabase::get_error_script(WZDBScript* previous, int& objectId, int& specId)
 {
     objectId = -1;
@@ -167,6 +177,8 @@ WZDBScript* WZDatabase::get_error_script(WZDBScript* previous, int& objectId, in
         objectId = get_id();
         return found;
     }
+    if (search(impl->m_keptScripts))
+        return found;
     // The previous script was never passed: it is no longer here.
     if (!armed)
         return get_error_script(nullptr, objectId, specId);

@@ -9,6 +9,7 @@
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibObject/object/wzserialisationentry.h"
 
@@ -156,6 +157,8 @@ int WZDatabase::run_trigger_script(const std::string& event)
     // even looked through, which a verifying load would pay per object.
     if (is_scratch())
         return WZErrC_ok;
+    // The runs on all the objects share one time limit.
+    const WZScriptWatch::Sweep sweep;
     const std::string name = C_Trigger + event;
     bool reuse = true;
     bool looked = false;

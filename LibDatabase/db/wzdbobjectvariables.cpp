@@ -408,16 +408,17 @@ int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache*
         const std::string expression = text.substr(start, end - start + 1);
         // An expression whose form was stopped by the time limit once, on
         // any object, fails at once: a spec whose expression loops costs
-        // the limit once, not once for every object.
+        // the limit once, not once for every object. In a sweep, a form
+        // that took most of the sweep's time once is not worked out again.
         const std::string form = expression_form(written, i);
         bool failed = WZScriptWatch::is_stopped(form, false);
         std::string result;
         if (!failed) {
             if (cache) {
-                result = cache->evaluate(expression, i, failed);
+                result = cache->evaluate(expression, i, failed, form);
             } else {
                 WZDBScriptCache temporary;
-                result = temporary.evaluate(expression, 0, failed);
+                result = temporary.evaluate(expression, 0, failed, form);
             }
             if (failed && WZScriptWatch::is_stopped(expression, false))
                 WZScriptWatch::mark_stopped(form, false);

@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzscriptwatch.h"
@@ -154,8 +155,9 @@ int WZDBScript::run(WZDBObject& object, bool record)
     // no script: their code would run unasked and could prompt.
     if (db && db->is_scratch())
         return WZErrC_ok;
-    if (WZScriptWatch::is_stopped(m_script, true)) {
-        m_errorText = "Error: " + WZScriptWatch::C_StoppedMessage;
+    const std::string refusal = WZScriptWatch::refusal(m_script, true);
+    if (!refusal.empty()) {
+        m_errorText = "Error: " + refusal;
         return WZErrC_okCancel;
     }
     if (WZScriptWatch::script_depth() >= WZScriptWatch::C_MaxNesting) {
@@ -167,12 +169,18 @@ int WZDBScript::run(WZDBObject& object, bool record)
     {
         WZDBScriptEngineQt engine(&object, m_name);
         ++s_enginesBuilt;
-        const WZScriptWatch::Run watch(engine, false);
+        const WZScriptWatch::Run watch(engine, false, script);
         engine.evaluate(QString::fromStdString(script), QString(), 1);
         if (watch.cancelled()) {
             stopped = true;
             m_errorLine = watch.stopped_line();
             m_errorText = "Error: " + WZScriptWatch::C_CancelledMessage;
+        } else if (watch.stopped_by_sweep()) {
+            // Stopped by the time of the scripts run with it, not by its own:
+            // it runs again in the next sweep.
+            stopped = true;
+            m_errorLine = watch.stopped_line();
+            m_errorText = "Error: " + WZScriptWatch::C_SweepStoppedMessage;
         } else if (watch.stopped()) {
             stopped = true;
             m_errorLine = watch.stopped_line();
@@ -182,7 +190,9 @@ int WZDBScript::run(WZDBObject& object, bool record)
             m_errorLine = engine.uncaughtExceptionLineNumber();
             if (m_errorLine <= 0 && watch.uncaught_line() > 0)
                 m_errorLine = watch.uncaught_line();
-            m_errorText = thrown_text(engine.uncaughtException());
+            // Shown in the notification list and the editors: a thrown text
+            // of millions of characters would be laid out whole.
+            m_errorText = wz_short_text(thrown_text(engine.uncaughtException()));
         }
     }
     if (db && db->is_loaded() && record)

@@ -50,7 +50,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot)
     return evaluate(expression, slot, failed);
 }
 
-std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, bool& failed)
+std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, bool& failed, const std::string& form)
 {
     if (slot < 0)
         slot = 0;
@@ -58,13 +58,22 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
         m_cache.resize(static_cast<std::size_t>(slot) + 1);
     Entry& entry = m_cache[static_cast<std::size_t>(slot)];
     if (entry.expression != expression) {
+        // Refused by the sweep under way (its time used up, or the text or
+        // its form took most of it once): the entry stays as it was, so
+        // the next sweep works the expression out again.
+        if (!WZScriptWatch::is_stopped(expression, false)
+            && (!WZScriptWatch::refusal(expression, false).empty()
+                || (!form.empty() && !WZScriptWatch::refusal(form, false).empty()))) {
+            failed = true;
+            return expression;
+        }
         entry.expression = expression;
         entry.result = expression;
         entry.failed = true;
         if (!WZScriptWatch::is_stopped(expression, false)) {
             QScriptEngine engine;
             ++s_enginesBuilt;
-            const WZScriptWatch::Run run(engine, true);
+            const WZScriptWatch::Run run(engine, true, expression);
             QScriptValue value = engine.evaluate(QString::fromStdString(expression), QString(), 1);
             if (value.isObject() && !run.stopped() && !engine.hasUncaughtException()) {
                 // An object's text comes from its own code (toString,
@@ -73,12 +82,14 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
                 value = engine.evaluate(QStringLiteral("String(this['") + C_ValueName + QStringLiteral("'])"));
             }
             if (run.stopped()) {
-                if (!run.cancelled())
+                if (!run.cancelled() && !run.stopped_by_sweep())
                     WZScriptWatch::mark_stopped(expression, false);
             } else if (!engine.hasUncaughtException()) {
                 entry.result = value.toString().toStdString();
                 entry.failed = false;
             }
+            if (!form.empty() && WZScriptWatch::is_spent(expression, false))
+                WZScriptWatch::mark_spent(form, false);
         }
     }
     failed = entry.failed;

@@ -26,8 +26,11 @@ public:
 
     // The expression's value at the slot (0 or more).
     std::string evaluate(const std::string& expression, int slot);
-    // The same, telling whether the expression failed.
-    std::string evaluate(const std::string& expression, int slot, bool& failed);
+    // The same, telling whether the expression failed. `form` names the
+    // written expression it comes from: in a sweep (WZScriptWatch), a form
+    // that took most of the sweep's time once is not worked out again.
+    std::string evaluate(const std::string& expression, int slot, bool& failed,
+                         const std::string& form = std::string());
 
     // Engines built so far by every cache (for tests and benchmarks).
     static long engines_built();

@@ -5,6 +5,7 @@
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wzregexp.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
@@ -23,6 +24,10 @@
 #include <algorithm>
 
 namespace {
+
+// The characters of an address (and of a script's name) that the question
+// before opening it and the log show: a line that fits a screen.
+const std::size_t C_MaxShownAddressChars = 200;
 
 // The run a host function was called from; null outside a script run.
 WZDBScriptEngineQt* run_of(QScriptContext* context)
@@ -375,12 +380,15 @@ QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
     if (run == nullptr)
         return context->argument(0);
     const std::string address = text(context, 0);
+    // What the log and the question show of it: an address of millions of
+    // characters made a box wider than the screen, laid out for seconds.
+    const std::string shown = wz_short_text(address, C_MaxShownAddressChars);
     const QUrl url(QString::fromStdString(address), QUrl::TolerantMode);
     if (!WZUrlCheck::is_allowed(url, true)) {
         wzlog(wzlocation(__FILE__, __LINE__),
               "Warning: a script asked to open \"%s\"; only http, https and mailto "
               "addresses are opened.",
-              address.c_str());
+              shown.c_str());
         return context->argument(0);
     }
     const QUrl target = WZUrlCheck::mail_fields_only(url);
@@ -388,15 +396,17 @@ QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
     bool open = before == 0;
     if (before > 0) {
         const WZScriptWatch::Pause pause;
-        open = wz_ask_question(run->get_name(), "The script \"" + run->get_name() + "\" asks to open another address:\n"
-                                                    + target.toString().toStdString() + "\n\nOpen it?");
+        const std::string name = wz_short_text(run->get_name(), C_MaxShownAddressChars);
+        open = wz_ask_question(name, "The script \"" + name + "\" asks to open another address:\n"
+                                         + wz_short_text(target.toString().toStdString(), C_MaxShownAddressChars)
+                                         + "\n\nOpen it?");
         // No: the run's further addresses are not opened, and not asked.
         if (!open)
             WZScriptWatch::refuse_addresses();
     }
     if (!open) {
         wzlog(wzlocation(__FILE__, __LINE__), "Warning: a script's further address \"%s\" was not opened.",
-              address.c_str());
+              shown.c_str());
         return context->argument(0);
     }
     QDesktopServices::openUrl(target);

@@ -11,9 +11,17 @@
 #include <unordered_set>
 #include <vector>
 
-const std::string WZScriptWatch::C_StoppedMessage = "Script stopped: time limit reached.";
+const std::string WZScriptWatch::C_StoppedMessage =
+    "Script stopped: time limit reached. Not run again until the document is opened again or the script changes.";
 const std::string WZScriptWatch::C_NestingMessage = "Script calls nested deeper than 32.";
 const std::string WZScriptWatch::C_CancelledMessage = "Script cancelled: a prompt was cancelled.";
+const std::string WZScriptWatch::C_SweepStoppedMessage =
+    "Script stopped: the scripts run together on loading, importing or planning used up their time limit.";
+const std::string WZScriptWatch::C_SweepUsedUpMessage =
+    "Script not run: the scripts run together on loading, importing or planning used up their time limit.";
+const std::string WZScriptWatch::C_SweepRepeatMessage =
+    "Script not run again: one run took most of the time limit of the scripts run together on loading, "
+    "importing or planning.";
 const unsigned WZScriptWatch::C_MaxArrayLength;
 const int WZScriptWatch::C_MaxTextLength;
 
@@ -31,10 +39,32 @@ struct Entry
     bool expression;
     bool stopped;
     bool cancelled;
+    // The time it was given (outermost runs of a sweep count it against
+    // the sweep), and whether the sweep's time left it less than half of
+    // its own limit.
+    qint64 allowance;
+    bool swept;
+    bool cut;
     // The line the engine last reported, and the one where it was stopped.
     int line;
     int stoppedLine;
     int uncaughtLine;
+};
+
+// An open pause: the runs below `depth` on the stack when it began wait
+// for it; a run started while it is open is not paused by it.
+struct PauseMark
+{
+    std::size_t depth;
+    qint64 start;
+};
+
+struct SweepState
+{
+    int depth = 0;
+    qint64 scriptUsed = 0;
+    qint64 expressionUsed = 0;
+    std::unordered_set<std::string> spent;
 };
 
 struct WatchState
@@ -42,8 +72,9 @@ struct WatchState
     int runLimit = WZScriptWatch::C_RunLimitMs;
     int expressionLimit = WZScriptWatch::C_ExpressionLimitMs;
     std::vector<Entry> stack;
-    int pauses = 0;
-    qint64 pauseStart = 0;
+    std::vector<PauseMark> pauses;
+    SweepState sweep;
+    WZScriptWatch::TimeSource source = nullptr;
     QElapsedTimer clock;
     QTimer* timer = nullptr;
     std::unordered_set<std::string> stopped;
@@ -52,6 +83,8 @@ struct WatchState
 
     qint64 now()
     {
+        if (source != nullptr)
+            return source();
         if (!clock.isValid())
             clock.start();
         return clock.elapsed();
@@ -69,6 +102,32 @@ WatchState& state()
 std::string stopped_key(const std::string& text, bool script)
 {
     return (script ? "S" : "E") + text;
+}
+
+// The first pause that the run at `index` waits for, nullptr when none.
+const PauseMark* pause_of(std::size_t index)
+{
+    for (const PauseMark& pause : state().pauses)
+        if (index < pause.depth)
+            return &pause;
+    return nullptr;
+}
+
+// The deadline of the run at `index` as it stands now: a run waiting for
+// a pause has its deadline moved on by the time the pause has lasted.
+qint64 deadline_now(std::size_t index, qint64 now)
+{
+    const qint64 deadline = state().stack[index].deadline;
+    const PauseMark* pause = pause_of(index);
+    const qint64 paused = pause ? now - pause->start : 0;
+    return deadline > LLONG_MAX - paused ? LLONG_MAX : deadline + paused;
+}
+
+// The innermost run waits for a pause: its time does not pass.
+bool top_paused()
+{
+    const WatchState& s = state();
+    return !s.stack.empty() && pause_of(s.stack.size() - 1) != nullptr;
 }
 
 // Hears from the engine of one run: the line it is at, and every function
@@ -304,26 +363,46 @@ int WZScriptWatch::get_expression_limit()
     return state().expressionLimit;
 }
 
-WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression)
+WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression, const std::string& text)
     : m_engine(engine)
+    , m_text(text)
 {
     WatchState& s = state();
-    const qint64 now = s.now();
-    qint64 deadline = now + (expression ? s.expressionLimit : s.runLimit);
-    if (!s.stack.empty()) {
-        // Nested script runs share the outermost run's time; an expression
-        // gets its own limit, within what is left.
-        deadline = expression ? std::min(deadline, s.stack.back().deadline) : s.stack.back().deadline;
-    }
     const bool cancelled = !s.stack.empty() && s.stack.back().cancelled;
-    s.stack.push_back(Entry{&engine, deadline, expression, false, cancelled, -1, -1, -1});
+    s.stack.push_back(Entry{&engine, LLONG_MAX, expression, false, cancelled, 0, false, false, -1, -1, -1});
     m_index = static_cast<int>(s.stack.size()) - 1;
     engine.setProcessEventsInterval(C_ProcessEventsMs);
     bound_builtins(engine);
     m_agent = std::make_unique<WatchAgent>(&engine, s.stack.size() - 1);
     engine.setAgent(m_agent.get());
+    // The time starts once the engine is set up.
+    const qint64 now = s.now();
+    const qint64 limit = expression ? s.expressionLimit : s.runLimit;
+    Entry& entry = s.stack.back();
+    entry.allowance = limit;
+    if (s.stack.size() > 1) {
+        // Nested script runs share the outermost run's time; an expression
+        // gets its own limit, within what is left.
+        const std::size_t outer = s.stack.size() - 2;
+        const qint64 outerDeadline = deadline_now(outer, now);
+        const bool shared = !expression || outerDeadline <= now + limit;
+        entry.deadline = shared ? outerDeadline : now + limit;
+        entry.cut = shared && s.stack[outer].cut;
+    } else {
+        if (s.sweep.depth > 0) {
+            const qint64 used = expression ? s.sweep.expressionUsed : s.sweep.scriptUsed;
+            entry.allowance = std::max<qint64>(0, std::min(limit, limit - used));
+            entry.swept = true;
+            // Given less than half its limit: a stop is the sweep's. Given
+            // more, a run stopped took most of a limit by itself, and its
+            // text is remembered as stopped.
+            entry.cut = entry.allowance * 2 < limit;
+        }
+        entry.deadline = now + entry.allowance;
+    }
     if (s.stack.size() == 1) {
-        s.addresses = 0;
+        if (s.sweep.depth == 0)
+            s.addresses = 0;
         if (s.timer == nullptr) {
             s.timer = new QTimer;
             QObject::connect(s.timer, &QTimer::timeout, [] { WZScriptWatch::check(); });
@@ -337,6 +416,17 @@ WZScriptWatch::Run::~Run()
     m_engine.setAgent(nullptr);
     m_agent.reset();
     WatchState& s = state();
+    const Entry& entry = s.stack[static_cast<std::size_t>(m_index)];
+    if (entry.swept) {
+        // What it took of the sweep's time (pauses moved its deadline on).
+        const qint64 left = std::max<qint64>(0, entry.deadline - s.now());
+        const qint64 used = std::max<qint64>(0, entry.allowance - left);
+        qint64& total = entry.expression ? s.sweep.expressionUsed : s.sweep.scriptUsed;
+        total += used;
+        const int limit = entry.expression ? s.expressionLimit : s.runLimit;
+        if (!entry.stopped && !m_text.empty() && used * 2 > limit)
+            s.sweep.spent.insert(stopped_key(m_text, !entry.expression));
+    }
     s.stack.resize(static_cast<std::size_t>(m_index));
     if (s.stack.empty() && s.timer)
         s.timer->stop();
@@ -345,6 +435,12 @@ WZScriptWatch::Run::~Run()
 bool WZScriptWatch::Run::stopped() const
 {
     return state().stack[static_cast<std::size_t>(m_index)].stopped;
+}
+
+bool WZScriptWatch::Run::stopped_by_sweep() const
+{
+    const Entry& entry = state().stack[static_cast<std::size_t>(m_index)];
+    return entry.stopped && entry.cut && !entry.cancelled;
 }
 
 bool WZScriptWatch::Run::cancelled() const
@@ -365,18 +461,47 @@ int WZScriptWatch::Run::uncaught_line() const
 WZScriptWatch::Pause::Pause()
 {
     WatchState& s = state();
-    if (s.pauses++ == 0)
-        s.pauseStart = s.now();
+    s.pauses.push_back(PauseMark{s.stack.size(), s.now()});
 }
 
 WZScriptWatch::Pause::~Pause()
 {
+    // The runs this pause held (those below it and above the pauses
+    // around it, which move their own runs on when they end) get its time.
     WatchState& s = state();
-    if (--s.pauses == 0) {
-        const qint64 paused = s.now() - s.pauseStart;
-        for (Entry& entry : s.stack)
-            entry.deadline = entry.deadline > LLONG_MAX - paused ? LLONG_MAX : entry.deadline + paused;
+    const PauseMark mark = s.pauses.back();
+    s.pauses.pop_back();
+    const std::size_t from = s.pauses.empty() ? 0 : s.pauses.back().depth;
+    const qint64 paused = s.now() - mark.start;
+    for (std::size_t i = from; i < mark.depth && i < s.stack.size(); ++i) {
+        qint64& deadline = s.stack[i].deadline;
+        deadline = deadline > LLONG_MAX - paused ? LLONG_MAX : deadline + paused;
     }
+}
+
+WZScriptWatch::Sweep::Sweep()
+    : m_outer(state().sweep.depth == 0 && state().stack.empty())
+{
+    WatchState& s = state();
+    if (m_outer) {
+        s.sweep = SweepState();
+        s.addresses = 0;
+    }
+    ++s.sweep.depth;
+}
+
+WZScriptWatch::Sweep::~Sweep()
+{
+    WatchState& s = state();
+    if (--s.sweep.depth == 0 && m_outer)
+        s.sweep = SweepState();
+}
+
+WZScriptWatch::TimeSource WZScriptWatch::set_time_source(TimeSource source)
+{
+    const TimeSource previous = state().source;
+    state().source = source;
+    return previous;
 }
 
 int WZScriptWatch::script_depth()
@@ -396,13 +521,15 @@ bool WZScriptWatch::running()
 bool WZScriptWatch::expired()
 {
     WatchState& s = state();
-    return !s.stack.empty() && s.pauses == 0 && s.now() >= s.stack.back().deadline;
+    return !s.stack.empty() && !top_paused() && s.now() >= s.stack.back().deadline;
 }
 
 void WZScriptWatch::check()
 {
+    // A run that waits for a prompt is not looked at; one started while
+    // the prompt waits (from the event loop of its dialog) is.
     WatchState& s = state();
-    if (s.stack.empty() || s.pauses > 0)
+    if (s.stack.empty() || top_paused())
         return;
     Entry& top = s.stack.back();
     if (!top.cancelled && s.now() < top.deadline)
@@ -458,4 +585,31 @@ void WZScriptWatch::forget_stopped()
 {
     state().stopped.clear();
     state().stoppedOrder.clear();
+}
+
+bool WZScriptWatch::is_spent(const std::string& text, bool script)
+{
+    const SweepState& sweep = state().sweep;
+    return sweep.depth > 0 && !sweep.spent.empty() && sweep.spent.count(stopped_key(text, script)) != 0;
+}
+
+void WZScriptWatch::mark_spent(const std::string& text, bool script)
+{
+    if (state().sweep.depth > 0)
+        state().sweep.spent.insert(stopped_key(text, script));
+}
+
+std::string WZScriptWatch::refusal(const std::string& text, bool script)
+{
+    const WatchState& s = state();
+    if (is_stopped(text, script))
+        return C_StoppedMessage;
+    if (!s.stack.empty() || s.sweep.depth == 0)
+        return std::string();
+    if (is_spent(text, script))
+        return C_SweepRepeatMessage;
+    const qint64 used = script ? s.sweep.scriptUsed : s.sweep.expressionUsed;
+    if (used >= (script ? s.runLimit : s.expressionLimit))
+        return C_SweepUsedUpMessage;
+    return std::string();
 }

@@ -29,8 +29,18 @@ class QScriptEngineAgent;
 //    (and the array's text, and JSON text) stops at C_MaxTextLength
 //    characters, with a RangeError naming the bound.
 //
-// A text whose run or evaluation was stopped fails at once from then on,
-// until the text changes. Everything here belongs to the GUI thread.
+// A text whose run or evaluation was stopped fails at once from then on in
+// the same document, until the text changes: a load (or unload) of a
+// document forgets the texts stopped before, so a slow but finite script
+// runs again once its document is opened again.
+//
+// Sweeps: a load, an import or a planning pass runs a trigger (or works
+// out an expression) once per object. While a Sweep is open, the outermost
+// script runs together may take C_RunLimitMs and the outermost expressions
+// together C_ExpressionLimitMs; once that is used up the rest are refused
+// without building an engine, and a text whose one run took more than half
+// of it is not run again in that sweep. The addresses scripts open are
+// counted per sweep too. Everything here belongs to the GUI thread.
 class WZScriptWatch
 {
 public:
@@ -42,6 +52,9 @@ public:
     static const std::string C_StoppedMessage;
     static const std::string C_NestingMessage;
     static const std::string C_CancelledMessage;
+    static const std::string C_SweepStoppedMessage;
+    static const std::string C_SweepUsedUpMessage;
+    static const std::string C_SweepRepeatMessage;
     // The sizes one built-in call may walk or build.
     static const unsigned C_MaxArrayLength = 1000000;
     static const int C_MaxTextLength = 16 * 1024 * 1024;
@@ -50,11 +63,18 @@ public:
     static int get_run_limit();
     static int get_expression_limit();
 
-    // One evaluating engine, from construction to destruction.
+    // The clock read, in milliseconds; nullptr puts back the real clock.
+    // Returns the source it replaces, so that a test can put it back.
+    using TimeSource = long long (*)();
+    static TimeSource set_time_source(TimeSource source);
+
+    // One evaluating engine, from construction to destruction. `text` is
+    // what it evaluates: in a sweep, a text whose run takes more than half
+    // of the sweep's time is not run again in that sweep.
     class Run
     {
     public:
-        Run(QScriptEngine& engine, bool expression);
+        Run(QScriptEngine& engine, bool expression, const std::string& text = std::string());
         ~Run();
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
@@ -62,6 +82,9 @@ public:
         bool stopped() const;
         // The user cancelled a prompt of the run (see cancel).
         bool cancelled() const;
+        // It was stopped because the time of its sweep was used up, not by
+        // its own limit: the text is not remembered as stopped.
+        bool stopped_by_sweep() const;
         // The script line at which it was stopped, -1 when unknown.
         int stopped_line() const;
         // The line of the last exception thrown with no handler to catch
@@ -73,6 +96,21 @@ public:
         int m_index;
         QScriptEngine& m_engine;
         std::unique_ptr<QScriptEngineAgent> m_agent;
+        std::string m_text;
+    };
+
+    // A trigger sweep, from construction to destruction (see above). A
+    // sweep opened while another sweep or a run is under way joins it.
+    class Sweep
+    {
+    public:
+        Sweep();
+        ~Sweep();
+        Sweep(const Sweep&) = delete;
+        Sweep& operator=(const Sweep&) = delete;
+
+    private:
+        bool m_outer;
     };
 
     // The time between construction and destruction does not count.
@@ -97,7 +135,8 @@ public:
     // Ends every run under way, as cancelled: the user said no to a prompt.
     static void cancel();
     // Counts an address a script opens: the number counted before it in
-    // the same outermost run, or -1 once the user refused one in that run.
+    // the same sweep (or outermost run outside one), or -1 once the user
+    // refused one there.
     static int count_address();
     static void refuse_addresses();
 
@@ -105,4 +144,12 @@ public:
     static bool is_stopped(const std::string& text, bool script);
     static void mark_stopped(const std::string& text, bool script);
     static void forget_stopped();
+    // Texts that used most of the open sweep's time in one run.
+    static bool is_spent(const std::string& text, bool script);
+    static void mark_spent(const std::string& text, bool script);
+    // Why an outermost run of the text may not start now, "" when it may:
+    // the text was stopped before, or, in a sweep, it is spent or the
+    // sweep's time is used up. A nested run is refused only for a text
+    // stopped before (it takes its time from the run around it).
+    static std::string refusal(const std::string& text, bool script);
 };

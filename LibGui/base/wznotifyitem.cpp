@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzshorttext.h"
 
 #include <ostream>
 #include <sstream>
@@ -15,7 +16,8 @@ WZNotifyItem::WZNotifyItem(const std::string& message, const WZId& object, int s
                            const WZDate& schedule)
 {
     set_defaults(true);
-    m_message = message;
+    // The list lays every row out whole, at every update.
+    m_message = wz_short_text(message);
     m_objectId = object;
     m_scheme = scheme;
     m_priority = priority;

@@ -5,6 +5,7 @@
 #include "LibCore/fileutils/wzdirectory.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
@@ -451,6 +452,9 @@ const Session* MathsDB::current_session() const
 
 int MathsDB::discard_go(int goId)
 {
+    // A start-up script that failed on the run is still listed.
+    if (const Go* go = get_go_id(goId))
+        keep_script_errors(*go);
     for (Session* session : m_sessions.m_object)
         session->remove_go(goId);
     WZ_RETURN_ON_WARN(delete_object(goId, std::string()));
@@ -495,6 +499,8 @@ int MathsDB::start()
 {
     if (!is_loaded())
         return WZErrC_ok;
+    // The create scripts of the runs planned share one time limit.
+    const WZScriptWatch::Sweep sweep;
     WZ_RETURN_ON_WARN(cleanup_incomplete(true));
     Session* session = nullptr;
     WZ_RETURN_ON_WARN(add_session_now(session));
@@ -562,6 +568,7 @@ int MathsDB::recalculate(E_RecalcLevel)
 
 int MathsDB::update_session(Session& session)
 {
+    const WZScriptWatch::Sweep sweep;
     // 1. The start follows the clock until one of the session's runs starts.
     bool started = false;
     for (int i = 0; i < session.get_ngos() && !started; ++i) {

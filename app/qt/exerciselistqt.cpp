@@ -5,6 +5,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibGui/base/wzmessagebox.h"
@@ -204,7 +205,7 @@ int ExerciseListQt::update_display()
         const Exercise* exercise = m_db->get_exercise_no(i);
         if (exercise == nullptr || !exercise->get_active())
             continue;
-        QTreeWidgetItem* item = exerciseList->add(exercise->get_ids(-1), exercise->get_name());
+        QTreeWidgetItem* item = exerciseList->add(exercise->get_ids(-1), wz_short_text(exercise->get_name()));
         auto* box = new QComboBox(this);
         WZ_RETURN_ON_WARN(load_combo(box, Exercise::get_schedules(), exercise->get_schedule()));
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -311,7 +312,8 @@ void ExerciseListQt::delete_pressed()
         const Exercise* exercise = m_db->get_exercise_id(id);
         if (exercise != nullptr)
             WZMessageBoxQt::question(exerciseList->m_selected[0], this, &ExerciseListQt::confirm_delete,
-                                     "Delete Exercise", "Are you sure you want to delete " + exercise->get_name() + "?",
+                                     "Delete Exercise",
+                                     "Are you sure you want to delete " + wz_short_text(exercise->get_name()) + "?",
                                      WZMessageBox::C_Yes, WZMessageBox::C_No, this);
         return;
     }

@@ -5,6 +5,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/help/wzhelp.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/qt/wzcloudbuttonqt.h"
 #include "LibDatabase/qt/wzdbsettingsformqt.h"
 #include "LibDate/date/wzdateutils.h"
@@ -592,8 +593,8 @@ int MathsMainQt::display_session()
             const WZDuration length = slot.get_end() - slot.get_start();
             const auto found = bestTimes.find(exercise->get_id());
             const WZDuration best = found != bestTimes.end() ? found->second : WZDuration(0L);
-            shown.push_back({goId, go->is_complete(), best > WZDuration(0) && length == best, exercise->get_name(),
-                             seconds_text(length), seconds_text(best)});
+            shown.push_back({goId, go->is_complete(), best > WZDuration(0) && length == best,
+                             wz_short_text(exercise->get_name()), seconds_text(length), seconds_text(best)});
         }
     }
     const std::string fontKey = m_sessionTree->font().key().toStdString();

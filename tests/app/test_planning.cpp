@@ -109,6 +109,35 @@ TEST_F(Planning, StartKeepsAnEmptySessionThatCarriesScriptsAndTheirErrors)
     EXPECT_EQ(scriptedId, objectId);
 }
 
+// A start-up script failed on a run left unfinished, and the clean-up at
+// the start removed the run with the script: the error was never shown.
+TEST_F(Planning, AFailedScriptOfADiscardedRunIsStillListed)
+{
+    const int tables = add_exercise(Exercise::E_TimesTables);
+    ASSERT_EQ(WZErrC_ok, db.start());
+    Go* leftOver = planned_go(tables);
+    ASSERT_NE(nullptr, leftOver);
+    const int leftOverId = leftOver->get_id();
+    leftOver->set_time(WZDateSlot(at(2026, 12, 12, 8, 59, 0), at(2026, 12, 12, 9, 0, 0), true));
+    auto* script = new WZDBScript("on_startup", "throw 'failed on the run';");
+    ASSERT_EQ(WZErrC_ok, leftOver->add_script(script));
+    script->run(*leftOver, false);
+    ASSERT_EQ(script->get_error_text(), "failed on the run");
+
+    clock.advance(3600);
+    ASSERT_EQ(WZErrC_ok, db.start());
+    ASSERT_EQ(nullptr, db.get_go_id(leftOverId));
+    int objectId = 0;
+    int specId = 0;
+    const WZDBScript* listed = db.get_error_script(nullptr, objectId, specId);
+    ASSERT_NE(nullptr, listed);
+    EXPECT_EQ("on_startup", listed->get_name());
+    EXPECT_EQ("failed on the run", listed->get_error_text());
+    EXPECT_EQ(-1, objectId);
+    EXPECT_EQ(-1, specId);
+    EXPECT_EQ(nullptr, db.get_error_script(const_cast<WZDBScript*>(listed), objectId, specId));
+}
+
 TEST_F(Planning, AbandonedRunsDisappearAtTheNextStartOrRecalculation)
 {
     const int tables = add_exercise(Exercise::E_TimesTables);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A text cut for showing. Widgets lay a text out whole, however long: a
+// thrown message or a name of some million characters took seconds at every
+// paint. What is shown or logged of a text that comes from a document (an
+// error text, a name, an address) goes through here; the text stored is
+// never changed.
+//
+// At most C_MaxShownChars characters (UTF-8 code points): a longer text is
+// cut after as many and ends with an ellipsis ("…"). Never splits a
+// character; a text that is not valid UTF-8 is cut by bytes at the same
+// count, on a byte that does not continue a character.
+constexpr std::size_t C_MaxShownChars = 1000;
+std::string wz_short_text(const std::string& text, std::size_t maxChars = C_MaxShownChars);

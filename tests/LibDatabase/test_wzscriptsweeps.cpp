@@ -1,0 +1,273 @@
+// The time limits of scripts and expressions over a whole trigger sweep (a
+// load, an import, a pass over every object), on the watch's own clock.
+//   WZScriptSweep   - start-up scripts and derived expressions that end just
+//                     under their limit, run once per object; scripts
+//                     stopped once and the document opened again; the
+//                     addresses the runs of one sweep open
+//   WZScriptPause   - an evaluation started while a prompt waits
+//   WZScriptTexts   - huge thrown texts and addresses, cut where shown
+#include "LibCore/error/wzguihooks.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzdbscriptcache.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzvariable.h"
+#include "LibGui/base/wznotifyitem.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/shortlimits.h"
+#include "tests/common/urlrecorder.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using dbtest::ShortLimits;
+
+namespace {
+
+// The watch's clock for a test: every look at it moves it on by one
+// millisecond. The watch looks at every function call of a script, so a
+// script's time is the number of calls it makes, on any machine.
+class TickingClock
+{
+public:
+    TickingClock()
+        : m_previous(WZScriptWatch::set_time_source(&tick))
+    {
+    }
+    ~TickingClock() { WZScriptWatch::set_time_source(m_previous); }
+    TickingClock(const TickingClock&) = delete;
+    TickingClock& operator=(const TickingClock&) = delete;
+
+    long long now() const { return s_now; }
+
+private:
+    static long long tick() { return ++s_now; }
+    static long long s_now;
+    WZScriptWatch::TimeSource m_previous;
+};
+long long TickingClock::s_now = 0;
+
+// Script code (an expression too) that makes `calls` function calls, about
+// that many milliseconds on the ticking clock.
+std::string taking(int calls)
+{
+    return "(function(){ function f() {} for (var i = 0; i < " + std::to_string(calls) + "; i++) f(); })()";
+}
+
+const int C_Limit = 1000;
+// Just under the limit, and well past it.
+const std::string C_NearlyTheLimit = taking(C_Limit * 9 / 10);
+const std::string C_PastTheLimit = taking(C_Limit * 5);
+
+// A saved document whose spec "Slow" carries a start-up script, with
+// `count` objects of that spec.
+std::string slow_document(const std::string& name, const std::string& script, int count)
+{
+    const std::string path = wztest::temp_dir() + "/" + name + ".zavozar";
+    WZDatabase db("T");
+    EXPECT_EQ(db.create(path, false), WZErrC_ok);
+    WZObjectSpec* spec = new WZObjectSpec("Slow");
+    EXPECT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
+    // A load parses the specs again from their text.
+    spec->set_text("@Script on_startup >\"" + script + "\"<;\n");
+    EXPECT_EQ(spec->parse(nullptr), WZErrC_ok);
+    dbtest::add_objects(db, count);
+    for (int i = 2; i < db.get_nobjects(); ++i)
+        EXPECT_EQ(db.get_object_by_index(i)->apply_objectspec(*spec), WZErrC_ok);
+    EXPECT_EQ(db.save(false, false, false), WZErrC_ok);
+    EXPECT_EQ(db.unload(), WZErrC_ok);
+    return path;
+}
+
+const WZDBScript& startup_script(const WZDatabase& db)
+{
+    return *db.get_objectspec_by_name("Slow")->get_script_no(0);
+}
+
+} // namespace
+
+// Each exercise ran a start-up script ending just under 10 s: 4 of them
+// froze the program 34 s at every open, with no message.
+TEST(WZScriptSweep, StartUpScriptsOfOneLoadShareOneLimit)
+{
+    wztest::TestClock dates;
+    const struct
+    {
+        const char* name;
+        std::string script;
+        std::string error;
+    } rows[] = {
+        {"nearly the limit, then not run again", C_NearlyTheLimit, "Error: " + WZScriptWatch::C_SweepRepeatMessage},
+        {"a third of it, until the shared time is used up", taking(C_Limit / 3),
+         "Error: " + WZScriptWatch::C_SweepUsedUpMessage},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = slow_document("sweep", row.script, 8);
+        const ShortLimits limits(C_Limit, C_Limit);
+        const TickingClock clock;
+        WZDatabase db("T");
+        const long long before = clock.now();
+        ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+        // One limit and the looks around the runs, not one per object.
+        EXPECT_LT(clock.now() - before, C_Limit + C_Limit / 5);
+        const WZDBScript& script = startup_script(db);
+        EXPECT_EQ(script.get_error_text(), row.error);
+        // Not stopped by its own limit: outside the sweep it runs whole.
+        WZDBScript copy(script);
+        EXPECT_EQ(copy.run(*db.get_object_by_index(2), false), WZErrC_ok);
+        EXPECT_EQ(copy.get_error_text(), "");
+    }
+}
+
+// A script stopped once by the limit was refused for the rest of the
+// process: opening its document again did not run it.
+TEST(WZScriptSweep, AStoppedScriptRunsAgainWhenItsDocumentIsOpenedAgain)
+{
+    wztest::TestClock dates;
+    const std::string path = slow_document("stopped", C_NearlyTheLimit, 1);
+    const TickingClock clock;
+    {
+        const ShortLimits limits(C_Limit / 2, C_Limit);
+        WZDatabase db("T");
+        ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+        EXPECT_EQ(startup_script(db).get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+        // In the same document it is refused at once, saying when it runs.
+        WZDBScript copy(startup_script(db));
+        const long long before = clock.now();
+        EXPECT_EQ(copy.run(*db.get_object_by_index(2), false), WZErrC_okCancel);
+        EXPECT_LT(clock.now() - before, 10);
+        EXPECT_NE(copy.get_error_text().find("until the document is opened again"), std::string::npos);
+        ASSERT_EQ(db.unload(), WZErrC_ok);
+        // With a longer limit (the machine less busy), the same script
+        // runs whole once the document is opened again.
+        WZScriptWatch::set_limits(C_Limit, C_Limit);
+        ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+        EXPECT_EQ(startup_script(db).get_error_text(), "");
+    }
+}
+
+// A derived expression ending just under 1 s was worked out again for
+// every object: 8 objects took 7.2 s.
+TEST(WZScriptSweep, ExpressionsOfOnePassShareOneLimit)
+{
+    wztest::TestClock dates;
+    const ShortLimits limits(C_Limit, C_Limit);
+    const TickingClock clock;
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 8);
+    const std::string written = "$=(" + C_NearlyTheLimit + " || 7)";
+    std::vector<WZVariable*> derived;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        WZVariable* variable = db.get_object_by_index(i)->add_var(new WZVariable("d", "", false));
+        variable->set_isderived(true);
+        variable->set_spec(written);
+        derived.push_back(variable);
+    }
+    const long long before = clock.now();
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    EXPECT_LT(clock.now() - before, C_Limit + C_Limit / 5);
+    ASSERT_EQ(derived.size(), 8u);
+    int worked = 0;
+    for (const WZVariable* variable : derived) {
+        // Worked out, or left as written: never a wrong value.
+        EXPECT_TRUE(variable->get_value() == "7" || variable->get_value() == written) << variable->get_value();
+        worked += variable->get_value() == "7" ? 1 : 0;
+    }
+    EXPECT_EQ(worked, 1);
+    // The next pass works out the next one, the first keeps its value.
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    EXPECT_EQ(derived[0]->get_value(), "7");
+    EXPECT_EQ(derived[1]->get_value(), "7");
+}
+
+namespace {
+std::vector<std::string> s_questions;
+bool say_no(const std::string&, const std::string& text)
+{
+    s_questions.push_back(text);
+    return false;
+}
+} // namespace
+
+// "A second address asks first" was counted per run, and a start-up script
+// runs once per object: 4 exercises opened 4 addresses unasked.
+TEST(WZScriptSweep, TheAddressesOfOneLoadAreCountedTogether)
+{
+    wztest::TestClock dates;
+    const std::string path = slow_document("addresses", "WZOpenUrl('https://a.example/');", 4);
+    wztest::UrlRecorder recorder({"https"});
+    s_questions.clear();
+    const WZQuestionFn previous = wz_set_question(&say_no);
+    WZDatabase db("T");
+    ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+    wz_set_question(previous);
+    EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://a.example/"}));
+    // Asked once; after the No the others are neither opened nor asked.
+    EXPECT_EQ(s_questions.size(), 1u);
+}
+
+// An evaluation started while a prompt waited (from the event loop of its
+// dialog) was not limited at all.
+TEST(WZScriptPause, AnEvaluationStartedDuringAPromptIsLimited)
+{
+    const ShortLimits limits(C_Limit, C_Limit);
+    const TickingClock clock;
+    WZDBObject object;
+    WZDBScript outer("outer", "1;");
+    const struct
+    {
+        const char* name;
+        bool script;
+    } rows[] = {{"an expression", false}, {"a script", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const WZScriptWatch::Pause prompt;
+        const long long before = clock.now();
+        if (row.script) {
+            WZDBScript script("late", C_PastTheLimit);
+            EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
+            EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+        } else {
+            WZDBScriptCache cache;
+            bool failed = false;
+            cache.evaluate("$=(" + C_PastTheLimit + ")", 0, failed);
+            EXPECT_TRUE(failed);
+        }
+        EXPECT_LT(clock.now() - before, C_Limit + C_Limit / 5);
+    }
+}
+
+// A thrown text of 16 M characters was laid out whole by the notification
+// list (34 s at open, 13 s at each update), and an address as long made a
+// question box wider than the screen.
+TEST(WZScriptTexts, HugeTextsAreCutWhereTheyAreShown)
+{
+    const std::string doubling = "var s = 'x'; for (var i = 0; i < 24; i++) s += s;\n";
+    WZDBObject object;
+    WZDBScript thrower("t", doubling + "throw s;");
+    EXPECT_EQ(thrower.run(object, false), WZErrC_okCancel);
+    EXPECT_EQ(thrower.get_error_text(), std::string(1000, 'x') + "\xE2\x80\xA6");
+
+    const std::string huge(16 * 1024 * 1024, 'n');
+    const WZNotifyItem item("Script errors in " + huge, WZId(1, -1, -1), 1, 1.0, WZDate());
+    EXPECT_EQ(item.get_message().size(), 1000u + 3u);
+
+    wztest::UrlRecorder recorder({"https"});
+    s_questions.clear();
+    const WZQuestionFn previous = wz_set_question(&say_no);
+    WZDBScript opener("o", doubling + "WZOpenUrl('https://a.example/' + s);\nWZOpenUrl('https://b.example/' + s);");
+    EXPECT_EQ(opener.run(object, false), WZErrC_ok);
+    wz_set_question(previous);
+    ASSERT_EQ(s_questions.size(), 1u);
+    EXPECT_LT(s_questions[0].size(), 400u);
+    EXPECT_NE(s_questions[0].find("https://b.example/xxx"), std::string::npos);
+    // Opened whole: only what is shown is cut.
+    ASSERT_EQ(recorder.opened.size(), 1u);
+    EXPECT_GT(recorder.opened[0].size(), 16u * 1024 * 1024);
+}
