@@ -179,8 +179,9 @@ int WZPageIntroQt::start(QWidget* page, const std::string& updateSlot)
     intro->show();
     intro->setGeometry(0, 0, window->width(), window->height());
     intro->raise();
-    // The keyboard works the tour, not the controls under its veil.
-    intro->m_form.nextButton->setFocus(Qt::OtherFocusReason);
+    // The keyboard works the tour, not the controls under its veil. Given
+    // as by the keyboard, so that the style marks the focused button at once.
+    intro->m_form.nextButton->setFocus(Qt::TabFocusReason);
     if (!updateSlot.empty()) {
         QWidget* target = WZWindowQt::parent_dialog(page);
         if (target == nullptr)

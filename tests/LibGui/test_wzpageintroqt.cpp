@@ -340,6 +340,8 @@ TEST_F(PageIntro, TheKeyboardStaysInTheTourAndPressesItsButtons)
     const WZPageIntroQt::Form& f = intro->form();
     ASSERT_TRUE(f.redoButton->isHidden()) << "nothing to redo";
     EXPECT_EQ(f.nextButton, QApplication::focusWidget()) << "the tour takes the focus";
+    EXPECT_TRUE(f.nextButton->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        << "the focused button is marked from the start, before any Tab";
     const std::vector<QWidget*> round = {f.manualButton, f.closeButton, f.undoButton, f.nextButton, f.manualButton};
     for (QWidget* expected : round) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
