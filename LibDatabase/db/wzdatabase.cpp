@@ -1364,7 +1364,11 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                         impl->m_baseIdentity = impl->m_journalBase;
                         impl->m_dbIndex.set_undo_floor(floor);
                     } else if (impl->m_baseFile.empty()) {
-                        impl->m_dbIndex.set_undo_floor(std::max(0, impl->m_dbIndex.get_last_save()));
+                        // Undo rebuilds from the document, which holds every
+                        // transaction below its own mark (the replay may have
+                        // set the floor there already): none is offered.
+                        impl->m_dbIndex.set_undo_floor(
+                            std::max({0, impl->m_dbIndex.get_last_save(), impl->m_dbIndex.get_undo_floor()}));
                     }
                     // An undo or redo after the last save changed what the
                     // document holds: the replay over it cannot take that

@@ -57,8 +57,10 @@ bool images_keep_text(long since, bool added, const std::string& name)
 // A journal that cannot be written does not take the operation back: its
 // changes stay in memory, and its chunk is held to go first into the next
 // journal write; the next full save writes them too. The user is told just
-// that, with the file system's report as the detail.
-int journal_not_written(const std::string& doc, const std::string& journal)
+// that, with the file system's report as the detail. An undo index that
+// cannot take the operation's entry is met the same way: `what` names the
+// file that could not be written.
+int journal_not_written(const std::string& doc, const std::string& journal, const char* what = "journal")
 {
     std::string detail;
     if (get_wzerror()->is_error()) {
@@ -66,9 +68,9 @@ int journal_not_written(const std::string& doc, const std::string& journal)
         get_wzerror()->clear_last_error();
     }
     const int warned = wzwarnuser(WZErrC_FileWrite, WZ_HERE,
-                                  "The change was made, but the journal %s could not be written: the change is kept "
+                                  "The change was made, but the %s %s could not be written: the change is kept "
                                   "in memory only until %s is saved.",
-                                  journal.c_str(), doc.c_str());
+                                  what, journal.c_str(), doc.c_str());
     if (!detail.empty())
         wzsysinfo_append(WZ_HERE, "%s", detail.c_str());
     return warned;
@@ -97,8 +99,9 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         // name are claimed first, so that opening it again replays it.
         if (impl->m_firstPartialWrite)
             WZ_CATCH_VALUE(claim_scratch_files());
-        if (iswzwarn(WZ_CATCH_VALUE(wz_create_dir(wz_dirname(journal), true))))
-            return journal_not_written(impl->m_completeFile, journal);
+        // A scratch folder that cannot be made is a failed append: the chunk
+        // is made all the same, its transaction recorded and the chunk held.
+        const bool folderMade = !iswzwarn(WZ_CATCH_VALUE(wz_create_dir(wz_dirname(journal), true)));
         // The chunk is made whole in memory and appended in one write that
         // is on the disk before the operation counts as completed. Each
         // chunk, and the header, ends with its own line: a replay leaves out
@@ -179,9 +182,14 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         // could not be appended is held and goes first into the next append:
         // its transaction is in the undo index, and folding its changes into
         // the next operation's chunk would make one undo take back both.
-        if (iswzwarn(WZ_CATCH_VALUE(wz_append_file(journal, *written)))) {
+        // A transaction whose index entry could not be written is held too:
+        // the journal takes no chunk of a transaction the index lacks.
+        const bool indexed = !impl->m_dbIndex.entries_unwritten();
+        if (!indexed || !folderMade || iswzwarn(WZ_CATCH_VALUE(wz_append_file(journal, *written)))) {
             impl->m_unwrittenChunks = written->substr(bodyStart);
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+            if (!indexed)
+                return journal_not_written(impl->m_completeFile, impl->m_indexFile, "undo index");
             return journal_not_written(impl->m_completeFile, journal);
         }
         const bool heldOne = !impl->m_unwrittenChunks.empty();
@@ -232,13 +240,18 @@ int WZDatabase::load_partial(bool skipSaved)
     try {
         WZ_RETURN_ON_WARN(impl->m_dbIndex.load(!impl->m_readOnly));
         // The document's own mark is the truth about what it holds when it
-        // belongs to this history.
+        // belongs to this history. An index that has no history at all was
+        // lost (with the cache folder): the mark cannot be set against one,
+        // so it skips nothing of the replay, but undo, which then rebuilds
+        // from the document, offers nothing below it.
         const size_t colon = impl->m_savedMark.rfind(':');
-        if (skipSaved && colon != std::string::npos && colon > 0
-            && impl->m_savedMark.compare(0, colon, impl->m_dbIndex.get_token()) == 0) {
+        if (skipSaved && colon != std::string::npos && colon > 0) {
             const int held = wz_string_to_int(impl->m_savedMark.substr(colon + 1), -1);
-            if (held >= 0)
+            const std::string token = impl->m_dbIndex.get_token();
+            if (held >= 0 && impl->m_savedMark.compare(0, colon, token) == 0)
                 impl->m_dbIndex.set_saved_count(held);
+            else if (held >= 0 && token.empty())
+                impl->m_dbIndex.set_undo_floor(held);
         }
         std::ifstream file(journal, std::ios::in | std::ios::binary);
         if (!file.is_open())

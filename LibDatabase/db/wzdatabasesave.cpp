@@ -67,9 +67,9 @@ int WZDatabase::claim_scratch_files()
 //  5. With verification, D is loaded into a separate database: on success
 //     it is copied to the last-good copy (.lkg); on failure D.old goes back.
 //  6. D.old becomes backup .bk0 (older backups move up one) or is deleted.
-//     That step's folder flushes also carry the renames of steps 4 and 5,
-//     so each folder is synced once; a folder it does not flush (there is
-//     no D.old, or no rotation into the scratch folder) the save syncs.
+//     The scratch folder's flush carries the renames into it; the
+//     document's folder is flushed last, with the new text's name and
+//     D.old's going in it, and a failed flush fails the save.
 // Invariant: at every moment the name D holds the previous or the new text.
 // A save that stops before step 4 is done removes the D.new and D.old it
 // made. Steps 0, 5 (the copy) and 6 write into the scratch folder; when that
@@ -91,7 +91,7 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
     impl->m_appFileVersion = current_appfileversion();
     // Flushes left to a later step of the save: the undo index's (after
     // the journal write) to the save's mark, the document folder's (after
-    // the new text's rename) to the previous text's removal from it, the
+    // the new text's rename) to the end, after the previous text's removal, the
     // scratch folder's (after the last-known-good copy) to the backups'
     // move. A save that stops before that step makes them on the way out.
     struct DueFlushes
@@ -260,18 +260,21 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
                 WZDBFileSet::make_owner_writable(scratch + ".bk0");
                 impl->m_lastBackup = now;
             }
-        } else {
-            WZ_RETURN_ON_WARN(wz_delete_file(oldFile, false));
+        } else if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT) {
+            return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
         }
         if (!due.scratchFolder.empty()) {
             WZDBFileSet::sync_dir(due.scratchFolder);
             due.scratchFolder.clear();
         }
-        // Moving or deleting the previous text flushed the document's folder
-        // with the new text's name in it; without one it is flushed here.
+        // The document's folder is flushed with the new text's name in it
+        // (and the previous text's gone): once, by this save itself, since
+        // the file utilities that move a file do not report a failed flush.
+        // A save whose new name may not be on the disk is no save, and
+        // records no mark.
         const std::string docFolder = due.folder;
         due.folder.clear();
-        if ((!hadPrevious || WZDBFileSet::path_taken(oldFile)) && !WZDBFileSet::sync_dir(docFolder))
+        if (!WZDBFileSet::sync_dir(docFolder))
             return wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not sync the folder %s", docFolder.c_str());
 
         WZ_RETURN_ON_WARN(impl->m_dbIndex.mark_save());

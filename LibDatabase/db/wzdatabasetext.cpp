@@ -185,7 +185,9 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
         if (since > 0 && transaction) {
             impl->m_appRelease = wzapplication()->get_release();
             std::string tag;
-            WZ_RETURN_ON_WARN(impl->m_dbIndex.add_transaction(operation, tag, impl->m_appFileVersion));
+            // An entry the undo index cannot take (a full disk) stays due
+            // there; the journal write holds the chunk as for a failed append.
+            WZ_CATCH_VALUE(impl->m_dbIndex.add_transaction(operation, tag, impl->m_appFileVersion));
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
         }
         const int flags = impl->m_appFileVersion;

@@ -130,6 +130,7 @@ int WZDBIndex::reset()
     m_changedAfterSave.clear();
     m_transaction.clear();
     m_unwrittenDiscards.clear();
+    m_unwrittenEntries.clear();
     m_lastSave = -1;
     m_undoFloor = 0;
     return WZErrC_ok;
@@ -193,14 +194,25 @@ int WZDBIndex::add_transaction(const std::string& operation, std::string& tag, i
     WZDBTransaction* transaction = new WZDBTransaction(size(), operation);
     m_transaction.push_back(transaction);
     tag = transaction->write_tag();
+    for (int i = 0; i < size(); ++i) {
+        WZDBTransaction* undone = m_transaction[i];
+        if (undone == nullptr || undone->get_status() != WZDBTransaction::E_Undone)
+            continue;
+        undone->set_status(WZDBTransaction::E_Discarded);
+        m_unwrittenDiscards.push_back(i);
+    }
+    m_unwrittenEntries.push_back(transaction->get_id());
+    return WZ_PASS_ON(write_unwritten_entries());
+}
+
+int WZDBIndex::write_unwritten_entries()
+{
     try {
-        WZ_RETURN_ON_WARN(append_entry(C_TransactionStart, *transaction, true, false));
-        for (int i = 0; i < size(); ++i) {
-            WZDBTransaction* undone = m_transaction[i];
-            if (undone == nullptr || undone->get_status() != WZDBTransaction::E_Undone)
-                continue;
-            undone->set_status(WZDBTransaction::E_Discarded);
-            m_unwrittenDiscards.push_back(i);
+        while (!m_unwrittenEntries.empty()) {
+            const int id = m_unwrittenEntries.front();
+            if (id < size() && m_transaction[id] != nullptr)
+                WZ_RETURN_ON_WARN(append_entry(C_TransactionStart, *m_transaction[id], true, false));
+            m_unwrittenEntries.erase(m_unwrittenEntries.begin());
         }
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
@@ -376,6 +388,7 @@ int WZDBIndex::load(bool mend)
         return WZErrC_ok;
     m_transaction.clear();
     m_unwrittenDiscards.clear();
+    m_unwrittenEntries.clear();
     m_lastSave = -1;
     m_changedAfterSave.clear();
     m_token.clear();

@@ -77,7 +77,12 @@ public:
     // of its own.
     int add_from_journal(int id, const std::string& operation, bool record);
 
+    // The new transaction is done in memory whatever happens to its entry:
+    // an entry that cannot be written (a full disk) stays due, and goes
+    // first into the next transaction's write; the failure is returned.
     int add_transaction(const std::string& operation, std::string& tag, int appFileVersion);
+    // Whether a transaction's entry is still to be written.
+    bool entries_unwritten() const { return !m_unwrittenEntries.empty(); }
     int undo();
     int redo();
     int mark_save();
@@ -103,6 +108,7 @@ public:
 
 private:
     int append_entry(const std::string& tag, const WZObject& object, bool createFolder, bool sync = true);
+    int write_unwritten_entries();
 
     std::string m_fileName;
     WZPtrArray<WZDBTransaction> m_transaction;
@@ -114,6 +120,8 @@ private:
     mutable std::string m_token;
     // Undone transactions a new transaction discarded, not yet written.
     std::vector<int> m_unwrittenDiscards;
+    // New transactions whose entries could not be written yet, in order.
+    std::vector<int> m_unwrittenEntries;
     // Entries were appended whose flush was left to a later entry.
     bool m_flushDue = false;
 };

@@ -38,6 +38,9 @@ public:
     const std::string& get_lock_filename() const { return m_lockFileName; }
 
 private:
+    // Lets go of the lock object, and of the lock it holds.
+    void release();
+
     std::string m_fileName;
     std::string m_lockFileName;
     std::unique_ptr<QLockFile> m_lock;

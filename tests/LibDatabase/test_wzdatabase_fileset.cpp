@@ -19,7 +19,9 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainer.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibObject/object/wzobjectcreate.h"
+#include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 
@@ -368,6 +370,64 @@ TEST(WZDatabaseSave, AFolderThatCannotBeWrittenFailsTheSaveAndLeavesNothing)
     EXPECT_EQ(before, wztest::read_file(doc.path));
     EXPECT_FALSE(exists(doc.path + ".new"));
     EXPECT_FALSE(exists(doc.path + ".old"));
+}
+
+// A save is done only once the document's folder holds the new text's name
+// on the disk: a folder that cannot be synced fails the save, and no mark of
+// it is recorded (recovery would skip journal steps that the document on
+// the disk may lack). The folder can be written and searched but not read,
+// so it cannot be opened to be synced; root runs the save as another user.
+TEST(WZDatabaseSave, AFolderThatCannotBeSyncedFailsTheSaveAndRecordsNoMark)
+{
+    const struct
+    {
+        const char* name;
+        long advance; // seconds since the last save: past two hours a backup is made
+    } rows[] = {
+        {"the previous text is deleted", 10},
+        {"the previous text becomes a backup", 7201},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedDoc doc;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+        }
+        const std::string index = WZDatabase::get_cache_name(doc.path, true) + WZDBFileSet::C_IndexExtension;
+        const auto marks = [&] {
+            const auto entries = dbtest::index_entries(index);
+            return std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.first == -1; });
+        };
+        ASSERT_EQ(0, ::nftw(wztest::root_dir().c_str(), open_up, 16, FTW_PHYS));
+        ASSERT_EQ(0, ::chmod(doc.dir.c_str(), 0333));
+        auto steps = [&] {
+            WZDatabase db("T");
+            if (iswzwarn(value_of([&] { return db.load(doc.path, false, "", true, false, false); })))
+                return 2;
+            const auto before = marks();
+            dbtest::add_objects(db, 2);
+            doc.clock.advance(row.advance);
+            const int ret = value_of([&] { return db.save(true, false, false); });
+            const std::string told = dbtest::take_error_text();
+            if (!iswzwarn(ret) || told.rfind("Could not sync the folder " + doc.dir, 0) != 0)
+                return 1;
+            return marks() == before ? 0 : 5;
+        };
+        int outcome = 0;
+        if (::geteuid() == 0) {
+            const pid_t child = ::fork();
+            if (child == 0)
+                ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? steps() : 3);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            outcome = WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+        } else {
+            outcome = steps();
+        }
+        ASSERT_EQ(0, ::chmod(doc.dir.c_str(), 0700));
+        EXPECT_EQ(0, outcome) << "1: not failed as expected, 2: could not load, 3: no other user, 5: a mark recorded";
+    }
 }
 
 TEST(WZDatabaseSave, ALinkPlantedAtTheNewTextIsNeverFollowed)

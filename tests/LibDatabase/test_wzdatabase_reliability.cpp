@@ -17,6 +17,7 @@
 
 #include <QDir>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -196,30 +197,118 @@ TEST(WZDatabaseReliability, LeftOversOfInterruptedSavesSetAsideAreKeptToTheNewes
 TEST(WZDatabaseReliability, UndoAfterAFailedJournalWriteTakesBackOneOperation)
 {
     const std::string path = wztest::temp_dir() + "/oneback.zavozar";
-    for (const bool restart : {false, true}) {
-        SCOPED_TRACE(restart ? "undone after a restart" : "undone in the session");
-        WZDatabase db("T");
-        ASSERT_EQ(WZErrC_ok, db.create(path, true));
-        ASSERT_EQ(WZErrC_ok, add_note(db, "first"));
-        // The journal is moved aside for one operation and its name taken
-        // by a folder: that operation's append fails.
-        const std::string journal = db.get_partial_file();
-        ASSERT_EQ(0, ::rename(journal.c_str(), (journal + ".aside").c_str()));
-        ASSERT_EQ(0, ::mkdir(journal.c_str(), 0700));
-        EXPECT_TRUE(iswzwarn(add_note(db, "second")));
-        get_wzerror()->clear_all();
-        ASSERT_EQ(0, ::rmdir(journal.c_str()));
-        ASSERT_EQ(0, ::rename((journal + ".aside").c_str(), journal.c_str()));
-        ASSERT_EQ(WZErrC_ok, add_note(db, "third"));
-        // Killed and opened again, or undone in the same session.
-        WZDatabase reopened("T");
-        WZDatabase& undone = restart ? reopened : db;
-        if (restart)
-            ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
-        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return undone.undo(); })) << dbtest::take_error_text();
-        EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_of(undone));
-        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return undone.undo(); })) << dbtest::take_error_text();
-        EXPECT_EQ((std::map<int, std::string>{{1, "first"}}), notes_of(undone));
-        ASSERT_EQ(WZErrC_ok, undone.unload());
+    // Each way an append fails, for one operation: set up before it and
+    // mended after it.
+    const std::string scratch = wz_dirname(WZDatabase::get_scratch_name(path));
+    const std::string scratchFolder = scratch.substr(0, scratch.size() - 1);
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& journal)> fail;
+        std::function<void(const std::string& journal)> mend;
+    } rows[] = {
+        {"the journal's name is taken by a folder",
+         [](const std::string& journal) {
+             ASSERT_EQ(0, ::rename(journal.c_str(), (journal + ".aside").c_str()));
+             ASSERT_EQ(0, ::mkdir(journal.c_str(), 0700));
+         },
+         [](const std::string& journal) {
+             ASSERT_EQ(0, ::rmdir(journal.c_str()));
+             ASSERT_EQ(0, ::rename((journal + ".aside").c_str(), journal.c_str()));
+         }},
+        {"the scratch folder cannot be made (a file has its name)",
+         [&](const std::string&) {
+             ASSERT_EQ(0, ::rename(scratchFolder.c_str(), (scratchFolder + ".aside").c_str()));
+             wztest::write_file(scratchFolder, "not a folder");
+         },
+         [&](const std::string&) {
+             ASSERT_EQ(0, ::unlink(scratchFolder.c_str()));
+             ASSERT_EQ(0, ::rename((scratchFolder + ".aside").c_str(), scratchFolder.c_str()));
+         }},
+    };
+    for (const auto& row : rows) {
+        for (const bool restart : {false, true}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(restart ? "undone after a restart" : "undone in the session");
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, true));
+            ASSERT_EQ(WZErrC_ok, add_note(db, "first"));
+            const std::string journal = db.get_partial_file();
+            row.fail(journal);
+            EXPECT_TRUE(iswzwarn(add_note(db, "second")));
+            get_wzerror()->clear_all();
+            row.mend(journal);
+            ASSERT_EQ(WZErrC_ok, add_note(db, "third"));
+            // Killed and opened again, or undone in the same session.
+            WZDatabase reopened("T");
+            WZDatabase& undone = restart ? reopened : db;
+            if (restart)
+                ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return undone.undo(); })) << dbtest::take_error_text();
+            EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_of(undone));
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return undone.undo(); })) << dbtest::take_error_text();
+            EXPECT_EQ((std::map<int, std::string>{{1, "first"}}), notes_of(undone));
+            ASSERT_EQ(WZErrC_ok, undone.unload());
+        }
     }
+}
+
+TEST(WZDatabaseReliability, AnOperationWhoseUndoIndexCannotBeWrittenIsKeptAndTheUserIsToldSo)
+{
+    const std::string path = wztest::temp_dir() + "/unindexed.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    ASSERT_EQ(WZErrC_ok, add_note(db, "first"));
+    // A full disk under the undo index alone: its name leads to /dev/full.
+    const std::string index = db.get_index_file();
+    ASSERT_EQ(0, ::rename(index.c_str(), (index + ".aside").c_str()));
+    ASSERT_EQ(0, ::symlink("/dev/full", index.c_str()));
+
+    const int added = add_note(db, "second");
+    EXPECT_EQ(WZErrSeverityWarnUser, WZErrDetails::compute_severity(added))
+        << "the operation is done; the user is told, it is no failure of the operation";
+    ASSERT_TRUE(get_wzerror()->is_error());
+    const std::string told = get_wzerror()->error_details()->get_details(WZErrAspectUser);
+    EXPECT_NE(told.find("kept in memory only until " + path + " is saved"), std::string::npos) << told;
+    get_wzerror()->clear_all();
+    EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_of(db));
+    EXPECT_TRUE(db.needs_save());
+
+    // Room again: the step is undone and redone as one, and saved once.
+    ASSERT_EQ(0, ::unlink(index.c_str()));
+    ASSERT_EQ(0, ::rename((index + ".aside").c_str(), index.c_str()));
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.undo(); })) << dbtest::take_error_text();
+    EXPECT_EQ((std::map<int, std::string>{{1, "first"}}), notes_of(db));
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.redo(); })) << dbtest::take_error_text();
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); })) << dbtest::take_error_text();
+    ASSERT_EQ(WZErrC_ok, db.unload());
+    WZDatabase reopened("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+    EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_of(reopened));
+}
+
+// The cache folder (undo base and index) can be lost: a cache cleaner, or a
+// power cut before the folder's name reached the disk. The journal then
+// names a base that is not there, and undo rebuilds from the document, which
+// holds every step up to its last save: those are not offered, while a later
+// step still is, and is taken back.
+TEST(WZDatabaseReliability, WithoutItsUndoBaseNoStepTheDocumentHoldsIsOffered)
+{
+    const std::string path = wztest::temp_dir() + "/cacheless.zavozar";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    ASSERT_EQ(WZErrC_ok, add_note(db, "saved"));
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }));
+    ASSERT_EQ(WZErrC_ok, add_note(db, "journalled"));
+    // Killed now, and the cache folder is gone.
+    ASSERT_TRUE(QDir(QString::fromStdString(wz_dirname(db.get_index_file()))).removeRecursively());
+    WZDatabase reopened("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+    EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "journalled"}}), notes_of(reopened));
+    ASSERT_TRUE(reopened.can_undo());
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.undo(); })) << dbtest::take_error_text();
+    EXPECT_EQ((std::map<int, std::string>{{1, "saved"}}), notes_of(reopened));
+    EXPECT_FALSE(reopened.can_undo()) << "the document holds the first note; undo cannot take it back";
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.redo(); })) << dbtest::take_error_text();
+    EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "journalled"}}), notes_of(reopened));
 }

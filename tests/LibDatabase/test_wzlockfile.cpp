@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,4 +157,140 @@ TEST(WZLockFile, ALockThatCannotBeMadeIsAWarningNamingTheFolder)
         }
         get_wzerror()->clear_all();
     }
+}
+
+namespace {
+
+// Processes that keep every core busy for the life of the guard, so that a
+// process taking the lock is preempted at any step of it.
+class BusyCores
+{
+public:
+    BusyCores()
+    {
+        const long cores = std::max(2L, ::sysconf(_SC_NPROCESSORS_ONLN));
+        for (long i = 0; i < cores; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                // Ends with the test, however the test ends.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            }
+            if (child > 0)
+                m_children.push_back(child);
+        }
+    }
+    ~BusyCores()
+    {
+        for (const pid_t child : m_children) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+// The pipes shared by the test and its two contenders: the test writes a
+// byte per contender into `start` to let both go at once, and into `end` to
+// let both release the lock; each contender writes its outcome into
+// `result` and a byte into `released` once it let go.
+struct Pipes
+{
+    int start[2];
+    int result[2];
+    int end[2];
+    int released[2];
+};
+
+// The document of one round: its lock file is not there before the round.
+std::string round_document(const std::string& folder, int round)
+{
+    return folder + "/doc" + std::to_string(round) + ".zavozar";
+}
+
+// One contender, for every round: waits for the start, tries the lock,
+// reports whether it got it (1) or not (0), holds it until the end and
+// lets go.
+pid_t contender(const std::string& folder, int rounds, const Pipes& pipes)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (int round = 0; round < rounds; ++round) {
+        char byte = 0;
+        if (::read(pipes.start[0], &byte, 1) != 1)
+            break;
+        WZLockFile lock;
+        int locked = -1;
+        try {
+            locked = lock.lock(round_document(folder, round), false);
+        } catch (...) {
+        }
+        byte = locked == WZErrC_ok ? 1 : 0;
+        if (::write(pipes.result[1], &byte, 1) != 1 || ::read(pipes.end[0], &byte, 1) != 1)
+            break;
+        lock.unlock();
+        if (::write(pipes.released[1], &byte, 1) != 1)
+            break;
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
+// Two programs started at the same moment (a double-click that opens two
+// windows, a session restored) must never both hold the document's lock:
+// both would write the document and one's work would be lost. Each round
+// releases two processes together on a document whose lock file is not
+// there yet, with every core kept busy so that either is preempted at any
+// step of taking the lock.
+TEST(WZLockFile, TwoProcessesStartedTogetherNeverBothHoldTheLock)
+{
+    const std::string folder = wztest::temp_dir();
+    const int rounds = 300;
+    int both = 0;
+    int neither = 0;
+    {
+        const BusyCores busy;
+        Pipes pipes;
+        for (int* pipe : {pipes.start, pipes.result, pipes.end, pipes.released})
+            ASSERT_EQ(0, ::pipe(pipe));
+        const pid_t first = contender(folder, rounds, pipes);
+        const pid_t second = contender(folder, rounds, pipes);
+        // The contenders' ends: a contender that ended early ends the reads.
+        for (const int fd : {pipes.start[0], pipes.result[1], pipes.end[0], pipes.released[1]})
+            ::close(fd);
+        const auto both_read = [](int fd, int& sum) {
+            char got = 0;
+            for (int i = 0; i < 2; ++i) {
+                if (::read(fd, &got, 1) != 1)
+                    return false;
+                sum += got;
+            }
+            return true;
+        };
+        for (int round = 0; round < rounds; ++round) {
+            const char two[2] = {0, 0};
+            ASSERT_EQ(2, ::write(pipes.start[1], two, 2)); // both go
+            int holders = 0;
+            ASSERT_TRUE(both_read(pipes.result[0], holders));
+            ASSERT_EQ(2, ::write(pipes.end[1], two, 2)); // both let go
+            int ignored = 0;
+            ASSERT_TRUE(both_read(pipes.released[0], ignored));
+            both += holders == 2 ? 1 : 0;
+            neither += holders == 0 ? 1 : 0;
+        }
+        for (const int fd : {pipes.start[1], pipes.result[0], pipes.end[1], pipes.released[0]})
+            ::close(fd);
+        ::waitpid(first, nullptr, 0);
+        ::waitpid(second, nullptr, 0);
+    }
+    EXPECT_EQ(0, both) << "rounds in which both processes held the lock, of " << rounds;
+    EXPECT_EQ(0, neither) << "rounds in which neither process got the lock, of " << rounds;
 }
