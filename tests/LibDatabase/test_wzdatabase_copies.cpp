@@ -1,21 +1,27 @@
 // External copies of a database: push, pull, merge and replace, with two
 // hosts ("alpha" and "beta") taking turns in one process over one share.
 //   Stored:   the copies round-trip through the file, an unknown type too.
-//   Push:     the copy and its log lines; a save without a push leaves one due.
-//   Pull:     an empty copy; unavailable and unreadable copies; a merge of
-//             runs added on both sides; a replace only when nothing is lost;
-//             a newer object matched by creation identity keeps the local id.
+//   Push:     the copy and its log lines; a save without a push leaves one due;
+//             a push that fails is told once and made again.
+//   Pull:     an empty copy; unavailable, unreadable and refused copies; a
+//             merge of runs added on both sides; a replace only when nothing
+//             is lost; a write the times do not order; a newer object matched
+//             by creation identity keeps the local id; replaced changes told
+//             by what they are, and only when they differ.
 //   Deletes:  with copies a full write keeps the deletions.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbnote.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include "tests/LibDatabase/dbtestutil.h"
@@ -23,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -475,43 +482,97 @@ TEST_F(Copies, ARunCompletedOnOneHostDoesNotReplaceTheOtherHostsRunOfTheSameIdAn
     same_second_runs(/*betaChanges=*/1);
 }
 
-TEST_F(Copies, AConcurrentEditKeepsTheLaterObjectAndTellsWhichChangeHereWasReplaced)
+// Alpha's note reaches beta by a replace; each then changes it before
+// seeing the other's change.
+class ConcurrentChanges : public Copies
 {
-    std::unique_ptr<WZDatabase> alpha = document("alpha", 1);
-    m_clock.advance(10);
-    std::unique_ptr<WZDatabase> beta = document("beta", 0);
-    ASSERT_TRUE(has_news(*beta));
-    ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
-    const auto edit = [&](WZDatabase& db, const std::string& host) {
+protected:
+    void SetUp() override
+    {
+        Copies::SetUp();
+        alpha = document("alpha", 0);
+        ASSERT_EQ(alpha->add_note("first"), WZErrC_ok);
+        ASSERT_EQ(alpha->save(true, false, false), WZErrC_ok);
+        note = alpha->get_note_no(0)->get_id();
+        m_clock.advance(10);
+        beta = document("beta", 0);
+        ASSERT_TRUE(has_news(*beta));
+        ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+        ASSERT_NE(beta->get_note_id(note), nullptr);
+    }
+    void change(WZDatabase& db, const std::string& host, const std::function<int(WZDatabase&)>& step)
+    {
         m_clock.advance(10);
         as_host(host);
-        ASSERT_EQ(db.edit_object(1, false, -1), WZErrC_ok);
-        ASSERT_EQ(db.commit_object(1, "Edit"), WZErrC_ok);
+        ASSERT_EQ(step(db), WZErrC_ok);
         ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
-    };
-    const auto sync = [&](WZDatabase& db, const std::string& host) {
+    }
+    std::function<int(WZDatabase&)> set_text(const std::string& text) const
+    {
+        const int id = note;
+        return [id, text](WZDatabase& db) {
+            WZ_RETURN_ON_WARN(db.edit_object(id, false, -1));
+            db.get_note_id(id)->set_text(text);
+            return db.commit_object(id, "Edit");
+        };
+    }
+    void sync(WZDatabase& db, const std::string& host)
+    {
         m_clock.advance(10);
         as_host(host);
         ASSERT_TRUE(has_news(db));
         ASSERT_EQ(db.pull_all(/*allowReplace=*/false), WZErrC_ok);
-    };
-    // Both edit object 1 before seeing the other's edit; alpha's is later.
-    edit(*beta, "beta");
-    edit(*alpha, "alpha");
+    }
+
+    std::unique_ptr<WZDatabase> alpha;
+    std::unique_ptr<WZDatabase> beta;
+    int note = -1;
+};
+
+TEST_F(ConcurrentChanges, TheLaterChangeIsKeptAndTheReplacedOneIsToldByWhatItIs)
+{
+    change(*beta, "beta", set_text("beta's text"));
+    change(*alpha, "alpha", set_text("alpha's text")); // the later one
     sync(*beta, "beta");
-    EXPECT_EQ(beta->get_object_by_id(1)->get_modify_time(), alpha->get_object_by_id(1)->get_modify_time());
+    EXPECT_EQ(beta->get_note_id(note)->get_text(), "alpha's text");
     EXPECT_EQ(beta->replaced_changes(), 1);
-    const std::string told = "Changes made here replaced by later changes of another device: object 1.";
+    const std::string told = "Changes made here replaced by later changes of another device: note \"beta's text\".";
     EXPECT_NE(beta->get_merge_details().find(told), std::string::npos) << beta->get_merge_details();
     sync(*alpha, "alpha");
-    EXPECT_EQ(alpha->replaced_changes(), 0) << "alpha's own edit is the later one";
+    EXPECT_EQ(alpha->replaced_changes(), 0) << "alpha's own change is the later one";
 
-    // Alpha's next edit replaces a version beta had from alpha: no change
+    // Alpha's next change replaces a version beta had from alpha: no change
     // of beta's is lost.
     beta->clear_replaced_changes();
-    edit(*alpha, "alpha");
+    change(*alpha, "alpha", set_text("alpha's second text"));
     sync(*beta, "beta");
     EXPECT_EQ(beta->replaced_changes(), 0);
+}
+
+// Both hosts made the same change (as each host's planning deletes the same
+// runs that were never run): nothing of beta's is lost, nothing is told.
+TEST_F(ConcurrentChanges, TheSameChangeOnBothHostsIsNotToldAsReplaced)
+{
+    const int id = note;
+    const struct
+    {
+        const char* name;
+        std::function<int(WZDatabase&)> step;
+    } cases[] = {
+        {"both set the same text", set_text("the same text")},
+        {"both deleted it", [id](WZDatabase& db) { return db.delete_object(id, "Delete"); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        change(*beta, "beta", row.step);
+        change(*alpha, "alpha", row.step);
+        sync(*beta, "beta");
+        EXPECT_EQ(beta->replaced_changes(), 0);
+        const std::string details = beta->get_external_no(0)->get_details();
+        EXPECT_EQ(details.find("Changes made here replaced"), std::string::npos) << details;
+        sync(*alpha, "alpha");
+        EXPECT_EQ(alpha->replaced_changes(), 0);
+    }
 }
 
 TEST_F(Copies, ObjectsOfOlderDocumentsKeepTheirIdentityWithoutACreatingHost)
