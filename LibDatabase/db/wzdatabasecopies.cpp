@@ -293,6 +293,7 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
             return WZErrC_ok;
         }
         impl->m_syncState = 2;
+        impl->m_replacedDigest = digest;
         WZ_RETURN_ON_WARN(pull_complete());
         impl->m_pushDue = false; // what was here is in the copy, or was no user data
         return WZErrC_okFileChanged;
@@ -499,15 +500,16 @@ int WZDatabase::pull_all(bool allowReplace)
         };
         if (iswzerr(ret))
             return ret;
+        // A warning (a copy refused) goes to the caller, who tells the user.
         if (iswzwarn(ret)) {
             WZCloudService::reset_all();
             for_named([&](WZExternalDB& named) { named.set_details(details); });
-            return WZErrC_ok;
+            return ret;
         }
         if (ret == WZErrC_okFileChanged) {
             for_named([&](WZExternalDB& named) {
                 named.mark_replace();
-                named.set_pulltime(impl->m_writeTime, impl->m_writeHost);
+                named.set_pulltime(impl->m_writeTime, impl->m_writeHost, impl->m_replacedDigest);
                 named.set_details(details);
             });
             impl->m_latestWrite.set_latest(impl->m_writeTime);

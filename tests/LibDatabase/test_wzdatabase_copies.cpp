@@ -54,6 +54,11 @@ protected:
             WZParam::release_instance();
             wztest::install_param("WazeloMaths", "1.0", config);
         }
+        new_round();
+    }
+    // Fresh homes for the hosts and a fresh share.
+    void new_round()
+    {
         m_root = wztest::temp_dir() + "/copies-" + std::to_string(++s_round);
         m_share = m_root + "/share";
         ASSERT_EQ(wz_create_dir(m_share, /*existing_ok=*/true), WZErrC_ok);
@@ -411,6 +416,52 @@ TEST_F(Copies, AnEmptyDocumentIsReplacedByTheCopy)
     ASSERT_EQ(beta->get_nexternals(), 1);
     EXPECT_TRUE(beta->get_external_no(0)->get_lastreptime().is_ok());
     EXPECT_FALSE(beta->needs_push()) << "what was replaced is no change to push";
+}
+
+// After beta took alpha's copy (by a replace, or by a merge), alpha writes
+// again at a time that does not come after the write beta took: in the same
+// second, or after its clock was set back. Beta still pulls the new write.
+TEST_F(Copies, AWriteTheTimesDoNotOrderIsPulledAfterAReplaceOrAMerge)
+{
+    const struct
+    {
+        const char* name;
+        bool betaHasData; // beta merges rather than replaces
+        long alphaClock;  // alpha's clock moves by this before its write
+    } cases[] = {
+        {"same second after a replace", false, 0},
+        {"clock set back after a replace", false, -50},
+        {"same second after a merge", true, 0},
+        {"clock set back after a merge", true, -50},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        new_round();
+        std::unique_ptr<WZDatabase> beta = document("beta", row.betaHasData ? 1 : 0, /*withCopy=*/false);
+        WZExternalDB* added = nullptr;
+        ASSERT_EQ(beta->add_external('l', C_File, /*mode=*/0, added), WZErrC_ok);
+        ASSERT_EQ(beta->save(/*push=*/false, false, false), WZErrC_ok);
+        m_clock.advance(100);
+        std::unique_ptr<WZDatabase> alpha = document("alpha", 2);
+        as_host("beta");
+        ASSERT_TRUE(has_news(*beta));
+        ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+        ASSERT_EQ(beta->sync_state(), row.betaHasData ? 3 : 2);
+
+        m_clock.advance(row.alphaClock);
+        as_host("alpha");
+        dbtest::add_objects(*alpha, 1);
+        ASSERT_EQ(alpha->save(/*push=*/true, false, false), WZErrC_ok);
+        m_clock.advance(10);
+        as_host("beta");
+        has_news(*beta);
+        ASSERT_EQ(beta->pull_all(/*allowReplace=*/!beta->needs_save()), WZErrC_ok);
+        const std::set<int> onAlpha = live_ids(*alpha);
+        for (int id : onAlpha)
+            EXPECT_EQ(live_ids(*beta).count(id), 1u) << "alpha's object " << id;
+        EXPECT_EQ(live_ids(*beta).size(), onAlpha.size() + (row.betaHasData ? 1u : 0u));
+        m_clock.advance(1000);
+    }
 }
 
 TEST_F(Copies, UnavailableCopiesDoNotStopThePullOfLaterOnes)
