@@ -226,7 +226,9 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
         }
         const std::string& theirType = scratch->impl->m_appType;
         if (!impl->m_appType.empty() && theirType != impl->m_appType) {
-            copy.reject(host, "it is a " + theirType + " data file, not a " + impl->m_appType + " data file");
+            const std::string why = "it is a " + theirType + " data file, not a " + impl->m_appType + " data file";
+            details += "Refused the copy of host " + host + ": " + why + ".\n";
+            copy.reject(host, why);
             return wzwarnuser(WZErrC_WrongAppType, WZ_HERE,
                               "The copy of host %s of %s is not a %s data file (it is a %s data file).", host.c_str(),
                               fileName.c_str(), impl->m_appType.c_str(), theirType.c_str());

@@ -171,15 +171,19 @@ protected:
             EXPECT_EQ(host.second->save(false, false, /*validate=*/true), WZErrC_ok) << "no id held twice";
         }
     }
+    // The window shows what a cycle returns; a warning a cycle left pending
+    // but did not return is never shown.
     std::string cycles(WZDatabase& db, int count)
     {
         get_wzerror()->clear_all(); // what the loads before left
         std::string told;
         for (int i = 0; i < count; ++i) {
             has_news(db);
-            EXPECT_EQ(WZDBManager(db).pull_step(), WZErrC_ok);
-            if (get_wzerror()->is_error())
+            const int ret = WZDBManager(db).pull_step();
+            EXPECT_FALSE(iswzerr(ret));
+            if (iswzwarn(ret))
                 told += dbtest::take_error_text() + "\n";
+            EXPECT_FALSE(get_wzerror()->is_error()) << "left pending, never shown: " << dbtest::take_error_text();
         }
         return told;
     }
@@ -323,11 +327,26 @@ TEST_F(Copies, ACopyOfAnotherApplicationOrOutsideTheShareIsRefusedWithAWarning)
     m_clock.advance(10);
     std::unique_ptr<WZDatabase> beta = document("beta", 0);
     const std::string before = log_text();
-    const std::string told = cycles(*beta, 4);
+    // The cycle that refuses the copy returns the warning, which the window
+    // shows; the details of that sync say why, and the report keeps it.
+    std::string told;
+    std::string detailsWhenTold;
+    for (int i = 0; i < 4; ++i) {
+        const std::string once = cycles(*beta, 1);
+        if (!once.empty())
+            detailsWhenTold = beta->get_merge_details();
+        told += once;
+    }
     EXPECT_EQ(count_of(told, "The copy of host app of " + C_File + " is not a T data file (it is a Other data file)."),
               1)
         << told;
     EXPECT_EQ(live_ids(*beta).size(), 2u) << "only zed's objects";
+    const std::string why = "it is a Other data file, not a T data file";
+    EXPECT_NE(detailsWhenTold.find("Refused the copy of host app: " + why + ".\n"), std::string::npos)
+        << detailsWhenTold;
+    const std::string details = beta->get_merge_details();
+    EXPECT_NE(details.find("File " + C_File + " from app was refused: " + why + ".\n"), std::string::npos) << details;
+    EXPECT_EQ(details.find(" from app has not been read yet"), std::string::npos) << details;
     for (const char* host : {"app", "link"}) {
         const std::string line = std::string("Could not read the copy of host ") + host + ": ";
         EXPECT_EQ(count_of(log_text(), line) - count_of(before, line), 1) << host;
