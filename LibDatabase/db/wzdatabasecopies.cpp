@@ -5,6 +5,7 @@
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibCore/application/wzappstatussetter.h"
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzpasson.h"
@@ -42,6 +43,13 @@ namespace {
 void cloud_log(const std::string& text)
 {
     WZCloudService::log(text);
+}
+
+// The system text of the newest pending error.
+std::string newest_error_text()
+{
+    const WZErrDetails* error = get_wzerror()->error_details();
+    return error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
 }
 
 std::string log_date(const WZDate& date)
@@ -153,16 +161,23 @@ int WZDatabase::push(WZExternalDB& copy, bool force)
 {
     if (!copy.can_push() && !force)
         return WZErrC_ok;
-    cloud_log("---");
-    cloud_log("Writing Linked DB: " + copy.get_name());
     std::string text;
     WZ_RETURN_ON_WARN(export_db("", &text, /*refresh=*/false, impl->m_appType));
-    WZ_RETURN_ON_WARN(copy.write(text));
+    cloud_log("---");
+    const int written = WZ_PASS_ON(copy.write(text));
+    if (iswzwarn(written)) {
+        // The log tells what happened: the copy was not written.
+        cloud_log("Could not write Linked DB: " + copy.get_name() + ": " + newest_error_text());
+        return written;
+    }
+    cloud_log("Writing Linked DB: " + copy.get_name());
     return WZErrC_ok;
 }
 
 int WZDatabase::push_all(bool includeManual, bool force)
 {
+    const int pending = get_wzerror()->get_num_pending();
+    std::string failed;
     for (int i = 0; i < impl->m_external.size(); ++i) {
         WZExternalDB* copy = impl->m_external[i];
         if (copy == nullptr)
@@ -172,9 +187,26 @@ int WZDatabase::push_all(bool includeManual, bool force)
         const int ret = WZ_PASS_ON(push(*copy, force));
         if (iswzerr(ret))
             return ret;
-        // A warning stays pending and the other copies are still pushed.
+        // After a warning the other copies are still pushed.
+        if (iswzwarn(ret))
+            failed += (failed.empty() ? "" : ", ") + copy->get_name() + " (" + newest_error_text() + ")";
     }
-    return WZErrC_ok;
+    if (failed.empty()) {
+        impl->m_pushFailTold = false;
+        return WZErrC_ok;
+    }
+    // What was saved here stays due for the copies. The user is told once,
+    // not at every save, until a push gets through again; the cloud log
+    // has every failure.
+    impl->m_pushDue = true;
+    while (get_wzerror()->get_num_pending() > pending)
+        get_wzerror()->clear_last_error();
+    if (impl->m_pushFailTold)
+        return WZErrC_ok;
+    impl->m_pushFailTold = true;
+    return wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                      "Could not write the copy %s. The changes are saved here and are sent with the next save.",
+                      failed.c_str());
 }
 
 // ---------------------------------------------------------------- pull

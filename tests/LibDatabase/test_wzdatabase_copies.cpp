@@ -244,6 +244,49 @@ TEST_F(Copies, ASavePushesTheCopyAndLogsTheWrite)
     EXPECT_EQ(db->get_cloud_state(), WZExternalDB::E_Ready);
 }
 
+// The host's copy cannot be written (a folder stands where it goes, as
+// when the share is full): the save is kept here, the user is told once
+// until a push gets through again, and the log names no write.
+TEST_F(Copies, APushThatFailsIsToldOnceLoggedAsFailedAndMadeAgainLater)
+{
+    std::unique_ptr<WZDatabase> db = document("alpha", 1);
+    const std::string copy = m_share + "/alpha@" + C_File;
+    const std::string written = ": Writing Linked DB: " + C_File + "\n";
+    const std::string notWritten = ": Could not write Linked DB: " + C_File + ": ";
+    const auto save_change = [&]() {
+        m_clock.advance(10);
+        dbtest::add_objects(*db, 1);
+        return dbtest::outcome([&] { return db->save(/*push=*/true, false, false); });
+    };
+    for (int streak = 0; streak < 2; ++streak) {
+        SCOPED_TRACE("failure streak " + std::to_string(streak + 1));
+        ASSERT_EQ(wz_delete_file(copy, false), WZErrC_ok);
+        ASSERT_EQ(::mkdir(copy.c_str(), 0700), 0);
+        const std::string before = log_text();
+        const auto first = save_change();
+        EXPECT_EQ(WZErrDetails::compute_severity(first.first), WZErrSeverityWarnUser) << first.second;
+        EXPECT_EQ(first.second.rfind("Could not write the copy " + C_File + " (", 0), 0u) << first.second;
+        EXPECT_FALSE(db->needs_save()) << "saved here all the same";
+        EXPECT_TRUE(db->needs_push());
+        const auto second = save_change();
+        EXPECT_EQ(second.first, WZErrC_ok) << "told once: " << second.second;
+        EXPECT_EQ(second.second, "");
+        const std::string log = log_text();
+        EXPECT_EQ(count_of(log, written), count_of(before, written)) << log;
+        EXPECT_EQ(count_of(log, notWritten) - count_of(before, notWritten), 2) << log;
+
+        ASSERT_EQ(::rmdir(copy.c_str()), 0);
+        const auto freed = save_change();
+        EXPECT_EQ(freed.first, WZErrC_ok) << freed.second;
+        EXPECT_FALSE(db->needs_push());
+        EXPECT_EQ(count_of(log_text(), written), count_of(before, written) + 1);
+        // Every object but the first, made before the document had copies,
+        // names its creating host.
+        EXPECT_EQ(count_of(wztest::read_file(copy), "CH!alpha\n"), static_cast<int>(live_ids(*db).size()) - 1)
+            << "every object is in the copy";
+    }
+}
+
 TEST_F(Copies, MergeDetailsWithoutCopiesAreTheDashLineAndTheLog)
 {
     WZDatabase db("T");
