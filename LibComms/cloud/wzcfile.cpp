@@ -79,6 +79,7 @@ WZCFile& WZCFile::operator=(const WZCFile& other)
         m_readSize = other.m_readSize;
         m_rejectedModified = other.m_rejectedModified;
         m_rejectedSize = other.m_rejectedSize;
+        m_refusal = other.m_refusal;
     }
     return *this;
 }
@@ -108,6 +109,7 @@ void WZCFile::set_defaults(bool base)
     m_readSize = -1;
     m_rejectedModified.set_blank();
     m_rejectedSize = -1;
+    m_refusal.clear();
     register_wzobject();
 }
 
@@ -232,6 +234,7 @@ int WZCFile::check_read(const std::string& path)
     }
     m_lastModified = before.modified;
     m_readSize = before.size;
+    m_refusal.clear();
     m_lastRead = m_lastWrite;
     return WZErrC_ok;
 }
@@ -246,6 +249,7 @@ void WZCFile::reject_version(const WZDate& modified, long long size, const std::
     m_data.clear();
     m_rejectedModified = modified;
     m_rejectedSize = size;
+    m_refusal = why;
     WZCloudService::log("Could not read the copy of host " + m_host + ": " + why);
 }
 

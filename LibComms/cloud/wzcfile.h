@@ -63,6 +63,8 @@ public:
     // the file no more, also after a reset; a change of the file (its time
     // or size) is read again.
     void reject(const std::string& why);
+    // Why the copy as last found was refused; empty when it was not.
+    const std::string& get_refusal() const { return m_refusal; }
     bool has_data() const { return !m_data.empty(); }
     // Marks the entry active and moves its data out.
     std::string pop_data();
@@ -103,6 +105,7 @@ private:
     long long m_readSize;
     WZDate m_rejectedModified;
     long long m_rejectedSize;
+    std::string m_refusal;
 };
 
 std::ostream& operator<<(std::ostream& out, const WZCFile& entry);

@@ -480,7 +480,10 @@ std::string WZCloudService::debug_info()
         const WZCFile& entry = *m_file[i];
         if (entry.get_host() == m_host)
             continue;
-        if (entry.get_lastmodified().is_ok())
+        if (!entry.get_refusal().empty())
+            text += "File " + entry.get_filename() + " from " + entry.get_host()
+                    + " was refused: " + entry.get_refusal() + ".\n";
+        else if (entry.get_lastmodified().is_ok())
             text += "Reading " + entry.get_filename() + " from " + entry.get_host() + ", last changed at "
                     + entry.get_lastmodified().to_string("%C") + ".\n";
         else

@@ -262,9 +262,13 @@ bool WZExternalDB::should_pull(const WZDate& remoteWrite, const WZDate& lastPush
     const WZExternalDBMerge* merge = find_merge(host);
     if (merge == nullptr || !merge->get_write().is_ok())
         return true;
-    if (remoteWrite == merge->get_write())
-        return !digest.empty() && !merge->get_digest().empty() && digest != merge->get_digest();
-    return remoteWrite > merge->get_write();
+    if (remoteWrite > merge->get_write())
+        return true;
+    // The times do not order the writes (a second write in the same second,
+    // or one made after the host's clock was set back): the copy was merged
+    // only when its text is the one merged. A record kept without a digest
+    // (by an older program) cannot tell, so the copy is merged once more.
+    return !digest.empty() && digest != merge->get_digest();
 }
 
 std::string WZExternalDB::digest_of(const std::string& text)

@@ -84,9 +84,10 @@ public:
     void set_pulltime(const WZDate& time, const std::string& host, const std::string& digest = std::string());
     int get_nmerges() const { return m_merge.size(); }
     // Whether the host's copy, written at remoteWrite (the host's clock),
-    // holds a write not merged yet: judged by the host's own write record
-    // (its time, and in the same second the digest of its text), never by
-    // this host's clock. Only a copy under this host's own name that was
+    // holds a write not merged yet: judged by the host's own write record,
+    // never by this host's clock. A write later than the record's is new;
+    // otherwise (the same second, or the host's clock set back) the digest
+    // of its text tells. Only a copy under this host's own name that was
     // written at this host's last push time is this host's own write.
     bool should_pull(const WZDate& remoteWrite, const WZDate& lastPush, const std::string& host,
                      const std::string& digest = std::string()) const;

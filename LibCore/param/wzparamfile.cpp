@@ -9,6 +9,7 @@
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +35,35 @@ bool is_comment(const std::string& line)
         return true;
     const char first = line[0];
     return !((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'));
+}
+
+// The key a line that cannot be read begins with, for messages: its first
+// word, and for a system value the word of the value's key after it. The
+// rest of the line is never shown, as it may hold a secret (a cloud token).
+std::string line_key(const std::string& line)
+{
+    const auto word_end = [&line](size_t from) {
+        size_t end = from;
+        while (end < line.size() && (std::isalpha(static_cast<unsigned char>(line[end])) != 0 || line[end] == '_'))
+            ++end;
+        return end;
+    };
+    const size_t first = word_end(0);
+    std::string key = line.substr(0, first);
+    if (key != WZParamBase::C_System)
+        return key;
+    // A key stands between blanks or separators; a word that runs on into
+    // other characters is already part of the value.
+    const auto separator = [&line](size_t at) {
+        return at == line.size() || line[at] == ' ' || line[at] == '=' || line[at] == ':';
+    };
+    size_t from = first;
+    while (from < line.size() && separator(from))
+        ++from;
+    const size_t second = word_end(from);
+    if (second > from && separator(second))
+        key += " " + line.substr(from, second - from);
+    return key;
 }
 
 // True when a regular file is at the path: one that is there but cannot be
@@ -157,7 +187,8 @@ int WZParamFile::read_file(WZParamSet& target)
         wz_tag_value(line, WZParamBase::C_TagValueSeparator, name, value);
         if (name.empty()) {
             const int warning = wzwarnuser(WZParam::WZErrC_ParamInvalid, wzlocation(__FILE__, __LINE__),
-                                           "Invalid line %s in %s:%d", line.c_str(), m_fileName.c_str(), number);
+                                           "Invalid line %s in %s:%d", line_key(line).c_str(), m_fileName.c_str(),
+                                           number);
             if (iswzwarn(warning) && !iswzwarn(result))
                 result = warning;
             continue;

@@ -182,6 +182,7 @@ void WZDatabase::set_defaults(bool all)
     impl->m_writeHost.clear();
     impl->m_external.clear();
     impl->m_pushDue = false;
+    impl->m_pushFailTold = false;
     impl->m_syncState = 0;
     impl->m_noteURL.clear();
     impl->m_pauseBackground = false;

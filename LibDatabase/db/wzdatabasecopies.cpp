@@ -5,6 +5,7 @@
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibCore/application/wzappstatussetter.h"
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzpasson.h"
@@ -42,6 +43,13 @@ namespace {
 void cloud_log(const std::string& text)
 {
     WZCloudService::log(text);
+}
+
+// The system text of the newest pending error.
+std::string newest_error_text()
+{
+    const WZErrDetails* error = get_wzerror()->error_details();
+    return error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
 }
 
 std::string log_date(const WZDate& date)
@@ -157,16 +165,23 @@ int WZDatabase::push(WZExternalDB& copy, bool force)
         impl->m_pushDue = true;
         return WZErrC_ok;
     }
-    cloud_log("---");
-    cloud_log("Writing Linked DB: " + copy.get_name());
     std::string text;
     WZ_RETURN_ON_WARN(export_db("", &text, /*refresh=*/false, impl->m_appType));
-    WZ_RETURN_ON_WARN(copy.write(text));
+    cloud_log("---");
+    const int written = WZ_PASS_ON(copy.write(text));
+    if (iswzwarn(written)) {
+        // The log tells what happened: the copy was not written.
+        cloud_log("Could not write Linked DB: " + copy.get_name() + ": " + newest_error_text());
+        return written;
+    }
+    cloud_log("Writing Linked DB: " + copy.get_name());
     return WZErrC_ok;
 }
 
 int WZDatabase::push_all(bool includeManual, bool force)
 {
+    const int pending = get_wzerror()->get_num_pending();
+    std::string failed;
     for (int i = 0; i < impl->m_external.size(); ++i) {
         WZExternalDB* copy = impl->m_external[i];
         if (copy == nullptr)
@@ -176,9 +191,26 @@ int WZDatabase::push_all(bool includeManual, bool force)
         const int ret = WZ_PASS_ON(push(*copy, force));
         if (iswzerr(ret))
             return ret;
-        // A warning stays pending and the other copies are still pushed.
+        // After a warning the other copies are still pushed.
+        if (iswzwarn(ret))
+            failed += (failed.empty() ? "" : ", ") + copy->get_name() + " (" + newest_error_text() + ")";
     }
-    return WZErrC_ok;
+    if (failed.empty()) {
+        impl->m_pushFailTold = false;
+        return WZErrC_ok;
+    }
+    // What was saved here stays due for the copies. The user is told once,
+    // not at every save, until a push gets through again; the cloud log
+    // has every failure.
+    impl->m_pushDue = true;
+    while (get_wzerror()->get_num_pending() > pending)
+        get_wzerror()->clear_last_error();
+    if (impl->m_pushFailTold)
+        return WZErrC_ok;
+    impl->m_pushFailTold = true;
+    return wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                      "Could not write the copy %s. The changes are saved here and are sent with the next save.",
+                      failed.c_str());
 }
 
 // ---------------------------------------------------------------- pull
@@ -230,7 +262,9 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
         }
         const std::string& theirType = scratch->impl->m_appType;
         if (!impl->m_appType.empty() && theirType != impl->m_appType) {
-            copy.reject(host, "it is a " + theirType + " data file, not a " + impl->m_appType + " data file");
+            const std::string why = "it is a " + theirType + " data file, not a " + impl->m_appType + " data file";
+            details += "Refused the copy of host " + host + ": " + why + ".\n";
+            copy.reject(host, why);
             return wzwarnuser(WZErrC_WrongAppType, WZ_HERE,
                               "The copy of host %s of %s is not a %s data file (it is a %s data file).", host.c_str(),
                               fileName.c_str(), impl->m_appType.c_str(), theirType.c_str());
@@ -297,6 +331,7 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
             return WZErrC_ok;
         }
         impl->m_syncState = 2;
+        impl->m_replacedDigest = digest;
         WZ_RETURN_ON_WARN(pull_complete());
         impl->m_pushDue = false; // what was here is in the copy, or was no user data
         return WZErrC_okFileChanged;
@@ -339,6 +374,7 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
 {
     std::string replaced;
     int nReplaced = 0;
+    int unnamed = 0;
     int added = 0;
     int updated = 0;
     int collisions = 0;
@@ -375,14 +411,18 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
             continue; // ours is the later change
         ++updated;
         // A change here that the copy had not seen is dropped for the
-        // copy's later one: told.
+        // copy's later one: told, unless both made the same change (as the
+        // planning does alike on every host), and named as the user knows
+        // the object.
         const WZDate& changed = local->get_modify_time();
         if (local->get_create_time() < changed && (!theirMerge.is_ok() || theirMerge < changed)
-            && (!ourMerge.is_ok() || ourMerge < changed)) {
+            && (!ourMerge.is_ok() || ourMerge < changed) && !local->same_content(remote, impl->m_appFileVersion)) {
             ++nReplaced;
             const std::string summary = local->get_summary();
-            replaced += (replaced.empty() ? "" : ", ") + std::string("object ") + std::to_string(local->get_id())
-                        + (summary.empty() ? "" : " (" + summary + ")");
+            if (summary.empty())
+                ++unnamed;
+            else
+                replaced += (replaced.empty() ? "" : ", ") + summary;
         }
         // The local object takes the remote one's data and keeps its own id
         // (so that no id is held twice) and its place, so that its parent,
@@ -419,6 +459,10 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
     cloud_log("Updated Entries: " + std::to_string(updated));
     cloud_log("Collisions: " + std::to_string(collisions));
     if (nReplaced > 0) {
+        if (unnamed > 0)
+            replaced += (replaced.empty() ? "" : ", ") + std::to_string(unnamed)
+                        + (replaced.empty() ? (unnamed == 1 ? " item" : " items")
+                                            : (unnamed == 1 ? " other item" : " other items"));
         const std::string text = "Changes made here replaced by later changes of another device: " + replaced + ".";
         cloud_log(text);
         details += text + "\n";
@@ -494,15 +538,16 @@ int WZDatabase::pull_all(bool allowReplace)
         };
         if (iswzerr(ret))
             return ret;
+        // A warning (a copy refused) goes to the caller, who tells the user.
         if (iswzwarn(ret)) {
             WZCloudService::reset_all();
             for_named([&](WZExternalDB& named) { named.set_details(details); });
-            return WZErrC_ok;
+            return ret;
         }
         if (ret == WZErrC_okFileChanged) {
             for_named([&](WZExternalDB& named) {
                 named.mark_replace();
-                named.set_pulltime(impl->m_writeTime, impl->m_writeHost);
+                named.set_pulltime(impl->m_writeTime, impl->m_writeHost, impl->m_replacedDigest);
                 named.set_details(details);
             });
             impl->m_latestWrite.set_latest(impl->m_writeTime);

@@ -150,10 +150,15 @@ struct WZDatabase::Impl
     WZPtrArray<WZExternalDB> m_external{true};
     // A save without a push wrote changes the copies lack.
     bool m_pushDue = false;
+    // A failed push was told to the user; cleared when a push gets through.
+    bool m_pushFailTold = false;
     WZDate m_writeTime = WZDate(WZDate::E_Blank);
     std::string m_writeHost;
     WZDate m_latestWrite;
     int m_syncState = 0;
+    // The digest of the copy's text that the last pull replaced this
+    // database by, recorded as merged with the copy's write time.
+    std::string m_replacedDigest;
     // Changes of this database that merges replaced by later changes of
     // another host, since the count was last cleared (not stored).
     int m_replacedChanges = 0;

@@ -61,6 +61,11 @@ void WZDBNote::register_wzobject()
     register_objectname(C_ClassName, &WZDBNote::create_wzobject);
 }
 
+std::string WZDBNote::get_summary() const
+{
+    return "note \"" + m_text.substr(0, m_text.find('\n')) + "\"";
+}
+
 int WZDBNote::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
     WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "t", m_text, false));

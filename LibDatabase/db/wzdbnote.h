@@ -21,6 +21,8 @@ public:
     void dump(std::ostream& os, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
     void register_wzobject() override;
+    // "note" and the note's first line.
+    std::string get_summary() const override;
 
     WZDBNote& operator=(const WZDBNote& other);
     bool operator==(const WZDBNote& other) const;

@@ -360,6 +360,19 @@ void WZDBObject::take_id(int id)
     mark_update();
 }
 
+bool WZDBObject::same_content(const WZDBObject& other, int flags) const
+{
+    if (get_class_id() != other.get_class_id())
+        return false;
+    std::unique_ptr<WZObject> made(other.clone_class());
+    WZDBObject* probe = dynamic_cast<WZDBObject*>(made.get());
+    if (probe == nullptr)
+        return false;
+    probe->impl->m_id = impl->m_id;
+    probe->impl->m_modifyTime = impl->m_modifyTime;
+    return derived_compare(*probe, flags);
+}
+
 WZDBObject::E_ObjectState WZDBObject::get_obj_state() const
 {
     switch (impl->m_state) {

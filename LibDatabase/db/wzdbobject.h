@@ -159,6 +159,10 @@ public:
     // merge puts a newer copy of an object in the place of the same object
     // held here under another id.
     void take_id(int id);
+    // Whether the other object holds what this one holds, whenever and
+    // under whichever id either was last changed: the records both write
+    // with the flags are compared.
+    bool same_content(const WZDBObject& other, int flags) const;
     E_ObjectState get_obj_state() const;
     void set_state(E_ObjectState state);
     int get_specid() const;

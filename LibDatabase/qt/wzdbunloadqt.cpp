@@ -140,7 +140,7 @@ void WZDBUnloadQt::step2()
         QTimer::singleShot(C_WaitMsec, this, &WZDBUnloadQt::step2);
         return;
     }
-    WZMessageBoxQt::question(this, &WZDBUnloadQt::sync_chosen, "Sync In Progess",
+    WZMessageBoxQt::question(this, &WZDBUnloadQt::sync_chosen, "Sync In Progress",
                              m_db.get_filename() + " is being synced. Do you still want to quit?", WZMessageBox::C_Yes,
                              WZMessageBox::C_No, this);
 }

@@ -306,6 +306,11 @@ int Exercise::standard_number() const
     }
 }
 
+std::string Exercise::get_summary() const
+{
+    return "exercise \"" + (m_name.empty() ? generate_name() : m_name) + "\"";
+}
+
 std::string Exercise::generate_name() const
 {
     switch (m_type) {

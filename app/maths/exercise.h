@@ -39,6 +39,8 @@ public:
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
     void register_wzobject() override;
     void remap_id(int oldId, int newId) override;
+    // "exercise" and its name, as the user knows it.
+    std::string get_summary() const override;
 
     static int create_wzobject(WZObject*& out, const WZObject* source);
 

@@ -6,6 +6,7 @@
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
+#include "app/maths/mathsdb.h"
 
 #include <ostream>
 #include <sstream>
@@ -85,6 +86,16 @@ void Go::remap_ids(const std::function<int(int)>& newId)
 {
     WZDBObject::remap_ids(newId);
     m_exercise = newId(m_exercise);
+}
+
+std::string Go::get_summary() const
+{
+    const MathsDB* db = dynamic_cast<const MathsDB*>(get_database());
+    const Exercise* exercise = db != nullptr ? db->get_exercise_id(m_exercise) : nullptr;
+    const std::string of = exercise != nullptr ? " of " + exercise->get_summary() : std::string();
+    if (!is_started())
+        return "planned run" + of;
+    return "run" + of + " at " + m_time.get_start().to_string("%C");
 }
 
 int Go::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)

@@ -29,6 +29,9 @@ public:
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
     void register_wzobject() override;
     void remap_ids(const std::function<int(int)>& newId) override;
+    // The run as the user knows it: its exercise's name and when it was
+    // run, or that it is planned.
+    std::string get_summary() const override;
 
     static int create_wzobject(WZObject*& out, const WZObject* source);
 

@@ -189,7 +189,8 @@ TEST_F(WZExternalDBTest, PullAndPushDecisions)
     WZExternalDB copy('l', "maths.zavozar");
     const WZDate push = at(5, 12);
     // Pull: not our own write, an ok time, newer than what was merged from
-    // that host by that host's own record: its time, and in the same second
+    // that host by that host's own record: its time, and where the times do
+    // not order the writes (the same second, or the host's clock set back)
     // the digest of its text. Another host's write in the second of our
     // last push is its own write all the same.
     const std::string self = WZApplication::get_hostname();
@@ -201,10 +202,14 @@ TEST_F(WZExternalDBTest, PullAndPushDecisions)
     EXPECT_FALSE(copy.should_pull(at(6, 1), push, "laptop", "digest-1"));
     EXPECT_TRUE(copy.should_pull(at(6, 1), push, "laptop", "digest-2")) << "a second write in the same second";
     EXPECT_FALSE(copy.should_pull(at(6, 1), push, "laptop")) << "no digest: the same write";
-    EXPECT_FALSE(copy.should_pull(at(5, 1), push, "laptop", "digest-2"));
+    EXPECT_TRUE(copy.should_pull(at(5, 1), push, "laptop", "digest-2")) << "a write after the clock was set back";
+    EXPECT_FALSE(copy.should_pull(at(5, 1), push, "laptop")) << "no digest: an older write";
     EXPECT_TRUE(copy.should_pull(at(7, 1), push, "laptop"));
     copy.set_pulltime(at(7, 1), "laptop");
-    EXPECT_FALSE(copy.should_pull(at(7, 1), push, "laptop", "digest-1")) << "the old digest was of another write";
+    EXPECT_TRUE(copy.should_pull(at(7, 1), push, "laptop", "digest-1"))
+        << "the old digest was of another write, and a record without one cannot tell: merged once more";
+    copy.set_pulltime(at(7, 1), "laptop", "digest-3");
+    EXPECT_FALSE(copy.should_pull(at(7, 1), push, "laptop", "digest-3"));
     copy.set_pulltime(WZDate::C_Blank, "phone");
     EXPECT_TRUE(copy.should_pull(at(1, 1), push, "phone"));
 

@@ -153,6 +153,35 @@ TEST_F(ConfigFileTest, InvalidLineIsReportedAndTheRestIsStillRead)
     EXPECT_EQ(values_of(target, "System"), (std::vector<std::string>{"A=1", "B=2"}));
 }
 
+// A damaged line may hold a cloud token: the message names the file, the
+// line and the key, never what follows the key.
+TEST_F(ConfigFileTest, AnInvalidLineIsNamedByItsKeyWithoutItsValue)
+{
+    const std::string token = "1//0gSecretRefreshToken-abc_DEF";
+    const struct
+    {
+        const char* name;
+        std::string line;
+        std::string key;
+    } cases[] = {
+        {"blank for the separators", "System GoogleRefreshToken " + token, "System GoogleRefreshToken"},
+        {"other separators", "System:GoogleAuthToken:ya29.a0Secret", "System GoogleAuthToken"},
+        {"run together", "SystemGoogleRefreshToken" + token, "SystemGoogleRefreshToken"},
+        {"no key after System", "System " + token, "System"},
+        {"a file parameter", "maths /home/u/secret.zavozar", "maths"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        get_wzerror()->clear_all();
+        wztest::write_file(m_path, "System=A=1\n#comment\n" + row.line + "\n");
+        WZParamFile file = make_file();
+        WZParamSet target;
+        prepare(file, target);
+        (void)file.read_file(target);
+        EXPECT_EQ(pending_message(), "Invalid line " + row.key + " in " + m_path + ":3");
+    }
+}
+
 TEST_F(ConfigFileTest, MissingFileClearsTheOwnValuesAndIsNotAnError)
 {
     WZParamFile file = make_file();

@@ -1,21 +1,27 @@
 // External copies of a database: push, pull, merge and replace, with two
 // hosts ("alpha" and "beta") taking turns in one process over one share.
 //   Stored:   the copies round-trip through the file, an unknown type too.
-//   Push:     the copy and its log lines; a save without a push leaves one due.
-//   Pull:     an empty copy; unavailable and unreadable copies; a merge of
-//             runs added on both sides; a replace only when nothing is lost;
-//             a newer object matched by creation identity keeps the local id.
+//   Push:     the copy and its log lines; a save without a push leaves one due;
+//             a push that fails is told once and made again.
+//   Pull:     an empty copy; unavailable, unreadable and refused copies; a
+//             merge of runs added on both sides; a replace only when nothing
+//             is lost; a write the times do not order; a newer object matched
+//             by creation identity keeps the local id; replaced changes told
+//             by what they are, and only when they differ.
 //   Deletes:  with copies a full write keeps the deletions.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbnote.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include "tests/LibDatabase/dbtestutil.h"
@@ -23,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +54,11 @@ protected:
             WZParam::release_instance();
             wztest::install_param("WazeloMaths", "1.0", config);
         }
+        new_round();
+    }
+    // Fresh homes for the hosts and a fresh share.
+    void new_round()
+    {
         m_root = wztest::temp_dir() + "/copies-" + std::to_string(++s_round);
         m_share = m_root + "/share";
         ASSERT_EQ(wz_create_dir(m_share, /*existing_ok=*/true), WZErrC_ok);
@@ -159,15 +171,19 @@ protected:
             EXPECT_EQ(host.second->save(false, false, /*validate=*/true), WZErrC_ok) << "no id held twice";
         }
     }
+    // The window shows what a cycle returns; a warning a cycle left pending
+    // but did not return is never shown.
     std::string cycles(WZDatabase& db, int count)
     {
         get_wzerror()->clear_all(); // what the loads before left
         std::string told;
         for (int i = 0; i < count; ++i) {
             has_news(db);
-            EXPECT_EQ(WZDBManager(db).pull_step(), WZErrC_ok);
-            if (get_wzerror()->is_error())
+            const int ret = WZDBManager(db).pull_step();
+            EXPECT_FALSE(iswzerr(ret));
+            if (iswzwarn(ret))
                 told += dbtest::take_error_text() + "\n";
+            EXPECT_FALSE(get_wzerror()->is_error()) << "left pending, never shown: " << dbtest::take_error_text();
         }
         return told;
     }
@@ -226,6 +242,49 @@ TEST_F(Copies, ASavePushesTheCopyAndLogsTheWrite)
     EXPECT_EQ(db->get_external_no(0)->get_lastpushtime(), db->get_last_write());
     EXPECT_FALSE(db->needs_push());
     EXPECT_EQ(db->get_cloud_state(), WZExternalDB::E_Ready);
+}
+
+// The host's copy cannot be written (a folder stands where it goes, as
+// when the share is full): the save is kept here, the user is told once
+// until a push gets through again, and the log names no write.
+TEST_F(Copies, APushThatFailsIsToldOnceLoggedAsFailedAndMadeAgainLater)
+{
+    std::unique_ptr<WZDatabase> db = document("alpha", 1);
+    const std::string copy = m_share + "/alpha@" + C_File;
+    const std::string written = ": Writing Linked DB: " + C_File + "\n";
+    const std::string notWritten = ": Could not write Linked DB: " + C_File + ": ";
+    const auto save_change = [&]() {
+        m_clock.advance(10);
+        dbtest::add_objects(*db, 1);
+        return dbtest::outcome([&] { return db->save(/*push=*/true, false, false); });
+    };
+    for (int streak = 0; streak < 2; ++streak) {
+        SCOPED_TRACE("failure streak " + std::to_string(streak + 1));
+        ASSERT_EQ(wz_delete_file(copy, false), WZErrC_ok);
+        ASSERT_EQ(::mkdir(copy.c_str(), 0700), 0);
+        const std::string before = log_text();
+        const auto first = save_change();
+        EXPECT_EQ(WZErrDetails::compute_severity(first.first), WZErrSeverityWarnUser) << first.second;
+        EXPECT_EQ(first.second.rfind("Could not write the copy " + C_File + " (", 0), 0u) << first.second;
+        EXPECT_FALSE(db->needs_save()) << "saved here all the same";
+        EXPECT_TRUE(db->needs_push());
+        const auto second = save_change();
+        EXPECT_EQ(second.first, WZErrC_ok) << "told once: " << second.second;
+        EXPECT_EQ(second.second, "");
+        const std::string log = log_text();
+        EXPECT_EQ(count_of(log, written), count_of(before, written)) << log;
+        EXPECT_EQ(count_of(log, notWritten) - count_of(before, notWritten), 2) << log;
+
+        ASSERT_EQ(::rmdir(copy.c_str()), 0);
+        const auto freed = save_change();
+        EXPECT_EQ(freed.first, WZErrC_ok) << freed.second;
+        EXPECT_FALSE(db->needs_push());
+        EXPECT_EQ(count_of(log_text(), written), count_of(before, written) + 1);
+        // Every object but the first, made before the document had copies,
+        // names its creating host.
+        EXPECT_EQ(count_of(wztest::read_file(copy), "CH!alpha\n"), static_cast<int>(live_ids(*db).size()) - 1)
+            << "every object is in the copy";
+    }
 }
 
 TEST_F(Copies, MergeDetailsWithoutCopiesAreTheDashLineAndTheLog)
@@ -330,11 +389,26 @@ TEST_F(Copies, ACopyOfAnotherApplicationOrOutsideTheShareIsRefusedWithAWarning)
     m_clock.advance(10);
     std::unique_ptr<WZDatabase> beta = document("beta", 0);
     const std::string before = log_text();
-    const std::string told = cycles(*beta, 4);
+    // The cycle that refuses the copy returns the warning, which the window
+    // shows; the details of that sync say why, and the report keeps it.
+    std::string told;
+    std::string detailsWhenTold;
+    for (int i = 0; i < 4; ++i) {
+        const std::string once = cycles(*beta, 1);
+        if (!once.empty())
+            detailsWhenTold = beta->get_merge_details();
+        told += once;
+    }
     EXPECT_EQ(count_of(told, "The copy of host app of " + C_File + " is not a T data file (it is a Other data file)."),
               1)
         << told;
     EXPECT_EQ(live_ids(*beta).size(), 2u) << "only zed's objects";
+    const std::string why = "it is a Other data file, not a T data file";
+    EXPECT_NE(detailsWhenTold.find("Refused the copy of host app: " + why + ".\n"), std::string::npos)
+        << detailsWhenTold;
+    const std::string details = beta->get_merge_details();
+    EXPECT_NE(details.find("File " + C_File + " from app was refused: " + why + ".\n"), std::string::npos) << details;
+    EXPECT_EQ(details.find(" from app has not been read yet"), std::string::npos) << details;
     for (const char* host : {"app", "link"}) {
         const std::string line = std::string("Could not read the copy of host ") + host + ": ";
         EXPECT_EQ(count_of(log_text(), line) - count_of(before, line), 1) << host;
@@ -425,6 +499,52 @@ TEST_F(Copies, AnEmptyDocumentIsReplacedByTheCopy)
     EXPECT_FALSE(beta->needs_push()) << "what was replaced is no change to push";
 }
 
+// After beta took alpha's copy (by a replace, or by a merge), alpha writes
+// again at a time that does not come after the write beta took: in the same
+// second, or after its clock was set back. Beta still pulls the new write.
+TEST_F(Copies, AWriteTheTimesDoNotOrderIsPulledAfterAReplaceOrAMerge)
+{
+    const struct
+    {
+        const char* name;
+        bool betaHasData; // beta merges rather than replaces
+        long alphaClock;  // alpha's clock moves by this before its write
+    } cases[] = {
+        {"same second after a replace", false, 0},
+        {"clock set back after a replace", false, -50},
+        {"same second after a merge", true, 0},
+        {"clock set back after a merge", true, -50},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        new_round();
+        std::unique_ptr<WZDatabase> beta = document("beta", row.betaHasData ? 1 : 0, /*withCopy=*/false);
+        WZExternalDB* added = nullptr;
+        ASSERT_EQ(beta->add_external('l', C_File, /*mode=*/0, added), WZErrC_ok);
+        ASSERT_EQ(beta->save(/*push=*/false, false, false), WZErrC_ok);
+        m_clock.advance(100);
+        std::unique_ptr<WZDatabase> alpha = document("alpha", 2);
+        as_host("beta");
+        ASSERT_TRUE(has_news(*beta));
+        ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+        ASSERT_EQ(beta->sync_state(), row.betaHasData ? 3 : 2);
+
+        m_clock.advance(row.alphaClock);
+        as_host("alpha");
+        dbtest::add_objects(*alpha, 1);
+        ASSERT_EQ(alpha->save(/*push=*/true, false, false), WZErrC_ok);
+        m_clock.advance(10);
+        as_host("beta");
+        has_news(*beta);
+        ASSERT_EQ(beta->pull_all(/*allowReplace=*/!beta->needs_save()), WZErrC_ok);
+        const std::set<int> onAlpha = live_ids(*alpha);
+        for (int id : onAlpha)
+            EXPECT_EQ(live_ids(*beta).count(id), 1u) << "alpha's object " << id;
+        EXPECT_EQ(live_ids(*beta).size(), onAlpha.size() + (row.betaHasData ? 1u : 0u));
+        m_clock.advance(1000);
+    }
+}
+
 TEST_F(Copies, UnavailableCopiesDoNotStopThePullOfLaterOnes)
 {
     std::unique_ptr<WZDatabase> alpha = document("alpha", 2);
@@ -494,43 +614,97 @@ TEST_F(Copies, ARunCompletedOnOneHostDoesNotReplaceTheOtherHostsRunOfTheSameIdAn
     same_second_runs(/*betaChanges=*/1);
 }
 
-TEST_F(Copies, AConcurrentEditKeepsTheLaterObjectAndTellsWhichChangeHereWasReplaced)
+// Alpha's note reaches beta by a replace; each then changes it before
+// seeing the other's change.
+class ConcurrentChanges : public Copies
 {
-    std::unique_ptr<WZDatabase> alpha = document("alpha", 1);
-    m_clock.advance(10);
-    std::unique_ptr<WZDatabase> beta = document("beta", 0);
-    ASSERT_TRUE(has_news(*beta));
-    ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
-    const auto edit = [&](WZDatabase& db, const std::string& host) {
+protected:
+    void SetUp() override
+    {
+        Copies::SetUp();
+        alpha = document("alpha", 0);
+        ASSERT_EQ(alpha->add_note("first"), WZErrC_ok);
+        ASSERT_EQ(alpha->save(true, false, false), WZErrC_ok);
+        note = alpha->get_note_no(0)->get_id();
+        m_clock.advance(10);
+        beta = document("beta", 0);
+        ASSERT_TRUE(has_news(*beta));
+        ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+        ASSERT_NE(beta->get_note_id(note), nullptr);
+    }
+    void change(WZDatabase& db, const std::string& host, const std::function<int(WZDatabase&)>& step)
+    {
         m_clock.advance(10);
         as_host(host);
-        ASSERT_EQ(db.edit_object(1, false, -1), WZErrC_ok);
-        ASSERT_EQ(db.commit_object(1, "Edit"), WZErrC_ok);
+        ASSERT_EQ(step(db), WZErrC_ok);
         ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
-    };
-    const auto sync = [&](WZDatabase& db, const std::string& host) {
+    }
+    std::function<int(WZDatabase&)> set_text(const std::string& text) const
+    {
+        const int id = note;
+        return [id, text](WZDatabase& db) {
+            WZ_RETURN_ON_WARN(db.edit_object(id, false, -1));
+            db.get_note_id(id)->set_text(text);
+            return db.commit_object(id, "Edit");
+        };
+    }
+    void sync(WZDatabase& db, const std::string& host)
+    {
         m_clock.advance(10);
         as_host(host);
         ASSERT_TRUE(has_news(db));
         ASSERT_EQ(db.pull_all(/*allowReplace=*/false), WZErrC_ok);
-    };
-    // Both edit object 1 before seeing the other's edit; alpha's is later.
-    edit(*beta, "beta");
-    edit(*alpha, "alpha");
+    }
+
+    std::unique_ptr<WZDatabase> alpha;
+    std::unique_ptr<WZDatabase> beta;
+    int note = -1;
+};
+
+TEST_F(ConcurrentChanges, TheLaterChangeIsKeptAndTheReplacedOneIsToldByWhatItIs)
+{
+    change(*beta, "beta", set_text("beta's text"));
+    change(*alpha, "alpha", set_text("alpha's text")); // the later one
     sync(*beta, "beta");
-    EXPECT_EQ(beta->get_object_by_id(1)->get_modify_time(), alpha->get_object_by_id(1)->get_modify_time());
+    EXPECT_EQ(beta->get_note_id(note)->get_text(), "alpha's text");
     EXPECT_EQ(beta->replaced_changes(), 1);
-    const std::string told = "Changes made here replaced by later changes of another device: object 1.";
+    const std::string told = "Changes made here replaced by later changes of another device: note \"beta's text\".";
     EXPECT_NE(beta->get_merge_details().find(told), std::string::npos) << beta->get_merge_details();
     sync(*alpha, "alpha");
-    EXPECT_EQ(alpha->replaced_changes(), 0) << "alpha's own edit is the later one";
+    EXPECT_EQ(alpha->replaced_changes(), 0) << "alpha's own change is the later one";
 
-    // Alpha's next edit replaces a version beta had from alpha: no change
+    // Alpha's next change replaces a version beta had from alpha: no change
     // of beta's is lost.
     beta->clear_replaced_changes();
-    edit(*alpha, "alpha");
+    change(*alpha, "alpha", set_text("alpha's second text"));
     sync(*beta, "beta");
     EXPECT_EQ(beta->replaced_changes(), 0);
+}
+
+// Both hosts made the same change (as each host's planning deletes the same
+// runs that were never run): nothing of beta's is lost, nothing is told.
+TEST_F(ConcurrentChanges, TheSameChangeOnBothHostsIsNotToldAsReplaced)
+{
+    const int id = note;
+    const struct
+    {
+        const char* name;
+        std::function<int(WZDatabase&)> step;
+    } cases[] = {
+        {"both set the same text", set_text("the same text")},
+        {"both deleted it", [id](WZDatabase& db) { return db.delete_object(id, "Delete"); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        change(*beta, "beta", row.step);
+        change(*alpha, "alpha", row.step);
+        sync(*beta, "beta");
+        EXPECT_EQ(beta->replaced_changes(), 0);
+        const std::string details = beta->get_external_no(0)->get_details();
+        EXPECT_EQ(details.find("Changes made here replaced"), std::string::npos) << details;
+        sync(*alpha, "alpha");
+        EXPECT_EQ(alpha->replaced_changes(), 0);
+    }
 }
 
 TEST_F(Copies, ObjectsOfOlderDocumentsKeepTheirIdentityWithoutACreatingHost)

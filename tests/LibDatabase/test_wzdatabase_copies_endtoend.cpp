@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,7 @@ protected:
     }
 
     // Runs one session of the host at the clock; the notes it ends with.
+    // What the session told the user is kept in m_told.
     std::set<std::string> session(const std::string& host, long clock, const std::string& step,
                                   const std::string& text = "")
     {
@@ -74,10 +76,14 @@ protected:
         EXPECT_EQ(driver.exitCode(), 0) << host << " " << step << " " << text << ": "
                                         << driver.readAllStandardError().toStdString();
         std::set<std::string> notes;
+        m_told.clear();
         std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);)
+        for (std::string line; std::getline(lines, line);) {
             if (line.rfind("note: ", 0) == 0)
                 notes.insert(line.substr(6));
+            else if (line.rfind("told: ", 0) == 0)
+                m_told.push_back(line.substr(6));
+        }
         return notes;
     }
 
@@ -98,6 +104,7 @@ protected:
     std::string m_root;
     std::string m_share;
     std::unique_ptr<wztest::WebStandIn> m_drive;
+    std::vector<std::string> m_told;
     long m_now = 1796000000; // December 2026
     static int s_round;
 };
@@ -209,6 +216,50 @@ TEST_P(TwoHosts, AHostileWebDriveHoldsBackNoRun)
     EXPECT_EQ(session("alpha", m_now + 180, "pull"), (Notes{"exercise 1", "run 1"}));
     EXPECT_EQ(m_drive->files().size(), files + 2) << "the long name and beta's copy; nothing twice";
     EXPECT_NE(cloud_log("beta").find("Skipped the web drive file"), std::string::npos);
+}
+
+// Alpha writes again at a time that does not come after the write beta
+// took by a replace: in the same second, then after its clock was set back.
+TEST_P(TwoHosts, WritesInTheSameSecondAfterAReplaceOrAfterTheClockWasSetBackReachTheOtherHost)
+{
+    // Beta pushes first, so that alpha's write is known to hold beta's:
+    // beta then takes alpha's copy by a replace.
+    session("beta", m_now + 10, "list");
+    session("alpha", m_now + 100, "add", "exercise 1");
+    EXPECT_EQ(session("beta", m_now + 160, "pull"), (Notes{"exercise 1"}));
+    EXPECT_NE(cloud_log("beta").find("Replacing..."), std::string::npos) << "beta took alpha's copy whole";
+    session("alpha", m_now + 100, "add", "run same second");
+    EXPECT_EQ(session("beta", m_now + 220, "pull"), (Notes{"exercise 1", "run same second"}));
+    session("alpha", m_now + 50, "add", "run after the clock went back");
+    const Notes all{"exercise 1", "run same second", "run after the clock went back"};
+    EXPECT_EQ(session("beta", m_now + 280, "pull"), all);
+    EXPECT_EQ(session("alpha", m_now + 340, "pull"), all);
+}
+
+// Alpha's copy cannot be written (a folder stands where it goes, as when the
+// share is full): its run stays on alpha, alpha is told, and the run reaches
+// beta with alpha's next push.
+TEST_P(TwoHosts, AHostWhoseCopyCannotBeWrittenIsToldAndItsRunArrivesLater)
+{
+    if (GetParam() == Target::WebDrive)
+        GTEST_SKIP() << "the web drive's own refusals are the drive's tests";
+    session("alpha", m_now, "add", "exercise 1");
+    session("beta", m_now + 60, "pull");
+    const std::string copy = m_share + "/alpha@Practice.zavozar";
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(copy)));
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(copy)));
+    EXPECT_EQ(session("alpha", m_now + 120, "add", "run full"), (Notes{"exercise 1", "run full"}));
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_EQ(m_told[0].rfind("Could not write the copy Practice.zavozar", 0), 0u) << m_told[0];
+    EXPECT_EQ(cloud_log("alpha").find("Writing Linked DB", cloud_log("alpha").rfind("Could not write Linked DB")),
+              std::string::npos)
+        << "the failed write is not logged as made";
+    EXPECT_EQ(session("beta", m_now + 180, "pull"), (Notes{"exercise 1"}));
+
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(copy)));
+    session("alpha", m_now + 240, "add", "run later");
+    EXPECT_TRUE(m_told.empty());
+    EXPECT_EQ(session("beta", m_now + 300, "pull"), (Notes{"exercise 1", "run full", "run later"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TwoHosts, ::testing::Values(Target::SharedFolder, Target::WebDrive),

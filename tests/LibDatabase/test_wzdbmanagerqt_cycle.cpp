@@ -195,9 +195,12 @@ TEST_F(CycleTest, ChangesAMergeReplacedAreToldByOneItemUntilItIsOpened)
         WZLocalService::instance()->override_host(host);
         WZLocalService::instance()->reset_files();
     };
-    const auto edit_note = [&](WZDatabase& db) {
+    // Each host gives the note its own text: a change both made alike is
+    // no change lost.
+    const auto edit_note = [&](WZDatabase& db, const std::string& text) {
         const int id = db.get_note_no(0)->get_id();
         ASSERT_EQ(db.edit_object(id, false, -1), WZErrC_ok);
+        db.get_note_no(0)->set_text(text);
         ASSERT_EQ(db.commit_object(id, "Edit"), WZErrC_ok);
         ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok);
     };
@@ -223,10 +226,10 @@ TEST_F(CycleTest, ChangesAMergeReplacedAreToldByOneItemUntilItIsOpened)
     ASSERT_EQ(docwin::load(alpha, alphaPath), WZErrC_ok);
     // Both edit the note; alpha's edit is the later one.
     m_clock.advance(10);
-    edit_note(m_db);
+    edit_note(m_db, "beta's text");
     m_clock.advance(10);
     as_host("alpha");
-    edit_note(alpha);
+    edit_note(alpha, "alpha's text");
 
     as_host("beta");
     m_db.has_ext_data();

@@ -1,7 +1,10 @@
 // The close overlay of the document window, driven offscreen: it saves or
 // discards the changes as the user decides, then has the window unload the
 // file and release its lock.
+#include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/overlaytestutil.h"
@@ -117,4 +120,26 @@ TEST_F(CloseOverlay, WithoutAutosaveTheUserSavesDiscardsOrCancels)
         }
         TearDown();
     }
+}
+
+TEST_F(CloseOverlay, AChangeNotYetPushedIsAskedAboutBeforeTheFileIsUnloaded)
+{
+    const std::string share = wztest::temp_dir() + "/close-share";
+    ASSERT_EQ(WZErrC_ok, wz_create_dir(share, /*existing_ok=*/true));
+    ASSERT_EQ(WZErrC_ok, WZLocalService::set_syncdir(share));
+    WZExternalDB* added = nullptr;
+    ASSERT_EQ(WZErrC_ok, m_win->db.add_external(WZExternalDB::C_SharedFolder, wz_filename(m_path), 0, added));
+    dbtest::add_note(m_win->db, "changed", "Add note");
+    // Saved as the final autosave saves: the copy still lacks the change.
+    ASSERT_EQ(WZErrC_ok, m_win->db.save(/*push=*/false, false, false));
+    ASSERT_TRUE(m_win->db.needs_push());
+    Answers answers({"No"});
+    start(false);
+    ASSERT_TRUE(run_until([this] { return !m_ends.empty(); }));
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ("Sync In Progress", answers.shown()[0].title);
+    EXPECT_EQ(m_path + " is being synced. Do you still want to quit?", answers.shown()[0].message);
+    EXPECT_EQ(std::vector<std::string>{"cancelled"}, m_ends);
+    EXPECT_TRUE(m_win->db.is_loaded());
+    (void)WZLocalService::set_syncdir(""); // the share is no other test's
 }

@@ -634,3 +634,17 @@ TEST(MathsDatabaseFile, ChangesThroughTheModelsSettersUndoFromMemory)
         get_wzerror()->clear_all();
     }
 }
+
+// What a merge tells of a replaced change names the object as the user
+// knows it, never by its id.
+TEST_F(MathsDatabase, ExercisesAndRunsAreSummedUpByWhatTheUserKnows)
+{
+    const int id = add_exercise(Exercise::E_TimesTables, {2, 3}, Exercise::E_EachSession, "Tables");
+    EXPECT_EQ(db.get_exercise_id(id)->get_summary(), "exercise \"Tables\"");
+    Go* planned = new Go();
+    planned->set_exercise(id);
+    ASSERT_EQ(WZErrC_ok, db.add_object(planned, &db, MathsDB::C_GoTag, "", -1, "", -1));
+    EXPECT_EQ(planned->get_summary(), "planned run of exercise \"Tables\"");
+    const Go* run = timed_go(db, id, 30);
+    EXPECT_EQ(run->get_summary(), "run of exercise \"Tables\" at " + at(2026, 12, 1, 10, 0, 0).to_string("%C"));
+}

@@ -21,7 +21,9 @@
 //                 session that was killed: the next one starts with it
 //                 unsaved;
 //   list          prints nothing but the listing.
-// Every run ends by printing the living notes, one "note: TEXT" line each.
+// What the user is told (a warning a pull or a save returns, which the
+// window shows) is printed as a "told: TEXT" line. Every run ends by
+// printing the living notes, one "note: TEXT" line each.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
@@ -54,6 +56,18 @@ int fail(const std::string& what, int value)
     std::cerr << "copiesdriver: " << what << " failed (" << value << ")"
               << (details != nullptr ? ": " + details->get_details(WZErrAspectSystem) : std::string()) << "\n";
     return 2;
+}
+
+// A warning the step returned is told to the user, as the window does; an
+// error fails the run.
+bool told(int value)
+{
+    if (!iswzwarn(value) || iswzerr(value))
+        return false;
+    const WZErrDetails* details = get_wzerror()->error_details();
+    std::cout << "told: " << (details != nullptr ? details->get_details(WZErrAspectSystem) : std::string()) << "\n";
+    get_wzerror()->clear_all();
+    return true;
 }
 
 int note_id(const WZDatabase& db, const std::string& text)
@@ -167,7 +181,7 @@ int run(int argc, char** argv)
     if (fresh) {
         WZExternalDB* added = nullptr;
         ret = WZ_CATCH_VALUE(db.add_external(target, "Practice.zavozar", /*mode=*/2, added));
-        if (iswzwarn(ret))
+        if (iswzwarn(ret) && !told(ret))
             return fail("adding the copy", ret);
     }
     // The drive fetches the copies of the documents that are open: in the
@@ -180,7 +194,7 @@ int run(int argc, char** argv)
     if (step != "run") {
         look_for_news(db);
         ret = WZ_CATCH_VALUE(cycle.pull_step());
-        if (iswzwarn(ret))
+        if (iswzwarn(ret) && !told(ret))
             return fail("pulling", ret);
     }
 
@@ -200,7 +214,7 @@ int run(int argc, char** argv)
         ret = WZ_CATCH_VALUE(db.save(/*push=*/false, false, /*validate=*/true));
     else if (db.needs_push())
         ret = WZ_CATCH_VALUE(db.save(/*push=*/true, false, false));
-    if (iswzwarn(ret))
+    if (iswzwarn(ret) && !told(ret))
         return fail("saving", ret);
     if (drive != nullptr && !sync_drive(*drive))
         return fail("sending to the web drive", 1);
