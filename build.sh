@@ -49,10 +49,41 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# The program as the user builds it: Release, with the system's compiler
+# (g++), in its own folder.
+build_release() {
+  (
+    unset CC CXX
+    configure_and_build "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DWZ_BUILD_TESTS=OFF
+  )
+}
+
+# Starts the Release program once, offscreen, on an empty home: a first run
+# makes its cache folder (its error log and locks) and then waits for the
+# choice of a file, so a program that still runs after its start-up and has
+# made that folder has come through it. False, with what it wrote, otherwise.
+check_startup() {
+  local home status=0
+  home=$(mktemp -d)
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" \
+    XDG_RUNTIME_DIR="$home" QT_QPA_PLATFORM=offscreen \
+    timeout -k 5 20 "$root/build-release/WazeloMaths" >"$home/output" 2>&1 || status=$?
+  local made=no
+  [ -n "$(find "$home/cache" -mindepth 2 -maxdepth 2 -type d 2>/dev/null)" ] && made=yes
+  if [ $status -ne 124 ] || [ $made != yes ]; then
+    echo "The Release program did not come through its start-up (exit status $status, cache folder made: $made):"
+    cat "$home/output"
+    rm -rf "$home"
+    return 1
+  fi
+  echo "The Release program came through its start-up."
+  rm -rf "$home"
+}
+
 case "$mode" in
   run)
     install_missing
-    configure_and_build "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DWZ_BUILD_TESTS=OFF
+    build_release
     exec "$root/build-release/WazeloMaths" "$@"
     ;;
   test)
@@ -90,7 +121,14 @@ case "$mode" in
     status=0
     ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" --timeout 300 || status=$?
     done_at=$(date +%s)
-    echo "Build time: $((built - start)) s, test time: $((done_at - built)) s"
+    # The README's first command too: the program built with g++ as
+    # ./build.sh run builds it (code only g++ refuses, or only g++
+    # miscompiles, shows here), started once.
+    build_release || status=$?
+    [ -x "$root/build-release/WazeloMaths" ] && { check_startup || status=$?; }
+    release_at=$(date +%s)
+    echo "Build time: $((built - start)) s, test time: $((done_at - built)) s," \
+      "Release build and start: $((release_at - done_at)) s"
     exit $status
     ;;
   bench)

@@ -2,6 +2,7 @@
 // wzguihooks.h), installed when the program starts: the error dialog, the
 // yes-or-no question and the active window's name.
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzguihooks.h"
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/base/wzmessagebox.h"
@@ -14,13 +15,28 @@
 
 namespace {
 
+// The dialogs are widgets: they need a widget application, whose style
+// draws them. A process with only a QCoreApplication (or none) has the
+// hooks installed all the same, as the library is linked whole.
+bool widgets_at_hand()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// Without widgets nothing is shown: the record is in the error log, where
+// the registry's handlers put it before the dialog is asked for.
 int show_error_dialog(const WZErrDetails& record, WZErrSeverity severity)
 {
+    if (!widgets_at_hand())
+        return WZErrC_ok;
     return WZErrorQt::start(record, severity, nullptr);
 }
 
+// Without widgets the answer is no, as to a question the user dismissed.
 bool ask_question(const std::string& title, const std::string& text)
 {
+    if (!widgets_at_hand())
+        return false;
     return WZMessageBoxQt::question(title, text, WZMessageBox::C_Yes, WZMessageBox::C_No, nullptr)
            != WZMessageBox::C_No;
 }

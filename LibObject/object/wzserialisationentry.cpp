@@ -1,6 +1,7 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/diagnostics/wzsanitizer.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzformat.h"
@@ -145,12 +146,10 @@ void WZSerialisationEntry::append_unescaped(std::string& out, const char* text, 
 namespace {
 
 // A per-thread stack of freed entry blocks, at most C_MaxFree of them; the
-// blocks left when the thread ends go back to the heap.
-#if defined(__SANITIZE_ADDRESS__)
-const size_t C_MaxFree = 0; // keep every block visible to the address checker
-#else
-const size_t C_MaxFree = 4096;
-#endif
+// blocks left when the thread ends go back to the heap. Under the address
+// checker none is kept: a block freed to the heap is what it watches for a
+// use after the free.
+const size_t C_MaxFree = C_AddressSanitizer ? 0 : 4096;
 
 // Entries deleted after the thread's stack is gone (objects destroyed at
 // exit) go straight back to the heap: t_freeAlive has no destructor.

@@ -512,6 +512,13 @@ std::string answer_a_run(const Desk& desk, const std::string& main, const std::a
     if (!desk.click_until_changed(main, C_GoX, C_GoY, C_Top, killed)
         || !wait_for([&] { return killed || desk.practice_shown(); }, 20) || killed)
         return failed("no-practice-window");
+    // The first answer field takes the keyboard when the practice window's
+    // slide has ended; keys typed while it slides go to the main window's
+    // focus and are lost. The top left turns white part way through the
+    // slide, so the band must hold still first: typed at once, the first
+    // keys were lost and the rest were judged against the wrong rows.
+    if (!desk.settle(C_Band, killed))
+        return failed("practice-window-not-still");
     desk.focus(main);
     desk.type(C_Answers);
     desk.keys({"Return"}); // Close, the default button once the run is finished

@@ -1,3 +1,4 @@
+#include "LibCore/diagnostics/wzsanitizer.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/selftest/wzselftest.h"
 
@@ -19,7 +20,7 @@
 #include <ostream>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if WZ_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -31,11 +32,11 @@ namespace {
 // not counted as leaks.
 void load_fonts()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if WZ_ADDRESS_SANITIZER
     __lsan_disable();
 #endif
     QFontMetrics(QApplication::font()).height();
-#if defined(__SANITIZE_ADDRESS__)
+#if WZ_ADDRESS_SANITIZER
     __lsan_enable();
 #endif
 }

@@ -3,6 +3,7 @@
 
 #include "LibObject/object/wzserialisationentry.h"
 
+#include "LibCore/diagnostics/wzsanitizer.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
 
@@ -357,4 +358,27 @@ TEST_F(EntryTest, ABlockReadAfterAnotherStartsFromEmptyEntries)
     EXPECT_EQ("", second.get_serentry(0)->get_value());
     EXPECT_EQ("Later", second.get_serentry(1)->get_tag());
     EXPECT_EQ("x", second.get_serentry(1)->get_value());
+}
+
+// The address checker's own question, present only when its run-time is
+// linked: found without the build's answer, which is what is checked here.
+extern "C" int __asan_address_is_poisoned(const volatile void* address) __attribute__((weak));
+
+// Freed entry blocks are kept for reuse only where nothing watches them:
+// under the address checker a block goes back to the heap at once, so that
+// a use of a deleted entry is reported rather than read from the pool.
+TEST(EntryPool, UnderTheAddressCheckerAFreedEntryIsWatched)
+{
+    if (__asan_address_is_poisoned == nullptr) {
+        EXPECT_FALSE(C_AddressSanitizer) << "the build says the checker is on, but its run-time is not linked";
+        GTEST_SKIP() << "built without AddressSanitizer";
+    }
+    EXPECT_TRUE(C_AddressSanitizer) << "the build does not know that the checker is on";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto* entry = new WZSerialisationEntry();
+        const void* block = entry;
+        delete entry;
+        EXPECT_NE(0, __asan_address_is_poisoned(block)) << "the freed block is kept out of the checker's sight";
+    }
 }

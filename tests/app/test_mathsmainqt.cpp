@@ -632,6 +632,12 @@ protected:
     }
 
     // The guide is shown and holds a picture equal to the button's icon.
+    // Compared as they are drawn, premultiplied: the icon's pixmap is held
+    // premultiplied, and taking it back to straight alpha rounds the colour
+    // of a faint pixel (alpha 30 of 255) one way or the other depending on
+    // the processor's conversion routine (SSE4.1 or plain C), so that a
+    // comparison in straight alpha holds on one machine and not on another,
+    // while the picture on the screen is the same.
     static void expect_guide_shows(WZGuideFormQt& guide, WZButtonQt& button)
     {
         ASSERT_TRUE(guide.isVisible());
@@ -647,7 +653,8 @@ protected:
             text->loadResource(QTextDocument::ImageResource, QUrl(pictures[0])).toByteArray());
         ASSERT_FALSE(shown.isNull()) << pictures[0].toStdString();
         const QImage icon = button.icon().pixmap(shown.size()).toImage();
-        EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), shown.convertToFormat(QImage::Format_ARGB32))
+        EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  shown.convertToFormat(QImage::Format_ARGB32_Premultiplied))
             << pictures[0].toStdString();
     }
 
