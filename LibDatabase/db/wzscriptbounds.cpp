@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzscriptbounds.h"
 
+#include "LibCore/textstr/wzregexp.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 
 #include <QtScript/QScriptContext>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <vector>
+
+const int WZScriptBounds::C_MaxArrayDepth;
 
 namespace {
 
@@ -90,6 +93,10 @@ QScriptValue bounded_join(QScriptContext* context, QScriptEngine* engine)
     for (const QScriptValue& outer : joining)
         if (outer.strictlyEquals(self))
             return QString();
+    if (joining.size() >= static_cast<std::size_t>(WZScriptBounds::C_MaxArrayDepth))
+        return range_error(context, QString("Arrays nested too deep for %1: at most %2 levels.")
+                                        .arg(method)
+                                        .arg(WZScriptBounds::C_MaxArrayDepth));
     const quint32 length = walked_length(self);
     if (engine->hasUncaughtException())
         return QScriptValue();
@@ -164,6 +171,71 @@ QScriptValue json_guard(QScriptContext* context, QScriptEngine* engine)
     return value;
 }
 
+// The indentation JSON text takes from its third argument: up to ten
+// blanks for a number, up to ten characters of a text.
+QString json_gap(const QScriptValue& space)
+{
+    if (space.isNumber())
+        return QString(std::max(0, std::min(10, static_cast<int>(space.toInteger()))), QLatin1Char(' '));
+    if (space.isString())
+        return space.toString().left(10);
+    return QString();
+}
+
+// JSON text without indentation written out again with it, as the
+// built-in would have written it: every member and element on a line of
+// its own, indented one gap per level, a blank after each colon, empty
+// objects and arrays kept as "{}" and "[]". The indentation is counted
+// against the bound; the built-in leaves it out of every count.
+QScriptValue indented_json(QScriptContext* context, const QString& compact, const QString& gap)
+{
+    QString text;
+    int depth = 0;
+    // A line break and the indentation of the depth, once they fit.
+    const auto line = [&]() {
+        if (text.size() + 1 + static_cast<qint64>(gap.size()) * depth > WZScriptWatch::C_MaxTextLength)
+            return false;
+        text += QLatin1Char('\n') + gap.repeated(depth);
+        return true;
+    };
+    for (int i = 0; i < compact.size(); ++i) {
+        const QChar c = compact[i];
+        int length = 1; // of the compact text taken as it is
+        if (c == QLatin1Char('"')) {
+            int end = i + 1;
+            while (end < compact.size() && compact[end] != QLatin1Char('"'))
+                end += compact[end] == QLatin1Char('\\') ? 2 : 1;
+            length = end - i + 1;
+        } else if ((c == QLatin1Char('{') || c == QLatin1Char('[')) && i + 1 < compact.size()
+                   && compact[i + 1] == QChar(c.unicode() + 2)) {
+            length = 2; // "{}" or "[]": each closer is two code points after its opener
+        }
+        bool fits = text.size() + length <= WZScriptWatch::C_MaxTextLength;
+        if (fits && (c == QLatin1Char('}') || c == QLatin1Char(']')) && length == 1) {
+            --depth;
+            fits = line();
+        }
+        if (!fits)
+            return too_long_text(context, QStringLiteral("JSON.stringify"));
+        text += compact.midRef(i, length);
+        i += length - 1;
+        if (length > 1)
+            continue;
+        if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
+            ++depth;
+            fits = line();
+        } else if (c == QLatin1Char(',')) {
+            fits = line();
+        } else if (c == QLatin1Char(':')) {
+            fits = text.size() < WZScriptWatch::C_MaxTextLength;
+            text += QLatin1Char(' ');
+        }
+        if (!fits)
+            return too_long_text(context, QStringLiteral("JSON.stringify"));
+    }
+    return text;
+}
+
 QScriptValue bounded_json(QScriptContext* context, QScriptEngine* engine)
 {
     QScriptValue data = engine->newObject();
@@ -171,8 +243,209 @@ QScriptValue bounded_json(QScriptContext* context, QScriptEngine* engine)
     data.setProperty(QStringLiteral("s"), 0);
     QScriptValue guard = engine->newFunction(json_guard, 2);
     guard.setData(data);
-    return original_of(context).call(context->thisObject(),
-                                     QScriptValueList() << context->argument(0) << guard << context->argument(2));
+    const QString gap = json_gap(context->argument(2));
+    if (engine->hasUncaughtException())
+        return QScriptValue();
+    const QScriptValue compact = original_of(context).call(context->thisObject(), QScriptValueList()
+                                                                                      << context->argument(0) << guard);
+    if (gap.isEmpty() || !compact.isString() || engine->hasUncaughtException())
+        return compact;
+    return indented_json(context, compact.toString(), gap);
+}
+
+// ---- texts built from script values
+
+// The text of `this` as a string method reads it; null and undefined have
+// none (the built-in then throws its TypeError).
+bool this_text(QScriptContext* context, QString& text)
+{
+    const QScriptValue self = context->thisObject();
+    if (self.isNull() || self.isUndefined())
+        return false;
+    text = self.toString();
+    return true;
+}
+
+// A replacement text with its "$" forms worked out for one match: "$$",
+// "$&" (the match), "$`" and "$'" (the texts before and after it), "$n" and
+// "$nn" (the groups). The arguments are those a replacer function gets:
+// the match, the groups, the match's position and the whole text.
+QString substituted(const QString& replacement, QScriptContext* context)
+{
+    const int groups = context->argumentCount() - 3;
+    const QString match = context->argument(0).toString();
+    const int position = context->argument(groups + 1).toInt32();
+    const QString whole = context->argument(groups + 2).toString();
+    QString text;
+    for (int i = 0; i < replacement.size(); ++i) {
+        const QChar c = replacement[i];
+        const QChar next = i + 1 < replacement.size() ? replacement[i + 1] : QChar();
+        if (c != QLatin1Char('$') || next.isNull()) {
+            text += c;
+        } else if (next == QLatin1Char('$')) {
+            text += c;
+            ++i;
+        } else if (next == QLatin1Char('&')) {
+            text += match;
+            ++i;
+        } else if (next == QLatin1Char('`')) {
+            text += whole.left(position);
+            ++i;
+        } else if (next == QLatin1Char('\'')) {
+            text += whole.mid(position + match.size());
+            ++i;
+        } else if (next.isDigit()) {
+            int group = next.digitValue();
+            int used = 1;
+            const QChar second = i + 2 < replacement.size() ? replacement[i + 2] : QChar();
+            if (second.isDigit() && group * 10 + second.digitValue() <= groups) {
+                group = group * 10 + second.digitValue();
+                used = 2;
+            }
+            if (group < 1 || group > groups) {
+                text += c;
+                continue;
+            }
+            const QScriptValue value = context->argument(group);
+            if (!value.isUndefined())
+                text += value.toString();
+            i += used;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// Stands in for the replacement of replace: works out each match's text
+// (the script's replacer function, or the replacement text with its "$"
+// forms) and counts it; the result is at most the subject and all the
+// replacements, so that the count bounds it.
+QScriptValue replace_guard(QScriptContext* context, QScriptEngine* engine)
+{
+    QScriptValue data = context->callee().data();
+    QScriptValue user = data.property(QStringLiteral("u"));
+    if (WZScriptWatch::expired()) {
+        WZScriptWatch::check();
+        return QScriptValue();
+    }
+    QString part;
+    if (user.isFunction()) {
+        part = user.call(QScriptValue(), arguments_of(context)).toString();
+        if (engine->hasUncaughtException())
+            return QScriptValue();
+    } else {
+        part = substituted(data.property(QStringLiteral("t")).toString(), context);
+    }
+    const double size = data.property(QStringLiteral("s")).toNumber() + part.size();
+    data.setProperty(QStringLiteral("s"), size);
+    if (size > WZScriptWatch::C_MaxTextLength)
+        return too_long_text(context, QStringLiteral("replace"));
+    return part;
+}
+
+QScriptValue bounded_replace(QScriptContext* context, QScriptEngine* engine)
+{
+    QString subject;
+    if (!this_text(context, subject))
+        return call_original(context, arguments_of(context));
+    const QScriptValue replacement = context->argument(1);
+    QScriptValue data = engine->newObject();
+    data.setProperty(QStringLiteral("s"), subject.size());
+    if (replacement.isFunction())
+        data.setProperty(QStringLiteral("u"), replacement);
+    else
+        data.setProperty(QStringLiteral("t"), replacement.toString());
+    if (engine->hasUncaughtException())
+        return QScriptValue();
+    QScriptValue guard = engine->newFunction(replace_guard, 2);
+    guard.setData(data);
+    return original_of(context).call(QScriptValue(subject), QScriptValueList() << context->argument(0) << guard);
+}
+
+QScriptValue bounded_concat(QScriptContext* context, QScriptEngine* engine)
+{
+    QString text;
+    if (!this_text(context, text))
+        return call_original(context, arguments_of(context));
+    for (int i = 0; i < context->argumentCount(); ++i) {
+        const QString part = context->argument(i).toString();
+        if (engine->hasUncaughtException())
+            return QScriptValue();
+        if (text.size() + part.size() > WZScriptWatch::C_MaxTextLength)
+            return too_long_text(context, QStringLiteral("concat"));
+        text += part;
+    }
+    return text;
+}
+
+// split makes at most one part more than the bound; more are refused.
+QScriptValue bounded_split(QScriptContext* context, QScriptEngine* engine)
+{
+    const QScriptValue limit = context->argument(1);
+    quint32 parts = limit.isUndefined() ? 0xFFFFFFFFu : limit.toUInt32();
+    if (engine->hasUncaughtException())
+        return QScriptValue();
+    parts = std::min(parts, WZScriptWatch::C_MaxArrayLength + 1);
+    const QScriptValue result = original_of(context).call(context->thisObject(), QScriptValueList()
+                                                                                     << context->argument(0) << parts);
+    if (!engine->hasUncaughtException() && walked_length(result) > WZScriptWatch::C_MaxArrayLength)
+        return too_long_array(context, QStringLiteral("split"));
+    return result;
+}
+
+// ---- regular expressions
+
+QScriptValue refused_pattern(QScriptContext* context, const std::string& why)
+{
+    return context->throwError(QScriptContext::SyntaxError,
+                               QStringLiteral("Regular expression refused: ") + QString::fromStdString(why));
+}
+
+// A pattern argument is converted to its text once, here: the text checked
+// is the text compiled (a second conversion could give another).
+bool checked_pattern(QScriptContext* context, QScriptEngine* engine, QScriptValueList& args)
+{
+    args = arguments_of(context);
+    if (args.isEmpty() || args[0].isRegExp() || args[0].isUndefined())
+        return true; // a compiled expression, or the empty one
+    const QString pattern = args[0].toString();
+    if (engine->hasUncaughtException())
+        return false;
+    const std::string why = WZRegExp::refusal(pattern.toStdString(), WZRegExp::Syntax::Script);
+    if (!why.empty()) {
+        refused_pattern(context, why);
+        return false;
+    }
+    args[0] = QScriptValue(pattern);
+    return true;
+}
+
+// RegExp called or constructed, and the string methods that compile a text
+// given as their pattern.
+QScriptValue checked_regexp(QScriptContext* context, QScriptEngine* engine)
+{
+    QScriptValueList args;
+    if (!checked_pattern(context, engine, args))
+        return QScriptValue();
+    if (name_of(context) != QLatin1String("RegExp"))
+        return call_original(context, args);
+    if (context->isCalledAsConstructor())
+        return original_of(context).construct(args);
+    return original_of(context).call(QScriptValue(), args);
+}
+
+void wrap_constructor(QScriptEngine& engine, QScriptValue owner, const char* name)
+{
+    const QString key = QString::fromLatin1(name);
+    const QScriptValue original = owner.property(key);
+    QScriptValue data = engine.newObject();
+    data.setProperty(QStringLiteral("f"), original);
+    data.setProperty(QStringLiteral("n"), key);
+    // Its instances are the original's: instanceof asks the prototype.
+    QScriptValue wrapper = engine.newFunction(checked_regexp, original.property(QStringLiteral("prototype")), 2);
+    wrapper.setData(data);
+    owner.setProperty(key, wrapper, QScriptValue::SkipInEnumeration);
 }
 
 void wrap(QScriptEngine& engine, QScriptValue owner, const char* name, QScriptEngine::FunctionSignature call)
@@ -199,6 +472,125 @@ void bound_builtins(QScriptEngine& engine)
     const QScriptValue json = global.property(QStringLiteral("JSON"));
     if (json.isObject())
         wrap(engine, json, "stringify", bounded_json);
+    const QScriptValue string = global.property(QStringLiteral("String")).property(QStringLiteral("prototype"));
+    wrap(engine, string, "replace", bounded_replace);
+    wrap(engine, string, "concat", bounded_concat);
+    wrap(engine, string, "split", bounded_split);
+    for (const char* name : {"match", "search"})
+        wrap(engine, string, name, checked_regexp);
+    wrap(engine, global.property(QStringLiteral("RegExp")).property(QStringLiteral("prototype")), "compile",
+         checked_regexp);
+    wrap_constructor(engine, global, "RegExp");
+}
+
+// ---- regular-expression literals of a script text
+
+bool word_character(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() > 127;
+}
+
+// The words after which a "/" begins a regular expression, not a division.
+bool operator_word(const QString& word)
+{
+    static const QStringList words = {"return", "typeof", "instanceof", "in", "new", "delete",
+                                      "void",   "throw",  "case",       "do", "else"};
+    return words.contains(word);
+}
+
+// The words whose bracketed part may be followed by a statement, and so by
+// a regular expression: "if (x) /a/.test(y)".
+bool header_word(const QString& word)
+{
+    return word == QLatin1String("if") || word == QLatin1String("while") || word == QLatin1String("for")
+           || word == QLatin1String("with");
+}
+
+// Reads the script's tokens as far as telling a regular-expression literal
+// from a division takes: strings and comments are skipped, and a "/" where
+// an operand is due opens a literal. For each literal found, `check` gets
+// its pattern and line; a non-empty answer ends the walk with it.
+template <class Check>
+std::string walk_literals(const QString& text, int& line, Check&& check)
+{
+    bool operand = true; // a "/" here would begin a literal
+    QString word;
+    std::vector<bool> headers; // per open "(": whether a header word led it
+    bool afterHeader = false;
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        const QChar next = i + 1 < n ? text[i + 1] : QChar();
+        if (c == QLatin1Char('\n'))
+            ++line;
+        if (word_character(c)) {
+            int end = i;
+            while (end < n && word_character(text[end]))
+                ++end;
+            word = text.mid(i, end - i);
+            operand = operator_word(word);
+            afterHeader = header_word(word);
+            i = end - 1;
+            continue;
+        }
+        if (c.isSpace())
+            continue;
+        const bool header = afterHeader;
+        afterHeader = false;
+        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            while (i < n && text[i] != QLatin1Char('\n'))
+                ++i;
+            --i;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            for (i += 2; i < n && !(text[i] == QLatin1Char('*') && i + 1 < n && text[i + 1] == QLatin1Char('/')); ++i)
+                if (text[i] == QLatin1Char('\n'))
+                    ++line;
+            ++i;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            for (++i; i < n && text[i] != c && text[i] != QLatin1Char('\n'); ++i)
+                if (text[i] == QLatin1Char('\\'))
+                    ++i;
+            if (i < n && text[i] == QLatin1Char('\n'))
+                --i; // counted as the next character
+            operand = false;
+        } else if (c == QLatin1Char('/') && operand) {
+            // The literal runs to its closing "/" outside a class, or to the
+            // end of its line.
+            int end = i + 1;
+            bool inClass = false;
+            for (; end < n && text[end] != QLatin1Char('\n'); ++end) {
+                if (text[end] == QLatin1Char('\\'))
+                    ++end;
+                else if (text[end] == QLatin1Char('['))
+                    inClass = true;
+                else if (text[end] == QLatin1Char(']'))
+                    inClass = false;
+                else if (text[end] == QLatin1Char('/') && !inClass)
+                    break;
+            }
+            const std::string why = check(text.mid(i + 1, end - i - 1));
+            if (!why.empty())
+                return why;
+            i = std::min(end, n - 1);
+            if (i < n && text[i] == QLatin1Char('\n'))
+                --i;
+            operand = false;
+        } else if (c == QLatin1Char('(')) {
+            headers.push_back(header);
+            operand = true;
+        } else if (c == QLatin1Char(')')) {
+            operand = !headers.empty() && headers.back();
+            if (!headers.empty())
+                headers.pop_back();
+        } else if (c == QLatin1Char(']')) {
+            operand = false;
+        } else {
+            // Any other punctuator, "}" included (a block ends, a statement
+            // may follow), leaves an operand due.
+            operand = true;
+        }
+    }
+    return std::string();
 }
 
 } // namespace
@@ -206,4 +598,25 @@ void bound_builtins(QScriptEngine& engine)
 void WZScriptBounds::install(QScriptEngine& engine)
 {
     bound_builtins(engine);
+}
+
+std::string WZScriptBounds::refusal(const QString& text, int& line)
+{
+    line = 1;
+    const std::string why = walk_literals(text, line, [](const QString& pattern) {
+        return WZRegExp::refusal(pattern.toStdString(), WZRegExp::Syntax::Script);
+    });
+    return why.empty() ? why : "Regular expression refused: " + why;
+}
+
+QScriptValue WZScriptBounds::evaluate(QScriptEngine& engine, const QString& text, int firstLine)
+{
+    int line = 1;
+    const std::string why = refusal(text, line);
+    if (why.empty())
+        return engine.evaluate(text, QString(), firstLine);
+    // Thrown at the literal's line, as the engine's own syntax errors are.
+    engine.globalObject().setProperty(QStringLiteral("\u0001refused"), QString::fromStdString(why));
+    return engine.evaluate(QStringLiteral("throw new SyntaxError(this['\u0001refused']);"), QString(),
+                           firstLine + line - 1);
 }
