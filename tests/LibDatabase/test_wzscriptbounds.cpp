@@ -6,10 +6,12 @@
 //                             give within their bounds
 //   WZScriptBoundsLiterals  - regular-expression literals found in a text,
 //                             and only those
+//   WZScriptBoundsSet       - WZSet keeps the bound of a value
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzscriptbounds.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "tests/LibDatabase/shortlimits.h"
 
 #include <gtest/gtest.h>
@@ -186,5 +188,38 @@ TEST(WZScriptBoundsLiterals, OnlyLiteralsAreCheckedAndARefusalNamesTheirLine)
         int errorLine = -1;
         EXPECT_NE(run_error(c.text, &errorLine).find("SyntaxError: Regular expression refused"), std::string::npos);
         EXPECT_EQ(errorLine, c.line);
+    }
+}
+
+// A script set a variable of 128 M characters: the document and its
+// last-known-good copy grew past 130 MB.
+TEST(WZScriptBoundsSet, WZSetRefusesAValuePastTheBoundOfAValue)
+{
+    const std::string megabytes = "var s = 'x'; for (var i = 0; i < 22; i++) s += s;"; // 4 M characters
+    const struct
+    {
+        const char* name;
+        std::string code;
+        std::string kept; // the value afterwards
+        const char* error;
+    } cases[] = {
+        {"4 M characters and one", megabytes + "WZSet('v', s + 'y');", "old",
+         "RangeError: Value too large for WZSet: at most 4 MB."},
+        {"4 M bytes and one, in fewer characters", megabytes + "WZSet('v', s.substring(1) + '\\u00e9');", "old",
+         "at most 4 MB"},
+        {"16 M characters", megabytes + "s += s; s += s; WZSet('v', s);", "old", "at most 4 MB"},
+        {"exactly 4 M characters", megabytes + "WZSet('v', s);", std::string(4u << 20, 'x'), ""},
+    };
+    const dbtest::ShortLimits limits(C_LimitMs, C_LimitMs);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDBObject object;
+        object.add_var(new WZVariable("v", "old", true));
+        const std::string error = run(object, c.code);
+        if (*c.error == '\0')
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_TRUE(object.get_var_by_tag("v", false)->get_value() == c.kept);
     }
 }
