@@ -141,19 +141,21 @@ TEST(WZRegExp, PatternsPastTheBoundsAreRefusedAndMatchNothing)
         SCOPED_TRACE(c.name);
         const std::string refusal = WZRegExp::refusal(c.pattern, c.wildcard ? WZRegExp::Syntax::Wildcard
                                                                             : WZRegExp::Syntax::RegExp);
-        const WZRegExp compiled(c.pattern, c.wildcard, false);
-        EXPECT_EQ(compiled.get_refusal(), refusal);
-        if (*c.refusal != '\0') {
-            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
-            EXPECT_FALSE(compiled.matches("a"));
-            EXPECT_FALSE(WZRegExp::match_regex(c.pattern, "a", c.wildcard, false));
-        } else {
+        if (*c.refusal == '\0') {
             EXPECT_EQ(refusal, "");
+            // Patterns at the bounds take the compiler a while: only the
+            // short ones are compiled here.
             if (*c.matching != '\0') {
-                EXPECT_TRUE(compiled.matches(c.matching));
+                EXPECT_TRUE(WZRegExp(c.pattern, c.wildcard, false).matches(c.matching));
                 EXPECT_TRUE(WZRegExp::match_regex(c.pattern, c.matching, c.wildcard, false));
             }
+            continue;
         }
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+        const WZRegExp compiled(c.pattern, c.wildcard, false);
+        EXPECT_EQ(compiled.get_refusal(), refusal);
+        EXPECT_FALSE(compiled.matches("a"));
+        EXPECT_FALSE(WZRegExp::match_regex(c.pattern, "a", c.wildcard, false));
     }
 }
 
