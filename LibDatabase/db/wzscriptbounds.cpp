@@ -50,9 +50,17 @@ QString name_of(QScriptContext* context)
     return context->callee().data().property(QStringLiteral("n")).toString();
 }
 
+// `this` as the built-in takes it: a text or number as its object (a
+// call with any other value takes the global object instead).
+QScriptValue self_of(QScriptContext* context)
+{
+    const QScriptValue self = context->thisObject();
+    return self.isString() || self.isNumber() || self.isBool() ? context->engine()->toObject(self) : self;
+}
+
 QScriptValue call_original(QScriptContext* context, const QScriptValueList& args)
 {
-    return original_of(context).call(context->thisObject(), args);
+    return original_of(context).call(self_of(context), args);
 }
 
 QScriptValueList arguments_of(QScriptContext* context)
@@ -79,62 +87,98 @@ QScriptValue length_guard(QScriptContext* context, QScriptEngine* engine)
     return call_original(context, arguments_of(context));
 }
 
-// join, and the text of an array, built here so that the text can be
-// bounded as it grows. An array met again while it is being joined (it
-// holds itself) adds nothing, as in the built-in.
-QScriptValue bounded_join(QScriptContext* context, QScriptEngine* engine)
+// Whether the function is the stand-in of that name (an array's own
+// conversion, not one the script put in its place).
+bool is_stand_in(const QScriptValue& function, const QString& name)
+{
+    const QScriptValue data = function.data();
+    return function.isFunction() && data.property(QStringLiteral("f")).isFunction()
+           && data.property(QStringLiteral("n")).toString() == name;
+}
+
+// Appends the text of the array as `method` makes it. Nested arrays whose
+// conversion is the stand-in are joined here, not through the engine: a
+// native call nested in a native call for every level overflowed the
+// stack, and the engine's unwinding of a deep nest of them fails. False
+// when an exception is pending or the run's time is up.
+bool append_joined(QScriptContext* context, QScriptEngine* engine, const QScriptValue& self, const QString& method,
+                   const QString& separator, QString& text)
 {
     static std::vector<QScriptValue> joining;
-    const QString method = name_of(context);
-    const QScriptValue self = context->thisObject();
-    const bool join = method == QLatin1String("join");
-    if (!join && !self.isArray())
-        return call_original(context, arguments_of(context));
     for (const QScriptValue& outer : joining)
         if (outer.strictlyEquals(self))
-            return QString();
-    if (joining.size() >= static_cast<std::size_t>(WZScriptBounds::C_MaxArrayDepth))
-        return range_error(context, QString("Arrays nested too deep for %1: at most %2 levels.")
-                                        .arg(method)
-                                        .arg(WZScriptBounds::C_MaxArrayDepth));
+            return true;
+    if (joining.size() >= static_cast<std::size_t>(WZScriptBounds::C_MaxArrayDepth)) {
+        range_error(context, QString("Arrays nested too deep for %1: at most %2 levels.")
+                                 .arg(method)
+                                 .arg(WZScriptBounds::C_MaxArrayDepth));
+        return false;
+    }
     const quint32 length = walked_length(self);
     if (engine->hasUncaughtException())
-        return QScriptValue();
-    if (length > WZScriptWatch::C_MaxArrayLength)
-        return too_long_array(context, method);
-    QString separator = QStringLiteral(",");
-    if (join && !context->argument(0).isUndefined())
-        separator = context->argument(0).toString();
+        return false;
+    if (length > WZScriptWatch::C_MaxArrayLength) {
+        too_long_array(context, method);
+        return false;
+    }
     const bool locale = method == QLatin1String("toLocaleString");
+    const QString conversion = locale ? method : QStringLiteral("toString");
     joining.push_back(self);
     struct Pop
     {
         ~Pop() { joining.pop_back(); }
     } pop;
-    QString text;
     for (quint32 i = 0; i < length; ++i) {
         // A long join ends with the run's time like any loop.
         if (WZScriptWatch::expired()) {
             WZScriptWatch::check();
-            return QScriptValue();
+            return false;
         }
         if (i > 0) {
-            if (text.size() + separator.size() > WZScriptWatch::C_MaxTextLength)
-                return too_long_text(context, method);
+            if (text.size() + separator.size() > WZScriptWatch::C_MaxTextLength) {
+                too_long_text(context, method);
+                return false;
+            }
             text += separator;
         }
         const QScriptValue item = self.property(i);
         if (item.isUndefined() || item.isNull())
             continue;
+        if (item.isArray() && is_stand_in(item.property(conversion), conversion)) {
+            if (!append_joined(context, engine, item, conversion, QStringLiteral(","), text))
+                return false;
+            continue;
+        }
         const QString part = locale && item.isObject()
                                  ? item.property(QStringLiteral("toLocaleString")).call(item).toString()
                                  : item.toString();
         if (engine->hasUncaughtException())
-            return QScriptValue();
-        if (text.size() + part.size() > WZScriptWatch::C_MaxTextLength)
-            return too_long_text(context, method);
+            return false;
+        if (text.size() + part.size() > WZScriptWatch::C_MaxTextLength) {
+            too_long_text(context, method);
+            return false;
+        }
         text += part;
     }
+    return true;
+}
+
+// join, and the text of an array, built here so that the text can be
+// bounded as it grows. An array met again while it is being joined (it
+// holds itself) adds nothing, as in the built-in.
+QScriptValue bounded_join(QScriptContext* context, QScriptEngine* engine)
+{
+    const QString method = name_of(context);
+    const QScriptValue self = context->thisObject();
+    const bool join = method == QLatin1String("join");
+    if (!join && !self.isArray())
+        return call_original(context, arguments_of(context));
+    QString separator = QStringLiteral(",");
+    if (join && !context->argument(0).isUndefined())
+        separator = context->argument(0).toString();
+    QString text;
+    if (engine->hasUncaughtException() || !append_joined(context, engine, self, method, separator, text))
+        return QScriptValue();
     return text;
 }
 
@@ -360,7 +404,10 @@ QScriptValue bounded_replace(QScriptContext* context, QScriptEngine* engine)
         return QScriptValue();
     QScriptValue guard = engine->newFunction(replace_guard, 2);
     guard.setData(data);
-    return original_of(context).call(QScriptValue(subject), QScriptValueList() << context->argument(0) << guard);
+    // The subject as an object: a call with another `this` takes the global
+    // object instead.
+    return original_of(context).call(engine->toObject(QScriptValue(engine, subject)),
+                                     QScriptValueList() << context->argument(0) << guard);
 }
 
 QScriptValue bounded_concat(QScriptContext* context, QScriptEngine* engine)
@@ -387,8 +434,8 @@ QScriptValue bounded_split(QScriptContext* context, QScriptEngine* engine)
     if (engine->hasUncaughtException())
         return QScriptValue();
     parts = std::min(parts, WZScriptWatch::C_MaxArrayLength + 1);
-    const QScriptValue result = original_of(context).call(context->thisObject(), QScriptValueList()
-                                                                                     << context->argument(0) << parts);
+    const QScriptValue result = original_of(context).call(self_of(context), QScriptValueList()
+                                                                                << context->argument(0) << parts);
     if (!engine->hasUncaughtException() && walked_length(result) > WZScriptWatch::C_MaxArrayLength)
         return too_long_array(context, QStringLiteral("split"));
     return result;
@@ -421,36 +468,48 @@ bool checked_pattern(QScriptContext* context, QScriptEngine* engine, QScriptValu
     return true;
 }
 
-// RegExp called or constructed, and the string methods that compile a text
-// given as their pattern.
+// The string methods that compile a text given as their pattern, and the
+// expression's compile.
 QScriptValue checked_regexp(QScriptContext* context, QScriptEngine* engine)
 {
     QScriptValueList args;
     if (!checked_pattern(context, engine, args))
         return QScriptValue();
-    if (name_of(context) != QLatin1String("RegExp"))
-        return call_original(context, args);
-    if (context->isCalledAsConstructor())
-        return original_of(context).construct(args);
-    return original_of(context).call(QScriptValue(), args);
+    return call_original(context, args);
 }
 
-void wrap_constructor(QScriptEngine& engine, QScriptValue owner, const char* name)
+// The pattern RegExp is given, checked and as the text it compiles.
+QScriptValue checked_text(QScriptContext* context, QScriptEngine* engine)
 {
-    const QString key = QString::fromLatin1(name);
-    const QScriptValue original = owner.property(key);
-    QScriptValue data = engine.newObject();
-    data.setProperty(QStringLiteral("f"), original);
-    data.setProperty(QStringLiteral("n"), key);
-    // Its instances are the original's: instanceof asks the prototype.
-    QScriptValue wrapper = engine.newFunction(checked_regexp, original.property(QStringLiteral("prototype")), 2);
-    wrapper.setData(data);
-    owner.setProperty(key, wrapper, QScriptValue::SkipInEnumeration);
+    QScriptValueList args;
+    if (!checked_pattern(context, engine, args) || args.isEmpty())
+        return QScriptValue();
+    return args[0];
+}
+
+// RegExp stands in as a script function: the engine's unwinding of an
+// error thrown by a native function called as a constructor fails while
+// the watch listens. Called or constructed alike, it calls the built-in,
+// which makes a new expression (or gives back one it is handed without
+// flags); its instances are the built-in's, so instanceof holds.
+void wrap_regexp(QScriptEngine& engine, QScriptValue global)
+{
+    const QScriptValue original = global.property(QStringLiteral("RegExp"));
+    QScriptValue make = engine.evaluate(
+        QStringLiteral("(function (original, check) {"
+                       " var RegExp = function RegExp(pattern, flags) { return original(check(pattern), flags); };"
+                       " RegExp.prototype = original.prototype; return RegExp; })"));
+    const QScriptValue wrapper = make.call(QScriptValue(), QScriptValueList()
+                                                               << original << engine.newFunction(checked_text, 1));
+    if (wrapper.isFunction())
+        global.setProperty(QStringLiteral("RegExp"), wrapper, QScriptValue::SkipInEnumeration);
 }
 
 void wrap(QScriptEngine& engine, QScriptValue owner, const char* name, QScriptEngine::FunctionSignature call)
 {
     const QString key = QString::fromLatin1(name);
+    if (!owner.property(key).isFunction())
+        return; // a built-in this engine does not have
     QScriptValue data = engine.newObject();
     data.setProperty(QStringLiteral("f"), owner.property(key));
     data.setProperty(QStringLiteral("n"), key);
@@ -480,7 +539,7 @@ void bound_builtins(QScriptEngine& engine)
         wrap(engine, string, name, checked_regexp);
     wrap(engine, global.property(QStringLiteral("RegExp")).property(QStringLiteral("prototype")), "compile",
          checked_regexp);
-    wrap_constructor(engine, global, "RegExp");
+    wrap_regexp(engine, global);
 }
 
 // ---- regular-expression literals of a script text

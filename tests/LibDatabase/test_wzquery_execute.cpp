@@ -233,7 +233,8 @@ TEST_F(WZQueryExecuteTest, ARunEndsWithAWarningBeforeItsWorkPassesTheLimit)
     }
     add("a", std::string(4000, 'a'), "");
     const std::string none = "Condition: From=a+b+exercise, Value=kept, Equal=0;";
-    const std::string backReference = "Condition: From=a, Value=name, Regex=\"(a*)\\1b\";";
+    // The quoted value's escapes are resolved: a doubled backslash is one.
+    const std::string backReference = "Condition: From=a, Value=name, Regex=\"(a*)\\\\1b\";";
     const struct
     {
         const char* name;
