@@ -144,7 +144,7 @@ case "$mode" in
     seconds=${1:-600}
     [ $# -gt 0 ] && shift
     targets=("$@")
-    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline repeat_rule dateset_entry objectspec query)
+    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline repeat_rule dateset_entry objectspec query specfile)
     packages+=(clang libclang-rt-14-dev)
     install_missing
     export CC=clang CXX=clang++
@@ -158,14 +158,17 @@ case "$mode" in
     # One worker process each (-fork=1) that goes on after a finding, so one
     # fault found often does not hide the others; every finding is kept.
     run_one() {
-      local t=$1 work="$dir/work/$1" found="$dir/findings/$1"
+      local t=$1 work="$dir/work/$1" found="$dir/findings/$1" len=8192
+      # The languages' texts reach their parsers' and compilers' bounds only
+      # at tens of KB (a pattern of 20 000 nested groups is 40 KB).
+      case $t in objectspec | query | specfile) len=65536 ;; esac
       mkdir -p "$work" "$found"
       local seeds=("$root/tests/fuzz/corpus/$t")
       for extra in reproducers pending; do
         [ -d "$root/tests/fuzz/$extra/$t" ] && seeds+=("$root/tests/fuzz/$extra/$t")
       done
       "$dir/fuzz/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 -timeout=20 \
-        -rss_limit_mb=2048 -max_len=8192 -max_total_time="$seconds" -artifact_prefix="$found/" \
+        -rss_limit_mb=2048 -max_len="$len" -max_total_time="$seconds" -artifact_prefix="$found/" \
         "$work" "${seeds[@]}" >"$dir/work/$t.log" 2>&1 || true
       echo "== $t: $(grep -E '^#[0-9]+' "$dir/work/$t.log" | tail -1)"
       echo "   findings: $(find "$found" -type f | wc -l) in $found"

@@ -2,7 +2,159 @@
 
 #include <QRegExp>
 #include <QString>
+#include <algorithm>
 #include <ostream>
+#include <vector>
+
+const int WZRegExp::C_MaxLength;
+const int WZRegExp::C_MaxNesting;
+const long WZRegExp::C_MaxSize;
+
+namespace {
+
+// Sizes above the bound are all alike: the sums and products stop there.
+long capped_sum(long a, long b)
+{
+    return std::min(a + b, WZRegExp::C_MaxSize + 1);
+}
+
+long capped_product(long a, long b)
+{
+    return a > 0 && b > (WZRegExp::C_MaxSize + 1) / a ? WZRegExp::C_MaxSize + 1
+                                                      : std::min(a * b, WZRegExp::C_MaxSize + 1);
+}
+
+// A counted repetition "{n}", "{n,}" or "{n,m}" at `pos` (its "{"): how many
+// times it writes out the atom before it (n + 1 for "{n,}", which adds a
+// loop), and where it ends; 0 when the text there is no repetition.
+long repetition_at(const std::string& pattern, std::size_t end, std::size_t pos, std::size_t& close)
+{
+    long counts[2] = {0, -1};
+    int part = 0;
+    bool digits = false;
+    for (std::size_t i = pos + 1; i < end; ++i) {
+        const char c = pattern[i];
+        if (c >= '0' && c <= '9') {
+            counts[part] = capped_sum(capped_product(std::max(counts[part], 0L), 10), c - '0');
+            digits = true;
+        } else if (c == ',' && part == 0 && digits) {
+            part = 1;
+        } else if (c == '}' && digits) {
+            close = i;
+            if (part == 0)
+                return std::max(counts[0], 1L);
+            return std::max(counts[1] < 0 ? capped_sum(counts[0], 1) : counts[1], 1L);
+        } else {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Where the character class opening at `pos` (its "[") ends: at its "]",
+// or at the end of the pattern. Qt reads a "]" first in the class (after an
+// optional "^") as a member; the script engine reads it as the end.
+std::size_t class_end(const std::string& pattern, std::size_t end, std::size_t pos, WZRegExp::Syntax syntax)
+{
+    std::size_t i = pos + 1;
+    if (i < end && pattern[i] == '^')
+        ++i;
+    if (syntax == WZRegExp::Syntax::RegExp && i < end && pattern[i] == ']')
+        ++i;
+    for (; i < end && pattern[i] != ']'; ++i)
+        if (pattern[i] == '\\')
+            ++i;
+    return std::min(i, end);
+}
+
+// Whether a regular expression holds a back-reference ("\\1" to "\\9")
+// outside its character classes.
+bool has_back_references(const std::string& pattern)
+{
+    const std::size_t end = std::min(pattern.find('\0'), pattern.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (pattern[i] == '[')
+            i = class_end(pattern, end, i, WZRegExp::Syntax::RegExp);
+        else if (pattern[i] == '\\' && i + 1 < end && pattern[i + 1] >= '1' && pattern[i + 1] <= '9')
+            return true;
+        else if (pattern[i] == '\\')
+            ++i;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string WZRegExp::refusal(const std::string& pattern, Syntax syntax)
+{
+    // The compilers read the pattern up to its first NUL byte; characters
+    // are counted in UTF-8 (continuation bytes are no characters of their
+    // own, and every character of the syntax is ASCII).
+    const std::size_t end = std::min(pattern.find('\0'), pattern.size());
+    long length = 0;
+    for (std::size_t i = 0; i < end; ++i)
+        if ((static_cast<unsigned char>(pattern[i]) & 0xC0) != 0x80)
+            ++length;
+    if (length > C_MaxLength)
+        return "The pattern is longer than " + std::to_string(C_MaxLength) + " characters.";
+    if (syntax == Syntax::Wildcard)
+        return std::string(); // no groups and no counted repetitions
+    // One level per open group: its size so far and that of its last atom,
+    // which a repetition after it multiplies.
+    struct Level
+    {
+        long size = 0;
+        long last = 0;
+    };
+    std::vector<Level> levels(1);
+    const auto atom = [&levels](long size) {
+        levels.back().size = capped_sum(levels.back().size, size);
+        levels.back().last = size;
+    };
+    for (std::size_t i = 0; i < end; ++i) {
+        const char c = pattern[i];
+        std::size_t close = 0;
+        long times = 0;
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80)
+            continue;
+        if (c == '\\') {
+            ++i;
+            atom(1);
+        } else if (c == '[') {
+            i = class_end(pattern, end, i, syntax);
+            atom(1);
+        } else if (c == '(') {
+            levels.emplace_back();
+            if (static_cast<int>(levels.size()) - 1 > C_MaxNesting)
+                return "The pattern nests groups deeper than " + std::to_string(C_MaxNesting) + ".";
+        } else if (c == ')' && levels.size() > 1) {
+            const long group = std::max(levels.back().size, 1L);
+            levels.pop_back();
+            atom(group);
+        } else if (c == '|') {
+            levels.back().last = 0;
+        } else if (c == '{' && (times = repetition_at(pattern, end, i, close)) > 0) {
+            Level& level = levels.back();
+            level.size = capped_sum(level.size, capped_product(level.last, times - 1));
+            level.last = capped_product(level.last, times);
+            i = close;
+        } else {
+            atom(1);
+        }
+        if (levels.back().size > C_MaxSize)
+            break;
+    }
+    // Groups left open count as closed.
+    while (levels.size() > 1) {
+        const long group = levels.back().size;
+        levels.pop_back();
+        atom(group);
+    }
+    if (levels.back().size > C_MaxSize)
+        return "The pattern is larger than " + std::to_string(C_MaxSize)
+               + " characters with its counted repetitions written out.";
+    return std::string();
+}
 
 WZRegExp::WZRegExp()
     : WZRegExp(std::string(), false, true)
@@ -44,6 +196,12 @@ void WZRegExp::compile(const std::string& pattern, bool wildcard, bool case_sens
     m_pattern = pattern;
     m_wildcard = wildcard;
     m_caseSensitive = case_sensitive;
+    m_refusal = refusal(pattern, wildcard ? Syntax::Wildcard : Syntax::RegExp);
+    m_backReferences = !wildcard && m_refusal.empty() && has_back_references(pattern);
+    if (!m_refusal.empty()) {
+        m_compiled = std::make_unique<QRegExp>();
+        return;
+    }
     // The pattern ends at its first NUL byte, as a C string would.
     m_compiled = std::make_unique<QRegExp>(QString::fromStdString(pattern),
                                            case_sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive,
@@ -52,8 +210,18 @@ void WZRegExp::compile(const std::string& pattern, bool wildcard, bool case_sens
 
 bool WZRegExp::matches(const std::string& text) const
 {
+    if (!m_refusal.empty())
+        return false;
     // The text ends at its first NUL byte, as the pattern does.
     return m_compiled->exactMatch(QString::fromStdString(text));
+}
+
+double WZRegExp::match_cost(std::size_t length) const
+{
+    if (!m_refusal.empty())
+        return 0;
+    const double characters = static_cast<double>(length);
+    return m_backReferences ? characters * characters : characters;
 }
 
 bool WZRegExp::match_regex(const std::string& pattern, const std::string& text, bool wildcard, bool case_sensitive)

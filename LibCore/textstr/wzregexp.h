@@ -9,9 +9,30 @@ class QRegExp;
 // Whole-text pattern tests in Qt's regular-expression and wildcard syntax.
 // An invalid pattern matches no text. A WZRegExp holds its pattern compiled,
 // so that testing many texts against one pattern compiles it once.
+//
+// What reaches the compiler is bounded (refusal, below): the compiler
+// recurses once per group inside a group, so that a pattern of a few
+// thousand nested groups overflows the stack, and it writes out every
+// counted repetition, so that (a{1000}){1000} takes half a minute. A
+// refused pattern is not compiled and matches no text, like an invalid one.
 class WZRegExp
 {
 public:
+    // The syntax a pattern is read in: Qt's regular expressions, Qt's
+    // wildcards, or the script engine's (ECMAScript) regular expressions,
+    // whose character classes close differently ("[]" is an empty class).
+    enum class Syntax { RegExp, Wildcard, Script };
+    // The bounds: characters of the pattern; groups inside groups; the
+    // pattern's size with every counted repetition written out ("a{5}" is 5).
+    static const int C_MaxLength = 10000;
+    static const int C_MaxNesting = 100;
+    static const long C_MaxSize = 10000;
+
+    // Why the pattern would not be compiled: a sentence naming the bound it
+    // passes; empty when it is within the bounds. The one check of every
+    // pattern handed to a compiler (this class's and the script engine's).
+    static std::string refusal(const std::string& pattern, Syntax syntax);
+
     // The empty regular expression, with case: it matches the empty text.
     WZRegExp();
     // Compiles `pattern`, read as a wildcard pattern when `wildcard` is set
@@ -31,6 +52,14 @@ public:
     const std::string& get_pattern() const { return m_pattern; }
     bool is_wildcard() const { return m_wildcard; }
     bool is_case_sensitive() const { return m_caseSensitive; }
+    // Why the pattern was not compiled (refusal); empty when it was.
+    const std::string& get_refusal() const { return m_refusal; }
+    // The work of matching a text of `length` characters, in characters
+    // walked: the length, or its square for a pattern with back-references
+    // (the matcher then tries every start against every length); 0 when
+    // the pattern was refused. Callers that match many texts bound their
+    // sum.
+    double match_cost(std::size_t length) const;
 
     // True when the whole of `text` matches `pattern`, read as a wildcard
     // pattern when `wildcard` is set and as a regular expression otherwise.
@@ -48,8 +77,11 @@ private:
     std::string m_pattern;
     bool m_wildcard;
     bool m_caseSensitive;
-    // Never null. QRegExp keeps match state in the object: a WZRegExp is
-    // used by one thread at a time, and copies compile their own.
+    std::string m_refusal;
+    bool m_backReferences = false;
+    // Never null; an empty expression when the pattern was refused. QRegExp
+    // keeps match state in the object: a WZRegExp is used by one thread at a
+    // time, and copies compile their own.
     std::unique_ptr<QRegExp> m_compiled;
 };
 

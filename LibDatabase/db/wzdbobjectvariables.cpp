@@ -32,7 +32,7 @@ const int C_MaxAncestors = 1000;
 // A value grows no larger than this while its references and expressions
 // are worked out: a spec that repeats a large value thousands of times
 // would otherwise take gigabytes for every object.
-const std::size_t C_MaxValueSize = 4u << 20;
+const std::size_t C_MaxValueSize = WZVariable::C_MaxValueSize;
 
 // The variables whose values are being worked out right now: met again
 // (a value that refers to itself, or values that refer to each other), a

@@ -6,6 +6,7 @@
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzdbscripthost.h"
+#include "LibDatabase/db/wzscriptbounds.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibObject/object/wzobjectcreate.h"
 
@@ -170,7 +171,7 @@ int WZDBScript::run(WZDBObject& object, bool record)
         WZDBScriptEngineQt engine(&object, m_name);
         ++s_enginesBuilt;
         const WZScriptWatch::Run watch(engine, false, script);
-        engine.evaluate(QString::fromStdString(script), QString(), 1);
+        WZScriptBounds::evaluate(engine, QString::fromStdString(script), 1);
         if (watch.cancelled()) {
             stopped = true;
             m_errorLine = watch.stopped_line();

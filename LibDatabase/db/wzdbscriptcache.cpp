@@ -1,6 +1,7 @@
 #include "LibDatabase/db/wzdbscriptcache.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibDatabase/db/wzscriptbounds.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 
 #include <QtScript/QScriptEngine>
@@ -74,7 +75,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
             QScriptEngine engine;
             ++s_enginesBuilt;
             const WZScriptWatch::Run run(engine, true, expression);
-            QScriptValue value = engine.evaluate(QString::fromStdString(expression), QString(), 1);
+            QScriptValue value = WZScriptBounds::evaluate(engine, QString::fromStdString(expression), 1);
             if (value.isObject() && !run.stopped() && !engine.hasUncaughtException()) {
                 // An object's text comes from its own code (toString,
                 // valueOf): worked out inside an evaluation, under the watch.

@@ -122,7 +122,16 @@ QScriptValue host_set(QScriptContext* context, QScriptEngine*)
     WZDBObject& object = *run->get_object();
     if (object.get_var_by_tag(tag, false) == nullptr)
         return fail(context, "Unknown variable " + tag);
-    const std::string value = text(context, 1);
+    // Each character takes a byte at least: a text longer in characters
+    // than the bound in bytes is refused before it is converted.
+    const QString given = context->argument(1).toString();
+    std::string value;
+    if (given.size() <= static_cast<int>(WZVariable::C_MaxValueSize))
+        value = given.toStdString();
+    if (given.size() > static_cast<int>(WZVariable::C_MaxValueSize) || value.size() > WZVariable::C_MaxValueSize)
+        return context->throwError(
+            QScriptContext::RangeError,
+            QString("Value too large for WZSet: at most %1 MB.").arg(WZVariable::C_MaxValueSize >> 20));
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Setting " + tag, [&] {
         object.set_var_value(tag, value, false);
         return static_cast<int>(WZErrC_ok);

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzregexp.h"
 #include "LibDatabase/db/wzquerycond.h"
 #include "LibDatabase/db/wzqueryconddate.h"
 #include "LibDatabase/db/wzquerycondid.h"
@@ -355,9 +356,14 @@ int WZQuery::parse_condition(WZQueryParser& parser, const std::string& prefix)
         condition = new WZQueryCondId(from, wz_query_integer(id), qualifiers);
     else if (!text.empty())
         condition = new WZQueryCondText(from, value, text, qualifiers);
-    else if (!regex.empty())
+    else if (!regex.empty()) {
+        // A pattern past the compiler's bounds is kept in the text but
+        // makes no condition: the query reports it like a syntax error.
+        const std::string refusal = WZRegExp::refusal(regex, WZRegExp::Syntax::RegExp);
+        if (!refusal.empty())
+            return statement_error(prefix, WZQueryParser::C_RegexTag + " refused: " + refusal);
         condition = new WZQueryCondRegex(from, value, regex, qualifiers);
-    else if (!minDate.empty())
+    } else if (!minDate.empty())
         condition = new WZQueryCondDate(from, value, minDate, true, qualifiers);
     else if (!maxDate.empty())
         condition = new WZQueryCondDate(from, value, maxDate, false, qualifiers);

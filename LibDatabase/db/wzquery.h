@@ -102,6 +102,15 @@ public:
     static const int C_MaxRows = 1000000;
     static void set_row_limit(int rows);
     static int get_row_limit();
+    // The work a run may do, in steps: one per object bound and per
+    // condition tested, and for a pattern condition the characters its
+    // matcher walks (WZRegExp::match_cost). A join whose conditions reject
+    // every combination makes no rows, but tries them all. C_MaxWork unless
+    // a test lowers it; a run that needs more ends, before the step past
+    // the limit, with the user warning "The query %s needs more work than
+    // one run may do: at most %.0f steps.".
+    static constexpr double C_MaxWork = 10e6;
+    static void set_work_limit(double steps);
     // The join from one condition on, with the objects bound so far: each
     // unbound From type of the condition binds every object of that type in
     // index order (never one in state 'D'; "DB" binds the database), and a
@@ -133,6 +142,8 @@ private:
     // One run's type index, and the lists a tested condition reads into.
     struct JoinRun;
     int join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding, JoinRun& run);
+    // The warning that ends a run past the work limit.
+    int too_much_work() const;
 
     WZDateSlot m_dateRange;
     std::string m_format;

@@ -28,6 +28,8 @@ public:
     bool evaluate(const std::string& value, const WZDatabase& db) const override;
 
     const std::string& get_text() const { return m_text; }
+    // The work of testing a value (WZRegExp::match_cost).
+    double match_cost(const std::string& value) const { return m_compiled.match_cost(value.size()); }
 
 private:
     std::string m_text;

@@ -10,6 +10,7 @@
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzquerycond.h"
 #include "LibDatabase/db/wzquerycondid.h"
+#include "LibDatabase/db/wzquerycondregex.h"
 #include "LibDatabase/db/wzquerycondspec.h"
 #include "LibDatabase/db/wzqueryfield.h"
 #include "LibDatabase/db/wzqueryid.h"
@@ -22,6 +23,7 @@ namespace {
 // A cross product of a few types of a large document would otherwise
 // take all the memory there is before the run ends.
 int s_rowLimit = WZQuery::C_MaxRows;
+double s_workLimit = WZQuery::C_MaxWork;
 
 bool is_bound(const WZPtrArray<WZDBObject>& binding, const std::string& type)
 {
@@ -66,6 +68,11 @@ int WZQuery::get_row_limit()
     return s_rowLimit;
 }
 
+void WZQuery::set_work_limit(double steps)
+{
+    s_workLimit = steps < 1 ? 1 : steps;
+}
+
 int WZQuery::execute(const WZDatabase& db, WZQueryResult& result)
 {
     result.clear();
@@ -83,7 +90,26 @@ struct WZQuery::JoinRun
     // Emptied for each condition tested: one list and one text for the run.
     WZPtrArray<WZDBObject> selection{false};
     std::string value;
+    double work = 0;
 };
+
+namespace {
+// Counts `steps` against the run's work; false when they would pass the limit.
+bool spend(double& work, double steps)
+{
+    if (work + steps > s_workLimit)
+        return false;
+    work += steps;
+    return true;
+}
+} // namespace
+
+int WZQuery::too_much_work() const
+{
+    return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
+                      "The query %s needs more work than one run may do: at most %.0f steps.", m_name.c_str(),
+                      s_workLimit);
+}
 
 int WZQuery::expand_condition(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding)
 {
@@ -127,11 +153,16 @@ int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrA
         select_objects(condition, binding, run.selection, nullptr);
         run.value.clear();
         WZ_RETURN_ON_WARN(get_value(db, run.selection, condition, run.value));
+        const auto* regex = dynamic_cast<const WZQueryCondRegex*>(&condition);
+        if (!spend(run.work, 1 + (regex ? regex->match_cost(run.value) : 0)))
+            return too_much_work();
         if (condition.evaluate(run.value, db))
             WZ_RETURN_ON_WARN(join(db, result, index + 1, binding, run));
         return WZErrC_ok;
     }
     auto bind = [&](WZDBObject* object) {
+        if (!spend(run.work, 1))
+            return too_much_work();
         binding.push_back(object);
         const int ret = WZ_PASS_ON(join(db, result, index, binding, run));
         binding.extract(binding.size() - 1);

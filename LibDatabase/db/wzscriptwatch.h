@@ -24,10 +24,10 @@ class QScriptEngineAgent;
 //    lands where the engine drops it (a caught stack overflow) is repeated.
 // 3. The watch never calls script code: the line comes from the positions
 //    the engine reports, never from converting script values.
-// 4. No single built-in call may run long: the array methods that walk an
-//    array's length refuse arrays longer than C_MaxArrayLength, and join
-//    (and the array's text, and JSON text) stops at C_MaxTextLength
-//    characters, with a RangeError naming the bound.
+// 4. No single built-in call may run long or build much: WZScriptBounds
+//    puts stand-ins on the built-ins that walk an array's length (at most
+//    C_MaxArrayLength elements) or build a text (at most C_MaxTextLength
+//    characters), with a RangeError naming the bound.
 //
 // A text whose run or evaluation was stopped fails at once from then on in
 // the same document, until the text changes: a load (or unload) of a

@@ -7,6 +7,8 @@
 
 static WZObjectPreReg s_preRegWZVariable("WZVariable", &WZVariable::create_wzobject);
 
+const std::size_t WZVariable::C_MaxValueSize;
+
 WZVariable::WZVariable(const std::string& tag, const std::string& value, bool isinitialised)
     : WZVarSpec(tag)
     , m_isCached(false)

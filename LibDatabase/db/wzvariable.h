@@ -4,6 +4,7 @@
 #include "LibDatabase/db/wzvarspec.h"
 
 #include <iosfwd>
+#include <cstddef>
 #include <string>
 
 // One variable of a database object: its definition (usually linked to the
@@ -13,6 +14,11 @@
 class WZVariable : public WZVarSpec
 {
 public:
+    // The largest value in bytes that a value is worked out to or set to by
+    // a script: larger ones would make documents, and their copies, of any
+    // size.
+    static const std::size_t C_MaxValueSize = 4u << 20;
+
     WZVariable(const std::string& tag = std::string(), const std::string& value = std::string(),
                bool isinitialised = false);
     WZVariable(const WZVariable& other);

@@ -100,4 +100,71 @@ TEST(WZRegExp, DumpWritesItsTitle)
     EXPECT_TRUE(WZRegExp() == WZRegExp());
 }
 
+// The compiler recursed once per group and wrote out every counted
+// repetition: 20 000 nested groups overflowed the stack, and (a{1000}){1000}
+// took half a minute. Patterns past the bounds are refused before it sees
+// them and match nothing; patterns at the bounds still compile and match.
+TEST(WZRegExp, PatternsPastTheBoundsAreRefusedAndMatchNothing)
+{
+    const auto nested = [](int depth) { return std::string(depth, '(') + "a" + std::string(depth, ')'); };
+    const auto groups = [](int count, const std::string& group) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += group;
+        return text;
+    };
+    const struct
+    {
+        const char* name;
+        std::string pattern;
+        bool wildcard;
+        const char* refusal;  // a part of it; empty when the pattern is taken
+        const char* matching; // a text it matches when taken
+    } cases[] = {
+        {"20 000 nested groups", nested(20000), false, "longer than 10000 characters", ""},
+        {"one character too many", std::string(10001, 'a'), false, "longer than 10000 characters", ""},
+        {"a long wildcard", std::string(10001, '*'), true, "longer than 10000 characters", ""},
+        {"groups nested 101 deep", nested(101), false, "nests groups deeper than 100", ""},
+        // A "]" first in a class is a member: the class does not end there.
+        {"groups behind a class holding brackets", "[](]" + nested(101), false, "deeper than 100", ""},
+        {"groups escaped inside groups", groups(101, "(\\)"), false, "deeper than 100", ""},
+        {"counted repetitions multiplied", "(a{1000}){1000}", false, "larger than 10000 characters", ""},
+        {"a repeated group of alternatives", "(ab|cd{200}){60}", false, "larger than 10000", ""},
+        {"groups nested 100 deep", nested(100), false, "", "a"},
+        {"exactly 10000 characters", std::string(10000, 'a'), false, "", ""},
+        {"repetitions within the size", "(a{100}){100}", false, "", ""},
+        {"brackets in a class are no groups", "[" + std::string(200, '(') + "]x", false, "", "(x"},
+        {"escaped brackets are no groups", groups(200, "\\("), false, "", ""},
+        {"parentheses of a wildcard are characters", nested(200), true, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string refusal = WZRegExp::refusal(c.pattern, c.wildcard ? WZRegExp::Syntax::Wildcard
+                                                                            : WZRegExp::Syntax::RegExp);
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(refusal, "");
+            // Patterns at the bounds take the compiler a while: only the
+            // short ones are compiled here.
+            if (*c.matching != '\0') {
+                EXPECT_TRUE(WZRegExp(c.pattern, c.wildcard, false).matches(c.matching));
+                EXPECT_TRUE(WZRegExp::match_regex(c.pattern, c.matching, c.wildcard, false));
+            }
+            continue;
+        }
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+        const WZRegExp compiled(c.pattern, c.wildcard, false);
+        EXPECT_EQ(compiled.get_refusal(), refusal);
+        EXPECT_FALSE(compiled.matches("a"));
+        EXPECT_FALSE(WZRegExp::match_regex(c.pattern, "a", c.wildcard, false));
+    }
+}
+
+// The script engine reads "[]" as an empty class: groups after it count.
+TEST(WZRegExp, AScriptPatternClosesItsClassesAsTheScriptEngineDoes)
+{
+    const std::string pattern = "[]" + std::string(101, '(') + std::string(101, ')');
+    EXPECT_NE(WZRegExp::refusal(pattern, WZRegExp::Syntax::Script).find("deeper than 100"), std::string::npos);
+    EXPECT_EQ(WZRegExp::refusal(pattern, WZRegExp::Syntax::RegExp), "");
+}
+
 } // namespace

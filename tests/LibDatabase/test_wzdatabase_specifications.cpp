@@ -444,6 +444,27 @@ TEST(WZDatabaseSpecFile, AnErrorOfFormNamesFileAndLineAndKeepsTheBlocksBeforeIt)
     }
 }
 
+// A pattern of 20 000 nested groups in an imported query overflowed the
+// stack in the pattern compiler; it is now a warning of the query, at its
+// line of the file, and the text is imported whole.
+TEST(WZDatabaseSpecFile, AQueryWhosePatternIsRefusedIsImportedWithItsTextAndWarns)
+{
+    wztest::TestClock clock;
+    dbtest::Doc doc;
+    const std::string text = "# first line\nCondition: From=a, Value=v, Regex=\"" + std::string(20000, '(') + "a"
+                             + std::string(20000, ')') + "\";\n";
+    const std::string path = write_spec_file("<Deep\n" + text + ">\n");
+    const int imported = doc.db.import_specs(path);
+    dbtest::take_error_text();
+    EXPECT_FALSE(iswzerr(imported));
+    WZQuery* query = doc.db.get_query_by_name("Deep");
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->get_text(), text);
+    EXPECT_TRUE(iswzwarn(query->parse(false, nullptr)));
+    EXPECT_NE(dbtest::take_error_text().find(path + ":3: error  Regex refused: The pattern is longer than 10000"),
+              std::string::npos);
+}
+
 TEST(WZDatabaseSpecFile, CommentsAndTabsOutsideBlocksImportNothing)
 {
     wztest::TestClock clock;

@@ -373,6 +373,57 @@ TEST(WZQueryConditions, ARegexConditionTestsThePatternItHoldsNow)
     }
 }
 
+// A pattern of 20 000 nested groups overflowed the stack in the pattern
+// compiler, in every way a query gets its conditions: its text, its stored
+// record when a document is read, an import. Past the bounds a pattern is
+// now a warning of its query, whose text stays whole.
+TEST(WZQueryConditions, APatternPastTheCompilersBoundsIsAWarningOfItsQuery)
+{
+    const std::string deep = std::string(20000, '(') + "a" + std::string(20000, ')');
+    const struct
+    {
+        const char* name;
+        std::string pattern;
+        const char* warning;
+    } cases[] = {
+        {"20 000 nested groups", deep, "Q:2: error  Regex refused: The pattern is longer than 10000 characters."},
+        {"groups nested 101 deep", std::string(101, '(') + "a" + std::string(101, ')'),
+         "Q:2: error  Regex refused: The pattern nests groups deeper than 100."},
+        {"counted repetitions multiplied", "(a{1000}){1000}",
+         "Q:2: error  Regex refused: The pattern is larger than 10000 characters with its counted repetitions "
+         "written out."},
+    };
+    const WZDatabase db;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "Condition: From=a, Value=v, Text=x;\nCondition: From=a, Value=v, Regex=\"" + c.pattern
+                                 + "\";";
+        WZQuery query;
+        EXPECT_EQ(parse_error(query, text), c.warning);
+        EXPECT_EQ(query.get_nconditions(), 1) << "the statements before it stay";
+        // Written whole, and read back with its text.
+        std::ostringstream out;
+        ASSERT_EQ(query.write_class(out, 0), WZErrC_ok);
+        EXPECT_EQ(wzerrorvalue(), 0);
+        std::istringstream in(out.str());
+        WZObject* read = nullptr;
+        ASSERT_EQ(WZObject::read_class(in, read, 0), WZErrC_ok);
+        const std::unique_ptr<WZQuery> back(dynamic_cast<WZQuery*>(read));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->get_text(), text);
+        // A stored condition holding the pattern (as an older save wrote it)
+        // reads, and matches nothing.
+        std::istringstream stored("{WZQueryCondRegex\n!text!" + c.pattern
+                                  + "\n!WZQueryCond+object!a\n!WZQueryCond+field!v\n}\n");
+        WZObject* condition = nullptr;
+        ASSERT_EQ(WZObject::read_class(stored, condition, 0), WZErrC_ok);
+        const std::unique_ptr<WZQueryCondRegex> regex(dynamic_cast<WZQueryCondRegex*>(condition));
+        ASSERT_NE(regex, nullptr);
+        EXPECT_EQ(regex->get_text(), c.pattern);
+        EXPECT_FALSE(regex->evaluate("a", db));
+    }
+}
+
 // ---------------------------------------------------------------- fields
 
 TEST(WZQueryFields, FieldStatementsMakePlainAndRangeColumns)

@@ -4,7 +4,9 @@
 //   Values:   a column reads its first type's object ("*" all its values);
 //             a type no condition bound fails the run; a missing variable
 //             or spec is empty.
-//   Bounds:   a join makes no more rows than its limit and fails beyond.
+//   Bounds:   a join makes no more rows than its limit and fails beyond;
+//             a run does no more work than its limit (objects bound,
+//             conditions tested, characters a pattern walks).
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -212,4 +214,49 @@ TEST_F(WZQueryExecuteTest, AJoinMakesNoMoreRowsThanItsLimitAndFailsBeyondIt)
     EXPECT_TRUE(iswzwarn(over));
     EXPECT_EQ(overText, "The query Q gives more than 20 rows.");
     EXPECT_EQ(result.get_nids(), 20);
+}
+
+// A join whose condition rejected every combination made no rows and so met
+// no bound (8 M combinations in 1.7 s, 200^4 in minutes); a pattern with
+// back-references took seconds for one long value.
+TEST_F(WZQueryExecuteTest, ARunEndsWithAWarningBeforeItsWorkPassesTheLimit)
+{
+    struct Limit
+    {
+        explicit Limit(double steps) { WZQuery::set_work_limit(steps); }
+        ~Limit() { WZQuery::set_work_limit(WZQuery::C_MaxWork); }
+    };
+    for (int i = 0; i < 12; ++i) {
+        add("a", "a" + std::to_string(i), "");
+        add("b", "b" + std::to_string(i), "");
+        add("exercise", "e" + std::to_string(i), "");
+    }
+    add("a", std::string(4000, 'a'), "");
+    const std::string none = "Condition: From=a+b+exercise, Value=kept, Equal=0;";
+    // The quoted value's escapes are resolved: a doubled backslash is one.
+    const std::string backReference = "Condition: From=a, Value=name, Regex=\"(a*)\\\\1b\";";
+    const struct
+    {
+        const char* name;
+        double limit;
+        std::string text;
+        const char* warning; // empty when the run ends well
+    } cases[] = {
+        // 13 + 13 * 12 + 13 * 12 * 12 bindings and 13 * 12 * 12 tests.
+        {"every combination rejected, past the limit", 3000, none,
+         "The query Q needs more work than one run may do: at most 3000 steps."},
+        {"every combination rejected, within the limit", 4000, none, ""},
+        // 4000 characters squared, at the program's own limit.
+        {"back-references on a value of 4000 characters", WZQuery::C_MaxWork, backReference,
+         "The query Q needs more work than one run may do: at most 10000000 steps."},
+        {"a plain pattern on the same value", WZQuery::C_MaxWork, "Condition: From=a, Value=name, Regex=\"a*b\";", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Limit limit(c.limit);
+        const auto [value, text] = run(c.text);
+        EXPECT_EQ(text, c.warning);
+        EXPECT_EQ(iswzwarn(value), *c.warning != '\0');
+        EXPECT_EQ(result.get_nids(), 0);
+    }
 }

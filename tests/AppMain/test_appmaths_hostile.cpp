@@ -1,0 +1,250 @@
+// Documents that crashed the program as it opened them, and at every start
+// after (a document opened is the next start's document).
+//   In process:  the main window shows the loaded document, with the
+//                script's error listed, or the query kept whole.
+//   A process:   the program started on the document (offscreen) takes its
+//                lock, settles idle within twice the script limit and a
+//                few seconds, stays alive, and its peak memory stays under
+//                1 GB.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzquery.h"
+#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibGui/base/wznotifyitem.h"
+#include "LibGui/base/wznotifylist.h"
+#include "LibGui/qt/wznotifybarqt.h"
+#include "LibGui/qt/wzqtapp.h"
+#include "LibGui/qt/wztreewidgetqt.h"
+#include "app/main/appmaths.h"
+#include "app/maths/exercise.h"
+#include "app/maths/mathsdb.h"
+#include "app/qt/mathsmainqt.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Hostile
+{
+    const char* name;
+    std::string script;  // an exercise's start-up script; empty for none
+    std::string pattern; // a stored query's pattern; empty for none
+    const char* error;   // a part of the script's listed error
+};
+
+std::vector<Hostile> hostile_documents()
+{
+    const std::string deep = std::string(20000, '(') + std::string(20000, ')');
+    return {
+        {"a query whose pattern nests 20 000 groups", "", deep, ""},
+        {"arrays nested a million deep, as text", "var a = []; for (var i = 0; i < 1000000; i++) a = [a]; String(a);",
+         "", "Arrays nested too deep"},
+        {"a RegExp of 100 000 nested groups", "new RegExp(Array(100001).join('(') + Array(100001).join(')'));", "",
+         "Regular expression refused"},
+        {"a literal of 100 000 nested groups", "/" + std::string(100000, '(') + std::string(100000, ')') + "/;", "",
+         "Regular expression refused"},
+    };
+}
+
+// Makes the document at `path`.
+void make_document(const Hostile& hostile, const std::string& path)
+{
+    WZApplication maker;
+    MathsDB db;
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
+    ASSERT_EQ(WZErrC_ok, db.start());
+    Exercise* exercise = nullptr;
+    ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
+    if (!hostile.script.empty())
+        ASSERT_EQ(WZErrC_ok, exercise->add_script(new WZDBScript("on_startup", hostile.script)));
+    if (!hostile.pattern.empty()) {
+        WZQuery* query = db.create_query();
+        query->set_name("Deep");
+        query->set_text("Condition: From=exercise, Value=Name, Regex=\"" + hostile.pattern + "\";");
+        ASSERT_EQ(WZErrC_ok, db.add_query(query));
+    }
+    ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    db.unload();
+    get_wzerror()->clear_all();
+}
+
+// Points the standard folders at fresh folders for the life of the guard.
+class FreshHome
+{
+public:
+    FreshHome()
+        : m_root(wztest::temp_dir())
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            m_saved.emplace_back(name, qgetenv(name));
+            qputenv(name, QByteArray::fromStdString(m_root + "/" + name));
+        }
+        WZApplication::release_instance();
+    }
+    ~FreshHome()
+    {
+        for (const auto& saved : m_saved)
+            qputenv(saved.first, saved.second);
+    }
+    const std::string& root() const { return m_root; }
+
+private:
+    std::string m_root;
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
+
+// A number of the process's status file (/proc/<pid>/status), in kB.
+long status_kb(qint64 pid, const char* field)
+{
+    QFile file(QString("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The processor time the process has used, in clock ticks.
+long cpu_ticks(qint64 pid)
+{
+    QFile file(QString("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = file.readAll();
+    // The fields after the command's closing bracket: state is the first,
+    // user and system time the 12th and 13th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
+}
+
+bool lock_taken(const std::string& home)
+{
+    QDirIterator files(QString::fromStdString(home), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        if (files.next().endsWith(".dblock"))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(AppMathsHostile, TheWindowShowsTheDocumentAndListsWhatWasStopped)
+{
+    int n = 0;
+    for (const Hostile& hostile : hostile_documents()) {
+        SCOPED_TRACE(hostile.name);
+        const std::string path = wztest::temp_dir() + "/hostile" + std::to_string(++n) + MathsDB::C_FileExtension;
+        make_document(hostile, path);
+        FreshHome home;
+        std::string name = "WazeloMaths";
+        std::string file = path;
+        char* argv[] = {&name[0], &file[0], nullptr};
+        AppMaths app(2, argv, *static_cast<WZQtApp*>(QCoreApplication::instance()));
+        bool shown = false;
+        bool timedOut = false;
+        std::string listed;
+        std::string queryText;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+                return;
+            }
+            MathsMainQt* window = app.get_main_window();
+            if (window == nullptr || !window->is_loaded() || !window->isVisible())
+                return;
+            shown = true;
+            if (*hostile.error != '\0') {
+                // Listed a cycle or two after the window shows.
+                const WZNotifyList& list = window->get_notify();
+                bool scriptError = false;
+                for (int i = 0; i < list.current().size(); ++i)
+                    scriptError = scriptError
+                                  || list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1);
+                if (!scriptError)
+                    return;
+                const WZTreeWidgetQt* rows = window->get_notify_bar()->get_tree();
+                for (int i = 0; i < rows->topLevelItemCount(); ++i)
+                    listed += rows->topLevelItem(i)->text(0).toStdString() + "\n";
+            }
+            if (const WZQuery* query = window->get_db().get_query_by_name("Deep"))
+                queryText = query->get_text();
+            watch.stop();
+            window->close();
+        });
+        watch.start(10);
+        QTimer::singleShot(60000, [&] {
+            timedOut = true;
+            QCoreApplication::exit(-1);
+        });
+        app.start();
+        get_wzerror()->clear_all();
+        EXPECT_FALSE(timedOut);
+        EXPECT_TRUE(shown);
+        EXPECT_NE(listed.find(hostile.error), std::string::npos) << listed.substr(0, 500);
+        if (!hostile.pattern.empty())
+            EXPECT_NE(queryText.find(hostile.pattern), std::string::npos) << "the query's text is kept whole";
+    }
+}
+
+TEST(AppMathsHostile, TheProgramStartedOnTheDocumentSettlesAliveAndSmall)
+{
+    int n = 0;
+    for (const Hostile& hostile : hostile_documents()) {
+        SCOPED_TRACE(hostile.name);
+        const std::string path = wztest::temp_dir() + "/started" + std::to_string(++n) + MathsDB::C_FileExtension;
+        make_document(hostile, path);
+        const std::string home = wztest::temp_dir();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            env.insert(var, QString::fromStdString(home + "/" + var));
+        env.insert("HOME", QString::fromStdString(home));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0"); // killed below: its leaks are checked in process
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QString::fromUtf8(WZTEST_PROGRAM), {QString::fromStdString(path)});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        const qint64 pid = program.processId();
+        // Settled: the document's lock taken, then a second of idle (under a
+        // tenth of a second of processor time), within twice the script
+        // limit and a few seconds (a minute on a loaded machine).
+        QElapsedTimer clock;
+        clock.start();
+        bool settled = false;
+        long last = -1;
+        while (!settled && clock.elapsed() < 2 * WZScriptWatch::C_RunLimitMs + 60000
+               && program.state() == QProcess::Running) {
+            QThread::msleep(1000);
+            const long ticks = cpu_ticks(pid);
+            settled = lock_taken(home) && last >= 0 && ticks - last < 10;
+            last = ticks;
+        }
+        const long peakKb = status_kb(pid, "VmHWM:");
+        const bool alive = program.state() == QProcess::Running;
+        program.kill();
+        program.waitForFinished(30000);
+        EXPECT_TRUE(alive) << "exit code " << program.exitCode();
+        EXPECT_TRUE(settled);
+        EXPECT_GT(peakKb, 0);
+        EXPECT_LT(peakKb, 1024 * 1024) << "peak memory in kB";
+    }
+}
