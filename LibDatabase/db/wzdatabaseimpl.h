@@ -40,6 +40,11 @@ inline const std::string C_WZEmptyString;
 inline const std::string C_DlmtChunkEnd = "End";
 inline const std::string C_DlmtUndoBase = "UndoBase";
 inline const std::string C_ChunkEndLine = "!" + C_DlmtChunkEnd + "!\n";
+// The first line of a chunk journalled without a transaction while steps
+// stood undone: "<newest step in force>:<first step undone>". The chunk
+// belongs to the step in force and is replayed before the undone one, so
+// that redoing that step takes back none of its changes.
+inline const std::string C_DlmtInForce = "InForce";
 // The last line of a saved document: the undo index's history token and how
 // many of its transactions the document holds.
 inline const std::string C_DlmtJournalMark = "JournalMark";

@@ -76,6 +76,62 @@ int journal_not_written(const std::string& doc, const std::string& journal, cons
     return warned;
 }
 
+// The number a chunk's first line names after the tag, or -1 when the chunk
+// does not start with that tag (the in-force line names the undone step
+// after its colon).
+int chunk_number(const std::string& text, size_t from, const std::string& tag, bool afterColon)
+{
+    const std::string start = "!" + tag + "!";
+    if (text.compare(from, start.size(), start) != 0)
+        return -1;
+    size_t k = from + start.size();
+    if (afterColon) {
+        const size_t end = text.find('\n', k);
+        k = text.find(':', k);
+        if (k == std::string::npos || k > end)
+            return -1;
+        ++k;
+    }
+    int number = -1;
+    for (; k < text.size() && text[k] >= '0' && text[k] <= '9' && number < 100000000; ++k)
+        number = (number < 0 ? 0 : number * 10) + (text[k] - '0');
+    return number;
+}
+
+// The journal in the order its chunks replay: a chunk journalled while steps
+// stood undone goes before the chunk of the first of them, with the step it
+// belongs to; redoing that step then replays the step's own records after it.
+std::string in_replay_order(const std::string& text)
+{
+    if (text.find("\n!" + C_DlmtInForce + "!") == std::string::npos)
+        return text;
+    const std::string end = "\n" + C_ChunkEndLine;
+    struct Chunk
+    {
+        size_t from;
+        size_t size;
+    };
+    std::vector<Chunk> chunks;
+    for (size_t from = 0; from < text.size();) {
+        const size_t stop = text.find(end, from);
+        const size_t next = stop == std::string::npos ? text.size() : stop + end.size();
+        const int undone = chunk_number(text, from, C_DlmtInForce, true);
+        size_t at = chunks.size();
+        for (size_t i = 0; undone >= 0 && i < chunks.size(); ++i)
+            if (chunk_number(text, chunks[i].from, WZDatabase::C_DlmtTransaction, false) == undone) {
+                at = i;
+                break;
+            }
+        chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(at), Chunk{from, next - from});
+        from = next;
+    }
+    std::string ordered;
+    ordered.reserve(text.size());
+    for (const Chunk& chunk : chunks)
+        ordered.append(text, chunk.from, chunk.size);
+    return ordered;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- journal
@@ -270,7 +326,7 @@ int WZDatabase::load_partial(bool skipSaved)
             if (!impl->m_readOnly && ::truncate(journal.c_str(), static_cast<off_t>(text.size())) != 0)
                 wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not cut the unfinished end off %s", journal.c_str());
         }
-        std::istringstream in(text);
+        std::istringstream in(in_replay_order(text));
         int ret = WZErrC_ok;
         {
             // Both callers go on to initialise(), which builds the containers.
@@ -548,7 +604,7 @@ void WZDatabase::record_undo_step(const std::string& name, bool added,
         step.direct = direct;
         images.add_step(std::move(step));
     } else {
-        images.fold_into_last(std::move(changes), complete, direct);
+        images.fold_into(impl->m_dbIndex.in_force_position(), std::move(changes), complete, direct);
     }
 }
 

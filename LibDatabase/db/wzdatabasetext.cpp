@@ -189,6 +189,12 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
             // there; the journal write holds the chunk as for a failed append.
             WZ_CATCH_VALUE(impl->m_dbIndex.add_transaction(operation, tag, impl->m_appFileVersion));
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
+        } else if (since > 0 && impl->m_dbIndex.redo_position() >= 0) {
+            // Changes made while steps stand undone (a planning after an
+            // undo) build on the step in force, not on the undone step whose
+            // chunk they follow.
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(
+                C_DlmtInForce, os, "%d:%d", impl->m_dbIndex.in_force_position(), impl->m_dbIndex.redo_position()));
         }
         const int flags = impl->m_appFileVersion;
         WZDBTextClock clock;
@@ -351,6 +357,10 @@ struct WZDatabase::TextReader
     bool skip;
     // The transaction whose line came last; -1 before the first.
     int lastTransaction = -1;
+    // Within a chunk that belongs to the step in force, and what was
+    // skipped before it.
+    bool inForceChunk = false;
+    bool skipBeforeInForce = false;
     int nextId;
     // Records counted from 1, to name a damaged one.
     int recordNo = 0;
@@ -421,7 +431,23 @@ int WZDatabase::TextReader::header_line(const char* data, size_t size)
             skip = true;
         else
             skip = skipSaved && number < impl.m_dbIndex.get_last_save();
+    } else if (tag == C_DlmtInForce && isPartial) {
+        // Replayed while the step it belongs to is in force, unless the
+        // document already holds it (saved after the undone step was made).
+        const size_t colon = value.find(':');
+        const int inForce = wz_string_to_int(value.substr(0, colon), -1);
+        const int undone = colon == std::string::npos ? -1 : wz_string_to_int(value.substr(colon + 1), -1);
+        skipBeforeInForce = skip;
+        inForceChunk = true;
+        skip = (inForce >= 0 && impl.m_dbIndex.get_status(inForce) != 0)
+               || (skipSaved && undone >= 0 && undone < impl.m_dbIndex.get_last_save());
     } else if (tag == C_DlmtChunkEnd && isPartial) {
+        // The chunks after one that belongs to a step in force go on as
+        // before it.
+        if (inForceChunk) {
+            skip = skipBeforeInForce;
+            inForceChunk = false;
+        }
         // A chunk without a transaction line (changes journalled unnamed, as
         // a practice run's Close does) after the last transaction the
         // document holds may have been written after its save: it is

@@ -158,6 +158,14 @@ int WZDBIndex::undo_position() const
     return -1;
 }
 
+int WZDBIndex::in_force_position() const
+{
+    for (int i = size() - 1; i >= 0; --i)
+        if (m_transaction[i] != nullptr && m_transaction[i]->get_status() == WZDBTransaction::E_Done)
+            return i;
+    return -1;
+}
+
 int WZDBIndex::redo_position() const
 {
     for (int i = 0; i < size(); ++i)

@@ -105,6 +105,8 @@ public:
     // first undone); -1 when none.
     int undo_position() const;
     int redo_position() const;
+    // The last done step, with or without an operation name; -1 when none.
+    int in_force_position() const;
 
 private:
     int append_entry(const std::string& tag, const WZObject& object, bool createFolder, bool sync = true);

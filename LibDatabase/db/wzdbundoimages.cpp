@@ -124,15 +124,30 @@ void WZDBUndoImages::add_step(Step step)
     forget_before();
 }
 
-void WZDBUndoImages::fold_into_last(std::vector<Change> changes, bool complete, bool direct)
+void WZDBUndoImages::fold_into(int transaction, std::vector<Change> changes, bool complete, bool direct)
 {
     for (const Change& change : changes)
         set_known(change.id, change.after);
     forget_before();
+    auto in = m_steps.begin();
+    while (in != m_steps.end() && in->transaction != transaction)
+        ++in;
+    // An undone step later than the one in force begins from the text the
+    // chunk left, where it is the first to change the object.
+    for (const Change& change : changes) {
+        bool found = false;
+        for (auto later = m_steps.begin(); later != m_steps.end() && !found; ++later)
+            for (Change& held : later->changes)
+                if (later->transaction > transaction && held.id == change.id) {
+                    held.before = change.after;
+                    found = true;
+                    break;
+                }
+    }
     // A mark of a step no undo reaches holds no images.
-    if (m_steps.empty() || m_steps.back().operation.empty())
+    if (in == m_steps.end() || in->operation.empty())
         return;
-    Step& last = m_steps.back();
+    Step& last = *in;
     last.complete = last.complete && complete;
     last.direct = last.direct && direct;
     for (Change& change : changes) {

@@ -83,9 +83,10 @@ public:
     // image, and the objects it changed have no known text any more (the
     // next step takes their text when it begins changing them).
     void add_step(Step step);
-    // A chunk journalled without a transaction belongs to the step before
-    // it: its changes are folded into the newest step.
-    void fold_into_last(std::vector<Change> changes, bool complete, bool direct);
+    // A chunk journalled without a transaction belongs to the step in force
+    // (the last done): its changes are folded into that step, and the steps
+    // undone after it are redone from the texts it left.
+    void fold_into(int transaction, std::vector<Change> changes, bool complete, bool direct);
     // Ends the step under way without keeping it.
     void end_step();
 

@@ -377,7 +377,7 @@ TEST(WZDBUndoImages, AStepNoUndoReachesHoldsNoImage)
         EXPECT_EQ(text == "-", images.wants_before(id)) << id;
     }
     const auto folded = std::make_shared<const std::string>("c\n");
-    images.fold_into_last({{3, nullptr, WZDBUndoImages::Image(folded, 0, 2)}}, true, true);
+    images.fold_into(1, {{3, nullptr, WZDBUndoImages::Image(folded, 0, 2)}}, true, true);
     EXPECT_TRUE(images.find_step(1)->changes.empty());
     EXPECT_EQ(2u, images.find_step(0)->changes.size());
     bool known = false;

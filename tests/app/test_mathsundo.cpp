@@ -535,24 +535,49 @@ TEST(MathsUndo, RandomStepsUndoAndRedoToTheStatesTheTestExpects)
     run_random_steps();
 }
 
-// Open fault, left for its own mend: the planning that an undo starts
-// (here a run for an exercise added before) is journalled as a chunk of the
-// undone step, and the database record it carries for the next free id is
-// replayed after the step's own record when the step is redone, taking the
-// step's change of the reminder times back. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(MathsUndo, DISABLED_RedoAfterTheUndosPlanningKeepsTheStepsReminderChange)
+// The planning that an undo starts (here a run for the exercise added
+// before) writes the database record, which holds the reminder times; a redo
+// of the undone step brings its change back all the same: from memory in the
+// session, and rebuilt from the journal after a kill. The undo's planning is
+// kept by the kill too.
+TEST(MathsUndo, RedoAfterTheUndosPlanningKeepsTheStepsReminderChange)
 {
     wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
-    const std::string path = wztest::temp_dir() + "/reminders" + MathsDB::C_FileExtension;
-    MathsDB db;
-    ASSERT_EQ(WZErrC_ok, open_document(db, path));
-    ASSERT_EQ(WZErrC_ok, db.add_exercise(new_exercise("x", 5)));
-    ASSERT_EQ(WZErrC_ok, db.complete_operation("Add exercise"));
-    db.edit_reminders().push_back(WZDuration(8 * 3600L));
-    ASSERT_EQ(WZErrC_ok, db.complete_operation("Change reminders"));
-    ASSERT_EQ(WZErrC_ok, db.undo_step(false));
-    EXPECT_TRUE(db.get_reminders().empty());
-    ASSERT_EQ(WZErrC_ok, db.undo_step(true));
-    EXPECT_EQ(std::vector<WZDuration>{WZDuration(8 * 3600L)}, db.get_reminders());
+    const std::vector<WZDuration> changed{WZDuration(8 * 3600L)};
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "redo after a kill" : "redo in the session");
+        const std::string path = wztest::temp_dir() + "/reminders" + std::to_string(killed) + MathsDB::C_FileExtension;
+        const auto undone = [&](MathsDB& db) {
+            if (db.add_exercise(new_exercise("x", 5)) != WZErrC_ok
+                || db.complete_operation("Add exercise") != WZErrC_ok)
+                return false;
+            db.edit_reminders().push_back(WZDuration(8 * 3600L));
+            if (db.complete_operation("Change reminders") != WZErrC_ok || db.undo_step(false) != WZErrC_ok)
+                return false;
+            const Session* session = db.current_session();
+            return db.get_reminders().empty() && session != nullptr && session->get_ngos() > 0;
+        };
+        MathsDB db;
+        if (killed) {
+            killed_after([&] {
+                MathsDB child;
+                return open_document(child, path) == WZErrC_ok && undone(child);
+            });
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            ASSERT_EQ(WZErrC_ok, open_document(db, path));
+            EXPECT_TRUE(db.get_reminders().empty());
+            ASSERT_NE(nullptr, db.current_session());
+            EXPECT_GT(db.current_session()->get_ngos(), 0) << "the undo's planning is kept";
+        } else {
+            ASSERT_EQ(WZErrC_ok, open_document(db, path));
+            ASSERT_TRUE(undone(db));
+        }
+        EXPECT_EQ("Change reminders", db.get_redo_operation());
+        ASSERT_EQ(WZErrC_ok, db.undo_step(true));
+        EXPECT_EQ(changed, db.get_reminders());
+        ASSERT_EQ(WZErrC_ok, db.undo_step(false));
+        EXPECT_TRUE(db.get_reminders().empty());
+        ASSERT_EQ(WZErrC_ok, db.undo_step(true));
+        EXPECT_EQ(changed, db.get_reminders());
+    }
 }
