@@ -179,9 +179,11 @@ int WZPageIntroQt::start(QWidget* page, const std::string& updateSlot)
     intro->show();
     intro->setGeometry(0, 0, window->width(), window->height());
     intro->raise();
-    // The keyboard works the tour, not the controls under its veil. Given
-    // as by the keyboard, so that the style marks the focused button at once.
-    intro->m_form.nextButton->setFocus(Qt::TabFocusReason);
+    // The keyboard works the tour, not the controls under its veil; the
+    // window is marked as worked by the keyboard, so that the style draws
+    // the focused button's frame at once, not only after a first Tab.
+    intro->m_form.nextButton->setFocus(Qt::OtherFocusReason);
+    intro->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     if (!updateSlot.empty()) {
         QWidget* target = WZWindowQt::parent_dialog(page);
         if (target == nullptr)
