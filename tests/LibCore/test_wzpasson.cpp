@@ -57,6 +57,21 @@ TEST_F(WZPassOn, ThrownRecordIsThrownOnWithTheLocationAppended)
     }
 }
 
+// A failure value whose record is no longer pending (a handler took it, or
+// the callee returned a value it never raised) stays a failure: passing it
+// on must never turn it into success.
+TEST_F(WZPassOn, WarningWithNoRecordPendingStaysAFailure)
+{
+    const int raised = wzwarning(WZErrC_Error, "callee.cpp:7", "%s", "careful");
+    get_wzerror()->clear_all();
+    EXPECT_EQ(WZ_PASS_ON(raised), raised);
+    auto step = [raised]() -> int {
+        WZ_RETURN_ON_WARN(raised);
+        return WZErrC_ok;
+    };
+    EXPECT_EQ(step(), raised) << "the return-on-warning form must leave with the failure";
+}
+
 // A handler may take the pending record while it is thrown; the step must
 // then throw the caught record on rather than dereference a missing one.
 TEST_F(WZPassOn, ThrownRecordNoLongerPendingIsStillThrownOn)
