@@ -24,8 +24,12 @@
 [[noreturn]] inline void wz_throw_on(const WZErrDetails& caught, const std::string& location)
 {
     if (const WZErrDetails* pending = get_wzerror()->error_details()) {
+        // Copied first: a handler may take the record while the location is
+        // appended to it.
+        WZErrDetails copy(*pending);
+        copy.append_location(location);
         wzsysinfo_append(location, "");
-        throw WZErrDetails(*pending);
+        throw copy;
     }
     WZErrDetails copy(caught);
     copy.append_location(location);
