@@ -570,12 +570,7 @@ void WZGoogleService::authorised()
     m_refusedToken.clear();
     store_tokens();
     end_grant(true, "");
-    int value;
-    try {
-        value = start();
-    } catch (WZErrDetails&) {
-        value = wzerrorvalue();
-    }
+    const int value = WZ_CATCH_VALUE(start());
     if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning) {
         // A renewal while the cycle runs: it need not wait out the interval.
         wake_up();
@@ -588,13 +583,7 @@ void WZGoogleService::check_sign_in()
 {
     if (!m_accessToken.empty())
         return;
-    int value;
-    try {
-        value = sign_in();
-    } catch (WZErrDetails&) {
-        value = wzerrorvalue();
-    }
-    wzhandle_error(value, WZErrSeverityWarning);
+    wzhandle_error(WZ_CATCH_VALUE(sign_in()), WZErrSeverityWarning);
 }
 
 bool WZGoogleService::auth_refused(QNetworkReply* reply, const QByteArray& body)
@@ -893,12 +882,7 @@ void WZGoogleService::list_complete()
         }
         (void)file->update_remote(newest[title].first, newest[title].second); // always WZErrC_ok
     }
-    int value;
-    try {
-        value = remote_complete();
-    } catch (WZErrDetails&) {
-        value = wzerrorvalue();
-    }
+    const int value = WZ_CATCH_VALUE(remote_complete());
     if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning)
         wzhandle_error(write_date_setting(C_LastSyncTag, WZDateUtils::now()), WZErrSeverityWarning);
     emit state_changed();
@@ -1001,12 +985,7 @@ void WZGoogleService::create_complete()
         if (file.get_filename() != title)
             continue;
         file.set_id(id);
-        int value;
-        try {
-            value = upload(file);
-        } catch (WZErrDetails&) {
-            value = wzerrorvalue();
-        }
+        const int value = WZ_CATCH_VALUE(upload(file));
         if (value == WZErrC_okNotFinished)
             file.restore_push();
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
@@ -1030,12 +1009,7 @@ void WZGoogleService::upload_complete()
         WZWebFile& file = *m_file[i];
         if (file.get_filename() != title)
             continue;
-        int value;
-        try {
-            value = update_metadata(file);
-        } catch (WZErrDetails&) {
-            value = wzerrorvalue();
-        }
+        const int value = WZ_CATCH_VALUE(update_metadata(file));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
             return;
         // The file stays uploading until the drive has its time: until then
@@ -1099,21 +1073,11 @@ void WZGoogleService::download_complete()
         return;
     const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();
     if (WZWebFile* file = find_id(id)) {
-        int value;
-        try {
-            value = file->complete_pull(body);
-        } catch (WZErrDetails&) {
-            value = wzerrorvalue();
-        }
+        const int value = WZ_CATCH_VALUE(file->complete_pull(body));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
             return;
     }
-    int value;
-    try {
-        value = remote_complete();
-    } catch (WZErrDetails&) {
-        value = wzerrorvalue();
-    }
+    const int value = WZ_CATCH_VALUE(remote_complete());
     if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning)
         emit state_changed();
 }

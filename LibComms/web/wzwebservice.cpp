@@ -219,12 +219,7 @@ int WZWebService::remote_start()
 
 void WZWebService::timer_triggred()
 {
-    int value;
-    try {
-        value = update();
-    } catch (WZErrDetails&) {
-        value = wzerrorvalue();
-    }
+    const int value = WZ_CATCH_VALUE(update());
     const int severity = wzhandle_error(value, WZErrSeverityWarning);
     if (severity <= WZErrSeverityWarnUser && m_timer.isActive())
         m_timer.start(std::min(m_timer.interval() * 3 / 2, C_MaxInterval));

@@ -527,21 +527,12 @@ int WZApplication::start()
         std::cout << wzuserinfo_get() << std::endl;
         return value;
     };
-    int value = WZErrC_ok;
-    try {
-        value = setup_error();
-    } catch (WZErrDetails&) {
-        value = wzerrorvalue();
-    }
+    int value = WZ_CATCH_VALUE(setup_error());
     if (iswzwarn(value))
-        return failed(wzerrorvalue());
-    try {
-        value = setup_parameters();
-    } catch (WZErrDetails&) {
-        value = wzerrorvalue();
-    }
+        return failed(value);
+    value = WZ_CATCH_VALUE(setup_parameters());
     if (iswzwarn(value))
-        return failed(wzerrorvalue());
+        return failed(value);
     if (value != WZErrC_okShutdown) {
         wzlocale()->read_config();
         const int ran = WZ_PASS_ON(run());

@@ -24,8 +24,12 @@
 [[noreturn]] inline void wz_throw_on(const WZErrDetails& caught, const std::string& location)
 {
     if (const WZErrDetails* pending = get_wzerror()->error_details()) {
+        // Copied first: a handler may take the record while the location is
+        // appended to it.
+        WZErrDetails copy(*pending);
+        copy.append_location(location);
         wzsysinfo_append(location, "");
-        throw WZErrDetails(*pending);
+        throw copy;
     }
     WZErrDetails copy(caught);
     copy.append_location(location);
@@ -36,8 +40,9 @@
 // call. A warning or worse gets the caller's source location appended and
 // the pending error's value is returned; a thrown error record gets the
 // location appended and is thrown on as a copy of the pending record (or of
-// the caught one, when a handler has already taken it). Other values, the
-// ok codes among them, pass through unchanged.
+// the caught one, when a handler has already taken it). A failure value
+// with no record pending is passed on as it is. Other values, the ok codes
+// among them, pass through unchanged.
 template <typename Call>
 int wz_pass_on(const char* file, int line, Call&& call)
 {
@@ -47,10 +52,13 @@ int wz_pass_on(const char* file, int line, Call&& call)
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, wzlocation(file, line));
     }
-    // Success (0, by far the most common value) is decided inline.
+    // Success (0, by far the most common value) is decided inline. The
+    // pending record's value is passed on; with none pending (a handler took
+    // it) the failure value itself is, so that it never reads as success.
     if (value != 0 && iswzwarn(value)) {
         wzsysinfo_append(wzlocation(file, line), "");
-        return wzerrorvalue();
+        const int pending = wzerrorvalue();
+        return iswzwarn(pending) ? pending : value;
     }
     return value;
 }

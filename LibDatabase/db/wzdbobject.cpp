@@ -946,52 +946,41 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         impl->m_objectSerialised = true;
         trigger_update_vars();
     } else if (out) {
-        try {
-            // Each field line is made straight from the member, with no
-            // string per field.
-            int ret = WZErrC_ok;
-            if (impl->m_id != -1)
-                ret = wzdb_write_number(*out, prefix, "I", impl->m_id);
-            if (impl->m_state != E_Normal)
-                ret = wzdb_write_value(*out, prefix, "S", std::string(1, impl->m_state));
-            if (impl->m_parentId != -1)
-                ret = wzdb_write_number(*out, prefix, "P", impl->m_parentId);
-            if (!impl->m_containerTag.empty())
-                ret = wzdb_write_text(*out, prefix, "C", impl->m_containerTag);
-            if (!impl->m_memberTag.empty())
-                ret = wzdb_write_text(*out, prefix, "M", impl->m_memberTag);
-            for (const WZDBObjectLink& link : impl->m_link)
-                ret = wzdb_write_link(*out, prefix, "L", link);
-            // The built-in specs' ids are never stored: no spec id means
-            // "Default" ("TopLevel" for the database), which every load
-            // gives again, so a record is the same before and after a load.
-            if (impl->m_specId >= 0 && impl->m_specId < WZDatabase::C_DefaultSpecId)
-                ret = wzdb_write_number(*out, prefix, "O", impl->m_specId);
-            if (!iswzwarn(ret) && variables().size() > 0)
-                ret = write_variables(*out, tag("V"));
-            if (!impl->m_createTime.is_blank())
-                ret = wzdb_write_date(*out, prefix, "CT", impl->m_createTime);
-            if (impl->m_createID != -1)
-                ret = wzdb_write_number(*out, prefix, "CI", impl->m_createID);
-            if (impl->m_createHost)
-                ret = wzdb_write_text(*out, prefix, "CH", *impl->m_createHost);
-            if (!impl->m_modifyTime.is_blank() && impl->m_modifyTime != impl->m_createTime)
-                ret = wzdb_write_date(*out, prefix, "MT", impl->m_modifyTime);
-            tag("MC");
-            for (const WZDBObject* child : impl->children()) {
-                ret = WZSerialisationEntry::write_tagged_class(ctag, *child, *out, flags);
-                if (iswzwarn(ret))
-                    break;
-            }
-            if (!iswzwarn(ret) && scripts().size() > 0)
-                ret = write_scripts(*out, tag("SC"), flags);
-            if (iswzwarn(ret)) {
-                wzsysinfo_append(WZ_HERE, "");
-                return wzerrorvalue();
-            }
-        } catch (WZErrDetails& caught) {
-            wz_throw_on(caught, WZ_HERE);
-        }
+        // Each field line is made straight from the member, with no string
+        // per field. Every write is looked at: the first that fails ends the
+        // record, and its failure is passed on.
+        if (impl->m_id != -1)
+            WZ_RETURN_ON_WARN(wzdb_write_number(*out, prefix, "I", impl->m_id));
+        if (impl->m_state != E_Normal)
+            WZ_RETURN_ON_WARN(wzdb_write_value(*out, prefix, "S", std::string(1, impl->m_state)));
+        if (impl->m_parentId != -1)
+            WZ_RETURN_ON_WARN(wzdb_write_number(*out, prefix, "P", impl->m_parentId));
+        if (!impl->m_containerTag.empty())
+            WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "C", impl->m_containerTag));
+        if (!impl->m_memberTag.empty())
+            WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "M", impl->m_memberTag));
+        for (const WZDBObjectLink& link : impl->m_link)
+            WZ_RETURN_ON_WARN(wzdb_write_link(*out, prefix, "L", link));
+        // The built-in specs' ids are never stored: no spec id means
+        // "Default" ("TopLevel" for the database), which every load gives
+        // again, so a record is the same before and after a load.
+        if (impl->m_specId >= 0 && impl->m_specId < WZDatabase::C_DefaultSpecId)
+            WZ_RETURN_ON_WARN(wzdb_write_number(*out, prefix, "O", impl->m_specId));
+        if (variables().size() > 0)
+            WZ_RETURN_ON_WARN(write_variables(*out, tag("V")));
+        if (!impl->m_createTime.is_blank())
+            WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "CT", impl->m_createTime));
+        if (impl->m_createID != -1)
+            WZ_RETURN_ON_WARN(wzdb_write_number(*out, prefix, "CI", impl->m_createID));
+        if (impl->m_createHost)
+            WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "CH", *impl->m_createHost));
+        if (!impl->m_modifyTime.is_blank() && impl->m_modifyTime != impl->m_createTime)
+            WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "MT", impl->m_modifyTime));
+        tag("MC");
+        for (const WZDBObject* child : impl->children())
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(ctag, *child, *out, flags));
+        if (scripts().size() > 0)
+            WZ_RETURN_ON_WARN(write_scripts(*out, tag("SC"), flags));
     } else {
         return WZErrC_ok;
     }

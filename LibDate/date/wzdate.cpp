@@ -772,20 +772,30 @@ inline int pair_at(uint64_t pairs)
     return static_cast<int>((pairs >> (16 * lane)) & 0xFF);
 }
 
-} // namespace
-
-// Read straight into the date, which is what the general reading of
-// wzdate_parse_stored arrives at for such a text. The digits are checked
-// once, then each field is read at its fixed place.
-bool wzdate_parse_written(const char* text, std::size_t size, WZDate& date)
+// The fields of a written text, as they stand in it.
+struct WrittenFields
 {
-    if (size != 21 && size != 27)
-        return false;
     int micro = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Two digits at a time, four pairs to a word (every field but the
-    // year's last digit starts a pair). The words read cover every byte of
-    // the text, so checking them checks the whole text.
+    int second = 0;
+    int minute = 0;
+    int hour = 0;
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    int zone = 0;
+};
+
+// Whether a word loaded from memory holds the first byte in its low byte,
+// which the word reader needs; the byte reader serves other machines.
+constexpr bool C_LowByteFirst = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// The fields of a written text (21 or 27 bytes) read two digits at a time,
+// four pairs to a word (every field but the year's last digit starts a
+// pair); false when a byte is not a digit. The words read cover every byte
+// of the text, so checking them checks the whole text. Only for machines
+// where C_LowByteFirst holds.
+inline bool read_written_words(const char* text, std::size_t size, WrittenFields& f)
+{
     uint64_t words[4];
     if (size == 27) {
         words[0] = load_word(text);
@@ -799,43 +809,77 @@ bool wzdate_parse_written(const char* text, std::size_t size, WZDate& date)
         return false;
     if (size == 27) {
         const uint64_t head = digit_pairs(words[0]);
-        micro = pair_at<0>(head) * 10000 + pair_at<1>(head) * 100 + pair_at<2>(head);
+        f.micro = pair_at<0>(head) * 10000 + pair_at<1>(head) * 100 + pair_at<2>(head);
     }
     const uint64_t time = digit_pairs(words[1]);
     const uint64_t middle = digit_pairs(words[2]);
     const uint64_t tail = digit_pairs(words[3]);
-    const int second = pair_at<0>(time);
-    const int minute = pair_at<1>(time);
-    const int hour = pair_at<2>(time);
-    const int day = pair_at<3>(time);
-    const int month = pair_at<0>(middle);
-    const int year = pair_at<1>(middle) * 1000 + pair_at<2>(middle) * 10 + (text[14] - '0');
-    const int zone = pair_at<1>(tail) * 10000 + pair_at<2>(tail) * 100 + pair_at<3>(tail);
-#else
+    f.second = pair_at<0>(time);
+    f.minute = pair_at<1>(time);
+    f.hour = pair_at<2>(time);
+    f.day = pair_at<3>(time);
+    f.month = pair_at<0>(middle);
+    f.year = pair_at<1>(middle) * 1000 + pair_at<2>(middle) * 10 + (text[14] - '0');
+    f.zone = pair_at<1>(tail) * 10000 + pair_at<2>(tail) * 100 + pair_at<3>(tail);
+    return true;
+}
+
+// The same fields read a byte at a time, on any machine.
+inline bool read_written_bytes(const char* text, std::size_t size, WrittenFields& f)
+{
     if (!digits_only(text, size))
         return false;
     if (size == 27) {
-        micro = digits_value<6>(text);
+        f.micro = digits_value<6>(text);
         text += 6;
     }
-    const int second = digits_value<2>(text);
-    const int minute = digits_value<2>(text + 2);
-    const int hour = digits_value<2>(text + 4);
-    const int day = digits_value<2>(text + 6);
-    const int month = digits_value<2>(text + 8);
-    const int year = digits_value<5>(text + 10);
-    const int zone = digits_value<6>(text + 15);
-#endif
-    if (second >= WZDate::C_MinSecs || minute >= WZDate::C_HourMins || hour >= WZDate::C_DayHours
-        || month >= WZDate::C_YearMonths || zone > WZDate::C_ZoneMax)
+    f.second = digits_value<2>(text);
+    f.minute = digits_value<2>(text + 2);
+    f.hour = digits_value<2>(text + 4);
+    f.day = digits_value<2>(text + 6);
+    f.month = digits_value<2>(text + 8);
+    f.year = digits_value<5>(text + 10);
+    f.zone = digits_value<6>(text + 15);
+    return true;
+}
+
+// The date of fields read from a written text; false, the date untouched,
+// when a field is out of its range.
+inline bool written_date(const WrittenFields& f, WZDate& date)
+{
+    if (f.second >= WZDate::C_MinSecs || f.minute >= WZDate::C_HourMins || f.hour >= WZDate::C_DayHours
+        || f.month >= WZDate::C_YearMonths || f.zone > WZDate::C_ZoneMax)
         return false;
     // (year is not negative here: the low bits tell most years apart at once)
-    const bool leap = (year & 3) == 0 && (year % 100 != 0 || year % 400 == 0);
-    if (day >= (leap ? WZDate::C_DaysInMonthL : WZDate::C_DaysInMonth)[month])
+    const bool leap = (f.year & 3) == 0 && (f.year % 100 != 0 || f.year % 400 == 0);
+    if (f.day >= (leap ? WZDate::C_DaysInMonthL : WZDate::C_DaysInMonth)[f.month])
         return false;
-    date = WZDate(year, C_DaysBefore[leap][month] + day,
-                  hour * WZDate::C_HourSecs + minute * WZDate::C_MinSecs + second, micro, zone);
+    date = WZDate(f.year, C_DaysBefore[leap][f.month] + f.day,
+                  f.hour * WZDate::C_HourSecs + f.minute * WZDate::C_MinSecs + f.second, f.micro, f.zone);
     return true;
+}
+
+} // namespace
+
+// Read straight into the date, which is what the general reading of
+// wzdate_parse_stored arrives at for such a text. The digits are checked
+// once, then each field is read at its fixed place.
+bool wzdate_parse_written(const char* text, std::size_t size, WZDate& date)
+{
+    if (size != 21 && size != 27)
+        return false;
+    WrittenFields fields;
+    if (C_LowByteFirst ? !read_written_words(text, size, fields) : !read_written_bytes(text, size, fields))
+        return false;
+    return written_date(fields, date);
+}
+
+bool wzdate_parse_written_bytes(const char* text, std::size_t size, WZDate& date)
+{
+    if (size != 21 && size != 27)
+        return false;
+    WrittenFields fields;
+    return read_written_bytes(text, size, fields) && written_date(fields, date);
 }
 
 bool wzdate_all_digits(const char* text, std::size_t size)

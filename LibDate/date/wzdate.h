@@ -164,6 +164,10 @@ bool wzdate_all_digits(const char* text, std::size_t size);
 // date, as wzdate_parse_stored reads it; false, the date untouched, for any
 // other text.
 bool wzdate_parse_written(const char* text, std::size_t size, WZDate& date);
+// The same reading a byte at a time: what wzdate_parse_written does on a
+// machine whose words do not hold their first byte low, kept on every build
+// so that it is checked against the word-at-a-time reading.
+bool wzdate_parse_written_bytes(const char* text, std::size_t size, WZDate& date);
 
 // A stored date member is read from its value text without a stream.
 namespace wzsrl_detail {

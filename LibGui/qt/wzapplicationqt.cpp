@@ -28,15 +28,6 @@ namespace {
 // The start-up step runs this long into the event loop, so that the
 // loop is running (and the desktop's file-open requests delivered) first.
 const int C_StartupDelayMs = 100;
-
-int caught_value(const std::function<int()>& call)
-{
-    try {
-        return call();
-    } catch (WZErrDetails&) {
-        return wzerrorvalue();
-    }
-}
 } // namespace
 
 WZApplicationQt::WZApplicationQt(int argc, char** argv, WZQtApp& app, const std::string& application,
@@ -102,9 +93,9 @@ int WZApplicationQt::start()
 
 void WZApplicationQt::app_started()
 {
-    int value = caught_value([this] { return setup_error(); });
+    int value = WZ_CATCH_VALUE(setup_error());
     if (!iswzwarn(value))
-        value = caught_value([this] { return WZ_PASS_ON(setup_parameters()); });
+        value = WZ_CATCH_VALUE(setup_parameters());
     if (iswzwarn(value)) {
         // No window is open yet: the dialog shows the failure and the loop
         // ends with its value; the record stays pending for the entry.
@@ -119,7 +110,7 @@ void WZApplicationQt::app_started()
         return;
     }
     wzlocale()->read_config();
-    const int ran = caught_value([this] { return WZ_PASS_ON(run()); });
+    const int ran = WZ_CATCH_VALUE(run());
     wzhandle_error(ran, 2);
 }
 

@@ -73,23 +73,29 @@ inline uint64_t backslash_bits(uint64_t word)
     return (x - ones) & ~x & highs;
 }
 
+// Whether a word loaded from memory holds the first byte in its low byte,
+// which the word scan needs; elsewhere lines take the general way.
+constexpr bool C_LowByteFirst = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 // Where the first byte below 14 of the pending bytes at text lies, looked
-// for a word at a time (the lowest bit control_bits sets is exact); pending
-// when none lies in their whole words (the last bytes, fewer than eight,
-// are left to the caller). backslash tells whether a backslash lies before
-// the byte found.
-inline size_t first_control_byte(const char* text, size_t pending, bool& backslash)
+// for a word at a time (the lowest bit control_bits sets is exact), and
+// sixteen bytes at a time first where the processor has it and sixteens
+// holds; pending when none lies in their whole words (the last bytes, fewer
+// than eight, are left to the caller). backslash tells whether a backslash
+// lies before the byte found. Both widths give the same answer.
+template <bool sixteens>
+inline size_t find_control_byte(const char* text, size_t pending, bool& backslash)
 {
     backslash = true;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (!C_LowByteFirst)
+        return pending;
     bool before = false; // a backslash in the bytes passed over
     size_t at = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time where the processor has it: a byte is below
-    // 14 when its unsigned minimum with 13 is itself.
+    // A byte is below 14 when its unsigned minimum with 13 is itself.
     const __m128i thirteen = _mm_set1_epi8(13);
     const __m128i slash = _mm_set1_epi8('\\');
-    for (; at + 16 <= pending; at += 16) {
+    for (; sixteens && at + 16 <= pending; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         const unsigned found = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, thirteen), bytes)));
@@ -114,9 +120,6 @@ inline size_t first_control_byte(const char* text, size_t pending, bool& backsla
         }
         before = before || slashes != 0;
     }
-#else
-    (void)text;
-#endif
     return pending;
 }
 
@@ -200,6 +203,11 @@ bool WZLineReader::fill()
     return true;
 }
 
+size_t WZLineReader::first_control_byte(const char* text, size_t size, bool& backslash, bool sixteens)
+{
+    return sixteens ? find_control_byte<true>(text, size, backslash) : find_control_byte<false>(text, size, backslash);
+}
+
 bool WZLineReader::next(const char*& text, size_t& size)
 {
     m_noBackslash = false;
@@ -221,7 +229,7 @@ bool WZLineReader::next(const char*& text, size_t& size)
         // (A line that continues past the bytes read so far takes the
         // general way: its first part was looked at for a LF only.)
         bool backslash = true;
-        const size_t control = scanned == 0 ? first_control_byte(start, pending, backslash) : pending;
+        const size_t control = scanned == 0 ? find_control_byte<true>(start, pending, backslash) : pending;
         if (control < pending && start[control] == '\n') {
             m_begin += control + 1;
             text = start;

@@ -51,6 +51,14 @@ public:
 
     std::istream& stream() { return m_in; }
 
+    // The scan that finds a line's end in a block: the first byte below 14
+    // (LF, CR and NUL are) among the whole eight-byte words of the size
+    // bytes at text, or size when none; backslash tells whether a backslash
+    // lies before it (true when none is found). A line is scanned sixteen
+    // bytes at a time where the processor has it; sixteens false scans
+    // eight at a time only, which gives the same answer.
+    static size_t first_control_byte(const char* text, size_t size, bool& backslash, bool sixteens = true);
+
 private:
     bool fill();
     static void clean(char* text, size_t& size);

@@ -1,5 +1,6 @@
 // The shared propagation step of the error idiom.
 #include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzpasson.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,21 @@ TEST_F(WZPassOn, ThrownRecordIsThrownOnWithTheLocationAppended)
     }
 }
 
+// A failure value whose record is no longer pending (a handler took it, or
+// the callee returned a value it never raised) stays a failure: passing it
+// on must never turn it into success.
+TEST_F(WZPassOn, WarningWithNoRecordPendingStaysAFailure)
+{
+    const int raised = wzwarning(WZErrC_Error, "callee.cpp:7", "%s", "careful");
+    get_wzerror()->clear_all();
+    EXPECT_EQ(WZ_PASS_ON(raised), raised);
+    auto step = [raised]() -> int {
+        WZ_RETURN_ON_WARN(raised);
+        return WZErrC_ok;
+    };
+    EXPECT_EQ(step(), raised) << "the return-on-warning form must leave with the failure";
+}
+
 // A handler may take the pending record while it is thrown; the step must
 // then throw the caught record on rather than dereference a missing one.
 TEST_F(WZPassOn, ThrownRecordNoLongerPendingIsStillThrownOn)
@@ -68,6 +84,35 @@ TEST_F(WZPassOn, ThrownRecordNoLongerPendingIsStillThrownOn)
         EXPECT_EQ(thrown.get_code(), WZErrC_Error);
         EXPECT_NE(thrown.get_location().find("test_wzpasson.cpp:"), std::string::npos) << thrown.get_location();
     }
+}
+
+// A handler that takes a record once a step has appended its location, as
+// one that shows and forgets errors does: the record thrown on is the one
+// the handler saw, not a record it has deleted.
+TEST_F(WZPassOn, ThrownRecordTakenWhileItsLocationIsAppendedIsThrownOn)
+{
+    struct TakeOnAppend : WZErrHandler
+    {
+        TakeOnAppend()
+            : WZErrHandler(false, true, false, false)
+        {
+        }
+        int handle(WZErrDetails& record) override
+        {
+            return record.get_location().find(", ") != std::string::npos ? WZErrC_okHandled : record.get_value();
+        }
+    } taker;
+    get_wzerror()->add_handler(&taker);
+    try {
+        WZ_PASS_ON(wzerror(WZErrC_Error, "callee.cpp:8", "%s", "broken"));
+        ADD_FAILURE() << "the error record must be thrown on";
+    } catch (const WZErrDetails& thrown) {
+        EXPECT_EQ(thrown.get_code(), WZErrC_Error);
+        EXPECT_NE(thrown.get_location().find("callee.cpp:8, test_wzpasson.cpp:"), std::string::npos)
+            << thrown.get_location();
+    }
+    get_wzerror()->remove_handler(&taker);
+    EXPECT_EQ(get_wzerror()->error_details(), nullptr);
 }
 
 // The return-on-warning form leaves the function on a warning, with the

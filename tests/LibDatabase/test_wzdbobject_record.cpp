@@ -1,4 +1,5 @@
 // The base keys of an object's record and the text form of links.
+#include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDate/date/wzdateutils.h"
@@ -325,4 +326,83 @@ TEST(WZDBObjectRecord, ErrorWhoseRecordAHandlerTookTravelsUpAsCaught)
         EXPECT_TRUE(thrown);
         get_wzerror()->clear_all();
     }
+}
+
+namespace {
+
+// A stream whose buffer refuses the one field line holding a key, as a full
+// disk refuses a write; the lines before and after it go through.
+class RefusingBuf : public std::stringbuf
+{
+public:
+    explicit RefusingBuf(std::string refused)
+        : m_refused(std::move(refused))
+    {
+    }
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize size) override
+    {
+        if (std::string(text, static_cast<size_t>(size)).find(m_refused) != std::string::npos)
+            return 0;
+        return std::stringbuf::xsputn(text, size);
+    }
+
+private:
+    std::string m_refused;
+};
+
+// A handler that takes an error record once it has passed through the
+// object's writer, as a handler that shows and forgets errors does.
+class TakerAtWriter : public WZErrHandler
+{
+public:
+    TakerAtWriter()
+        : WZErrHandler(false, true, false, false)
+    {
+    }
+    int handle(WZErrDetails& record) override
+    {
+        if (record.get_location().find("wzdbobject.cpp") == std::string::npos)
+            return record.get_value();
+        ++m_taken;
+        return WZErrC_okHandled;
+    }
+    int m_taken = 0;
+};
+
+} // namespace
+
+// A field write that fails is reported as the object's failure, wherever it
+// is among the fields, and also when a handler takes the record on the way:
+// the failure must never read as success.
+TEST(WZDBObjectRecord, FailedFieldWriteIsReportedEvenWhenAHandlerTakesTheRecord)
+{
+    wztest::TestClock clock;
+    WZDBObject object;
+    object.set_id(7, WZDateUtils::now(), true);
+    object.set_id(8, WZDateUtils::now(), false);
+    object.add_link(3, "next");
+    clock.advance(5);
+    object.mark_changed("here", true);
+
+    get_wzerror()->set_action(WZErrActionReturn, WZErrSeverityError);
+    for (const char* refused : {"!I!", "!L!", "!MT!"}) {
+        for (const bool withTaker : {false, true}) {
+            SCOPED_TRACE(std::string(refused) + (withTaker ? " with a handler taking the record" : ""));
+            get_wzerror()->clear_all();
+            TakerAtWriter taker;
+            if (withTaker)
+                get_wzerror()->add_handler(&taker);
+            RefusingBuf buffer(refused);
+            std::ostream out(&buffer);
+            const int value = object.serialise(nullptr, &out, "", 0);
+            get_wzerror()->remove_handler(&taker);
+            EXPECT_TRUE(iswzwarn(value)) << value;
+            EXPECT_EQ(WZErrDetails::compute_combination(WZErrC_FileWrite, WZErrSeverityError), value);
+            EXPECT_EQ(withTaker ? 1 : 0, taker.m_taken);
+        }
+    }
+    get_wzerror()->clear_all();
+    get_wzerror()->set_action(WZErrActionThrow, WZErrSeverityError);
 }

@@ -342,3 +342,44 @@ TEST_F(WZDateStoredText, SlotTextsMatchTheStreamReader)
         }
     }
 }
+
+// The written form read a word at a time and a byte at a time gives the same
+// answer and the same date, and an accepted text is what the stream reader
+// reads: the written dates, the edges of every range, texts with one byte
+// changed at each place, and random texts.
+TEST_F(WZDateStoredText, WordAndByteReadersOfTheWrittenFormAgree)
+{
+    std::vector<std::string> texts = {"000000280100000000000",      "000000280101900000000", "595923301199999086400",
+                                      "000000000000000086401",      "600000000002024000000", "006000000002024000000",
+                                      "000024000002024000000",      "000000001202024000000", "000000290102023000000",
+                                      "999999595923301102024000000"};
+    for (const std::string& text : {std::string("053010140202024007200"), std::string("250000053010140202024007200")})
+        for (std::size_t at = 0; at < text.size(); ++at)
+            for (const char byte : {'/', ':', '\x10', '\xB9', '-', '\0', 'x'}) {
+                std::string changed = text;
+                changed[at] = byte;
+                texts.push_back(changed);
+            }
+    for (int round = 0; round < 5000; ++round) {
+        texts.push_back(streamed(random_date()));
+        texts.push_back(random_text());
+    }
+    const WZDate start(2000, 5, 100, 7, 3600);
+    int accepted = 0;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("'" + text + "'");
+        WZDate words(start);
+        WZDate bytes(start);
+        const bool byWords = wzdate_parse_written(text.data(), text.size(), words);
+        const bool byBytes = wzdate_parse_written_bytes(text.data(), text.size(), bytes);
+        ASSERT_EQ(byWords, byBytes);
+        expect_same_fields(words, bytes, text);
+        if (byWords) {
+            ++accepted;
+            expect_same_fields(words, stream_read(text, start), text);
+        } else {
+            expect_same_fields(words, start, text);
+        }
+    }
+    EXPECT_GT(accepted, 1000) << "most written dates must take the direct reading";
+}

@@ -350,3 +350,38 @@ TEST_F(LineReaderTest, ABackslashAnywhereInAFieldReadsAsTheStreamForm)
         }
     }
 }
+
+// The scan for a line's end gives, sixteen bytes at a time and eight at a
+// time, the first byte below 14 among the whole words and whether a
+// backslash lies before it: random bytes of every length up to a few
+// sixteens, with the control byte and backslashes at every place.
+TEST(WZLineReader, BothWidthsOfTheLineEndScanFindTheFirstControlByte)
+{
+    std::mt19937 random(20261214);
+    const char bytes[] = {'a', '0', '}', '\\', '\n', '\r', '\0', '\x0d', '\x0e', '\x80', '\xff', ' '};
+    for (int round = 0; round < 20000; ++round) {
+        const size_t size = std::uniform_int_distribution<size_t>(0, 70)(random);
+        std::string text(size + 16, 'x'); // readable past the scanned bytes
+        const int odds = std::uniform_int_distribution<int>(2, 60)(random);
+        for (size_t i = 0; i < size; ++i)
+            if (std::uniform_int_distribution<int>(0, odds)(random) == 0)
+                text[i] = bytes[std::uniform_int_distribution<size_t>(0, sizeof bytes - 1)(random)];
+        // What the scan must say: only whole words are looked at.
+        const size_t words = size / 8 * 8;
+        size_t expected = size;
+        bool slashBefore = true;
+        for (size_t i = 0; i < words; ++i) {
+            if (static_cast<unsigned char>(text[i]) < 14) {
+                expected = i;
+                slashBefore = text.find('\\') < i;
+                break;
+            }
+        }
+        for (const bool sixteens : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "size " << size << (sixteens ? ", sixteens" : ", eights"));
+            bool backslash = false;
+            ASSERT_EQ(expected, WZLineReader::first_control_byte(text.data(), size, backslash, sixteens));
+            ASSERT_EQ(slashBefore, backslash);
+        }
+    }
+}

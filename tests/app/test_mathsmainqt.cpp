@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -1134,6 +1135,62 @@ TEST(MathsMainStart, LoadingTheWidgetKindsLeavesNoWidgetBehind)
     MathsMainQt::load_widgets();
     EXPECT_EQ(before, QApplication::allWidgets().size());
     EXPECT_EQ(nullptr, QApplication::activePopupWidget());
+}
+
+namespace {
+
+// The Qt class a widget is built from: its own class or the nearest Qt one
+// it derives from (the kind whose first widget costs the most).
+QString qt_kind(const QObject& object)
+{
+    const QMetaObject* meta = object.metaObject();
+    while (meta->superClass() != nullptr && !(meta->className()[0] == 'Q' && QChar(meta->className()[1]).isUpper()))
+        meta = meta->superClass();
+    return QString::fromLatin1(meta->className());
+}
+
+// Records the kind of every widget polished while it is installed.
+class PolishedKinds : public QObject
+{
+public:
+    std::set<QString> kinds;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType())
+            kinds.insert(qt_kind(*watched));
+        return false;
+    }
+};
+
+} // namespace
+
+// The start-up wait builds one widget of every kind the window is built
+// of: a kind the window gains must be added to the wait, or its first
+// widget is made on the way to the window again.
+TEST(MathsMainStart, TheStartUpWaitBuildsEveryKindTheWindowIsBuiltOf)
+{
+    mathswindow::app();
+    PolishedKinds warmed;
+    QApplication::instance()->installEventFilter(&warmed);
+    MathsMainQt::load_widgets();
+    QApplication::instance()->removeEventFilter(&warmed);
+    ASSERT_FALSE(warmed.kinds.empty());
+
+    MathsDB db;
+    ASSERT_EQ(WZErrC_ok, db.load(wztest::temp_dir() + "/kinds" + MathsDB::C_FileExtension, false, true, "", false,
+                                 false, false, false));
+    {
+        MathsMainQt window(db, nullptr);
+        for (const QWidget* widget : window.findChildren<QWidget*>()) {
+            const QString kind = qt_kind(*widget);
+            EXPECT_EQ(1u, warmed.kinds.count(kind))
+                << kind.toStdString() << " (" << widget->objectName().toStdString() << ") is not built in the wait";
+        }
+    }
+    db.unload();
+    get_wzerror()->clear_all();
 }
 
 // The reward picture's tip names the picture as a reader would, not the
