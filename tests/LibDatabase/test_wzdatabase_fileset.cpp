@@ -193,6 +193,22 @@ public:
     std::vector<std::string> m_pushed;
 };
 
+// Runs steps as a user whom the folder's modes hold back: root is not held
+// back by them, so as root the steps run in a child as nobody. Returns the
+// steps' outcome, 3 when the child could not become nobody, 4 when it did
+// not exit.
+int as_unprivileged_user(const std::function<int()>& steps)
+{
+    if (::geteuid() != 0)
+        return steps();
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? steps() : 3);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+}
+
 } // namespace
 
 // Saving a document: the file set, verification, backups and failures. A
@@ -354,17 +370,7 @@ TEST(WZDatabaseSave, AFolderThatCannotBeWrittenFailsTheSaveAndLeavesNothing)
                    ? 0
                    : 1;
     };
-    int outcome = 0;
-    if (::geteuid() == 0) {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? steps() : 3);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        outcome = WIFEXITED(status) ? WEXITSTATUS(status) : 4;
-    } else {
-        outcome = steps();
-    }
+    const int outcome = as_unprivileged_user(steps);
     ASSERT_EQ(0, ::chmod(doc.dir.c_str(), 0700));
     EXPECT_EQ(0, outcome) << "1: not refused as expected, 2: could not load, 3: no other user";
     EXPECT_EQ(before, wztest::read_file(doc.path));
@@ -414,17 +420,7 @@ TEST(WZDatabaseSave, AFolderThatCannotBeSyncedFailsTheSaveAndRecordsNoMark)
                 return 1;
             return marks() == before ? 0 : 5;
         };
-        int outcome = 0;
-        if (::geteuid() == 0) {
-            const pid_t child = ::fork();
-            if (child == 0)
-                ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? steps() : 3);
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            outcome = WIFEXITED(status) ? WEXITSTATUS(status) : 4;
-        } else {
-            outcome = steps();
-        }
+        const int outcome = as_unprivileged_user(steps);
         ASSERT_EQ(0, ::chmod(doc.dir.c_str(), 0700));
         EXPECT_EQ(0, outcome) << "1: not failed as expected, 2: could not load, 3: no other user, 5: a mark recorded";
     }
