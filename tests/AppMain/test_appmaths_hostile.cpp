@@ -21,6 +21,7 @@
 #include "app/maths/exercise.h"
 #include "app/maths/mathsdb.h"
 #include "app/qt/mathsmainqt.h"
+#include "tests/AppMain/appmathsstart.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -84,31 +85,6 @@ void make_document(const Hostile& hostile, const std::string& path)
     get_wzerror()->clear_all();
 }
 
-// Points the standard folders at fresh folders for the life of the guard.
-class FreshHome
-{
-public:
-    FreshHome()
-        : m_root(wztest::temp_dir())
-    {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-            m_saved.emplace_back(name, qgetenv(name));
-            qputenv(name, QByteArray::fromStdString(m_root + "/" + name));
-        }
-        WZApplication::release_instance();
-    }
-    ~FreshHome()
-    {
-        for (const auto& saved : m_saved)
-            qputenv(saved.first, saved.second);
-    }
-    const std::string& root() const { return m_root; }
-
-private:
-    std::string m_root;
-    std::vector<std::pair<const char*, QByteArray>> m_saved;
-};
-
 // A number of the process's status file (/proc/<pid>/status), in kB.
 long status_kb(qint64 pid, const char* field)
 {
@@ -152,49 +128,30 @@ TEST(AppMathsHostile, TheWindowShowsTheDocumentAndListsWhatWasStopped)
         SCOPED_TRACE(hostile.name);
         const std::string path = wztest::temp_dir() + "/hostile" + std::to_string(++n) + MathsDB::C_FileExtension;
         make_document(hostile, path);
-        FreshHome home;
-        std::string name = "WazeloMaths";
-        std::string file = path;
-        char* argv[] = {&name[0], &file[0], nullptr};
-        AppMaths app(2, argv, *static_cast<WZQtApp*>(QCoreApplication::instance()));
+        appmathsstart::FreshHome home;
         bool shown = false;
         bool timedOut = false;
         std::string listed;
         std::string queryText;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                modal->close();
-                return;
-            }
-            MathsMainQt* window = app.get_main_window();
-            if (window == nullptr || !window->is_loaded() || !window->isVisible())
-                return;
-            shown = true;
-            if (*hostile.error != '\0') {
-                // Listed a cycle or two after the window shows.
-                const WZNotifyList& list = window->get_notify();
-                bool scriptError = false;
-                for (int i = 0; i < list.current().size(); ++i)
-                    scriptError = scriptError
-                                  || list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1);
-                if (!scriptError)
+        appmathsstart::start_with_file(
+            path,
+            [&](AppMaths& app, QTimer& watch) {
+                MathsMainQt* window = appmathsstart::window_past_dialogs(app);
+                if (window == nullptr || !window->is_loaded() || !window->isVisible())
                     return;
-                const WZTreeWidgetQt* rows = window->get_notify_bar()->get_tree();
-                for (int i = 0; i < rows->topLevelItemCount(); ++i)
-                    listed += rows->topLevelItem(i)->text(0).toStdString() + "\n";
-            }
-            if (const WZQuery* query = window->get_db().get_query_by_name("Deep"))
-                queryText = query->get_text();
-            watch.stop();
-            window->close();
-        });
-        watch.start(10);
-        QTimer::singleShot(60000, [&] {
-            timedOut = true;
-            QCoreApplication::exit(-1);
-        });
-        app.start();
+                shown = true;
+                if (*hostile.error != '\0') {
+                    // Listed a cycle or two after the window shows.
+                    listed = appmathsstart::listed_script_errors(*window);
+                    if (listed.empty())
+                        return;
+                }
+                if (const WZQuery* query = window->get_db().get_query_by_name("Deep"))
+                    queryText = query->get_text();
+                watch.stop();
+                window->close();
+            },
+            timedOut);
         get_wzerror()->clear_all();
         EXPECT_FALSE(timedOut);
         EXPECT_TRUE(shown);

@@ -31,6 +31,7 @@
 #include "app/maths/session.h"
 #include "app/qt/mathsmainqt.h"
 #include "tests/LibDatabase/shortlimits.h"
+#include "tests/AppMain/appmathsstart.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -52,44 +53,9 @@
 
 namespace {
 
-WZQtApp& qt_app()
-{
-    return *static_cast<WZQtApp*>(QCoreApplication::instance());
-}
-
-// Points the standard folders at fresh folders of their own for the life
-// of the guard, so that each start is a first run.
-class FreshHome
-{
-public:
-    FreshHome()
-        : m_root(wztest::temp_dir())
-    {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-            m_saved.emplace_back(name, qgetenv(name));
-            qputenv(name, QByteArray::fromStdString(m_root + "/" + name));
-        }
-        QDir().mkpath(QString::fromStdString(m_root + "/XDG_CONFIG_HOME"));
-        // Whatever an earlier test registered gives way to AppMaths.
-        WZApplication::release_instance();
-    }
-    ~FreshHome()
-    {
-        for (const auto& saved : m_saved)
-            qputenv(saved.first, saved.second);
-    }
-    std::string config_file() const { return m_root + "/XDG_CONFIG_HOME/WazeloMaths.cfg"; }
-    void block_config_folder() const
-    {
-        // A file where the folder should be: the folder cannot be made.
-        wztest::write_file(m_root + "/blocker", "");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_root + "/blocker/config"));
-    }
-
-private:
-    std::string m_root;
-    std::vector<std::pair<const char*, QByteArray>> m_saved;
-};
+using appmathsstart::FreshHome;
+using appmathsstart::qt_app;
+using appmathsstart::start_with_file;
 
 // What one start saw.
 struct StartRun
@@ -139,25 +105,6 @@ StartRun start_program(std::vector<std::string> args, const std::string& fileOpe
     watch.start(5);
     run.result = app.start();
     return run;
-}
-
-// Starts the program with a file named on its command line; tick runs
-// every 10 ms of the event loop until the program ends, or a minute has
-// passed (timedOut). The program's result.
-int start_with_file(const std::string& path, const std::function<void(AppMaths&, QTimer&)>& tick, bool& timedOut)
-{
-    std::string name = "WazeloMaths";
-    std::string file = path;
-    char* argv[] = {&name[0], &file[0], nullptr};
-    AppMaths app(2, argv, qt_app());
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { tick(app, watch); });
-    watch.start(10);
-    QTimer::singleShot(60000, [&] {
-        timedOut = true;
-        QCoreApplication::exit(-1);
-    });
-    return app.start();
 }
 
 } // namespace
@@ -404,27 +351,15 @@ TEST(AppMathsStart, AHostileStartUpScriptEndsAndTheWindowListsItsError)
         start_with_file(
             path,
             [&](AppMaths& app, QTimer& watch) {
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    dialog = true;
-                    modal->close();
-                    return;
-                }
-                MathsMainQt* window = app.get_main_window();
+                MathsMainQt* window = appmathsstart::window_past_dialogs(app, &dialog);
                 if (window == nullptr || !window->is_loaded() || !window->isVisible())
                     return;
                 shown = true;
-                const WZNotifyList& list = window->get_notify();
-                bool scriptError = false;
-                for (int i = 0; i < list.current().size(); ++i)
-                    scriptError = scriptError
-                                  || list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1);
-                // Given a cycle or two after the window shows; the rest of
+                // Listed a cycle or two after the window shows; the rest of
                 // the minute is for a loaded machine.
-                if (!scriptError)
+                listed = appmathsstart::listed_script_errors(*window);
+                if (listed.empty())
                     return;
-                const WZTreeWidgetQt* rows = window->get_notify_bar()->get_tree();
-                for (int i = 0; i < rows->topLevelItemCount(); ++i)
-                    listed += rows->topLevelItem(i)->text(0).toStdString() + "\n";
                 watch.stop();
                 window->close();
             },
@@ -535,11 +470,7 @@ TEST(AppMathsStart, TheListIsPaintedOnlyWithTheOpenedSessionsRunsAndFilledOnce)
     start_with_file(
         path,
         [&](AppMaths& app, QTimer& watch) {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                modal->close();
-                return;
-            }
-            MathsMainQt* window = app.get_main_window();
+            MathsMainQt* window = appmathsstart::window_past_dialogs(app);
             if (window == nullptr)
                 return;
             if (!watching) {

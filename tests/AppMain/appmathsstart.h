@@ -1,0 +1,128 @@
+#pragma once
+
+// What the tests that start the whole program share: fresh standard
+// folders for each start, a start on a named file watched from the event
+// loop, and the script errors the main window lists.
+#include "LibCore/application/wzapplication.h"
+#include "LibDatabase/db/wzdbmanager.h"
+#include "LibGui/base/wznotifyitem.h"
+#include "LibGui/base/wznotifylist.h"
+#include "LibGui/qt/wznotifybarqt.h"
+#include "LibGui/qt/wzqtapp.h"
+#include "LibGui/qt/wztreewidgetqt.h"
+#include "app/main/appmaths.h"
+#include "app/qt/mathsmainqt.h"
+#include "tests/common/wztest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace appmathsstart {
+
+inline WZQtApp& qt_app()
+{
+    return *static_cast<WZQtApp*>(QCoreApplication::instance());
+}
+
+// Points the standard folders at fresh folders of their own for the life
+// of the guard, so that each start is a first run.
+class FreshHome
+{
+public:
+    FreshHome()
+        : m_root(wztest::temp_dir())
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            m_saved.emplace_back(name, qgetenv(name));
+            qputenv(name, QByteArray::fromStdString(m_root + "/" + name));
+        }
+        QDir().mkpath(QString::fromStdString(m_root + "/XDG_CONFIG_HOME"));
+        // Whatever an earlier test registered gives way to AppMaths.
+        WZApplication::release_instance();
+    }
+    ~FreshHome()
+    {
+        for (const auto& saved : m_saved)
+            qputenv(saved.first, saved.second);
+    }
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+
+    const std::string& root() const { return m_root; }
+    std::string config_file() const { return m_root + "/XDG_CONFIG_HOME/WazeloMaths.cfg"; }
+    void block_config_folder() const
+    {
+        // A file where the folder should be: the folder cannot be made.
+        wztest::write_file(m_root + "/blocker", "");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_root + "/blocker/config"));
+    }
+
+private:
+    std::string m_root;
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
+
+// Starts the program with a file named on its command line; tick runs
+// every 10 ms of the event loop until the program ends, or a minute has
+// passed (timedOut). The program's result.
+inline int start_with_file(const std::string& path, const std::function<void(AppMaths&, QTimer&)>& tick, bool& timedOut)
+{
+    std::string name = "WazeloMaths";
+    std::string file = path;
+    char* argv[] = {&name[0], &file[0], nullptr};
+    AppMaths app(2, argv, qt_app());
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { tick(app, watch); });
+    watch.start(10);
+    // A timer of this call's own, gone with it: a minute after a start that
+    // ended in time it must not end a later test's event loop.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(-1);
+    });
+    deadline.start(60000);
+    return app.start();
+}
+
+// The program's main window once no dialog is in front of it: a dialog in
+// front is closed, as a user would, and counted in dialogs when given;
+// null while there is one, or no window yet.
+inline MathsMainQt* window_past_dialogs(AppMaths& app, bool* dialogs = nullptr)
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (dialogs != nullptr)
+            *dialogs = true;
+        modal->close();
+        return nullptr;
+    }
+    return app.get_main_window();
+}
+
+// The rows of the window's notification bar once it lists the script
+// errors, one a line; empty while it does not (they are listed a cycle or
+// two after the window shows).
+inline std::string listed_script_errors(MathsMainQt& window)
+{
+    const WZNotifyList& list = window.get_notify();
+    bool scriptError = false;
+    for (int i = 0; i < list.current().size(); ++i)
+        scriptError = scriptError || list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1);
+    std::string listed;
+    if (!scriptError)
+        return listed;
+    const WZTreeWidgetQt* rows = window.get_notify_bar()->get_tree();
+    for (int i = 0; i < rows->topLevelItemCount(); ++i)
+        listed += rows->topLevelItem(i)->text(0).toStdString() + "\n";
+    return listed;
+}
+
+} // namespace appmathsstart
