@@ -1,7 +1,6 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibCore/diagnostics/wzsanitizer.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzformat.h"
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
-#include <vector>
 
 namespace {
 
@@ -141,54 +139,6 @@ void WZSerialisationEntry::append_unescaped(std::string& out, const char* text, 
         out += slash[1] == 'n' ? '\n' : slash[1];
         text = slash + 2;
     }
-}
-
-namespace {
-
-// A per-thread stack of freed entry blocks, at most C_MaxFree of them; the
-// blocks left when the thread ends go back to the heap. Under the address
-// checker none is kept: a block freed to the heap is what it watches for a
-// use after the free.
-const size_t C_MaxFree = C_AddressSanitizer ? 0 : 4096;
-
-// Entries deleted after the thread's stack is gone (objects destroyed at
-// exit) go straight back to the heap: t_freeAlive has no destructor.
-thread_local bool t_freeAlive = true;
-
-struct FreeBlocks
-{
-    std::vector<void*> blocks;
-    ~FreeBlocks()
-    {
-        t_freeAlive = false;
-        for (void* block : blocks)
-            ::operator delete(block);
-    }
-};
-
-thread_local FreeBlocks t_free;
-
-} // namespace
-
-void* WZSerialisationEntry::operator new(size_t size)
-{
-    if (size == sizeof(WZSerialisationEntry) && t_freeAlive && !t_free.blocks.empty()) {
-        void* block = t_free.blocks.back();
-        t_free.blocks.pop_back();
-        return block;
-    }
-    return ::operator new(size);
-}
-
-void WZSerialisationEntry::operator delete(void* memory, size_t size)
-{
-    if (memory == nullptr)
-        return;
-    if (size == sizeof(WZSerialisationEntry) && t_freeAlive && t_free.blocks.size() < C_MaxFree) {
-        t_free.blocks.push_back(memory);
-        return;
-    }
-    ::operator delete(memory);
 }
 
 WZSerialisationEntry::WZSerialisationEntry()

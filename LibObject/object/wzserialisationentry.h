@@ -65,11 +65,6 @@ public:
 
     virtual void dump(std::ostream& out, int indent) const;
 
-    // Entries are made and deleted once per line read; their memory is
-    // recycled per thread instead of going back to the heap each time.
-    static void* operator new(size_t size);
-    static void operator delete(void* memory, size_t size);
-
     // Reads one line up to LF (a last line without LF counts), cut at a NUL,
     // with every CR and LF removed. False when nothing could be read.
     static bool read_line(std::istream& in, std::string& line);

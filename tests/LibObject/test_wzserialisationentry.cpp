@@ -1,6 +1,7 @@
 // The line layer: how each line of a block reads, and how entries are written.
 #include "tests/LibObject/objtestclasses.h"
 
+#include "LibObject/object/wzentrylist.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include "LibCore/diagnostics/wzsanitizer.h"
@@ -364,9 +365,10 @@ TEST_F(EntryTest, ABlockReadAfterAnotherStartsFromEmptyEntries)
 // linked: found without the build's answer, which is what is checked here.
 extern "C" int __asan_address_is_poisoned(const volatile void* address) __attribute__((weak));
 
-// Freed entry blocks are kept for reuse only where nothing watches them:
-// under the address checker a block goes back to the heap at once, so that
-// a use of a deleted entry is reported rather than read from the pool.
+// Entries are kept for reuse only where nothing watches them: under the
+// address checker an entry given back to the pool, or deleted, goes back to
+// the heap at once, so that a use of it is reported rather than read from
+// the pool.
 TEST(EntryPool, UnderTheAddressCheckerAFreedEntryIsWatched)
 {
     if (__asan_address_is_poisoned == nullptr) {
@@ -380,5 +382,9 @@ TEST(EntryPool, UnderTheAddressCheckerAFreedEntryIsWatched)
         const void* block = entry;
         delete entry;
         EXPECT_NE(0, __asan_address_is_poisoned(block)) << "the freed block is kept out of the checker's sight";
+        WZSerialisationEntry* spare = WZEntryList::fresh_entry();
+        block = spare;
+        WZEntryList::recycle_entry(spare);
+        EXPECT_NE(0, __asan_address_is_poisoned(block)) << "the recycled entry is kept out of the checker's sight";
     }
 }
