@@ -455,6 +455,8 @@ TEST_F(SerialiseTest, AFailedStreamIsReportedForEveryWriter)
     EXPECT_EQ("Write operation failed.",
               thrown_message([&] { WZSerialisationEntry::write_tagged_field("a", "b", out); }));
     EXPECT_EQ("Write operation failed.", thrown_message([&] { WZSerialisationEntry::write_raw_data("a", out); }));
+    EXPECT_EQ("Write operation failed.",
+              thrown_message([&] { WZSerialisationEntry::write_field(out, "p", "k", "b", 1); }));
     WZSerialisationEntry member;
     member.set_entrytype(WZSerialisationEntry::E_TaggedClass);
     member.set_tag("m");
