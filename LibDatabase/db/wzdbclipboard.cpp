@@ -112,12 +112,12 @@ int WZDBClipboard::do_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out, con
             WZ_RETURN_ON_WARN(m_db.clone_object(id, copy));
             if (copy != nullptr) {
                 const std::string containerTag = copy->get_container_tag();
-                const int added = m_db.add_object(copy, target, containerTag, memberTag, object->get_specid(), "", -1);
+                const int added = WZ_PASS_ON(
+                    m_db.add_object(copy, target, containerTag, memberTag, object->get_specid(), "", -1));
                 if (iswzwarn(added)) {
                     if (m_db.get_object_by_id(copy->get_id()) != copy)
                         delete copy;
-                    wzsysinfo_append(WZ_HERE, "");
-                    return wzerrorvalue();
+                    return added;
                 }
             }
             out.push_back(copy);

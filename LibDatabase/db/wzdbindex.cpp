@@ -236,8 +236,8 @@ int WZDBIndex::discard_missing(const std::vector<bool>& inJournal, bool record)
             || (static_cast<size_t>(i) < inJournal.size() && inJournal[static_cast<size_t>(i)]))
             continue;
         transaction->set_status(WZDBTransaction::E_Discarded);
-        if (record && iswzwarn(write_transaction(*transaction)))
-            return wzsysinfo_append(WZ_HERE, "");
+        if (record)
+            WZ_RETURN_ON_WARN(write_transaction(*transaction));
     }
     // An undone transaction before a done one was discarded when the later
     // one was added, also where that entry did not reach the file.
@@ -250,8 +250,8 @@ int WZDBIndex::discard_missing(const std::vector<bool>& inJournal, bool record)
             doneAfter = true;
         } else if (transaction->get_status() == WZDBTransaction::E_Undone && doneAfter) {
             transaction->set_status(WZDBTransaction::E_Discarded);
-            if (record && iswzwarn(write_transaction(*transaction)))
-                return wzsysinfo_append(WZ_HERE, "");
+            if (record)
+                WZ_RETURN_ON_WARN(write_transaction(*transaction));
         }
     }
     return WZErrC_ok;
@@ -264,8 +264,8 @@ int WZDBIndex::add_from_journal(int id, const std::string& operation, bool recor
     while (id > size())
         m_transaction.push_back(new WZDBTransaction(size(), ""));
     m_transaction.push_back(new WZDBTransaction(id, operation));
-    if (record && iswzwarn(write_transaction(*m_transaction[id])))
-        return wzsysinfo_append(WZ_HERE, "");
+    if (record)
+        WZ_RETURN_ON_WARN(write_transaction(*m_transaction[id]));
     return WZErrC_ok;
 }
 
@@ -321,9 +321,8 @@ int WZDBIndex::finish_transaction(bool sync)
     std::vector<int> discarded;
     discarded.swap(m_unwrittenDiscards);
     for (int id : discarded)
-        if (id < size() && m_transaction[id] != nullptr
-            && iswzwarn(append_entry(C_TransactionStart, *m_transaction[id], true, false)))
-            return wzsysinfo_append(WZ_HERE, "");
+        if (id < size() && m_transaction[id] != nullptr)
+            WZ_RETURN_ON_WARN(append_entry(C_TransactionStart, *m_transaction[id], true, false));
     if (m_fileName.empty() || !wz_file_exists(m_fileName))
         return WZErrC_ok;
     if (!sync) {
@@ -352,8 +351,8 @@ int WZDBIndex::append_entry(const std::string& tag, const WZObject& object, bool
     if (m_fileName.empty())
         return WZErrC_ok;
     try {
-        if (createFolder && iswzwarn(wz_create_dir(wz_dirname(m_fileName), true)))
-            return wzsysinfo_append(WZ_HERE, "");
+        if (createFolder)
+            WZ_RETURN_ON_WARN(wz_create_dir(wz_dirname(m_fileName), true));
         // The entry is made whole in memory and appended in one write that
         // is on the disk before the change counts as made; a kill part-way
         // leaves at most one incomplete entry at the end, which load skips.

@@ -516,17 +516,8 @@ int WZDBObject::remap_container(const std::string& oldTag, const std::string& ne
 
 int WZDBObject::clear_containers()
 {
-    for (WZDBContainerBase* container : impl->containers()) {
-        try {
-            const int ret = container->clear();
-            if (iswzwarn(ret)) {
-                wzsysinfo_append(WZ_HERE, "");
-                return wzerrorvalue();
-            }
-        } catch (WZErrDetails& caught) {
-            wz_throw_on(caught, WZ_HERE);
-        }
-    }
+    for (WZDBContainerBase* container : impl->containers())
+        WZ_RETURN_ON_WARN(container->clear());
     return WZErrC_ok;
 }
 
@@ -1052,15 +1043,7 @@ int WZDBObject::revert()
         return state;
     const int id = impl->m_id;
     const int flags = impl->m_ownerDatabase ? impl->m_ownerDatabase->get_appfileversion() : 0;
-    try {
-        const int ret = derived_assign(*impl->backup(), flags);
-        if (iswzwarn(ret)) {
-            wzsysinfo_append(WZ_HERE, "");
-            return wzerrorvalue();
-        }
-    } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, WZ_HERE);
-    }
+    WZ_RETURN_ON_WARN(derived_assign(*impl->backup(), flags));
     impl->m_id = id;
     impl->set_backup(nullptr);
     try {

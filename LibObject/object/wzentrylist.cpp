@@ -1,5 +1,6 @@
 #include "LibObject/object/wzentrylist.h"
 
+#include "LibCore/diagnostics/wzsanitizer.h"
 #include "LibCore/error/wzerror.h"
 #include "LibObject/object/wzlinereader.h"
 
@@ -10,10 +11,12 @@
 
 namespace {
 
-// At most C_MaxSpare entries are kept for reuse, each holding at most
-// C_MaxSpareRoom bytes (a member block's text is not kept); those left when
-// the thread ends are deleted.
-const size_t C_MaxSpare = 64;
+// The one pool of entries: at most C_MaxSpare entries are kept for reuse,
+// each holding at most C_MaxSpareRoom bytes (a member block's text is not
+// kept); those left when the thread ends are deleted. Under the address
+// checker none is kept: an entry deleted at once is what it watches for a
+// use after the free.
+const size_t C_MaxSpare = C_AddressSanitizer ? 0 : 64;
 const size_t C_MaxSpareRoom = 256;
 thread_local bool t_spareAlive = true;
 
@@ -105,6 +108,18 @@ WZEntryList::WZEntryList()
 {
 }
 
+WZEntryList::~WZEntryList()
+{
+    for (WZSerialisationEntry* entry : m_elements)
+        recycle_entry(entry);
+    m_elements.clear();
+}
+
+void WZEntryList::delete_list(Slot slot)
+{
+    delete static_cast<WZEntryList*>(slot);
+}
+
 // The list shared by every slot that keeps no entry; nothing is added to it.
 WZPtrArray<WZSerialisationEntry>& WZEntryList::no_entries()
 {
@@ -170,7 +185,7 @@ void WZEntryList::empty_slot(Slot& slot)
         drop_lines(slot);
         return;
     }
-    delete slot;
+    delete_list(slot);
     slot = nullptr;
 }
 
@@ -178,7 +193,7 @@ void WZEntryList::settle_slot(Slot& slot)
 {
     make_entries(slot);
     if (slot != nullptr && slot->empty()) {
-        delete slot;
+        delete_list(slot);
         slot = nullptr;
     }
 }

@@ -34,6 +34,8 @@ public:
     struct Lines; // the thread's line buffer
 
     WZEntryList();
+    // Its entries go back to the thread's pool.
+    ~WZEntryList();
 
     // The entries, lines still in place made entries first; a list is made
     // for the slot when it has none (to add to it).
@@ -125,10 +127,13 @@ public:
         return true;
     }
 
-    // Entries taken from a record are kept whole for the next records read
-    // on the thread, with the room of their strings: a value longer than a
+    // The one pool of entries of a thread. Entries taken from a record, and
+    // those of a list that goes, are kept whole for the next records read on
+    // the thread, with the room of their strings: a value longer than a
     // string holds in place (every stored date) then costs no allocation per
-    // line.
+    // line. fresh_entry gives one set to its defaults; recycle_entry takes
+    // one back (or deletes it: the pool is full, its strings hold too much,
+    // or the address checker watches the heap).
     static WZSerialisationEntry* fresh_entry();
     static void recycle_entry(WZSerialisationEntry* entry);
 
@@ -143,6 +148,9 @@ private:
     static WZEntryList s_inPlaceMark;
     static bool in_place(const Slot& slot) { return slot == &s_inPlaceMark; }
     static WZPtrArray<WZSerialisationEntry>& no_entries();
+    // A slot's list is deleted as the list it is, so that its entries go
+    // back to the pool.
+    static void delete_list(Slot slot);
     static void empty_slot(Slot& slot);
     static void settle_slot(Slot& slot);
     static Lines* held_by(const Slot& slot);

@@ -318,9 +318,7 @@ void WZObject::block_signals(bool block)
 int WZObject::write_class(std::ostream& out, int flags) const
 {
     WZObjectIndexEntry* entry = nullptr;
-    int result = get_class_index_entry(C_EmptyString, entry);
-    if (is_failure(result))
-        return wzsysinfo_append(WZ_HERE, "");
+    WZ_RETURN_ON_WARN(get_class_index_entry(C_EmptyString, entry));
     if (entry == nullptr)
         return WZErrC_ok;
     {
@@ -339,14 +337,9 @@ int WZObject::write_class(std::ostream& out, int flags) const
         start[name.size() + 1] = '\n';
         WZSerialisationEntry::put_text(out, start, name.size() + 2);
     }
-    result = const_cast<WZObject*>(this)->serialise(nullptr, &out, C_EmptyString, flags);
-    if (is_failure(result))
-        return wzsysinfo_append(WZ_HERE, "");
-    if (!G_PurgeUnhandled) {
-        result = write_unhandled_data(m_classId, out);
-        if (is_failure(result))
-            return wzsysinfo_append(WZ_HERE, "");
-    }
+    WZ_RETURN_ON_WARN(const_cast<WZObject*>(this)->serialise(nullptr, &out, C_EmptyString, flags));
+    if (!G_PurgeUnhandled)
+        WZ_RETURN_ON_WARN(write_unhandled_data(m_classId, out));
     static const char C_EndLine[] = {WZSerialisationEntry::C_ClassEnd, '\n'};
     WZSerialisationEntry::put_text(out, C_EndLine, 2);
     // Lines are not flushed one by one; one flush per block still finds a
@@ -438,8 +431,7 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
         WZObject* made = nullptr;
         const int result = entry->get_create_fn()(made, nullptr);
         created->reset(made);
-        if (is_failure(result))
-            return wzsysinfo_append(WZ_HERE, "");
+        WZ_RETURN_ON_WARN(result);
         target = made;
     }
     if (target == nullptr) {
@@ -463,12 +455,8 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
         }
     } settle{target->m_readEntries};
     target->clear_unhandled_data();
-    int result = target->read_class_entries(in);
-    if (is_failure(result))
-        return wzsysinfo_append(WZ_HERE, "");
-    result = target->serialise(&in.stream(), nullptr, C_EmptyString, flags);
-    if (is_failure(result))
-        return wzsysinfo_append(WZ_HERE, "");
+    WZ_RETURN_ON_WARN(target->read_class_entries(in));
+    WZ_RETURN_ON_WARN(target->serialise(&in.stream(), nullptr, C_EmptyString, flags));
     return WZErrC_ok;
 }
 
@@ -490,9 +478,7 @@ int WZObject::read_class_entries(std::istream& in)
 
 int WZObject::read_class_entries(WZLineReader& in)
 {
-    const int result = WZEntryList::read_block(m_readEntries, in);
-    if (is_failure(result))
-        return wzsysinfo_append(WZ_HERE, "");
+    WZ_RETURN_ON_WARN(WZEntryList::read_block(m_readEntries, in));
     return WZErrC_ok;
 }
 
@@ -525,12 +511,8 @@ int WZObject::object_from_string(const std::string& text, int flags)
 int WZObject::derived_assign(const WZObject& other, int flags)
 {
     std::stringstream text;
-    int result = other.write_class(text, flags);
-    if (is_failure(result))
-        return wzsysinfo_append(WZ_HERE, "");
-    result = read_class(text, flags);
-    if (is_failure(result))
-        return wzsysinfo_append(WZ_HERE, "");
+    WZ_RETURN_ON_WARN(other.write_class(text, flags));
+    WZ_RETURN_ON_WARN(read_class(text, flags));
     return WZErrC_ok;
 }
 
@@ -807,8 +789,8 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
             return WZErrC_ok;
         std::string ctag;
         make_ctag(prefix, tag, ctag);
-        const int result = WZSerialisationEntry::write_tagged_field(ctag, value, *out);
-        return is_failure(result) ? wzsysinfo_append(WZ_HERE, "") : WZErrC_ok;
+        WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(ctag, value, *out));
+        return WZErrC_ok;
     }
     return WZErrC_ok;
 }
@@ -818,23 +800,17 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
 {
     std::string ctag;
     if (in != nullptr) {
-        int result = adaptor.start_read();
-        if (is_failure(result))
-            return wzsysinfo_append(WZ_HERE, "");
+        WZ_RETURN_ON_WARN(adaptor.start_read());
         adaptor.set_to_default();
         const bool multiple = adaptor.handle_multiple();
         // Each value is read where it lies.
         auto read = [&](const WZEntryList::Field& field) { return adaptor.read_text(field.value, field.valueSize); };
         int count = 0;
-        result = take_fields(m_readEntries, prefix, tag, false, multiple, read, count);
-        if (is_failure(result))
-            return wzsysinfo_append(WZ_HERE, "");
+        WZ_RETURN_ON_WARN(take_fields(m_readEntries, prefix, tag, false, multiple, read, count));
         if (count == 0 && !multiple) {
             if (!bareTagFallback)
                 return WZErrC_okEndOfFile;
-            result = take_fields(m_readEntries, prefix, tag, true, false, read, count);
-            if (is_failure(result))
-                return wzsysinfo_append(WZ_HERE, "");
+            WZ_RETURN_ON_WARN(take_fields(m_readEntries, prefix, tag, true, false, read, count));
         }
         return WZErrC_ok;
     }
@@ -844,16 +820,12 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
         for (int index = 0; index < adaptor.get_nentries(); ++index) {
             if (adaptor.is_default())
                 continue;
-            int result = adaptor.write_text(text, index);
-            if (is_failure(result))
-                return wzsysinfo_append(WZ_HERE, "");
+            WZ_RETURN_ON_WARN(adaptor.write_text(text, index));
             // The field line escapes the text once, and the reader undoes
             // exactly that: escaping it here as well doubled every backslash
             // at every save. (Text written so far with the second escape
             // reads as before.)
-            result = WZSerialisationEntry::write_tagged_field(ctag, text, *out);
-            if (is_failure(result))
-                return wzsysinfo_append(WZ_HERE, "");
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(ctag, text, *out));
         }
     }
     return WZErrC_ok;
@@ -865,12 +837,10 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
     std::string ctag;
     make_ctag(prefix, tag, ctag);
     if (in != nullptr) {
-        int result = adaptor.start_read();
-        if (is_failure(result))
-            return wzsysinfo_append(WZ_HERE, "");
+        WZ_RETURN_ON_WARN(adaptor.start_read());
         const bool multiple = adaptor.handle_multiple();
         int count = 0;
-        result = take_entries(
+        WZ_RETURN_ON_WARN(take_entries(
             entries_of(m_readEntries), multiple,
             [&](const WZSerialisationEntry& e) {
                 return e.m_entryType == WZSerialisationEntry::E_TaggedClass && e.m_tag == ctag;
@@ -879,9 +849,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
                 std::istringstream block(e.m_value);
                 return adaptor.read(block);
             },
-            count);
-        if (is_failure(result))
-            return wzsysinfo_append(WZ_HERE, "");
+            count));
         return (count == 0 && !multiple) ? WZErrC_okEndOfFile : WZErrC_ok;
     }
     if (out != nullptr) {
@@ -889,9 +857,7 @@ int WZObject::serialise_object(std::istream* in, std::ostream* out, const std::s
             return WZErrC_ok;
         for (int index = 0; index < adaptor.get_nentries(); ++index) {
             WZSerialisationEntry::put_member_line(ctag, *out);
-            const int result = adaptor.write(*out, index);
-            if (is_failure(result))
-                return wzsysinfo_append(WZ_HERE, "");
+            WZ_RETURN_ON_WARN(adaptor.write(*out, index));
         }
     }
     return WZErrC_ok;
@@ -919,9 +885,7 @@ int WZObject::serialise_string_vector(std::istream* in, std::ostream* out, const
     }
     if (out != nullptr) {
         for (const std::string& value : values) {
-            const int result = WZSerialisationEntry::write_tagged_field(ctag, value, *out);
-            if (is_failure(result))
-                return wzsysinfo_append(WZ_HERE, "");
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(ctag, value, *out));
         }
     }
     return WZErrC_ok;
@@ -946,9 +910,7 @@ int WZObject::serialise_string_array(std::istream* in, std::ostream* out, const 
     }
     if (out != nullptr) {
         for (const std::string* value : values) {
-            const int result = WZSerialisationEntry::write_tagged_field(ctag, value ? *value : C_EmptyString, *out);
-            if (is_failure(result))
-                return wzsysinfo_append(WZ_HERE, "");
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(ctag, value ? *value : C_EmptyString, *out));
         }
     }
     return WZErrC_ok;
@@ -971,9 +933,7 @@ int WZObject::serialise_data(std::istream* in, std::ostream* out, WZPtrArray<std
     }
     if (out != nullptr) {
         for (const std::string* line : lines) {
-            const int result = WZSerialisationEntry::write_raw_data(line ? *line : C_EmptyString, *out);
-            if (is_failure(result))
-                return wzsysinfo_append(WZ_HERE, "");
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_raw_data(line ? *line : C_EmptyString, *out));
         }
     }
     return WZErrC_ok;
@@ -988,7 +948,7 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
     if (in != nullptr) {
         map.clear();
         int count = 0;
-        const int result = take_entries(
+        WZ_RETURN_ON_WARN(take_entries(
             entries_of(m_readEntries), true, WZ_TAGGED_ANY,
             [&](WZSerialisationEntry& e) {
                 const std::string& value = e.m_value;
@@ -1004,8 +964,8 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
                 map.add(new std::string(text), key);
                 return WZErrC_ok;
             },
-            count);
-        return is_failure(result) ? wzsysinfo_append(WZ_HERE, "") : WZErrC_ok;
+            count));
+        return WZErrC_ok;
     }
     if (out != nullptr) {
         for (int index = 0; index < map.size(); ++index) {
@@ -1014,9 +974,7 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
             line += WZSerialisationEntry::C_TagSeparator;
             if (value != nullptr)
                 line += *value;
-            const int result = WZSerialisationEntry::write_tagged_field(ctag, line, *out);
-            if (is_failure(result))
-                return wzsysinfo_append(WZ_HERE, "");
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(ctag, line, *out));
         }
     }
     return WZErrC_ok;
@@ -1104,9 +1062,7 @@ int WZObject::write_unhandled_data(int, std::ostream& out) const
     for (const WZSerialisationEntry* entry : entries_of(m_readEntries)) {
         if (entry == nullptr)
             continue;
-        const int result = entry->write_entry(out);
-        if (is_failure(result))
-            return wzsysinfo_append(WZ_HERE, "");
+        WZ_RETURN_ON_WARN(entry->write_entry(out));
     }
     return WZErrC_ok;
 }

@@ -1,7 +1,6 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibCore/diagnostics/wzsanitizer.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzformat.h"
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
-#include <vector>
 
 namespace {
 
@@ -57,6 +55,51 @@ constexpr EscapeTable make_escape_table()
 }
 
 constexpr EscapeTable C_Escaped = make_escape_table();
+
+// The longest field line write_field makes on the stack.
+constexpr size_t C_FieldLine = 512;
+
+// Copies text escaped as append_escaped escapes it (backslash and LF
+// doubled, CR and NUL dropped); out has room for twice the size. Returns
+// the end.
+char* put_escaped(char* out, const char* text, size_t size)
+{
+    for (const char* end = text + size; text < end; ++text) {
+        const char c = *text;
+        if (!C_Escaped.special[static_cast<unsigned char>(c)]) {
+            *out++ = c;
+        } else if (c == '\\') {
+            *out++ = '\\';
+            *out++ = '\\';
+        } else if (c == '\n') {
+            *out++ = '\\';
+            *out++ = 'n';
+        }
+    }
+    return out;
+}
+
+// The length of the NUL-ended key when escaping leaves it as it is, npos
+// when it would not: one pass that both measures it and looks at its bytes.
+size_t plain_key_size(const char* key)
+{
+    for (const char* k = key;; ++k) {
+        const char c = *k;
+        if (c == '\0')
+            return static_cast<size_t>(k - key);
+        if (C_Escaped.special[static_cast<unsigned char>(c)])
+            return std::string::npos;
+    }
+}
+
+// Whether escaping leaves the text as it is.
+bool is_plain(const std::string& text)
+{
+    for (const char c : text)
+        if (C_Escaped.special[static_cast<unsigned char>(c)])
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -141,54 +184,6 @@ void WZSerialisationEntry::append_unescaped(std::string& out, const char* text, 
         out += slash[1] == 'n' ? '\n' : slash[1];
         text = slash + 2;
     }
-}
-
-namespace {
-
-// A per-thread stack of freed entry blocks, at most C_MaxFree of them; the
-// blocks left when the thread ends go back to the heap. Under the address
-// checker none is kept: a block freed to the heap is what it watches for a
-// use after the free.
-const size_t C_MaxFree = C_AddressSanitizer ? 0 : 4096;
-
-// Entries deleted after the thread's stack is gone (objects destroyed at
-// exit) go straight back to the heap: t_freeAlive has no destructor.
-thread_local bool t_freeAlive = true;
-
-struct FreeBlocks
-{
-    std::vector<void*> blocks;
-    ~FreeBlocks()
-    {
-        t_freeAlive = false;
-        for (void* block : blocks)
-            ::operator delete(block);
-    }
-};
-
-thread_local FreeBlocks t_free;
-
-} // namespace
-
-void* WZSerialisationEntry::operator new(size_t size)
-{
-    if (size == sizeof(WZSerialisationEntry) && t_freeAlive && !t_free.blocks.empty()) {
-        void* block = t_free.blocks.back();
-        t_free.blocks.pop_back();
-        return block;
-    }
-    return ::operator new(size);
-}
-
-void WZSerialisationEntry::operator delete(void* memory, size_t size)
-{
-    if (memory == nullptr)
-        return;
-    if (size == sizeof(WZSerialisationEntry) && t_freeAlive && t_free.blocks.size() < C_MaxFree) {
-        t_free.blocks.push_back(memory);
-        return;
-    }
-    ::operator delete(memory);
 }
 
 WZSerialisationEntry::WZSerialisationEntry()
@@ -379,17 +374,74 @@ int WZSerialisationEntry::read_member_block(WZLineReader& in, const char* data, 
     return wzerror(WZErrC_FileTooShort, wzlocation(__FILE__, __LINE__), "Could not find the end of the class marker.");
 }
 
-int WZSerialisationEntry::write_tagged_field(const std::string& tag, const std::string& value, std::ostream& out)
+void WZSerialisationEntry::append_field_line(std::string& line, const char* prefix, size_t prefixSize, const char* key,
+                                             size_t keySize, const char* value, size_t size)
 {
     // The line "!", tag, "!", value escaped as a whole ("!" needs no escape).
+    line += C_MarkTagValue;
+    if (prefixSize > 0) {
+        append_escaped(line, prefix, prefixSize);
+        line += WZObject::C_PrefixSep;
+    }
+    append_escaped(line, key, keySize);
+    line += C_MarkTagValue;
+    append_escaped(line, value, size);
+    line += '\n';
+}
+
+int WZSerialisationEntry::write_tagged_field(const std::string& tag, const std::string& value, std::ostream& out)
+{
     thread_local std::string line;
     line.clear();
-    line += C_MarkTagValue;
-    append_escaped(line, tag.data(), tag.size());
-    line += C_MarkTagValue;
-    append_escaped(line, value.data(), value.size());
-    line += '\n';
+    append_field_line(line, nullptr, 0, tag.data(), tag.size(), value.data(), value.size());
     put_text(out, line.data(), line.size());
+    if (out.fail())
+        return write_failed(__FILE__, __LINE__);
+    return WZErrC_ok;
+}
+
+int WZSerialisationEntry::write_field(std::ostream& out, const std::string& prefix, const char* key, const char* value,
+                                      size_t size, bool plainValue)
+{
+    size_t keySize = plain_key_size(key);
+    const bool plainTag = keySize != std::string::npos && (prefix.empty() || is_plain(prefix));
+    if (keySize == std::string::npos)
+        keySize = std::strlen(key);
+    if (2 * (prefix.size() + keySize + size) + 4 > C_FieldLine) {
+        // Too long for the stack: the general writer's line.
+        thread_local std::string line;
+        line.clear();
+        append_field_line(line, prefix.data(), prefix.size(), key, keySize, value, size);
+        put_text(out, line.data(), line.size());
+    } else {
+        char line[C_FieldLine];
+        char* p = line;
+        *p++ = C_MarkTagValue;
+        if (plainTag) {
+            if (!prefix.empty()) {
+                std::memcpy(p, prefix.data(), prefix.size());
+                p += prefix.size();
+                *p++ = WZObject::C_PrefixSep;
+            }
+            std::memcpy(p, key, keySize);
+            p += keySize;
+        } else {
+            if (!prefix.empty()) {
+                p = put_escaped(p, prefix.data(), prefix.size());
+                *p++ = WZObject::C_PrefixSep;
+            }
+            p = put_escaped(p, key, keySize);
+        }
+        *p++ = C_MarkTagValue;
+        if (plainValue) {
+            std::memcpy(p, value, size);
+            p += size;
+        } else {
+            p = put_escaped(p, value, size);
+        }
+        *p++ = '\n';
+        put_text(out, line, static_cast<size_t>(p - line));
+    }
     if (out.fail())
         return write_failed(__FILE__, __LINE__);
     return WZErrC_ok;

@@ -59,16 +59,19 @@ public:
     static int write_tagged_field(const std::string& tag, const std::string& value, std::ostream& out);
     static int write_tagged_field(const std::string& tag, std::ostream& out, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
+    // The line write_tagged_field writes for the tag WZObject::make_ctag(
+    // prefix, key) and the size bytes at value, made without a string per
+    // field: on the stack when it is short, as every field of a plain record
+    // is, and handed to the stream in one piece. plainValue says that
+    // escaping leaves the value as it is (a number, a stored date), which is
+    // then copied as it is.
+    static int write_field(std::ostream& out, const std::string& prefix, const char* key, const char* value,
+                           size_t size, bool plainValue = false);
     static int write_tagged_class(const std::string& tag, const WZObject& object, std::ostream& out, int flags);
     static int write_raw_data(const std::string& text, std::ostream& out);
     int write_entry(std::ostream& out) const;
 
     virtual void dump(std::ostream& out, int indent) const;
-
-    // Entries are made and deleted once per line read; their memory is
-    // recycled per thread instead of going back to the heap each time.
-    static void* operator new(size_t size);
-    static void operator delete(void* memory, size_t size);
 
     // Reads one line up to LF (a last line without LF counts), cut at a NUL,
     // with every CR and LF removed. False when nothing could be read.
@@ -92,6 +95,11 @@ public:
 
 private:
     friend class WZObject; // takes consumed values over instead of copying them
+
+    // Appends the field line of the tag (prefix and key joined as make_ctag
+    // joins them) and the value, each escaped, to line.
+    static void append_field_line(std::string& line, const char* prefix, size_t prefixSize, const char* key,
+                                  size_t keySize, const char* value, size_t size);
 
     E_ReadMode m_entryType;
     std::string m_tag;

@@ -3,7 +3,12 @@
 
 #include "LibObject/object/wzserialisationentry.h"
 
+#include "LibCore/error/wzerrhandler.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -95,6 +100,63 @@ public:
         return WZObject::serialise(in, out, "WZObject", flags);
     }
     int m_value = 0;
+};
+
+// Raises a warning where it is told to: writing or reading its block, or
+// writing a member through an adaptor.
+class TstWarning : public WZObject
+{
+public:
+    enum Where { E_None, E_Write, E_Read, E_Member };
+    TstWarning() { register_wzobject(); }
+    void register_wzobject() override { register_objectname("TstWarning", create_wzobject); }
+    static int create_wzobject(WZObject*& out, const WZObject*)
+    {
+        out = new TstWarning();
+        return WZErrC_ok;
+    }
+    struct WarningSrl : WZSrl
+    {
+        int write(std::ostream&, int) const override { return TstWarning::raise(); }
+    };
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override
+    {
+        if ((s_where == E_Write && out != nullptr) || (s_where == E_Read && in != nullptr))
+            return raise();
+        if (s_where == E_Member && out != nullptr) {
+            WarningSrl member;
+            WZ_RETURN_ON_WARN(serialise_object(in, out, prefix, "M", member));
+        }
+        return WZObject::serialise(in, out, "WZObject", flags);
+    }
+    static int raise()
+    {
+        s_raised = wzwarning(WZErrC_Error, WZ_HERE, "%s", "refused");
+        return s_raised;
+    }
+    static Where s_where;
+    static int s_raised;
+};
+
+TstWarning::Where TstWarning::s_where = TstWarning::E_None;
+int TstWarning::s_raised = 0;
+
+// Takes a record once a caller has appended its location to it, as a
+// handler that shows and forgets errors does.
+struct TakeOnAppend : WZErrHandler
+{
+    TakeOnAppend()
+        : WZErrHandler(false, true, false, false)
+    {
+    }
+    int handle(WZErrDetails& record) override
+    {
+        if (record.get_location().find(", ") == std::string::npos)
+            return record.get_value();
+        ++m_taken;
+        return WZErrC_okHandled;
+    }
+    int m_taken = 0;
 };
 
 } // namespace
@@ -393,9 +455,65 @@ TEST_F(SerialiseTest, AFailedStreamIsReportedForEveryWriter)
     EXPECT_EQ("Write operation failed.",
               thrown_message([&] { WZSerialisationEntry::write_tagged_field("a", "b", out); }));
     EXPECT_EQ("Write operation failed.", thrown_message([&] { WZSerialisationEntry::write_raw_data("a", out); }));
+    EXPECT_EQ("Write operation failed.",
+              thrown_message([&] { WZSerialisationEntry::write_field(out, "p", "k", "b", 1); }));
     WZSerialisationEntry member;
     member.set_entrytype(WZSerialisationEntry::E_TaggedClass);
     member.set_tag("m");
     member.set_value("{X\n}\n");
     EXPECT_EQ("Write operation failed.", thrown_message([&] { member.write_entry(out); }));
+}
+
+// A step that fails is the failure of the block it is part of, also when a
+// handler takes the error record on the way: with no record left pending,
+// the failure must still not read as success.
+TEST_F(SerialiseTest, AFailedStepStaysAFailureWhenAHandlerTakesTheRecord)
+{
+    const TstWarning registered; // the class is known to the reader
+    struct Row
+    {
+        const char* name;
+        TstWarning::Where where;
+        std::function<int()> run;
+    };
+    const Row rows[] = {
+        {"writing the block", TstWarning::E_Write,
+         [] {
+             std::ostringstream out;
+             return TstWarning().write_class(out, 0);
+         }},
+        {"reading the block", TstWarning::E_Read,
+         [] {
+             std::istringstream in("{TstWarning\n}\n");
+             std::unique_ptr<WZObject> made;
+             return WZObject::read_class(in, made, 0);
+         }},
+        {"writing a member", TstWarning::E_Member,
+         [] {
+             std::ostringstream out;
+             return TstWarning().write_class(out, 0);
+         }},
+        {"copying through the text", TstWarning::E_Write,
+         [] {
+             TstWarning copy;
+             return copy.derived_assign(TstWarning(), 0);
+         }},
+    };
+    for (const Row& row : rows) {
+        for (const bool withTaker : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (withTaker ? ", a handler taking the record" : ""));
+            get_wzerror()->clear_all();
+            TakeOnAppend taker;
+            if (withTaker)
+                get_wzerror()->add_handler(&taker);
+            TstWarning::s_where = row.where;
+            const int result = row.run();
+            TstWarning::s_where = TstWarning::E_None;
+            get_wzerror()->remove_handler(&taker);
+            EXPECT_NE(WZErrC_ok, result);
+            EXPECT_EQ(TstWarning::s_raised, result);
+            EXPECT_TRUE(iswzwarn(result)) << result;
+            EXPECT_EQ(withTaker ? 1 : 0, taker.m_taken);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // The line layer: how each line of a block reads, and how entries are written.
 #include "tests/LibObject/objtestclasses.h"
 
+#include "LibObject/object/wzentrylist.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include "LibCore/diagnostics/wzsanitizer.h"
@@ -360,13 +361,58 @@ TEST_F(EntryTest, ABlockReadAfterAnotherStartsFromEmptyEntries)
     EXPECT_EQ("x", second.get_serentry(1)->get_value());
 }
 
+// The fast field writer gives, byte for byte, the line the general writer
+// gives for the tag make_ctag makes: plain and escaped prefixes, keys and
+// values, empty ones, and lines on both sides of the longest made on the
+// stack.
+TEST_F(EntryTest, TheFastFieldWriterWritesTheGeneralWritersLine)
+{
+    struct Row
+    {
+        const char* name;
+        std::string prefix;
+        const char* key;
+        std::string value;
+        bool plainValue;
+    };
+    const Row rows[] = {
+        {"plain", "WZDBObject", "K", "value", false},
+        {"plain value copied as it is", "WZDBObject", "CT", "20261214120000000000000", true},
+        {"no prefix", "", "K", "v", false},
+        {"empty value", "WZDBObject", "K", "", false},
+        {"empty plain value, no prefix", "", "K", "", true},
+        {"value escaped", "D", "K", std::string("a\\b\nc\rd\0e!", 10), false},
+        {"key escaped", "D", "a\\b\nc\rd", "v", false},
+        {"prefix escaped", std::string("p\\q\n\0r\r", 8), "K", "v", false},
+        {"bangs in the key and value", "D", "key!bang", "!v!", false},
+        {"longest on the stack", "D", "K", std::string(252, 'v'), false},
+        {"one byte longer", "D", "K", std::string(253, 'v'), false},
+        {"long value", "D", "K", std::string(600, 'v'), false},
+        {"long escaped value", "D", "K", std::string(300, '\\') + "\n", false},
+        {"long plain value", "D", "K", std::string(300, '7'), true},
+        {"long prefix, escaped key", std::string(300, 'p'), "a\\b", "v\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string tag;
+        WZObject::make_ctag(row.prefix, row.key, tag);
+        std::ostringstream general;
+        std::ostringstream fast;
+        EXPECT_EQ(WZErrC_ok, WZSerialisationEntry::write_tagged_field(tag, row.value, general));
+        EXPECT_EQ(WZErrC_ok, WZSerialisationEntry::write_field(fast, row.prefix, row.key, row.value.data(),
+                                                               row.value.size(), row.plainValue));
+        EXPECT_EQ(general.str(), fast.str());
+    }
+}
+
 // The address checker's own question, present only when its run-time is
 // linked: found without the build's answer, which is what is checked here.
 extern "C" int __asan_address_is_poisoned(const volatile void* address) __attribute__((weak));
 
-// Freed entry blocks are kept for reuse only where nothing watches them:
-// under the address checker a block goes back to the heap at once, so that
-// a use of a deleted entry is reported rather than read from the pool.
+// Entries are kept for reuse only where nothing watches them: under the
+// address checker an entry given back to the pool, or deleted, goes back to
+// the heap at once, so that a use of it is reported rather than read from
+// the pool.
 TEST(EntryPool, UnderTheAddressCheckerAFreedEntryIsWatched)
 {
     if (__asan_address_is_poisoned == nullptr) {
@@ -380,5 +426,9 @@ TEST(EntryPool, UnderTheAddressCheckerAFreedEntryIsWatched)
         const void* block = entry;
         delete entry;
         EXPECT_NE(0, __asan_address_is_poisoned(block)) << "the freed block is kept out of the checker's sight";
+        WZSerialisationEntry* spare = WZEntryList::fresh_entry();
+        block = spare;
+        WZEntryList::recycle_entry(spare);
+        EXPECT_NE(0, __asan_address_is_poisoned(block)) << "the recycled entry is kept out of the checker's sight";
     }
 }
