@@ -1,8 +1,11 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 // Number and flag conversions. The format of the *_to_string functions must
@@ -23,6 +26,40 @@ double wz_string_to_double(const std::string& text, double default_value = 0.0);
 // the text does not start with one. Never "nan", "inf" or hexadecimal, and
 // a point whatever the process's locale. Overflow gives an infinity.
 double wz_decimal_to_double(const std::string& text);
+
+// A decimal integer read from bytes (std::from_chars): an optional '-' (for
+// a signed T only) and one or more digits, leading zeros allowed; no blank
+// before it, no '+', no base prefix, whatever the process's locale.
+// wz_read_integer reads the number the text starts with and returns how
+// many bytes it took, 0 when the text does not start with one (empty, a
+// blank, a '+', a lone '-'), value then left as it was. A number beyond T's
+// range is read to its last digit and gives T's limit on its side.
+// wz_read_whole_integer is true, value set, only when the whole text is one
+// such number within T's range; otherwise false, value left as it was.
+// Both are inline: dates, ids and records are read with them on load.
+template <typename T>
+inline std::size_t wz_read_integer(std::string_view text, T& value)
+{
+    const char* first = text.data();
+    const std::from_chars_result read = std::from_chars(first, first + text.size(), value);
+    if (read.ec == std::errc::result_out_of_range)
+        value = *first == '-' ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+    return static_cast<std::size_t>(read.ptr - first);
+}
+
+template <typename T>
+inline bool wz_read_whole_integer(std::string_view text, T& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    T read = 0;
+    const std::from_chars_result result = std::from_chars(first, last, read);
+    if (result.ec != std::errc() || result.ptr != last)
+        return false;
+    value = read;
+    return true;
+}
+
 std::string wz_bool_to_string(bool value);
 bool wz_string_to_bool(const std::string& text, bool default_value = false);
 

@@ -1,9 +1,12 @@
 #include "LibCore/textstr/wzregexp.h"
 
+#include "LibCore/textstr/wznumber.h"
+
 #include <QRegExp>
 #include <QString>
 #include <algorithm>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 const int WZRegExp::C_MaxLength;
@@ -29,26 +32,27 @@ long capped_product(long a, long b)
 // loop), and where it ends; 0 when the text there is no repetition.
 long repetition_at(const std::string& pattern, std::size_t end, std::size_t pos, std::size_t& close)
 {
-    long counts[2] = {0, -1};
-    int part = 0;
-    bool digits = false;
-    for (std::size_t i = pos + 1; i < end; ++i) {
-        const char c = pattern[i];
-        if (c >= '0' && c <= '9') {
-            counts[part] = capped_sum(capped_product(std::max(counts[part], 0L), 10), c - '0');
-            digits = true;
-        } else if (c == ',' && part == 0 && digits) {
-            part = 1;
-        } else if (c == '}' && digits) {
-            close = i;
-            if (part == 0)
-                return std::max(counts[0], 1L);
-            return std::max(counts[1] < 0 ? capped_sum(counts[0], 1) : counts[1], 1L);
-        } else {
-            return 0;
-        }
+    // The digits of a count at `at`, capped at the bound; where they end.
+    const auto count_at = [&pattern, end](std::size_t at, long& count) {
+        unsigned long value = 0;
+        const std::size_t taken = wz_read_integer(std::string_view(pattern).substr(at, end - at), value);
+        count = static_cast<long>(std::min<unsigned long>(value, WZRegExp::C_MaxSize + 1));
+        return at + taken;
+    };
+    long times = 0;
+    std::size_t at = count_at(pos + 1, times);
+    if (at == pos + 1)
+        return 0;
+    if (at < end && pattern[at] == ',') {
+        long most = 0;
+        const std::size_t after = count_at(at + 1, most);
+        times = after == at + 1 ? capped_sum(times, 1) : most;
+        at = after;
     }
-    return 0;
+    if (at >= end || pattern[at] != '}')
+        return 0;
+    close = at;
+    return std::max(times, 1L);
 }
 
 // Where the character class opening at `pos` (its "[") ends: at its "]",

@@ -77,8 +77,8 @@ int journal_not_written(const std::string& doc, const std::string& journal, cons
 }
 
 // The number a chunk's first line names after the tag, or -1 when the chunk
-// does not start with that tag (the in-force line names the undone step
-// after its colon).
+// does not start with that tag or names no number there (the in-force line
+// names the undone step after its colon).
 int chunk_number(const std::string& text, size_t from, const std::string& tag, bool afterColon)
 {
     const std::string start = "!" + tag + "!";
@@ -92,10 +92,9 @@ int chunk_number(const std::string& text, size_t from, const std::string& tag, b
             return -1;
         ++k;
     }
-    int number = -1;
-    for (; k < text.size() && text[k] >= '0' && text[k] <= '9' && number < 100000000; ++k)
-        number = (number < 0 ? 0 : number * 10) + (text[k] - '0');
-    return number;
+    if (k >= text.size() || text[k] < '0' || text[k] > '9')
+        return -1;
+    return WZDBTransaction::read_transaction_tag(std::string_view(text).substr(k));
 }
 
 // The journal in the order its chunks replay: a chunk journalled while steps

@@ -419,9 +419,7 @@ int WZDatabase::TextReader::header_line(const char* data, size_t size)
                            "Does not handle database version %d (max version handled is %d)",
                            impl.m_databaseFileVersion, 0);
     } else if (tag == C_DlmtTransaction && isPartial) {
-        int number = 0;
-        for (size_t k = 0; k < value.size() && value[k] >= '0' && value[k] <= '9' && number < 100000000; ++k)
-            number = number * 10 + (value[k] - '0');
+        const int number = WZDBTransaction::read_transaction_tag(value);
         if (static_cast<size_t>(number) < impl.m_journalIds.size())
             impl.m_journalIds[static_cast<size_t>(number)] = true;
         else if (impl.m_journalExtra.empty() || number > impl.m_journalExtra.back().first)

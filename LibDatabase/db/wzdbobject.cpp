@@ -721,22 +721,15 @@ __attribute__((noinline)) int any_field_int(const char* text, size_t size, int d
     return wz_string_to_int(std::string(text, size), defaultValue);
 }
 
-// A stored number as wz_string_to_int reads it; the digits of a plain id
-// (at most nine, perhaps after a minus) are read here without a string.
+// A stored number as wz_string_to_int reads it; a plain number in range (an
+// id, perhaps after a minus) is read here without a string.
 inline int field_int(const char* text, size_t size, int defaultValue)
 {
     if (size == 0)
         return defaultValue;
-    const bool minus = text[0] == '-';
-    const size_t first = minus ? 1 : 0;
-    if (size > first && size - first <= 9) {
-        int value = 0;
-        size_t k = first;
-        for (; k < size && text[k] >= '0' && text[k] <= '9'; ++k)
-            value = value * 10 + (text[k] - '0');
-        if (k == size)
-            return minus ? -value : value;
-    }
+    int value = 0;
+    if (wz_read_whole_integer(std::string_view(text, size), value))
+        return value;
     return any_field_int(text, size, defaultValue);
 }
 

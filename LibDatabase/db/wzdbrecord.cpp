@@ -160,17 +160,9 @@ void wzdb_parse(const char* text, std::size_t size, WZDBObjectLink& value)
         while (idEnd < end && *idEnd != ':' && *idEnd != '\n')
             ++idEnd;
         const std::size_t length = static_cast<std::size_t>(idEnd - idBegin);
-        // A plain id (digits only, as every link written holds) is read
+        // A plain id (digits in range, as every link written holds) is read
         // as is; anything else as strtol reads it.
-        bool plain = length > 0 && length <= 9;
-        int digits = 0;
-        for (std::size_t k = 0; plain && k < length; ++k) {
-            plain = idBegin[k] >= '0' && idBegin[k] <= '9';
-            digits = digits * 10 + (idBegin[k] - '0');
-        }
-        if (plain) {
-            id = digits;
-        } else if (length > 0) {
+        if (!wz_read_whole_integer(std::string_view(idBegin, length), id) && length > 0) {
             // strtol needs the text closed by a NUL: a copy on the stack for
             // any id a file of ours holds, on the heap for a longer one.
             char small[32];

@@ -3,9 +3,11 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -85,17 +87,14 @@ std::string WZDBTransaction::write_tag() const
     return std::to_string(m_id) + ":" + m_operation;
 }
 
-int WZDBTransaction::read_transaction_tag(const std::string& tag)
+int WZDBTransaction::read_transaction_tag(std::string_view tag)
 {
-    // Bounded so that a damaged tag cannot overflow; the undo index refuses
-    // ids this large anyway.
-    long value = 0;
-    for (size_t i = 0; i < tag.size() && tag[i] >= '0' && tag[i] <= '9'; ++i) {
-        value = value * 10 + (tag[i] - '0');
-        if (value > INT_MAX)
-            return INT_MAX;
-    }
-    return static_cast<int>(value);
+    // Digits only (unsigned: a '-' reads no number), saturated so that a
+    // damaged tag cannot overflow; the undo index refuses ids this large
+    // anyway.
+    unsigned value = 0;
+    wz_read_integer(tag, value);
+    return static_cast<int>(std::min<unsigned>(value, INT_MAX));
 }
 
 void WZDBTransaction::dump(std::ostream& os, int indent) const

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 // One undoable change of a database: its number (its position in the undo
 // index), the name of the operation the user performed and its status.
@@ -34,8 +35,9 @@ public:
 
     // The value of the journal's "Transaction" field: id, ":" and the name.
     std::string write_tag() const;
-    // The id at the start of a tag: its leading decimal digits, 0 when none.
-    static int read_transaction_tag(const std::string& tag);
+    // The id at the start of a tag: its leading decimal digits, 0 when none,
+    // INT_MAX when they go beyond it.
+    static int read_transaction_tag(std::string_view tag);
 
 private:
     int m_id;

@@ -213,17 +213,11 @@ int wz_query_integer(const std::string& text)
     size_t pos = 0;
     while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
         ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
-        negative = text[pos++] == '-';
-    // Saturates instead of overflowing on a long run of digits.
-    long long number = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-        if (number < std::numeric_limits<int>::max())
-            number = number * 10 + (text[pos] - '0');
-        ++pos;
-    }
-    if (number > std::numeric_limits<int>::max())
-        number = std::numeric_limits<int>::max();
-    return static_cast<int>(negative ? -number : number);
+    // One sign at most: a '+' is passed over, and a sign after it reads no
+    // number. Saturates instead of overflowing on a long run of digits.
+    if (pos < text.size() && text[pos] == '+' && ++pos < text.size() && text[pos] == '-')
+        return 0;
+    int number = 0;
+    wz_read_integer(std::string_view(text).substr(pos), number);
+    return number;
 }

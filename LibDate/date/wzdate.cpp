@@ -1,6 +1,7 @@
 #include "LibDate/date/wzdate.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdatedetails.h"
 #include "LibDate/date/wzdateexp.h"
 #include "LibDate/date/wzdateparser.h"
@@ -701,15 +702,10 @@ namespace {
 int stored_field(const char* text, std::size_t size, std::size_t& begin, std::size_t count)
 {
     const std::size_t end = std::min(size, begin + count);
-    std::size_t i = begin;
-    begin = end;
-    const bool negative = i < end && text[i] == '-';
-    if (negative)
-        ++i;
     int value = 0;
-    for (; i < end && text[i] != '-'; ++i)
-        value = value * 10 + (text[i] - '0');
-    return negative ? -value : value;
+    wz_read_integer(std::string_view(text + begin, end - begin), value);
+    begin = end;
+    return value;
 }
 
 // Days before each month, in a common and in a leap year.
@@ -744,8 +740,7 @@ template <int count>
 inline int digits_value(const char* text)
 {
     int value = 0;
-    for (int i = 0; i < count; ++i)
-        value = value * 10 + (text[i] - '0');
+    wz_read_integer(std::string_view(text, count), value);
     return value;
 }
 

@@ -5,6 +5,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzformat.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibCore/values/wzidstring.h"
 #include "LibObject/object/wzid.h"
 #include "LibDate/date/wzdatedetails.h"
@@ -780,25 +781,9 @@ std::vector<RuleToken> tokenise_rule(const std::string& text)
 // lone "-" is 0.
 int64_t token_int64(const std::string& text)
 {
-    bool negative = false;
-    size_t i = 0;
-    if (i < text.size() && text[i] == '-') {
-        negative = true;
-        ++i;
-    }
-    uint64_t value = 0;
-    const uint64_t limit = negative ? static_cast<uint64_t>(INT64_MAX) + 1 : static_cast<uint64_t>(INT64_MAX);
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const unsigned digit = static_cast<unsigned>(text[i] - '0');
-        if (value > (limit - digit) / 10) {
-            value = limit;
-            break;
-        }
-        value = value * 10 + digit;
-    }
-    if (negative)
-        return value == static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN : -static_cast<int64_t>(value);
-    return static_cast<int64_t>(value);
+    int64_t value = 0;
+    wz_read_integer(text, value);
+    return value;
 }
 
 int token_int(const std::string& text)

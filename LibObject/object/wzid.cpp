@@ -1,6 +1,7 @@
 #include "LibObject/object/wzid.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/textstr/wznumber.h"
 
 #include <QLine>
 #include <charconv>
@@ -15,18 +16,10 @@ namespace {
 // A part of the text form: empty gives 0, otherwise what strtol reads from its start.
 int part_to_int(const std::string& text)
 {
-    if (text.empty())
-        return 0;
-    // Plain numbers of up to nine digits are read directly (what strtol gives).
-    const size_t start = text[0] == '-' ? 1 : 0;
-    if (text.size() > start && text.size() - start <= 9) {
-        int value = 0;
-        size_t at = start;
-        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-            value = value * 10 + (text[at] - '0');
-        if (at == text.size())
-            return start ? -value : value;
-    }
+    // A plain number in range is read directly (what strtol gives).
+    int value = 0;
+    if (wz_read_whole_integer(text, value))
+        return value;
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
 }
 

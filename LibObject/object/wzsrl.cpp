@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibObject/object/wzdepthguard.h"
 
 #include <cerrno>
@@ -90,21 +91,11 @@ int WZSrl::write_text(std::string& text, int index) const
 
 namespace wzsrl_detail {
 
-// Only an optional '-' and one to nine digits: the stream gives the same and
-// cannot overflow.
+// Only a whole plain number in range (an optional '-' and digits): the
+// stream gives the same.
 bool fast_read(int& value, const char* text, size_t size)
 {
-    size_t start = (size > 0 && text[0] == '-') ? 1 : 0;
-    if (size == start || size - start > 9)
-        return false;
-    int result = 0;
-    for (size_t i = start; i < size; ++i) {
-        if (!is_digit(text[i]))
-            return false;
-        result = result * 10 + (text[i] - '0');
-    }
-    value = start ? -result : result;
-    return true;
+    return wz_read_whole_integer(std::string_view(text, size), value);
 }
 
 bool fast_read(bool& value, const char* text, size_t size)

@@ -11,7 +11,9 @@
 #include <string>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 TEST(WZNumber, IntAndLongToString)
 {
@@ -157,6 +159,65 @@ TEST(WZNumber, ApplicationStartKeepsNumbersInTheCLocale)
     std::snprintf(buffer, sizeof(buffer), "%.1f", 3.5);
     EXPECT_STREQ(buffer, "3.5");
     EXPECT_DOUBLE_EQ(std::strtod("3.5", nullptr), 3.5);
+}
+
+TEST(WZNumber, DecimalIntegersReadFromBytes)
+{
+    const int untouched = 77;
+    const int max = std::numeric_limits<int>::max();
+    const int min = std::numeric_limits<int>::min();
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::size_t taken; // bytes the prefix read takes
+        int value;         // after the prefix read, starting from untouched
+        bool whole;        // whether the whole text is one number in range
+    } cases[] = {
+        {"empty", "", 0, untouched, false},
+        {"digits", "123", 3, 123, true},
+        {"minus", "-45", 3, -45, true},
+        {"minus zero", "-0", 2, 0, true},
+        {"a plus is no sign", "+5", 0, untouched, false},
+        {"a lone minus", "-", 0, untouched, false},
+        {"two minuses", "--5", 0, untouched, false},
+        {"a blank before", " 5", 0, untouched, false},
+        {"leading zeros", "007", 3, 7, true},
+        {"more zeros than an int has digits", "000000000000012", 15, 12, true},
+        {"a stop after the digits", "12:Paste", 2, 12, false},
+        {"a minus after the digits", "12-3", 2, 12, false},
+        {"a NUL after the digits",
+         std::string("12\0"
+                     "3",
+                     4),
+         2, 12, false},
+        {"the largest int", "2147483647", 10, max, true},
+        {"the smallest int", "-2147483648", 11, min, true},
+        {"one above saturates", "2147483648", 10, max, false},
+        {"one below saturates", "-2147483649", 11, min, false},
+        {"far above, then a stop", "99999999999999999999:x", 20, max, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int value = untouched;
+        EXPECT_EQ(wz_read_integer(c.text, value), c.taken);
+        EXPECT_EQ(value, c.value);
+        int whole = untouched;
+        EXPECT_EQ(wz_read_whole_integer(c.text, whole), c.whole);
+        EXPECT_EQ(whole, c.whole ? c.value : untouched);
+    }
+
+    // The type sets the sign and the limits: no '-' for an unsigned type.
+    unsigned digitsOnly = 9;
+    EXPECT_EQ(wz_read_integer("-5", digitsOnly), 0u);
+    EXPECT_EQ(digitsOnly, 9u);
+    EXPECT_EQ(wz_read_integer("4294967296", digitsOnly), 10u);
+    EXPECT_EQ(digitsOnly, std::numeric_limits<unsigned>::max());
+    int64_t wide = 0;
+    EXPECT_TRUE(wz_read_whole_integer("-9223372036854775808", wide));
+    EXPECT_EQ(wide, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(wz_read_integer("-9223372036854775809", wide), 20u);
+    EXPECT_EQ(wide, std::numeric_limits<int64_t>::min());
 }
 
 TEST(WZNumber, CaseInsensitiveCompareAndFind)

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -266,6 +267,33 @@ TEST(WZQueryConditions, TheNumbersAreReadAsPlainDecimalsWhateverTheLocale)
     setlocale(LC_NUMERIC, before.c_str());
     if (!switched)
         GTEST_LOG_(INFO) << "no locale with a decimal comma here; read under the C locale only";
+}
+
+TEST(WZQueryConditions, IntegersAreReadWithOneSignAndSaturate)
+{
+    const int max = std::numeric_limits<int>::max();
+    const int min = std::numeric_limits<int>::min();
+    const struct
+    {
+        const char* name;
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"plain", "42", 42},
+        {"blanks before, text after", "  \t-17 rows", -17},
+        {"a plus", "+8", 8},
+        {"two signs read nothing", "+-8", 0},
+        {"no digits", "abc", 0},
+        {"empty", "", 0},
+        {"the largest int", "2147483647", max},
+        {"the smallest int", "-2147483648", min},
+        {"above saturates", "99999999999", max},
+        {"below saturates", "-99999999999", min},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wz_query_integer(c.text), c.expected);
+    }
 }
 
 TEST(WZQueryConditions, SpecConditionsFollowInheritanceUnlessExact)
