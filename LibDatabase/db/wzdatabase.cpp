@@ -1236,8 +1236,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
             // journal and saved, instead of being reported missing or made
             // empty over the journal.
             impl->m_isLoaded = true;
-            impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-            impl->m_undoImages.clear();
+            impl->journal_caught_up();
             impl->m_lastFullWrite = impl->m_lastPartialWrite;
             WZ_RETURN_ON_WARN(resolve_containers());
             // The state before the first operation, should the journal name no
@@ -1247,8 +1246,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
             if (iswzwarn(WZ_CATCH_VALUE(load_partial(true)))) {
                 set_aside_journal();
             } else {
-                impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-                impl->m_undoImages.clear();
+                impl->journal_caught_up();
                 const std::string base = get_cache_name(impl->m_completeFile, true) + WZDBFileSet::C_BaseExtension;
                 int floor = WZDBFileSet::identity_floor(impl->m_journalBase);
                 if (floor < 0 || WZDBFileSet::base_identity(base, floor) != impl->m_journalBase) {
@@ -1269,8 +1267,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
             // The save writes the whole state; the journal already holds
             // what was replayed, so nothing is journalled again (which
             // would make a step that undo stops at).
-            impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-            impl->m_undoImages.clear();
+            impl->journal_caught_up();
             WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
             return WZErrC_ok;
         }
@@ -1331,8 +1328,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
         if (removeLeftovers)
             replayPartial = true;
         impl->m_isLoaded = true;
-        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-        impl->m_undoImages.clear();
+        impl->journal_caught_up();
         impl->m_lastFullWrite = impl->m_lastPartialWrite;
 
         if (replayPartial && has_partial("")) {
@@ -1347,8 +1343,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                 if (iswzwarn(replayed)) {
                     set_aside_journal();
                 } else {
-                    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-                    impl->m_undoImages.clear();
+                    impl->journal_caught_up();
                     // The undo base that the journal names lies before its
                     // transactions, while the document already holds those
                     // its last save wrote: undo goes on rebuilding from that
@@ -1377,8 +1372,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                     if (!impl->m_baseFile.empty() && impl->m_dbIndex.saved_ones_changed()) {
                         WZ_RETURN_ON_WARN(load_base());
                         mark_changed(WZ_HERE, true);
-                        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-                        impl->m_undoImages.clear();
+                        impl->journal_caught_up();
                     }
                 }
             }
@@ -1498,8 +1492,7 @@ int WZDatabase::replace_file(const std::string& text)
     }
     set_filename(doc);
     impl->m_isLoaded = true;
-    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-    impl->m_undoImages.clear();
+    impl->journal_caught_up();
     impl->m_firstPartialWrite = true;
     impl->m_lastFullWrite = impl->m_lastPartialWrite;
     WZ_RETURN_ON_WARN(initialise(true));

@@ -508,8 +508,7 @@ int WZDatabase::pull_complete()
     WZ_RETURN_ON_WARN(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
     WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
     impl->m_pushDue = pushDue;
-    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-    impl->m_undoImages.clear();
+    impl->journal_caught_up();
     impl->m_firstPartialWrite = true;
     impl->m_lastFullWrite = impl->m_lastPartialWrite;
     return WZErrC_ok;

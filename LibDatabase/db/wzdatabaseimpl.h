@@ -21,6 +21,7 @@
 #include "LibDatabase/db/wzdbundoimages.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzquery.h"
+#include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDate/date/wzdate.h"
 
 #include <atomic>
@@ -150,6 +151,26 @@ struct WZDatabase::Impl
     // Journal chunks a failed append left out, in order: the next append
     // writes them first, so that each operation keeps its own transaction.
     std::string m_unwrittenChunks;
+
+    // The journal has caught up with objects that are not those the undo
+    // images were taken of (they were just read, replayed, rebuilt from the
+    // undo base or taken over from another text): the next append starts
+    // from here, and the images go (undo rebuilds those steps from the
+    // files). A save alone keeps the images: it changes no object.
+    void journal_caught_up()
+    {
+        m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+        m_undoImages.clear();
+    }
+    // The undo history goes (its journal was deleted or set aside, or a
+    // viewer's no longer matches what it shows): the undo index, the images
+    // and the chunks held from failed appends.
+    void forget_history()
+    {
+        m_dbIndex.reset();
+        m_undoImages.clear();
+        m_unwrittenChunks.clear();
+    }
     WZDBChecker m_checker;
     // The external copies, in the order they were added (stored "External").
     WZPtrArray<WZExternalDB> m_external{true};

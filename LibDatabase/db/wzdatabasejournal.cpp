@@ -369,9 +369,7 @@ int WZDatabase::set_aside_journal()
     if (impl->m_readOnly) {
         // A viewer leaves the writer's files as they are; only its own
         // history, which no longer matches what it shows, goes.
-        impl->m_dbIndex.reset();
-        impl->m_undoImages.clear();
-        impl->m_unwrittenChunks.clear();
+        impl->forget_history();
         return wzwarning(WZErrC_CorruptPartial, WZ_HERE,
                          "The journal %s could not be replayed; the document was opened read-only with what could "
                          "be read.",
@@ -389,9 +387,7 @@ int WZDatabase::set_aside_journal()
         impl->m_baseFile.clear();
     }
     impl->m_baseIdentity.clear();
-    impl->m_dbIndex.reset();
-    impl->m_undoImages.clear();
-    impl->m_unwrittenChunks.clear();
+    impl->forget_history();
     mark_changed(WZ_HERE, true);
     // The whole state, with what was replayed, starts the new journal (a
     // write since 0: every record, no transaction line, so no undo takes it

@@ -458,9 +458,7 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
             impl->m_baseIdentity.clear();
             if (!impl->m_indexFile.empty())
                 WZ_RETURN_ON_WARN(wz_delete_file(impl->m_indexFile, false));
-            impl->m_dbIndex.reset();
-            impl->m_undoImages.clear();
-            impl->m_unwrittenChunks.clear();
+            impl->forget_history();
         } catch (WZErrDetails& caught) {
             wz_throw_on(caught, WZ_HERE);
         }
