@@ -421,9 +421,9 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
     if (parent && parent->get_id() < 0)
         return wzerror(WZErrC_NullPointer, WZ_HERE, "The parent object of %d does not have a valid ID set (%d).",
                        object->get_id(), parent->get_id());
-    const OperationScope scope(impl->m_operationDepth);
+    const WZDepthGuard counted(impl->m_operationDepth);
     try {
-        if (!operation.empty() && scope.outermost())
+        if (!operation.empty() && impl->outermost_operation())
             WZ_RETURN_ON_WARN(journal_pending());
         keep_before_image(*this);
         if (parent)
@@ -568,9 +568,9 @@ int WZDatabase::delete_object(int id, const std::string& operation)
 {
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
-    const OperationScope scope(impl->m_operationDepth);
+    const WZDepthGuard counted(impl->m_operationDepth);
     try {
-        if (!operation.empty() && scope.outermost())
+        if (!operation.empty() && impl->outermost_operation())
             WZ_RETURN_ON_WARN(journal_pending());
         WZDBObject* copy = nullptr;
         WZ_RETURN_ON_WARN(extract_object(id, copy, false));
@@ -642,7 +642,7 @@ int WZDatabase::revert_object(int id)
 {
     WZDBObject* object = nullptr;
     WZ_RETURN_ON_WARN(find_for_edit(id, object));
-    const OperationScope scope(impl->m_operationDepth);
+    const WZDepthGuard counted(impl->m_operationDepth);
     // The record's copy carries the next free id of when the edit began: an
     // id handed out since must not be handed out again.
     const int uniqueId = impl->m_uniqueId;
@@ -762,9 +762,9 @@ int WZDatabase::replace_object(int id, WZDBObject* object, const std::string& co
     if (old == nullptr)
         return wzwarning(WZErrC_Assert, WZ_HERE, "Assertion Failed: obj != nullptr");
     WZDBObject* parent = old->get_parent();
-    const OperationScope scope(impl->m_operationDepth);
+    const WZDepthGuard counted(impl->m_operationDepth);
     try {
-        if (!operation.empty() && scope.outermost())
+        if (!operation.empty() && impl->outermost_operation())
             WZ_RETURN_ON_WARN(journal_pending());
         // The old object leaves the index at once but is deleted only once
         // the containers have been rebuilt without it, so that none of them
@@ -827,9 +827,9 @@ int WZDatabase::merge_objects(int toId, int fromId)
     if (is_ancestor(toId, fromId))
         return wzwarning(WZErrC_InvalidValue, WZ_HERE,
                          "Could not merge object %d into %d: the kept object lies below it.", fromId, toId);
-    const OperationScope scope(impl->m_operationDepth);
+    const WZDepthGuard counted(impl->m_operationDepth);
     try {
-        if (scope.outermost())
+        if (impl->outermost_operation())
             WZ_RETURN_ON_WARN(journal_pending());
         WZ_RETURN_ON_WARN(to->append_values(*from, /*sourceParents=*/false, /*ownParents=*/false, /*overwrite=*/false));
         for (int i = 0; i < impl->m_object.size(); ++i)

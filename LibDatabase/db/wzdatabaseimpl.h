@@ -23,6 +23,7 @@
 #include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDate/date/wzdate.h"
+#include "LibObject/object/wzdepthguard.h"
 
 #include <atomic>
 #include <cstddef>
@@ -72,23 +73,6 @@ struct LeaveWalk
     ~LeaveWalk() { ids.erase(id); }
 };
 
-// An object operation under way. The operations it runs inside itself (the
-// delete of a merge, the delete that cancels a creation, the add of a
-// replace) are part of it: only the outermost one starts an operation.
-struct OperationScope
-{
-    explicit OperationScope(int& depth)
-        : depth(depth)
-    {
-        ++depth;
-    }
-    ~OperationScope() { --depth; }
-    OperationScope(const OperationScope&) = delete;
-    OperationScope& operator=(const OperationScope&) = delete;
-    bool outermost() const { return depth == 1; }
-    int& depth;
-};
-
 // A read of the text that initialise() follows leaves the containers to it,
 // so that they are built once per load; restored however the read ends.
 struct ResolveLater
@@ -120,8 +104,12 @@ struct WZDatabase::Impl
     long m_lastFullWrite = 0;
     long m_lastPartialWrite = 0;
     bool m_firstPartialWrite = true;
-    // How many object operations are under way (see OperationScope).
+    // How many object operations are under way, one WZDepthGuard each. The
+    // operations one runs inside itself (the delete of a merge, the delete
+    // that cancels a creation, the add of a replace) are part of it: only
+    // the outermost one starts an operation.
     int m_operationDepth = 0;
+    bool outermost_operation() const { return m_operationDepth == 1; }
     long m_lastStructureChange = 0;
     std::string m_completeFile;
     std::string m_partialFile;
