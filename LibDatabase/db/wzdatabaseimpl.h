@@ -64,6 +64,21 @@ inline const long C_TombstoneKeep = 7L * 86400L;
 // The identifier line is short; a longer first line is not a database.
 inline const size_t C_MaxIdentifierLine = 256;
 
+// The room set aside for a text made in memory that is expected to take
+// `expected` bytes: a sixteenth more, for records that come out longer than
+// guessed, and 4 KiB for the lines around them. A text that outgrows its
+// room is copied whole into a larger one, and one given too much holds the
+// rest unused, so the guess is made once, from the whole text: for a save,
+// the previous text (or the journal write whose records it copies, when
+// that is longer); for a journal write of many records, their number at the
+// size of the last one, the longest as a rule (ids and links grow in
+// digits), where the first records alone would guess short; for any other
+// journal write, the chunks held from failed appends.
+inline size_t text_room(size_t expected)
+{
+    return expected + expected / 16 + 4096;
+}
+
 // Takes an id out of the ids a walk over children is in when the walk
 // leaves it.
 struct LeaveWalk

@@ -134,13 +134,13 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
 
         std::string text;
         {
-            // Made in one buffer the size of the last text and a little
-            // more, so that it rarely grows, and handed over without a copy.
+            // Made in one buffer (see text_room) and handed over without a
+            // copy.
             struct stat last;
             size_t expected = ::stat(doc.c_str(), &last) == 0 ? static_cast<size_t>(last.st_size) : 0;
             if (journalled.text)
                 expected = std::max(expected, journalled.end);
-            WZStringOut os(expected + expected / 16 + 4096);
+            WZStringOut os(text_room(expected));
             WZ_RETURN_ON_WARN(
                 write_chunk(os, 0, false, "", false, -1, nullptr, journalled.text ? &journalled : nullptr));
             journalled = JournalChunk();
