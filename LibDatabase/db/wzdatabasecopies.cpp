@@ -438,8 +438,7 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
         WZObject* made = nullptr;
         const int read = WZ_CATCH_VALUE(WZObject::object_from_string(objectText, made, impl->m_appFileVersion));
         std::unique_ptr<WZObject> owner(made);
-        if (iswzwarn(read))
-            return wzsysinfo_append(WZ_HERE, "");
+        WZ_RETURN_ON_WARN(read);
         WZDBObject* replacement = dynamic_cast<WZDBObject*>(made);
         if (replacement == nullptr || impl->m_object.find_value(localId) != local)
             continue;
