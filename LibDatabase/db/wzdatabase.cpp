@@ -421,9 +421,9 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
     if (parent && parent->get_id() < 0)
         return wzerror(WZErrC_NullPointer, WZ_HERE, "The parent object of %d does not have a valid ID set (%d).",
                        object->get_id(), parent->get_id());
-    const OperationScope scope(impl->m_operationDepth);
+    const WZDepthGuard counted(impl->m_operationDepth);
     try {
-        if (!operation.empty() && scope.outermost())
+        if (!operation.empty() && impl->outermost_operation())
             WZ_RETURN_ON_WARN(journal_pending());
         keep_before_image(*this);
         if (parent)
@@ -481,13 +481,11 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
             }
         }
         if (specId > 0 && object->uses_spec() && specId != object->get_specid()) {
-            const int applied = WZ_CATCH_VALUE(apply_objectspec_to_db(object, specId, true));
-            if (iswzerr(applied)) {
-                wzsysinfo_append(WZ_HERE, "");
-                return wzerrorvalue();
-            }
-            if (iswzwarn(applied))
-                wzsysinfo_append(WZ_HERE, "");
+            // A spec applied with a warning leaves it pending and the add
+            // goes on; an error stops the add.
+            const int applied = WZ_PASS_ON(WZ_CATCH_VALUE(apply_objectspec_to_db(object, specId, true)));
+            if (iswzerr(applied))
+                return applied;
         }
         WZ_RETURN_ON_WARN(apply_active_note(object));
         WZ_RETURN_ON_WARN(object->run_trigger_script(WZDBObject::C_CreateTrigger));
@@ -568,9 +566,9 @@ int WZDatabase::delete_object(int id, const std::string& operation)
 {
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
-    const OperationScope scope(impl->m_operationDepth);
+    const WZDepthGuard counted(impl->m_operationDepth);
     try {
-        if (!operation.empty() && scope.outermost())
+        if (!operation.empty() && impl->outermost_operation())
             WZ_RETURN_ON_WARN(journal_pending());
         WZDBObject* copy = nullptr;
         WZ_RETURN_ON_WARN(extract_object(id, copy, false));
@@ -642,7 +640,7 @@ int WZDatabase::revert_object(int id)
 {
     WZDBObject* object = nullptr;
     WZ_RETURN_ON_WARN(find_for_edit(id, object));
-    const OperationScope scope(impl->m_operationDepth);
+    const WZDepthGuard counted(impl->m_operationDepth);
     // The record's copy carries the next free id of when the edit began: an
     // id handed out since must not be handed out again.
     const int uniqueId = impl->m_uniqueId;
@@ -762,9 +760,9 @@ int WZDatabase::replace_object(int id, WZDBObject* object, const std::string& co
     if (old == nullptr)
         return wzwarning(WZErrC_Assert, WZ_HERE, "Assertion Failed: obj != nullptr");
     WZDBObject* parent = old->get_parent();
-    const OperationScope scope(impl->m_operationDepth);
+    const WZDepthGuard counted(impl->m_operationDepth);
     try {
-        if (!operation.empty() && scope.outermost())
+        if (!operation.empty() && impl->outermost_operation())
             WZ_RETURN_ON_WARN(journal_pending());
         // The old object leaves the index at once but is deleted only once
         // the containers have been rebuilt without it, so that none of them
@@ -827,9 +825,9 @@ int WZDatabase::merge_objects(int toId, int fromId)
     if (is_ancestor(toId, fromId))
         return wzwarning(WZErrC_InvalidValue, WZ_HERE,
                          "Could not merge object %d into %d: the kept object lies below it.", fromId, toId);
-    const OperationScope scope(impl->m_operationDepth);
+    const WZDepthGuard counted(impl->m_operationDepth);
     try {
-        if (scope.outermost())
+        if (impl->outermost_operation())
             WZ_RETURN_ON_WARN(journal_pending());
         WZ_RETURN_ON_WARN(to->append_values(*from, /*sourceParents=*/false, /*ownParents=*/false, /*overwrite=*/false));
         for (int i = 0; i < impl->m_object.size(); ++i)
@@ -1211,192 +1209,275 @@ const std::string& WZDatabase::get_index_file() const
 
 // ---------------------------------------------------------------- loading
 
+// The steps of load(): the document read (or, for a new document whose
+// first save never completed, made anew from its journal), its journal
+// replayed over it, and what was loaded checked and initialised.
+struct WZDatabase::Loader
+{
+    Loader(WZDatabase& database, bool readOnly, bool create, const std::string& templateName, bool keepPartial,
+           bool replayPartial, bool clean, bool skipClean, bool removeLeftovers)
+        : db(database)
+        , impl(*database.impl)
+        , expectedType(impl.m_appType)
+        , readOnly(readOnly)
+        , create(create)
+        , templateName(templateName)
+        , keepPartial(keepPartial)
+        // A load that removes what an interrupted save left replays the
+        // journal over the document.
+        , replayPartial(replayPartial || removeLeftovers)
+        , clean(clean)
+        , skipClean(skipClean)
+        , removeLeftovers(removeLeftovers)
+        // What an interrupted save left beside D (D.new, D.old) is looked
+        // at once D has been read: only a D that does not load stops the
+        // open for it.
+        , checkLeftovers(!skipClean && !readOnly && !clean && !removeLeftovers)
+    {
+    }
+
+    int run();
+    int remake_from_journal();
+    int clear_intermediate();
+    bool read_document(int& ended);
+    void document_read();
+    int replay_journal();
+    int take_undo_base();
+    int finish();
+
+    WZDatabase& db;
+    Impl& impl;
+    // The type the caller expects, before the document sets its own.
+    const std::string expectedType;
+    const bool readOnly;
+    const bool create;
+    const std::string& templateName;
+    const bool keepPartial;
+    const bool replayPartial;
+    const bool clean;
+    const bool skipClean;
+    const bool removeLeftovers;
+    const bool checkLeftovers;
+    // The document was copied from the template: it is saved once loaded.
+    bool fromTemplate = false;
+};
+
+int WZDatabase::Loader::run()
+{
+    const std::string& doc = impl.m_completeFile;
+    if (!readOnly && WZDBFileSet::unsaved_new_document(doc))
+        return remake_from_journal();
+    if (!WZDBFileSet::path_taken(doc)) {
+        if (create && !templateName.empty()) {
+            WZ_RETURN_ON_WARN(wz_copy_file(templateName, doc, /*replace=*/false, /*create_folder=*/true));
+            fromTemplate = true;
+        } else if (create) {
+            return db.create(doc, false);
+        } else {
+            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The file %s does not exist.", doc.c_str());
+        }
+    }
+    WZ_RETURN_ON_WARN(clear_intermediate());
+    int ended = WZErrC_ok;
+    if (!read_document(ended))
+        return ended;
+    document_read();
+    if (replayPartial && db.has_partial(""))
+        WZ_RETURN_ON_WARN(replay_journal());
+    WZ_RETURN_ON_WARN(finish());
+    if (fromTemplate)
+        WZ_RETURN_ON_WARN(db.save(/*push=*/true, /*includeManual=*/true, /*validate=*/false));
+    return WZErrC_ok;
+}
+
+// A new document whose first save never completed (the program was killed
+// during it) has no file yet, while its journal holds the work done in it:
+// the document is made anew from the journal and saved, instead of being
+// reported missing or made empty over the journal.
+int WZDatabase::Loader::remake_from_journal()
+{
+    impl.m_isLoaded = true;
+    impl.journal_caught_up();
+    impl.m_lastFullWrite = impl.m_lastPartialWrite;
+    WZ_RETURN_ON_WARN(db.resolve_containers());
+    // The state before the first operation, should the journal name no
+    // undo base that is still there: undo rebuilds from it.
+    std::ostringstream empty;
+    WZ_RETURN_ON_WARN(db.write(empty, 0, false, "", -1));
+    if (iswzwarn(WZ_CATCH_VALUE(db.load_partial(true)))) {
+        db.set_aside_journal();
+    } else {
+        impl.journal_caught_up();
+        const std::string base = get_cache_name(impl.m_completeFile, true) + WZDBFileSet::C_BaseExtension;
+        int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
+        if (floor < 0 || WZDBFileSet::base_identity(base, floor) != impl.m_journalBase) {
+            floor = 0;
+            WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(base, empty.str()));
+        }
+        impl.m_baseFile = base;
+        impl.m_baseIdentity = WZDBFileSet::base_identity(base, floor);
+        impl.m_dbIndex.set_undo_floor(floor);
+    }
+    WZ_RETURN_ON_WARN(finish());
+    // The save writes the whole state; the journal already holds what was
+    // replayed, so nothing is journalled again (which would make a step
+    // that undo stops at).
+    impl.journal_caught_up();
+    WZ_RETURN_ON_WARN(db.save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
+    return WZErrC_ok;
+}
+
+// What an interrupted save left, and the scratch files, before the document
+// is read: removed when asked, cleaned, or checked for (with a journal kept).
+int WZDatabase::Loader::clear_intermediate()
+{
+    if (skipClean || readOnly)
+        return WZErrC_ok;
+    const std::string& doc = impl.m_completeFile;
+    if (removeLeftovers) {
+        for (const std::string& file : {doc + WZDBFileSet::C_NewExtension, doc + WZDBFileSet::C_OldExtension})
+            if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+                return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", file.c_str());
+    }
+    if (clean)
+        return WZ_PASS_ON(db.clean_intermediate(keepPartial, true));
+    return WZ_PASS_ON(db.check_intermediate(keepPartial || removeLeftovers, false));
+}
+
+// The document read into the database; the containers are left to
+// finish(), or to the journal replay, which builds them first as it reads
+// into the loaded objects. A document that does not open or read ends the
+// load (false, with what it returns in ended): with the question about a
+// left-over of an interrupted save where there is one, else the reason.
+bool WZDatabase::Loader::read_document(int& ended)
+{
+    const std::string& doc = impl.m_completeFile;
+    std::ifstream file(doc, std::ios::in | std::ios::binary);
+    int readRet = WZErrC_ok;
+    if (file.is_open()) {
+        ResolveLater later(impl.m_resolveOnRead);
+        readRet = WZ_CATCH_VALUE(db.read(file, /*isPartial=*/false, /*skipSaved=*/true));
+    }
+    if (!file.is_open() || iswzwarn(readRet)) {
+        const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(doc) : std::string();
+        if (!leftover.empty()) {
+            if (file.is_open())
+                get_wzerror()->clear_last_error(); // the read's report gives way to the question
+
+            ended = wzerror(WZErrC_Intermediate, WZ_HERE, "File %s exists with main database.", leftover.c_str());
+            return false;
+        }
+    }
+    if (!file.is_open()) {
+        ended = wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", doc.c_str());
+        return false;
+    }
+    if (iswzwarn(readRet)) {
+        wzuserinfo_set("%s contains invalid data.", doc.c_str());
+        ended = get_wzerror()->perform_action();
+        return false;
+    }
+    return true;
+}
+
+// The document is in: the left-overs of an interrupted save go aside, old
+// aside files are pruned, and the journal has caught up with what was read.
+void WZDatabase::Loader::document_read()
+{
+    if (checkLeftovers)
+        WZDBFileSet::set_aside_leftovers(impl.m_completeFile);
+    if (!skipClean && !readOnly)
+        WZDBFileSet::prune_aside(impl.m_completeFile);
+    impl.m_isLoaded = true;
+    impl.journal_caught_up();
+    impl.m_lastFullWrite = impl.m_lastPartialWrite;
+}
+
+// The journal replayed over the document, when it is this document's: one
+// of another document is never replayed over this one (nor, read-only, are
+// the other document's files moved). A journal that cannot be replayed is
+// set aside with its history.
+int WZDatabase::Loader::replay_journal()
+{
+    if (!db.scratch_files_owned()) {
+        if (!readOnly)
+            WZ_CATCH_VALUE(db.claim_scratch_files());
+        return WZErrC_ok;
+    }
+    WZ_RETURN_ON_WARN(db.resolve_containers());
+    if (iswzwarn(WZ_CATCH_VALUE(db.load_partial(true)))) {
+        db.set_aside_journal();
+        return WZErrC_ok;
+    }
+    impl.journal_caught_up();
+    return WZ_PASS_ON(take_undo_base());
+}
+
+// After a replay: the undo base that the journal names lies before its
+// transactions, while the document already holds those its last save wrote:
+// undo goes on rebuilding from that base, so it can still undo them. Any
+// other base file (left by another journal, or changed since) is not taken;
+// undo then rebuilds from the document and does not reach the transactions
+// the document holds.
+int WZDatabase::Loader::take_undo_base()
+{
+    const std::string base = get_cache_name(impl.m_completeFile, true) + WZDBFileSet::C_BaseExtension;
+    const int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
+    if (impl.m_baseFile.empty() && db.has_partial("") && floor >= 0
+        && WZDBFileSet::base_identity(base, floor) == impl.m_journalBase && !db.first_object(base).empty()) {
+        impl.m_baseFile = base;
+        impl.m_baseIdentity = impl.m_journalBase;
+        impl.m_dbIndex.set_undo_floor(floor);
+    } else if (impl.m_baseFile.empty()) {
+        // Undo rebuilds from the document, which holds every transaction
+        // below its own mark (the replay may have set the floor there
+        // already): none is offered.
+        impl.m_dbIndex.set_undo_floor(std::max({0, impl.m_dbIndex.get_last_save(), impl.m_dbIndex.get_undo_floor()}));
+    }
+    // An undo or redo after the last save changed what the document holds:
+    // the replay over it cannot take that back, a rebuild from the base can.
+    if (!impl.m_baseFile.empty() && impl.m_dbIndex.saved_ones_changed()) {
+        WZ_RETURN_ON_WARN(db.load_base());
+        db.mark_changed(WZ_HERE, true);
+        impl.journal_caught_up();
+    }
+    return WZErrC_ok;
+}
+
+// What was loaded is of the type the caller expects, in this build's
+// layout, and initialised.
+int WZDatabase::Loader::finish()
+{
+    if (!expectedType.empty() && expectedType != impl.m_appType) {
+        WZ_RETURN_ON_WARN(db.resolve_containers());
+        return wzwarnuser(WZErrC_WrongAppType, WZ_HERE, "%s is not a %s data file (it is a %s data file).",
+                          impl.m_completeFile.c_str(), expectedType.c_str(), impl.m_appType.c_str());
+    }
+    WZ_RETURN_ON_WARN(db.upgrade_appfileversion());
+    WZ_RETURN_ON_WARN(db.initialise(true));
+    return WZErrC_ok;
+}
+
 int WZDatabase::load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
                      bool keepPartial, bool replayPartial, bool clean, bool skipClean, bool removeLeftovers)
 {
-    const std::string expectedType = impl->m_appType;
     if (impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_completeFile.c_str());
+    Loader loader(*this, readOnly, create, templateName, keepPartial, replayPartial, clean, skipClean, removeLeftovers);
     forget_stopped_scripts(*this);
     set_filename(name);
     impl->m_readOnly = readOnly;
-    const std::string& doc = impl->m_completeFile;
-    if (doc.empty()) {
+    if (impl->m_completeFile.empty()) {
         impl->m_isLoaded = true;
         WZ_RETURN_ON_WARN(initialise(true));
         return WZErrC_ok;
     }
     try {
-        bool fromTemplate = false;
-        if (!readOnly && WZDBFileSet::unsaved_new_document(doc)) {
-            // A new document whose first save never completed (the program
-            // was killed during it) has no file yet, while its journal holds
-            // the work done in it: the document is made anew from the
-            // journal and saved, instead of being reported missing or made
-            // empty over the journal.
-            impl->m_isLoaded = true;
-            impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-            impl->m_undoImages.clear();
-            impl->m_lastFullWrite = impl->m_lastPartialWrite;
-            WZ_RETURN_ON_WARN(resolve_containers());
-            // The state before the first operation, should the journal name no
-            // undo base that is still there: undo rebuilds from it.
-            std::ostringstream empty;
-            WZ_RETURN_ON_WARN(write(empty, 0, false, "", -1));
-            if (iswzwarn(WZ_CATCH_VALUE(load_partial(true)))) {
-                set_aside_journal();
-            } else {
-                impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-                impl->m_undoImages.clear();
-                const std::string base = get_cache_name(impl->m_completeFile, true) + WZDBFileSet::C_BaseExtension;
-                int floor = WZDBFileSet::identity_floor(impl->m_journalBase);
-                if (floor < 0 || WZDBFileSet::base_identity(base, floor) != impl->m_journalBase) {
-                    floor = 0;
-                    WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(base, empty.str()));
-                }
-                impl->m_baseFile = base;
-                impl->m_baseIdentity = WZDBFileSet::base_identity(base, floor);
-                impl->m_dbIndex.set_undo_floor(floor);
-            }
-            if (!expectedType.empty() && expectedType != impl->m_appType) {
-                WZ_RETURN_ON_WARN(resolve_containers());
-                return wzwarnuser(WZErrC_WrongAppType, WZ_HERE, "%s is not a %s data file (it is a %s data file).",
-                                  doc.c_str(), expectedType.c_str(), impl->m_appType.c_str());
-            }
-            WZ_RETURN_ON_WARN(upgrade_appfileversion());
-            WZ_RETURN_ON_WARN(initialise(true));
-            // The save writes the whole state; the journal already holds
-            // what was replayed, so nothing is journalled again (which
-            // would make a step that undo stops at).
-            impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-            impl->m_undoImages.clear();
-            WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
-            return WZErrC_ok;
-        }
-        if (!WZDBFileSet::path_taken(doc)) {
-            if (create && !templateName.empty()) {
-                WZ_RETURN_ON_WARN(wz_copy_file(templateName, doc, /*replace=*/false, /*create_folder=*/true));
-                fromTemplate = true;
-            } else if (create) {
-                return this->create(doc, false);
-            } else {
-                return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The file %s does not exist.", doc.c_str());
-            }
-        }
-        // What an interrupted save left beside D (D.new, D.old) is looked
-        // at once D has been read: only a D that does not load stops the
-        // open for it.
-        const bool checkLeftovers = !skipClean && !readOnly && !clean && !removeLeftovers;
-        if (!skipClean && !readOnly) {
-            if (removeLeftovers) {
-                for (const std::string& file : {doc + WZDBFileSet::C_NewExtension, doc + WZDBFileSet::C_OldExtension})
-                    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-                        return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", file.c_str());
-            }
-            if (clean)
-                WZ_RETURN_ON_WARN(clean_intermediate(keepPartial, true));
-            else
-                WZ_RETURN_ON_WARN(check_intermediate(keepPartial || removeLeftovers, false));
-        }
-
-        std::ifstream file(doc, std::ios::in | std::ios::binary);
-        int readRet = WZErrC_ok;
-        if (file.is_open()) {
-            // initialise() below builds the containers; a journal replay
-            // builds them first (below), as it reads into the loaded objects.
-            ResolveLater later(impl->m_resolveOnRead);
-            readRet = WZ_CATCH_VALUE(read(file, /*isPartial=*/false, /*skipSaved=*/true));
-        }
-        if (!file.is_open() || iswzwarn(readRet)) {
-            const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(doc) : std::string();
-            if (!leftover.empty()) {
-                if (file.is_open())
-                    get_wzerror()->clear_last_error(); // the read's report gives way to the question
-
-                return wzerror(WZErrC_Intermediate, WZ_HERE, "File %s exists with main database.", leftover.c_str());
-            }
-        }
-        if (!file.is_open())
-            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", doc.c_str());
-        if (iswzwarn(readRet)) {
-            wzuserinfo_set("%s contains invalid data.", doc.c_str());
-            return get_wzerror()->perform_action();
-        }
-        file.close();
-        if (checkLeftovers)
-            WZDBFileSet::set_aside_leftovers(impl->m_completeFile);
-        if (!skipClean && !readOnly)
-            WZDBFileSet::prune_aside(impl->m_completeFile);
-        if (removeLeftovers)
-            replayPartial = true;
-        impl->m_isLoaded = true;
-        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-        impl->m_undoImages.clear();
-        impl->m_lastFullWrite = impl->m_lastPartialWrite;
-
-        if (replayPartial && has_partial("")) {
-            if (!scratch_files_owned()) {
-                // Never replay another document's journal over this one
-                // (nor, read-only, move the other document's files).
-                if (!readOnly)
-                    WZ_CATCH_VALUE(claim_scratch_files());
-            } else {
-                WZ_RETURN_ON_WARN(resolve_containers());
-                const int replayed = WZ_CATCH_VALUE(load_partial(true));
-                if (iswzwarn(replayed)) {
-                    set_aside_journal();
-                } else {
-                    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-                    impl->m_undoImages.clear();
-                    // The undo base that the journal names lies before its
-                    // transactions, while the document already holds those
-                    // its last save wrote: undo goes on rebuilding from that
-                    // base, so it can still undo them. Any other base file
-                    // (left by another journal, or changed since) is not
-                    // taken; undo then rebuilds from the document and does
-                    // not reach the transactions the document holds.
-                    const std::string base = get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension;
-                    const int floor = WZDBFileSet::identity_floor(impl->m_journalBase);
-                    if (impl->m_baseFile.empty() && has_partial("") && floor >= 0
-                        && WZDBFileSet::base_identity(base, floor) == impl->m_journalBase
-                        && !first_object(base).empty()) {
-                        impl->m_baseFile = base;
-                        impl->m_baseIdentity = impl->m_journalBase;
-                        impl->m_dbIndex.set_undo_floor(floor);
-                    } else if (impl->m_baseFile.empty()) {
-                        // Undo rebuilds from the document, which holds every
-                        // transaction below its own mark (the replay may have
-                        // set the floor there already): none is offered.
-                        impl->m_dbIndex.set_undo_floor(
-                            std::max({0, impl->m_dbIndex.get_last_save(), impl->m_dbIndex.get_undo_floor()}));
-                    }
-                    // An undo or redo after the last save changed what the
-                    // document holds: the replay over it cannot take that
-                    // back, a rebuild from the base can.
-                    if (!impl->m_baseFile.empty() && impl->m_dbIndex.saved_ones_changed()) {
-                        WZ_RETURN_ON_WARN(load_base());
-                        mark_changed(WZ_HERE, true);
-                        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-                        impl->m_undoImages.clear();
-                    }
-                }
-            }
-        }
-
-        if (!expectedType.empty() && expectedType != impl->m_appType) {
-            WZ_RETURN_ON_WARN(resolve_containers());
-            return wzwarnuser(WZErrC_WrongAppType, WZ_HERE, "%s is not a %s data file (it is a %s data file).",
-                              doc.c_str(), expectedType.c_str(), impl->m_appType.c_str());
-        }
-        WZ_RETURN_ON_WARN(upgrade_appfileversion());
-        WZ_RETURN_ON_WARN(initialise(true));
-        if (fromTemplate)
-            WZ_RETURN_ON_WARN(save(/*push=*/true, /*includeManual=*/true, /*validate=*/false));
+        return loader.run();
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }
-    return WZErrC_ok;
 }
 
 int WZDatabase::load(const std::string& name, bool create, const std::string& templateName, bool keepPartial,
@@ -1498,8 +1579,7 @@ int WZDatabase::replace_file(const std::string& text)
     }
     set_filename(doc);
     impl->m_isLoaded = true;
-    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-    impl->m_undoImages.clear();
+    impl->journal_caught_up();
     impl->m_firstPartialWrite = true;
     impl->m_lastFullWrite = impl->m_lastPartialWrite;
     WZ_RETURN_ON_WARN(initialise(true));

@@ -617,8 +617,11 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> impl;
-    // The steps of read(), in wzdatabasetext.cpp.
+    // The steps of read(), in wzdatabasetext.cpp, of load(), in
+    // wzdatabase.cpp, and of save(), in wzdatabasesave.cpp.
     struct TextReader;
+    struct Loader;
+    struct Saver;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDatabase& database);

@@ -438,8 +438,7 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
         WZObject* made = nullptr;
         const int read = WZ_CATCH_VALUE(WZObject::object_from_string(objectText, made, impl->m_appFileVersion));
         std::unique_ptr<WZObject> owner(made);
-        if (iswzwarn(read))
-            return wzsysinfo_append(WZ_HERE, "");
+        WZ_RETURN_ON_WARN(read);
         WZDBObject* replacement = dynamic_cast<WZDBObject*>(made);
         if (replacement == nullptr || impl->m_object.find_value(localId) != local)
             continue;
@@ -508,8 +507,7 @@ int WZDatabase::pull_complete()
     WZ_RETURN_ON_WARN(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
     WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
     impl->m_pushDue = pushDue;
-    impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-    impl->m_undoImages.clear();
+    impl->journal_caught_up();
     impl->m_firstPartialWrite = true;
     impl->m_lastFullWrite = impl->m_lastPartialWrite;
     return WZErrC_ok;

@@ -21,7 +21,9 @@
 #include "LibDatabase/db/wzdbundoimages.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzquery.h"
+#include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDate/date/wzdate.h"
+#include "LibObject/object/wzdepthguard.h"
 
 #include <atomic>
 #include <cstddef>
@@ -62,6 +64,21 @@ inline const long C_TombstoneKeep = 7L * 86400L;
 // The identifier line is short; a longer first line is not a database.
 inline const size_t C_MaxIdentifierLine = 256;
 
+// The room set aside for a text made in memory that is expected to take
+// `expected` bytes: a sixteenth more, for records that come out longer than
+// guessed, and 4 KiB for the lines around them. A text that outgrows its
+// room is copied whole into a larger one, and one given too much holds the
+// rest unused, so the guess is made once, from the whole text: for a save,
+// the previous text (or the journal write whose records it copies, when
+// that is longer); for a journal write of many records, their number at the
+// size of the last one, the longest as a rule (ids and links grow in
+// digits), where the first records alone would guess short; for any other
+// journal write, the chunks held from failed appends.
+inline size_t text_room(size_t expected)
+{
+    return expected + expected / 16 + 4096;
+}
+
 // Takes an id out of the ids a walk over children is in when the walk
 // leaves it.
 struct LeaveWalk
@@ -69,23 +86,6 @@ struct LeaveWalk
     std::unordered_set<int>& ids;
     int id;
     ~LeaveWalk() { ids.erase(id); }
-};
-
-// An object operation under way. The operations it runs inside itself (the
-// delete of a merge, the delete that cancels a creation, the add of a
-// replace) are part of it: only the outermost one starts an operation.
-struct OperationScope
-{
-    explicit OperationScope(int& depth)
-        : depth(depth)
-    {
-        ++depth;
-    }
-    ~OperationScope() { --depth; }
-    OperationScope(const OperationScope&) = delete;
-    OperationScope& operator=(const OperationScope&) = delete;
-    bool outermost() const { return depth == 1; }
-    int& depth;
 };
 
 // A read of the text that initialise() follows leaves the containers to it,
@@ -119,8 +119,12 @@ struct WZDatabase::Impl
     long m_lastFullWrite = 0;
     long m_lastPartialWrite = 0;
     bool m_firstPartialWrite = true;
-    // How many object operations are under way (see OperationScope).
+    // How many object operations are under way, one WZDepthGuard each. The
+    // operations one runs inside itself (the delete of a merge, the delete
+    // that cancels a creation, the add of a replace) are part of it: only
+    // the outermost one starts an operation.
     int m_operationDepth = 0;
+    bool outermost_operation() const { return m_operationDepth == 1; }
     long m_lastStructureChange = 0;
     std::string m_completeFile;
     std::string m_partialFile;
@@ -150,6 +154,26 @@ struct WZDatabase::Impl
     // Journal chunks a failed append left out, in order: the next append
     // writes them first, so that each operation keeps its own transaction.
     std::string m_unwrittenChunks;
+
+    // The journal has caught up with objects that are not those the undo
+    // images were taken of (they were just read, replayed, rebuilt from the
+    // undo base or taken over from another text): the next append starts
+    // from here, and the images go (undo rebuilds those steps from the
+    // files). A save alone keeps the images: it changes no object.
+    void journal_caught_up()
+    {
+        m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+        m_undoImages.clear();
+    }
+    // The undo history goes (its journal was deleted or set aside, or a
+    // viewer's no longer matches what it shows): the undo index, the images
+    // and the chunks held from failed appends.
+    void forget_history()
+    {
+        m_dbIndex.reset();
+        m_undoImages.clear();
+        m_unwrittenChunks.clear();
+    }
     WZDBChecker m_checker;
     // The external copies, in the order they were added (stored "External").
     WZPtrArray<WZExternalDB> m_external{true};

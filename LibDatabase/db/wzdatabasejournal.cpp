@@ -43,9 +43,6 @@ using namespace wzdb_impl;
 
 namespace {
 
-// Fewer changed objects than this make a chunk not worth sizing ahead.
-constexpr size_t C_SizedChunk = 64;
-
 // Whether the undo images of a journal write keep slices of its text: a
 // write of the whole state starts a history of its own, and a step without
 // an operation name is never undone; neither keeps an image.
@@ -164,7 +161,7 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         // failed appends and the new chunk go into one buffer, appended as
         // it is; the undo images are slices of the chunk's records.
         const long since = impl->m_lastPartialWrite;
-        WZStringOut out(impl->m_unwrittenChunks.size() + 4096);
+        WZStringOut out(text_room(impl->m_unwrittenChunks.size()));
         if (impl->m_firstPartialWrite && since != 0) {
             out << C_DlmtDBIdentifier << '\n';
             WZ_RETURN_ON_WARN(
@@ -176,34 +173,9 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         const size_t bodyStart = out.size();
         out << impl->m_unwrittenChunks;
         const size_t chunkStart = out.size();
-        // A save's flush and a write of the whole state may carry every
-        // object. Its text is written into fresh memory, and growing it
-        // would copy it into more: room is set aside for every record at
-        // the size of the last one, the longest as a rule (ids and links
-        // grow in digits), where the first records alone would guess short.
-        // The lists of where each record starts are sized alike.
+        // write_chunk gives a chunk of many records its room (text_room)
+        // and sizes the lists of where each record starts alike.
         WrittenRecords records;
-        if (since == 0 || made) {
-            size_t changed = 0;
-            const WZDBObject* last = nullptr;
-            for (int i = 0; i < impl->m_object.size(); ++i) {
-                const WZDBObject* object = impl->m_object[i];
-                if (since == 0 || object->has_changed_since(since)) {
-                    ++changed;
-                    last = object;
-                }
-            }
-            if (changed >= C_SizedChunk) {
-                WZStringOut one;
-                WZ_RETURN_ON_WARN(
-                    WZSerialisationEntry::write_tagged_class(C_ObjectStart, *last, one, impl->m_appFileVersion));
-                const size_t bytes = changed * one.size();
-                out.reserve(out.size() + bytes + bytes / 16 + 4096);
-                // The database record may come first.
-                records.starts.reserve(changed + 1);
-                records.objects.reserve(changed + 1);
-            }
-        }
         const int transactions = impl->m_dbIndex.size();
         WZ_RETURN_ON_WARN(write_chunk(out, since, false, name, transaction, -1, &records));
         const bool added = impl->m_dbIndex.size() != transactions;
@@ -368,9 +340,7 @@ int WZDatabase::set_aside_journal()
     if (impl->m_readOnly) {
         // A viewer leaves the writer's files as they are; only its own
         // history, which no longer matches what it shows, goes.
-        impl->m_dbIndex.reset();
-        impl->m_undoImages.clear();
-        impl->m_unwrittenChunks.clear();
+        impl->forget_history();
         return wzwarning(WZErrC_CorruptPartial, WZ_HERE,
                          "The journal %s could not be replayed; the document was opened read-only with what could "
                          "be read.",
@@ -388,9 +358,7 @@ int WZDatabase::set_aside_journal()
         impl->m_baseFile.clear();
     }
     impl->m_baseIdentity.clear();
-    impl->m_dbIndex.reset();
-    impl->m_undoImages.clear();
-    impl->m_unwrittenChunks.clear();
+    impl->forget_history();
     mark_changed(WZ_HERE, true);
     // The whole state, with what was replayed, starts the new journal (a
     // write since 0: every record, no transaction line, so no undo takes it

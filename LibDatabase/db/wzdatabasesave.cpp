@@ -58,7 +58,9 @@ int WZDatabase::claim_scratch_files()
 // How a save replaces the document D (after every step D still loads):
 //  0. Changes no operation journalled go to the journal first, so undo keeps
 //     them.
-//  1. The whole text is made in memory; a failure here changes nothing.
+//  1. The whole text is made in memory, the records step 0 journalled
+//     copied from the journal's text rather than written again; a failure
+//     here changes nothing.
 //  2. D is hard-linked (or copied) to D.old; D still holds the old text.
 //  3. The undo base is made when there is none yet.
 //  4. The text is written to D.new, created exclusively (a link planted
@@ -74,25 +76,14 @@ int WZDatabase::claim_scratch_files()
 // A save that stops before step 4 is done removes the D.new and D.old it
 // made. Steps 0, 5 (the copy) and 6 write into the scratch folder; when that
 // fails the document is saved all the same and the failure is a warning
-// naming the folder.
-int WZDatabase::save(bool push, bool includeManual, bool validate)
+// naming the folder. Each step is one function of WZDatabase::Saver, named
+// after it; run() reads as this list.
+struct WZDatabase::Saver
 {
-    if (impl->m_readOnly)
-        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
-    const std::string& doc = impl->m_completeFile;
-    if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", doc.c_str());
-    if (doc.empty())
-        return WZErrC_ok;
-    // Shown by the windows when the save lasts longer than a second.
-    const WZAppStatusSetter status("Saving...", true, 1000000);
-    const std::string newFile = get_cache_name(doc + WZDBFileSet::C_NewExtension, false);
-    const std::string oldFile = get_cache_name(doc + WZDBFileSet::C_OldExtension, false);
-    impl->m_appFileVersion = current_appfileversion();
     // Flushes left to a later step of the save: the undo index's (after
     // the journal write) to the save's mark, the document folder's (after
-    // the new text's rename) to the end, after the previous text's removal, the
-    // scratch folder's (after the last-known-good copy) to the backups'
+    // the new text's rename) to the end, after the previous text's removal,
+    // the scratch folder's (after the last-known-good copy) to the backups'
     // move. A save that stops before that step makes them on the way out.
     struct DueFlushes
     {
@@ -106,192 +97,303 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
                 if (!dir->empty())
                     WZDBFileSet::sync_dir(*dir);
         }
-    } due{impl->m_dbIndex, std::string(), std::string()};
-    try {
-        // The records the journal takes are copied into the text below
-        // rather than written again.
-        JournalChunk journalled;
-        if (impl->m_lastPartialWrite > 0 && db_has_changed_since(impl->m_lastPartialWrite)) {
-            // A step that cannot be undone: an undo rebuilds from the
-            // journal and must not lose these changes.
-            if (iswzwarn(WZ_CATCH_VALUE(append_journal("", true, &journalled))))
-                WZDBFileSet::scratch_warning("journal", doc, impl->m_partialFile);
-        }
-        // Copies on the web drive are named after the document.
-        for (int i = 0; i < impl->m_external.size(); ++i)
-            impl->m_external[i]->set_dbname(wz_filename(doc));
-        const bool changed = db_has_changed_since(impl->m_lastFullWrite);
-        if (push) {
-            impl->m_writeTime = WZDateUtils::now();
-            impl->m_latestWrite.set_latest(impl->m_writeTime);
-            impl->m_writeHost = WZApplication::get_hostname();
-            for (int i = 0; i < impl->m_external.size(); ++i) {
-                WZExternalDB& copy = *impl->m_external[i];
-                if ((includeManual || !copy.get_manual()) && copy.can_push())
-                    copy.mark_push(impl->m_writeTime);
-            }
-        }
+    };
 
-        std::string text;
-        {
-            // Made in one buffer the size of the last text and a little
-            // more, so that it rarely grows, and handed over without a copy.
-            struct stat last;
-            size_t expected = ::stat(doc.c_str(), &last) == 0 ? static_cast<size_t>(last.st_size) : 0;
-            if (journalled.text)
-                expected = std::max(expected, journalled.end);
-            WZStringOut os(expected + expected / 16 + 4096);
-            WZ_RETURN_ON_WARN(
-                write_chunk(os, 0, false, "", false, -1, nullptr, journalled.text ? &journalled : nullptr));
-            journalled = JournalChunk();
-            const std::string token = impl->m_dbIndex.get_token();
-            if (!token.empty())
-                WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(
-                    C_DlmtJournalMark, token + ":" + std::to_string(impl->m_dbIndex.size()), os));
-            text = os.take();
-        }
+    Saver(WZDatabase& database, bool push, bool includeManual, bool validate)
+        : db(database)
+        , impl(*database.impl)
+        , doc(impl.m_completeFile)
+        , push(push)
+        , includeManual(includeManual)
+        , validate(validate)
+        , newFile(get_cache_name(doc + WZDBFileSet::C_NewExtension, false))
+        , oldFile(get_cache_name(doc + WZDBFileSet::C_OldExtension, false))
+        , due{impl.m_dbIndex, std::string(), std::string()}
+        , previous(oldFile)
+    {
+    }
 
-        WZDBFileSet::PreviousText previous(oldFile);
-        const bool hadPrevious = wz_file_exists(doc);
-        if (hadPrevious) {
-            if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
-                return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
-            previous.made = true;
-            // A file system without hard links gets a copy; when neither can
-            // be made (a folder that cannot be written) the save stops here,
-            // naming the file it could not create.
-            if (::link(doc.c_str(), oldFile.c_str()) != 0
-                && iswzwarn(WZ_CATCH_VALUE(wz_copy_file(doc, oldFile, /*replace=*/true, /*create_folder=*/true)))) {
-                get_wzerror()->clear_last_error();
-                return wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not create the file %s", oldFile.c_str());
-            }
-        }
+    int run();
+    void journal_changes();
+    void mark_push();
+    int make_text();
+    int keep_previous();
+    int make_undo_base();
+    int write_text();
+    int verify();
+    int move_previous();
+    int flush_folders();
+    int record_save();
 
-        if (impl->m_baseFile.empty() && (impl->m_dbIndex.size() == 0 || hadPrevious)) {
-            // The undo base: the text before every transaction of the index
-            // that it does not hold (all of them when it is the previous
-            // text). The journal names it, so that only this journal's
-            // replay takes it up again. Its name is recorded only once the
-            // file is written.
-            const std::string base = get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension;
-            const bool fresh = impl->m_dbIndex.size() == 0;
-            const int floor = fresh ? 0 : impl->m_dbIndex.get_undo_floor();
-            WZWriteOptions baseOptions;
-            baseOptions.keepMode = false;
-            baseOptions.createFolder = true;
-            if (fresh)
-                WZ_RETURN_ON_WARN(wz_write_file(base, text, baseOptions));
-            else
-                WZ_RETURN_ON_WARN(wz_copy_file(oldFile, base, /*replace=*/true, /*create_folder=*/true));
-            impl->m_baseFile = base;
-            impl->m_baseIdentity = WZDBFileSet::base_identity(base, floor);
-            // A journal not yet started names it in its header.
-            if (!impl->m_baseIdentity.empty() && has_partial("")) {
-                std::ostringstream named;
-                WZ_RETURN_ON_WARN(
-                    WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, named));
-                named << C_ChunkEndLine;
-                WZ_RETURN_ON_WARN(wz_append_file(impl->m_partialFile, named.str()));
-            }
-        }
+    WZDatabase& db;
+    Impl& impl;
+    const std::string& doc;
+    const bool push;
+    const bool includeManual;
+    const bool validate;
+    const std::string newFile;
+    const std::string oldFile;
+    DueFlushes due;
+    WZDBFileSet::PreviousText previous;
+    // The records step 0 journalled, which step 1 copies.
+    JournalChunk journalled;
+    // The document changed since the last save.
+    bool changed = false;
+    // D existed before the save (step 2 linked it to D.old).
+    bool hadPrevious = false;
+    std::string text;
+};
 
-        WZWriteOptions docOptions;
-        docOptions.tempName = newFile;
-        docOptions.mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH; // as the umask allows
-        docOptions.createFolder = true;
-        docOptions.createSeverity = WZErrSeverityWarnUser;
-        docOptions.writeSeverity = WZErrSeverityError;
-        docOptions.renameSeverity = WZErrSeverityError;
-        docOptions.syncFolder = false;
-        WZ_RETURN_ON_WARN(wz_write_file(doc, text, docOptions));
-        due.folder = wz_dirname(doc);
-        previous.needed = true;
-        std::string().swap(text);
+int WZDatabase::Saver::run()
+{
+    journal_changes();
+    // Copies on the web drive are named after the document.
+    for (int i = 0; i < impl.m_external.size(); ++i)
+        impl.m_external[i]->set_dbname(wz_filename(doc));
+    changed = db.db_has_changed_since(impl.m_lastFullWrite);
+    if (push)
+        mark_push();
+    WZ_RETURN_ON_WARN(make_text());
+    WZ_RETURN_ON_WARN(keep_previous());
+    WZ_RETURN_ON_WARN(make_undo_base());
+    WZ_RETURN_ON_WARN(write_text());
+    if (db.use_save_validation() || validate)
+        WZ_RETURN_ON_WARN(verify());
+    WZ_RETURN_ON_WARN(move_previous());
+    WZ_RETURN_ON_WARN(flush_folders());
+    return WZ_PASS_ON(record_save());
+}
 
-        if (use_save_validation() || validate) {
-            due.scratchFolder = wz_dirname(get_scratch_name(doc));
-            const int verified = WZ_CATCH_VALUE(verify_file(doc, impl->m_appType, /*flushCopy=*/false));
-            if (iswzerr(verified)) {
-                wzlog()->log(C_CloudLog, "!Failed Validate");
-                if (hadPrevious) {
-                    wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true);
-                    WZDBFileSet::sync_dir(wz_dirname(doc));
-                    due.folder.clear();
-                }
-                wzsysinfo_append(WZ_HERE, "Moved %s back to %s", oldFile.c_str(), doc.c_str());
-                return wzerrorvalue();
-            }
-        }
+// Step 0: the changes since the last journal write, as a step that cannot
+// be undone (an undo rebuilds from the journal and must not lose them).
+void WZDatabase::Saver::journal_changes()
+{
+    if (impl.m_lastPartialWrite > 0 && db.db_has_changed_since(impl.m_lastPartialWrite)) {
+        if (iswzwarn(WZ_CATCH_VALUE(db.append_journal("", true, &journalled))))
+            WZDBFileSet::scratch_warning("journal", doc, impl.m_partialFile);
+    }
+}
 
-        const WZDate now = WZDateUtils::now();
-        if (impl->m_backupCount > 0 && (now - impl->m_lastBackup) > C_BackupInterval) {
-            WZ_CATCH_VALUE(claim_scratch_files());
-            const std::string scratch = get_scratch_name(doc);
-            int rotated = WZErrC_ok;
-            // The backups move up within the scratch folder by plain renames
-            // and the folder is flushed once (with the last-known-good copy
-            // made into it): by the last move, which brings the previous
-            // text in from the document's folder, or after them.
-            bool scratchDue = !due.scratchFolder.empty();
-            due.scratchFolder.clear();
-            for (int s = impl->m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
-                const std::string target = scratch + ".bk" + std::to_string(s);
-                const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
-                if (!wz_file_exists(source))
-                    continue;
-                if (s == 0) {
-                    rotated = WZ_CATCH_VALUE(wz_rename_file(source, target, /*replace=*/true, /*create_folder=*/true));
-                    scratchDue = scratchDue && iswzwarn(rotated);
-                } else if (std::rename(source.c_str(), target.c_str()) == 0) {
-                    scratchDue = true;
-                } else {
-                    rotated = WZ_CATCH_VALUE(wzerror(WZErrC_FileRename, WZ_HERE, "Could not rename %s to %s",
-                                                     source.c_str(), target.c_str()));
-                }
-            }
-            if (scratchDue)
-                WZDBFileSet::sync_dir(wz_dirname(scratch));
-            if (iswzwarn(rotated)) {
-                // The previous text has nowhere to go; it is not left
-                // beside the document, where the next open would find it.
-                WZDBFileSet::scratch_warning("backup", doc, scratch);
-                WZ_CATCH_VALUE(wz_delete_file(oldFile, false));
-            } else {
-                WZDBFileSet::make_owner_writable(scratch + ".bk0");
-                impl->m_lastBackup = now;
-            }
-        } else if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT) {
-            return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
-        }
-        if (!due.scratchFolder.empty()) {
-            WZDBFileSet::sync_dir(due.scratchFolder);
-            due.scratchFolder.clear();
-        }
-        // The document's folder is flushed with the new text's name in it
-        // (and the previous text's gone): once, by this save itself, since
-        // the file utilities that move a file do not report a failed flush.
-        // A save whose new name may not be on the disk is no save, and
-        // records no mark.
-        const std::string docFolder = due.folder;
+// The write this save makes, and the copies it is to be pushed to.
+void WZDatabase::Saver::mark_push()
+{
+    impl.m_writeTime = WZDateUtils::now();
+    impl.m_latestWrite.set_latest(impl.m_writeTime);
+    impl.m_writeHost = WZApplication::get_hostname();
+    for (int i = 0; i < impl.m_external.size(); ++i) {
+        WZExternalDB& copy = *impl.m_external[i];
+        if ((includeManual || !copy.get_manual()) && copy.can_push())
+            copy.mark_push(impl.m_writeTime);
+    }
+}
+
+// Step 1: the whole text, made in one buffer (see text_room) and handed
+// over without a copy, with the journal mark last.
+int WZDatabase::Saver::make_text()
+{
+    struct stat last;
+    size_t expected = ::stat(doc.c_str(), &last) == 0 ? static_cast<size_t>(last.st_size) : 0;
+    if (journalled.text)
+        expected = std::max(expected, journalled.end);
+    WZStringOut os(text_room(expected));
+    WZ_RETURN_ON_WARN(db.write_chunk(os, 0, false, "", false, -1, nullptr, journalled.text ? &journalled : nullptr));
+    journalled = JournalChunk();
+    const std::string token = impl.m_dbIndex.get_token();
+    if (!token.empty())
+        WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(
+            C_DlmtJournalMark, token + ":" + std::to_string(impl.m_dbIndex.size()), os));
+    text = os.take();
+    return WZErrC_ok;
+}
+
+// Step 2: D.old, a second name of the previous text.
+int WZDatabase::Saver::keep_previous()
+{
+    hadPrevious = wz_file_exists(doc);
+    if (!hadPrevious)
+        return WZErrC_ok;
+    if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
+        return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
+    previous.made = true;
+    // A file system without hard links gets a copy; when neither can be made
+    // (a folder that cannot be written) the save stops here, naming the file
+    // it could not create.
+    if (::link(doc.c_str(), oldFile.c_str()) != 0
+        && iswzwarn(WZ_CATCH_VALUE(wz_copy_file(doc, oldFile, /*replace=*/true, /*create_folder=*/true)))) {
+        get_wzerror()->clear_last_error();
+        return wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not create the file %s", oldFile.c_str());
+    }
+    return WZErrC_ok;
+}
+
+// Step 3: the undo base, the text before every transaction of the index
+// that it does not hold (all of them when it is the previous text). The
+// journal names it, so that only this journal's replay takes it up again.
+// Its name is recorded only once the file is written.
+int WZDatabase::Saver::make_undo_base()
+{
+    if (!impl.m_baseFile.empty() || (impl.m_dbIndex.size() != 0 && !hadPrevious))
+        return WZErrC_ok;
+    const std::string base = get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension;
+    const bool fresh = impl.m_dbIndex.size() == 0;
+    const int floor = fresh ? 0 : impl.m_dbIndex.get_undo_floor();
+    WZWriteOptions baseOptions;
+    baseOptions.keepMode = false;
+    baseOptions.createFolder = true;
+    if (fresh)
+        WZ_RETURN_ON_WARN(wz_write_file(base, text, baseOptions));
+    else
+        WZ_RETURN_ON_WARN(wz_copy_file(oldFile, base, /*replace=*/true, /*create_folder=*/true));
+    impl.m_baseFile = base;
+    impl.m_baseIdentity = WZDBFileSet::base_identity(base, floor);
+    // A journal not yet started names it in its header.
+    if (!impl.m_baseIdentity.empty() && db.has_partial("")) {
+        std::ostringstream named;
+        WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl.m_baseIdentity, named));
+        named << C_ChunkEndLine;
+        WZ_RETURN_ON_WARN(wz_append_file(impl.m_partialFile, named.str()));
+    }
+    return WZErrC_ok;
+}
+
+// Step 4: the durable write of the text over D; the document's folder is
+// flushed at the end (flush_folders).
+int WZDatabase::Saver::write_text()
+{
+    WZWriteOptions docOptions;
+    docOptions.tempName = newFile;
+    docOptions.mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH; // as the umask allows
+    docOptions.createFolder = true;
+    docOptions.createSeverity = WZErrSeverityWarnUser;
+    docOptions.writeSeverity = WZErrSeverityError;
+    docOptions.renameSeverity = WZErrSeverityError;
+    docOptions.syncFolder = false;
+    WZ_RETURN_ON_WARN(wz_write_file(doc, text, docOptions));
+    due.folder = wz_dirname(doc);
+    previous.needed = true;
+    std::string().swap(text);
+    return WZErrC_ok;
+}
+
+// Step 5: D loaded into a separate database; on failure D.old goes back.
+int WZDatabase::Saver::verify()
+{
+    due.scratchFolder = wz_dirname(get_scratch_name(doc));
+    const int verified = WZ_CATCH_VALUE(db.verify_file(doc, impl.m_appType, /*flushCopy=*/false));
+    if (!iswzerr(verified))
+        return WZErrC_ok;
+    wzlog()->log(C_CloudLog, "!Failed Validate");
+    if (hadPrevious) {
+        wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true);
+        WZDBFileSet::sync_dir(wz_dirname(doc));
         due.folder.clear();
-        if (!WZDBFileSet::sync_dir(docFolder))
-            return wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not sync the folder %s", docFolder.c_str());
+    }
+    wzsysinfo_append(WZ_HERE, "Moved %s back to %s", oldFile.c_str(), doc.c_str());
+    return WZ_PASS_ON(verified);
+}
 
-        WZ_RETURN_ON_WARN(impl->m_dbIndex.mark_save());
-        impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-        impl->m_lastFullWrite = impl->m_lastPartialWrite;
-        if (push) {
-            impl->m_pushDue = false;
-            WZ_RETURN_ON_WARN(push_all(includeManual, /*force=*/false));
-        } else if (changed && impl->m_external.size() > 0) {
-            // A save without a push (the final autosave) leaves changes the
-            // copies lack: the next save pushes them.
-            impl->m_pushDue = true;
+// Step 6: D.old becomes backup .bk0, the older backups moving up one, when
+// a backup is due; else it is deleted.
+int WZDatabase::Saver::move_previous()
+{
+    const WZDate now = WZDateUtils::now();
+    if (!(impl.m_backupCount > 0 && (now - impl.m_lastBackup) > C_BackupInterval)) {
+        if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
+            return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
+        return WZErrC_ok;
+    }
+    WZ_CATCH_VALUE(db.claim_scratch_files());
+    const std::string scratch = get_scratch_name(doc);
+    int rotated = WZErrC_ok;
+    // The backups move up within the scratch folder by plain renames and
+    // the folder is flushed once (with the last-known-good copy made into
+    // it): by the last move, which brings the previous text in from the
+    // document's folder, or after them.
+    bool scratchDue = !due.scratchFolder.empty();
+    due.scratchFolder.clear();
+    for (int s = impl.m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
+        const std::string target = scratch + ".bk" + std::to_string(s);
+        const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
+        if (!wz_file_exists(source))
+            continue;
+        if (s == 0) {
+            rotated = WZ_CATCH_VALUE(wz_rename_file(source, target, /*replace=*/true, /*create_folder=*/true));
+            scratchDue = scratchDue && iswzwarn(rotated);
+        } else if (std::rename(source.c_str(), target.c_str()) == 0) {
+            scratchDue = true;
+        } else {
+            rotated = WZ_CATCH_VALUE(
+                wzerror(WZErrC_FileRename, WZ_HERE, "Could not rename %s to %s", source.c_str(), target.c_str()));
         }
+    }
+    if (scratchDue)
+        WZDBFileSet::sync_dir(wz_dirname(scratch));
+    if (iswzwarn(rotated)) {
+        // The previous text has nowhere to go; it is not left beside the
+        // document, where the next open would find it.
+        WZDBFileSet::scratch_warning("backup", doc, scratch);
+        WZ_CATCH_VALUE(wz_delete_file(oldFile, false));
+    } else {
+        WZDBFileSet::make_owner_writable(scratch + ".bk0");
+        impl.m_lastBackup = now;
+    }
+    return WZErrC_ok;
+}
+
+// The end of step 6: the scratch folder's flush if still due, then the
+// document's folder with the new text's name in it (and the previous
+// text's gone): once, by this save itself, since the file utilities that
+// move a file do not report a failed flush. A save whose new name may not
+// be on the disk is no save, and records no mark.
+int WZDatabase::Saver::flush_folders()
+{
+    if (!due.scratchFolder.empty()) {
+        WZDBFileSet::sync_dir(due.scratchFolder);
+        due.scratchFolder.clear();
+    }
+    const std::string docFolder = due.folder;
+    due.folder.clear();
+    if (!WZDBFileSet::sync_dir(docFolder))
+        return wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not sync the folder %s", docFolder.c_str());
+    return WZErrC_ok;
+}
+
+// The save is done: its mark in the undo index, the journal and the
+// document caught up, and the copies pushed (or the push left due).
+int WZDatabase::Saver::record_save()
+{
+    WZ_RETURN_ON_WARN(impl.m_dbIndex.mark_save());
+    impl.m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+    impl.m_lastFullWrite = impl.m_lastPartialWrite;
+    if (push) {
+        impl.m_pushDue = false;
+        WZ_RETURN_ON_WARN(db.push_all(includeManual, /*force=*/false));
+    } else if (changed && impl.m_external.size() > 0) {
+        // A save without a push (the final autosave) leaves changes the
+        // copies lack: the next save pushes them.
+        impl.m_pushDue = true;
+    }
+    return WZErrC_ok;
+}
+
+int WZDatabase::save(bool push, bool includeManual, bool validate)
+{
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
+    const std::string& doc = impl->m_completeFile;
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", doc.c_str());
+    if (doc.empty())
+        return WZErrC_ok;
+    // Shown by the windows when the save lasts longer than a second.
+    const WZAppStatusSetter status("Saving...", true, 1000000);
+    Saver saver(*this, push, includeManual, validate);
+    impl->m_appFileVersion = current_appfileversion();
+    try {
+        return saver.run();
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }
-    return WZErrC_ok;
 }
 
 int WZDatabase::verify(const std::string& path, const std::string& appType) const
@@ -458,9 +560,7 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
             impl->m_baseIdentity.clear();
             if (!impl->m_indexFile.empty())
                 WZ_RETURN_ON_WARN(wz_delete_file(impl->m_indexFile, false));
-            impl->m_dbIndex.reset();
-            impl->m_undoImages.clear();
-            impl->m_unwrittenChunks.clear();
+            impl->forget_history();
         } catch (WZErrDetails& caught) {
             wz_throw_on(caught, WZ_HERE);
         }

@@ -78,6 +78,9 @@ int skip_block(WZLineReader& in)
     return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
 }
 
+// Fewer records than this make a chunk not worth sizing ahead.
+constexpr size_t C_SizedChunk = 64;
+
 } // namespace
 
 // ---------------------------------------------------------------- record
@@ -237,19 +240,27 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
         bool first = true;
         int lastId = 0;
         std::unordered_set<int> written;
-        // A text made in memory is given room for every record once the
-        // first objects have shown what they take, so that a journal write
-        // of the whole document does not grow (a copy each time) from its
-        // first guess, nor keep the room of the last doubling.
-        constexpr int sample = 64;
-        const size_t sampleFrom = sized ? sized->size() : 0;
+        // A journal write of many records is given its room before them
+        // (see text_room), and the lists of where each record starts alike.
+        if (sized) {
+            size_t count = 0;
+            const WZDBObject* last = nullptr;
+            for (int i = 0; i < impl->m_object.size(); ++i) {
+                if (writes(impl->m_object[i])) {
+                    ++count;
+                    last = impl->m_object[i];
+                }
+            }
+            if (count >= C_SizedChunk) {
+                WZStringOut one;
+                WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *last, one, flags));
+                sized->reserve(sized->size() + text_room(count * one.size()));
+                records->starts.reserve(records->starts.size() + count);
+                records->objects.reserve(records->objects.size() + count);
+            }
+        }
         for (int i = 0; i < impl->m_object.size(); ++i) {
             const WZDBObject* object = impl->m_object[i];
-            if (sized && i == sample) {
-                const size_t perObject = (sized->size() - sampleFrom) / sample;
-                const size_t more = perObject * static_cast<size_t>(impl->m_object.size() - sample);
-                sized->reserve(sized->size() + more + more / 16 + 4096);
-            }
             // Records come in the order of the objects, so the next one
             // reuse holds is this object's or a later object's.
             const bool copy = reuse && held < reuse->records.objects.size() && reuse->records.objects[held] == object;
