@@ -13,7 +13,9 @@
 //     WZ_RETURN_ON_WARN(step());
 // Where a failure is to be looked at rather than passed on (a step whose
 // failure is only a warning, a clean-up that may fail), WZ_CATCH_VALUE turns
-// a thrown record into its value. Never write a file-local variant of these.
+// a thrown record into its value. A step that found its failure itself (a
+// null result, a refused item) returns wz_failed_value of its code. Never
+// write a file-local variant of these.
 
 // The location text of this source line, for raising and appending.
 #define WZ_HERE wzlocation(__FILE__, __LINE__)
@@ -36,6 +38,19 @@
     throw copy;
 }
 
+// The value a step returns when it has failed: the pending record's value,
+// or, when none is pending (a handler took it, or the failure was never
+// raised), the failure given, so that the failure never reads as success.
+// The failure is a value (a warning or worse, kept as it is) or a bare code
+// from the code table (made an error).
+inline int wz_failed_value(int failure)
+{
+    const int pending = wzerrorvalue();
+    if (iswzwarn(pending))
+        return pending;
+    return iswzwarn(failure) ? failure : WZErrDetails::compute_combination(failure, WZErrSeverityError);
+}
+
 // The propagation step of the error idiom in one place: runs one fallible
 // call. A warning or worse gets the caller's source location appended and
 // the pending error's value is returned; a thrown error record gets the
@@ -52,13 +67,10 @@ int wz_pass_on(const char* file, int line, Call&& call)
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, wzlocation(file, line));
     }
-    // Success (0, by far the most common value) is decided inline. The
-    // pending record's value is passed on; with none pending (a handler took
-    // it) the failure value itself is, so that it never reads as success.
+    // Success (0, by far the most common value) is decided inline.
     if (value != 0 && iswzwarn(value)) {
         wzsysinfo_append(wzlocation(file, line), "");
-        const int pending = wzerrorvalue();
-        return iswzwarn(pending) ? pending : value;
+        return wz_failed_value(value);
     }
     return value;
 }
@@ -89,9 +101,7 @@ int wz_catch_value(const char* file, int line, Call&& call)
     try {
         value = std::forward<Call>(call)();
     } catch (WZErrDetails& caught) {
-        value = wzerrorvalue();
-        if (!iswzwarn(value))
-            value = caught.get_value();
+        value = wz_failed_value(caught.get_value());
         wzsysinfo_append(wzlocation(file, line), "");
         return value;
     }

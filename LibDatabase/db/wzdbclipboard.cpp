@@ -122,7 +122,7 @@ int WZDBClipboard::do_paste(WZDBObject* target, WZPtrArray<WZDBObject>& out, con
             }
             out.push_back(copy);
             if (copy == nullptr)
-                return wzerrorvalue();
+                return wz_failed_value(WZErrC_NullPointer);
         }
         WZ_RETURN_ON_WARN(finish_paste(target));
     } catch (WZErrDetails& caught) {

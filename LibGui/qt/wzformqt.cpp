@@ -55,7 +55,7 @@ int WZFormQt::add_item(WZFormItemQt* item, int position)
         const int before = m_item.size();
         m_item.push_back(item); // a null item raises the array's assertion
         if (m_item.size() == before)
-            return wzerrorvalue();
+            return wz_failed_value(WZErrC_Assert);
     } else {
         WZ_RETURN_ON_WARN(m_item.insert(position, item));
         if (item == nullptr)

@@ -132,7 +132,7 @@ int WZSettingsQt::add_form(WZSettingsFormQt* page, const std::string& title)
     const int before = m_form.size();
     m_form.push_back(page); // a null page raises the array's assertion
     if (m_form.size() == before)
-        return wzerrorvalue();
+        return wz_failed_value(WZErrC_Assert);
     if (is_image_title(title))
         tabWidget->addTab(page, QIcon(QString::fromStdString(title)), QString());
     else

@@ -57,8 +57,10 @@ int WZModObject::record_baseline(WZObject* object)
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, wzlocation(__FILE__, __LINE__));
     }
-    if (m_baseline == nullptr)
-        return wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+    if (m_baseline == nullptr) {
+        wzsysinfo_append(wzlocation(__FILE__, __LINE__), "");
+        return wz_failed_value(WZErrC_NullPointer);
+    }
     WZ_RETURN_ON_WARN(m_baseline->derived_assign(*object, 0));
     m_watched = object;
     return WZErrC_ok;

@@ -437,7 +437,7 @@ int WZObject::read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, W
     if (target == nullptr) {
         if (get_wzerror()->get_value() != 0)
             wzsysinfo_append(WZ_HERE, "Create function failed for %s", className().c_str());
-        return wzerrorvalue();
+        return wz_failed_value(WZErrC_NullPointer);
     }
 
     // The block's lines may stay in place while the members read them; they
@@ -958,7 +958,7 @@ int WZObject::serialise_string_maparray(std::istream* in, std::ostream* out, con
                 std::string text;
                 wz_read_to(value, text, '\0', sep + 1);
                 if (sep >= static_cast<int>(value.size()))
-                    return wzerrorvalue();
+                    return wz_failed_value(WZErrC_StringBounds);
                 if (replace && map.contains(key))
                     map.remove_value(key);
                 map.add(new std::string(text), key);

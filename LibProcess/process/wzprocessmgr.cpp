@@ -91,9 +91,9 @@ std::ostream& operator<<(std::ostream& os, const WZProcessMgr& manager)
 int WZProcessMgr::add_process(WZProcess* process)
 {
     const int before = m_active.size();
-    m_active.push_back(process);
+    m_active.push_back(process); // a null runner raises the array's assertion
     if (m_active.size() == before)
-        return wzerrorvalue();
+        return wz_failed_value(WZErrC_Assert);
     WZ_RETURN_ON_WARN(connect_signal(process, WZProcess::C_ProcessFinished, &WZProcessMgr::process_complete));
     WZ_RETURN_ON_WARN(connect_signal(process, WZProcess::C_ProcessDeleted, &WZProcessMgr::process_deleted));
     // Each runner is taken off the list before it is deleted, so its

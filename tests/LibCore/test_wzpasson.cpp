@@ -1,9 +1,11 @@
 // The shared propagation step of the error idiom.
 #include "LibCore/error/wzerrcodes.h"
-#include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzpasson.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -91,17 +93,7 @@ TEST_F(WZPassOn, ThrownRecordNoLongerPendingIsStillThrownOn)
 // the handler saw, not a record it has deleted.
 TEST_F(WZPassOn, ThrownRecordTakenWhileItsLocationIsAppendedIsThrownOn)
 {
-    struct TakeOnAppend : WZErrHandler
-    {
-        TakeOnAppend()
-            : WZErrHandler(false, true, false, false)
-        {
-        }
-        int handle(WZErrDetails& record) override
-        {
-            return record.get_location().find(", ") != std::string::npos ? WZErrC_okHandled : record.get_value();
-        }
-    } taker;
+    wztest::RecordTaker taker(wztest::RecordTaker::E_OnAppend);
     get_wzerror()->add_handler(&taker);
     try {
         WZ_PASS_ON(wzerror(WZErrC_Error, "callee.cpp:8", "%s", "broken"));
@@ -149,3 +141,52 @@ TEST_F(WZPassOn, CatchValueTurnsEveryThrownRecordIntoAFailureValue)
 }
 
 } // namespace
+
+// A step that found its failure itself returns the pending record's value,
+// and with none pending (a handler took it, or nothing was raised) the
+// failure it gives: a value as it is, a bare code as an error. Never success.
+TEST_F(WZPassOn, FailedValueIsThePendingRecordsOrTheGivenFailure)
+{
+    const int ownError = 100000 * WZErrSeverityError + WZErrC_NullPointer;
+    const int ownWarning = 100000 * WZErrSeverityWarning + WZErrC_FileRead;
+    struct Row
+    {
+        const char* name;
+        int given;
+        std::function<int()> raise; // the value left pending, 0 for none
+        int expected;               // when none is left pending
+    };
+    const Row rows[] = {
+        {"a code, nothing pending", WZErrC_NullPointer, [] { return 0; }, ownError},
+        {"a warning value, nothing pending", ownWarning, [] { return 0; }, ownWarning},
+        {"a code, the record taken by a handler", WZErrC_NullPointer,
+         [] {
+             wzwarning(WZErrC_StringBounds, "callee.cpp:9", "%s", "taken");
+             get_wzerror()->clear_all();
+             return 0;
+         },
+         ownError},
+        {"an error pending", WZErrC_NullPointer,
+         [] {
+             try {
+                 wzerror(WZErrC_Assert, "callee.cpp:10", "%s", "broken");
+             } catch (const WZErrDetails& thrown) {
+                 return thrown.get_value();
+             }
+             return 0;
+         },
+         0},
+        {"a warning pending", ownWarning,
+         [] { return wzwarning(WZErrC_StringBounds, "callee.cpp:11", "%s", "careful"); }, 0},
+        {"a warning for the user pending", WZErrC_NullPointer,
+         [] { return wzwarnuser(WZErrC_InvalidValue, "callee.cpp:12", "%s", "fix"); }, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        get_wzerror()->clear_all();
+        const int pending = row.raise();
+        EXPECT_EQ(wz_failed_value(row.given), pending != 0 ? pending : row.expected);
+        EXPECT_EQ(get_wzerror()->get_num_pending(), pending != 0 ? 1 : 0) << "the step takes no record";
+    }
+    EXPECT_TRUE(iswzerr(ownError));
+}

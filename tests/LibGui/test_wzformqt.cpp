@@ -10,6 +10,7 @@
 #include "LibGui/qt/wzformqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
 #include "tests/LibGui/guitestapp.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,17 @@ TEST_F(Form, ABadAdditionLeavesTheFormAsItWas)
     EXPECT_EQ(spy.count(), 0) << "a refused item is not connected";
     delete stray; // not taken
     get_wzerror()->clear_all();
+
+    // A handler that shows and forgets the refusal as it is raised leaves no
+    // record behind; the refused item must still not read as added.
+    wztest::RecordTaker taker(wztest::RecordTaker::E_OnRaise);
+    get_wzerror()->add_handler(&taker);
+    const int refused = form.add_item(nullptr, -1);
+    get_wzerror()->remove_handler(&taker);
+    EXPECT_EQ(taker.taken(), 1);
+    EXPECT_TRUE(iswzerr(refused)) << refused;
+    EXPECT_EQ(WZErrDetails::compute_code(refused), WZErrC_Assert);
+    EXPECT_EQ(form.get_nitems(), 1);
 }
 
 TEST_F(Form, AnItemsEditReachesTheFormsListeners)

@@ -354,6 +354,14 @@ TEST_F(Preferences, ANullPageAddsNoTab)
     auto* dialog = new WZSettingsQt(&m_window);
     EXPECT_THROW(dialog->add_form(nullptr, "Nothing"), WZErrDetails);
     get_wzerror()->clear_all();
+    // Also when a handler shows and forgets the refusal as it is raised.
+    wztest::RecordTaker taker(wztest::RecordTaker::E_OnRaise);
+    get_wzerror()->add_handler(&taker);
+    const int refused = dialog->add_form(nullptr, "Nothing");
+    get_wzerror()->remove_handler(&taker);
+    EXPECT_EQ(taker.taken(), 1);
+    EXPECT_TRUE(iswzerr(refused)) << refused;
+    EXPECT_EQ(WZErrDetails::compute_code(refused), WZErrC_Assert);
     EXPECT_EQ(dialog->get_npages(), 0);
     EXPECT_EQ(dialog->tabWidget->count(), 1) << "only the generated tab, removed when shown";
     delete dialog;

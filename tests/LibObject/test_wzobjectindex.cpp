@@ -78,10 +78,11 @@ TEST_F(RegistryTest, CloningFailsWhenTheClassCannotMakeACopy)
     }
 
     // Reading a block of a class whose create function makes nothing
-    // creates nothing and, with no error pending, reports success.
+    // creates nothing and, with no error pending, fails as a null result:
+    // a caller must not take the missing object for one read.
     std::istringstream in("{TstCloneEmpty\n!a!1\n}\n");
     WZObject* created = &s_dummy;
-    EXPECT_EQ(WZErrC_ok, WZObject::read_class(in, created, 0));
+    EXPECT_EQ(100000 * WZErrSeverityError + WZErrC_NullPointer, WZObject::read_class(in, created, 0));
     EXPECT_EQ(nullptr, created);
 }
 

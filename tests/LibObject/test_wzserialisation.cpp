@@ -1,11 +1,12 @@
 // The tagged text form: blocks, member kinds, kept entries, escaping and line ends.
 #include "tests/LibObject/objtestclasses.h"
 
+#include "LibObject/object/wzmodobject.h"
 #include "LibObject/object/wzserialisationentry.h"
 
-#include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "tests/common/wztest.h"
 
 #include <functional>
 #include <memory>
@@ -141,22 +142,17 @@ public:
 TstWarning::Where TstWarning::s_where = TstWarning::E_None;
 int TstWarning::s_raised = 0;
 
-// Takes a record once a caller has appended its location to it, as a
-// handler that shows and forgets errors does.
-struct TakeOnAppend : WZErrHandler
+// Its create function makes nothing and does not say so.
+class TstNothing : public WZObject
 {
-    TakeOnAppend()
-        : WZErrHandler(false, true, false, false)
+public:
+    TstNothing() { register_wzobject(); }
+    void register_wzobject() override { register_objectname("TstNothing", create_wzobject); }
+    static int create_wzobject(WZObject*& out, const WZObject*)
     {
+        out = nullptr;
+        return WZErrC_ok;
     }
-    int handle(WZErrDetails& record) override
-    {
-        if (record.get_location().find(", ") == std::string::npos)
-            return record.get_value();
-        ++m_taken;
-        return WZErrC_okHandled;
-    }
-    int m_taken = 0;
 };
 
 } // namespace
@@ -503,7 +499,7 @@ TEST_F(SerialiseTest, AFailedStepStaysAFailureWhenAHandlerTakesTheRecord)
         for (const bool withTaker : {false, true}) {
             SCOPED_TRACE(std::string(row.name) + (withTaker ? ", a handler taking the record" : ""));
             get_wzerror()->clear_all();
-            TakeOnAppend taker;
+            wztest::RecordTaker taker(wztest::RecordTaker::E_OnAppend);
             if (withTaker)
                 get_wzerror()->add_handler(&taker);
             TstWarning::s_where = row.where;
@@ -513,7 +509,56 @@ TEST_F(SerialiseTest, AFailedStepStaysAFailureWhenAHandlerTakesTheRecord)
             EXPECT_NE(WZErrC_ok, result);
             EXPECT_EQ(TstWarning::s_raised, result);
             EXPECT_TRUE(iswzwarn(result)) << result;
-            EXPECT_EQ(withTaker ? 1 : 0, taker.m_taken);
+            EXPECT_EQ(withTaker ? 1 : 0, taker.taken());
+        }
+    }
+}
+
+// A step that finds its failure itself (a null where an object must be, a
+// value it refuses) stays a failure when the record is taken as soon as it
+// is raised, as a handler that shows and forgets errors does, or when
+// nothing was raised at all.
+TEST_F(SerialiseTest, AFailureFoundOnTheWayStaysAFailureWhenItsRecordIsTaken)
+{
+    const TstNothing registered; // the class is known to the reader
+    struct Row
+    {
+        const char* name;
+        std::function<int()> run;
+    };
+    const Row rows[] = {
+        {"reading a class whose create function makes nothing",
+         [] {
+             std::istringstream in("{TstNothing\n}\n");
+             std::unique_ptr<WZObject> made;
+             return WZ_CATCH_VALUE(WZObject::read_class(in, made, 0));
+         }},
+        {"reading a map value without '='",
+         [] {
+             TstItem holder;
+             std::istringstream in("{TstItem\n!K!broken\n}\n");
+             holder.read_class(in, 0);
+             WZPtrArrayIndex<std::string, std::string> map(true);
+             return WZ_CATCH_VALUE(holder.serialise_string_maparray(&in, nullptr, "", "K", map, true));
+         }},
+        {"recording the baseline of an unregistered object",
+         [] {
+             WZModObject mod;
+             WZObject root;
+             return WZ_CATCH_VALUE(mod.record_baseline(&root));
+         }},
+    };
+    for (const Row& row : rows) {
+        for (const bool withTaker : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (withTaker ? ", a handler taking the record" : ""));
+            get_wzerror()->clear_all();
+            wztest::RecordTaker taker(wztest::RecordTaker::E_OnRaise);
+            if (withTaker)
+                get_wzerror()->add_handler(&taker);
+            const int result = row.run();
+            get_wzerror()->remove_handler(&taker);
+            EXPECT_NE(WZErrC_ok, result);
+            EXPECT_TRUE(iswzwarn(result)) << result;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibProcess/process/wzprocess.h"
 #include "LibProcess/process/wzprocessmgr.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -118,5 +119,20 @@ TEST(WZProcessMgr, UnknownSendersAndNullRunnersAreRefused)
 
     const auto null = raised([&] { return manager.add_process(nullptr); });
     EXPECT_EQ(WZErrC_Assert, null.first);
+    EXPECT_EQ(0, manager.get_nactive());
+}
+
+// A handler that shows and forgets the refusal as it is raised leaves no
+// record behind; the refused runner must still not read as added.
+TEST(WZProcessMgr, ANullRunnerStaysRefusedWhenTheRecordIsTaken)
+{
+    WZProcessMgr manager;
+    wztest::RecordTaker taker(wztest::RecordTaker::E_OnRaise);
+    get_wzerror()->add_handler(&taker);
+    const int refused = manager.add_process(nullptr);
+    get_wzerror()->remove_handler(&taker);
+    EXPECT_EQ(1, taker.taken());
+    EXPECT_TRUE(iswzerr(refused)) << refused;
+    EXPECT_EQ(WZErrC_Assert, WZErrDetails::compute_code(refused));
     EXPECT_EQ(0, manager.get_nactive());
 }

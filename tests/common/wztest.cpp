@@ -1,5 +1,7 @@
 #include "tests/common/wztest.h"
 
+#include "LibCore/error/wzerrdetails.h"
+#include "LibCore/error/wzerror.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzlocale.h"
 #include "LibCore/param/wzparam.h"
@@ -251,6 +253,21 @@ bool BrokenBindingsExpected::take_warning()
         return false;
     ++s_brokenBindings;
     return true;
+}
+
+RecordTaker::RecordTaker(When when)
+    : WZErrHandler(false, true, false, false)
+    , m_when(when)
+{
+}
+
+int RecordTaker::handle(WZErrDetails& record)
+{
+    // A location with no ", " is the raiser's alone: nothing appended yet.
+    if (m_when == E_OnAppend && record.get_location().find(", ") == std::string::npos)
+        return record.get_value();
+    ++m_taken;
+    return WZErrC_okHandled;
 }
 
 } // namespace wztest

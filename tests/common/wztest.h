@@ -1,6 +1,7 @@
 // Helpers shared by the unit tests.
 #pragma once
 
+#include "LibCore/error/wzerrhandler.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
@@ -114,6 +115,23 @@ public:
 private:
     struct rlimit m_saved;
     struct sigaction m_savedSignal;
+};
+
+// An error handler that takes records as one that shows and forgets them
+// does (an error dialog): each record as soon as it is raised, or only once
+// a caller has appended its location to it. Counts the records it took.
+// A test adds it to the registry for the cases that need it.
+class RecordTaker : public WZErrHandler
+{
+public:
+    enum When { E_OnRaise, E_OnAppend };
+    explicit RecordTaker(When when);
+    int handle(WZErrDetails& record) override;
+    int taken() const { return m_taken; }
+
+private:
+    When m_when;
+    int m_taken = 0;
 };
 
 } // namespace wztest
