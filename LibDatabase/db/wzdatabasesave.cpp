@@ -289,7 +289,7 @@ int WZDatabase::Saver::verify()
         due.folder.clear();
     }
     wzsysinfo_append(WZ_HERE, "Moved %s back to %s", oldFile.c_str(), doc.c_str());
-    return WZ_PASS_ON(verified);
+    return wz_failed_value(verified);
 }
 
 // Step 6: D.old becomes backup .bk0, the older backups moving up one, when
