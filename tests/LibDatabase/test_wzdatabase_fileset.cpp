@@ -307,45 +307,38 @@ TEST(WZDatabaseSave, AJournalledSaveWritesWhatAWholeWriteGives)
     }
 }
 
+// Also when a handler takes the verification's record while the save passes
+// it on (one that shows and forgets errors): the save still fails. (A
+// handler that takes a record when it is raised declares it handled; the
+// raiser then goes on as if it succeeded.)
 TEST(WZDatabaseSave, FailedVerificationPutsThePreviousDocumentBack)
 {
-    SavedDoc doc;
-    FailingVerification db;
-    ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
-    const std::string before = wztest::read_file(doc.path);
-    dbtest::add_objects(db, 2);
-    const int ret = db.save(true, false, true);
-    EXPECT_TRUE(iswzerr(ret));
-    EXPECT_EQ(WZDatabase::WZErrC_CorruptDatabase, get_wzerror()->get_code());
-    const std::string text = dbtest::take_error_text();
-    EXPECT_NE(std::string::npos, text.find("Unable to load database " + doc.path + "."));
-    EXPECT_NE(std::string::npos, text.find("Moved " + doc.path + ".old back to " + doc.path));
-    EXPECT_EQ(before, wztest::read_file(doc.path));
-    EXPECT_FALSE(exists(doc.path + ".new"));
-    EXPECT_TRUE(db.needs_save());
-    get_wzerror()->clear_all();
-}
-
-// A handler may take the verification's record while the save passes it
-// on (one that shows and forgets errors): the save still fails, and the
-// document is the one before it. (A handler that takes a record when it is
-// raised declares it handled; the raiser then goes on as if it succeeded.)
-TEST(WZDatabaseSave, FailedVerificationStaysAFailureWhenAHandlerTakesItsRecord)
-{
-    SavedDoc doc;
-    FailingVerification db;
-    ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
-    const std::string before = wztest::read_file(doc.path);
-    dbtest::add_objects(db, 2);
-    wztest::RecordTaker taker(wztest::RecordTaker::E_OnAppend);
-    get_wzerror()->add_handler(&taker);
-    const int ret = dbtest::value_of([&] { return db.save(true, false, true); });
-    get_wzerror()->remove_handler(&taker);
-    EXPECT_TRUE(iswzerr(ret)) << ret;
-    EXPECT_GT(taker.taken(), 0);
-    EXPECT_EQ(before, wztest::read_file(doc.path));
-    EXPECT_TRUE(db.needs_save());
-    get_wzerror()->clear_all();
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "a handler takes the record as it is passed on" : "the record left pending");
+        SavedDoc doc;
+        FailingVerification db;
+        ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+        const std::string before = wztest::read_file(doc.path);
+        dbtest::add_objects(db, 2);
+        wztest::RecordTaker taker(wztest::RecordTaker::E_OnAppend);
+        if (taken)
+            get_wzerror()->add_handler(&taker);
+        const int ret = dbtest::value_of([&] { return db.save(true, false, true); });
+        get_wzerror()->remove_handler(&taker);
+        EXPECT_TRUE(iswzerr(ret)) << ret;
+        if (taken) {
+            EXPECT_GT(taker.taken(), 0);
+        } else {
+            EXPECT_EQ(WZDatabase::WZErrC_CorruptDatabase, get_wzerror()->get_code());
+            const std::string text = dbtest::take_error_text();
+            EXPECT_NE(std::string::npos, text.find("Unable to load database " + doc.path + "."));
+            EXPECT_NE(std::string::npos, text.find("Moved " + doc.path + ".old back to " + doc.path));
+        }
+        EXPECT_EQ(before, wztest::read_file(doc.path));
+        EXPECT_FALSE(exists(doc.path + ".new"));
+        EXPECT_TRUE(db.needs_save());
+        get_wzerror()->clear_all();
+    }
 }
 
 TEST(WZDatabaseSave, FailedWriteLeavesTheDocumentUntouched)
