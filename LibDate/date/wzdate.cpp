@@ -791,7 +791,8 @@ constexpr bool C_LowByteFirst = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 // where C_LowByteFirst holds.
 inline bool read_written_words(const char* text, std::size_t size, WrittenFields& f)
 {
-    uint64_t words[4];
+    // Set whole: g++ cannot see that words[0] is read only for the longer form.
+    uint64_t words[4] = {};
     if (size == 27) {
         words[0] = load_word(text);
         text += 6;
