@@ -43,6 +43,14 @@ int open_standard(WZDatabase& db, const std::string& path)
     return dbtest::value_of([&] { return db.load(path, false, "", true, db.has_partial(path), false); });
 }
 
+// The notes of the document at path as an open after a restart finds them.
+std::map<int, std::string> notes_when_opened(const std::string& path)
+{
+    WZDatabase reopened("T");
+    EXPECT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+    return notes_of(reopened);
+}
+
 std::set<std::string> names_in(const std::string& folder)
 {
     std::set<std::string> names;
@@ -79,9 +87,7 @@ TEST(WZDatabaseReliability, AnOperationWhoseJournalCannotBeWrittenIsKeptAndSaved
     get_wzerror()->clear_all();
     ASSERT_EQ(0, ::rmdir(db.get_partial_file().c_str()));
     ASSERT_EQ(WZErrC_ok, db.unload());
-    WZDatabase reopened("T");
-    ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
-    EXPECT_EQ((std::map<int, std::string>{{1, "journalled"}, {2, "kept"}}), notes_of(reopened));
+    EXPECT_EQ((std::map<int, std::string>{{1, "journalled"}, {2, "kept"}}), notes_when_opened(path));
 }
 
 TEST(WZDatabaseReliability, AJournalThatCanBeWrittenAgainCarriesWhatAFailedWriteLeftOut)
@@ -97,9 +103,7 @@ TEST(WZDatabaseReliability, AJournalThatCanBeWrittenAgainCarriesWhatAFailedWrite
     ASSERT_EQ(0, ::rmdir(journal.c_str()));
     ASSERT_EQ(WZErrC_ok, add_note(db, "second"));
     // Killed now: the journal alone brings both back.
-    WZDatabase reopened("T");
-    ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
-    EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_of(reopened));
+    EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_when_opened(path));
 }
 
 TEST(WZDatabaseReliability, ANewDocumentWhoseFirstSaveDidNotCompleteIsMadeFromItsJournal)
@@ -282,9 +286,7 @@ TEST(WZDatabaseReliability, AnOperationWhoseUndoIndexCannotBeWrittenIsKeptAndThe
     ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.redo(); })) << dbtest::take_error_text();
     ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); })) << dbtest::take_error_text();
     ASSERT_EQ(WZErrC_ok, db.unload());
-    WZDatabase reopened("T");
-    ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
-    EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_of(reopened));
+    EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_when_opened(path));
 }
 
 // The cache folder (undo base and index) can be lost: a cache cleaner, or a
