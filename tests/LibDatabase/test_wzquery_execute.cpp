@@ -6,7 +6,9 @@
 //             or spec is empty.
 //   Bounds:   a join makes no more rows than its limit and fails beyond;
 //             a run does no more work than its limit (objects bound,
-//             conditions tested, characters a pattern walks).
+//             conditions tested, a pattern's steps: its value's length
+//             times its size written out); thousands of conditions run
+//             without a stack that grows with them.
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -259,4 +261,31 @@ TEST_F(WZQueryExecuteTest, ARunEndsWithAWarningBeforeItsWorkPassesTheLimit)
         EXPECT_EQ(iswzwarn(value), *c.warning != '\0');
         EXPECT_EQ(result.get_nids(), 0);
     }
+}
+
+// The join went one call deeper for every condition: the search bar writes
+// one condition per word, and some thousand conditions overflowed the stack.
+TEST_F(WZQueryExecuteTest, AQueryOfThousandsOfConditionsRunsAsItsRowsSay)
+{
+    std::vector<int> low;
+    for (int i = 0; i < 5; ++i) {
+        const int id = add("a", "a" + std::to_string(i), std::to_string(i))->get_id();
+        if (i < 3)
+            low.push_back(id);
+    }
+    const std::vector<int> bs = {add("b", "b0", "")->get_id(), add("b", "b1", "")->get_id()};
+    const int conditions = 20000;
+    std::string query;
+    for (int i = 1; i < conditions; ++i)
+        query += "Condition: From=a+b, Value=kept, Equal=1;\n";
+    query += "Condition: From=a, Value=score, LessThan=3;\n";
+    // Every pair passes the kept conditions; the last one keeps the a's
+    // scored under 3, each with every b in index order.
+    std::vector<std::vector<int>> expected;
+    for (int a : low)
+        for (int b : bs)
+            expected.push_back({a, b});
+    const auto [value, message] = run(query);
+    ASSERT_EQ(value, WZErrC_ok) << message;
+    EXPECT_EQ(row_ids(), expected);
 }
