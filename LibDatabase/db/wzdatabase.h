@@ -154,6 +154,8 @@ public:
     WZObjectSpec* get_objectspec_by_index(int index) const;
     int default_spec_id() const;
     int get_objectspec_id_for_name(const std::string& name) const;
+    // Within one outermost call of these two, each spec is parsed once:
+    // a spec parsed well is not parsed again as another's base.
     int parse_objectspec(WZObjectSpec& spec, int* errLine);
     // keepGoing: a warning stays pending and the next spec is parsed.
     int parse_objectspecs(bool keepGoing);
@@ -556,6 +558,9 @@ protected:
     int merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details);
 
 private:
+    // One spec's parse, its bases parsed first (or taken from the pass);
+    // height gets the levels of its longest inheritance chain.
+    int parse_objectspec_once(WZObjectSpec& spec, int* errLine, int& height);
     // Where each record of a written text begins and whose record it is,
     // in the order written.
     struct WrittenRecords
