@@ -255,8 +255,10 @@ TEST(WZScriptTexts, HugeTextsAreCutWhereTheyAreShown)
     EXPECT_EQ(thrower.get_error_text(), std::string(1000, 'x') + "\xE2\x80\xA6");
 
     const std::string huge(16 * 1024 * 1024, 'n');
+    // The item keeps it whole (what shows it cuts it, as the list's own
+    // tests check).
     const WZNotifyItem item("Script errors in " + huge, WZId(1, -1, -1), 1, 1.0, WZDate());
-    EXPECT_EQ(item.get_message().size(), 1000u + 3u);
+    EXPECT_EQ(item.get_message().size(), huge.size() + 17u);
 
     wztest::UrlRecorder recorder({"https"});
     s_questions.clear();
