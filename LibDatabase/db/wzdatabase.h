@@ -269,6 +269,11 @@ public:
     // A script is running: its prompts and watchdog let events through,
     // and meanwhile the document is neither unloaded nor its specs parsed.
     bool is_script_running() const;
+    // Counts an address that a script of this document opens: the number
+    // counted before it in this document session (since the document was
+    // loaded or created, up to its unload). One address of a session opens
+    // unasked, whatever sweeps and runs the scripts ran in.
+    int count_script_address();
 
     // Queries (wzdatabasequeries.cpp). The queries are parsed at load;
     // running them belongs to the editors.

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <set>
@@ -983,6 +985,60 @@ TEST(WZDBScriptBounds, OneAddressARunOpensUnaskedTheUserIsAskedAboutMore)
               (std::vector<std::string>{"https://b.example/1", "https://b.example/2", "https://c.example/0"}));
     EXPECT_EQ(s_questions.size(), 2u);
     wz_set_question(previous);
+}
+
+// A right-to-left override made the question about
+// "https://x.example/" U+202E "gnp.exe" read "...exe.png", and a line break
+// with terminal escapes wrote forged lines into the error log. Every
+// control (C0, DEL, C1), bidirectional embedding, override and isolate,
+// mark and line or paragraph separator is put into an address: the
+// question and the log show each percent-encoded, and none of them raw.
+TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
+{
+    std::vector<char32_t> acting;
+    const std::pair<char32_t, char32_t> ranges[] = {{0x00, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C},
+                                                    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069}};
+    for (const auto& range : ranges)
+        for (char32_t point = range.first; point <= range.second; ++point)
+            acting.push_back(point);
+    const auto raw = [&](const std::string& text) {
+        const std::u32string points = QString::fromStdString(text).toStdU32String();
+        return std::find_first_of(points.begin(), points.end(), acting.begin(), acting.end()) != points.end();
+    };
+    wztest::UrlRecorder recorder({"https", "file"});
+    LogRecorder log;
+    const WZQuestionFn previous = wz_set_question(&record_question);
+    s_questions.clear();
+    s_answer = true;
+    WZDBObject object;
+    std::string points;
+    for (char32_t point : acting)
+        points += (points.empty() ? "" : ",") + std::to_string(point);
+    // The first address opens unasked; each further one is asked about.
+    EXPECT_EQ(run(object, "WZOpenUrl('https://x.example/');\n"
+                          "[" + points
+                              + "].forEach(function (c) {\n"
+                                "    var s = String.fromCharCode(c);\n"
+                                "    WZOpenUrl('https://x.example/' + s + 'gnp.exe');\n"
+                                "    WZOpenUrl('file:///' + s + 'gnp.exe');\n"
+                                "});"),
+              "");
+    wz_set_question(previous);
+    ASSERT_EQ(s_questions.size(), acting.size());
+    for (std::size_t i = 0; i < acting.size(); ++i) {
+        SCOPED_TRACE("U+" + QString::number(acting[i], 16).toUpper().toStdString());
+        std::string encoded;
+        for (const unsigned char byte : QString::fromUcs4(&acting[i], 1).toStdString()) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", byte);
+            encoded += hex;
+        }
+        EXPECT_FALSE(raw(s_questions[i])) << s_questions[i];
+        EXPECT_NE(s_questions[i].find(encoded + "gnp.exe"), std::string::npos) << s_questions[i];
+        EXPECT_TRUE(log.has("file:///" + encoded + "gnp.exe")) << encoded;
+    }
+    for (const std::string& text : log.texts)
+        EXPECT_FALSE(raw(text)) << text;
 }
 
 // Failures that the Parts drop went nowhere; they are logged.
