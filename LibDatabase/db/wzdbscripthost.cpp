@@ -10,6 +10,7 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzurlcheck.h"
@@ -339,6 +340,11 @@ QScriptValue host_call_id(QScriptContext* context, QScriptEngine*)
     return run_nested(context, *script, *object);
 }
 
+// One native call that matches a pattern against every value of the
+// document: the matcher's work is counted as a query's is (WZQuery's work
+// limit, WZRegExp::match_cost) before each match, and the run's time is
+// looked at between matches, so that neither a long pattern over long
+// values nor many values outlast the run's limit.
 QScriptValue host_search_db(QScriptContext* context, QScriptEngine* engine)
 {
     WZDBScriptEngineQt* run = run_of(context);
@@ -347,11 +353,21 @@ QScriptValue host_search_db(QScriptContext* context, QScriptEngine* engine)
     if (db) {
         const std::string specName = text(context, 0);
         const std::string tag = text(context, 1);
-        const std::string pattern = text(context, 2);
+        const WZRegExp pattern(text(context, 2), /*wildcard=*/true, /*case_sensitive=*/false);
+        double work = 0;
+        bool tooMuch = false;
         auto matches = [&](const WZVariable* variable) {
-            return variable && WZRegExp::match_regex(pattern, variable->get_value(), true, false);
+            if (variable == nullptr || tooMuch)
+                return false;
+            work += 1 + pattern.match_cost(variable->get_value().size());
+            tooMuch = work > WZQuery::get_work_limit();
+            return !tooMuch && pattern.matches(variable->get_value());
         };
         for (int i = 0; i < db->get_nobjects(); ++i) {
+            if (WZScriptWatch::expired()) {
+                WZScriptWatch::check();
+                return QScriptValue();
+            }
             const WZDBObject* object = db->get_object_by_index(i);
             if (object == nullptr || object->get_obj_state() == WZDBObject::E_Deleted
                 || dynamic_cast<const WZObjectSpec*>(object) != nullptr)
@@ -368,6 +384,10 @@ QScriptValue host_search_db(QScriptContext* context, QScriptEngine* engine)
             } else {
                 found = matches(object->get_var_by_tag(tag, false));
             }
+            if (tooMuch)
+                return context->throwError(QScriptContext::RangeError,
+                                           QString("WZSearchDB needs more work than one call may do: at most %1 steps.")
+                                               .arg(WZQuery::get_work_limit(), 0, 'f', 0));
             if (found)
                 ids.push_back(object->get_id());
         }

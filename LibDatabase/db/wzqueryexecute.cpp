@@ -73,6 +73,11 @@ void WZQuery::set_work_limit(double steps)
     s_workLimit = steps < 1 ? 1 : steps;
 }
 
+double WZQuery::get_work_limit()
+{
+    return s_workLimit;
+}
+
 int WZQuery::execute(const WZDatabase& db, WZQueryResult& result)
 {
     result.clear();

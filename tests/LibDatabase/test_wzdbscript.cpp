@@ -12,6 +12,7 @@
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
@@ -417,6 +418,42 @@ TEST(WZDBScriptHost, SearchFindsLivingObjectsByVariableValue)
     EXPECT_EQ(search("'Fruit', '*', '*'"), "[" + a + "]");
     EXPECT_EQ(search("'Veg', '*', '*'"), "[]");
     EXPECT_EQ(search("'*', 'kind', 'P?AR'"), "[" + p + "]");
+}
+
+// One search of a long wildcard over long values ran for minutes in one
+// native call, with no work counted. The matcher's work is counted as a
+// query's: per value tested, 1 and its length times the pattern's size
+// (a wildcard's characters); one step past the limit is a RangeError.
+TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
+{
+    struct Limit
+    {
+        explicit Limit(double steps) { WZQuery::set_work_limit(steps); }
+        ~Limit() { WZQuery::set_work_limit(WZQuery::C_MaxWork); }
+    };
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    const int values = 3;
+    const std::size_t length = 200;
+    dbtest::add_objects(db, values);
+    for (int i = 1; i <= values; ++i)
+        db.get_object_by_index(i)->add_var(new WZVariable("name", std::string(length, 'a'), true));
+    std::string pattern;
+    for (int i = 0; i < 50; ++i)
+        pattern += "*a";
+    pattern += "b";
+    const double work = values * (1 + static_cast<double>(length * pattern.size()));
+    const std::string code = "var r; try { r = JSON.stringify(WZSearchDB('*', 'name', '" + pattern
+                             + "')); } catch (e) { r = String(e); }\nthrow r;";
+    {
+        const Limit limit(work);
+        EXPECT_EQ(run(*db.get_object_by_index(1), code), "[]");
+    }
+    const Limit limit(work - 1);
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "RangeError: WZSearchDB needs more work than one call may do: at most %.0f steps.", work - 1);
+    EXPECT_EQ(run(*db.get_object_by_index(1), code), expected);
 }
 
 TEST(WZDBScriptHost, DatesWindowCallsAndCallsOutsideARun)

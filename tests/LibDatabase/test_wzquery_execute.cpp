@@ -289,3 +289,47 @@ TEST_F(WZQueryExecuteTest, AQueryOfThousandsOfConditionsRunsAsItsRowsSay)
     ASSERT_EQ(value, WZErrC_ok) << message;
     EXPECT_EQ(row_ids(), expected);
 }
+
+// A pattern's work was counted as the characters of the value whatever the
+// pattern: the matcher carries every live state of the pattern from one
+// character to the next, and "(.*a){1000}b" (13 characters, 3 001 atoms
+// written out) took 250 times what was counted. Each row gives the
+// pattern's size with its repetitions written out, worked out by hand (an
+// atom, a class or an escape counts one; "{n,}" writes n + 1); a run of k
+// objects costs k * (1 bound + 1 tested + length * size), and must end
+// with the warning one step below that and without it at that.
+TEST_F(WZQueryExecuteTest, APatternsWorkIsItsValuesLengthTimesItsWrittenOutSize)
+{
+    struct Limit
+    {
+        explicit Limit(double steps) { WZQuery::set_work_limit(steps); }
+        ~Limit() { WZQuery::set_work_limit(WZQuery::C_MaxWork); }
+    };
+    const int objects = 3;
+    const std::size_t length = 60;
+    for (int i = 0; i < objects; ++i)
+        add("a", std::string(length, 'a'), "");
+    const struct
+    {
+        const char* pattern;
+        double size;
+        double squared; // back-references: every start against every length
+    } rows[] = {
+        {"a*b", 3, 1},   {"(.*a){20}b", 3 * 20 + 1, 1}, {"(([ab]x){5}c){4}", (2 * 5 + 1) * 4, 1},
+        {"x{2,}", 3, 1}, {"(a*)\\\\1b", 4, length},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pattern);
+        const double work = objects * (2 + static_cast<double>(length) * row.squared * row.size);
+        const std::string text = std::string("Condition: From=a, Value=name, Regex=\"") + row.pattern + "\";";
+        {
+            const Limit limit(work);
+            const auto [value, message] = run(text);
+            EXPECT_EQ(value, WZErrC_ok) << message;
+        }
+        const Limit limit(work - 1);
+        const auto [value, message] = run(text);
+        EXPECT_TRUE(iswzwarn(value));
+        EXPECT_NE(message.find("needs more work than one run may do"), std::string::npos) << message;
+    }
+}

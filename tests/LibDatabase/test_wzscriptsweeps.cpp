@@ -259,6 +259,23 @@ TEST(WZScriptSweep, OneAddressOfADocumentSessionOpensUnasked)
     wz_set_question(previous);
 }
 
+// A search is one native call: however many objects it looked through,
+// the watch saw one function call. The time is looked at between values.
+TEST(WZScriptSweep, ASearchLooksAtTheTimeBetweenValues)
+{
+    const int limit = 100;
+    const ShortLimits limits(limit, limit);
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 4 * limit);
+    const TickingClock clock;
+    WZDBScript search("s", "WZSearchDB('*', '*', '*');");
+    const long long before = clock.now();
+    EXPECT_EQ(search.run(*db.get_object_by_index(1), false), WZErrC_okCancel);
+    EXPECT_EQ(search.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+    EXPECT_LT(clock.now() - before, limit + limit / 5);
+}
+
 // An evaluation started while a prompt waited (from the event loop of its
 // dialog) was not limited at all.
 TEST(WZScriptPause, AnEvaluationStartedDuringAPromptIsLimited)
