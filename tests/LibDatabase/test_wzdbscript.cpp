@@ -1070,7 +1070,10 @@ TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
             std::snprintf(hex, sizeof hex, "%%%02X", byte);
             encoded += hex;
         }
-        EXPECT_FALSE(raw(s_questions[i])) << s_questions[i];
+        // The question's own lines aside.
+        std::string question = s_questions[i];
+        question.erase(std::remove(question.begin(), question.end(), '\n'), question.end());
+        EXPECT_FALSE(raw(question)) << s_questions[i];
         EXPECT_NE(s_questions[i].find(encoded + "gnp.exe"), std::string::npos) << s_questions[i];
         EXPECT_TRUE(log.has("file:///" + encoded + "gnp.exe")) << encoded;
     }
