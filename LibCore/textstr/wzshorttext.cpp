@@ -11,7 +11,8 @@ const char* const C_Replacement = "\xEF\xBF\xBD";
 const char* const C_Ellipsis = "\xE2\x80\xA6";
 
 // The character of a well-formed sequence of `length` bytes at `at`; -1 for
-// any other sequence (no character of its own, nothing to replace).
+// any other sequence (a stray or overlong one: no character of its own,
+// nothing to replace).
 long code_point(const std::string& text, std::size_t at, std::size_t length)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
@@ -24,7 +25,9 @@ long code_point(const std::string& text, std::size_t at, std::size_t length)
     long point = lead & (0x7F >> wanted);
     for (std::size_t k = 1; k < length; ++k)
         point = (point << 6) | (byte(k) & 0x3F);
-    return point;
+    // An overlong form is no character either (a reader shows U+FFFD).
+    const long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    return point < least[length] || point > 0x10FFFF ? -1 : point;
 }
 bool unshown(long point)
 {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QChar>
-#include <QString>
 
 #include <string>
 
@@ -42,6 +41,7 @@ TEST(WZShortText, LongTextsAreCutAfterTheirFirstCharactersWithAnEllipsis)
         {"stray continuation bytes count one by one", std::string(10, '\x80'), 4, std::string(4, '\x80') + C_Ellipsis},
         {"a lead byte keeps at most three followers", "\xF0" + std::string(6, '\x80'), 2,
          "\xF0" + std::string(4, '\x80') + C_Ellipsis},
+        {"an overlong form is no character to replace", "\xC0\x8A\xE0\x80\x9B", 5, "\xC0\x8A\xE0\x80\x9B"},
     };
     check(rows);
 }
@@ -54,9 +54,19 @@ TEST(WZShortText, TheDefaultBoundIsAThousandCharacters)
 }
 
 namespace {
+// The UTF-8 form of a code point.
 std::string utf8(char32_t point)
 {
-    return QString::fromUcs4(&point, 1).toStdString();
+    if (point < 0x80)
+        return std::string(1, static_cast<char>(point));
+    const int length = point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    for (int k = length - 1; k > 0; --k) {
+        bytes[static_cast<std::size_t>(k)] = static_cast<char>(0x80 | (point & 0x3F));
+        point >>= 6;
+    }
+    bytes[0] = static_cast<char>((0xF00 >> length) | point);
+    return bytes;
 }
 } // namespace
 
