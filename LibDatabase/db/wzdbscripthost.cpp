@@ -34,13 +34,21 @@ const std::size_t C_QuestionLineChars = 60;
 
 // An address as the log and the question show it: its encoded form, in
 // which every character that is not plain ASCII is percent-encoded (a
-// right-to-left override or a line break shows as what it is), cut.
-std::string shown_address(const QUrl& url, const std::string& address)
+// right-to-left override or a line break shows as what it is), cut. Only
+// its start is encoded: every character encodes to one at least, and an
+// address of millions of characters took seconds to encode whole.
+std::string shown_address(const std::string& address)
 {
-    const QByteArray encoded = url.isValid()
-                                   ? url.toEncoded()
-                                   : QUrl::toPercentEncoding(QString::fromStdString(address), ":/?#[]@!$&'()*+,;=%");
-    return wz_short_text(encoded.toStdString(), C_MaxShownAddressChars);
+    std::size_t end = std::min(address.size(), C_MaxShownAddressChars * 4);
+    while (end < address.size() && (static_cast<unsigned char>(address[end]) & 0xC0) == 0x80)
+        --end;
+    const QString start = QString::fromStdString(address.substr(0, end));
+    const QUrl url(start, QUrl::TolerantMode);
+    const QByteArray encoded = url.isValid() ? url.toEncoded() : QUrl::toPercentEncoding(start, ":/?#[]@!$&'()*+,;=%");
+    std::string shown = wz_short_text(encoded.toStdString(), C_MaxShownAddressChars);
+    if (end < address.size() && encoded.size() <= static_cast<int>(C_MaxShownAddressChars))
+        shown += "\xE2\x80\xA6";
+    return shown;
 }
 
 // The text broken into lines of at most `width` characters.
@@ -445,11 +453,11 @@ QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
         wzlog(wzlocation(__FILE__, __LINE__),
               "Warning: a script asked to open \"%s\"; only http, https and mailto "
               "addresses are opened.",
-              shown_address(url, address).c_str());
+              shown_address(address).c_str());
         return context->argument(0);
     }
     const QUrl target = WZUrlCheck::mail_fields_only(url);
-    const std::string shown = shown_address(target, address);
+    const std::string shown = shown_address(target == url ? address : target.toString().toStdString());
     int before = WZScriptWatch::count_address();
     WZDatabase* db = run->get_object()->get_database();
     if (before >= 0 && db != nullptr)
