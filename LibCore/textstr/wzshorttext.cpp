@@ -39,7 +39,8 @@ bool unshown(long point)
 }
 } // namespace
 
-std::string wz_short_text(const std::string& text, std::size_t maxChars)
+namespace {
+std::string cut(const std::string& text, std::size_t maxChars, bool replace)
 {
     std::string shown;
     std::size_t chars = 0;
@@ -54,7 +55,7 @@ std::string wz_short_text(const std::string& text, std::size_t maxChars)
             ++pos;
         ++chars;
         const long point = code_point(text, start, pos - start);
-        if (point >= 0 && unshown(point))
+        if (replace && point >= 0 && unshown(point))
             shown += C_Replacement;
         else
             shown.append(text, start, pos - start);
@@ -62,4 +63,15 @@ std::string wz_short_text(const std::string& text, std::size_t maxChars)
     if (pos < text.size())
         shown += C_Ellipsis;
     return shown;
+}
+} // namespace
+
+std::string wz_short_text(const std::string& text, std::size_t maxChars)
+{
+    return cut(text, maxChars, /*replace=*/true);
+}
+
+std::string wz_cut_text(const std::string& text, std::size_t maxChars)
+{
+    return cut(text, maxChars, /*replace=*/false);
 }

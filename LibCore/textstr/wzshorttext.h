@@ -21,3 +21,7 @@
 // count, on a byte that does not continue a character.
 constexpr std::size_t C_MaxShownChars = 1000;
 std::string wz_short_text(const std::string& text, std::size_t maxChars = C_MaxShownChars);
+// The same cut with every character kept as it is: for a text kept bounded
+// (a script's error text, stored with the script), which whatever shows
+// it passes through wz_short_text.
+std::string wz_cut_text(const std::string& text, std::size_t maxChars = C_MaxShownChars);

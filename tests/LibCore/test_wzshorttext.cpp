@@ -120,6 +120,9 @@ TEST(WZShortText, ControlAndBidirectionalFormattingCharactersAreReplaced)
     // 65 controls, 2 separators, 9 embeddings, overrides and isolates, 3 marks.
     EXPECT_EQ(replaced, 79);
     EXPECT_EQ(wz_short_text(text, characters), expected);
+    // A text kept bounded keeps every character: what shows it replaces.
+    EXPECT_EQ(wz_cut_text(text, characters), text);
+    EXPECT_EQ(wz_cut_text("a\nb\x1B", 2), "a\n" + C_Ellipsis);
 
     // The forms met: a line break and an escape sequence, an override.
     const ShortTextRow rows[] = {
