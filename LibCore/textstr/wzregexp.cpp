@@ -89,20 +89,31 @@ bool has_back_references(const std::string& pattern)
 
 } // namespace
 
-std::string WZRegExp::refusal(const std::string& pattern, Syntax syntax)
+namespace {
+// What the bounds read of a pattern: its characters, whether it nests
+// groups too deep, and its size with every counted repetition written out
+// (capped past the bound); a wildcard's size is its length.
+struct Measure
+{
+    long length = 0;
+    bool tooDeep = false;
+    long size = 0;
+};
+
+Measure measure(const std::string& pattern, WZRegExp::Syntax syntax)
 {
     // The compilers read the pattern up to its first NUL byte; characters
     // are counted in UTF-8 (continuation bytes are no characters of their
     // own, and every character of the syntax is ASCII).
+    Measure m;
     const std::size_t end = std::min(pattern.find('\0'), pattern.size());
-    long length = 0;
     for (std::size_t i = 0; i < end; ++i)
         if ((static_cast<unsigned char>(pattern[i]) & 0xC0) != 0x80)
-            ++length;
-    if (length > C_MaxLength)
-        return "The pattern is longer than " + std::to_string(C_MaxLength) + " characters.";
-    if (syntax == Syntax::Wildcard)
-        return std::string(); // no groups and no counted repetitions
+            ++m.length;
+    if (m.length > WZRegExp::C_MaxLength || syntax == WZRegExp::Syntax::Wildcard) {
+        m.size = m.length; // no groups and no counted repetitions
+        return m;
+    }
     // One level per open group: its size so far and that of its last atom,
     // which a repetition after it multiplies.
     struct Level
@@ -129,8 +140,10 @@ std::string WZRegExp::refusal(const std::string& pattern, Syntax syntax)
             atom(1);
         } else if (c == '(') {
             levels.emplace_back();
-            if (static_cast<int>(levels.size()) - 1 > C_MaxNesting)
-                return "The pattern nests groups deeper than " + std::to_string(C_MaxNesting) + ".";
+            if (static_cast<int>(levels.size()) - 1 > WZRegExp::C_MaxNesting) {
+                m.tooDeep = true;
+                return m;
+            }
         } else if (c == ')' && levels.size() > 1) {
             const long group = std::max(levels.back().size, 1L);
             levels.pop_back();
@@ -145,7 +158,7 @@ std::string WZRegExp::refusal(const std::string& pattern, Syntax syntax)
         } else {
             atom(1);
         }
-        if (levels.back().size > C_MaxSize)
+        if (levels.back().size > WZRegExp::C_MaxSize)
             break;
     }
     // Groups left open count as closed.
@@ -154,7 +167,19 @@ std::string WZRegExp::refusal(const std::string& pattern, Syntax syntax)
         levels.pop_back();
         atom(group);
     }
-    if (levels.back().size > C_MaxSize)
+    m.size = levels.back().size;
+    return m;
+}
+} // namespace
+
+std::string WZRegExp::refusal(const std::string& pattern, Syntax syntax)
+{
+    const Measure m = measure(pattern, syntax);
+    if (m.length > C_MaxLength)
+        return "The pattern is longer than " + std::to_string(C_MaxLength) + " characters.";
+    if (m.tooDeep)
+        return "The pattern nests groups deeper than " + std::to_string(C_MaxNesting) + ".";
+    if (m.size > C_MaxSize)
         return "The pattern is larger than " + std::to_string(C_MaxSize)
                + " characters with its counted repetitions written out.";
     return std::string();
@@ -202,6 +227,7 @@ void WZRegExp::compile(const std::string& pattern, bool wildcard, bool case_sens
     m_caseSensitive = case_sensitive;
     m_refusal = refusal(pattern, wildcard ? Syntax::Wildcard : Syntax::RegExp);
     m_backReferences = !wildcard && m_refusal.empty() && has_back_references(pattern);
+    m_size = m_refusal.empty() ? measure(pattern, wildcard ? Syntax::Wildcard : Syntax::RegExp).size : 0;
     if (!m_refusal.empty()) {
         m_compiled = std::make_unique<QRegExp>();
         return;
@@ -225,7 +251,8 @@ double WZRegExp::match_cost(std::size_t length) const
     if (!m_refusal.empty())
         return 0;
     const double characters = static_cast<double>(length);
-    return m_backReferences ? characters * characters : characters;
+    const double perCharacter = static_cast<double>(std::max(m_size, 1L));
+    return (m_backReferences ? characters * characters : characters) * perCharacter;
 }
 
 bool WZRegExp::match_regex(const std::string& pattern, const std::string& text, bool wildcard, bool case_sensitive)

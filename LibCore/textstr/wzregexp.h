@@ -54,11 +54,13 @@ public:
     bool is_case_sensitive() const { return m_caseSensitive; }
     // Why the pattern was not compiled (refusal); empty when it was.
     const std::string& get_refusal() const { return m_refusal; }
-    // The work of matching a text of `length` characters, in characters
-    // walked: the length, or its square for a pattern with back-references
-    // (the matcher then tries every start against every length); 0 when
-    // the pattern was refused. Callers that match many texts bound their
-    // sum.
+    // The work of matching a text of `length` characters, in steps of the
+    // matcher: it carries the set of the pattern's states that are alive
+    // from one character to the next, so each character costs up to the
+    // pattern's size with its counted repetitions written out (a wildcard's
+    // length; at least 1). A pattern with back-references tries every start
+    // against every length: the length squared times the size. 0 when the
+    // pattern was refused. Callers that match many texts bound their sum.
     double match_cost(std::size_t length) const;
 
     // True when the whole of `text` matches `pattern`, read as a wildcard
@@ -79,6 +81,8 @@ private:
     bool m_caseSensitive;
     std::string m_refusal;
     bool m_backReferences = false;
+    // The pattern's size with its counted repetitions written out.
+    long m_size = 0;
     // Never null; an empty expression when the pattern was refused. QRegExp
     // keeps match state in the object: a WZRegExp is used by one thread at a
     // time, and copies compile their own.

@@ -9,9 +9,19 @@
 // error text, a name, an address) goes through here; the text stored is
 // never changed.
 //
+// A character of the document that would act rather than show is replaced
+// by U+FFFD: the C0 and C1 controls (a line break or a terminal escape
+// would forge lines of a log), and the bidirectional formatting characters
+// and the line and paragraph separators (a right-to-left override makes
+// "gnp.exe" read "exe.png").
+//
 // At most C_MaxShownChars characters (UTF-8 code points): a longer text is
 // cut after as many and ends with an ellipsis ("…"). Never splits a
 // character; a text that is not valid UTF-8 is cut by bytes at the same
 // count, on a byte that does not continue a character.
 constexpr std::size_t C_MaxShownChars = 1000;
 std::string wz_short_text(const std::string& text, std::size_t maxChars = C_MaxShownChars);
+// The same cut with every character kept as it is: for a text kept bounded
+// (a script's error text, stored with the script), which whatever shows
+// it passes through wz_short_text.
+std::string wz_cut_text(const std::string& text, std::size_t maxChars = C_MaxShownChars);

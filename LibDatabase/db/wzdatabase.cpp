@@ -910,6 +910,11 @@ bool WZDatabase::is_script_running() const
     return WZScriptWatch::running();
 }
 
+int WZDatabase::count_script_address()
+{
+    return impl->m_scriptAddresses++;
+}
+
 // A script or expression stopped by its time limit is remembered for one
 // document session: opening (or closing) a document forgets them, so a
 // slow but finite script runs again once its document is opened again. A
@@ -1466,6 +1471,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
                        impl->m_completeFile.c_str());
     Loader loader(*this, readOnly, create, templateName, keepPartial, replayPartial, clean, skipClean, removeLeftovers);
     forget_stopped_scripts(*this);
+    impl->m_scriptAddresses = 0;
     set_filename(name);
     impl->m_readOnly = readOnly;
     if (impl->m_completeFile.empty()) {
@@ -1500,6 +1506,7 @@ int WZDatabase::create(const std::string& name, bool overwrite)
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_completeFile.c_str());
     forget_stopped_scripts(*this);
+    impl->m_scriptAddresses = 0;
     set_filename(name);
     const std::string& doc = impl->m_completeFile;
     if (!doc.empty() && WZDBFileSet::path_taken(doc) && !overwrite)
@@ -1544,6 +1551,7 @@ int WZDatabase::unload()
     if (!impl->m_readOnly)
         WZ_RETURN_ON_WARN(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
     forget_stopped_scripts(*this);
+    impl->m_scriptAddresses = 0;
     impl->m_keptScripts.clear_scripts();
     WZ_RETURN_ON_WARN(clear_containers());
     impl->m_object.clear();

@@ -154,6 +154,8 @@ public:
     WZObjectSpec* get_objectspec_by_index(int index) const;
     int default_spec_id() const;
     int get_objectspec_id_for_name(const std::string& name) const;
+    // Within one outermost call of these two, each spec is parsed once:
+    // a spec parsed well is not parsed again as another's base.
     int parse_objectspec(WZObjectSpec& spec, int* errLine);
     // keepGoing: a warning stays pending and the next spec is parsed.
     int parse_objectspecs(bool keepGoing);
@@ -267,6 +269,11 @@ public:
     // A script is running: its prompts and watchdog let events through,
     // and meanwhile the document is neither unloaded nor its specs parsed.
     bool is_script_running() const;
+    // Counts an address that a script of this document opens: the number
+    // counted before it in this document session (since the document was
+    // loaded or created, up to its unload). One address of a session opens
+    // unasked, whatever sweeps and runs the scripts ran in.
+    int count_script_address();
 
     // Queries (wzdatabasequeries.cpp). The queries are parsed at load;
     // running them belongs to the editors.
@@ -556,6 +563,9 @@ protected:
     int merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details);
 
 private:
+    // One spec's parse, its bases parsed first (or taken from the pass);
+    // height gets the levels of its longest inheritance chain.
+    int parse_objectspec_once(WZObjectSpec& spec, int* errLine, int& height);
     // Where each record of a written text begins and whose record it is,
     // in the order written.
     struct WrittenRecords

@@ -211,6 +211,9 @@ struct WZDatabase::Impl
     // The window action manager that scripts' window calls reach; not owned,
     // and kept across loads (it belongs to the window, not the document).
     WZActionMgr* m_actionMgr = nullptr;
+    // The addresses this document's scripts opened or asked to open since
+    // it was loaded or created (count_script_address).
+    int m_scriptAddresses = 0;
     // Copies of the failed scripts of objects removed since the load
     // (keep_script_errors), so that their errors are still listed.
     WZDBObject m_keptScripts;

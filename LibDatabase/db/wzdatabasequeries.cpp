@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -133,6 +134,40 @@ struct ParsingSpec
     ParsingSpec& operator=(const ParsingSpec&) = delete;
 };
 
+// The specs parsed well in the pass under way, each with its height (the
+// levels of its longest inheritance chain, itself included). A spec that
+// inherits another parsed its bases again, and the names a merge adds (the
+// bases' own bases) were walked too, so that a chain of specs each
+// inheriting the one before was parsed 2^n times. A pass is the outermost
+// parse_objectspec or parse_objectspecs; a spec parsed well in it is not
+// parsed again until the pass ends. One that failed is parsed again when
+// met, so that its own message is raised where it is asked for; the depth
+// bound reads the heights, so that a spec fails as it would if its bases
+// were parsed again.
+thread_local std::unordered_map<const WZObjectSpec*, int>* t_parsedWell = nullptr;
+
+class ParsePass
+{
+public:
+    ParsePass()
+        : m_outer(t_parsedWell == nullptr)
+    {
+        if (m_outer)
+            t_parsedWell = &m_parsed;
+    }
+    ~ParsePass()
+    {
+        if (m_outer)
+            t_parsedWell = nullptr;
+    }
+    ParsePass(const ParsePass&) = delete;
+    ParsePass& operator=(const ParsePass&) = delete;
+
+private:
+    bool m_outer;
+    std::unordered_map<const WZObjectSpec*, int> m_parsed;
+};
+
 std::string slot_text(const std::string& comment)
 {
     return "# " + comment + "\n$[" + WZDatabase::C_DefaultChildName + "] = ${" + WZDatabase::C_DefaultSpecName
@@ -172,6 +207,18 @@ int WZDatabase::add_sysquants(WZObjectSpec&)
 
 int WZDatabase::parse_objectspec(WZObjectSpec& spec, int* errLine)
 {
+    const ParsePass pass;
+    if (t_parsedWell->count(&spec) != 0)
+        return WZErrC_ok;
+    int height = 1;
+    const int ret = WZ_PASS_ON(parse_objectspec_once(spec, errLine, height));
+    if (!iswzwarn(ret))
+        (*t_parsedWell)[&spec] = height;
+    return ret;
+}
+
+int WZDatabase::parse_objectspec_once(WZObjectSpec& spec, int* errLine, int& height)
+{
     int ret = WZ_PASS_ON(spec.clear_variables());
     if (iswzwarn(ret))
         return ret;
@@ -198,15 +245,21 @@ int WZDatabase::parse_objectspec(WZObjectSpec& spec, int* errLine)
         if (std::find(t_parsing.begin(), t_parsing.end(), base) != t_parsing.end())
             return spec_warning(__FILE__, __LINE__,
                                 "Spec Inheritance Error: " + name + " Inherits itself through " + inherited + ".");
-        ret = WZ_PASS_ON(parse_objectspec(*base, nullptr));
+        const auto parsed = t_parsedWell->find(base);
+        // Parsed again, its deepest base would be met this deep.
+        const bool tooDeep = parsed != t_parsedWell->end()
+                             && static_cast<int>(t_parsing.size()) + parsed->second - 1 >= C_MaxInheritDepth;
+        ret = parsed != t_parsedWell->end() ? WZErrC_ok : WZ_PASS_ON(parse_objectspec(*base, nullptr));
         if (iswzerr(ret))
             return ret;
-        if (iswzwarn(ret)) {
+        if (iswzwarn(ret) || tooDeep) {
             // The base's own message is reported when the base is parsed.
-            get_wzerror()->clear_last_error();
+            if (iswzwarn(ret))
+                get_wzerror()->clear_last_error();
             return spec_warning(__FILE__, __LINE__,
                                 "Spec Error: " + name + " Error in inherited spec " + inherited + ".");
         }
+        height = std::max(height, 1 + t_parsedWell->at(base));
         ret = WZ_PASS_ON(spec.apply_inheritance(*base));
         if (iswzwarn(ret))
             return ret;
@@ -242,6 +295,7 @@ int WZDatabase::parse_objectspec(WZObjectSpec& spec, int* errLine)
 
 int WZDatabase::parse_objectspecs(bool keepGoing)
 {
+    const ParsePass pass;
     for (int i = 0; i < get_nobjectspecs(); ++i) {
         WZObjectSpec* spec = get_objectspec_by_index(i);
         const int ret = WZ_PASS_ON(parse_objectspec(*spec, nullptr));

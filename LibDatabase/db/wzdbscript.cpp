@@ -192,8 +192,9 @@ int WZDBScript::run(WZDBObject& object, bool record)
             if (m_errorLine <= 0 && watch.uncaught_line() > 0)
                 m_errorLine = watch.uncaught_line();
             // Shown in the notification list and the editors: a thrown text
-            // of millions of characters would be laid out whole.
-            m_errorText = wz_short_text(thrown_text(engine.uncaughtException()));
+            // of millions of characters would be laid out whole. Kept as
+            // thrown otherwise; what shows it replaces its controls.
+            m_errorText = wz_cut_text(thrown_text(engine.uncaughtException()));
         }
     }
     if (db && db->is_loaded() && record)

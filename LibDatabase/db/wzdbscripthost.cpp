@@ -10,6 +10,7 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzurlcheck.h"
@@ -25,9 +26,47 @@
 
 namespace {
 
-// The characters of an address (and of a script's name) that the question
-// before opening it and the log show: a line that fits a screen.
+// The characters of an address that the question before opening it and
+// the log show, and of a line of the question: a 200-character line made
+// the question wider than the screen.
 const std::size_t C_MaxShownAddressChars = 200;
+const std::size_t C_QuestionLineChars = 60;
+
+// An address as the log and the question show it: its encoded form, in
+// which every character that is not plain ASCII is percent-encoded (a
+// right-to-left override or a line break shows as what it is), cut. Only
+// its start is encoded: every character encodes to one at least, and an
+// address of millions of characters took seconds to encode whole.
+std::string shown_address(const std::string& address)
+{
+    std::size_t end = std::min(address.size(), C_MaxShownAddressChars * 4);
+    while (end < address.size() && (static_cast<unsigned char>(address[end]) & 0xC0) == 0x80)
+        --end;
+    const QString start = QString::fromStdString(address.substr(0, end));
+    const QUrl url(start, QUrl::TolerantMode);
+    const QByteArray encoded = url.isValid() ? url.toEncoded() : QUrl::toPercentEncoding(start, ":/?#[]@!$&'()*+,;=%");
+    std::string shown = wz_short_text(encoded.toStdString(), C_MaxShownAddressChars);
+    if (end < address.size() && encoded.size() <= static_cast<int>(C_MaxShownAddressChars))
+        shown += "\xE2\x80\xA6";
+    return shown;
+}
+
+// The text broken into lines of at most `width` characters.
+std::string in_lines(const std::string& text, std::size_t width)
+{
+    std::string lines;
+    std::size_t chars = 0;
+    for (const char c : text) {
+        const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (starts && chars == width) {
+            lines += '\n';
+            chars = 0;
+        }
+        lines += c;
+        chars += starts ? 1 : 0;
+    }
+    return lines;
+}
 
 // The run a host function was called from; null outside a script run.
 WZDBScriptEngineQt* run_of(QScriptContext* context)
@@ -309,6 +348,11 @@ QScriptValue host_call_id(QScriptContext* context, QScriptEngine*)
     return run_nested(context, *script, *object);
 }
 
+// One native call that matches a pattern against every value of the
+// document: the matcher's work is counted as a query's is (WZQuery's work
+// limit, WZRegExp::match_cost) before each match, and the run's time is
+// looked at between matches, so that neither a long pattern over long
+// values nor many values outlast the run's limit.
 QScriptValue host_search_db(QScriptContext* context, QScriptEngine* engine)
 {
     WZDBScriptEngineQt* run = run_of(context);
@@ -317,11 +361,21 @@ QScriptValue host_search_db(QScriptContext* context, QScriptEngine* engine)
     if (db) {
         const std::string specName = text(context, 0);
         const std::string tag = text(context, 1);
-        const std::string pattern = text(context, 2);
+        const WZRegExp pattern(text(context, 2), /*wildcard=*/true, /*case_sensitive=*/false);
+        double work = 0;
+        bool tooMuch = false;
         auto matches = [&](const WZVariable* variable) {
-            return variable && WZRegExp::match_regex(pattern, variable->get_value(), true, false);
+            if (variable == nullptr || tooMuch)
+                return false;
+            work += 1 + pattern.match_cost(variable->get_value().size());
+            tooMuch = work > WZQuery::get_work_limit();
+            return !tooMuch && pattern.matches(variable->get_value());
         };
         for (int i = 0; i < db->get_nobjects(); ++i) {
+            if (WZScriptWatch::expired()) {
+                WZScriptWatch::check();
+                return QScriptValue();
+            }
             const WZDBObject* object = db->get_object_by_index(i);
             if (object == nullptr || object->get_obj_state() == WZDBObject::E_Deleted
                 || dynamic_cast<const WZObjectSpec*>(object) != nullptr)
@@ -338,6 +392,10 @@ QScriptValue host_search_db(QScriptContext* context, QScriptEngine* engine)
             } else {
                 found = matches(object->get_var_by_tag(tag, false));
             }
+            if (tooMuch)
+                return context->throwError(QScriptContext::RangeError,
+                                           QString("WZSearchDB needs more work than one call may do: at most %1 steps.")
+                                               .arg(WZQuery::get_work_limit(), 0, 'f', 0));
             if (found)
                 ids.push_back(object->get_id());
         }
@@ -381,34 +439,35 @@ QScriptValue host_date_eval(QScriptContext* context, QScriptEngine*)
 // and a document from elsewhere must not open local files or hand other
 // schemes to their handlers. A mail address keeps only its subject and body
 // (other fields make mail programs attach local files). One address per
-// run opens unasked; the user is asked about each further one, and after
-// a No the run opens none.
+// document session opens unasked (counted by the document, or per run for
+// an object outside one); the user is asked about each further one, and
+// after a No the run (or the sweep) opens none.
 QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
 {
     WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
         return context->argument(0);
     const std::string address = text(context, 0);
-    // What the log and the question show of it: an address of millions of
-    // characters made a box wider than the screen, laid out for seconds.
-    const std::string shown = wz_short_text(address, C_MaxShownAddressChars);
     const QUrl url(QString::fromStdString(address), QUrl::TolerantMode);
     if (!WZUrlCheck::is_allowed(url, true)) {
         wzlog(wzlocation(__FILE__, __LINE__),
               "Warning: a script asked to open \"%s\"; only http, https and mailto "
               "addresses are opened.",
-              shown.c_str());
+              shown_address(address).c_str());
         return context->argument(0);
     }
     const QUrl target = WZUrlCheck::mail_fields_only(url);
-    const int before = WZScriptWatch::count_address();
+    const std::string shown = shown_address(target == url ? address : target.toString().toStdString());
+    int before = WZScriptWatch::count_address();
+    WZDatabase* db = run->get_object()->get_database();
+    if (before >= 0 && db != nullptr)
+        before = std::max(before, db->count_script_address());
     bool open = before == 0;
     if (before > 0) {
         const WZScriptWatch::Pause pause;
-        const std::string name = wz_short_text(run->get_name(), C_MaxShownAddressChars);
+        const std::string name = wz_short_text(run->get_name(), C_QuestionLineChars);
         open = wz_ask_question(name, "The script \"" + name + "\" asks to open another address:\n"
-                                         + wz_short_text(target.toString().toStdString(), C_MaxShownAddressChars)
-                                         + "\n\nOpen it?");
+                                         + in_lines(shown, C_QuestionLineChars) + "\n\nOpen it?");
         // No: the run's further addresses are not opened, and not asked.
         if (!open)
             WZScriptWatch::refuse_addresses();
@@ -453,7 +512,9 @@ void WZDBScriptHost::log_failure(const char* file, int line, const std::string& 
         return;
     WZError* errors = get_wzerror();
     const bool pending = errors->is_error() && errors->get_value() == value;
-    wzlog(wzlocation(file, line), "%s failed: %s", what.c_str(), pending ? wzsysinfo_get().c_str() : "");
+    // What failed names a tag or a script of the document: shown as the
+    // log may show a document's text.
+    wzlog(wzlocation(file, line), "%s failed: %s", wz_short_text(what).c_str(), pending ? wzsysinfo_get().c_str() : "");
     if (pending)
         errors->clear_last_error();
 }

@@ -103,14 +103,16 @@ public:
     static void set_row_limit(int rows);
     static int get_row_limit();
     // The work a run may do, in steps: one per object bound and per
-    // condition tested, and for a pattern condition the characters its
-    // matcher walks (WZRegExp::match_cost). A join whose conditions reject
+    // condition tested, and for a pattern condition the steps its matcher
+    // takes (WZRegExp::match_cost). The script function WZSearchDB keeps to
+    // the same limit. A join whose conditions reject
     // every combination makes no rows, but tries them all. C_MaxWork unless
     // a test lowers it; a run that needs more ends, before the step past
     // the limit, with the user warning "The query %s needs more work than
     // one run may do: at most %.0f steps.".
     static constexpr double C_MaxWork = 10e6;
     static void set_work_limit(double steps);
+    static double get_work_limit();
     // The join from one condition on, with the objects bound so far: each
     // unbound From type of the condition binds every object of that type in
     // index order (never one in state 'D'; "DB" binds the database), and a

@@ -73,6 +73,11 @@ void WZQuery::set_work_limit(double steps)
     s_workLimit = steps < 1 ? 1 : steps;
 }
 
+double WZQuery::get_work_limit()
+{
+    return s_workLimit;
+}
+
 int WZQuery::execute(const WZDatabase& db, WZQueryResult& result)
 {
     result.clear();
@@ -129,55 +134,106 @@ int WZQuery::expand_condition(const WZDatabase& db, WZQueryResult& result, int i
     return WZ_PASS_ON(join(db, result, index, binding, run));
 }
 
+// The join walks the conditions as a loop with its own list of levels, one
+// per type bound, rather than as one call per condition and per binding: a
+// query of some thousand conditions (the search bar writes one per word)
+// overflowed the stack.
+//   1. From the current condition on, each condition whose types are all
+//      bound is tested: a failure goes back (step 3), a pass moves on.
+//   2. A condition with an unbound type opens a level over that type's
+//      objects and binds the first; past the last condition a row is made,
+//      then the walk goes back.
+//   3. Going back unbinds the innermost level's object and binds its next
+//      one, resuming at the level's condition; a level with no objects left
+//      is closed and the one before it steps on. No level left: done.
 int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding, JoinRun& run)
 {
-    if (index >= m_condition.size()) {
-        if (result.get_nids() >= s_rowLimit)
-            return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
-                              "The query %s gives more than %d rows.", m_name.c_str(), s_rowLimit);
-        auto* rowId = new WZQueryId;
-        for (const WZDBObject* object : binding)
-            rowId->add_id(WZId(object->get_id(), -1, -1));
-        return WZ_PASS_ON(result.add_id(rowId));
-    }
-    const WZQueryCond& condition = *m_condition[index];
-    const std::string* unbound = nullptr;
-    for (int t = 0; t < condition.get_nobjects() && unbound == nullptr; ++t) {
-        if (!is_bound(binding, condition.get_object_no(t)))
-            unbound = &condition.get_object_no(t);
-    }
-    if (unbound == nullptr) {
-        // The condition is tested before the join goes deeper, so the
-        // deeper levels may reuse the run's list and text.
-        run.selection.clear();
-        select_objects(condition, binding, run.selection, nullptr);
-        run.value.clear();
-        WZ_RETURN_ON_WARN(get_value(db, run.selection, condition, run.value));
-        const auto* regex = dynamic_cast<const WZQueryCondRegex*>(&condition);
-        if (!spend(run.work, 1 + (regex ? regex->match_cost(run.value) : 0)))
-            return too_much_work();
-        if (condition.evaluate(run.value, db))
-            WZ_RETURN_ON_WARN(join(db, result, index + 1, binding, run));
-        return WZErrC_ok;
-    }
-    auto bind = [&](WZDBObject* object) {
-        if (!spend(run.work, 1))
-            return too_much_work();
-        binding.push_back(object);
-        const int ret = WZ_PASS_ON(join(db, result, index, binding, run));
-        binding.extract(binding.size() - 1);
-        return ret;
+    struct Level
+    {
+        int condition;
+        const std::vector<WZDBObject*>* objects;
+        std::size_t next;
     };
-    if (*unbound == WZDatabase::C_DatabaseTag) {
-        WZ_RETURN_ON_WARN(bind(db.get_object_by_index(0)));
-        return WZErrC_ok;
+    std::vector<Level> levels;
+    // Every way out, a warning too, leaves the binding as it came.
+    struct Unbind
+    {
+        WZPtrArray<WZDBObject>& binding;
+        const int size;
+        ~Unbind()
+        {
+            while (binding.size() > size)
+                binding.extract(binding.size() - 1);
+        }
+    } unbind{binding, binding.size()};
+    const std::vector<WZDBObject*> database{db.get_object_by_index(0)};
+    // Binds the level's next object; false (the warning pending) past the work limit.
+    const auto bind_next = [&](Level& level) {
+        if (!spend(run.work, 1))
+            return false;
+        binding.push_back((*level.objects)[level.next++]);
+        return true;
+    };
+    bool forward = true;
+    for (;;) {
+        if (forward) {
+            if (index >= m_condition.size()) {
+                if (result.get_nids() >= s_rowLimit)
+                    return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
+                                      "The query %s gives more than %d rows.", m_name.c_str(), s_rowLimit);
+                auto* rowId = new WZQueryId;
+                for (const WZDBObject* object : binding)
+                    rowId->add_id(WZId(object->get_id(), -1, -1));
+                WZ_RETURN_ON_WARN(result.add_id(rowId));
+                forward = false;
+                continue;
+            }
+            const WZQueryCond& condition = *m_condition[index];
+            const std::string* unbound = nullptr;
+            for (int t = 0; t < condition.get_nobjects() && unbound == nullptr; ++t) {
+                if (!is_bound(binding, condition.get_object_no(t)))
+                    unbound = &condition.get_object_no(t);
+            }
+            if (unbound == nullptr) {
+                run.selection.clear();
+                select_objects(condition, binding, run.selection, nullptr);
+                run.value.clear();
+                WZ_RETURN_ON_WARN(get_value(db, run.selection, condition, run.value));
+                const auto* regex = dynamic_cast<const WZQueryCondRegex*>(&condition);
+                if (!spend(run.work, 1 + (regex ? regex->match_cost(run.value) : 0)))
+                    return too_much_work();
+                if (condition.evaluate(run.value, db))
+                    ++index;
+                else
+                    forward = false;
+                continue;
+            }
+            const std::vector<WZDBObject*>* objects = &database;
+            if (*unbound != WZDatabase::C_DatabaseTag) {
+                const auto found = run.types.find(*unbound);
+                objects = found == run.types.end() ? nullptr : &found->second;
+            }
+            if (objects == nullptr || objects->empty()) {
+                forward = false;
+                continue;
+            }
+            levels.push_back(Level{index, objects, 0});
+            if (!bind_next(levels.back()))
+                return too_much_work();
+            continue;
+        }
+        while (!levels.empty() && levels.back().next >= levels.back().objects->size()) {
+            binding.extract(binding.size() - 1);
+            levels.pop_back();
+        }
+        if (levels.empty())
+            return WZErrC_ok;
+        binding.extract(binding.size() - 1);
+        if (!bind_next(levels.back()))
+            return too_much_work();
+        index = levels.back().condition;
+        forward = true;
     }
-    const auto found = run.types.find(*unbound);
-    if (found == run.types.end())
-        return WZErrC_ok;
-    for (WZDBObject* object : found->second)
-        WZ_RETURN_ON_WARN(bind(object));
-    return WZErrC_ok;
 }
 
 int WZQuery::fill_cells(const WZDatabase& db, WZQueryResult& result)

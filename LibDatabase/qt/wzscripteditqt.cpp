@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
@@ -147,7 +148,8 @@ int WZScriptEditQt::update_display()
     if (m_editScript.get_error_text().empty())
         errorText->hide();
     else
-        show_error("Line " + wz_int_to_string(m_editScript.get_error_line()) + ", " + m_editScript.get_error_text());
+        show_error("Line " + wz_int_to_string(m_editScript.get_error_line()) + ", "
+                   + wz_short_text(m_editScript.get_error_text()));
     return WZErrC_ok;
 }
 

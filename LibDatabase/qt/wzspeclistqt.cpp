@@ -5,6 +5,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzobjectspec.h"
@@ -188,7 +189,8 @@ int WZSpecListQt::start(int specId)
             if (script == nullptr || script->get_error_text().empty())
                 continue;
             m_latestCompile += "\n" + spec->get_name() + ": Script " + script->get_name() + " line "
-                               + wz_int_to_string(script->get_error_line()) + ": " + script->get_error_text();
+                               + wz_int_to_string(script->get_error_line()) + ": "
+                               + wz_short_text(script->get_error_text());
             buildBox->show();
         }
     }

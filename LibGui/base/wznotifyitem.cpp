@@ -2,7 +2,6 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wznumber.h"
-#include "LibCore/textstr/wzshorttext.h"
 
 #include <ostream>
 #include <sstream>
@@ -16,8 +15,10 @@ WZNotifyItem::WZNotifyItem(const std::string& message, const WZId& object, int s
                            const WZDate& schedule)
 {
     set_defaults(true);
-    // The list lays every row out whole, at every update.
-    m_message = wz_short_text(message);
+    // Kept whole: two messages that differ only past the part shown are two
+    // notifications (and a snooze of one holds only that one). What shows
+    // it cuts it (wz_short_text).
+    m_message = message;
     m_objectId = object;
     m_scheme = scheme;
     m_priority = priority;

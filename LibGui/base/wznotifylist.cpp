@@ -4,6 +4,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include <ostream>
@@ -251,7 +252,7 @@ int WZNotifyList::get_notify_state(std::string& text) const
         if (m_notification[i]->get_scheme() > top->get_scheme())
             top = m_notification[i];
     }
-    text = top->get_message();
+    text = wz_short_text(top->get_message());
     if (m_notification.size() > 1)
         text += "\nAnd " + wz_int_to_string(m_notification.size() - 1) + " more warnings.";
     return top->get_scheme();

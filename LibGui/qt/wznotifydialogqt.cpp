@@ -3,6 +3,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibGui/base/wzdesktop.h"
 
 #include <QCloseEvent>
@@ -150,7 +151,7 @@ int WZNotifyDialogQt::update_state()
     if (m_notification.empty()) {
         m_ui.closeAllButton->hide();
     } else {
-        m_ui.notificationMessage->setText(QString::fromStdString(m_notification[0]->get_message()));
+        m_ui.notificationMessage->setText(QString::fromStdString(wz_short_text(m_notification[0]->get_message())));
         m_ui.closeAllButton->setVisible(m_notification.size() > 1);
     }
     if (WZDesktop::application_active() || m_notification.empty()) {
@@ -180,7 +181,7 @@ void WZNotifyDialogQt::close_single()
         if (m_mainwindow != nullptr)
             m_mainwindow->lower();
     } else {
-        m_ui.notificationMessage->setText(QString::fromStdString(m_notification[0]->get_message()));
+        m_ui.notificationMessage->setText(QString::fromStdString(wz_short_text(m_notification[0]->get_message())));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/qt/wzapplicationqt.h"
@@ -126,7 +127,8 @@ int WZNotifyListQt::update_tree()
         const WZNotifyScheme* scheme = get_scheme_id(item.get_scheme());
         if (scheme == nullptr || !scheme->get_list())
             continue;
-        QTreeWidgetItem* row = m_tree->add(item.get_object_id(), item.get_message(), "", "", "", "", "", "", "");
+        QTreeWidgetItem* row = m_tree->add(item.get_object_id(), wz_short_text(item.get_message()), "", "", "", "", "",
+                                           "", "");
         ++rows;
         // The row shows the colour fully opaque whatever its opacity.
         const WZColour& colour = scheme->get_colour();
@@ -144,8 +146,8 @@ int WZNotifyListQt::update_tree()
 
 void WZNotifyListQt::report_system_tray(const WZNotifyItem& item)
 {
-    m_systemTray.show_message(wzapplication()->get_application(), item.get_message(), QSystemTrayIcon::Warning,
-                              C_BalloonMs);
+    m_systemTray.show_message(wzapplication()->get_application(), wz_short_text(item.get_message()),
+                              QSystemTrayIcon::Warning, C_BalloonMs);
     m_trayId = item.get_object_id().m_id;
 }
 

@@ -3,22 +3,36 @@
 
 #include <gtest/gtest.h>
 
+#include <QChar>
+
 #include <string>
 
 namespace {
 const std::string C_Ellipsis = "\xE2\x80\xA6";
+
+// A text, the bound it is shown within, and what is shown.
+struct ShortTextRow
+{
+    const char* name;
+    std::string text;
+    std::size_t max;
+    std::string shown;
+};
+
+template <std::size_t N>
+void check(const ShortTextRow (&rows)[N])
+{
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(wz_short_text(row.text, row.max), row.shown);
+    }
+}
 } // namespace
 
 TEST(WZShortText, LongTextsAreCutAfterTheirFirstCharactersWithAnEllipsis)
 {
     const std::string euro = "\xE2\x82\xAC";
-    const struct
-    {
-        const char* name;
-        std::string text;
-        std::size_t max;
-        std::string shown;
-    } rows[] = {
+    const ShortTextRow rows[] = {
         {"empty", "", 3, ""},
         {"as long as the bound", "abc", 3, "abc"},
         {"one past it", "abcd", 3, "abc" + C_Ellipsis},
@@ -27,11 +41,9 @@ TEST(WZShortText, LongTextsAreCutAfterTheirFirstCharactersWithAnEllipsis)
         {"stray continuation bytes count one by one", std::string(10, '\x80'), 4, std::string(4, '\x80') + C_Ellipsis},
         {"a lead byte keeps at most three followers", "\xF0" + std::string(6, '\x80'), 2,
          "\xF0" + std::string(4, '\x80') + C_Ellipsis},
+        {"an overlong form is no character to replace", "\xC0\x8A\xE0\x80\x9B", 5, "\xC0\x8A\xE0\x80\x9B"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(wz_short_text(row.text, row.max), row.shown);
-    }
+    check(rows);
 }
 
 TEST(WZShortText, TheDefaultBoundIsAThousandCharacters)
@@ -39,4 +51,86 @@ TEST(WZShortText, TheDefaultBoundIsAThousandCharacters)
     const std::string huge(16 * 1024 * 1024, 'x');
     EXPECT_EQ(wz_short_text(huge), std::string(1000, 'x') + C_Ellipsis);
     EXPECT_EQ(wz_short_text(std::string(1000, 'y')), std::string(1000, 'y'));
+}
+
+namespace {
+// The UTF-8 form of a code point.
+std::string utf8(char32_t point)
+{
+    if (point < 0x80)
+        return std::string(1, static_cast<char>(point));
+    const int length = point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    for (int k = length - 1; k > 0; --k) {
+        bytes[static_cast<std::size_t>(k)] = static_cast<char>(0x80 | (point & 0x3F));
+        point >>= 6;
+    }
+    bytes[0] = static_cast<char>((0xF00 >> length) | point);
+    return bytes;
+}
+} // namespace
+
+// A right-to-left override made an address "…/gnp.exe" read "…/exe.png" in
+// the question that guards opening it, and a line break with terminal
+// escapes wrote forged lines into the error log. Every character of the
+// Unicode range is tried; what must be replaced is read from Qt's tables:
+// the controls (C0, DEL, C1), the line and paragraph separators, the
+// bidirectional embeddings, overrides and isolates, and the three marks.
+TEST(WZShortText, ControlAndBidirectionalFormattingCharactersAreReplaced)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    const auto acts = [](char32_t point) {
+        switch (QChar::category(point)) {
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            break;
+        }
+        switch (QChar::direction(point)) {
+        case QChar::DirLRE:
+        case QChar::DirRLE:
+        case QChar::DirLRO:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+        return point == 0x200E || point == 0x200F || point == 0x061C; // LRM, RLM, ALM
+    };
+    std::string text;
+    std::string expected;
+    std::size_t characters = 0;
+    int replaced = 0;
+    for (char32_t point = 0; point <= 0x10FFFF; ++point) {
+        if (point >= 0xD800 && point <= 0xDFFF)
+            continue; // surrogates are no characters of their own
+        const std::string character = utf8(point);
+        text += character;
+        expected += acts(point) ? replacement : character;
+        replaced += acts(point) ? 1 : 0;
+        ++characters;
+    }
+    // 65 controls, 2 separators, 9 embeddings, overrides and isolates, 3 marks.
+    EXPECT_EQ(replaced, 79);
+    EXPECT_EQ(wz_short_text(text, characters), expected);
+    // A text kept bounded keeps every character: what shows it replaces.
+    EXPECT_EQ(wz_cut_text(text, characters), text);
+    EXPECT_EQ(wz_cut_text("a\nb\x1B", 2), "a\n" + C_Ellipsis);
+
+    // The forms met: a line break and an escape sequence, an override.
+    const ShortTextRow rows[] = {
+        {"forged log line", "https://a.example/\n\x1B[2J==", 100,
+         "https://a.example/" + replacement + replacement + "[2J=="},
+        {"reversed name", "https://x.example/" + utf8(0x202E) + "gnp.exe", 100,
+         "https://x.example/" + replacement + "gnp.exe"},
+        {"replaced, then cut", std::string(3, '\t') + "abc", 2, replacement + replacement + C_Ellipsis},
+    };
+    check(rows);
 }

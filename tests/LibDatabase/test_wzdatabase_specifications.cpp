@@ -210,6 +210,88 @@ TEST(WZDatabaseSpecs, DerivedSpecsAndReferenceValuesFollowInheritance)
     }
 }
 
+namespace {
+// Counts the spec parses: every parse of a spec adds its system variables.
+class CountingDb : public WZDatabase
+{
+public:
+    CountingDb()
+        : WZDatabase("T")
+    {
+    }
+    int add_sysquants(WZObjectSpec& spec) override
+    {
+        ++parses;
+        return WZDatabase::add_sysquants(spec);
+    }
+    int parses = 0;
+};
+
+// Specs "S1" to "Sn", each after the first inheriting the one before and
+// adding a variable of its own; listed from S1 on, or from Sn back.
+void add_chain(WZDatabase& db, int n, bool fromTheTop)
+{
+    for (int k = 0; k < n; ++k) {
+        const int i = fromTheTop ? n - k : k + 1;
+        add_spec(db, "S" + std::to_string(i),
+                 (i > 1 ? "inherits S" + std::to_string(i - 1) + ";\n" : std::string()) + "$<v" + std::to_string(i)
+                     + "> = init(\"1\");\n");
+    }
+}
+} // namespace
+
+// A chain of specs each inheriting the one before was parsed 2^n times: the
+// bases' names a merge adds were each parsed again, with their own bases.
+// A document of 24 such specs kept the program busy for minutes.
+TEST(WZDatabaseSpecs, EachSpecOfAnInheritanceChainIsParsedOncePerPass)
+{
+    for (const int n : {1, 2, 5, 12}) {
+        for (const bool fromTheTop : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + (fromTheTop ? " specs listed from the top" : " specs listed in order"));
+            CountingDb db;
+            ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+            add_chain(db, n, fromTheTop);
+            db.parses = 0;
+            ASSERT_EQ(db.parse_objectspecs(false), WZErrC_ok);
+            EXPECT_EQ(db.parses, db.get_nobjectspecs());
+            // The top of the chain holds every variable of the chain.
+            WZObjectSpec& top = *db.get_objectspec_by_name("S" + std::to_string(n));
+            EXPECT_EQ(top.get_nvarspecs(), n);
+            db.parses = 0;
+            ASSERT_EQ(db.parse_objectspec(top, nullptr), WZErrC_ok);
+            EXPECT_EQ(db.parses, n);
+            EXPECT_EQ(top.get_nvarspecs(), n);
+        }
+    }
+}
+
+// A spec parsed once in a pass still fails as it would if its bases were
+// parsed again: a chain deeper than the bound fails at the first spec that
+// passes it, whichever order the specs are listed in.
+TEST(WZDatabaseSpecFaults, AChainDeeperThanTheBoundFailsAtItsFirstSpecPastIt)
+{
+    const int n = WZDatabase::C_MaxInheritDepth + 2;
+    for (const bool fromTheTop : {false, true}) {
+        SCOPED_TRACE(fromTheTop ? "listed from the top" : "listed in order");
+        WZDatabase db("T");
+        ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+        add_chain(db, n, fromTheTop);
+        // The first spec listed whose chain has more levels than the bound.
+        int first = 0;
+        for (int k = 0; k < n && first == 0; ++k) {
+            const int i = fromTheTop ? n - k : k + 1;
+            if (i > WZDatabase::C_MaxInheritDepth)
+                first = i;
+        }
+        get_wzerror()->clear_all();
+        EXPECT_TRUE(iswzwarn(db.parse_objectspecs(false)));
+        EXPECT_EQ(dbtest::take_error_text(), "Spec Error: S" + std::to_string(first) + " Error in inherited spec S"
+                                                 + std::to_string(first - 1) + ".");
+        get_wzerror()->clear_all();
+        EXPECT_EQ(db.parse_objectspec(*db.get_objectspec_by_name("S64"), nullptr), WZErrC_ok);
+    }
+}
+
 TEST(WZDatabaseSpecFaults, AnInheritanceCycleIsAWarningAndTheDocumentStillLoads)
 {
     wztest::TestClock clock;

@@ -12,6 +12,7 @@
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
@@ -33,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <set>
@@ -415,6 +418,42 @@ TEST(WZDBScriptHost, SearchFindsLivingObjectsByVariableValue)
     EXPECT_EQ(search("'Fruit', '*', '*'"), "[" + a + "]");
     EXPECT_EQ(search("'Veg', '*', '*'"), "[]");
     EXPECT_EQ(search("'*', 'kind', 'P?AR'"), "[" + p + "]");
+}
+
+// One search of a long wildcard over long values ran for minutes in one
+// native call, with no work counted. The matcher's work is counted as a
+// query's: per value tested, 1 and its length times the pattern's size
+// (a wildcard's characters); one step past the limit is a RangeError.
+TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
+{
+    struct Limit
+    {
+        explicit Limit(double steps) { WZQuery::set_work_limit(steps); }
+        ~Limit() { WZQuery::set_work_limit(WZQuery::C_MaxWork); }
+    };
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    const int values = 3;
+    const std::size_t length = 200;
+    dbtest::add_objects(db, values);
+    for (int i = 1; i <= values; ++i)
+        db.get_object_by_index(i)->add_var(new WZVariable("name", std::string(length, 'a'), true));
+    std::string pattern;
+    for (int i = 0; i < 50; ++i)
+        pattern += "*a";
+    pattern += "b";
+    const double work = values * (1 + static_cast<double>(length * pattern.size()));
+    const std::string code = "var r; try { r = JSON.stringify(WZSearchDB('*', 'name', '" + pattern
+                             + "')); } catch (e) { r = String(e); }\nthrow r;";
+    {
+        const Limit limit(work);
+        EXPECT_EQ(run(*db.get_object_by_index(1), code), "[]");
+    }
+    const Limit limit(work - 1);
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "RangeError: WZSearchDB needs more work than one call may do: at most %.0f steps.", work - 1);
+    EXPECT_EQ(run(*db.get_object_by_index(1), code), expected);
 }
 
 TEST(WZDBScriptHost, DatesWindowCallsAndCallsOutsideARun)
@@ -983,6 +1022,63 @@ TEST(WZDBScriptBounds, OneAddressARunOpensUnaskedTheUserIsAskedAboutMore)
               (std::vector<std::string>{"https://b.example/1", "https://b.example/2", "https://c.example/0"}));
     EXPECT_EQ(s_questions.size(), 2u);
     wz_set_question(previous);
+}
+
+// A right-to-left override made the question about
+// "https://x.example/" U+202E "gnp.exe" read "...exe.png", and a line break
+// with terminal escapes wrote forged lines into the error log. Every
+// control (C0, DEL, C1), bidirectional embedding, override and isolate,
+// mark and line or paragraph separator is put into an address: the
+// question and the log show each percent-encoded, and none of them raw.
+TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
+{
+    std::vector<char32_t> acting;
+    const std::pair<char32_t, char32_t> ranges[] = {{0x00, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C},
+                                                    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069}};
+    for (const auto& range : ranges)
+        for (char32_t point = range.first; point <= range.second; ++point)
+            acting.push_back(point);
+    const auto raw = [&](const std::string& text) {
+        const std::u32string points = QString::fromStdString(text).toStdU32String();
+        return std::find_first_of(points.begin(), points.end(), acting.begin(), acting.end()) != points.end();
+    };
+    wztest::UrlRecorder recorder({"https", "file"});
+    LogRecorder log;
+    const WZQuestionFn previous = wz_set_question(&record_question);
+    s_questions.clear();
+    s_answer = true;
+    WZDBObject object;
+    std::string points;
+    for (char32_t point : acting)
+        points += (points.empty() ? "" : ",") + std::to_string(point);
+    // The first address opens unasked; each further one is asked about.
+    EXPECT_EQ(run(object, "WZOpenUrl('https://x.example/');\n"
+                          "[" + points
+                              + "].forEach(function (c) {\n"
+                                "    var s = String.fromCharCode(c);\n"
+                                "    WZOpenUrl('https://x.example/' + s + 'gnp.exe');\n"
+                                "    WZOpenUrl('file:///' + s + 'gnp.exe');\n"
+                                "});"),
+              "");
+    wz_set_question(previous);
+    ASSERT_EQ(s_questions.size(), acting.size());
+    for (std::size_t i = 0; i < acting.size(); ++i) {
+        SCOPED_TRACE("U+" + QString::number(acting[i], 16).toUpper().toStdString());
+        std::string encoded;
+        for (const unsigned char byte : QString::fromUcs4(&acting[i], 1).toStdString()) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", byte);
+            encoded += hex;
+        }
+        // The question's own lines aside.
+        std::string question = s_questions[i];
+        question.erase(std::remove(question.begin(), question.end(), '\n'), question.end());
+        EXPECT_FALSE(raw(question)) << s_questions[i];
+        EXPECT_NE(s_questions[i].find(encoded + "gnp.exe"), std::string::npos) << s_questions[i];
+        EXPECT_TRUE(log.has("file:///" + encoded + "gnp.exe")) << encoded;
+    }
+    for (const std::string& text : log.texts)
+        EXPECT_FALSE(raw(text)) << text;
 }
 
 // Failures that the Parts drop went nowhere; they are logged.

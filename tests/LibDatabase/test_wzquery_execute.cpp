@@ -6,7 +6,9 @@
 //             or spec is empty.
 //   Bounds:   a join makes no more rows than its limit and fails beyond;
 //             a run does no more work than its limit (objects bound,
-//             conditions tested, characters a pattern walks).
+//             conditions tested, a pattern's steps: its value's length
+//             times its size written out); thousands of conditions run
+//             without a stack that grows with them.
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -258,5 +260,76 @@ TEST_F(WZQueryExecuteTest, ARunEndsWithAWarningBeforeItsWorkPassesTheLimit)
         EXPECT_EQ(text, c.warning);
         EXPECT_EQ(iswzwarn(value), *c.warning != '\0');
         EXPECT_EQ(result.get_nids(), 0);
+    }
+}
+
+// The join went one call deeper for every condition: the search bar writes
+// one condition per word, and some thousand conditions overflowed the stack.
+TEST_F(WZQueryExecuteTest, AQueryOfThousandsOfConditionsRunsAsItsRowsSay)
+{
+    std::vector<int> low;
+    for (int i = 0; i < 5; ++i) {
+        const int id = add("a", "a" + std::to_string(i), std::to_string(i))->get_id();
+        if (i < 3)
+            low.push_back(id);
+    }
+    const std::vector<int> bs = {add("b", "b0", "")->get_id(), add("b", "b1", "")->get_id()};
+    const int conditions = 10000;
+    std::string query;
+    for (int i = 1; i < conditions; ++i)
+        query += "Condition: From=a+b, Value=kept, Equal=1;\n";
+    query += "Condition: From=a, Value=score, LessThan=2;\n";
+    // Every pair passes the kept conditions; the last one keeps the a's
+    // scored 2 at most (a maximum), each with every b in index order.
+    std::vector<std::vector<int>> expected;
+    for (int a : low)
+        for (int b : bs)
+            expected.push_back({a, b});
+    const auto [value, message] = run(query);
+    ASSERT_EQ(value, WZErrC_ok) << message;
+    EXPECT_EQ(row_ids(), expected);
+}
+
+// A pattern's work was counted as the characters of the value whatever the
+// pattern: the matcher carries every live state of the pattern from one
+// character to the next, and "(.*a){1000}b" (13 characters, 3 001 atoms
+// written out) took 250 times what was counted. Each row gives the
+// pattern's size with its repetitions written out, worked out by hand (an
+// atom, a class or an escape counts one; "{n,}" writes n + 1); a run of k
+// objects costs k * (1 bound + 1 tested + length * size), and must end
+// with the warning one step below that and without it at that.
+TEST_F(WZQueryExecuteTest, APatternsWorkIsItsValuesLengthTimesItsWrittenOutSize)
+{
+    struct Limit
+    {
+        explicit Limit(double steps) { WZQuery::set_work_limit(steps); }
+        ~Limit() { WZQuery::set_work_limit(WZQuery::C_MaxWork); }
+    };
+    const int objects = 3;
+    const std::size_t length = 60;
+    for (int i = 0; i < objects; ++i)
+        add("a", std::string(length, 'a'), "");
+    const struct
+    {
+        const char* pattern;
+        double size;
+        double squared; // back-references: every start against every length
+    } rows[] = {
+        {"a*b", 3, 1},   {"(.*a){20}b", 3 * 20 + 1, 1}, {"(([ab]x){5}c){4}", (2 * 5 + 1) * 4, 1},
+        {"x{2,}", 3, 1}, {"(a*)\\\\1b", 4, length},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pattern);
+        const double work = objects * (2 + static_cast<double>(length) * row.squared * row.size);
+        const std::string text = std::string("Condition: From=a, Value=name, Regex=\"") + row.pattern + "\";";
+        {
+            const Limit limit(work);
+            const auto [value, message] = run(text);
+            EXPECT_EQ(value, WZErrC_ok) << message;
+        }
+        const Limit limit(work - 1);
+        const auto [value, message] = run(text);
+        EXPECT_TRUE(iswzwarn(value));
+        EXPECT_NE(message.find("needs more work than one run may do"), std::string::npos) << message;
     }
 }

@@ -18,8 +18,13 @@
 #include "tests/LibDatabase/shortlimits.h"
 #include "tests/common/urlrecorder.h"
 #include "tests/common/wztest.h"
+#include "LibGui/qt/wzmessageboxqt.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -212,6 +217,65 @@ TEST(WZScriptSweep, TheAddressesOfOneLoadAreCountedTogether)
     EXPECT_EQ(s_questions.size(), 1u);
 }
 
+// One opening of a document opened two addresses unasked: one from the
+// start-up sweep, one from the create trigger of an object the opening
+// made. The count is the document session's, from a load to its unload.
+TEST(WZScriptSweep, OneAddressOfADocumentSessionOpensUnasked)
+{
+    wztest::TestClock dates;
+    // A saved document of one object whose spec opens an address at
+    // start-up and another when an object of it is made; the spec's id.
+    const auto make = [](const std::string& path) {
+        WZDatabase db("T");
+        EXPECT_EQ(db.create(path, false), WZErrC_ok);
+        auto* spec = new WZObjectSpec("Opener");
+        EXPECT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
+        spec->set_text("@Script on_startup >\"WZOpenUrl('https://a.example/');\"<;\n"
+                       "@Script on_create >\"WZOpenUrl('https://b.example/');\"<;\n");
+        EXPECT_EQ(spec->parse(nullptr), WZErrC_ok);
+        dbtest::add_objects(db, 1);
+        EXPECT_EQ(db.get_object_by_index(db.get_nobjects() - 1)->apply_objectspec(*spec), WZErrC_ok);
+        EXPECT_EQ(db.save(false, false, false), WZErrC_ok);
+        const int id = spec->get_id();
+        EXPECT_EQ(db.unload(), WZErrC_ok);
+        return id;
+    };
+    const WZQuestionFn previous = wz_set_question(&say_no);
+    // One database object opens one document after the other.
+    WZDatabase db("T");
+    for (const char* session : {"first", "second"}) {
+        SCOPED_TRACE(std::string(session) + " session");
+        const std::string path = wztest::temp_dir() + "/" + session + ".zavozar";
+        const int specId = make(path);
+        wztest::UrlRecorder recorder({"https"});
+        s_questions.clear();
+        ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+        ASSERT_EQ(db.add_object(new WZDBObject, nullptr, "", "", specId, "", -1), WZErrC_ok);
+        EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://a.example/"}));
+        ASSERT_EQ(s_questions.size(), 1u);
+        EXPECT_NE(s_questions[0].find("https://b.example/"), std::string::npos) << s_questions[0];
+        ASSERT_EQ(db.unload(), WZErrC_ok);
+    }
+    wz_set_question(previous);
+}
+
+// A search is one native call: however many objects it looked through,
+// the watch saw one function call. The time is looked at between values.
+TEST(WZScriptSweep, ASearchLooksAtTheTimeBetweenValues)
+{
+    const int limit = 100;
+    const ShortLimits limits(limit, limit);
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 4 * limit);
+    const TickingClock clock;
+    WZDBScript search("s", "WZSearchDB('*', '*', '*');");
+    const long long before = clock.now();
+    EXPECT_EQ(search.run(*db.get_object_by_index(1), false), WZErrC_okCancel);
+    EXPECT_EQ(search.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+    EXPECT_LT(clock.now() - before, limit + limit / 5);
+}
+
 // An evaluation started while a prompt waited (from the event loop of its
 // dialog) was not limited at all.
 TEST(WZScriptPause, AnEvaluationStartedDuringAPromptIsLimited)
@@ -255,8 +319,10 @@ TEST(WZScriptTexts, HugeTextsAreCutWhereTheyAreShown)
     EXPECT_EQ(thrower.get_error_text(), std::string(1000, 'x') + "\xE2\x80\xA6");
 
     const std::string huge(16 * 1024 * 1024, 'n');
+    // The item keeps it whole (what shows it cuts it, as the list's own
+    // tests check).
     const WZNotifyItem item("Script errors in " + huge, WZId(1, -1, -1), 1, 1.0, WZDate());
-    EXPECT_EQ(item.get_message().size(), 1000u + 3u);
+    EXPECT_EQ(item.get_message().size(), huge.size() + 17u);
 
     wztest::UrlRecorder recorder({"https"});
     s_questions.clear();
@@ -270,4 +336,39 @@ TEST(WZScriptTexts, HugeTextsAreCutWhereTheyAreShown)
     // Opened whole: only what is shown is cut.
     ASSERT_EQ(recorder.opened.size(), 1u);
     EXPECT_GT(recorder.opened[0].size(), 16u * 1024 * 1024);
+}
+
+// A question about a 200-character address was a box wider than a screen
+// of 1 280 pixels: the address is shown in lines. The box is the GUI's own
+// (the hook it installs), measured against the width the shown address
+// takes on one line in the box's font.
+TEST(WZScriptTexts, TheQuestionAboutALongAddressFitsTheScreen)
+{
+    wztest::UrlRecorder recorder({"https"});
+    const std::string tail(400, 'x');
+    int width = 0;
+    int oneLine = 0;
+    QString message;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<WZMessageBoxQt*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        const QLabel& field = *box->form().messageField;
+        message = field.text();
+        width = box->width();
+        QString longest;
+        for (const QString& line : message.split('\n'))
+            longest = line.size() > longest.size() ? line : longest;
+        ASSERT_TRUE(longest.startsWith("https://b.example/")) << longest.toStdString();
+        oneLine = field.fontMetrics().horizontalAdvance(message.section('\n', 1).section("\n\n", 0, 0).remove('\n'));
+        box->close();
+    });
+    WZDBObject object;
+    WZDBScript opener("o",
+                      "WZOpenUrl('https://a.example/" + tail + "');\nWZOpenUrl('https://b.example/" + tail + "');");
+    EXPECT_EQ(opener.run(object, false), WZErrC_ok);
+    EXPECT_EQ(recorder.opened.size(), 1u);
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_NE(message.indexOf("https://b.example/xxx"), -1) << message.toStdString();
+    EXPECT_LE(width, 1280);
+    EXPECT_LT(width, oneLine) << message.toStdString();
 }

@@ -4,8 +4,10 @@
 //   Schedule:  a future item is never current; the earliest one whose
 //              scheme acts ahead of time is kept as the next.
 //   Snooze:    a snoozed notification stays away until its time, then
-//              returns as new.
+//              returns as new; a message is kept whole, so that messages
+//              alike in what is shown are told apart.
 #include "LibGui/base/wznotifylist.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDate/date/wzdateutils.h"
 #include "tests/LibGui/notifyfixture.h"
 #include "tests/common/wztest.h"
@@ -212,6 +214,27 @@ TEST_F(NotifyEngine, SnoozeOfAnItemNotYetCurrentHoldsWhenItComes)
     m_list.reset();
     m_list.add(item("later"));
     EXPECT_EQ(m_list.current().size(), 1);
+}
+
+// An item cut its message when it was made: two messages alike in their
+// first thousand characters were one notification, and a snooze of one
+// held the other. Kept whole, they are two; only what is shown is cut.
+TEST_F(NotifyEngine, MessagesThatDifferPastWhatIsShownAreTwoNotifications)
+{
+    const std::string common(2 * C_MaxShownChars, 'm');
+    const std::string first = common + " first";
+    const std::string second = common + " second";
+    EXPECT_EQ(item(first).get_message(), first);
+    EXPECT_NE(item(first), item(second));
+    ASSERT_EQ(m_list.snooze(first, WZId(5, 2, 7), WZDate(WZDate::E_Blank)), WZErrC_ok);
+    m_list.reset();
+    m_list.add(item(first));
+    m_list.add(item(second));
+    EXPECT_EQ(current(), Names{second});
+    // What shows it is cut after the characters shown.
+    std::string text;
+    m_list.get_notify_state(text);
+    EXPECT_EQ(text, common.substr(0, C_MaxShownChars) + "\xE2\x80\xA6");
 }
 
 TEST_F(NotifyEngine, BlankSnoozeNeverEnds)
