@@ -18,15 +18,7 @@
 #include <QUrlQuery>
 
 using WZGoogleSync = GoogleFixture;
-
-namespace {
-
-QString iso(long seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODateWithMs);
-}
-
-} // namespace
+using googletest::iso;
 
 TEST_F(WZGoogleSync, ANewFileIsCreatedUploadedAndDescribedWithUniversalTimes)
 {
