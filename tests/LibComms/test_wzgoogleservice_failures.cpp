@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QUrlQuery>
 
 #include <string>
 #include <utility>
@@ -338,6 +339,14 @@ TEST_F(WZGoogleFailures, NoListingMakesAFileTheDriveHoldsASecondTime)
         EXPECT_TRUE(m_server.requests_to("/drive/v2/files", "POST").isEmpty());
         EXPECT_EQ(m_server.files().size(), 1);
         EXPECT_EQ(m_server.files()["x9"].content, "mine\n");
+        // A lookup asks the application's folder for the title alone.
+        for (const auto& request : m_server.requests_to("/drive/v2/files", "GET")) {
+            const QUrlQuery query(request.query);
+            if (query.hasQueryItem("q")) {
+                EXPECT_EQ(query.queryItemValue("spaces"), "appDataFolder");
+                EXPECT_EQ(query.queryItemValue("q", QUrl::FullyDecoded), "title = 'Practice.zavozar'");
+            }
+        }
         m_service.reset();
     }
 }
