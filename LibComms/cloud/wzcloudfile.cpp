@@ -67,6 +67,11 @@ bool WZCloudFile::init_in_progress() const
     return false;
 }
 
+bool WZCloudFile::push_waits() const
+{
+    return download_in_progress();
+}
+
 bool WZCloudFile::has_data() const
 {
     return false;

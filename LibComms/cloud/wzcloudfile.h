@@ -28,6 +28,9 @@ public:
     virtual bool download_in_progress() const;
     virtual bool upload_in_progress() const;
     virtual bool init_in_progress() const;
+    // A push now would be undone: a download runs of a file the push
+    // writes. Here any download, for a kind that cannot tell which.
+    virtual bool push_waits() const;
     virtual bool has_data() const;
     virtual std::string read();
     // The text of read, with the host whose copy it is, through the folder

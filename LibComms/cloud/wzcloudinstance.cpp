@@ -104,6 +104,11 @@ bool WZCloudInstance::init_in_progress() const
     return m_cloudFile != nullptr && m_cloudFile->init_in_progress();
 }
 
+bool WZCloudInstance::push_waits() const
+{
+    return m_cloudFile != nullptr && m_cloudFile->push_waits();
+}
+
 int WZCloudInstance::get_state() const
 {
     return m_cloudFile != nullptr ? m_cloudFile->get_state() : static_cast<int>(WZCloudFile::E_Unavailable);

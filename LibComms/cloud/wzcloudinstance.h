@@ -40,6 +40,9 @@ public:
     bool download_in_progress() const;
     bool upload_in_progress() const;
     bool init_in_progress() const;
+    // A push now would be undone by a download under way (see
+    // WZCloudFile::push_waits); false without a handle.
+    bool push_waits() const;
     // 0 initialising, 1 unavailable (also without a handle), 2 downloading,
     // 3 uploading, 4 ready.
     int get_state() const;

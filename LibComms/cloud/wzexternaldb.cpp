@@ -184,7 +184,7 @@ bool WZExternalDB::has_data() const
 
 bool WZExternalDB::can_push() const
 {
-    return is_available() && !download_in_progress() && !init_in_progress() && !m_dbWarning && !m_fileName.empty();
+    return is_available() && !m_file.push_waits() && !init_in_progress() && !m_dbWarning && !m_fileName.empty();
 }
 
 std::string WZExternalDB::read()

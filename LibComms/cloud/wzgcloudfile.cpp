@@ -1,5 +1,6 @@
 #include "LibComms/cloud/wzgcloudfile.h"
 
+#include "LibComms/cloud/wzcfile.h"
 #include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/application/wzapplication.h"
@@ -66,6 +67,16 @@ bool WZGCloudFile::init_in_progress() const
 {
     const WZGoogleService* service = WZGoogleService::instance();
     return WZApplication::has_gdrive() && service->is_available() && !service->is_connected();
+}
+
+bool WZGCloudFile::push_waits() const
+{
+    if (!WZApplication::has_gdrive())
+        return false;
+    const WZGoogleService* drive = WZGoogleService::instance();
+    const WZGCloudService* folder = WZGCloudService::instance();
+    return drive->is_downloading(folder->index_file_name())
+           || drive->is_downloading(folder->cloud_name(WZCFile::host_filename(m_fileName, folder->get_host())));
 }
 
 bool WZGCloudFile::has_data() const

@@ -24,6 +24,9 @@ public:
     bool download_in_progress() const override;
     bool upload_in_progress() const override;
     bool init_in_progress() const override;
+    // Only a download of the index or of this host's own copy: the files a
+    // push writes. Other hosts' copies coming down hold nothing.
+    bool push_waits() const override;
     bool has_data() const override;
     std::string read() override;
     // Writes through the mirror-folder service, then wakes the web-drive

@@ -1,6 +1,7 @@
 #include "LibComms/web/wzgoogleservice.h"
 
 #include "LibComms/cloud/wzcloudservice.h"
+#include "LibComms/web/wzdrivelisting.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -29,6 +30,8 @@
 #include <algorithm>
 #include <cctype>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 const std::string WZGoogleService::C_ListFiles = "/drive/v2/files?spaces=appDataFolder";
 const std::string WZGoogleService::C_CreateFile = "/drive/v2/files";
@@ -64,6 +67,7 @@ namespace {
 const char* const C_PathProperty = "wzpath";
 const char* const C_ModifiedProperty = "wzmodified";
 const char* const C_TokenProperty = "wztoken";
+const char* const C_HandledProperty = "wzhandled";
 // What a reply keeps in its own buffer between two reads of its body.
 const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
@@ -126,15 +130,6 @@ QDateTime to_utc(const WZDate& date)
     return QDateTime::fromSecsSinceEpoch(date.get_time_t(), Qt::UTC);
 }
 
-WZDate from_iso(const QString& text)
-{
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    WZDate date(WZDate::E_Blank);
-    if (time.isValid())
-        date.set_time_t(static_cast<long>(time.toSecsSinceEpoch()), WZDate::C_LocalTime);
-    return date;
-}
-
 bool stored_form(const std::string& text)
 {
     if (text.size() != 21 && text.size() != 27)
@@ -172,6 +167,29 @@ std::string limit_reason(const QByteArray& body)
     return std::string();
 }
 
+// Why the drive did not take a request, as the user can act on it.
+std::string failure_reason(QNetworkReply* reply, const QByteArray& body)
+{
+    const std::string limit = limit_reason(body);
+    if (QString::fromStdString(limit).contains("storage", Qt::CaseInsensitive))
+        return "the web drive is full (" + limit + ")";
+    if (!limit.empty())
+        return "the web drive holds back requests for a while (" + limit + ")";
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0)
+        return "the web drive answered " + std::to_string(status);
+    return "the connection failed";
+}
+
+// The drive's search for a title: "title = '...'", quotes and backslashes
+// escaped.
+QString title_query(const std::string& title)
+{
+    QString text = QString::fromStdString(title);
+    text.replace("\\", "\\\\").replace("'", "\\'");
+    return "title = '" + text + "'";
+}
+
 // A name as the log shows it: a very long one is cut.
 std::string log_name(const std::string& name)
 {
@@ -191,6 +209,7 @@ WZGoogleService::WZGoogleService()
     , m_granting(false)
     , m_unavailableLogged(false)
     , m_stallTold(false)
+    , m_pushFailTold(false)
     , m_renewals(0)
     , m_retrySecs(0)
     , m_refusedTold(false)
@@ -353,10 +372,18 @@ bool WZGoogleService::upload_in_progress() const
     if (!is_available())
         return false;
     for (int i = 0; i < m_file.size(); ++i) {
-        if (m_file[i]->is_uploading())
+        if (m_file[i]->is_uploading() || m_file[i]->needs_push())
             return true;
     }
     return false;
+}
+
+qint64 WZGoogleService::bytes_moved() const
+{
+    qint64 moved = 0;
+    for (const auto& transfer : m_transfers)
+        moved += transfer.second.received + transfer.second.sent;
+    return moved;
 }
 
 int WZGoogleService::start()
@@ -593,13 +620,9 @@ bool WZGoogleService::auth_refused(QNetworkReply* reply, const QByteArray& body)
     const bool refused = forbidden || status == 401 || reply->error() == QNetworkReply::AuthenticationRequiredError;
     if (!refused)
         return false;
-    if (forbidden) {
-        const std::string limit = limit_reason(body);
-        if (!limit.empty()) {
-            log("The web drive turned down a request for a limit (" + limit + "); it is tried again later.");
-            return true;
-        }
-    }
+    // A limit (a rate, a full drive) is a failure of the request alone.
+    if (forbidden && !limit_reason(body).empty())
+        return false;
     // A reply sent with a token already dropped or renewed says nothing of
     // the token now held.
     if (reply->property(C_TokenProperty).toString().toStdString() != m_accessToken || m_accessToken.empty())
@@ -655,6 +678,7 @@ QNetworkReply* WZGoogleService::watch(QNetworkReply* reply)
 {
     Transfer& transfer = m_transfers[reply];
     transfer.markTime = WZDateUtils::now();
+    transfer.started = transfer.markTime;
     reply->setProperty(C_TokenProperty, QString::fromStdString(m_accessToken));
     // The body is taken a piece at a time as it arrives, so that the reply
     // holds no more than a piece and a body past the bound is cut there.
@@ -673,9 +697,13 @@ QNetworkReply* WZGoogleService::watch(QNetworkReply* reply)
         const auto found = m_transfers.find(reply);
         if (found == m_transfers.end() || !found->second.givenUp.empty())
             return;
-        found->second.body += reply->read(WZCloudService::C_MaxFileSize + 1 - found->second.body.size());
-        if (found->second.body.size() > WZCloudService::C_MaxFileSize)
-            give_up(found->second);
+        Transfer& transfer = found->second;
+        transfer.body += reply->read(WZCloudService::C_MaxFileSize + 1 - transfer.body.size());
+        // What was read is counted at once: the toolkit's progress signal
+        // is held back when it comes often.
+        transfer.received = std::max(transfer.received, static_cast<qint64>(transfer.body.size()));
+        if (transfer.body.size() > WZCloudService::C_MaxFileSize)
+            give_up(transfer);
     });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         const auto found = m_transfers.find(reply);
@@ -714,30 +742,37 @@ QByteArray WZGoogleService::take_body(QNetworkReply* reply, std::string& givenUp
 void WZGoogleService::watch_transfers()
 {
     const WZDate now = WZDateUtils::now();
-    std::vector<QPointer<QNetworkReply>> stalled;
+    // The replies to give up, each with whether it stalled (else it was
+    // too slow as a whole).
+    std::vector<std::pair<QPointer<QNetworkReply>, bool>> ended;
     for (auto& entry : m_transfers) {
         Transfer& transfer = entry.second;
         const qint64 moved = transfer.received + transfer.sent;
         if (moved - transfer.markBytes >= C_StallBytes) {
             transfer.markBytes = moved;
             transfer.markTime = now;
-        } else if (transfer.givenUp.empty() && now - transfer.markTime >= WZDuration(C_StallSecs)) {
-            stalled.push_back(const_cast<QNetworkReply*>(entry.first));
         }
+        if (!transfer.givenUp.empty())
+            continue;
+        const bool stalled = now - transfer.markTime >= WZDuration(C_StallSecs);
+        const WZDuration allowed(static_cast<long>(C_TransferGraceSecs + moved / C_MinTransferRate));
+        if (stalled || now - transfer.started > allowed)
+            ended.emplace_back(const_cast<QNetworkReply*>(entry.first), stalled);
     }
-    for (const QPointer<QNetworkReply>& reply : stalled) {
-        const auto found = m_transfers.find(reply.data());
-        if (reply.isNull() || found == m_transfers.end())
+    for (const auto& end : ended) {
+        QNetworkReply* reply = end.first.data();
+        const auto found = m_transfers.find(reply);
+        if (reply == nullptr || found == m_transfers.end())
             continue;
         const std::string what = what_of(reply);
-        found->second.givenUp = "it stalled";
+        found->second.givenUp = end.second ? "it stalled" : "it was too slow";
         reply->abort(); // its slot puts the file back to be tried again
         if (!m_stallTold) {
             m_stallTold = true;
             wzhandle_error(wzwarnuser(WZErrC_FileRead, WZ_HERE,
-                                      "The web drive stopped answering while %s was on its way. That transfer was "
-                                      "given up and is tried again later; the other files go on.",
-                                      what.c_str()),
+                                      "The web drive %s while %s was on its way. That transfer was given up and is "
+                                      "tried again later; the other files go on.",
+                                      end.second ? "stopped answering" : "answered too slowly", what.c_str()),
                            WZErrSeverityWarning);
         }
     }
@@ -784,6 +819,16 @@ int WZGoogleService::list_drive()
     return WZErrC_ok;
 }
 
+QNetworkReply* WZGoogleService::whole_reply(QByteArray& body, void (WZWebFile::*restore)(), const char* failure)
+{
+    QNetworkReply* reply = finished_reply();
+    if (reply == nullptr)
+        return nullptr;
+    std::string givenUp;
+    body = take_body(reply, givenUp);
+    return failed_transfer(reply, body, givenUp, restore, failure) ? nullptr : reply;
+}
+
 QNetworkReply* WZGoogleService::finished_reply()
 {
     auto* reply = qobject_cast<QNetworkReply*>(sender());
@@ -791,6 +836,11 @@ QNetworkReply* WZGoogleService::finished_reply()
         emit state_changed();
         return nullptr;
     }
+    // A reply given up just as it ended tells its end twice: the second
+    // would read as a failure with nothing to read.
+    if (reply->property(C_HandledProperty).toBool())
+        return nullptr;
+    reply->setProperty(C_HandledProperty, true);
     reply->deleteLater();
     return reply;
 }
@@ -802,10 +852,23 @@ bool WZGoogleService::failed_transfer(QNetworkReply* reply, const QByteArray& bo
         return false;
     if (WZWebFile* file = file_of(*this, reply))
         (file->*restore)();
-    if (!givenUp.empty())
-        log(std::string(failure) + " (" + what_of(reply) + ": " + givenUp + ")");
-    else if (!auth_refused(reply, body))
-        log(failure);
+    const std::string what = what_of(reply);
+    // A transfer given up here was told by the watch; a refused sign-in
+    // by its own path.
+    if (!givenUp.empty()) {
+        log(std::string(failure) + " (" + what + ": " + givenUp + ")");
+    } else if (!auth_refused(reply, body)) {
+        const std::string why = failure_reason(reply, body);
+        log(std::string(failure) + " (" + what + ": " + why + ")");
+        if (restore == &WZWebFile::restore_push && !m_pushFailTold) {
+            m_pushFailTold = true;
+            wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                                      "Could not send %s to the web drive: %s. The changes are saved here and are "
+                                      "sent again until the drive takes them.",
+                                      what.c_str(), why.c_str()),
+                           WZErrSeverityWarning);
+        }
+    }
     emit state_changed();
     return true;
 }
@@ -825,16 +888,12 @@ void WZGoogleService::list_complete()
         if (!givenUp.empty())
             log("The web drive listing was given up: " + givenUp + ".");
         else if (!auth_refused(reply, body))
-            log("The web drive listing failed (" + std::to_string(reply->error()) + ").");
+            log("The web drive listing failed: " + failure_reason(reply, body) + ".");
         emit state_changed();
         return;
     }
-    // Only an object with an array of items is a listing: anything else
-    // read as an empty drive would make files the drive already holds.
-    QJsonParseError parsed;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parsed);
-    if (parsed.error != QJsonParseError::NoError || !document.isObject()
-        || !document.object().value("items").isArray()) {
+    WZDriveListing listing;
+    if (!listing.read(body)) {
         log("The web drive listing could not be read; it is asked for again later.");
         emit state_changed();
         return;
@@ -842,45 +901,24 @@ void WZGoogleService::list_complete()
     token_accepted();
     m_listed = true;
     m_lastList = WZDateUtils::now();
-    // Of several files of one title (two hosts that made it at once) every
-    // host takes the newest, the greater id of two of one time.
-    std::vector<std::string> titles;
-    std::map<std::string, std::pair<std::string, WZDate>> newest;
-    for (const QJsonValue& value : document.object().value("items").toArray()) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject item = value.toObject();
-        const std::string title = item.value("title").toString().toStdString();
-        if (item.value("explicitlyTrashed").toBool(false) || item.value("downloadUrl").toString().isEmpty())
-            continue;
+    for (const WZDriveListing::Entry& item : listing.entries()) {
         // A title the sync does not use is not fetched; one the folder
         // holds is still matched, so that no push makes it again.
-        if (m_wanted && !m_wanted(title) && find_file(title) == nullptr)
+        if (m_wanted && !m_wanted(item.title) && find_file(item.title) == nullptr)
             continue;
         // The title becomes a file name in the mirror folder.
-        if (!WZWebFile::is_plain_name(title)) {
-            if (m_skippedNames.insert(title).second)
-                log("Skipped the web drive file \"" + log_name(title)
+        if (!WZWebFile::is_plain_name(item.title)) {
+            if (m_skippedNames.insert(item.title).second)
+                log("Skipped the web drive file \"" + log_name(item.title)
                     + "\": not a plain file name, or too long for one.");
             continue;
         }
-        const std::string id = item.value("id").toString().toStdString();
-        const WZDate modified = from_iso(item.value("modifiedDate").toString());
-        const auto found = newest.find(title);
-        if (found == newest.end()) {
-            titles.push_back(title);
-            newest[title] = {id, modified};
-        } else if (modified > found->second.second || (modified == found->second.second && id > found->second.first)) {
-            found->second = {id, modified};
-        }
-    }
-    for (const std::string& title : titles) {
-        WZWebFile* file = find_file(title);
+        WZWebFile* file = find_file(item.title);
         if (file == nullptr) {
-            file = new WZWebFile(WZFile(m_dir + "/" + title));
+            file = new WZWebFile(WZFile(m_dir + "/" + item.title));
             m_file.push_back(file);
         }
-        (void)file->update_remote(newest[title].first, newest[title].second); // always WZErrC_ok
+        (void)file->update_remote(item.id, item.modified); // always WZErrC_ok
     }
     const int value = WZ_CATCH_VALUE(remote_complete());
     if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning)
@@ -902,26 +940,43 @@ int WZGoogleService::push(WZWebFile& file)
         if (ret != WZErrC_ok)
             return ret;
     } else {
-        if (!QFileInfo(QString::fromStdString(file.get_pathname())).isReadable()) {
-            log("Could not read " + file.get_filename() + " to send it to the web drive; it is tried again later.");
-            return WZErrC_okNotFinished;
-        }
-        const QString title = QString::fromStdString(file.get_filename());
-        QVariantMap body;
-        body.insert("title", title);
-        body.insert("originalFilename", title);
-        body.insert("modifiedDate", to_utc(file.get_modified() - WZDuration(1)));
-        body.insert("createdDate", to_utc(file.get_modified()));
-        QVariantMap parent;
-        parent.insert("id", "appDataFolder");
-        body.insert("parents", QVariantList{parent});
-        QNetworkReply* reply = send_json("POST", QUrl(m_apiUrl + QString::fromStdString(C_CreateFile)), body);
+        QNetworkReply* reply = watch(flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)),
+                                                 QVariantMap{{"q", title_query(file.get_filename())}}));
         reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-        connect(reply, &QNetworkReply::finished, this, &WZGoogleService::create_complete);
+        connect(reply, &QNetworkReply::finished, this, &WZGoogleService::lookup_complete);
     }
     file.start_push();
     emit state_changed();
     return WZErrC_ok;
+}
+
+int WZGoogleService::create(WZWebFile& file)
+{
+    if (!QFileInfo(QString::fromStdString(file.get_pathname())).isReadable()) {
+        log("Could not read " + file.get_filename() + " to send it to the web drive; it is tried again later.");
+        return WZErrC_okNotFinished;
+    }
+    const QString title = QString::fromStdString(file.get_filename());
+    QVariantMap body;
+    body.insert("title", title);
+    body.insert("originalFilename", title);
+    body.insert("modifiedDate", to_utc(file.get_modified() - WZDuration(1)));
+    body.insert("createdDate", to_utc(file.get_modified()));
+    QVariantMap parent;
+    parent.insert("id", "appDataFolder");
+    body.insert("parents", QVariantList{parent});
+    QNetworkReply* reply = send_json("POST", QUrl(m_apiUrl + QString::fromStdString(C_CreateFile)), body);
+    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
+    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::create_complete);
+    return WZErrC_ok;
+}
+
+bool WZGoogleService::send_content(WZWebFile& file)
+{
+    const int value = WZ_CATCH_VALUE(upload(file));
+    if (value == WZErrC_okNotFinished)
+        file.restore_push();
+    return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
 }
 
 int WZGoogleService::upload(WZWebFile& file)
@@ -967,15 +1022,47 @@ int WZGoogleService::update_metadata(const WZWebFile& file)
     return WZErrC_ok;
 }
 
-void WZGoogleService::create_complete()
+void WZGoogleService::lookup_complete()
 {
-    QNetworkReply* reply = finished_reply();
+    QByteArray body;
+    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
+                                       "Looking up a file on the web drive failed; it is tried again later.");
     if (reply == nullptr)
         return;
-    std::string givenUp;
-    const QByteArray body = take_body(reply, givenUp);
-    if (failed_transfer(reply, body, givenUp, &WZWebFile::restore_push,
-                        "Creating a file on the web drive failed; it is tried again later."))
+    WZWebFile* file = file_of(*this, reply);
+    WZDriveListing listing;
+    if (!listing.read(body)) {
+        if (file != nullptr)
+            file->restore_push();
+        log("The web drive's answer to a lookup could not be read; it is asked for again later.");
+        emit state_changed();
+        return;
+    }
+    if (file != nullptr && file->is_uploading()) {
+        for (const WZDriveListing::Entry& item : listing.entries()) {
+            if (item.title == file->get_filename())
+                file->set_id(item.id);
+        }
+        if (!file->get_id().empty()) {
+            if (!send_content(*file))
+                return;
+        } else {
+            const int value = WZ_CATCH_VALUE(create(*file));
+            if (value == WZErrC_okNotFinished)
+                file->restore_push();
+            if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
+                return;
+        }
+    }
+    emit state_changed();
+}
+
+void WZGoogleService::create_complete()
+{
+    QByteArray body;
+    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
+                                       "Creating a file on the web drive failed; it is tried again later.");
+    if (reply == nullptr)
         return;
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     const std::string title = object.value("title").toString().toStdString();
@@ -985,10 +1072,7 @@ void WZGoogleService::create_complete()
         if (file.get_filename() != title)
             continue;
         file.set_id(id);
-        const int value = WZ_CATCH_VALUE(upload(file));
-        if (value == WZErrC_okNotFinished)
-            file.restore_push();
-        if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
+        if (!send_content(file))
             return;
     }
     emit state_changed();
@@ -996,13 +1080,10 @@ void WZGoogleService::create_complete()
 
 void WZGoogleService::upload_complete()
 {
-    QNetworkReply* reply = finished_reply();
+    QByteArray body;
+    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
+                                       "Sending a file to the web drive failed; it is tried again later.");
     if (reply == nullptr)
-        return;
-    std::string givenUp;
-    const QByteArray body = take_body(reply, givenUp);
-    if (failed_transfer(reply, body, givenUp, &WZWebFile::restore_push,
-                        "Sending a file to the web drive failed; it is tried again later."))
         return;
     const std::string title = QJsonDocument::fromJson(body).object().value("title").toString().toStdString();
     for (int i = 0; i < m_file.size(); ++i) {
@@ -1020,21 +1101,15 @@ void WZGoogleService::upload_complete()
 
 void WZGoogleService::update_complete()
 {
-    QNetworkReply* reply = finished_reply();
+    // A failed update of the details makes the whole push again: the
+    // content alone does not tell other hosts.
+    QByteArray body;
+    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
+                                       "Updating a file's details on the web drive failed; it is tried again later.");
     if (reply == nullptr)
         return;
-    std::string givenUp;
-    const QByteArray body = take_body(reply, givenUp);
+    m_pushFailTold = false; // a push got through: a later failure is told again
     WZWebFile* file = file_of(*this, reply);
-    if (!givenUp.empty() || !complete_reply(reply, body)) {
-        // Sent again whole: the content alone does not tell other hosts.
-        if (file != nullptr && file->is_uploading())
-            file->restore_push();
-        if (!givenUp.empty() || !auth_refused(reply, body))
-            log("Updating a file's details on the web drive failed.");
-        emit state_changed();
-        return;
-    }
     if (file != nullptr && file->is_uploading()) {
         // The time the drive was given, which the next listing shows.
         WZDate pushed;
@@ -1061,15 +1136,13 @@ int WZGoogleService::pull(WZWebFile& file)
 
 void WZGoogleService::download_complete()
 {
-    QNetworkReply* reply = finished_reply();
-    if (reply == nullptr)
-        return;
-    std::string givenUp;
-    const QByteArray body = take_body(reply, givenUp);
     // Only a complete, error-free download replaces the local file. The
     // next listing tries again, after the timer's growing wait.
-    if (failed_transfer(reply, body, givenUp, &WZWebFile::restore_pull,
-                        "A download from the web drive failed or was cut short; it is tried again later."))
+    QByteArray body;
+    QNetworkReply* reply = whole_reply(
+        body, &WZWebFile::restore_pull,
+        "A download from the web drive failed or was cut short; it is tried again later.");
+    if (reply == nullptr)
         return;
     const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();
     if (WZWebFile* file = find_id(id)) {

@@ -67,6 +67,13 @@ public:
     // C_StallSecs is given up: a stalled or trickling connection ends.
     static constexpr int C_StallSecs = 60;
     static constexpr qint64 C_StallBytes = 16 * 1024;
+    // A request may take C_TransferGraceSecs, and one second more for
+    // every C_MinTransferRate bytes it has moved; past that it is given
+    // up as too slow. A steady trickle just over the stall rule ends too,
+    // after a time scaled to what it carried, and a whole transfer is
+    // bounded by its length.
+    static constexpr int C_TransferGraceSecs = 120;
+    static constexpr qint64 C_MinTransferRate = 4 * 1024;
     // A sign-in that the drive still refuses after one refresh and one
     // grant is tried again (with the refresh token) after this wait,
     // doubled at each further refusal up to C_RefusedRetryMaxSecs.
@@ -102,9 +109,13 @@ public:
     bool is_connected() const;
     bool is_granting() const { return m_granting; }
     bool download_in_progress() const;
+    // A push runs or waits: a change here the drive does not have yet,
+    // also one whose push failed (it is tried again at every cycle).
     bool upload_in_progress() const;
     // A listing request has been sent and its answer not yet handled.
     bool listing_in_progress() const { return !m_listReply.isNull(); }
+    // What the requests in flight have sent and received so far.
+    qint64 bytes_moved() const;
 
     int start() override;
     // Stops the cycle after a last one, and waits (at most C_StopWaitMs,
@@ -116,6 +127,10 @@ public:
     int authorise(bool on);
     int remote_start() override;
     int list_drive();
+    // A file without an identifier is looked up by its title first, and
+    // made on the drive only when the lookup does not find it: a listing
+    // that did not name it (cut short, one page of many, a glitch) is no
+    // proof that the drive lacks it.
     int push(WZWebFile& file) override;
     int pull(WZWebFile& file) override;
     int upload(WZWebFile& file);
@@ -145,6 +160,7 @@ public slots:
     void check_sign_in();
     void authorised();
     void list_complete();
+    void lookup_complete();
     void create_complete();
     void upload_complete();
     void update_complete();
@@ -169,7 +185,8 @@ private:
     // The drive took the token: renewals start afresh.
     void token_accepted();
     // The reply whose end called the running slot, freed once the event
-    // loop runs again; null, with the state told, when the sender is none.
+    // loop runs again; null, with the state told, when the sender is none,
+    // and null when its end was handled already.
     QNetworkReply* finished_reply();
     // True when the reply ended without error and with its whole body.
     static bool complete_reply(QNetworkReply* reply, const QByteArray& body);
@@ -180,9 +197,20 @@ private:
     QByteArray take_body(QNetworkReply* reply, std::string& givenUp);
     // A file's transfer that did not end whole: the file it was for is put
     // back by restore to be tried again, the failure logged unless the
-    // sign-in was refused, and the state change told. True when it failed.
+    // sign-in was refused, and the state change told. A push the drive
+    // failed or turned down is told to the user, once until a push gets
+    // through again. True when it failed.
     bool failed_transfer(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp,
                          void (WZWebFile::*restore)(), const char* failure);
+    // The reply of a file's transfer that ended whole, with its body; null
+    // when the slot has no more to do: no reply, its end handled already,
+    // or it failed (handled as failed_transfer says).
+    QNetworkReply* whole_reply(QByteArray& body, void (WZWebFile::*restore)(), const char* failure);
+    // The requests of a push: the create, and the content upload once the
+    // identifier is known (false when the slot must stop: a failure of
+    // severity 2 or more was handled).
+    int create(WZWebFile& file);
+    bool send_content(WZWebFile& file);
     QNetworkReply* send_json(const QString& method, const QUrl& url, const QVariantMap& body);
     void store_tokens();
 
@@ -217,11 +245,13 @@ private:
         qint64 sent = 0;
         qint64 markBytes = 0;
         WZDate markTime;
+        WZDate started;
         std::string givenUp;
     };
     std::map<const QNetworkReply*, Transfer> m_transfers;
     QTimer m_transferTimer;
     bool m_stallTold;
+    bool m_pushFailTold;
     Wanted m_wanted;
     std::set<std::string> m_skippedNames;
     // Renewals since the drive last took a token, and the retry after it

@@ -53,6 +53,8 @@ public:
     // (it holds back no push) until it comes down or the drive changes it.
     bool is_downloading() const { return (m_state == E_NeedsPull || m_state == E_Downloading) && !m_pullFailed; }
     int get_state() const { return m_state; }
+    // The last download of the file failed (it waits for a pull again).
+    bool pull_failed() const { return m_pullFailed; }
     void set_remove(bool on);
 
     void start_push() { m_state = E_Uploading; }

@@ -157,15 +157,20 @@ int WZWebService::scan()
 
 int WZWebService::remote_complete()
 {
+    // A file whose last download failed comes after the others: one that
+    // keeps failing (too slow, cut short) must not hold back every other
+    // pull, the index among them.
+    WZWebFile* next = nullptr;
     for (int i = 0; i < m_file.size(); ++i) {
-        if (!m_file[i]->needs_pull())
-            continue;
-        const int ret = WZ_PASS_ON(pull(*m_file[i]));
-        if (iswzwarn(ret))
-            return ret;
-        m_timer.setInterval(C_MinInterval);
-        return WZErrC_ok;
+        if (m_file[i]->needs_pull() && (next == nullptr || (next->pull_failed() && !m_file[i]->pull_failed())))
+            next = m_file[i];
     }
+    if (next == nullptr)
+        return WZErrC_ok;
+    const int ret = WZ_PASS_ON(pull(*next));
+    if (iswzwarn(ret))
+        return ret;
+    m_timer.setInterval(C_MinInterval);
     return WZErrC_ok;
 }
 

@@ -5,8 +5,14 @@
 
 #include "tests/common/wztest.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTcpServer>
+
+QString googletest::iso(long seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODateWithMs);
+}
 
 void GoogleFixture::SetUp()
 {

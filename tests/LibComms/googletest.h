@@ -7,11 +7,31 @@
 
 #include "tests/LibComms/cloudtest.h"
 #include "tests/LibComms/webstandin.h"
+#include "tests/LibGui/shownerrors.h"
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace googletest {
+
+// A time as the drive writes it: ISO 8601 in universal time.
+QString iso(long seconds);
+
+// Error dialogs are recorded, not shown, for the guard's life.
+struct Dialogs
+{
+    Dialogs() { get_wzerror()->set_errorui(true); }
+    ~Dialogs() { get_wzerror()->set_errorui(false); }
+    guitest::ShownErrors shown;
+    std::vector<std::string>& texts() { return guitest::ShownErrors::texts(); }
+};
+
+} // namespace googletest
 
 class GoogleFixture : public ::testing::Test
 {

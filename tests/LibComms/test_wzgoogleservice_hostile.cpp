@@ -16,7 +16,6 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDate/date/wzdateutils.h"
 
-#include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
 
 #include <QDateTime>
@@ -27,13 +26,10 @@
 #include <set>
 
 using WZGoogleHostile = GoogleFixture;
+using googletest::Dialogs;
+using googletest::iso;
 
 namespace {
-
-QString iso(long seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODateWithMs);
-}
 
 int count_of(const std::string& text, const std::string& part)
 {
@@ -50,15 +46,6 @@ int token_requests(const wztest::WebStandIn& server, const QString& grantType)
         count += QUrlQuery(QString::fromUtf8(request.body)).queryItemValue("grant_type") == grantType ? 1 : 0;
     return count;
 }
-
-// Error dialogs are recorded, not shown, for the guard's life.
-struct Dialogs
-{
-    Dialogs() { get_wzerror()->set_errorui(true); }
-    ~Dialogs() { get_wzerror()->set_errorui(false); }
-    guitest::ShownErrors shown;
-    std::vector<std::string>& texts() { return guitest::ShownErrors::texts(); }
-};
 
 } // namespace
 

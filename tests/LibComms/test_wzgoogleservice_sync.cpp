@@ -18,15 +18,7 @@
 #include <QUrlQuery>
 
 using WZGoogleSync = GoogleFixture;
-
-namespace {
-
-QString iso(long seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODateWithMs);
-}
-
-} // namespace
+using googletest::iso;
 
 TEST_F(WZGoogleSync, ANewFileIsCreatedUploadedAndDescribedWithUniversalTimes)
 {
@@ -160,7 +152,7 @@ TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
 
         ASSERT_EQ(m_service->get_nfiles(), 1);
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_NeedsPush);
-        EXPECT_FALSE(m_service->upload_in_progress());
+        EXPECT_TRUE(m_service->upload_in_progress()) << "the push is due: the copy is not in step";
         cycle();
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
         bool uploaded = false;
@@ -304,7 +296,7 @@ TEST_F(WZGoogleSync, StoppingLetsTheLastCycleFinishItsUploads)
         for (const auto& file : m_server.files())
             sent = sent || file.content == (c.listedBefore ? "the last save\n" : "first save\n");
         EXPECT_TRUE(sent);
-        EXPECT_FALSE(m_service->upload_in_progress());
+        EXPECT_TRUE(m_service->upload_in_progress()) << "the push is due: the copy is not in step";
         m_service.reset();
         m_server.files().clear();
     }

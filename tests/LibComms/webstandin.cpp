@@ -78,6 +78,19 @@ void WebStandIn::cut_next(const QString& pathPrefix)
     m_cuts.append(pathPrefix);
 }
 
+void WebStandIn::pace_next(const QString& pathPrefix, qint64 declared)
+{
+    m_paces.append({pathPrefix, declared});
+}
+
+bool WebStandIn::send_paced(qint64 n)
+{
+    if (m_paced.isNull() || !m_buffers.contains(m_paced.data()))
+        return false;
+    m_paced->write(QByteArray(static_cast<int>(n), 'p'));
+    return true;
+}
+
 void WebStandIn::hold(const QString& pathPrefix)
 {
     m_holds.append(pathPrefix);
@@ -208,6 +221,15 @@ bool WebStandIn::take_special(QTcpSocket* socket, const Request& request, const 
         auto* timer = new QTimer(socket);
         connect(timer, &QTimer::timeout, socket, [socket]() { socket->write("x"); });
         timer->start(100);
+        return true;
+    }
+    for (int i = 0; i < m_paces.size(); ++i) {
+        if (!request.path.startsWith(m_paces[i].first))
+            continue;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                      + QByteArray::number(m_paces[i].second) + "\r\n\r\n");
+        m_paces.removeAt(i);
+        m_paced = socket;
         return true;
     }
     for (int i = 0; i < m_oversizes.size(); ++i) {

@@ -8,14 +8,16 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <functional>
 
 class QNetworkAccessManager;
-class QTcpSocket;
 
 namespace wztest {
 
@@ -73,6 +75,12 @@ public:
     // The next answer to the prefix announces more bytes than it sends,
     // then the connection closes.
     void cut_next(const QString& pathPrefix);
+    // The next answer to the prefix sends its head, announcing `declared`
+    // bytes, and then only the bytes send_paced gives it: a connection
+    // exactly as slow as the test makes it.
+    void pace_next(const QString& pathPrefix, qint64 declared);
+    // Sends n more bytes of the paced answer; false when none is open.
+    bool send_paced(qint64 n);
     // Answers to the prefix wait until release_held.
     void hold(const QString& pathPrefix);
     void release_held();
@@ -124,13 +132,16 @@ private:
     QList<Oversize> m_oversizes;
     QList<QString> m_holds;
     QList<Held> m_held;
+    QList<QPair<QString, qint64>> m_paces;
+    QPointer<QTcpSocket> m_paced;
     int m_nextId = 1;
     int m_codeCount = 0;
 };
 
 // Runs the event loop until the condition holds or the time runs out;
-// true when it holds.
-bool wait_until(const std::function<bool()>& condition, int timeoutMs = 5000);
+// true when it holds. The default bound only ends a failing wait: it is
+// wide, for a machine under load.
+bool wait_until(const std::function<bool()>& condition, int timeoutMs = 30000);
 
 // A browser for the sign-in: fetches the consent page and follows its
 // redirect to the listener, as the desktop's browser would.

@@ -1,0 +1,352 @@
+// The web drive when its transfers fail or its listings mislead, against
+// the stand-in drive, with the program's clock set by the test.
+//   Slow:      a download that moves steadily just over the stall rule is
+//              given up after a time scaled to what it moved, the user told
+//              once, and the other files' pulls go first next time.
+//   Holds:     only a download of a file a push writes (the index, this
+//              host's own copy) holds the push of a copy; another host's
+//              copy coming down holds nothing.
+//   Refused:   a drive that fails or refuses every push (503, a full
+//              drive) tells the user once, keeps the push due and says so,
+//              and tells again after a push got through.
+//   Listings:  one listing's silence never makes a file the drive holds a
+//              second time; a listing with an entry of a wrong type (every
+//              field, every type) is refused whole.
+#include "tests/LibComms/googletest.h"
+
+#include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzgcloudservice.h"
+#include "LibComms/web/wzdrivelisting.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDate/date/wzdateutils.h"
+
+#include "tests/common/wztest.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QUrlQuery>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using WZGoogleFailures = GoogleFixture;
+using googletest::Dialogs;
+using googletest::iso;
+
+namespace {
+
+const char* const C_Index = "WazeloMaths-Google-index.txt";
+
+// The state of the mirror file of that name; -1 when there is none.
+int state_of(const WZGoogleService& service, const std::string& name)
+{
+    const WZWebFile* file = service.find_file(name);
+    return file != nullptr ? file->get_state() : -1;
+}
+
+} // namespace
+
+TEST_F(WZGoogleFailures, ASteadySlowDownloadIsGivenUpAfterATimeScaledToWhatItMoved)
+{
+    Dialogs dialogs;
+    store_valid_token();
+    // Another host's large copy, and an index that changed behind it.
+    const qint64 declared = 8 * 1024 * 1024;
+    m_server.seed("x1", "beta@Practice.zavozar", "from beta\n", iso(cloudtest::C_Start - 100));
+    m_server.seed("x2", C_Index, "index\n", iso(cloudtest::C_Start - 100));
+    m_server.pace_next("/drive/v2/files/x1", declared);
+    make_service();
+    // Listed by hand: no timer of the service runs a cycle of its own.
+    ASSERT_EQ(m_service->sign_in(), WZErrC_ok);
+    ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
+    ASSERT_TRUE(wztest::wait_until([&] { return m_server.requests_to("/drive/v2/files/x1").size() == 1; }));
+
+    // 300 bytes a second, told in steps of ten: more than the stall rule
+    // asks, so only a bound on the whole transfer ends it.
+    const qint64 rate = 300;
+    const long step = 10;
+    ASSERT_GE(rate * WZGoogleService::C_StallSecs, WZGoogleService::C_StallBytes);
+    qint64 moved = 0;
+    long elapsed = 0;
+    long expectedEnd = -1;
+    while (expectedEnd < 0 && elapsed < 3600) {
+        ASSERT_TRUE(m_server.send_paced(rate * step));
+        moved += rate * step;
+        ASSERT_TRUE(wztest::wait_until([&] { return m_service->bytes_moved() >= moved; }))
+            << "the download still runs after " << elapsed << " s";
+        WZDateUtils::advance_test_now(WZDuration(step));
+        elapsed += step;
+        if (elapsed > WZGoogleService::C_TransferGraceSecs + moved / WZGoogleService::C_MinTransferRate)
+            expectedEnd = elapsed;
+        m_service->watch_transfers();
+    }
+    ASSERT_GT(expectedEnd, 0);
+    ASSERT_TRUE(wztest::wait_until([&] {
+        return state_of(*m_service, "beta@Practice.zavozar") == WZWebFile::E_NeedsPull;
+    })) << "still downloading after "
+        << elapsed << " s";
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    EXPECT_NE(dialogs.texts()[0].find("beta@Practice.zavozar"), std::string::npos) << dialogs.texts()[0];
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(mirror_path("beta@Practice.zavozar"))));
+
+    // The next listing pulls the index before the copy that was too slow,
+    // which is slow again: the user is not told a second time.
+    m_server.pace_next("/drive/v2/files/x1", declared);
+    m_service->timer_triggred();
+    ASSERT_TRUE(wztest::wait_until([&] { return state_of(*m_service, C_Index) == WZWebFile::E_InStep; }));
+    EXPECT_EQ(wztest::read_file(mirror_path(C_Index)), "index\n");
+    ASSERT_TRUE(wztest::wait_until([&] { return m_server.requests_to("/drive/v2/files/x1").size() == 2; }));
+    WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_TransferGraceSecs + 1));
+    m_service->watch_transfers();
+    ASSERT_TRUE(
+        wztest::wait_until([&] { return state_of(*m_service, "beta@Practice.zavozar") == WZWebFile::E_NeedsPull; }));
+    EXPECT_EQ(dialogs.texts().size(), 1u);
+}
+
+TEST_F(WZGoogleFailures, OnlyADownloadOfAFileThePushWritesHoldsThePushOfACopy)
+{
+    WZGoogleService* drive = WZGoogleService::instance();
+    WZGCloudService* mirror = WZGCloudService::instance();
+    ASSERT_EQ(WZGCloudService::check_google_dir(), WZErrC_ok);
+    // The handle notes the document as synced: its copies are fetched.
+    const WZExternalDB copy(WZExternalDB::C_WebDrive, "Practice.zavozar");
+    const struct
+    {
+        const char* name;
+        std::string title;
+        bool holds;
+    } cases[] = {
+        {"another host's copy", "beta@Practice.zavozar", false},
+        {"the index", C_Index, true},
+        {"this host's own copy", mirror->get_host() + "@Practice.zavozar", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_valid_token();
+        drive->set_defaults(true);
+        ASSERT_EQ(drive->initialise(WZGCloudService::google_dir(), "client-1", "secret-1234567890abcdefgh"), WZErrC_ok);
+        m_server.files().clear();
+        m_server.seed("h1", QString::fromStdString(c.title), "theirs\n", iso(cloudtest::C_Start - 100));
+        m_server.hold("/drive/v2/files/h1");
+        ASSERT_EQ(drive->sign_in(), WZErrC_ok);
+        ASSERT_EQ(drive->list_drive(), WZErrC_ok);
+        ASSERT_TRUE(wztest::wait_until([&] { return m_server.held_count() == 1; }));
+        EXPECT_EQ(copy.get_state(), WZExternalDB::E_Downloading) << "the state still shows the download";
+        EXPECT_EQ(copy.can_push(), !c.holds);
+        m_server.release_held();
+        ASSERT_TRUE(wztest::wait_until([&] { return !drive->download_in_progress(); }));
+        EXPECT_TRUE(copy.can_push());
+    }
+    (void)drive->authorise(false);
+    drive->set_defaults(true);
+    ASSERT_EQ(drive->initialise(WZGCloudService::google_dir(), "", ""), WZErrC_ok);
+    get_wzerror()->clear_all();
+}
+
+TEST_F(WZGoogleFailures, ADriveThatFailsEveryPushTellsTheUserOnceAndKeepsThePushDue)
+{
+    const QByteArray quota =
+        "{\"error\":{\"errors\":[{\"domain\":\"usageLimits\",\"reason\":\"storageQuotaExceeded\"}],\"code\":403}}";
+    const struct
+    {
+        const char* name;
+        const char* prefix;
+        QByteArray method;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"503 on create", "/drive/v2/files", "POST", 503, QByteArray()},
+        {"503 on upload", "/upload/drive/v2/files/", "PUT", 503, QByteArray()},
+        {"503 on the details", "/drive/v2/files/", "PUT", 503, QByteArray()},
+        {"a full drive on create", "/drive/v2/files", "POST", 403, quota},
+        {"a full drive on upload", "/upload/drive/v2/files/", "PUT", 403, quota},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs dialogs;
+        new_round("mine\n", cloudtest::C_Start - 10);
+        m_server.files().clear();
+        m_server.clear_requests();
+        m_server.fail_next(c.prefix, c.status, 1000, c.method, c.body);
+        start_listed();
+        // Every cycle tries the push again, and it fails again.
+        for (int round = 1; round <= 2; ++round) {
+            m_service->timer_triggred();
+            ASSERT_TRUE(wztest::wait_until([&] {
+                return m_server.requests_to(c.prefix, c.method).size() >= round
+                       && state_of(*m_service, "Practice.zavozar") == WZWebFile::E_NeedsPush;
+            }));
+        }
+        EXPECT_EQ(dialogs.texts().size(), 1u) << "told once";
+        for (const std::string& text : dialogs.texts())
+            EXPECT_NE(text.find("Practice.zavozar"), std::string::npos) << text;
+        EXPECT_TRUE(m_service->upload_in_progress()) << "the push is due, not done";
+        EXPECT_TRUE(m_service->is_authorised()) << "no refused sign-in";
+
+        // Once a push gets through the copy is in step.
+        m_server.clear_failures();
+        m_service->timer_triggred();
+        ASSERT_TRUE(
+            wztest::wait_until([&] { return state_of(*m_service, "Practice.zavozar") == WZWebFile::E_InStep; }));
+        EXPECT_FALSE(m_service->upload_in_progress());
+        ASSERT_EQ(m_server.files().size(), 1);
+        EXPECT_EQ(m_server.files().first().content, "mine\n");
+        if (&c != &cases[0]) {
+            m_service.reset();
+            continue;
+        }
+        // A later failure is told again.
+        m_server.fail_next("/upload/drive/v2/files/", c.status, 1000, "PUT", c.body);
+        wztest::write_file(mirror_path("Practice.zavozar"), "mine again\n");
+        cloudtest::set_mtime(mirror_path("Practice.zavozar"), cloudtest::C_Start + 10);
+        m_service->timer_triggred();
+        EXPECT_TRUE(wztest::wait_until([&] { return dialogs.texts().size() == 2; }));
+        m_server.clear_failures();
+        m_service.reset();
+    }
+}
+
+TEST(WZDriveListing, AnEntryOfAWrongTypeRefusesTheWholeListing)
+{
+    const QJsonObject good{{"id", "x9"},
+                           {"title", "Practice.zavozar"},
+                           {"modifiedDate", iso(cloudtest::C_Start - 500)},
+                           {"downloadUrl", "http://127.0.0.1/drive/v2/files/x9?alt=media"},
+                           {"explicitlyTrashed", false}};
+    const auto body = [](const QJsonArray& items) {
+        return QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact);
+    };
+    WZDriveListing listing;
+    ASSERT_TRUE(listing.read(body(QJsonArray{good})));
+    ASSERT_EQ(listing.entries().size(), 1u);
+    EXPECT_EQ(listing.entries()[0].id, "x9");
+    EXPECT_EQ(listing.entries()[0].modified, cloudtest::at(cloudtest::C_Start - 500));
+
+    // Every field with every JSON type it must not have, and entries that
+    // are no object, beside a good entry.
+    const QJsonValue kinds[] = {QJsonValue(),       QJsonValue(42),   QJsonValue(true),
+                                QJsonValue("text"), QJsonArray{"x9"}, QJsonObject{{"id", "x9"}}};
+    std::vector<std::pair<std::string, QJsonArray>> forms;
+    for (const QString& field : good.keys()) {
+        const QJsonValue::Type right = good.value(field).type();
+        for (const QJsonValue& kind : kinds) {
+            if (kind.type() == right)
+                continue;
+            QJsonObject item = good;
+            item[field] = kind;
+            forms.emplace_back(field.toStdString() + " as " + body(QJsonArray{kind}).toStdString(),
+                               QJsonArray{good, item});
+        }
+    }
+    for (const char* needed : {"id", "title"}) {
+        QJsonObject item = good;
+        item.remove(needed);
+        forms.emplace_back(std::string("no ") + needed, QJsonArray{item, good});
+    }
+    QJsonObject emptyId = good;
+    emptyId["id"] = "";
+    forms.emplace_back("an empty id", QJsonArray{emptyId});
+    for (const QJsonValue& kind : kinds) {
+        if (!kind.isObject())
+            forms.emplace_back("an entry that is no object: " + body(QJsonArray{kind}).toStdString(),
+                               QJsonArray{kind, good});
+    }
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.first);
+        EXPECT_FALSE(listing.read(body(form.second)));
+        EXPECT_TRUE(listing.entries().empty());
+    }
+
+    // What may be absent is: a file without a time, and one that cannot be
+    // downloaded (left out), read as a listing.
+    for (const char* optional : {"modifiedDate", "downloadUrl", "explicitlyTrashed"}) {
+        SCOPED_TRACE(optional);
+        QJsonObject item = good;
+        item.remove(optional);
+        ASSERT_TRUE(listing.read(body(QJsonArray{item})));
+        EXPECT_EQ(listing.entries().size(), std::string(optional) == "downloadUrl" ? 0u : 1u);
+    }
+    EXPECT_TRUE(listing.read(body(QJsonArray())));
+    EXPECT_TRUE(listing.entries().empty());
+}
+
+TEST_F(WZGoogleFailures, NoListingMakesAFileTheDriveHoldsASecondTime)
+{
+    QJsonObject entry{{"id", "x9"},
+                      {"title", "Practice.zavozar"},
+                      {"modifiedDate", iso(cloudtest::C_Start - 500)},
+                      {"downloadUrl", m_server.base() + "/drive/v2/files/x9?alt=media"}};
+    const auto with_id = [&](const QJsonValue& id) {
+        QJsonObject item = entry;
+        item["id"] = id;
+        return QJsonArray{item};
+    };
+    const struct
+    {
+        const char* name;
+        QJsonArray items;
+        bool seenBefore;
+    } cases[] = {
+        {"an empty listing", QJsonArray(), false},
+        {"an empty listing after a whole one", QJsonArray(), true},
+        {"a null id", with_id(QJsonValue()), false},
+        {"a null id after a whole listing", with_id(QJsonValue()), true},
+        {"a numeric id after a whole listing", with_id(QJsonValue(9)), true},
+        {"an entry that is no object", QJsonArray{QJsonValue("x9")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        new_round("mine\n", cloudtest::C_Start - 10);
+        m_server.files().clear();
+        m_server.seed("x9", "Practice.zavozar", "older\n", iso(cloudtest::C_Start - 500));
+        m_server.clear_requests();
+        make_service();
+        ASSERT_EQ(m_service->sign_in(), WZErrC_ok);
+        if (c.seenBefore) {
+            // In the folder since before the last sync: a whole listing
+            // brings the drive's file down first; then it changes here.
+            cloudtest::set_mtime(mirror_path("Practice.zavozar"), cloudtest::C_Start - 2000);
+            ASSERT_EQ(m_service->scan(), WZErrC_ok);
+            ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
+            ASSERT_TRUE(wztest::wait_until([&] {
+                return !m_service->listing_in_progress()
+                       && state_of(*m_service, "Practice.zavozar") == WZWebFile::E_InStep;
+            }));
+            ASSERT_EQ(wztest::read_file(mirror_path("Practice.zavozar")), "older\n");
+            wztest::write_file(mirror_path("Practice.zavozar"), "mine\n");
+            cloudtest::set_mtime(mirror_path("Practice.zavozar"), cloudtest::C_Start + 10);
+        }
+        ASSERT_EQ(m_service->scan(), WZErrC_ok);
+        ASSERT_EQ(state_of(*m_service, "Practice.zavozar"), WZWebFile::E_NeedsPush);
+        const QByteArray listing = QJsonDocument(QJsonObject{{"items", c.items}}).toJson(QJsonDocument::Compact);
+        m_server.fail_next("/drive/v2/files", 200, 1, "GET", listing);
+        ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
+        ASSERT_TRUE(wztest::wait_until([&] { return !m_service->listing_in_progress(); }));
+        // The local change goes up at the next cycles, to the file the
+        // drive holds.
+        for (int i = 0; i < 2; ++i) {
+            m_service->timer_triggred();
+            ASSERT_TRUE(wztest::wait_until([&] {
+                const int state = state_of(*m_service, "Practice.zavozar");
+                return !m_service->listing_in_progress() && state != WZWebFile::E_Uploading
+                       && state != WZWebFile::E_Downloading;
+            }));
+        }
+        EXPECT_TRUE(m_server.requests_to("/drive/v2/files", "POST").isEmpty());
+        EXPECT_EQ(m_server.files().size(), 1);
+        EXPECT_EQ(m_server.files()["x9"].content, "mine\n");
+        // A lookup asks the application's folder for the title alone.
+        for (const auto& request : m_server.requests_to("/drive/v2/files", "GET")) {
+            const QUrlQuery query(request.query);
+            if (query.hasQueryItem("q")) {
+                EXPECT_EQ(query.queryItemValue("spaces"), "appDataFolder");
+                EXPECT_EQ(query.queryItemValue("q", QUrl::FullyDecoded), "title = 'Practice.zavozar'");
+            }
+        }
+        m_service.reset();
+    }
+}
