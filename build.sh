@@ -119,16 +119,29 @@ case "$mode" in
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     status=0
-    ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" --timeout 300 || status=$?
-    done_at=$(date +%s)
     # The README's first command too: the program built with g++ as
     # ./build.sh run builds it (code only g++ refuses, or only g++
-    # miscompiles, shows here), started once.
-    build_release || status=$?
+    # miscompiles, shows here), started once. It builds while the tests
+    # run, at the lowest priority: many tests wait on servers, child
+    # processes and the X server, and the build takes the cores they leave
+    # idle without slowing the tests that compute.
+    release_log="$root/build-release/build.log"
+    mkdir -p "$root/build-release"
+    (
+      renice -n 19 -p $BASHPID >/dev/null
+      build_release
+    ) >"$release_log" 2>&1 &
+    release_pid=$!
+    ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" --timeout 300 || status=$?
+    done_at=$(date +%s)
+    release_status=0
+    wait $release_pid || release_status=$?
+    cat "$release_log"
+    [ $release_status -eq 0 ] || status=$release_status
     [ -x "$root/build-release/WazeloMaths" ] && { check_startup || status=$?; }
     release_at=$(date +%s)
     echo "Build time: $((built - start)) s, test time: $((done_at - built)) s," \
-      "Release build and start: $((release_at - done_at)) s"
+      "Release build and start: $((release_at - done_at)) s after the tests"
     exit $status
     ;;
   bench)

@@ -42,13 +42,14 @@ if(DEFINED CTEST_SUITES_PROGRAM)
       math(EXPR count_${suite} "${count_${suite}} + 1")
     endif()
   endforeach()
+  include("${CMAKE_CURRENT_LIST_DIR}/testcosts.cmake")
   foreach(suite IN LISTS suites)
     set(name "${CTEST_SUITES_PREFIX}${suite}")
+    # A suite's measured seconds; a new one costs its number of tests.
+    wz_test_cost(cost "${name}" ${count_${suite}})
     string(APPEND script
       "add_test([==[${name}]==] [==[${CTEST_SUITES_PROGRAM}]==] [==[--gtest_filter=${suite}.*${CTEST_SUITES_FILTER}]==])\n"
-      # A suite of many tests starts before the short ones, so that no long
-      # suite is left to run alone at the end.
-      "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${CTEST_SUITES_TIMEOUT} COST ${count_${suite}})\n")
+      "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${CTEST_SUITES_TIMEOUT} COST ${cost})\n")
   endforeach()
   file(WRITE "${CTEST_SUITES_FILE}" "${script}")
   return()
