@@ -32,6 +32,9 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QPushButton>
@@ -841,6 +844,161 @@ TEST_F(MathsUserFixture, ATimesTableExerciseIsMadeSavedAndStartedFromTheKeyboard
     GoExerciseQt* run = last_dialog<GoExerciseQt>();
     ASSERT_NE(nullptr, run) << "the run window opened";
     EXPECT_EQ("7 x 1", run->questionList->topLevelItem(0)->text(1).toStdString());
+}
+
+namespace {
+
+// Input queued on the main window as the window system queues it: each
+// event is handled when the queue reaches it, by the widget that holds the
+// focus at that moment, not at the moment it was typed.
+class QueuedInput : public MathsUserFixture
+{
+protected:
+    void queue(QEvent* event) { QCoreApplication::postEvent(window->windowHandle(), event); }
+    void queue_key(Qt::Key key, const QString& text)
+    {
+        queue(new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        queue(new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    }
+    void queue_digits(const std::string& digits)
+    {
+        for (char digit : digits)
+            queue_key(static_cast<Qt::Key>(Qt::Key_0 + (digit - '0')), QString(QChar::fromLatin1(digit)));
+    }
+    void queue_click(QWidget* button)
+    {
+        const QPointF at = button->mapTo(window.get(), button->rect().center());
+        const QPointF global = button->mapToGlobal(button->rect().center());
+        queue(
+            new QMouseEvent(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        queue(
+            new QMouseEvent(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+    // Handles everything queued so far: a marker queued last has been reached.
+    void drain()
+    {
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            window.get(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        for (int round = 0; !reached && round < 100; ++round)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(reached) << "the queue was handled";
+    }
+    // Holds every running slide at `msec` of its course.
+    void hold_slides_at(int msec)
+    {
+        for (int i = 0; i < manager()->count(); ++i) {
+            QPropertyAnimation& slide = manager()->panel(i)->animation();
+            if (slide.state() == QAbstractAnimation::Running) {
+                slide.pause();
+                slide.setCurrentTime(msec);
+            }
+        }
+    }
+    // Runs every held or running slide to its end.
+    void end_slides()
+    {
+        for (int i = 0; i < manager()->count(); ++i)
+            if (manager()->panel(i)->animation().state() == QAbstractAnimation::Paused)
+                manager()->panel(i)->animation().resume();
+        settle();
+    }
+    // The button of the session list's row of the run, or of its first
+    // run still to do (the first row when all are done) for -1.
+    QPushButton* row_button(int goId = -1) const
+    {
+        QTreeWidget* tree = window->get_session_tree();
+        QPushButton* first = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            auto* button = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(i), 0));
+            if (button == nullptr)
+                continue;
+            if (goId >= 0 ? button->property("Go").toInt() == goId : button->text() == "Go")
+                return button;
+            if (first == nullptr)
+                first = button;
+        }
+        return goId >= 0 ? nullptr : first;
+    }
+    // A session of one run, the 7 times tables, shown and laid out.
+    void start_sevens()
+    {
+        add_tables({7});
+        ASSERT_EQ(WZErrC_ok, db->start());
+        ASSERT_EQ(WZErrC_ok, window->update_display());
+        settle();
+    }
+};
+
+} // namespace
+
+// A child who knows the answers types them at once after Go. Every key
+// reaches the run, in order: keys queued together with the press of Go
+// (handled before the run's window exists), keys handled at any point of
+// the run's slide, and typing that goes on past the slide's end, half an
+// answer before it and half after. Go pressed by a click and by Space.
+TEST_F(QueuedInput, KeysTypedRightAfterGoReachTheRunInOrder)
+{
+    start_sevens();
+    std::vector<std::string> answers;
+    std::string keys;
+    for (int times = 1; times <= 12; ++times) {
+        answers.push_back(std::to_string(7 * times));
+        keys += answers.back();
+    }
+    ASSERT_EQ(23u, keys.size());
+
+    // -1: queued with the press; otherwise the slide's milliseconds when
+    // the first keys are handled.
+    const int points[] = {-1, 0, 120, WZAnimatedQt::C_SlideMsec - 1, WZAnimatedQt::C_SlideMsec};
+    // How many keys come before the slide's end: all, the first answer
+    // and half of the second, none.
+    const size_t early[] = {keys.size(), 2, 0};
+    for (bool space : {false, true})
+        for (int point : points)
+            for (size_t before : early) {
+                SCOPED_TRACE(std::string(space ? "Space" : "click") + " on Go, keys at " + std::to_string(point)
+                             + " ms, " + std::to_string(before) + " before the slide's end");
+                QPushButton* go = row_button();
+                ASSERT_NE(nullptr, go);
+                const int beeps = GoExerciseQt::beep_count();
+                if (space) {
+                    go->setFocus(Qt::TabFocusReason);
+                    queue_key(Qt::Key_Space, " ");
+                } else {
+                    queue_click(go);
+                }
+                if (point < 0)
+                    queue_digits(keys.substr(0, before));
+                drain();
+                GoExerciseQt* run = last_dialog<GoExerciseQt>();
+                ASSERT_NE(nullptr, run) << "Go opened the run";
+                if (point >= 0) {
+                    hold_slides_at(point);
+                    queue_digits(keys.substr(0, before));
+                    drain();
+                }
+                end_slides();
+                queue_digits(keys.substr(before));
+                drain();
+
+                const Go& open = run->get_go();
+                ASSERT_EQ(12, open.get_nquestions());
+                for (int row = 0; row < 12; ++row) {
+                    SCOPED_TRACE("row " + std::to_string(row + 1));
+                    const Question* q = open.get_question_no(row);
+                    EXPECT_TRUE(q->get_complete() && q->get_correct());
+                    EXPECT_EQ(0, q->get_wrongcount());
+                    auto* field = qobject_cast<QLineEdit*>(
+                        run->questionList->itemWidget(run->questionList->topLevelItem(row), 2));
+                    EXPECT_EQ(answers[static_cast<size_t>(row)], field->text().toStdString());
+                }
+                EXPECT_TRUE(open.is_complete());
+                EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+                run->close_pressed();
+                settle();
+                ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+            }
 }
 
 // Undo and Redo of the Edit menu take back the exercises the list added,
