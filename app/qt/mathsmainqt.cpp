@@ -96,6 +96,17 @@ std::string status_text(int remaining)
     return text;
 }
 
+// The Go or Again button of the list's row of the run, or null.
+QPushButton* run_button(const QTreeWidget& tree, int goId)
+{
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree.topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() == goId)
+            return qobject_cast<QPushButton*>(tree.itemWidget(item, 0));
+    }
+    return nullptr;
+}
+
 // Calls its function after each event that can change the size of a widget
 // it watches.
 class SizeWatch : public QObject
@@ -618,6 +629,12 @@ int MathsMainQt::display_session()
 
 void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
 {
+    // The rows get new buttons: the focus on a row's button goes to the
+    // row's new one, not to nothing.
+    int focusedRun = -1;
+    if (const QWidget* focus = QApplication::focusWidget();
+        focus != nullptr && m_sessionTree->isAncestorOf(focus) && focus->property("Go").isValid())
+        focusedRun = focus->property("Go").toInt();
     m_sessionTree->blockSignals(true);
     m_sessionTree->clear();
     impl->m_listHeight = 0;
@@ -649,6 +666,8 @@ void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
             items[i]->setSelected(true);
     }
     m_sessionTree->blockSignals(false);
+    if (QPushButton* button = focusedRun >= 0 ? run_button(*m_sessionTree, focusedRun) : nullptr)
+        button->setFocus(Qt::OtherFocusReason);
 }
 
 void MathsMainQt::handle_resize()
@@ -827,6 +846,14 @@ int MathsMainQt::start_exercise(int goId)
     if (go->is_complete())
         WZ_RETURN_ON_WARN(impl->m_db.add_go(go->get_exercise(), goId));
     WZ_RETURN_ON_WARN(GoExerciseQt::start_exercise(impl->m_db, goId, this));
+    // Once the run has closed and the list shows it again, the focus goes
+    // to its row's button, as it went to Go when the exercise list closed:
+    // Space starts the exercise again. Left alone, it fell on nothing.
+    if (auto* run = dynamic_cast<GoExerciseQt*>(m_centralwidget->get_last_dialog()))
+        connect(run, &WZDialogQt::closed_dialog, this, [this, goId] {
+            if (QPushButton* button = run_button(*m_sessionTree, goId))
+                button->setFocus(Qt::OtherFocusReason);
+        });
     return WZErrC_ok;
 }
 

@@ -1001,6 +1001,47 @@ TEST_F(QueuedInput, KeysTypedRightAfterGoReachTheRunInOrder)
             }
 }
 
+// A run closed from the keyboard leaves the focus on its row's button, an
+// unfinished run on Go and a finished one on Again: Space there starts the
+// exercise again at once, as Go has the focus after the exercise list
+// closes.
+TEST_F(QueuedInput, AfterARunClosesItsRowHasTheFocus)
+{
+    start_sevens();
+    std::string keys;
+    for (int times = 1; times <= 12; ++times)
+        keys += std::to_string(7 * times);
+    for (bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "finished" : "unfinished");
+        QPushButton* go = row_button();
+        ASSERT_NE(nullptr, go);
+        go->setFocus(Qt::TabFocusReason);
+        queue_key(Qt::Key_Space, " ");
+        drain();
+        end_slides();
+        ASSERT_NE(nullptr, last_dialog<GoExerciseQt>());
+        const int runId = last_dialog<GoExerciseQt>()->get_go().get_id();
+        queue_digits(finish ? keys : "7");
+        drain();
+        QPointer<GoExerciseQt> open(last_dialog<GoExerciseQt>());
+        shortcut(QApplication::focusWidget(), Qt::Key_Escape, Qt::NoModifier,
+                 [&] { return open.isNull() || !open->isVisible(); });
+        ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "Esc closed the run";
+
+        QPushButton* row = row_button(runId);
+        ASSERT_NE(nullptr, row);
+        EXPECT_EQ(finish ? "Again" : "Go", row->text().toStdString());
+        EXPECT_EQ(row, QApplication::focusWidget()) << "the run's row has the focus";
+        queue_key(Qt::Key_Space, " ");
+        drain();
+        end_slides();
+        GoExerciseQt* again = last_dialog<GoExerciseQt>();
+        ASSERT_NE(nullptr, again) << "Space on the row started the exercise again";
+        again->close_pressed();
+        settle();
+    }
+}
+
 // Undo and Redo of the Edit menu take back the exercises the list added,
 // after the list closed, while the session is planned again, and after a
 // kill and a restart; the entries name the step.
