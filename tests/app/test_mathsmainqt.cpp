@@ -1042,6 +1042,42 @@ TEST_F(QueuedInput, AfterARunClosesItsRowHasTheFocus)
     }
 }
 
+// Tab walks each button strip of the window and its panels as the strip is
+// seen, left to right.
+TEST_F(QueuedInput, TabWalksEveryButtonStripLeftToRight)
+{
+    start_sevens();
+    const auto expect_walk = [&](WZButtonBoxQt& strip, const std::string& name) {
+        SCOPED_TRACE(name);
+        std::vector<std::pair<int, QWidget*>> placed;
+        for (QPushButton* button : strip.findChildren<QPushButton*>())
+            if (button->isVisible() && button->focusPolicy() & Qt::TabFocus)
+                placed.emplace_back(button->mapTo(window.get(), QPoint(0, 0)).x(), button);
+        std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_GE(placed.size(), 2u);
+        placed.front().second->setFocus(Qt::TabFocusReason);
+        for (const auto& button : placed) {
+            EXPECT_EQ(button.second, QApplication::focusWidget())
+                << "expected " << button.second->toolTip().toStdString() << ", focus on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->toolTip().toStdString() : "nothing");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+    };
+    expect_walk(*window->get_button_box(), "the main window's strip");
+    QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+    settle();
+    ExerciseListQt* list = last_dialog<ExerciseListQt>();
+    ASSERT_NE(nullptr, list);
+    expect_walk(*list->buttonBox, "the exercise list's strip");
+    close_list();
+    QTreeWidget* tree = window->get_session_tree();
+    QTest::mouseClick(qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(0), 0)), Qt::LeftButton);
+    settle();
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run);
+    expect_walk(*run->buttonBox, "the run's strip");
+}
+
 // Undo and Redo of the Edit menu take back the exercises the list added,
 // after the list closed, while the session is planned again, and after a
 // kill and a restart; the entries name the step.
