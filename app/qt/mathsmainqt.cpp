@@ -319,6 +319,9 @@ void MathsMainQt::build_form()
     m_scrollArea = new QScrollArea(mainFrame);
     m_scrollArea->setObjectName("scrollArea");
     m_scrollArea->setWidgetResizable(true);
+    // Only a frame around the list: a Tab stop here showed the focus
+    // nowhere (the list and its buttons inside are the stops).
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollAreaWidgetContents = new QWidget();
     m_scrollAreaWidgetContents->setObjectName("scrollAreaWidgetContents");
     m_scrollAreaWidgetContents->setGeometry(0, 0, 890, 347);
@@ -356,6 +359,8 @@ void MathsMainQt::build_form()
     m_sessionStatus->setMaximumSize(100, 100);
     m_sessionStatus->setAutoFillBackground(false);
     m_sessionStatus->setToolTip("This tells you how many exercises you still need to finish.");
+    // Read, never edited or scrolled: no Tab stop, which showed no focus.
+    m_sessionStatus->setFocusPolicy(Qt::NoFocus);
     statusLayout->addWidget(m_sessionStatus);
     statusLayout->setStretch(0, 1);
     verticalLayout4->addLayout(statusLayout);
@@ -433,6 +438,9 @@ void MathsMainQt::set_defaults(bool withBase)
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->lower();
+    // Zoomed by the strip's buttons and the View menu's keys: no Tab stop,
+    // which showed no focus.
+    view->setFocusPolicy(Qt::NoFocus);
     view->viewport()->installEventFilter(this);
     m_scrollAreaWidgetContents->installEventFilter(this);
     // The list's sizes are only known once it is polished and laid out

@@ -1078,6 +1078,42 @@ TEST_F(QueuedInput, TabWalksEveryButtonStripLeftToRight)
     expect_walk(*run->buttonBox, "the run's strip");
 }
 
+// Every stop of the main window's Tab cycle shows that it has the focus: it
+// is drawn otherwise with the focus than with the focus elsewhere. A stop
+// that draws nothing (a frame around the list, the picture behind it, the
+// count of runs left) left a keyboard user lost for four Tabs after Go.
+TEST_F(QueuedInput, EveryTabStopOfTheMainWindowShowsTheFocus)
+{
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    start_sevens();
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    WZButtonQt* setUp = button_with_tip(window.get(), "Set up the maths exercises.");
+    ASSERT_NE(nullptr, setUp);
+    go->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(go, Qt::Key_Tab);
+    std::vector<QWidget*> stops = {go};
+    for (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus != go && stops.size() < 40;
+         focus = QApplication::focusWidget()) {
+        stops.push_back(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    ASSERT_EQ(go, QApplication::focusWidget()) << "Tab comes round to Go again";
+    ASSERT_GE(stops.size(), 3u);
+    for (QWidget* stop : stops) {
+        SCOPED_TRACE(stop->metaObject()->className() + (" " + stop->objectName().toStdString()) + " "
+                     + stop->toolTip().toStdString());
+        QWidget* elsewhere = stop == setUp ? static_cast<QWidget*>(go) : setUp;
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage without = stop->grab().toImage();
+        stop->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(stop->hasFocus());
+        EXPECT_FALSE(without == stop->grab().toImage()) << "a focus mark";
+    }
+}
+
 // Undo and Redo of the Edit menu take back the exercises the list added,
 // after the list closed, while the session is planned again, and after a
 // kill and a restart; the entries name the step.
