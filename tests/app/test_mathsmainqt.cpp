@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QDir>
@@ -170,7 +171,16 @@ TEST_F(MathsMainFixture, TopStripHoldsItsButtonsInOrderAndNoMenuEntryHoldsF1)
             EXPECT_FALSE(action->isVisible());
         }
     }
-    EXPECT_EQ(2, manualEntries);
+    EXPECT_EQ(1, manualEntries) << "one User Manual entry";
+    // No menu lists one entry twice, whatever its Alt letter.
+    for (QMenu* menu : window->menuBar()->findChildren<QMenu*>()) {
+        SCOPED_TRACE(menu->title().toStdString());
+        std::set<QString> texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                EXPECT_TRUE(texts.insert(QString(action->text()).remove('&')).second)
+                    << action->text().toStdString() << " twice";
+    }
     const std::map<std::string, std::string> shortcuts = {
         {"actionSave", "Ctrl+S"}, {"actionQuit", "Ctrl+Q"}, {"actionUndo", "Ctrl+Z"},  {"actionRedo", "Ctrl+Y"},
         {"actionZoomIn", "="},    {"actionZoomOut", "-"},   {"actionZoomOutAll", "0"}, {"actionUserManual", ""}};
