@@ -16,6 +16,20 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+
+namespace {
+
+// Whether the menu holds an entry of the text, its Alt letter aside.
+bool holds_entry(const QMenu& menu, const QString& text)
+{
+    const QList<QAction*> actions = menu.actions();
+    return std::any_of(actions.begin(), actions.end(),
+                       [&](const QAction* action) { return QString(action->text()).remove('&') == text; });
+}
+
+} // namespace
+
 void WZDBManagerQt::add_menus(QMenu&, QMenu& helpMenu)
 {
     const QString application = QString::fromStdString(wzapplication()->get_application());
@@ -31,6 +45,10 @@ void WZDBManagerQt::add_menus(QMenu&, QMenu& helpMenu)
         {"Feedback", "Supply feedback for ", &WZDBManagerQt::feedback_selected},
     };
     for (const auto& entry : entries) {
+        // The window's own entry (with its Alt letter) stays the one: the
+        // Help menu listed "User Manual" twice.
+        if (holds_entry(helpMenu, QString::fromUtf8(entry.text)))
+            continue;
         QAction* action = new QAction(QString::fromUtf8(entry.text), this);
         const QString tip = QString::fromUtf8(entry.tip) + application;
         action->setToolTip(tip);

@@ -113,6 +113,17 @@ QWidget* WZButtonBoxQt::add_widget(QWidget* widget, const std::string& tooltip, 
         m_buttonLayout->insertWidget(0, widget);
     else
         m_buttonLayout->addWidget(widget);
+    // Tab walks the row as it is seen, left to right: a widget added at the
+    // start stands left of those made before it, which Tab reached first.
+    QWidget* previous = nullptr;
+    for (int i = 0; i < m_buttonLayout->count(); ++i) {
+        QWidget* item = m_buttonLayout->itemAt(i)->widget();
+        if (item == nullptr)
+            continue;
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, item);
+        previous = item;
+    }
     return widget;
 }
 

@@ -91,14 +91,23 @@ int WZDialogQt::open_complete()
     const int updated = WZ_PASS_ON(update_display());
     if (iswzwarn(updated))
         return updated;
-    setFocus(Qt::OtherFocusReason);
-    focusNextPrevChild(true);
+    // Focused when its slide began (embedded), the dialog may have had
+    // keys already: the focus stays where they moved it.
+    const QWidget* focus = window()->focusWidget();
+    if (focus == nullptr || focus == this || !isAncestorOf(focus))
+        take_focus();
     // A swipe to the right closes the dialog unless it uses that swipe.
     if (receivers(SIGNAL(swipe_right())) == 0)
         connect(this, &WZDialogQt::swipe_right, this, &WZDialogQt::swipe_close);
     emit finish_opening();
     m_openingTimer.start();
     return WZErrC_ok;
+}
+
+void WZDialogQt::take_focus()
+{
+    setFocus(Qt::OtherFocusReason);
+    focusNextPrevChild(true);
 }
 
 int WZDialogQt::hide_dialog()

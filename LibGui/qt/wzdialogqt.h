@@ -17,8 +17,10 @@ class QVBoxLayout;
 //     manager). Both make the dialog delete itself when it closes.
 //  2. Opening restores the saved geometry (unless set_restore_geom(false)),
 //     runs update_display, then open_complete, which runs update_display
-//     again, focuses the first control and emits finish_opening() and,
-//     100 ms later, finish_opening100().
+//     again, gives the focus to the first control (take_focus) unless it
+//     is inside the dialog already, and emits finish_opening() and, 100 ms
+//     later, finish_opening100(). An embedded dialog takes the focus as its
+//     slide begins, so that keys typed during the slide reach it.
 //  3. While open, a change asks for a redraw with mark_update_display: a
 //     burst of marks gives one update_display, 100 ms after the last.
 //  4. It ends with dialog_done(result, false): WZErrC_ok for OK,
@@ -47,6 +49,9 @@ public:
     // Modeless: geometry, update_display, open_complete, show.
     virtual int show_dialog();
     int open_complete() override;
+    // Gives the keyboard focus to the control a user starts on: the first
+    // of the focus chain. A dialog with a better start overrides it.
+    virtual void take_focus();
     // Modal (WZWidgetMgrQt::exec_dialog has made it modal): geometry,
     // update_display, open_complete, then QDialog::exec(), whose value is
     // the result given to dialog_done.

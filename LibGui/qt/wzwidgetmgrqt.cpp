@@ -267,6 +267,10 @@ int WZWidgetMgrQt::embed_dialog(WZDialogQt& dialog, bool fullscreen, bool replac
     const int updated = WZ_PASS_ON(dialog.update_display());
     if (iswzwarn(updated))
         return updated;
+    // The keys typed from now on are for the new panel, also those typed
+    // while it slides in (a child types the first answer at once): until
+    // its slide ended they went to the panel it covers, and were lost.
+    dialog.take_focus();
     connect(&dialog.animation(), &QAbstractAnimation::finished, this, &WZWidgetMgrQt::open_finished,
             Qt::UniqueConnection);
     return WZErrC_ok;

@@ -25,7 +25,8 @@ class WZDialogQt;
 //  - embed(d, fullscreen, replace): d slides into the columns of the
 //    manager of its parent window (from an embedded dialog: above that
 //    dialog, closing whatever stood above it; from the window itself:
-//    replacing every embedded panel). Without a manager: d->exec_dialog().
+//    replacing every embedded panel), taking the keyboard focus as its
+//    slide begins. Without a manager: d->exec_dialog().
 //  - An embedded dialog's dialog_done emits start_closing (the panels above
 //    it close, those below come back), slides out, then closed_dialog
 //    (it is dropped, the new top is enabled, trigger_update()).

@@ -209,13 +209,10 @@ std::ostream& operator<<(std::ostream& os, const GoExerciseQt& window)
     return os;
 }
 
-int GoExerciseQt::open_complete()
+void GoExerciseQt::take_focus()
 {
-    WZ_RETURN_ON_WARN(WZDialogQt::open_complete());
-    if (questionList->topLevelItemCount() > 0)
-        if (QWidget* field = questionList->itemWidget(questionList->topLevelItem(0), E_Field))
-            field->setFocus(Qt::OtherFocusReason);
-    return WZErrC_ok;
+    if (!focus_open_row(0) && impl->m_closeButton != nullptr)
+        impl->m_closeButton->setFocus(Qt::OtherFocusReason);
 }
 
 int GoExerciseQt::update_display()
@@ -295,8 +292,7 @@ int GoExerciseQt::refresh(bool stamp)
     if (get_state() == E_StateOpen) {
         const QWidget* focus = QApplication::focusWidget();
         if (focus == nullptr || qobject_cast<const QLineEdit*>(focus) == nullptr)
-            if (!focus_open_row(0) && impl->m_closeButton != nullptr)
-                impl->m_closeButton->setFocus(Qt::OtherFocusReason);
+            take_focus();
     }
 
     const WZDateSlot& slot = go.get_time();
@@ -684,6 +680,11 @@ bool GoExerciseQt::eventFilter(QObject* watched, QEvent* event)
 int GoExerciseQt::get_runner_row() const
 {
     return impl->m_runnerRow;
+}
+
+const Go& GoExerciseQt::get_go() const
+{
+    return *impl->m_go;
 }
 
 QPushButton* GoExerciseQt::close_button() const

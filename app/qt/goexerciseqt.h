@@ -47,7 +47,8 @@ public:
     void set_defaults(bool all);
 
     void dump(std::ostream& os, int indent) const override;
-    int open_complete() override;
+    // The first open answer's field; the Close button once all are done.
+    void take_focus() override;
     int update_display() override;
 
     // Brings the run, the status, the runner and the row marks up to date;
@@ -77,6 +78,8 @@ public:
     static int beep_count();
 
     int get_runner_row() const;
+    // The run this window shows.
+    const Go& get_go() const;
     QPushButton* close_button() const;
     QTimer& refresh_timer();
     QGraphicsScene& graph_scene() const;

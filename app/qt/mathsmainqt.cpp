@@ -96,6 +96,17 @@ std::string status_text(int remaining)
     return text;
 }
 
+// The Go or Again button of the list's row of the run, or null.
+QPushButton* run_button(const QTreeWidget& tree, int goId)
+{
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree.topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() == goId)
+            return qobject_cast<QPushButton*>(tree.itemWidget(item, 0));
+    }
+    return nullptr;
+}
+
 // Calls its function after each event that can change the size of a widget
 // it watches.
 class SizeWatch : public QObject
@@ -308,6 +319,9 @@ void MathsMainQt::build_form()
     m_scrollArea = new QScrollArea(mainFrame);
     m_scrollArea->setObjectName("scrollArea");
     m_scrollArea->setWidgetResizable(true);
+    // Only a frame around the list: a Tab stop here showed the focus
+    // nowhere (the list and its buttons inside are the stops).
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollAreaWidgetContents = new QWidget();
     m_scrollAreaWidgetContents->setObjectName("scrollAreaWidgetContents");
     m_scrollAreaWidgetContents->setGeometry(0, 0, 890, 347);
@@ -345,6 +359,8 @@ void MathsMainQt::build_form()
     m_sessionStatus->setMaximumSize(100, 100);
     m_sessionStatus->setAutoFillBackground(false);
     m_sessionStatus->setToolTip("This tells you how many exercises you still need to finish.");
+    // Read, never edited or scrolled: no Tab stop, which showed no focus.
+    m_sessionStatus->setFocusPolicy(Qt::NoFocus);
     statusLayout->addWidget(m_sessionStatus);
     statusLayout->setStretch(0, 1);
     verticalLayout4->addLayout(statusLayout);
@@ -422,6 +438,9 @@ void MathsMainQt::set_defaults(bool withBase)
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->lower();
+    // Zoomed by the strip's buttons and the View menu's keys: no Tab stop,
+    // which showed no focus.
+    view->setFocusPolicy(Qt::NoFocus);
     view->viewport()->installEventFilter(this);
     m_scrollAreaWidgetContents->installEventFilter(this);
     // The list's sizes are only known once it is polished and laid out
@@ -618,6 +637,12 @@ int MathsMainQt::display_session()
 
 void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
 {
+    // The rows get new buttons: the focus on a row's button goes to the
+    // row's new one, not to nothing.
+    int focusedRun = -1;
+    if (const QWidget* focus = QApplication::focusWidget();
+        focus != nullptr && m_sessionTree->isAncestorOf(focus) && focus->property("Go").isValid())
+        focusedRun = focus->property("Go").toInt();
     m_sessionTree->blockSignals(true);
     m_sessionTree->clear();
     impl->m_listHeight = 0;
@@ -649,6 +674,8 @@ void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
             items[i]->setSelected(true);
     }
     m_sessionTree->blockSignals(false);
+    if (QPushButton* button = focusedRun >= 0 ? run_button(*m_sessionTree, focusedRun) : nullptr)
+        button->setFocus(Qt::OtherFocusReason);
 }
 
 void MathsMainQt::handle_resize()
@@ -827,6 +854,14 @@ int MathsMainQt::start_exercise(int goId)
     if (go->is_complete())
         WZ_RETURN_ON_WARN(impl->m_db.add_go(go->get_exercise(), goId));
     WZ_RETURN_ON_WARN(GoExerciseQt::start_exercise(impl->m_db, goId, this));
+    // Once the run has closed and the list shows it again, the focus goes
+    // to its row's button, as it went to Go when the exercise list closed:
+    // Space starts the exercise again. Left alone, it fell on nothing.
+    if (auto* run = dynamic_cast<GoExerciseQt*>(m_centralwidget->get_last_dialog()))
+        connect(run, &WZDialogQt::closed_dialog, this, [this, goId] {
+            if (QPushButton* button = run_button(*m_sessionTree, goId))
+                button->setFocus(Qt::OtherFocusReason);
+        });
     return WZErrC_ok;
 }
 

@@ -3,7 +3,8 @@
 //             Add with their texts, icons, shortcuts and tooltips; the phone
 //             and tablet look.
 //   Placing:  start buttons stack leftwards, a stretch only where asked and
-//             missing, object names count the row's items.
+//             missing, object names count the row's items; Tab walks the
+//             row left to right whatever order it was built in.
 //   Links:    the linked strip hides on the desktop and takes the row on a
 //             phone or tablet; line edits and widths follow the link.
 //   Refresh:  visible width, hiding an empty strip and showing a full one,
@@ -16,11 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -304,6 +307,50 @@ TEST_F(ButtonStrip, ButtonsGatherAtTheirEndWithAStretchOnlyWhereAskedAndMissing)
         WZButtonBoxQt box;
         c.build(box);
         EXPECT_EQ(row(box), c.row);
+    }
+}
+
+// Buttons added at the start stand left of those added before them: Tab
+// still walks the row as it is seen, left to right, for every order of
+// adding start and end buttons, and a widget of the window laid out before
+// the strip comes first.
+TEST_F(ButtonStrip, TabWalksTheRowLeftToRightWhateverOrderItWasBuiltIn)
+{
+    const int buttons = 4;
+    for (int pattern = 0; pattern < (1 << buttons); ++pattern) {
+        std::string ends;
+        for (int b = 0; b < buttons; ++b)
+            ends += (pattern >> b & 1) != 0 ? 'S' : 'E';
+        SCOPED_TRACE("added at " + ends + " (S start, E end)");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QPushButton("Before", &window);
+        layout->addWidget(before);
+        auto* box = new WZButtonBoxQt(&window);
+        layout->addWidget(box);
+        for (int b = 0; b < buttons; ++b)
+            box->add_button(std::string(1, static_cast<char>('A' + b)), "", "", ends[static_cast<size_t>(b)] == 'S',
+                            false, "", "", nullptr);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        // Seen: the row's buttons by their place from the left.
+        std::vector<std::pair<int, std::string>> placed;
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            placed.emplace_back(button->mapTo(&window, QPoint(0, 0)).x(), button->text().toStdString());
+        std::sort(placed.begin(), placed.end());
+        std::vector<std::string> seen = {"Before"};
+        for (const auto& button : placed)
+            seen.push_back(button.second);
+        // Walked: from the widget before the strip, one Tab at a time.
+        before->setFocus(Qt::TabFocusReason);
+        std::vector<std::string> walked;
+        for (size_t step = 0; step < seen.size(); ++step) {
+            auto* focus = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            ASSERT_NE(nullptr, focus);
+            walked.push_back(focus->text().toStdString());
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        EXPECT_EQ(seen, walked);
     }
 }
 

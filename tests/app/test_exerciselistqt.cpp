@@ -4,6 +4,8 @@
 //   Reminders: kept sorted, a blank time adds nothing and removes the one
 //              being changed; deleting after a question.
 //   Safety:    every change is journalled at once; closing re-plans.
+//   Undo:      each change made with the list's controls is one named
+//              step, undone and redone exactly.
 #include "LibGui/qt/wzguideformqt.h"
 #include "app/qt/exerciselistqt.h"
 
@@ -23,6 +25,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -337,4 +341,113 @@ TEST_F(ListWindow, EveryButtonShowsTheKeyboardFocus)
         ASSERT_TRUE(c.button->hasFocus());
         EXPECT_NE(without, c.button->grab().toImage()) << "a focus mark";
     }
+}
+
+// Each change a user makes with the list's controls is one undo step named
+// for it: a schedule box moved with an arrow key, a reminder added from the
+// keyboard. Random changes, with the update cycle's planning, refreshes of
+// the list and time passing in between; the list closes, then every step is
+// undone and redone in turn, each restoring exactly the state the test kept.
+TEST_F(ListWindow, EachChangeWithTheListsControlsIsOneNamedUndoStep)
+{
+    const std::vector<int> exercises = {add_tables({7}), add_tables({3}), add_tables({9})};
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ExerciseListQt* list = open_list();
+    ASSERT_NE(nullptr, list);
+    struct State
+    {
+        std::vector<int> schedules;
+        std::vector<long> reminders;
+        bool operator==(const State& other) const
+        {
+            return schedules == other.schedules && reminders == other.reminders;
+        }
+    };
+    const auto now = [&] {
+        State state;
+        for (int id : exercises)
+            state.schedules.push_back(db->get_exercise_id(id)->get_schedule());
+        state.reminders = reminder_minutes(*db);
+        return state;
+    };
+    const auto box_of = [&](int id) -> QComboBox* {
+        for (int i = 0; i < list->exerciseList->topLevelItemCount(); ++i)
+            if (auto* box = qobject_cast<QComboBox*>(
+                    list->exerciseList->itemWidget(list->exerciseList->topLevelItem(i), 1));
+                box != nullptr && box->property("ID").toInt() == id)
+                return box;
+        return nullptr;
+    };
+    std::vector<State> states = {now()};
+    std::vector<std::string> steps;
+    std::mt19937 random(69);
+    for (int change = 0; change < 16; ++change) {
+        // What happens between two changes: nothing, a refresh of the list,
+        // time passing with the window's update cycle planning the session.
+        switch (random() % 3) {
+        case 1:
+            ASSERT_EQ(WZErrC_ok, list->update_display());
+            break;
+        case 2:
+            clock.advance(static_cast<long>(random() % 600));
+            ASSERT_EQ(WZErrC_ok, window->manager->update_all_display());
+            ASSERT_EQ(WZErrC_ok, db->update());
+            break;
+        default:
+            break;
+        }
+        State expected = states.back();
+        if (random() % 4 == 0 && expected.reminders.size() < 4) {
+            const int hours = static_cast<int>(random() % 24);
+            const int minutes = static_cast<int>(random() % 60);
+            SCOPED_TRACE("change " + std::to_string(change) + ": a reminder at " + std::to_string(hours) + ":"
+                         + std::to_string(minutes));
+            if (std::find(expected.reminders.begin(), expected.reminders.end(), hours * 60L + minutes)
+                != expected.reminders.end())
+                continue;
+            QTest::mouseClick(strip_button(*list, "Add a reminder"), Qt::LeftButton);
+            const std::string hh = (hours < 10 ? "0" : "") + std::to_string(hours);
+            const std::string mm = (minutes < 10 ? "0" : "") + std::to_string(minutes);
+            type_time(*list, hh.c_str(), mm.c_str());
+            QTest::keyClick(list->reminderField->form().minutesField, Qt::Key_Return);
+            expected.reminders.push_back(hours * 60L + minutes);
+            std::sort(expected.reminders.begin(), expected.reminders.end());
+            steps.push_back("Add reminder");
+        } else {
+            const size_t which = random() % exercises.size();
+            QComboBox* box = box_of(exercises[which]);
+            ASSERT_NE(nullptr, box);
+            const bool down = box->currentIndex() + 1 < box->count() && (box->currentIndex() == 0 || random() % 2 == 0);
+            SCOPED_TRACE("change " + std::to_string(change) + ": " + (down ? "Down" : "Up") + " on box "
+                         + std::to_string(which));
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(box, down ? Qt::Key_Down : Qt::Key_Up);
+            expected.schedules[which] = box->itemData(box->currentIndex()).toInt();
+            EXPECT_NE(states.back().schedules[which], expected.schedules[which]);
+            steps.push_back("Change schedule");
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(expected == now()) << "change " << change;
+        EXPECT_EQ(steps.back(), db->get_undo_operation()) << "change " << change;
+        states.push_back(expected);
+    }
+    list->close_pressed();
+    settle(*window->manager);
+    ASSERT_TRUE(states.back() == now());
+
+    // Back through every step, then forward again: one step a change.
+    for (size_t k = steps.size(); k > 0; --k) {
+        SCOPED_TRACE("undo of change " + std::to_string(k - 1));
+        EXPECT_EQ(steps[k - 1], db->get_undo_operation());
+        ASSERT_EQ(WZErrC_ok, db->undo_step(false));
+        EXPECT_TRUE(states[k - 1] == now());
+        EXPECT_EQ(steps[k - 1], db->get_redo_operation());
+    }
+    for (size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE("redo of change " + std::to_string(k));
+        EXPECT_EQ(steps[k], db->get_redo_operation());
+        ASSERT_EQ(WZErrC_ok, db->undo_step(true));
+        EXPECT_TRUE(states[k + 1] == now());
+    }
+    EXPECT_FALSE(db->can_redo());
 }

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QDir>
@@ -32,6 +33,9 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QPushButton>
@@ -167,7 +171,16 @@ TEST_F(MathsMainFixture, TopStripHoldsItsButtonsInOrderAndNoMenuEntryHoldsF1)
             EXPECT_FALSE(action->isVisible());
         }
     }
-    EXPECT_EQ(2, manualEntries);
+    EXPECT_EQ(1, manualEntries) << "one User Manual entry";
+    // No menu lists one entry twice, whatever its Alt letter.
+    for (QMenu* menu : window->menuBar()->findChildren<QMenu*>()) {
+        SCOPED_TRACE(menu->title().toStdString());
+        std::set<QString> texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                EXPECT_TRUE(texts.insert(QString(action->text()).remove('&')).second)
+                    << action->text().toStdString() << " twice";
+    }
     const std::map<std::string, std::string> shortcuts = {
         {"actionSave", "Ctrl+S"}, {"actionQuit", "Ctrl+Q"}, {"actionUndo", "Ctrl+Z"},  {"actionRedo", "Ctrl+Y"},
         {"actionZoomIn", "="},    {"actionZoomOut", "-"},   {"actionZoomOutAll", "0"}, {"actionUserManual", ""}};
@@ -841,6 +854,274 @@ TEST_F(MathsUserFixture, ATimesTableExerciseIsMadeSavedAndStartedFromTheKeyboard
     GoExerciseQt* run = last_dialog<GoExerciseQt>();
     ASSERT_NE(nullptr, run) << "the run window opened";
     EXPECT_EQ("7 x 1", run->questionList->topLevelItem(0)->text(1).toStdString());
+}
+
+namespace {
+
+// Input queued on the main window as the window system queues it: each
+// event is handled when the queue reaches it, by the widget that holds the
+// focus at that moment, not at the moment it was typed.
+class QueuedInput : public MathsUserFixture
+{
+protected:
+    void queue(QEvent* event) { QCoreApplication::postEvent(window->windowHandle(), event); }
+    void queue_key(Qt::Key key, const QString& text)
+    {
+        queue(new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        queue(new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    }
+    void queue_digits(const std::string& digits)
+    {
+        for (char digit : digits)
+            queue_key(static_cast<Qt::Key>(Qt::Key_0 + (digit - '0')), QString(QChar::fromLatin1(digit)));
+    }
+    void queue_click(QWidget* button)
+    {
+        const QPointF at = button->mapTo(window.get(), button->rect().center());
+        const QPointF global = button->mapToGlobal(button->rect().center());
+        queue(
+            new QMouseEvent(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        queue(
+            new QMouseEvent(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+    // Handles everything queued so far: a marker queued last has been reached.
+    void drain()
+    {
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            window.get(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        for (int round = 0; !reached && round < 100; ++round)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(reached) << "the queue was handled";
+    }
+    // Holds every running slide at `msec` of its course.
+    void hold_slides_at(int msec)
+    {
+        for (int i = 0; i < manager()->count(); ++i) {
+            QPropertyAnimation& slide = manager()->panel(i)->animation();
+            if (slide.state() == QAbstractAnimation::Running) {
+                slide.pause();
+                slide.setCurrentTime(msec);
+            }
+        }
+    }
+    // Runs every held or running slide to its end.
+    void end_slides()
+    {
+        for (int i = 0; i < manager()->count(); ++i)
+            if (manager()->panel(i)->animation().state() == QAbstractAnimation::Paused)
+                manager()->panel(i)->animation().resume();
+        settle();
+    }
+    // The button of the session list's row of the run, or of its first
+    // run still to do (the first row when all are done) for -1.
+    QPushButton* row_button(int goId = -1) const
+    {
+        QTreeWidget* tree = window->get_session_tree();
+        QPushButton* first = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            auto* button = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(i), 0));
+            if (button == nullptr)
+                continue;
+            if (goId >= 0 ? button->property("Go").toInt() == goId : button->text() == "Go")
+                return button;
+            if (first == nullptr)
+                first = button;
+        }
+        return goId >= 0 ? nullptr : first;
+    }
+    // A session of one run, the 7 times tables, shown and laid out.
+    void start_sevens()
+    {
+        add_tables({7});
+        ASSERT_EQ(WZErrC_ok, db->start());
+        ASSERT_EQ(WZErrC_ok, window->update_display());
+        settle();
+    }
+};
+
+} // namespace
+
+// A child who knows the answers types them at once after Go. Every key
+// reaches the run, in order: keys queued together with the press of Go
+// (handled before the run's window exists), keys handled at any point of
+// the run's slide, and typing that goes on past the slide's end, half an
+// answer before it and half after. Go pressed by a click and by Space.
+TEST_F(QueuedInput, KeysTypedRightAfterGoReachTheRunInOrder)
+{
+    start_sevens();
+    std::vector<std::string> answers;
+    std::string keys;
+    for (int times = 1; times <= 12; ++times) {
+        answers.push_back(std::to_string(7 * times));
+        keys += answers.back();
+    }
+    ASSERT_EQ(23u, keys.size());
+
+    // -1: queued with the press; otherwise the slide's milliseconds when
+    // the first keys are handled.
+    const int points[] = {-1, 0, 120, WZAnimatedQt::C_SlideMsec - 1, WZAnimatedQt::C_SlideMsec};
+    // How many keys come before the slide's end: all, the first answer
+    // and half of the second, none.
+    const size_t early[] = {keys.size(), 2, 0};
+    for (bool space : {false, true})
+        for (int point : points)
+            for (size_t before : early) {
+                SCOPED_TRACE(std::string(space ? "Space" : "click") + " on Go, keys at " + std::to_string(point)
+                             + " ms, " + std::to_string(before) + " before the slide's end");
+                QPushButton* go = row_button();
+                ASSERT_NE(nullptr, go);
+                const int beeps = GoExerciseQt::beep_count();
+                if (space) {
+                    go->setFocus(Qt::TabFocusReason);
+                    queue_key(Qt::Key_Space, " ");
+                } else {
+                    queue_click(go);
+                }
+                if (point < 0)
+                    queue_digits(keys.substr(0, before));
+                drain();
+                GoExerciseQt* run = last_dialog<GoExerciseQt>();
+                ASSERT_NE(nullptr, run) << "Go opened the run";
+                if (point >= 0) {
+                    hold_slides_at(point);
+                    queue_digits(keys.substr(0, before));
+                    drain();
+                }
+                end_slides();
+                queue_digits(keys.substr(before));
+                drain();
+
+                const Go& open = run->get_go();
+                ASSERT_EQ(12, open.get_nquestions());
+                for (int row = 0; row < 12; ++row) {
+                    SCOPED_TRACE("row " + std::to_string(row + 1));
+                    const Question* q = open.get_question_no(row);
+                    EXPECT_TRUE(q->get_complete() && q->get_correct());
+                    EXPECT_EQ(0, q->get_wrongcount());
+                    auto* field = qobject_cast<QLineEdit*>(
+                        run->questionList->itemWidget(run->questionList->topLevelItem(row), 2));
+                    EXPECT_EQ(answers[static_cast<size_t>(row)], field->text().toStdString());
+                }
+                EXPECT_TRUE(open.is_complete());
+                EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+                run->close_pressed();
+                settle();
+                ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+            }
+}
+
+// A run closed from the keyboard leaves the focus on its row's button, an
+// unfinished run on Go and a finished one on Again: Space there starts the
+// exercise again at once, as Go has the focus after the exercise list
+// closes.
+TEST_F(QueuedInput, AfterARunClosesItsRowHasTheFocus)
+{
+    start_sevens();
+    std::string keys;
+    for (int times = 1; times <= 12; ++times)
+        keys += std::to_string(7 * times);
+    for (bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "finished" : "unfinished");
+        QPushButton* go = row_button();
+        ASSERT_NE(nullptr, go);
+        go->setFocus(Qt::TabFocusReason);
+        queue_key(Qt::Key_Space, " ");
+        drain();
+        end_slides();
+        ASSERT_NE(nullptr, last_dialog<GoExerciseQt>());
+        const int runId = last_dialog<GoExerciseQt>()->get_go().get_id();
+        queue_digits(finish ? keys : "7");
+        drain();
+        QPointer<GoExerciseQt> open(last_dialog<GoExerciseQt>());
+        shortcut(QApplication::focusWidget(), Qt::Key_Escape, Qt::NoModifier,
+                 [&] { return open.isNull() || !open->isVisible(); });
+        ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "Esc closed the run";
+
+        QPushButton* row = row_button(runId);
+        ASSERT_NE(nullptr, row);
+        EXPECT_EQ(finish ? "Again" : "Go", row->text().toStdString());
+        EXPECT_EQ(row, QApplication::focusWidget()) << "the run's row has the focus";
+        queue_key(Qt::Key_Space, " ");
+        drain();
+        end_slides();
+        GoExerciseQt* again = last_dialog<GoExerciseQt>();
+        ASSERT_NE(nullptr, again) << "Space on the row started the exercise again";
+        again->close_pressed();
+        settle();
+    }
+}
+
+// Tab walks each button strip of the window and its panels as the strip is
+// seen, left to right.
+TEST_F(QueuedInput, TabWalksEveryButtonStripLeftToRight)
+{
+    start_sevens();
+    const auto expect_walk = [&](WZButtonBoxQt& strip, const std::string& name) {
+        SCOPED_TRACE(name);
+        std::vector<std::pair<int, QWidget*>> placed;
+        for (QPushButton* button : strip.findChildren<QPushButton*>())
+            if (button->isVisible() && button->focusPolicy() & Qt::TabFocus)
+                placed.emplace_back(button->mapTo(window.get(), QPoint(0, 0)).x(), button);
+        std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_GE(placed.size(), 2u);
+        placed.front().second->setFocus(Qt::TabFocusReason);
+        for (const auto& button : placed) {
+            EXPECT_EQ(button.second, QApplication::focusWidget())
+                << "expected " << button.second->toolTip().toStdString() << ", focus on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->toolTip().toStdString() : "nothing");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+    };
+    expect_walk(*window->get_button_box(), "the main window's strip");
+    QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+    settle();
+    ExerciseListQt* list = last_dialog<ExerciseListQt>();
+    ASSERT_NE(nullptr, list);
+    expect_walk(*list->buttonBox, "the exercise list's strip");
+    close_list();
+    QTreeWidget* tree = window->get_session_tree();
+    QTest::mouseClick(qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(0), 0)), Qt::LeftButton);
+    settle();
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run);
+    expect_walk(*run->buttonBox, "the run's strip");
+}
+
+// Every stop of the main window's Tab cycle shows that it has the focus: it
+// is drawn otherwise with the focus than with the focus elsewhere. A stop
+// that draws nothing (a frame around the list, the picture behind it, the
+// count of runs left) left a keyboard user lost for four Tabs after Go.
+TEST_F(QueuedInput, EveryTabStopOfTheMainWindowShowsTheFocus)
+{
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    start_sevens();
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    WZButtonQt* setUp = button_with_tip(window.get(), "Set up the maths exercises.");
+    ASSERT_NE(nullptr, setUp);
+    go->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(go, Qt::Key_Tab);
+    std::vector<QWidget*> stops = {go};
+    for (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus != go && stops.size() < 40;
+         focus = QApplication::focusWidget()) {
+        stops.push_back(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    ASSERT_EQ(go, QApplication::focusWidget()) << "Tab comes round to Go again";
+    ASSERT_GE(stops.size(), 3u);
+    for (QWidget* stop : stops) {
+        SCOPED_TRACE(stop->metaObject()->className() + (" " + stop->objectName().toStdString()) + " "
+                     + stop->toolTip().toStdString());
+        QWidget* elsewhere = stop == setUp ? static_cast<QWidget*>(go) : setUp;
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage without = stop->grab().toImage();
+        stop->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(stop->hasFocus());
+        EXPECT_FALSE(without == stop->grab().toImage()) << "a focus mark";
+    }
 }
 
 // Undo and Redo of the Edit menu take back the exercises the list added,
