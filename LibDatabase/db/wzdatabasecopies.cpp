@@ -14,6 +14,7 @@
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDate/date/wzdateutils.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <unordered_map>
@@ -197,12 +198,18 @@ int WZDatabase::push_all(bool includeManual, bool force)
     }
     if (failed.empty()) {
         impl->m_pushFailTold = false;
+        impl->m_pushRetryAt.set_blank();
+        impl->m_pushRetryWait = 0;
         return WZErrC_ok;
     }
-    // What was saved here stays due for the copies. The user is told once,
-    // not at every save, until a push gets through again; the cloud log
-    // has every failure.
+    // What was saved here stays due for the copies and is tried again by
+    // the update cycle after a wait that grows with each failure. The user
+    // is told once, not at every try, until a push gets through again; the
+    // cloud log has every failure.
     impl->m_pushDue = true;
+    impl->m_pushRetryWait = impl->m_pushRetryWait == 0 ? C_FirstPushRetrySecs
+                                                       : std::min(impl->m_pushRetryWait * 2, C_MaxPushRetrySecs);
+    impl->m_pushRetryAt = WZDateUtils::now() + WZDuration(impl->m_pushRetryWait);
     while (get_wzerror()->get_num_pending() > pending)
         get_wzerror()->clear_last_error();
     if (impl->m_pushFailTold)
@@ -583,6 +590,21 @@ bool WZDatabase::needs_push() const
     for (int i = 0; i < impl->m_external.size(); ++i) {
         const WZExternalDB* copy = impl->m_external[i];
         if (copy != nullptr && copy->is_available() && (impl->m_pushDue || copy->should_push(impl->m_writeTime)))
+            return true;
+    }
+    return false;
+}
+
+bool WZDatabase::push_retry_due(bool includeManual, bool afterWait) const
+{
+    if (!impl->m_isLoaded || impl->m_readOnly || needs_save())
+        return false;
+    if (afterWait && impl->m_pushRetryAt.is_ok() && WZDateUtils::now() < impl->m_pushRetryAt)
+        return false;
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        const WZExternalDB* copy = impl->m_external[i];
+        if (copy != nullptr && (includeManual || !copy->get_manual()) && copy->can_push()
+            && (impl->m_pushDue || copy->should_push(impl->m_writeTime)))
             return true;
     }
     return false;
