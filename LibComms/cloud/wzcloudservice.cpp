@@ -18,6 +18,8 @@
 #include "LibDate/date/wzdateutils.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 #include <QUuid>
@@ -409,9 +411,38 @@ int WZCloudService::send(const std::string&, const std::string&)
 
 int WZCloudService::write_own_copy(const std::string& fileName, const std::string& text)
 {
-    WZ_RETURN_ON_WARN(write_file(cloud_name(WZCFile::host_filename(fileName, m_host)), text));
+    const std::string copy = cloud_name(WZCFile::host_filename(fileName, m_host));
+    WZ_RETURN_ON_WARN(write_file(copy, text));
+    remove_leftovers(copy);
     WZ_RETURN_ON_WARN(mark_written(wz_filename(fileName)));
     return WZErrC_ok;
+}
+
+void WZCloudService::remove_leftovers(const std::string& copy)
+{
+    // The temporary files of the unique names an earlier program gave them
+    // ("<copy>." and six letters or digits), left by a write killed before
+    // its rename. Only this host's, by their name, and only one older than
+    // the copy just written by C_LeftoverAgeSecs (both times of the
+    // folder's own clock): a write of another device under the same name
+    // that is still in flight is never taken away.
+    const QFileInfo written(QString::fromStdString(copy));
+    const QDir folder = written.dir();
+    const QString prefix = written.fileName() + ".";
+    const QStringList names = folder.entryList(QStringList{prefix + "??????"}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QString suffix = name.mid(prefix.size());
+        bool plain = suffix.size() == 6;
+        for (const QChar c : suffix)
+            plain = plain && c.unicode() < 128 && c.isLetterOrNumber();
+        const QFileInfo leftover(folder.filePath(name));
+        if (!plain || leftover.isSymLink()
+            || leftover.lastModified().secsTo(written.lastModified()) < C_LeftoverAgeSecs)
+            continue;
+        const std::string path = leftover.filePath().toStdString();
+        if (::unlink(path.c_str()) == 0)
+            log("Removed the temporary file " + path + " of an interrupted write.");
+    }
 }
 
 void WZCloudService::read_other_copies()
@@ -610,9 +641,19 @@ std::string WZCloudService::install_id()
     return id;
 }
 
+std::string WZCloudService::temp_name(const std::string& path)
+{
+    return path + "." + install_id().substr(0, 8) + ".tmp";
+}
+
 int WZCloudService::write_file(const std::string& path, const std::string& text)
 {
-    return WZ_PASS_ON(wz_write_file(path, text));
+    // Under this installation's own temporary name: a write killed before
+    // its rename leaves one file, which the next write of the same file
+    // removes first, instead of one more left-over per kill.
+    WZWriteOptions options;
+    options.tempName = temp_name(path);
+    return WZ_PASS_ON(wz_write_file(path, text, options));
 }
 
 WZDate WZCloudService::file_time(const std::string& path)

@@ -105,9 +105,16 @@ public:
     // A random id of this installation of the program (kept in the
     // settings), which marks this host's index entries.
     static std::string install_id();
-    // Replaces a whole file through the durable write; the warning "Could
-    // not write the file %s" when it fails, and the file is then unchanged.
+    // Replaces a whole file through the durable write, by way of the
+    // temporary file temp_name(path); the warning of the durable write when
+    // it fails, and the file is then unchanged.
     static int write_file(const std::string& path, const std::string& text);
+    // This installation's temporary file for a write of the path: the path,
+    // a dot, the first eight characters of install_id() and ".tmp".
+    static std::string temp_name(const std::string& path);
+    // How much older than this host's copy a temporary file of an
+    // interrupted write of it must be to be removed (see write_own_copy).
+    static constexpr long C_LeftoverAgeSecs = 3600;
 
     // A file's modification time, blank when there is none; the file is
     // not opened (a named pipe would block an open).
@@ -137,8 +144,14 @@ protected:
     // Keeps only the entries that name plain files; logs the rest.
     bool safe_entry(const WZCFile& entry) const;
     // The send of a folder service: writes this host's copy of the file at
-    // cloud_name of its copy name, then announces it (mark_written).
+    // cloud_name of its copy name, removes the temporary files that
+    // interrupted writes of it left (remove_leftovers), then announces it
+    // (mark_written).
     int write_own_copy(const std::string& fileName, const std::string& text);
+    // Removes the temporary files of this host's copy that writes killed
+    // before their rename left under the unique names of an earlier
+    // program, once they are C_LeftoverAgeSecs older than the copy.
+    static void remove_leftovers(const std::string& copy);
     // Reads the changed copies of the other hosts the entries list, each at
     // cloud_name of its copy name; a copy that cannot be read yet is tried
     // again at the next check. The caller holds the lock where it is needed.

@@ -558,9 +558,12 @@ WriteOutcome write_durably(const std::string& path, const WZWriteOptions& option
         (void)::fchmod(fd, target.st_mode & 07777);
 
     const bool written = fill(fd) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
+    int failure = written ? 0 : errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0 || !written) {
         ::unlink(temp.c_str());
-        return {WriteFailure::Write, "Failed write of " + temp};
+        return {WriteFailure::Write, wz_write_failure_text(failure, temp, path)};
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
@@ -603,6 +606,13 @@ bool link_durably(const std::string& from, const std::string& to, bool syncFolde
 }
 
 } // namespace
+
+std::string wz_write_failure_text(int error, const std::string& temp, const std::string& path)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return "There is no space left for " + path + ": the disk or shared folder that holds it is full.";
+    return "Failed write of " + temp;
+}
 
 int wz_write_file(const std::string& path, const std::string& text, const WZWriteOptions& options)
 {

@@ -109,11 +109,18 @@ struct WZWriteOptions
 // On any failure before the rename the temporary file is removed and the
 // target is untouched. Failures are raised at the severities of the options
 // with these texts: "Could not create the file %s" (the temporary file),
-// "Failed write of %s" (the temporary file), "Could not rename %s to %s";
+// the text of wz_write_failure_text for a failed write, "Could not rename
+// %s to %s";
 // a folder that cannot be synced after the rename is a warning "Could not
 // sync the folder %s" (the new text is in place). Returns WZErrC_ok or the
 // value of what was raised; an error severity throws as usual.
 int wz_write_file(const std::string& path, const std::string& text, const WZWriteOptions& options = WZWriteOptions());
+// The text of a durable write of `path` whose write to the temporary file
+// `temp` failed with the system error `error`: a full disk or quota
+// (ENOSPC, EDQUOT) is told as such, naming the file the user knows, "There
+// is no space left for %s: the disk or shared folder that holds it is
+// full."; any other failure "Failed write of %s" (the temporary file).
+std::string wz_write_failure_text(int error, const std::string& temp, const std::string& path);
 
 // The same durable write for callers that must never raise (the logs, the
 // error log's handler): true when the text is in place. Nothing is raised

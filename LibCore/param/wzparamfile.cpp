@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -38,9 +39,12 @@ bool is_comment(const std::string& line)
 }
 
 // The key a line that cannot be read begins with, for messages: its first
-// word, and for a system value the word of the value's key after it. The
-// rest of the line is never shown, as it may hold a secret (a cloud token).
-std::string line_key(const std::string& line)
+// word, and for a system value the word of the value's key after it; empty
+// when the first word is no key the file knows (known), as a line of
+// letters only is (the tail of a wrapped token, a token run into its key).
+// The rest of the line is never shown, as it may hold a secret (a cloud
+// token).
+std::string line_key(const std::string& line, const std::function<bool(const std::string&)>& known)
 {
     const auto word_end = [&line](size_t from) {
         size_t end = from;
@@ -50,8 +54,10 @@ std::string line_key(const std::string& line)
     };
     const size_t first = word_end(0);
     std::string key = line.substr(0, first);
+    if (first < line.size() && line[first] != ' ' && line[first] != '=' && line[first] != ':')
+        return std::string(); // the word runs on into the rest of the line
     if (key != WZParamBase::C_System)
-        return key;
+        return known(key) ? key : std::string();
     // A key stands between blanks or separators; a word that runs on into
     // other characters is already part of the value.
     const auto separator = [&line](size_t at) {
@@ -186,9 +192,13 @@ int WZParamFile::read_file(WZParamSet& target)
         std::string value;
         wz_tag_value(line, WZParamBase::C_TagValueSeparator, name, value);
         if (name.empty()) {
-            const int warning = wzwarnuser(WZParam::WZErrC_ParamInvalid, wzlocation(__FILE__, __LINE__),
-                                           "Invalid line %s in %s:%d", line_key(line).c_str(), m_fileName.c_str(),
-                                           number);
+            const std::string key = line_key(
+                line, [this](const std::string& word) { return get_param_by_name(word) != nullptr; });
+            const int warning = key.empty()
+                                    ? wzwarnuser(WZParam::WZErrC_ParamInvalid, wzlocation(__FILE__, __LINE__),
+                                                 "Invalid line in %s:%d", m_fileName.c_str(), number)
+                                    : wzwarnuser(WZParam::WZErrC_ParamInvalid, wzlocation(__FILE__, __LINE__),
+                                                 "Invalid line %s in %s:%d", key.c_str(), m_fileName.c_str(), number);
             if (iswzwarn(warning) && !iswzwarn(result))
                 result = warning;
             continue;

@@ -183,6 +183,8 @@ void WZDatabase::set_defaults(bool all)
     impl->m_external.clear();
     impl->m_pushDue = false;
     impl->m_pushFailTold = false;
+    impl->m_pushRetryAt.set_blank();
+    impl->m_pushRetryWait = 0;
     impl->m_syncState = 0;
     impl->m_noteURL.clear();
     impl->m_pauseBackground = false;

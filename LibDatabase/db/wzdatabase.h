@@ -441,6 +441,16 @@ public:
     // last written, or a save without a push (the final autosave) left
     // changes the copies lack.
     bool needs_push() const;
+    // A push left due (skipped while a copy was downloading, failed, or
+    // left by a save without a push) that can go now: nothing unsaved, a
+    // copy that can push lacks the last write, and, with afterWait, the
+    // wait after a failed push is over. A failed push is tried again after
+    // C_FirstPushRetrySecs, the wait doubling with each failure up to
+    // C_MaxPushRetrySecs, so that a target that keeps refusing is not
+    // written at every update cycle; a push that gets through ends the wait.
+    bool push_retry_due(bool includeManual, bool afterWait) const;
+    static constexpr long C_FirstPushRetrySecs = 30;
+    static constexpr long C_MaxPushRetrySecs = 600;
     bool is_syncing() const;
     // 4 with no copies; else 1 if any copy is unavailable, 0 if any
     // initialises, 3 if any uploads, 2 if any downloads, else 4.

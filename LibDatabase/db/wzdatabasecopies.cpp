@@ -14,6 +14,7 @@
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDate/date/wzdateutils.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <unordered_map>
@@ -197,12 +198,18 @@ int WZDatabase::push_all(bool includeManual, bool force)
     }
     if (failed.empty()) {
         impl->m_pushFailTold = false;
+        impl->m_pushRetryAt.set_blank();
+        impl->m_pushRetryWait = 0;
         return WZErrC_ok;
     }
-    // What was saved here stays due for the copies. The user is told once,
-    // not at every save, until a push gets through again; the cloud log
-    // has every failure.
+    // What was saved here stays due for the copies and is tried again by
+    // the update cycle after a wait that grows with each failure. The user
+    // is told once, not at every try, until a push gets through again; the
+    // cloud log has every failure.
     impl->m_pushDue = true;
+    impl->m_pushRetryWait = impl->m_pushRetryWait == 0 ? C_FirstPushRetrySecs
+                                                       : std::min(impl->m_pushRetryWait * 2, C_MaxPushRetrySecs);
+    impl->m_pushRetryAt = WZDateUtils::now() + WZDuration(impl->m_pushRetryWait);
     while (get_wzerror()->get_num_pending() > pending)
         get_wzerror()->clear_last_error();
     if (impl->m_pushFailTold)
@@ -374,7 +381,6 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
 {
     std::string replaced;
     int nReplaced = 0;
-    int unnamed = 0;
     int added = 0;
     int updated = 0;
     int collisions = 0;
@@ -411,18 +417,22 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
             continue; // ours is the later change
         ++updated;
         // A change here that the copy had not seen is dropped for the
-        // copy's later one: told, unless both made the same change (as the
-        // planning does alike on every host), and named as the user knows
-        // the object.
+        // copy's later one: told, unless both made the same change, and
+        // named as the user knows the object. Only a change of the user's
+        // counts: the planning each host redoes for itself (is_planning) is
+        // no loss, and an object the user knows by no name (get_summary
+        // empty) is logged, never told as an "item" nobody can find.
         const WZDate& changed = local->get_modify_time();
         if (local->get_create_time() < changed && (!theirMerge.is_ok() || theirMerge < changed)
-            && (!ourMerge.is_ok() || ourMerge < changed) && !local->same_content(remote, impl->m_appFileVersion)) {
-            ++nReplaced;
+            && (!ourMerge.is_ok() || ourMerge < changed) && !local->is_planning()
+            && !local->same_content(remote, impl->m_appFileVersion)) {
             const std::string summary = local->get_summary();
-            if (summary.empty())
-                ++unnamed;
-            else
+            if (summary.empty()) {
+                cloud_log("Replaced a change here of object " + std::to_string(local->get_id()) + ".");
+            } else {
+                ++nReplaced;
                 replaced += (replaced.empty() ? "" : ", ") + summary;
+            }
         }
         // The local object takes the remote one's data and keeps its own id
         // (so that no id is held twice) and its place, so that its parent,
@@ -458,10 +468,6 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
     cloud_log("Updated Entries: " + std::to_string(updated));
     cloud_log("Collisions: " + std::to_string(collisions));
     if (nReplaced > 0) {
-        if (unnamed > 0)
-            replaced += (replaced.empty() ? "" : ", ") + std::to_string(unnamed)
-                        + (replaced.empty() ? (unnamed == 1 ? " item" : " items")
-                                            : (unnamed == 1 ? " other item" : " other items"));
         const std::string text = "Changes made here replaced by later changes of another device: " + replaced + ".";
         cloud_log(text);
         details += text + "\n";
@@ -583,6 +589,21 @@ bool WZDatabase::needs_push() const
     for (int i = 0; i < impl->m_external.size(); ++i) {
         const WZExternalDB* copy = impl->m_external[i];
         if (copy != nullptr && copy->is_available() && (impl->m_pushDue || copy->should_push(impl->m_writeTime)))
+            return true;
+    }
+    return false;
+}
+
+bool WZDatabase::push_retry_due(bool includeManual, bool afterWait) const
+{
+    if (!impl->m_isLoaded || impl->m_readOnly || needs_save())
+        return false;
+    if (afterWait && impl->m_pushRetryAt.is_ok() && WZDateUtils::now() < impl->m_pushRetryAt)
+        return false;
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        const WZExternalDB* copy = impl->m_external[i];
+        if (copy != nullptr && (includeManual || !copy->get_manual()) && copy->can_push()
+            && (impl->m_pushDue || copy->should_push(impl->m_writeTime)))
             return true;
     }
     return false;

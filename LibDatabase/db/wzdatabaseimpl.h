@@ -181,6 +181,10 @@ struct WZDatabase::Impl
     bool m_pushDue = false;
     // A failed push was told to the user; cleared when a push gets through.
     bool m_pushFailTold = false;
+    // After a failed push: when it is tried again, and the wait after the
+    // next failure (see push_retry_due).
+    WZDate m_pushRetryAt = WZDate(WZDate::E_Blank);
+    long m_pushRetryWait = 0;
     WZDate m_writeTime = WZDate(WZDate::E_Blank);
     std::string m_writeHost;
     WZDate m_latestWrite;

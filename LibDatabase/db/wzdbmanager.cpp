@@ -79,9 +79,17 @@ int WZDBManager::pull_step()
 
 int WZDBManager::do_autosave(bool final)
 {
-    if (!m_db.is_loaded() || !m_db.get_autosave() || !m_db.needs_save())
+    if (!m_db.is_loaded())
         return WZErrC_ok;
-    WZ_RETURN_ON_WARN(m_db.save(!final, false, final));
+    if (m_db.get_autosave() && m_db.needs_save()) {
+        WZ_RETURN_ON_WARN(m_db.save(!final, false, final));
+        return WZErrC_ok;
+    }
+    // A push left due goes as soon as it can: an open window would
+    // otherwise keep it until the next change. What is pushed is saved
+    // already, so this needs no autosave.
+    if (!final && m_db.push_retry_due(/*includeManual=*/false, /*afterWait=*/true))
+        WZ_RETURN_ON_WARN(m_db.save(/*push=*/true, /*includeManual=*/false, /*validate=*/false));
     return WZErrC_ok;
 }
 

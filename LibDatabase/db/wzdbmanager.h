@@ -13,7 +13,8 @@ class WZDatabase;
 //
 // The update cycle's sync, in its order (a window and a program without
 // one alike): pull_step at the start of the cycle, then the recalculation,
-// then do_autosave when the user is idle, which saves and pushes.
+// then do_autosave when the user is idle, which saves and pushes, or
+// makes a push that was left due.
 class WZDBManager
 {
 public:
@@ -50,7 +51,10 @@ public:
     // data changed.
     int pull_step();
     // Saves what needs saving when autosave is on: with a push, except for
-    // the final save of a session (verified, the push left due).
+    // the final save of a session (verified, the push left due). With
+    // nothing to save, a push left due that can go now is made (see
+    // WZDatabase::push_retry_due), also with autosave off; not by a final
+    // save.
     int do_autosave(bool final);
     void pause_periodic_update(bool pause);
     bool get_pause_update() const { return m_pauseUpdate; }

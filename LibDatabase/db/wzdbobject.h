@@ -74,6 +74,11 @@ public:
     virtual int on_remove();
     virtual int on_add();
     virtual std::string get_summary() const { return std::string(); }
+    // The object as it stands is the program's own planning, which every
+    // host that shares the document redoes for itself, not a change of the
+    // user's: a merge that replaces it loses nothing the user made, and
+    // tells nothing.
+    virtual bool is_planning() const { return false; }
     virtual bool uses_spec() const { return true; }
     virtual bool sysval_is_calculated(const std::string& tag) const;
     virtual void trigger_update_vars();

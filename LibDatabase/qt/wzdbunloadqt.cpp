@@ -1,6 +1,8 @@
 #include "LibDatabase/qt/wzdbunloadqt.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -26,6 +28,7 @@ WZDBUnloadQt::WZDBUnloadQt(WZDatabase& db, WZDBManagerQt& window, bool wait)
     , m_window(window)
     , m_wait(wait)
     , m_discarded(false)
+    , m_pushTried(false)
     , m_waits(0)
     , m_form()
 {
@@ -124,15 +127,38 @@ void WZDBUnloadQt::save_chosen(string option)
 
 void WZDBUnloadQt::step2()
 {
-    // Discarded changes are not pushed anywhere: they no longer count.
-    const bool pushPending = m_db.is_syncing() || (!m_discarded && m_db.needs_push());
-    if (!pushPending) {
+    // A push left due (skipped while a copy was downloading, refused, or
+    // left by the final autosave) is made now rather than asked about:
+    // nothing is syncing. Discarded changes are not pushed anywhere.
+    if (!m_pushTried && !m_discarded && m_db.push_retry_due(/*includeManual=*/true, /*afterWait=*/false)) {
+        m_pushTried = true;
+        int pushed;
+        {
+            WZSetCursorQt busy(Qt::WaitCursor);
+            pushed = WZ_CATCH_VALUE(m_db.save(/*push=*/true, /*includeManual=*/true, /*validate=*/false));
+        }
+        // A refusal the push told now is enough; one told earlier in this
+        // session is told again, as the file closes with the push due.
+        if (iswzwarn(pushed)) {
+            if (wzhandle_error(pushed, 2) >= 2)
+                return;
+        } else if (m_db.needs_push() && !m_db.is_syncing()) {
+            const int told = wzwarnuser(
+                WZErrC_FileWrite, WZ_HERE,
+                "Could not write the copy of %s. The changes are saved here and are sent with the next save.",
+                m_db.get_filename().c_str());
+            if (wzhandle_error(told, 2) >= 2)
+                return;
+        }
+    }
+    // Only a transfer that runs is waited for or asked about.
+    if (!m_db.is_syncing()) {
         step3();
         return;
     }
     if (m_wait) {
-        // A transfer or push that never ends must not hold the close for
-        // ever: after the last re-check the file is unloaded anyway.
+        // A transfer that never ends must not hold the close for ever:
+        // after the last re-check the file is unloaded anyway.
         if (++m_waits > C_MaxWaits) {
             step3();
             return;

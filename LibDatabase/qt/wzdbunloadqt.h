@@ -13,8 +13,9 @@ class WZDBManagerQt;
 
 // Closes the loaded file of a document window when that cannot be done at
 // once: it saves (at once with autosave, else after asking) or discards the
-// changes, deals with a running transfer or a pending push, and has the
-// window unload the file. A hidden child of the window; its creator
+// changes, makes a push left due (once; when the copy still cannot take it
+// the user is told that it goes with the next save), asks about or waits
+// for a transfer that is running, and has the window unload the file. A hidden child of the window; its creator
 // connects the signals and calls step1(). It ends with unload_complete
 // (after unload_failed when the final unload did not succeed),
 // unload_cancelled, or no signal after an error the user has been shown.
@@ -34,8 +35,8 @@ public:
     // waiting for a transfer or push and unloads anyway.
     static const int C_MaxWaits;
 
-    // wait: while an external copy transfers or a push is pending, wait
-    // instead of asking (the load overlay's choice).
+    // wait: while an external copy transfers, wait instead of asking (the
+    // load overlay's choice).
     WZDBUnloadQt(WZDatabase& db, WZDBManagerQt& window, bool wait);
     ~WZDBUnloadQt() override;
     void set_defaults(bool all = true);
@@ -73,6 +74,8 @@ private:
     bool m_wait;
     // The user discarded the changes: they need no push.
     bool m_discarded;
+    // A push left due was tried by this close.
+    bool m_pushTried;
     int m_waits;
     Form m_form;
 };

@@ -32,6 +32,8 @@ public:
     // The run as the user knows it: its exercise's name and when it was
     // run, or that it is planned.
     std::string get_summary() const override;
+    // A run not started yet is the session's planning.
+    bool is_planning() const override { return !is_started(); }
 
     static int create_wzobject(WZObject*& out, const WZObject* source);
 

@@ -26,6 +26,9 @@ public:
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
     void register_wzobject() override;
     void remap_ids(const std::function<int(int)>& newId) override;
+    // A session, its runs, start and closing, is planned by each host for
+    // itself from the clock and the exercises.
+    bool is_planning() const override { return true; }
 
     static int create_wzobject(WZObject*& out, const WZObject* source);
 

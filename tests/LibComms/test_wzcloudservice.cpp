@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <QFile>
 
 #include <csignal>
@@ -314,6 +317,43 @@ TEST_F(SharedFolder, ACopyThatCannotBeWrittenWholeIsNotAnnounced)
     get_wzerror()->clear_all();
     EXPECT_EQ(wztest::read_file(path("alpha@" + C_File)), "short\n") << "the old copy stays whole";
     EXPECT_EQ(index(), indexBefore) << "nothing announces the cut copy";
+}
+
+// Writes killed between a copy's write and its rename left temporary
+// files: this host's own are removed by its next write of the copy (one of
+// this installation's name at once, one of an earlier program's unique name
+// once it is an hour older than the copy); another host's, and one of this
+// host's name that is still being written, stay.
+TEST_F(SharedFolder, TemporaryFilesOfThisHostsInterruptedWritesAreRemoved)
+{
+    const std::string copy = path("alpha@" + C_File);
+    const long now = QDateTime::currentSecsSinceEpoch();
+    const struct
+    {
+        const char* name;
+        std::string file;
+        long age; // seconds before now
+        bool removed;
+    } rows[] = {
+        {"this installation's, killed a minute ago", WZCloudService::temp_name(copy).substr(m_dir.size() + 1), 60,
+         true},
+        {"an earlier program's, two hours old", "alpha@" + C_File + ".DmV2ah", 7200, true},
+        {"an earlier program's, digits only", "alpha@" + C_File + ".123456", 7200, true},
+        {"of this host's name, still being written", "alpha@" + C_File + ".Qx81Zz", 0, false},
+        {"another host's", "beta@" + C_File + ".DmV2ah", 7200, false},
+        {"another host's of this installation's form", "beta@" + C_File + ".0a1b2c3d.tmp", 7200, false},
+        {"a longer suffix", "alpha@" + C_File + ".DmV2ahX", 7200, false},
+        {"another file of this host", "alpha@Other.zavozar.DmV2ah", 7200, false},
+    };
+    for (const auto& row : rows)
+        put(row.file, "part of a copy", now - row.age);
+    WZLocalFile file(C_File);
+    ASSERT_EQ(file.write("the copy\n"), WZErrC_ok);
+    EXPECT_EQ(wztest::read_file(copy), "the copy\n");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(path(row.file))), !row.removed) << row.file;
+    }
 }
 
 TEST_F(SharedFolder, AMissingShareFolderMakesTheServiceUnavailable)

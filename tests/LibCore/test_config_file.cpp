@@ -149,28 +149,39 @@ TEST_F(ConfigFileTest, InvalidLineIsReportedAndTheRestIsStillRead)
     const int result = file.read_file(target);
     EXPECT_EQ(WZErrDetails::compute_severity(result), WZErrSeverityWarnUser);
     EXPECT_EQ(get_wzerror()->get_code(), WZParam::WZErrC_ParamInvalid);
-    EXPECT_EQ(pending_message(), "Invalid line Foo in " + m_path + ":2");
+    EXPECT_EQ(pending_message(), "Invalid line in " + m_path + ":2") << "Foo is no key of the file";
     EXPECT_EQ(values_of(target, "System"), (std::vector<std::string>{"A=1", "B=2"}));
 }
 
 // A damaged line may hold a cloud token: the message names the file, the
-// line and the key, never what follows the key.
+// line and the key, never what follows the key; a first word that is no key
+// of the file (the letters of a wrapped token's tail, a token run into its
+// key) is not shown either.
 TEST_F(ConfigFileTest, AnInvalidLineIsNamedByItsKeyWithoutItsValue)
 {
     const std::string token = "1//0gSecretRefreshToken-abc_DEF";
-    const struct
+    struct Row
     {
         const char* name;
         std::string line;
-        std::string key;
-    } cases[] = {
+        std::string key; // empty: no key is shown
+    };
+    std::vector<Row> rows = {
         {"blank for the separators", "System GoogleRefreshToken " + token, "System GoogleRefreshToken"},
         {"other separators", "System:GoogleAuthToken:ya29.a0Secret", "System GoogleAuthToken"},
-        {"run together", "SystemGoogleRefreshToken" + token, "SystemGoogleRefreshToken"},
+        {"run together", "SystemGoogleRefreshToken" + token, ""},
         {"no key after System", "System " + token, "System"},
         {"a file parameter", "maths /home/u/secret.zavozar", "maths"},
+        {"a key of the file run into its value", "maths" + token, ""},
     };
-    for (const auto& row : cases) {
+    // The tail of a wrapped token: letters only, of every length and case,
+    // some of them a key's prefix or a key's letters in another case.
+    const std::string letters = "SecretRefreshTokenTailabcDEFxyzQ";
+    for (size_t length = 1; length <= letters.size(); length += 4)
+        rows.push_back({"letters only", letters.substr(letters.size() - length), ""});
+    for (const std::string tail : {"system", "SYSTEM", "Maths", "mathsx", "Systemx"})
+        rows.push_back({"letters only, near a key", tail, ""});
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         get_wzerror()->clear_all();
         wztest::write_file(m_path, "System=A=1\n#comment\n" + row.line + "\n");
@@ -178,7 +189,9 @@ TEST_F(ConfigFileTest, AnInvalidLineIsNamedByItsKeyWithoutItsValue)
         WZParamSet target;
         prepare(file, target);
         (void)file.read_file(target);
-        EXPECT_EQ(pending_message(), "Invalid line " + row.key + " in " + m_path + ":3");
+        const std::string expected = row.key.empty() ? "Invalid line in " + m_path + ":3"
+                                                     : "Invalid line " + row.key + " in " + m_path + ":3";
+        EXPECT_EQ(pending_message(), expected) << row.line;
     }
 }
 

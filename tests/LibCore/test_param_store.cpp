@@ -216,7 +216,7 @@ TEST_F(ParamStoreTest, BadConfigurationLineIsPrintedAndTheRestIsRead)
     auto store = make_store(args);
     std::ostringstream out;
     EXPECT_EQ(store->parse(&out), WZErrC_ok);
-    EXPECT_EQ(out.str(), "Error: Invalid line Foo in " + m_path + ":1\n\n" + usage_of(*store));
+    EXPECT_EQ(out.str(), "Error: Invalid line in " + m_path + ":1\n\n" + usage_of(*store)) << "Foo is no key";
     EXPECT_EQ(store->get_system_value("LastFile"), "/a");
     EXPECT_EQ(m_mathsDB, "/db.zavozar");
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -469,6 +472,26 @@ TEST(WZFileUtils, FailedDurableWriteLeavesTheTargetAndNoTemporaryFile)
         EXPECT_EQ(names_in(dir), before);
         if (!c.folderTarget) {
             EXPECT_EQ(read_file(target), "old");
+        }
+    }
+}
+
+// A write that fails because the disk or the share is full says so and
+// names the file the user knows, not the temporary file; every other
+// failure of the write names the temporary file, as before.
+TEST(WZFileUtils, AFullDiskIsToldAsFullNamingTheTargetNotTheTemporaryFile)
+{
+    const std::string target = "/share/alpha@Practice.zavozar";
+    const std::string temp = target + ".DmV2ah";
+    for (int error = 0; error < 134; ++error) {
+        SCOPED_TRACE(std::to_string(error) + " " + std::strerror(error));
+        const std::string text = wz_write_failure_text(error, temp, target);
+        if (error == ENOSPC || error == EDQUOT) {
+            EXPECT_EQ(text,
+                      "There is no space left for " + target + ": the disk or shared folder that holds it is full.");
+            EXPECT_EQ(text.find(temp), std::string::npos);
+        } else {
+            EXPECT_EQ(text, "Failed write of " + temp);
         }
     }
 }

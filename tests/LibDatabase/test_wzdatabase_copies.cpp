@@ -2,7 +2,8 @@
 // hosts ("alpha" and "beta") taking turns in one process over one share.
 //   Stored:   the copies round-trip through the file, an unknown type too.
 //   Push:     the copy and its log lines; a save without a push leaves one due;
-//             a push that fails is told once and made again.
+//             a push that fails is told once and made again; a push left due
+//             goes from the update cycle, a refused one after a growing wait.
 //   Pull:     an empty copy; unavailable, unreadable and refused copies; a
 //             merge of runs added on both sides; a replace only when nothing
 //             is lost; a write the times do not order; a newer object matched
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -323,6 +325,105 @@ TEST_F(Copies, APushTheCopyCouldNotTakeIsMadeAtTheNextSave)
     ASSERT_EQ(db->save(/*push=*/true, false, false), WZErrC_ok);
     EXPECT_NE(wztest::read_file(copyPath), pushed);
     EXPECT_FALSE(db->needs_push());
+}
+
+// A push left due goes from the update cycle (an idle autosave with nothing
+// to save) as soon as it can, with no change and no save of the user's: a
+// failed one after a wait that doubles with each failure, a skipped one at
+// the first cycle the copy takes it. The cycle runs every 10 s; the copy is
+// blocked until healAfter seconds after the save that left the push due.
+TEST_F(Copies, APushLeftDueGoesFromTheUpdateCycleAsSoonAsTheCopyTakesIt)
+{
+    enum class Cause { Failed, Skipped, FinalSave };
+    const struct
+    {
+        const char* name;
+        Cause cause;
+        long healAfter;
+    } rows[] = {
+        {"a share that refused the copy, healed 25 s later", Cause::Failed, 25},
+        {"a share that refused the copy, healed 100 s later", Cause::Failed, 100},
+        {"a share refusing for half an hour", Cause::Failed, 1800},
+        {"a copy that could take no push for 25 s", Cause::Skipped, 25},
+        {"a final save without a push", Cause::FinalSave, 0},
+    };
+    const long cycle = 10;
+    const std::string notWritten = ": Could not write Linked DB: " + C_File + ": ";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        new_round();
+        std::unique_ptr<WZDatabase> db = document("alpha", 1);
+        const std::string copyPath = m_share + "/alpha@" + C_File;
+        WZExternalDB& copy = *db->get_external_no(0);
+        // The times of the tries as the waits make them: the first try is
+        // the save; each failure waits twice as long as the one before.
+        long pushedAt = -1;
+        int tries = row.cause == Cause::Failed ? 1 : 0;
+        long retryAt = row.cause == Cause::Failed ? WZDatabase::C_FirstPushRetrySecs : 0;
+        long wait = WZDatabase::C_FirstPushRetrySecs;
+        for (long at = cycle; pushedAt < 0; at += cycle) {
+            if (at < retryAt || (row.cause == Cause::Skipped && at < row.healAfter))
+                continue;
+            if (row.cause == Cause::Failed && at < row.healAfter) {
+                ++tries;
+                wait = std::min(wait * 2, WZDatabase::C_MaxPushRetrySecs);
+                retryAt = at + wait;
+                continue;
+            }
+            pushedAt = at;
+        }
+
+        dbtest::add_objects(*db, 1);
+        m_clock.advance(60);
+        if (row.cause == Cause::Failed) {
+            ASSERT_EQ(wz_delete_file(copyPath, false), WZErrC_ok);
+            ASSERT_EQ(::mkdir(copyPath.c_str(), 0700), 0);
+        }
+        if (row.cause == Cause::Skipped)
+            copy.set_dbwarning(true);
+        const std::string before = log_text();
+        const auto saved = dbtest::outcome([&] { return db->save(row.cause != Cause::FinalSave, false, false); });
+        EXPECT_EQ(saved.second.rfind("Could not write the copy", 0),
+                  row.cause == Cause::Failed ? 0u : std::string::npos)
+            << saved.second;
+        ASSERT_TRUE(db->needs_push());
+        const std::string savedText = wztest::read_file(db->get_filename());
+
+        WZDBManager window(*db);
+        long at = 0;
+        while (db->needs_push() && at < 3600) {
+            m_clock.advance(cycle);
+            at += cycle;
+            if (at == row.healAfter || (at > row.healAfter && at - cycle < row.healAfter)) {
+                if (row.cause == Cause::Failed)
+                    ASSERT_EQ(::rmdir(copyPath.c_str()), 0);
+                copy.set_dbwarning(false);
+            }
+            const auto cycled = dbtest::outcome([&] { return window.do_autosave(/*final=*/false); });
+            EXPECT_EQ(cycled.first, WZErrC_ok) << "told once, at the save: " << cycled.second;
+        }
+        EXPECT_EQ(at, pushedAt) << "the push went up at the first cycle it could";
+        EXPECT_EQ(count_of(log_text(), notWritten) - count_of(before, notWritten), tries)
+            << "a refusing copy is tried only when its wait is over";
+        EXPECT_FALSE(db->needs_save()) << "nothing of the user's was saved meanwhile";
+        EXPECT_EQ(count_of(wztest::read_file(copyPath), "CH!alpha\n"), count_of(savedText, "CH!alpha\n"))
+            << "the copy holds what was saved";
+        // A push that got through ends the wait: the next failure waits the
+        // first wait again.
+        if (row.cause == Cause::Failed) {
+            dbtest::add_objects(*db, 1);
+            ASSERT_EQ(wz_delete_file(copyPath, false), WZErrC_ok);
+            ASSERT_EQ(::mkdir(copyPath.c_str(), 0700), 0);
+            (void)dbtest::outcome([&] { return db->save(true, false, false); });
+            ASSERT_EQ(::rmdir(copyPath.c_str()), 0);
+            m_clock.advance(WZDatabase::C_FirstPushRetrySecs - 1);
+            EXPECT_TRUE(db->needs_push());
+            EXPECT_FALSE(db->push_retry_due(false, /*afterWait=*/true));
+            EXPECT_TRUE(db->push_retry_due(false, /*afterWait=*/false)) << "the close does not wait";
+            m_clock.advance(1);
+            EXPECT_TRUE(db->push_retry_due(false, /*afterWait=*/true));
+        }
+    }
 }
 
 TEST_F(Copies, PullOutcomesOfCopiesThatBringNothing)

@@ -3,9 +3,12 @@
 // stand-in served by this process on 127.0.0.1). Each driver run is one
 // short session of a host (see tests/copiesdriver).
 #include "tests/LibComms/webstandin.h"
+#include "LibDatabase/db/wzdatabase.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -48,7 +52,7 @@ protected:
     // Runs one session of the host at the clock; the notes it ends with.
     // What the session told the user is kept in m_told.
     std::set<std::string> session(const std::string& host, long clock, const std::string& step,
-                                  const std::string& text = "")
+                                  const std::string& text = "", const QStringList& more = QStringList())
     {
         const std::string home = m_root + "/" + host;
         QDir().mkpath(QString::fromStdString(home));
@@ -67,7 +71,7 @@ protected:
         args << QStringList{QString::fromStdString(home), QString::fromStdString(host), QString::fromStdString(m_share),
                             QString::number(clock), QString::fromStdString(step)};
         if (!text.empty())
-            args << QString::fromStdString(text);
+            args << QString::fromStdString(text) << more;
         driver.start(WZTEST_COPIES_DRIVER, args);
         // The loop runs meanwhile: this process answers for the web drive.
         EXPECT_TRUE(driver.waitForStarted(30000));
@@ -77,12 +81,15 @@ protected:
                                         << driver.readAllStandardError().toStdString();
         std::set<std::string> notes;
         m_told.clear();
+        m_said.clear();
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("note: ", 0) == 0)
                 notes.insert(line.substr(6));
             else if (line.rfind("told: ", 0) == 0)
                 m_told.push_back(line.substr(6));
+            else if (line.find(": ") != std::string::npos)
+                m_said[line.substr(0, line.find(": "))] = line.substr(line.find(": ") + 2);
         }
         return notes;
     }
@@ -105,6 +112,8 @@ protected:
     std::string m_share;
     std::unique_ptr<wztest::WebStandIn> m_drive;
     std::vector<std::string> m_told;
+    // Any other "key: value" line of the last session.
+    std::map<std::string, std::string> m_said;
     long m_now = 1796000000; // December 2026
     static int s_round;
 };
@@ -260,6 +269,24 @@ TEST_P(TwoHosts, AHostWhoseCopyCannotBeWrittenIsToldAndItsRunArrivesLater)
     session("alpha", m_now + 240, "add", "run later");
     EXPECT_TRUE(m_told.empty());
     EXPECT_EQ(session("beta", m_now + 300, "pull"), (Notes{"exercise 1", "run full", "run later"}));
+}
+
+// Alpha's push fails (its copy cannot be written) and the target heals
+// while the window stays open: the update cycle makes the push with no
+// change and no save, at its first cycle once the wait after the failure is
+// over, and the run reaches beta.
+TEST_P(TwoHosts, AnOpenWindowMakesAFailedPushWithoutASave)
+{
+    const long heal = 25;
+    const long cycle = 10; // the driver's idle update cycle
+    const long open = 60;  // seconds of the host's clock the window stays open
+    session("alpha", m_now, "add", "exercise 1");
+    session("alpha", m_now + 120, "open", "run open", {QString::number(heal), QString::number(open)});
+    ASSERT_EQ(m_told.size(), 1u) << "the failure is told once";
+    EXPECT_NE(m_told[0].find("sent with the next save"), std::string::npos) << m_told[0];
+    const long retry = std::max(heal, WZDatabase::C_FirstPushRetrySecs);
+    EXPECT_EQ(m_said["waited"], std::to_string((retry + cycle - 1) / cycle * cycle));
+    EXPECT_EQ(session("beta", m_now + 120 + open + 60, "pull"), (Notes{"exercise 1", "run open"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TwoHosts, ::testing::Values(Target::SharedFolder, Target::WebDrive),

@@ -7,10 +7,13 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibGui/shownerrors.h"
 #include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using overlaytest::Answers;
 using overlaytest::run_until;
@@ -122,24 +125,62 @@ TEST_F(CloseOverlay, WithoutAutosaveTheUserSavesDiscardsOrCancels)
     }
 }
 
-TEST_F(CloseOverlay, AChangeNotYetPushedIsAskedAboutBeforeTheFileIsUnloaded)
+// A push left due (here by a save as the final autosave saves) is no sync
+// in progress: the close makes it without a question. When the copy still
+// refuses it the user is told once that it goes with the next save, and the
+// file closes; only a transfer that runs is asked about.
+TEST_F(CloseOverlay, APushLeftDueIsMadeAtTheCloseWithoutASyncQuestion)
 {
-    const std::string share = wztest::temp_dir() + "/close-share";
-    ASSERT_EQ(WZErrC_ok, wz_create_dir(share, /*existing_ok=*/true));
-    ASSERT_EQ(WZErrC_ok, WZLocalService::set_syncdir(share));
-    WZExternalDB* added = nullptr;
-    ASSERT_EQ(WZErrC_ok, m_win->db.add_external(WZExternalDB::C_SharedFolder, wz_filename(m_path), 0, added));
-    dbtest::add_note(m_win->db, "changed", "Add note");
-    // Saved as the final autosave saves: the copy still lacks the change.
-    ASSERT_EQ(WZErrC_ok, m_win->db.save(/*push=*/false, false, false));
-    ASSERT_TRUE(m_win->db.needs_push());
-    Answers answers({"No"});
-    start(false);
-    ASSERT_TRUE(run_until([this] { return !m_ends.empty(); }));
-    ASSERT_EQ(1u, answers.shown().size());
-    EXPECT_EQ("Sync In Progress", answers.shown()[0].title);
-    EXPECT_EQ(m_path + " is being synced. Do you still want to quit?", answers.shown()[0].message);
-    EXPECT_EQ(std::vector<std::string>{"cancelled"}, m_ends);
-    EXPECT_TRUE(m_win->db.is_loaded());
-    (void)WZLocalService::set_syncdir(""); // the share is no other test's
+    const struct
+    {
+        const char* name;
+        bool refused;    // the share refuses the copy
+        bool toldBefore; // a refusal was told earlier in the session
+    } rows[] = {
+        {"the copy takes the push", false, false},
+        {"the copy refuses it", true, false},
+        {"the copy refuses it again", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_ends.clear();
+        const std::string share = wztest::temp_dir() + "/close-share-" + std::to_string(&row - rows);
+        ASSERT_EQ(WZErrC_ok, wz_create_dir(share, /*existing_ok=*/true));
+        ASSERT_EQ(WZErrC_ok, WZLocalService::set_syncdir(share));
+        WZExternalDB* added = nullptr;
+        ASSERT_EQ(WZErrC_ok, m_win->db.add_external(WZExternalDB::C_SharedFolder, wz_filename(m_path), 0, added));
+        const std::string copy = share + "/" + WZLocalService::instance()->get_host() + "@" + wz_filename(m_path);
+        if (row.refused) {
+            (void)wz_delete_file(copy, false);
+            ASSERT_EQ(0, ::mkdir(copy.c_str(), 0700));
+        }
+        if (row.toldBefore) {
+            dbtest::add_note(m_win->db, "told", "Add note");
+            (void)WZ_CATCH_VALUE(m_win->db.save(/*push=*/true, false, false));
+            get_wzerror()->clear_all();
+        }
+        dbtest::add_note(m_win->db, "changed", "Add note");
+        // Saved as the final autosave saves: the copy still lacks the change.
+        ASSERT_EQ(WZErrC_ok, m_win->db.save(/*push=*/false, false, false));
+        ASSERT_TRUE(m_win->db.needs_push());
+        guitest::ShownErrors errors;
+        Answers answers({"No"});
+        start(false);
+        ASSERT_TRUE(run_until([this] { return !m_ends.empty(); }));
+        EXPECT_TRUE(answers.shown().empty()) << "nothing syncs: " << answers.shown()[0].title;
+        EXPECT_EQ(std::vector<std::string>{"complete"}, m_ends);
+        EXPECT_FALSE(m_win->db.is_loaded());
+        if (row.refused) {
+            ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+            EXPECT_NE(guitest::ShownErrors::texts()[0].find("sent with the next save"), std::string::npos)
+                << guitest::ShownErrors::texts()[0];
+            EXPECT_EQ(0, ::rmdir(copy.c_str()));
+        } else {
+            EXPECT_TRUE(guitest::ShownErrors::texts().empty());
+            EXPECT_NE(wztest::read_file(copy).find("changed"), std::string::npos) << "the copy holds the change";
+        }
+        TearDown();
+        (void)WZLocalService::set_syncdir(""); // the share is no other test's
+    }
 }

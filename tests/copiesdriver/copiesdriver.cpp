@@ -20,12 +20,22 @@
 //   unsaved TEXT  adds a note (journalled) and ends without saving, as a
 //                 session that was killed: the next one starts with it
 //                 unsaved;
-//   list          prints nothing but the listing.
+//   list          prints nothing but the listing;
+//   open TEXT HEAL OPEN
+//                 adds a note and saves it with a push that fails (a folder
+//                 stands where the host's own copy goes, as when the share
+//                 refuses it); the folder goes HEAL seconds later, as a share
+//                 that heals. The window stays open OPEN seconds of the
+//                 host's clock, an idle update cycle every 10 s (pull, then
+//                 autosave), and ends with no save of its own. Prints
+//                 "waited: N", the seconds from the save until no push was
+//                 due any more (-1: it stayed due).
 // What the user is told (a warning a pull or a save returns, which the
 // window shows) is printed as a "told: TEXT" line. Every run ends by
 // printing the living notes, one "note: TEXT" line each.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/application/wzapplication.h"
@@ -41,6 +51,7 @@
 #include "tests/common/programstore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -114,6 +125,58 @@ void look_for_news(WZDatabase& db)
     db.has_ext_data();
 }
 
+// The path the host's own copy is written to: in the share, or in the web
+// drive's mirror folder.
+std::string own_copy(bool web, const std::string& host)
+{
+    const std::string name = WZCFile::host_filename("Practice.zavozar", host);
+    return web ? WZGCloudService::instance()->cloud_name(name) : WZLocalService::instance()->cloud_name(name);
+}
+
+void print_notes(const WZDatabase& db)
+{
+    for (int i = 0; i < db.get_nnotes(); ++i)
+        if (db.get_note_no(i) != nullptr)
+            std::cout << "note: " << db.get_note_no(i)->get_text() << "\n";
+}
+
+// The open window of the step "open" (see above), after its note was added.
+int keep_open(WZDatabase& db, WZDBManager& cycle, WZGoogleService* drive, const std::string& copy, long heal,
+              long openFor)
+{
+    (void)wz_delete_file(copy, false);
+    if (!QDir().mkdir(QString::fromStdString(copy)))
+        return fail("blocking the copy", 1);
+    int ret = WZ_CATCH_VALUE(db.save(/*push=*/true, false, false));
+    if (iswzwarn(ret) && !told(ret))
+        return fail("saving", ret);
+    const long C_Cycle = 10;
+    long waited = -1;
+    for (long at = C_Cycle; at <= openFor; at += C_Cycle) {
+        WZDateUtils::advance_test_now(WZDuration(C_Cycle));
+        if (at >= heal && QDir().rmdir(QString::fromStdString(copy)))
+            std::cout << "healed: " << at << "\n";
+        look_for_news(db);
+        ret = WZ_CATCH_VALUE(cycle.pull_step());
+        if (iswzwarn(ret) && !told(ret))
+            return fail("pulling", ret);
+        const bool due = db.needs_push();
+        ret = WZ_CATCH_VALUE(cycle.do_autosave(/*final=*/false));
+        if (iswzwarn(ret) && !told(ret))
+            return fail("the autosave", ret);
+        if (waited < 0 && !db.needs_push())
+            waited = at;
+        // The drive's own timer takes the copy up; here the cycle that
+        // pushed waits for the upload.
+        if (drive != nullptr && due && !db.needs_push() && !sync_drive(*drive))
+            return fail("sending to the web drive", 1);
+    }
+    std::cout << "waited: " << waited << "\n";
+    print_notes(db);
+    ret = WZ_CATCH_VALUE(db.unload());
+    return iswzwarn(ret) ? fail("closing", ret) : 0;
+}
+
 int run(int argc, char** argv)
 {
     std::string web;
@@ -126,6 +189,8 @@ int run(int argc, char** argv)
         return fail("usage: [--web URL] HOME HOST SHARE CLOCK STEP [TEXT]", 1);
     const std::string home = argv[1], host = argv[2], share = argv[3], clock = argv[4], step = argv[5];
     const std::string text = argc > 6 ? argv[6] : "";
+    const long heal = argc > 7 ? std::atol(argv[7]) : 0;
+    const long openFor = argc > 8 ? std::atol(argv[8]) : 0;
     char* end = nullptr;
     const long seconds = std::strtol(clock.c_str(), &end, 10);
     if (end == clock.c_str() || *end != '\0')
@@ -198,7 +263,7 @@ int run(int argc, char** argv)
             return fail("pulling", ret);
     }
 
-    if (step == "add" || step == "run" || step == "final" || step == "unsaved") {
+    if (step == "add" || step == "run" || step == "final" || step == "unsaved" || step == "open") {
         ret = WZ_CATCH_VALUE(db.add_note(text));
         if (iswzwarn(ret))
             return fail("adding a note", ret);
@@ -207,6 +272,8 @@ int run(int argc, char** argv)
         if (iswzwarn(ret))
             return fail("deleting a note", ret);
     }
+    if (step == "open")
+        return keep_open(db, cycle, drive, own_copy(drive != nullptr, host), heal, openFor);
     if (step == "unsaved") {
         std::_Exit(0); // no save, no clean-up: the journal stays
     }
@@ -218,9 +285,7 @@ int run(int argc, char** argv)
         return fail("saving", ret);
     if (drive != nullptr && !sync_drive(*drive))
         return fail("sending to the web drive", 1);
-    for (int i = 0; i < db.get_nnotes(); ++i)
-        if (db.get_note_no(i) != nullptr)
-            std::cout << "note: " << db.get_note_no(i)->get_text() << "\n";
+    print_notes(db);
     ret = WZ_CATCH_VALUE(db.unload());
     return iswzwarn(ret) ? fail("closing", ret) : 0;
 }

@@ -1,0 +1,184 @@
+// Practice on several hosts that share one document through a shared
+// folder, each host its own document in one process taking turns: the
+// planning each host redoes for itself (its session and the runs it plans)
+// is no change of the user's, so a merge of it is never told as a change
+// made here that was replaced; a change the user made still is.
+#include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzlocalservice.h"
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/param/wzparam.h"
+#include "LibDatabase/db/wzdbmanager.h"
+#include "app/maths/mathsdb.h"
+#include "tests/app/mathstest.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+const std::string C_File = "Practice.zavozar";
+
+class SharedPractice : public ::testing::Test
+{
+protected:
+    SharedPractice()
+        : clock(mathstest::at(2026, 12, 12, 9, 0, 0))
+    {
+    }
+    void SetUp() override
+    {
+        get_wzerror()->set_errorui(false);
+        // The host name and the share are settings: a store that can keep them.
+        get_wzerror()->clear_all();
+        const std::string config = wztest::temp_dir() + "/practice-copies.cfg";
+        wztest::write_file(config, "");
+        WZParam::release_instance();
+        wztest::install_param("WazeloMaths", "1.0", config);
+        m_root = wztest::temp_dir() + "/practice-copies";
+        ASSERT_EQ(wz_create_dir(m_root + "/share", /*existing_ok=*/true), WZErrC_ok);
+        ASSERT_EQ(WZLocalService::set_syncdir(m_root + "/share"), WZErrC_ok);
+    }
+    void TearDown() override
+    {
+        wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, "");
+        WZLocalService::instance()->override_host("");
+        (void)WZLocalService::set_syncdir("");
+        get_wzerror()->clear_all();
+        get_wzerror()->set_errorui(true);
+    }
+
+    // The process now plays the host.
+    MathsDB& as_host(const std::string& host)
+    {
+        wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, host);
+        WZLocalService::instance()->override_host(host);
+        WZLocalService::instance()->reset_files();
+        std::unique_ptr<MathsDB>& db = m_hosts[host];
+        if (!db) {
+            db.reset(new MathsDB());
+            EXPECT_EQ(db->load(m_root + "/" + host + "/" + C_File, /*create=*/true, "", false, false, false),
+                      WZErrC_ok);
+            WZExternalDB* added = nullptr;
+            // The first host's copy starts the share; the others take it in.
+            EXPECT_EQ(db->add_external('l', C_File, /*mode=*/m_hosts.size() == 1 ? 0 : 1, added), WZErrC_ok);
+        }
+        return *db;
+    }
+    // One idle update cycle of the host's window a minute on: pull, plan,
+    // autosave, as the window's cycle does: every other cycle recalculates
+    // fully and saves as the final save (no push).
+    void cycle(const std::string& host)
+    {
+        clock.advance(60);
+        MathsDB& db = as_host(host);
+        db.has_ext_data();
+        db.has_ext_data();
+        WZDBManager window(db);
+        ASSERT_EQ(window.pull_step(), WZErrC_ok);
+        const bool full = m_cycles[host]++ % 2 == 0;
+        ASSERT_EQ(db.recalculate(full ? WZDatabase::E_RecalcFull : WZDatabase::E_RecalcPartial), WZErrC_ok);
+        ASSERT_EQ(window.do_autosave(/*final=*/full), WZErrC_ok);
+    }
+    // The host practises: the runs planned for its session, each answered
+    // right to the end, then saved with a push.
+    void practise(const std::string& host)
+    {
+        cycle(host);
+        MathsDB& db = *m_hosts[host];
+        const Session* session = db.current_session();
+        ASSERT_NE(session, nullptr);
+        for (int i = 0; i < session->get_ngos(); ++i) {
+            Go* go = db.get_go_id(session->get_go_no(i));
+            if (go == nullptr || go->is_complete())
+                continue;
+            ASSERT_EQ(db.fill_questions(*go), WZErrC_ok);
+            go->restart();
+            go->update(true);
+            clock.advance(10);
+            for (int q = 0; q < go->get_nquestions(); ++q) {
+                go->get_question_no(q)->set_answer(go->get_question_no(q)->get_solution());
+                go->update(true);
+            }
+            ASSERT_TRUE(go->is_complete());
+            ASSERT_EQ(db.journal_run(), WZErrC_ok);
+        }
+        ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok);
+    }
+    // The host's living exercise (the one there is).
+    static Exercise* exercise_of(MathsDB& db)
+    {
+        for (int i = 0; i < db.get_nobjects(); ++i) {
+            Exercise* exercise = dynamic_cast<Exercise*>(db.get_object_by_index(i));
+            if (exercise != nullptr && exercise->get_obj_state() != WZDBObject::E_Deleted)
+                return exercise;
+        }
+        return nullptr;
+    }
+    // The host renames its exercise and saves with a push.
+    void rename(const std::string& host, const std::string& name)
+    {
+        clock.advance(60);
+        MathsDB& db = as_host(host);
+        Exercise* exercise = exercise_of(db);
+        ASSERT_NE(exercise, nullptr);
+        const int id = exercise->get_id();
+        ASSERT_EQ(db.edit_object(id, false, -1), WZErrC_ok);
+        exercise->set_name(name);
+        ASSERT_EQ(db.commit_object(id, "Edit"), WZErrC_ok);
+        ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+    }
+    std::string details(const std::string& host) const { return m_hosts.at(host)->get_merge_details(); }
+
+    wztest::TestClock clock;
+    std::string m_root;
+    std::map<std::string, std::unique_ptr<MathsDB>> m_hosts;
+    std::map<std::string, int> m_cycles;
+};
+
+} // namespace
+
+TEST_F(SharedPractice, HostsThatOnlyPractiseReplaceNoChangeOfAnotherHost)
+{
+    MathsDB& first = as_host("A");
+    auto* exercise = new Exercise();
+    exercise->set_type(Exercise::E_TimesTables);
+    exercise->set_value(2, true);
+    exercise->set_number(exercise->standard_number());
+    exercise->set_sequence(Exercise::E_InOrder);
+    exercise->set_schedule(Exercise::E_EachSession);
+    exercise->set_name("T1");
+    ASSERT_EQ(first.add_exercise(exercise), WZErrC_ok);
+    cycle("A");
+    const char* const others[] = {"B", "C", "D", "E"};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        for (const char* host : others)
+            practise(host);
+        // A's window stays open, idle: a cycle for each host's copy and one more.
+        for (int i = 0; i <= 4; ++i)
+            cycle("A");
+        for (const char* host : others)
+            cycle(host);
+    }
+    for (const auto& host : m_hosts) {
+        EXPECT_EQ(host.second->replaced_changes(), 0) << host.first << ": " << details(host.first);
+        EXPECT_EQ(details(host.first).find("Changes made here replaced"), std::string::npos) << host.first;
+    }
+
+    // A change the user made is still told, by its name: A renames the
+    // exercise, B renames it later, A takes B's name.
+    rename("A", "A's name");
+    const std::string renamed = exercise_of(*m_hosts["A"])->get_summary();
+    rename("B", "B's name");
+    MathsDB& a = *m_hosts["A"];
+    for (int i = 0; i <= 4 && a.replaced_changes() == 0; ++i)
+        cycle("A");
+    EXPECT_EQ(a.replaced_changes(), 1) << details("A");
+    EXPECT_NE(details("A").find("replaced by later changes of another device: " + renamed + "."), std::string::npos)
+        << details("A");
+}
