@@ -163,9 +163,7 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         const long since = impl->m_lastPartialWrite;
         WZStringOut out(text_room(impl->m_unwrittenChunks.size()));
         if (impl->m_firstPartialWrite && since != 0) {
-            out << C_DlmtDBIdentifier << '\n';
-            WZ_RETURN_ON_WARN(
-                WZSerialisationEntry::write_tagged_field(C_DlmtVersion, out, "%d", impl->m_databaseFileVersion));
+            WZ_RETURN_ON_WARN(write_header(out));
             if (!impl->m_baseIdentity.empty())
                 WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, out));
             out << C_ChunkEndLine;
