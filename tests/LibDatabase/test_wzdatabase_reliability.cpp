@@ -6,6 +6,7 @@
 //   New:      a new document whose first save never completed is made anew
 //             from its journal at the next open.
 //   Aside:    the left-overs of interrupted saves set aside do not pile up.
+//   Folder:   a save into a folder that cannot be written says why.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <system_error>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -344,3 +346,38 @@ TEST(WZDatabaseReliability, WithoutItsUndoBaseNoStepTheDocumentHoldsIsOffered)
     EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "journalled"}}), notes_of(reopened));
 }
 
+// A save into a folder that cannot be written (no write permission, a file
+// system mounted read-only) stops before it changes anything, and says why;
+// the faults are made at the system calls, as root may write any folder.
+TEST(WZDatabaseReliability, ASaveIntoAFolderThatCannotBeWrittenSaysWhyAndLosesNothing)
+{
+    for (const int error : {EACCES, EROFS}) {
+        const std::string reason = std::system_category().message(error);
+        SCOPED_TRACE(reason);
+        const std::string path = wztest::temp_dir() + "/readonly.zavozar";
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+        ASSERT_EQ(WZErrC_ok, add_note(db, "saved"));
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }));
+        ASSERT_EQ(WZErrC_ok, add_note(db, "pending"));
+        const std::string before = wztest::read_file(path);
+        {
+            const std::string folder = wz_dirname(path).substr(0, wz_dirname(path).size() - 1);
+            const syscallfaults::Fault readOnly(syscallfaults::Call::CreateName, error,
+                                                [folder](const std::string& made, bool) { return made == folder; });
+            const int saved = dbtest::value_of([&] { return db.save(false, false, false); });
+            EXPECT_TRUE(iswzwarn(saved));
+            EXPECT_GT(readOnly.failed(), 0);
+        }
+        EXPECT_EQ("Could not create the file " + path + ".old (error " + std::to_string(error) + " - " + reason + ")",
+                  get_wzerror()->is_error() ? get_wzerror()->get_details(WZErrAspectUser) : std::string());
+        get_wzerror()->clear_all();
+        EXPECT_EQ(before, wztest::read_file(path)) << "the document is unchanged";
+        EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "pending"}}), notes_of(db));
+        // Once the folder can be written the save goes through.
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }))
+            << dbtest::take_error_text();
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "pending"}}), notes_when_opened(path));
+    }
+}
