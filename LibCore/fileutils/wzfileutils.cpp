@@ -344,6 +344,11 @@ void wz_split_path(const std::string& path, std::vector<std::string>& folders, s
         folders.push_back(component);
 }
 
+std::string wz_errno_text(int number)
+{
+    return "error " + std::to_string(number) + " - " + std::system_category().message(number);
+}
+
 int wz_create_dir(const std::string& path, bool existing_ok, bool durable)
 {
     if (wz_dir_exists(path)) {
@@ -376,10 +381,9 @@ int wz_delete_file(const std::string& path, bool must_exist)
 {
     if (wz_file_exists(path)) {
         if (::unlink(path.c_str()) != 0) {
-            const int number = errno;
-            const std::string reason = std::system_category().message(number);
-            return wzerror(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not delete %s (error %d - %s)",
-                           path.c_str(), number, reason.c_str());
+            const std::string cause = wz_errno_text(errno);
+            return wzerror(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not delete %s (%s)", path.c_str(),
+                           cause.c_str());
         }
         // The name's going reaches the disk now: a power cut must not bring
         // back a file the program has let go of (a journal that a save has

@@ -38,6 +38,10 @@ bool wz_is_absolute_path(const std::string& path);
 std::string wz_clean_pathname(const std::string& path, bool forward_slashes);
 void wz_split_path(const std::string& path, std::vector<std::string>& folders, std::string& filename);
 
+// The cause a failed system call left in errno, as messages give it after
+// what failed, in brackets: "error <number> - <the system's text>".
+std::string wz_errno_text(int number);
+
 // Operations; each returns WZErrC_ok or the value of the error it raised.
 // Creates the folder with all missing parents. Durable, each new name is
 // flushed to the disk, so that what is written into the folder later is not

@@ -601,6 +601,10 @@ private:
     // record copied: it must be what writing the object gives now.
     int write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
                     int fileVersion, WrittenRecords* records = nullptr, const JournalChunk* reuse = nullptr) const;
+    // The identifier and version lines that start a document or a journal;
+    // a version this build cannot read is refused (nothing written), so
+    // that no save writes what no open can read.
+    int write_header(std::ostream& os) const;
     int undo_redo(bool undo);
     // The images of the changes a journal write carried, as a new step
     // (added set: a transaction was added) or folded into the last one.

@@ -163,9 +163,7 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         const long since = impl->m_lastPartialWrite;
         WZStringOut out(text_room(impl->m_unwrittenChunks.size()));
         if (impl->m_firstPartialWrite && since != 0) {
-            out << C_DlmtDBIdentifier << '\n';
-            WZ_RETURN_ON_WARN(
-                WZSerialisationEntry::write_tagged_field(C_DlmtVersion, out, "%d", impl->m_databaseFileVersion));
+            WZ_RETURN_ON_WARN(write_header(out));
             if (!impl->m_baseIdentity.empty())
                 WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, out));
             out << C_ChunkEndLine;
@@ -222,9 +220,17 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         const bool heldOne = !impl->m_unwrittenChunks.empty();
         impl->m_unwrittenChunks.clear();
         // A save's flush leaves the index's to the save's mark, which
-        // follows (or to the save's way out when it stops before).
-        if (added || heldOne)
-            WZ_RETURN_ON_WARN(impl->m_dbIndex.finish_transaction(/*sync=*/made == nullptr));
+        // follows (or to the save's way out when it stops before). From
+        // here the journal holds the chunk: the operation is made and
+        // journalled, and an index that cannot finish its entries (a failed
+        // sync) does not take that back; the step stays one step, undoable,
+        // and the user is told the index could not be written.
+        if ((added || heldOne)
+            && iswzwarn(WZ_CATCH_VALUE(impl->m_dbIndex.finish_transaction(/*sync=*/made == nullptr)))) {
+            impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+            impl->m_firstPartialWrite = false;
+            return journal_not_written(impl->m_completeFile, impl->m_indexFile, "undo index");
+        }
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }

@@ -217,13 +217,24 @@ int WZDatabase::Saver::keep_previous()
     previous.made = true;
     // A file system without hard links gets a copy; when neither can be made
     // (a folder that cannot be written) the save stops here, naming the file
-    // it could not create.
-    if (::link(doc.c_str(), oldFile.c_str()) != 0
-        && iswzwarn(WZ_CATCH_VALUE(wz_copy_file(doc, oldFile, /*replace=*/true, /*create_folder=*/true)))) {
-        get_wzerror()->clear_last_error();
-        return wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not create the file %s", oldFile.c_str());
+    // it could not create and why: the link's cause, unless the file system
+    // has no links, when the copy's report is the detail.
+    if (::link(doc.c_str(), oldFile.c_str()) == 0)
+        return WZErrC_ok;
+    const int linkError = errno;
+    if (!iswzwarn(WZ_CATCH_VALUE(wz_copy_file(doc, oldFile, /*replace=*/true, /*create_folder=*/true))))
+        return WZErrC_ok;
+    const bool noLinks = linkError == EPERM || linkError == EXDEV || linkError == EMLINK || linkError == ENOTSUP
+                         || linkError == EOPNOTSUPP;
+    const std::string copyReport = noLinks ? wzsysinfo_get() : std::string();
+    get_wzerror()->clear_last_error();
+    if (noLinks) {
+        const int warned = wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not create the file %s", oldFile.c_str());
+        wzsysinfo_append(WZ_HERE, "%s", copyReport.c_str());
+        return warned;
     }
-    return WZErrC_ok;
+    const std::string cause = wz_errno_text(linkError);
+    return wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not create the file %s (%s)", oldFile.c_str(), cause.c_str());
 }
 
 // Step 3: the undo base, the text before every transaction of the index

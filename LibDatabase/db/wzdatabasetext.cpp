@@ -81,6 +81,9 @@ int skip_block(WZLineReader& in)
 // Fewer records than this make a chunk not worth sizing ahead.
 constexpr size_t C_SizedChunk = 64;
 
+// The one version of the database text this build reads and writes.
+constexpr int C_HandledVersion = 0;
+
 } // namespace
 
 // ---------------------------------------------------------------- record
@@ -169,6 +172,17 @@ int WZDatabase::write(std::ostream& os, long since, bool header, const std::stri
     return write_chunk(os, since, header, operation, !operation.empty(), fileVersion);
 }
 
+int WZDatabase::write_header(std::ostream& os) const
+{
+    if (impl->m_databaseFileVersion != C_HandledVersion)
+        return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
+                       "Will not write database version %d (the version handled is %d)", impl->m_databaseFileVersion,
+                       C_HandledVersion);
+    os << C_DlmtDBIdentifier << '\n';
+    os.flush();
+    return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, os, "%d", impl->m_databaseFileVersion));
+}
+
 int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
                             int fileVersion, WrittenRecords* records, const JournalChunk* reuse) const
 {
@@ -180,10 +194,7 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
                 return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
                                "You must use a since value of 0 if you are going to change the database file "
                                "version.");
-            os << C_DlmtDBIdentifier << '\n';
-            os.flush();
-            WZ_RETURN_ON_WARN(
-                WZSerialisationEntry::write_tagged_field(C_DlmtVersion, os, "%d", impl->m_databaseFileVersion));
+            WZ_RETURN_ON_WARN(write_header(os));
         }
         if (since > 0 && transaction) {
             impl->m_appRelease = wzapplication()->get_release();
@@ -330,7 +341,11 @@ bool read_identifier(std::istream& is)
 
 // One read of database text (a whole document, or a journal with isPartial):
 // header lines set the version and the journal's transactions, and each
-// object record is read, checked and applied as it comes. The lines are
+// object record is read, checked and applied as it comes. What the lines
+// outside the records say (the version, the layout of the database record,
+// the journal's transactions, undo base and mark) is held here and takes
+// effect only once the whole text was read: a text refused part way (a
+// journal set aside) leaves none of it behind, so no save writes it. The lines are
 // handled as they are read and each record is parsed once, straight from
 // blocks of the stream, so a large file is never held as a whole, and a line
 // is a string only where its text is kept.
@@ -348,7 +363,10 @@ struct WZDatabase::TextReader
         // written again.
         , skip(partial && skipSavedChunks && impl.m_dbIndex.get_last_save() > 0)
         , nextId(impl.m_uniqueId)
+        , appFileVersion(impl.m_appFileVersion)
     {
+        if (isPartial)
+            journalIds.assign(static_cast<size_t>(impl.m_dbIndex.size()), false);
     }
 
     int run();
@@ -383,17 +401,19 @@ struct WZDatabase::TextReader
     const std::type_info* lastType = nullptr;
     bool lastIsObject = false;
     bool lastIsDatabase = false;
+    // Taken over by finish(): the layout the records are read with (set by
+    // a database record), the document's version and journal mark, and
+    // what a journal holds (see Impl::m_journalIds and the lines after it).
+    int appFileVersion;
+    int version = C_HandledVersion;
+    std::string savedMark;
+    std::vector<bool> journalIds;
+    std::string journalBase;
+    std::vector<std::pair<int, std::string>> journalExtra;
 };
 
 int WZDatabase::TextReader::run()
 {
-    if (!isPartial)
-        impl.m_savedMark.clear();
-    if (isPartial) {
-        impl.m_journalIds.assign(static_cast<size_t>(impl.m_dbIndex.size()), false);
-        impl.m_journalBase.clear();
-        impl.m_journalExtra.clear();
-    }
     const char* data = nullptr;
     size_t size = 0;
     while (reader.next(data, size)) {
@@ -424,17 +444,17 @@ int WZDatabase::TextReader::header_line(const char* data, size_t size)
     const std::string tag = text.substr(1, stop == std::string::npos ? std::string::npos : stop - 1);
     const std::string value = stop == std::string::npos ? std::string() : text.substr(stop + 1);
     if (tag == C_DlmtVersion) {
-        impl.m_databaseFileVersion = wz_string_to_int(value, 0);
-        if (impl.m_databaseFileVersion != 0)
+        version = wz_string_to_int(value, 0);
+        if (version != C_HandledVersion)
             return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
-                           "Does not handle database version %d (max version handled is %d)",
-                           impl.m_databaseFileVersion, 0);
+                           "Does not handle database version %d (max version handled is %d)", version,
+                           C_HandledVersion);
     } else if (tag == C_DlmtTransaction && isPartial) {
         const int number = WZDBTransaction::read_transaction_tag(value);
-        if (static_cast<size_t>(number) < impl.m_journalIds.size())
-            impl.m_journalIds[static_cast<size_t>(number)] = true;
-        else if (impl.m_journalExtra.empty() || number > impl.m_journalExtra.back().first)
-            impl.m_journalExtra.emplace_back(number, value.substr(std::min(value.size(), value.find(':') + 1)));
+        if (static_cast<size_t>(number) < journalIds.size())
+            journalIds[static_cast<size_t>(number)] = true;
+        else if (journalExtra.empty() || number > journalExtra.back().first)
+            journalExtra.emplace_back(number, value.substr(std::min(value.size(), value.find(':') + 1)));
         lastTransaction = number;
         if (impl.m_dbIndex.get_status(number) != 0)
             skip = true;
@@ -466,9 +486,9 @@ int WZDatabase::TextReader::header_line(const char* data, size_t size)
             && impl.m_dbIndex.get_status(lastTransaction) == 0)
             skip = false;
     } else if (tag == C_DlmtUndoBase && isPartial) {
-        impl.m_journalBase = value;
+        journalBase = value;
     } else if (tag == C_DlmtJournalMark && !isPartial) {
-        impl.m_savedMark = value;
+        savedMark = value;
     }
     return WZErrC_ok;
 }
@@ -482,7 +502,7 @@ int WZDatabase::TextReader::read_record()
     // later record of the file is read with.
     ++recordNo;
     std::unique_ptr<WZObject> created;
-    const int made = WZ_PASS_ON(WZObject::read_class(reader, created, impl.m_appFileVersion));
+    const int made = WZ_PASS_ON(WZObject::read_class(reader, created, appFileVersion));
     if (iswzwarn(made))
         return made;
     if (made == WZErrC_okEndOfFile || !block_was_closed(reader))
@@ -535,7 +555,7 @@ int WZDatabase::TextReader::check_record(const WZDBObject& object, bool isDataba
         damage = "repeats the id of a record of another class";
     // Any other field held twice (checked only for a record that kept
     // entries, so a plain record costs nothing here).
-    const std::string repeated = damage ? std::string() : object.repeated_field(impl.m_appFileVersion);
+    const std::string repeated = damage ? std::string() : object.repeated_field(appFileVersion);
     if (damage == nullptr && repeated.empty())
         return WZErrC_ok;
     const std::string idText = id == -1 ? std::string("no id") : "id " + std::to_string(id);
@@ -553,12 +573,12 @@ int WZDatabase::TextReader::apply_record(std::unique_ptr<WZDBObject> record, WZD
     if (id == db.get_id()) {
         // Applied last, so that a later database record replaces an earlier one.
         if (const WZDatabase* other = dynamic_cast<const WZDatabase*>(record.get()))
-            impl.m_appFileVersion = other->impl->m_appFileVersion;
+            appFileVersion = other->impl->m_appFileVersion;
         savedDb = std::move(record);
         return WZErrC_ok;
     }
     if (existing && existing->get_class_id() == record->get_class_id())
-        return WZ_PASS_ON(existing->derived_assign(*record, impl.m_appFileVersion));
+        return WZ_PASS_ON(existing->derived_assign(*record, appFileVersion));
     if (existing) {
         // A journal record of another class under a known id was written
         // after the object was replaced: the new object takes the old one's
@@ -572,17 +592,28 @@ int WZDatabase::TextReader::apply_record(std::unique_ptr<WZDBObject> record, WZD
     return WZErrC_ok;
 }
 
-// After the last record: the database record applied, the next id above
-// every id read, and the containers rebuilt.
+// After the last record: what the lines said taken over, the database
+// record applied, the next id above every id read, and the containers
+// rebuilt. A journal's version line tells how the journal is written, not
+// the document.
 int WZDatabase::TextReader::finish()
 {
+    if (!savedDb && !isPartial)
+        return wzerror(WZErrC_NotADatabase, WZ_HERE, "Could not locate database information in DB file.");
+    impl.m_appFileVersion = appFileVersion;
+    if (isPartial) {
+        impl.m_journalIds = std::move(journalIds);
+        impl.m_journalBase = std::move(journalBase);
+        impl.m_journalExtra = std::move(journalExtra);
+    } else {
+        impl.m_databaseFileVersion = version;
+        impl.m_savedMark = std::move(savedMark);
+    }
     if (savedDb) {
-        WZ_RETURN_ON_WARN(db.derived_assign(*savedDb, impl.m_appFileVersion));
+        WZ_RETURN_ON_WARN(db.derived_assign(*savedDb, appFileVersion));
         if (const WZDatabase* record = dynamic_cast<const WZDatabase*>(savedDb.get()))
             if (record->impl->m_backupCountRead)
                 impl.m_backupCount = record->impl->m_backupCount;
-    } else if (!isPartial) {
-        return wzerror(WZErrC_NotADatabase, WZ_HERE, "Could not locate database information in DB file.");
     }
     if (impl.m_uniqueId < nextId)
         impl.m_uniqueId = nextId;

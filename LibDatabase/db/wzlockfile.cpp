@@ -6,16 +6,59 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 
+#include "LibCore/textstr/wznumber.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
+#include <QtCore/QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 const std::string C_LockExtension = ".dblock";
+// The file whose flock guards a folder that refuses a flock on itself.
+const std::string C_GuardFile = ".dblock-guard";
+// How often the guard looks again while another process holds the folder.
+constexpr int C_GuardPoll = 20;
+
+void real_pause(int milliseconds)
+{
+    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+WZLockFile::Pause s_pause = nullptr;
+
+enum class Flock { Held, Refused, Busy };
+
+// A flock on the descriptor, waited for at most C_GuardWait: Refused when
+// the file system has none there, Busy when another process held it all
+// the while.
+Flock flock_bounded(int fd)
+{
+    for (int waited = 0;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return Flock::Held;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return Flock::Refused;
+        if (waited >= WZLockFile::C_GuardWait)
+            return Flock::Busy;
+        (s_pause != nullptr ? s_pause : real_pause)(C_GuardPoll);
+        waited += C_GuardPoll;
+    }
+}
 
 // The lock facility makes its file exclusively, then takes a lock of the
 // system (flock) on it, then writes its holder into it: between the making
@@ -23,49 +66,175 @@ const std::string C_LockExtension = ".dblock";
 // every lock and unlock of the lock files of one folder runs under a flock
 // on the folder itself, held for the few calls it takes: whoever decides
 // that a lock file names no holder decides it while no other process is
-// making or letting go of one. A folder that refuses the flock (a file
-// system without it) gives no guard; then no lock file is taken over.
+// making or letting go of one. A folder that refuses the flock is guarded by
+// a flock on a file in it instead; where files refuse it too there is no
+// guard, and no lock file that names no holder is taken over. The flock is
+// waited for a bounded time: a process that keeps it (stuck on a slow disk,
+// a tool that locks folders) leaves the guard busy, never a wait without end.
 class FolderGuard
 {
 public:
     explicit FolderGuard(const std::string& folder)
         : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        int locked = -1;
-        while (m_fd >= 0 && (locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        m_state = m_fd >= 0 ? flock_bounded(m_fd) : Flock::Refused;
+        if (m_state == Flock::Refused) {
+            close_fd();
+            m_fd = ::open((folder + "/" + C_GuardFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            m_state = m_fd >= 0 ? flock_bounded(m_fd) : Flock::Refused;
         }
-        if (m_fd >= 0 && locked != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
+        if (m_state != Flock::Held)
+            close_fd();
     }
-    ~FolderGuard()
+    ~FolderGuard() { close_fd(); }
+    FolderGuard(const FolderGuard&) = delete;
+    FolderGuard& operator=(const FolderGuard&) = delete;
+    bool held() const { return m_state == Flock::Held; }
+    bool busy() const { return m_state == Flock::Busy; }
+
+private:
+    void close_fd()
     {
         if (m_fd >= 0)
             ::close(m_fd);
+        m_fd = -1;
     }
-    FolderGuard(const FolderGuard&) = delete;
-    FolderGuard& operator=(const FolderGuard&) = delete;
-    bool held() const { return m_fd >= 0; }
 
-private:
     int m_fd;
+    Flock m_state;
 };
+
+// What a lock file says of its holder. The lock facility writes a line each:
+// its process id, its program's name, its host name, the machine's id and
+// the id of the machine's boot (the last two may be missing).
+struct Holder
+{
+    // The file read and its text, so that what is taken away is this file.
+    struct stat file
+    {};
+    std::string text;
+    bool read = false;
+    // A process id is there.
+    bool named = false;
+    // It names this machine: whether its process lives can be checked.
+    bool here = false;
+    // Provably ended: a boot of this machine that has ended, a process id
+    // that is gone, or one now running another program.
+    bool ended = false;
+};
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        lines.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
+// The program a process runs, as the lock facility names it (the file name
+// of its executable); empty when that cannot be read.
+std::string program_of(long long pid)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/%lld/exe", pid);
+    char target[4096];
+    const ssize_t size = ::readlink(link, target, sizeof target - 1);
+    if (size <= 0)
+        return std::string();
+    std::string path(target, static_cast<size_t>(size));
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return wz_filename(path);
+}
+
+Holder holder_of(const std::string& path)
+{
+    Holder holder;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return holder;
+    char buffer[4096];
+    ssize_t size = 0;
+    holder.read = ::fstat(fd, &holder.file) == 0;
+    while (holder.read && (size = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (size < 0 && errno == EINTR)
+            continue;
+        if (size < 0 || holder.text.size() > 65536)
+            holder.read = false;
+        else
+            holder.text.append(buffer, static_cast<size_t>(size));
+    }
+    ::close(fd);
+    const std::vector<std::string> lines = lines_of(holder.text);
+    long long pid = 0;
+    if (!holder.read || lines.empty() || !wz_read_whole_integer(lines[0], pid) || pid <= 0)
+        return holder;
+    holder.named = true;
+    const std::string program = lines.size() > 1 ? lines[1] : std::string();
+    const std::string host = lines.size() > 2 ? lines[2] : std::string();
+    const std::string machine = lines.size() > 3 ? lines[3] : std::string();
+    const std::string boot = lines.size() > 4 ? lines[4] : std::string();
+    holder.here = machine.empty() ? host.empty() || host == QSysInfo::machineHostName().toStdString()
+                                  : machine == QSysInfo::machineUniqueId().toStdString();
+    if (!holder.here)
+        return holder;
+    if (!boot.empty() && boot != QSysInfo::bootUniqueId().toStdString()) {
+        holder.ended = true;
+    } else if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        holder.ended = true;
+    } else {
+        const std::string running = program_of(pid);
+        holder.ended = !program.empty() && !running.empty() && running != program;
+    }
+    return holder;
+}
+
+// Takes away the lock file that was judged, and nothing else: it is moved
+// to a name of this process, and removed only when what was moved is the
+// file read, with the text read; a lock file another process made in its
+// place meanwhile goes back under its name. So two processes that judged
+// the same file never take away a lock one of them has just made, also
+// without a guard.
+bool take_away(const std::string& path, const Holder& judged)
+{
+    const std::string moved = path + ".ended." + std::to_string(::getpid());
+    if (::rename(path.c_str(), moved.c_str()) != 0)
+        return false;
+    const Holder now = holder_of(moved);
+    if (now.read && now.file.st_dev == judged.file.st_dev && now.file.st_ino == judged.file.st_ino
+        && now.text == judged.text) {
+        ::unlink(moved.c_str());
+        return true;
+    }
+    if (::link(moved.c_str(), path.c_str()) == 0)
+        ::unlink(moved.c_str());
+    return false;
+}
+
+enum class Lives { Yes, No, Unknown };
 
 // Whether a lock file that names no holder (empty, or not of the lock's
 // form: a process killed between making it and writing it) still has one.
 // The lock facility holds a lock of the system (flock) on its file from the
 // moment it makes it, so a holder still writing it (one of an older build
 // that takes no folder guard) is seen; a file that cannot even be opened
-// has no holder to be seen.
-bool unnamed_holder_lives(const std::string& path)
+// has no holder to be seen, and where files refuse the flock it cannot be
+// told.
+Lives unnamed_holder_lives(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        return Lives::No;
+    int locked = 0;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    const Lives lives = locked == 0 ? Lives::No : errno == EWOULDBLOCK ? Lives::Yes : Lives::Unknown;
     ::close(fd);
-    return held;
+    return lives;
 }
 
 // The folder of a lock file, named without its trailing separator.
@@ -77,6 +246,15 @@ std::string folder_of(const std::string& lockFile)
     return folder;
 }
 } // namespace
+
+const int WZLockFile::C_GuardWait = 3000;
+
+WZLockFile::Pause WZLockFile::set_pause(Pause pause)
+{
+    const Pause previous = s_pause;
+    s_pause = pause;
+    return previous;
+}
 
 WZLockFile::WZLockFile()
 {
@@ -135,6 +313,11 @@ int WZLockFile::lock(const std::string& fileName, bool force)
         return cannot_create(__LINE__);
     }
     const FolderGuard guard(folder);
+    if (guard.busy())
+        return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
+                         "Could not lock %s: the folder %s is held by another process, which did not let go of it "
+                         "within %d seconds.",
+                         m_fileName.c_str(), folder.c_str(), C_GuardWait / 1000);
     m_lock.reset(new QLockFile(QString::fromStdString(m_lockFileName)));
     // A lock file is never taken as stale because of its age.
     m_lock->setStaleLockTime(0);
@@ -142,23 +325,26 @@ int WZLockFile::lock(const std::string& fileName, bool force)
         return WZErrC_ok;
     if (m_lock->error() != QLockFile::LockFailedError)
         return cannot_create(__LINE__);
-    // A lock file naming a process of this host that has ended is taken
-    // over by the facility itself; one that names no holder at all is left
-    // to it, and would ask the user at every start: it is stale as well.
-    // Under the guard no other process is between making it and writing it.
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (guard.held() && !m_lock->getLockInfo(&pid, &host, &application) && !unnamed_holder_lives(m_lockFileName)) {
-        m_lock->removeStaleLockFile();
-        if (m_lock->tryLock(0))
-            return WZErrC_ok;
-    }
+    // The facility takes over a lock file naming a process of this host
+    // that has ended only where it can take a flock on it: a lock whose
+    // holder has provably ended is taken over here, on any file system.
+    // One that names no holder at all would ask the user at every start: it
+    // is stale as well, when under the guard no holder is seen.
+    const Holder holder = holder_of(m_lockFileName);
+    const Lives unnamedLives = holder.named || !guard.held() ? Lives::Unknown : unnamed_holder_lives(m_lockFileName);
+    if (((holder.named && holder.ended) || (!holder.named && unnamedLives == Lives::No))
+        && take_away(m_lockFileName, holder) && m_lock->tryLock(0))
+        return WZErrC_ok;
     if (!force)
         return WZErrC_FileOpen;
     m_lock->removeStaleLockFile();
     if (m_lock->tryLock(0))
         return WZErrC_ok;
+    if (holder.named ? !holder.here : unnamedLives == Lives::Unknown)
+        return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
+                         "Could not lock %s: whether its lock file %s is still held cannot be checked here. If no "
+                         "program has %s open, remove %s and open it again.",
+                         m_fileName.c_str(), m_lockFileName.c_str(), m_fileName.c_str(), m_lockFileName.c_str());
     return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
                      "Could not lock %s: its lock file %s is held by another process.", m_fileName.c_str(),
                      m_lockFileName.c_str());
@@ -176,7 +362,9 @@ void WZLockFile::release()
     if (!m_lock)
         return;
     // Letting go closes the file, then removes it: under the guard, so that
-    // nobody takes the closed file over in between.
+    // nobody takes the closed file over in between. A folder another
+    // process keeps past the wait does not keep the lock: the file still
+    // names this process, which lives, so nobody takes it over meanwhile.
     const FolderGuard guard(folder_of(m_lockFileName));
     m_lock.reset();
 }

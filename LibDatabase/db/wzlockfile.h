@@ -23,16 +23,42 @@ public:
     void set_defaults();
 
     // WZErrC_ok when the lock is taken (its folder is made when missing).
+    // A lock file whose holder has provably ended (it names a process of
+    // this machine that is gone, or a boot of it that has ended) is taken
+    // over, with or without force, also where the file system refuses the
+    // locks of the system (flock).
     // Held elsewhere: without force the bare code WZErrC_FileOpen (nothing
     // raised); with force the lock file is removed and taken again, and a
     // second failure is the warning WZErrC_FileOpen "Could not lock <the
-    // document>: its lock file <path> is held by another process.".
+    // document>: its lock file <path> is held by another process.", or,
+    // where whether it is still held cannot be checked (it names no holder
+    // and the file system refuses flock, or it names another machine),
+    // "Could not lock <the document>: whether its lock file <path> is still
+    // held cannot be checked here. If no program has <the document> open,
+    // remove <path> and open it again.".
+    // The lock files of a folder are made and taken over under a flock on
+    // the folder (on a file ".dblock-guard" in it where the folder refuses
+    // one); another process that holds it longer than C_GuardWait
+    // milliseconds makes the warning WZErrC_FileOpen "Could not lock <the
+    // document>: the folder <folder> is held by another process, which did
+    // not let go of it within <n> seconds.", with or without force.
     // A lock that cannot be made for another reason (its folder cannot be
     // made, or refuses the file) is, with or without force, the warning
     // WZErrC_FileCreate "Could not create the lock file of <the document>
     // in the folder <folder>."; forcing cannot help then.
     int lock(const std::string& fileName, bool force);
+    // Lets go of the lock; a folder held by another process past the wait
+    // does not keep it: the lock file is let go without the folder's flock.
     int unlock();
+
+    // The longest the flock on a lock folder is waited for, in milliseconds.
+    static const int C_GuardWait;
+    // One wait between two looks at the folder's flock: by default a real
+    // pause of that many milliseconds. nullptr puts the real pause back.
+    // Returns the pause it replaces, so that a test can count the looks
+    // without waiting, and put it back.
+    using Pause = void (*)(int milliseconds);
+    static Pause set_pause(Pause pause);
 
     const std::string& get_filename() const { return m_fileName; }
     const std::string& get_lock_filename() const { return m_lockFileName; }

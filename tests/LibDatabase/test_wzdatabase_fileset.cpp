@@ -28,9 +28,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include <ftw.h>
@@ -381,7 +383,9 @@ TEST(WZDatabaseSave, AFolderThatCannotBeWrittenFailsTheSaveAndLeavesNothing)
         dbtest::add_objects(db, 2);
         const int ret = value_of([&] { return db.save(true, false, true); });
         return ret != WZErrC_ok && get_wzerror()->get_code() == WZErrC_FileCreate
-                       && dbtest::take_error_text() == "Could not create the file " + doc.path + ".old"
+                       && dbtest::take_error_text()
+                              == "Could not create the file " + doc.path + ".old (error " + std::to_string(EACCES)
+                                     + " - " + std::system_category().message(EACCES) + ")"
                    ? 0
                    : 1;
     };

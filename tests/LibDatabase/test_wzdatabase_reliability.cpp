@@ -1,25 +1,31 @@
 // What the document's file set does when a step fails or was cut short.
-//   Journal:  an operation whose journal cannot be written stays done, the
-//             user is told it is kept until the next save, and that save
-//             keeps it.
+//   Journal:  an operation whose journal or undo index cannot be written
+//             (taken names, a failed sync, faults made at the system calls)
+//             stays done and one undoable step, the user is told it is kept
+//             until the next save, and that save keeps it.
 //   New:      a new document whose first save never completed is made anew
 //             from its journal at the next open.
 //   Aside:    the left-overs of interrupted saves set aside do not pile up.
+//   Folder:   a save into a folder that cannot be written says why.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 
+#include <cerrno>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <system_error>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -205,11 +211,25 @@ TEST(WZDatabaseReliability, UndoAfterAFailedJournalWriteTakesBackOneOperation)
     // mended after it.
     const std::string scratch = wz_dirname(WZDatabase::get_scratch_name(path));
     const std::string scratchFolder = scratch.substr(0, scratch.size() - 1);
+    // A fault of the disk, in force from fail to mend.
+    std::unique_ptr<syscallfaults::Fault> fault;
+    const auto sync_fails = [&](const std::string& suffix) {
+        return [&fault, suffix](const std::string&) {
+            fault = std::make_unique<syscallfaults::Fault>(syscallfaults::Call::Sync, EIO,
+                                                           syscallfaults::ends_with(suffix));
+        };
+    };
+    const auto sync_mended = [&fault](const std::string&) {
+        EXPECT_GT(fault->failed(), 0) << "the fault was met";
+        fault.reset();
+    };
     const struct
     {
         const char* name;
         std::function<void(const std::string& journal)> fail;
         std::function<void(const std::string& journal)> mend;
+        // The file the user is told could not be written.
+        bool index;
     } rows[] = {
         {"the journal's name is taken by a folder",
          [](const std::string& journal) {
@@ -219,7 +239,8 @@ TEST(WZDatabaseReliability, UndoAfterAFailedJournalWriteTakesBackOneOperation)
          [](const std::string& journal) {
              ASSERT_EQ(0, ::rmdir(journal.c_str()));
              ASSERT_EQ(0, ::rename((journal + ".aside").c_str(), journal.c_str()));
-         }},
+         },
+         false},
         {"the scratch folder cannot be made (a file has its name)",
          [&](const std::string&) {
              ASSERT_EQ(0, ::rename(scratchFolder.c_str(), (scratchFolder + ".aside").c_str()));
@@ -228,7 +249,11 @@ TEST(WZDatabaseReliability, UndoAfterAFailedJournalWriteTakesBackOneOperation)
          [&](const std::string&) {
              ASSERT_EQ(0, ::unlink(scratchFolder.c_str()));
              ASSERT_EQ(0, ::rename((scratchFolder + ".aside").c_str(), scratchFolder.c_str()));
-         }},
+         },
+         false},
+        {"the journal's sync fails (EIO)", sync_fails(".bpu"), sync_mended, false},
+        {"the undo index's sync fails (EIO) once the journal holds the step", sync_fails(".wzdbindex"), sync_mended,
+         true},
     };
     for (const auto& row : rows) {
         for (const bool restart : {false, true}) {
@@ -239,7 +264,13 @@ TEST(WZDatabaseReliability, UndoAfterAFailedJournalWriteTakesBackOneOperation)
             ASSERT_EQ(WZErrC_ok, add_note(db, "first"));
             const std::string journal = db.get_partial_file();
             row.fail(journal);
-            EXPECT_TRUE(iswzwarn(add_note(db, "second")));
+            const int added = add_note(db, "second");
+            EXPECT_EQ(WZErrSeverityWarnUser, WZErrDetails::compute_severity(added))
+                << "the operation is done; the user is told, it is no failure of the operation";
+            const std::string unwritten = row.index ? "undo index " + db.get_index_file() : "journal " + journal;
+            EXPECT_EQ("The change was made, but the " + unwritten
+                          + " could not be written: the change is kept in memory only until " + path + " is saved.",
+                      get_wzerror()->is_error() ? get_wzerror()->get_details(WZErrAspectUser) : std::string());
             get_wzerror()->clear_all();
             row.mend(journal);
             ASSERT_EQ(WZErrC_ok, add_note(db, "third"));
@@ -313,4 +344,40 @@ TEST(WZDatabaseReliability, WithoutItsUndoBaseNoStepTheDocumentHoldsIsOffered)
     EXPECT_FALSE(reopened.can_undo()) << "the document holds the first note; undo cannot take it back";
     ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.redo(); })) << dbtest::take_error_text();
     EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "journalled"}}), notes_of(reopened));
+}
+
+// A save into a folder that cannot be written (no write permission, a file
+// system mounted read-only) stops before it changes anything, and says why;
+// the faults are made at the system calls, as root may write any folder.
+TEST(WZDatabaseReliability, ASaveIntoAFolderThatCannotBeWrittenSaysWhyAndLosesNothing)
+{
+    for (const int error : {EACCES, EROFS}) {
+        const std::string reason = std::system_category().message(error);
+        SCOPED_TRACE(reason);
+        const std::string path = wztest::temp_dir() + "/readonly.zavozar";
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+        ASSERT_EQ(WZErrC_ok, add_note(db, "saved"));
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }));
+        ASSERT_EQ(WZErrC_ok, add_note(db, "pending"));
+        const std::string before = wztest::read_file(path);
+        {
+            const std::string folder = wz_dirname(path).substr(0, wz_dirname(path).size() - 1);
+            const syscallfaults::Fault readOnly(syscallfaults::Call::CreateName, error,
+                                                [folder](const std::string& made, bool) { return made == folder; });
+            const int saved = dbtest::value_of([&] { return db.save(false, false, false); });
+            EXPECT_TRUE(iswzwarn(saved));
+            EXPECT_GT(readOnly.failed(), 0);
+        }
+        EXPECT_EQ("Could not create the file " + path + ".old (error " + std::to_string(error) + " - " + reason + ")",
+                  get_wzerror()->is_error() ? get_wzerror()->get_details(WZErrAspectUser) : std::string());
+        get_wzerror()->clear_all();
+        EXPECT_EQ(before, wztest::read_file(path)) << "the document is unchanged";
+        EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "pending"}}), notes_of(db));
+        // Once the folder can be written the save goes through.
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }))
+            << dbtest::take_error_text();
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "pending"}}), notes_when_opened(path));
+    }
 }

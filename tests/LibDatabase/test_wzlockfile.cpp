@@ -5,19 +5,30 @@
 //             naming the document.
 //   Cannot:   a lock that cannot be made at all is a warning naming the
 //             folder, never the code of a lock held elsewhere.
+//   Ended:    a lock file whose holder has ended is taken over on file
+//             systems with and without flock; where it cannot be checked
+//             the user is told so and which file to remove.
+//   Guard:    a lock folder another process keeps is waited for a bounded
+//             time, then named; letting go never waits for it.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -293,4 +304,253 @@ TEST(WZLockFile, TwoProcessesStartedTogetherNeverBothHoldTheLock)
     }
     EXPECT_EQ(0, both) << "rounds in which both processes held the lock, of " << rounds;
     EXPECT_EQ(0, neither) << "rounds in which neither process got the lock, of " << rounds;
+}
+
+namespace {
+
+// The lock file of a document.
+std::string lock_file_of(const std::string& doc)
+{
+    return WZDatabase::get_cache_name(doc, true) + ".dblock";
+}
+
+// A file system that refuses flock (ENOLCK, as one without a lock service
+// does) on the lock folder, on the files in it, or on both.
+enum class Refuses { Nothing, Files, Folders, Both };
+
+std::unique_ptr<syscallfaults::Fault> refuse_flock(Refuses what, const std::string& folder)
+{
+    if (what == Refuses::Nothing)
+        return nullptr;
+    return std::make_unique<syscallfaults::Fault>(
+        syscallfaults::Call::Flock, ENOLCK, [what, folder](const std::string& path, bool isFolder) {
+            if (path.compare(0, folder.size(), folder) != 0)
+                return false;
+            return what == Refuses::Both || (isFolder ? what == Refuses::Folders : what == Refuses::Files);
+        });
+}
+
+// The ways a lock file is left behind.
+enum class Left { ByAnEndedProcess, Unnamed, ByALivingProcess };
+
+// A child process that does `take` and, when it succeeded, waits for a
+// byte on `stop` when it stays, then ends without letting go of anything (as
+// a crash would). Gives its pid once `take` is done, -1 when it failed.
+pid_t child_that(const std::function<bool()>& take, bool stays, int stop)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        char byte = take() ? 1 : 0;
+        if (::write(ready[1], &byte, 1) == 1 && byte == 1 && stays)
+            (void)::read(stop, &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    const bool taken = child > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+    ::close(ready[0]);
+    ::close(ready[1]);
+    if (child > 0 && !(taken && stays))
+        ::waitpid(child, nullptr, 0);
+    return taken ? child : -1;
+}
+
+// A process of this machine that takes the lock and runs on until `stop`
+// is given a byte (a living holder), or ends at once without letting go (a
+// crash).
+pid_t holder_process(const std::string& doc, bool stays, int stop)
+{
+    return child_that(
+        [&doc] {
+            // Never destroyed: the child ends without letting go.
+            WZLockFile* lock = new WZLockFile();
+            return lock->lock(doc, false) == WZErrC_ok;
+        },
+        stays, stop);
+}
+
+} // namespace
+
+TEST(WZLockFile, ALockWhoseHolderEndedIsTakenOverWhereverItCanBeChecked)
+{
+    const struct
+    {
+        const char* name;
+        Refuses refuses;
+    } systems[] = {
+        {"flock everywhere", Refuses::Nothing},
+        {"flock refused on files", Refuses::Files},
+        {"flock refused on folders", Refuses::Folders},
+        {"flock refused on files and folders", Refuses::Both},
+    };
+    for (const auto& system : systems) {
+        for (const Left left : {Left::ByAnEndedProcess, Left::Unnamed, Left::ByALivingProcess}) {
+            SCOPED_TRACE(system.name);
+            SCOPED_TRACE(left == Left::ByAnEndedProcess ? "left by a process that ended without letting go"
+                         : left == Left::Unnamed        ? "left naming no holder (killed while making it)"
+                                                        : "held by a process that runs on");
+            const std::string doc = document();
+            const std::string lockFile = lock_file_of(doc);
+            ASSERT_EQ(WZErrC_ok, wz_create_dir(wz_dirname(lockFile), true));
+            const auto fault = refuse_flock(system.refuses, folder_of(lockFile));
+            int stop[2];
+            ASSERT_EQ(0, ::pipe(stop));
+            pid_t living = -1;
+            if (left == Left::Unnamed) {
+                wztest::write_file(lockFile, "");
+            } else {
+                living = holder_process(doc, left == Left::ByALivingProcess, stop[0]);
+                ASSERT_GT(living, 0);
+            }
+            ASSERT_EQ(0, ::access(lockFile.c_str(), F_OK)) << "the lock file was left";
+
+            // Whether its holder can be known to be gone: a process id of
+            // this machine can be looked up anywhere; a file that names no
+            // holder only under the folder's guard, with a flock on the file.
+            const bool ended = left != Left::ByALivingProcess;
+            const bool checkable = left != Left::Unnamed || system.refuses == Refuses::Nothing
+                                   || system.refuses == Refuses::Folders;
+            WZLockFile lock;
+            const int plain = lock.lock(doc, false);
+            if (ended && checkable) {
+                EXPECT_EQ(WZErrC_ok, plain) << dbtest::take_error_text();
+            } else {
+                EXPECT_EQ(WZErrC_FileOpen, plain) << dbtest::take_error_text();
+                const int forced = lock.lock(doc, true);
+                EXPECT_EQ(WZErrC_FileOpen, forced % 100000);
+                EXPECT_EQ(checkable
+                              ? "Could not lock " + doc + ": its lock file " + lockFile + " is held by another process."
+                              : "Could not lock " + doc + ": whether its lock file " + lockFile
+                                    + " is still held cannot be checked here. If no program has " + doc
+                                    + " open, remove " + lockFile + " and open it again.",
+                          dbtest::take_error_text());
+            }
+            EXPECT_EQ(WZErrC_ok, lock.unlock());
+            if (living > 0 && left == Left::ByALivingProcess) {
+                const char byte = 0;
+                EXPECT_EQ(1, ::write(stop[1], &byte, 1));
+                ::waitpid(living, nullptr, 0);
+            }
+            ::close(stop[0]);
+            ::close(stop[1]);
+            ::unlink(lockFile.c_str());
+            get_wzerror()->clear_all();
+        }
+    }
+}
+
+namespace {
+
+// The pause of the lock folder's guard, counted instead of waited.
+int s_paused = 0;
+void counted_pause(int milliseconds)
+{
+    s_paused += milliseconds;
+}
+
+class CountedPause
+{
+public:
+    CountedPause()
+        : m_previous(WZLockFile::set_pause(&counted_pause))
+    {
+        s_paused = 0;
+    }
+    ~CountedPause() { WZLockFile::set_pause(m_previous); }
+    CountedPause(const CountedPause&) = delete;
+    CountedPause& operator=(const CountedPause&) = delete;
+
+    // The milliseconds paused since the last look.
+    int take()
+    {
+        const int paused = s_paused;
+        s_paused = 0;
+        return paused;
+    }
+
+private:
+    WZLockFile::Pause m_previous;
+};
+
+// A process that keeps a flock on the path (a folder or a file) until it is
+// given a byte, as one stuck between making and writing its lock file on a
+// slow disk, or a tool that locks folders.
+pid_t keeper_of(const std::string& path, int stop)
+{
+    return child_that(
+        [&path] {
+            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        },
+        true, stop);
+}
+
+} // namespace
+
+TEST(WZLockFile, AFolderKeptByAnotherProcessIsWaitedForABoundedTimeAndNamed)
+{
+    ASSERT_LT(WZLockFile::C_GuardWait, 5000) << "a start waits a few seconds at most";
+    const struct
+    {
+        const char* name;
+        bool folderRefuses;
+    } rows[] = {
+        {"the folder's own flock is kept", false},
+        {"the flock of its guard file is kept (the folder refuses one)", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string doc = document();
+        const std::string lockFile = lock_file_of(doc);
+        const std::string folder = folder_of(lockFile);
+        ASSERT_EQ(WZErrC_ok, wz_create_dir(folder, true));
+        const auto fault = refuse_flock(row.folderRefuses ? Refuses::Folders : Refuses::Nothing, folder);
+        CountedPause pause;
+        WZLockFile held;
+        ASSERT_EQ(WZErrC_ok, held.lock(doc, false));
+        EXPECT_EQ(0, pause.take()) << "nobody kept the folder";
+
+        int stop[2];
+        ASSERT_EQ(0, ::pipe(stop));
+        const pid_t keeper = keeper_of(row.folderRefuses ? folder + "/.dblock-guard" : folder, stop[0]);
+        ASSERT_GT(keeper, 0);
+        // Letting go does not wait for the folder beyond the bound, and the
+        // lock file goes.
+        EXPECT_EQ(WZErrC_ok, held.unlock());
+        int paused = pause.take();
+        EXPECT_GE(paused, WZLockFile::C_GuardWait);
+        EXPECT_LT(paused, WZLockFile::C_GuardWait + 1000);
+        EXPECT_NE(0, ::access(lockFile.c_str(), F_OK));
+
+        // A start, with and without force, is told which folder is kept.
+        for (const bool force : {false, true}) {
+            WZLockFile lock;
+            const int locked = lock.lock(doc, force);
+            EXPECT_EQ(WZErrC_FileOpen, locked % 100000);
+            EXPECT_TRUE(iswzwarn(locked));
+            EXPECT_EQ("Could not lock " + doc + ": the folder " + folder
+                          + " is held by another process, which did not let go of it within "
+                          + std::to_string(WZLockFile::C_GuardWait / 1000) + " seconds.",
+                      dbtest::take_error_text());
+            paused = pause.take();
+            EXPECT_GE(paused, WZLockFile::C_GuardWait);
+            EXPECT_LT(paused, WZLockFile::C_GuardWait + 1000);
+        }
+
+        // Let go: the lock is taken at once.
+        const char byte = 0;
+        ASSERT_EQ(1, ::write(stop[1], &byte, 1));
+        ::waitpid(keeper, nullptr, 0);
+        ::close(stop[0]);
+        ::close(stop[1]);
+        WZLockFile lock;
+        EXPECT_EQ(WZErrC_ok, lock.lock(doc, false)) << dbtest::take_error_text();
+        EXPECT_EQ(0, pause.take());
+        get_wzerror()->clear_all();
+    }
 }

@@ -1,7 +1,12 @@
 #include "tests/app/mathsdbfixture.h"
 
+#include "LibCore/fileutils/wzfileutils.h"
 #include "tests/common/wztest.h"
 
+#include <QDir>
+#include <QString>
+
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -546,6 +551,129 @@ TEST(MathsDatabaseFile, DamagedDocumentIsRefusedAtLoad)
     EXPECT_NE(std::string::npos, get_wzerror()->get_details(WZErrAspectSystem).find("Record 2 (MathsDB, id 4)"))
         << get_wzerror()->get_details(WZErrAspectSystem);
     get_wzerror()->clear_all();
+}
+
+namespace {
+
+// The exercise names a document or journal text holds, each once, in order.
+std::vector<std::string> exercise_names(const std::string& text)
+{
+    std::vector<std::string> names;
+    const std::string tag = "\n!name!";
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+        const size_t from = at + tag.size();
+        const std::string name = text.substr(from, text.find('\n', from) - from);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> exercise_names(const MathsDB& db)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < db.get_nexercises(); ++i)
+        names.push_back(db.get_exercise_no(i)->get_name());
+    return names;
+}
+
+// Opens the document as the program does, its journal replayed; the error
+// text pending after it goes into `told`.
+int open_with_journal(MathsDB& db, const std::string& path, std::string& told)
+{
+    int ret = WZErrC_ok;
+    try {
+        ret = db.load(path, false, false, "", true, true, false, false);
+    } catch (WZErrDetails&) {
+        ret = wzerrorvalue();
+    }
+    told = get_wzerror()->is_error() ? get_wzerror()->get_details(WZErrAspectSystem) : std::string();
+    get_wzerror()->clear_all();
+    return ret;
+}
+
+} // namespace
+
+// A journal that cannot be replayed is set aside, and nothing its lines said
+// reaches the document: not the version of its header (the fuzz finding: a
+// journal reading "!Version!1" made the next save write a document that no
+// open reads), nor the layout its database record named before a damaged
+// record. The save after the open is verified, and the document opens again
+// with what was read.
+TEST(MathsDatabaseFile, NothingOfAJournalSetAsideReachesTheSavedDocument)
+{
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    const std::string input = wztest::read_file(
+        std::string(WZTEST_SOURCE_DIR) + "/tests/fuzz/reproducers/document/journal-header-of-another-version.txt");
+    const size_t split = input.find("\n#journal\n");
+    ASSERT_NE(std::string::npos, split);
+    const std::string document = input.substr(0, split + 1);
+    std::string journal = input.substr(split + std::string("\n#journal\n").size());
+    // The fuzz input's journal as it was before its header was damaged.
+    const std::string damagedLine = "\n!Version!1\n";
+    const std::string versionLine = "\n!Version!0\n";
+    ASSERT_NE(std::string::npos, journal.find(damagedLine));
+    journal.replace(journal.find(damagedLine), damagedLine.size(), versionLine);
+
+    struct Case
+    {
+        std::string name;
+        std::string journal;
+        std::vector<std::string> exercises; // what the open can read
+    };
+    std::vector<Case> cases;
+    // Every version this build does not read, in the journal's header: the
+    // journal gives nothing.
+    for (const int version : {1, 2, -1, 7685}) {
+        std::string damaged = journal;
+        damaged.replace(damaged.find(versionLine), versionLine.size(), "\n!Version!" + std::to_string(version) + "\n");
+        cases.push_back({"a journal of version " + std::to_string(version), damaged, exercise_names(document)});
+    }
+    // The last chunk's database record names a layout the build reads, and a
+    // record after it is damaged: what came before the damage is kept.
+    {
+        std::string damaged = journal;
+        const size_t last = damaged.rfind("!D+UnID!");
+        ASSERT_NE(std::string::npos, last);
+        damaged.insert(damaged.find('\n', last) + 1, "!D+AFV!-1\n");
+        damaged += "@O:\n{NoSuchClass\n!x!1\n}\n";
+        cases.push_back({"a database record of its own layout before a damaged record", damaged,
+                         exercise_names(document + journal)});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = wztest::temp_dir() + "/aside" + MathsDB::C_FileExtension;
+        wztest::write_file(path, document);
+        const std::string journalPath = WZDatabase::partial_name(path);
+        ASSERT_EQ(WZErrC_ok, wz_create_dir(wz_dirname(journalPath), true));
+        wztest::write_file(journalPath, c.journal);
+
+        std::string told;
+        auto db = std::make_unique<MathsDB>();
+        ASSERT_EQ(WZErrC_ok, open_with_journal(*db, path, told)) << told;
+        EXPECT_NE(std::string::npos, told.find(journalPath + ".unreplayed")) << told;
+        EXPECT_EQ(c.exercises, exercise_names(*db));
+        int saved = WZErrC_ok;
+        try {
+            saved = db->save(/*push=*/false, /*includeManual=*/false, /*validate=*/true);
+        } catch (WZErrDetails&) {
+            saved = wzerrorvalue();
+        }
+        EXPECT_EQ(WZErrC_ok, saved) << get_wzerror()->get_details(WZErrAspectSystem);
+        get_wzerror()->clear_all();
+        ASSERT_EQ(WZErrC_ok, db->unload());
+
+        const std::string written = wztest::read_file(path);
+        EXPECT_EQ(0u, written.rfind("WZDatabase:7685" + versionLine, 0)) << written.substr(0, 40);
+        EXPECT_EQ(std::string::npos, written.find("AFV")) << "no layout of the journal's";
+        auto reopened = std::make_unique<MathsDB>();
+        ASSERT_EQ(WZErrC_ok, open_with_journal(*reopened, path, told)) << told;
+        EXPECT_EQ(c.exercises, exercise_names(*reopened));
+        EXPECT_EQ(0, reopened->get_appfileversion());
+        ASSERT_EQ(WZErrC_ok, reopened->unload());
+        QDir(QString::fromStdString(wz_dirname(journalPath))).removeRecursively();
+    }
 }
 
 // The model's setters used outside an edit (a tick in the list, a stamp of a

@@ -1,0 +1,247 @@
+#include "tests/LibDatabase/syscallfaults.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace syscallfaults {
+
+namespace {
+
+struct Entry
+{
+    Call call;
+    int error;
+    Matcher matches;
+    bool active;
+    int failed;
+};
+
+std::mutex& guard()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<Entry>& entries()
+{
+    static std::vector<Entry> list;
+    return list;
+}
+
+// Faults in force: none, and every call goes straight on.
+std::atomic<int> s_active{0};
+// A matcher's own calls are never failed.
+thread_local bool t_inside = false;
+
+std::string path_of(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t size = ::readlink(link, target, sizeof target - 1);
+    return size > 0 ? std::string(target, static_cast<size_t>(size)) : std::string();
+}
+
+std::string folder_of(const char* path)
+{
+    const std::string text = path != nullptr ? path : "";
+    const size_t slash = text.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : text.substr(0, slash);
+}
+
+// The errno to fail with (0: the call goes on) for a call on the path.
+int fault_for(Call call, const std::string& path, bool isFolder)
+{
+    if (s_active.load() == 0 || t_inside)
+        return 0;
+    const int saved = errno;
+    std::lock_guard<std::mutex> lock(guard());
+    t_inside = true;
+    int error = 0;
+    for (auto it = entries().rbegin(); error == 0 && it != entries().rend(); ++it) {
+        if (it->active && it->call == call && it->matches(path, isFolder)) {
+            error = it->error;
+            ++it->failed;
+        }
+    }
+    t_inside = false;
+    errno = saved;
+    return error;
+}
+
+int fault_for_fd(Call call, int fd)
+{
+    if (s_active.load() == 0 || t_inside)
+        return 0;
+    struct stat info
+    {};
+    const bool isFolder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    return fault_for(call, path_of(fd), isFolder);
+}
+
+int fault_for_name(const char* path)
+{
+    if (s_active.load() == 0 || t_inside)
+        return 0;
+    return fault_for(Call::CreateName, folder_of(path), true);
+}
+
+int fail(int error)
+{
+    errno = error;
+    return -1;
+}
+
+template <class F>
+F real(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+Fault::Fault(Call call, int error, Matcher matches)
+{
+    std::lock_guard<std::mutex> lock(guard());
+    entries().push_back({call, error, std::move(matches), true, 0});
+    m_index = static_cast<int>(entries().size()) - 1;
+    ++s_active;
+}
+
+Fault::~Fault()
+{
+    std::lock_guard<std::mutex> lock(guard());
+    entries()[static_cast<size_t>(m_index)].active = false;
+    --s_active;
+    while (!entries().empty() && !entries().back().active)
+        entries().pop_back();
+}
+
+int Fault::failed() const
+{
+    std::lock_guard<std::mutex> lock(guard());
+    return entries()[static_cast<size_t>(m_index)].failed;
+}
+
+Matcher ends_with(const std::string& suffix)
+{
+    return [suffix](const std::string& path, bool) {
+        return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+}
+
+Matcher any_path()
+{
+    return [](const std::string&, bool) { return true; };
+}
+
+Matcher folders_only()
+{
+    return [](const std::string&, bool isFolder) { return isFolder; };
+}
+
+} // namespace syscallfaults
+
+using syscallfaults::Call;
+
+extern "C" {
+
+int fsync(int fd)
+{
+    static const auto next = syscallfaults::real<int (*)(int)>("fsync");
+    if (const int error = syscallfaults::fault_for_fd(Call::Sync, fd))
+        return syscallfaults::fail(error);
+    return next(fd);
+}
+
+int fdatasync(int fd)
+{
+    static const auto next = syscallfaults::real<int (*)(int)>("fdatasync");
+    if (const int error = syscallfaults::fault_for_fd(Call::Sync, fd))
+        return syscallfaults::fail(error);
+    return next(fd);
+}
+
+int flock(int fd, int operation)
+{
+    static const auto next = syscallfaults::real<int (*)(int, int)>("flock");
+    if (const int error = syscallfaults::fault_for_fd(Call::Flock, fd))
+        return syscallfaults::fail(error);
+    return next(fd, operation);
+}
+
+int open(const char* path, int flags, ...)
+{
+    static const auto next = syscallfaults::real<int (*)(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    if ((flags & O_CREAT) != 0)
+        if (const int error = syscallfaults::fault_for_name(path))
+            return syscallfaults::fail(error);
+    return next(path, flags, mode);
+}
+
+int link(const char* from, const char* to)
+{
+    static const auto next = syscallfaults::real<int (*)(const char*, const char*)>("link");
+    if (const int error = syscallfaults::fault_for_name(to))
+        return syscallfaults::fail(error);
+    return next(from, to);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    static const auto next = syscallfaults::real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (const int error = syscallfaults::fault_for_name(to))
+        return syscallfaults::fail(error);
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
+int rename(const char* from, const char* to)
+{
+    static const auto next = syscallfaults::real<int (*)(const char*, const char*)>("rename");
+    if (const int error = syscallfaults::fault_for_name(to))
+        return syscallfaults::fail(error);
+    if (const int error = syscallfaults::fault_for_name(from))
+        return syscallfaults::fail(error);
+    return next(from, to);
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    static const auto next = syscallfaults::real<int (*)(const char*, mode_t)>("mkdir");
+    if (const int error = syscallfaults::fault_for_name(path))
+        return syscallfaults::fail(error);
+    return next(path, mode);
+}
+
+// A name that is not there is not there, whether or not its folder can be
+// written.
+int unlink(const char* path)
+{
+    static const auto next = syscallfaults::real<int (*)(const char*)>("unlink");
+    struct stat info
+    {};
+    if (syscallfaults::s_active.load() != 0 && ::lstat(path, &info) == 0)
+        if (const int error = syscallfaults::fault_for_name(path))
+            return syscallfaults::fail(error);
+    return next(path);
+}
+
+} // extern "C"

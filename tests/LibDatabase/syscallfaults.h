@@ -1,0 +1,52 @@
+// Makes system calls fail on chosen files, as a failing disk, a folder that
+// cannot be written or a file system without locks would, for root too.
+// The test program defines the calls below in front of the C library's, so
+// that the engine's own calls and those of the libraries it uses (the lock
+// file's) reach them; each passes on to the C library's call unless a fault
+// in force names its file, and then fails with the fault's errno without
+// touching anything.
+//   Sync        fsync, fdatasync of the file
+//   Flock       flock on the file or folder
+//   CreateName  open with O_CREAT, link, linkat, rename, mkdir and unlink of
+//               a name in the folder (a folder that cannot be written)
+// Usage:
+//   const syscallfaults::Fault fault(syscallfaults::Call::Sync, EIO, syscallfaults::ends_with(".wzdbindex"));
+//   ... // every sync of a file whose name ends so fails with EIO
+//   EXPECT_GT(fault.failed(), 0);
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace syscallfaults {
+
+enum class Call { Sync, Flock, CreateName };
+
+// Whether the fault applies to the path; isFolder tells a folder from a file
+// (for CreateName the path is the folder the name is made in).
+using Matcher = std::function<bool(const std::string& path, bool isFolder)>;
+
+// The fault is in force for the life of this object; faults nest.
+class Fault
+{
+public:
+    Fault(Call call, int error, Matcher matches);
+    ~Fault();
+    Fault(const Fault&) = delete;
+    Fault& operator=(const Fault&) = delete;
+
+    // How many calls this fault made fail.
+    int failed() const;
+
+private:
+    int m_index;
+};
+
+// Paths whose text ends with the suffix.
+Matcher ends_with(const std::string& suffix);
+// Every path, files and folders alike.
+Matcher any_path();
+// Folders only.
+Matcher folders_only();
+
+} // namespace syscallfaults
