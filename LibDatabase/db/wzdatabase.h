@@ -551,8 +551,11 @@ public:
     int save_partial(const std::string& name);
     int remove_partial(const std::string& name);
     int load_base();
-    int undo();
-    int redo();
+    // Every undo and redo, whichever window starts it (a menu, the quick
+    // tour): an application that does more around a step (plans again)
+    // overrides both, and calls these for the step itself.
+    virtual int undo();
+    virtual int redo();
     bool can_undo() const;
     bool can_redo() const;
     std::string get_undo_operation() const;

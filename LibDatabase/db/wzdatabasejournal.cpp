@@ -274,17 +274,19 @@ int WZDatabase::load_partial(bool skipSaved)
         WZ_RETURN_ON_WARN(impl->m_dbIndex.load(!impl->m_readOnly));
         // The document's own mark is the truth about what it holds when it
         // belongs to this history. An index that has no history at all was
-        // lost (with the cache folder): the mark cannot be set against one,
-        // so it skips nothing of the replay, but undo, which then rebuilds
-        // from the document, offers nothing below it.
+        // lost (with the cache folder), or never made (the journal holds no
+        // named step): the mark cannot be set against one, so it skips
+        // nothing of the replay (see below for undo).
         const size_t colon = impl->m_savedMark.rfind(':');
+        int held = -1;
+        std::string lostHistory;
         if (skipSaved && colon != std::string::npos && colon > 0) {
-            const int held = wz_string_to_int(impl->m_savedMark.substr(colon + 1), -1);
+            held = wz_string_to_int(impl->m_savedMark.substr(colon + 1), -1);
             const std::string token = impl->m_dbIndex.get_token();
             if (held >= 0 && impl->m_savedMark.compare(0, colon, token) == 0)
                 impl->m_dbIndex.set_saved_count(held);
             else if (held >= 0 && token.empty())
-                impl->m_dbIndex.set_undo_floor(held);
+                lostHistory = impl->m_savedMark.substr(0, colon);
         }
         std::ifstream file(journal, std::ios::in | std::ios::binary);
         if (!file.is_open())
@@ -315,6 +317,17 @@ int WZDatabase::load_partial(bool skipSaved)
         // lacks never completed: they are neither replayed nor offered.
         if (ret != WZErrC_okDelete) {
             WZ_RETURN_ON_WARN(impl->m_dbIndex.discard_missing(impl->m_journalIds, !impl->m_readOnly));
+            // The steps of a lost index, which the journal still holds, are
+            // those the document's mark counts: the index goes on with that
+            // history, and undo, which then rebuilds from the document,
+            // offers none of those the document holds. A journal that holds
+            // no step (only changes journalled unnamed, as a start's
+            // planning) continues no history: the next step starts a new
+            // one, numbered from 0, which the mark's count says nothing of.
+            if (!lostHistory.empty() && !impl->m_journalExtra.empty()) {
+                impl->m_dbIndex.continue_history(lostHistory);
+                impl->m_dbIndex.set_undo_floor(held, lostHistory);
+            }
             for (const auto& extra : impl->m_journalExtra)
                 WZ_RETURN_ON_WARN(impl->m_dbIndex.add_from_journal(extra.first, extra.second, !impl->m_readOnly));
         }

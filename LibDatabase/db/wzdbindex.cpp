@@ -72,6 +72,8 @@ WZDBIndex& WZDBIndex::operator=(const WZDBIndex& other)
     m_transaction = other.m_transaction;
     m_lastSave = other.m_lastSave;
     m_undoFloor = other.m_undoFloor;
+    m_floorHistory = other.m_floorHistory;
+    m_continued = other.m_continued;
     return *this;
 }
 
@@ -98,6 +100,8 @@ void WZDBIndex::set_defaults(bool all)
     m_lastSave = -1;
     m_appFileVersion = 0;
     m_undoFloor = 0;
+    m_floorHistory.clear();
+    m_continued.clear();
     register_wzobject();
 }
 
@@ -133,6 +137,8 @@ int WZDBIndex::reset()
     m_unwrittenEntries.clear();
     m_lastSave = -1;
     m_undoFloor = 0;
+    m_floorHistory.clear();
+    m_continued.clear();
     return WZErrC_ok;
 }
 
@@ -152,10 +158,15 @@ int WZDBIndex::undo_position() const
 {
     // A done step without an operation name holds changes that no named
     // operation recorded; it is never undone, and undo does not reach past it.
-    for (int i = size() - 1; i >= m_undoFloor; --i)
+    for (int i = size() - 1; i >= get_undo_floor(); --i)
         if (m_transaction[i] != nullptr && m_transaction[i]->get_status() == WZDBTransaction::E_Done)
             return m_transaction[i]->get_operation().empty() ? -1 : i;
     return -1;
+}
+
+int WZDBIndex::get_undo_floor() const
+{
+    return m_floorHistory.empty() || m_floorHistory == get_token() ? m_undoFloor : 0;
 }
 
 int WZDBIndex::in_force_position() const
@@ -313,7 +324,7 @@ std::string WZDBIndex::get_token() const
         if (std::getline(in, line) && line.compare(0, start.size(), start) == 0)
             m_token = line.substr(start.size());
     }
-    return m_token;
+    return m_token.empty() ? m_continued : m_token;
 }
 
 int WZDBIndex::finish_transaction(bool sync)
@@ -361,11 +372,16 @@ int WZDBIndex::append_entry(const std::string& tag, const WZObject& object, bool
         if (::stat(m_fileName.c_str(), &info) != 0 || info.st_size == 0) {
             // A new history: its token heads the file, and a saved document
             // that names it tells how many of its transactions it holds.
-            std::random_device device;
-            char token[40];
-            std::snprintf(token, sizeof token, "%08x%08x%08lx", device(), device(),
-                          static_cast<unsigned long>(std::time(nullptr)));
-            m_token = token;
+            // An index made again from the journal goes on with its own.
+            if (!m_continued.empty()) {
+                m_token = m_continued;
+            } else {
+                std::random_device device;
+                char token[40];
+                std::snprintf(token, sizeof token, "%08x%08x%08lx", device(), device(),
+                              static_cast<unsigned long>(std::time(nullptr)));
+                m_token = token;
+            }
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_HistoryTag, m_token, entry));
         }
         WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(tag, object, entry, m_appFileVersion));

@@ -50,8 +50,13 @@ public:
     // document alone plus the later transactions is not the current state.
     bool saved_ones_changed() const;
     // The token of this index's history, written at the start of its file
-    // when the file is made; empty while there is no file.
+    // when the file is made; empty while there is no file (and it continues
+    // no history).
     std::string get_token() const;
+    // An index that lost its file and is made again from the journal goes
+    // on with the history the token names: the file it makes next starts
+    // with that token instead of a new one. reset() ends it.
+    void continue_history(const std::string& token) { m_continued = token; }
     // The saved document says how many transactions it holds: that count
     // replaces the index's last save (whose entry a kill right after the
     // document's rename can leave unwritten).
@@ -64,9 +69,17 @@ public:
     std::string get_redo_operation() const;
 
     // Transactions below the floor are held by the undo base itself and
-    // cannot be undone by rebuilding from it; kept across load().
-    void set_undo_floor(int floor) { m_undoFloor = floor; }
-    int get_undo_floor() const { return m_undoFloor; }
+    // cannot be undone by rebuilding from it; kept across load(). A floor
+    // counts the transactions of one history: taken from another history
+    // (named by its token), it holds only while this index goes on with
+    // that one, never over a new history numbered from 0 again.
+    void set_undo_floor(int floor, const std::string& history = std::string())
+    {
+        m_undoFloor = floor;
+        m_floorHistory = history;
+    }
+    // The floor in force: 0 when it belongs to another history.
+    int get_undo_floor() const;
     // Transactions done or undone whose id the journal does not hold never
     // completed (or their records are gone): they become discarded, and with
     // record set the change is appended to the index file.
@@ -117,6 +130,11 @@ private:
     int m_lastSave;
     int m_appFileVersion;
     int m_undoFloor = 0;
+    // The token of the history the floor was taken from; empty for this
+    // index's own.
+    std::string m_floorHistory;
+    // The history a file made anew goes on with; empty for a new one.
+    std::string m_continued;
     // Transactions whose entries follow the last save's entry.
     std::vector<int> m_changedAfterSave;
     mutable std::string m_token;

@@ -545,6 +545,16 @@ int MathsDB::undo_step(bool redo)
     return WZErrC_ok;
 }
 
+int MathsDB::undo()
+{
+    return WZ_PASS_ON(undo_step(false));
+}
+
+int MathsDB::redo()
+{
+    return WZ_PASS_ON(undo_step(true));
+}
+
 int MathsDB::update()
 {
     Session* session = current_session();

@@ -102,6 +102,10 @@ public:
     // Undoes (redo false) or redoes the newest user step, then plans the
     // session again: a session that went with the step is started afresh.
     int undo_step(bool redo);
+    // The undo and redo that every window starts (the quick tour too):
+    // undo_step's.
+    int undo() override;
+    int redo() override;
 
     // Reward pictures.
     const std::string& get_imagedir() const;

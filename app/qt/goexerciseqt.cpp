@@ -61,7 +61,7 @@ struct GoExerciseQt::Impl
 {
     Impl(MathsDB& db, Go& go)
         : m_db(&db)
-        , m_go(&go)
+        , m_goId(go.get_id())
         , m_graphView(nullptr)
         , m_graphScene(new QGraphicsScene())
         , m_bestTime(0)
@@ -75,8 +75,13 @@ struct GoExerciseQt::Impl
     }
     ~Impl() { delete m_graphScene; }
 
+    // The run as the document now holds it: an undo rebuilds the document
+    // with new objects, and can take the run away with the step it undoes,
+    // so the window keeps its id, never the object.
+    Go* go() const { return m_db->get_go_id(m_goId); }
+
     MathsDB* m_db;
-    Go* m_go;
+    int m_goId;
     QGraphicsView* m_graphView;
     QGraphicsScene* m_graphScene;
     WZDuration m_bestTime;
@@ -177,7 +182,8 @@ void GoExerciseQt::set_defaults(bool all)
     // The window's own close button and Escape outside the strip end the
     // run the same way.
     connect(this, &WZDialogQt::reject_dialog, this, &GoExerciseQt::close_pressed, Qt::UniqueConnection);
-    impl->m_bestTime = impl->m_db->get_best_time(impl->m_go->get_exercise(), -1);
+    if (const Go* go = impl->go())
+        impl->m_bestTime = impl->m_db->get_best_time(go->get_exercise(), -1);
     questionList->installEventFilter(this);
     impl->m_graphView = new QGraphicsView(impl->m_graphScene, this);
     impl->m_graphView->setObjectName("graphView");
@@ -194,8 +200,9 @@ void GoExerciseQt::set_defaults(bool all)
 void GoExerciseQt::dump(std::ostream& os, int indent) const
 {
     WZDump d("GoExerciseQt", os, indent);
-    d.write_heading("impl->m_go");
-    impl->m_go->dump(os, indent + 1);
+    d.write_heading("impl->go()");
+    if (const Go* go = impl->go())
+        go->dump(os, indent + 1);
     d.write_heading("impl->m_bestTime");
     impl->m_bestTime.dump(os, indent + 1);
     d.add_entry("impl->m_closing", impl->m_closing ? "true" : "false");
@@ -218,7 +225,10 @@ void GoExerciseQt::take_focus()
 int GoExerciseQt::update_display()
 {
     impl->m_graphView->setGeometry(questionList->geometry());
-    const Go& go = *impl->m_go;
+    const Go* run = impl->go();
+    if (run == nullptr)
+        return WZ_PASS_ON(run_gone());
+    const Go& go = *run;
     const int n = go.get_nquestions();
     {
         const QSignalBlocker blocker(questionList);
@@ -279,7 +289,10 @@ int GoExerciseQt::runner_row(const std::vector<double>& solutions, double elapse
 
 int GoExerciseQt::refresh(bool stamp)
 {
-    Go& go = *impl->m_go;
+    Go* run = impl->go();
+    if (run == nullptr)
+        return WZ_PASS_ON(run_gone());
+    Go& go = *run;
     if (!impl->m_closing) {
         const bool wasComplete = go.is_complete();
         // Once complete the run keeps the time of its last right answer.
@@ -407,7 +420,10 @@ double GoExerciseQt::grid_step(double max)
 
 int GoExerciseQt::display_stats()
 {
-    const std::vector<double> times = impl->m_db->get_times(*impl->m_go);
+    const Go* go = impl->go();
+    if (go == nullptr)
+        return WZErrC_ok;
+    const std::vector<double> times = impl->m_db->get_times(*go);
     const int n = static_cast<int>(times.size());
     if (n < 2)
         return WZErrC_ok;
@@ -551,7 +567,10 @@ int GoExerciseQt::adjust_widgets()
 
 bool GoExerciseQt::focus_open_row(int from)
 {
-    const Go& go = *impl->m_go;
+    const Go* run = impl->go();
+    if (run == nullptr)
+        return false;
+    const Go& go = *run;
     const int n = std::min(go.get_nquestions(), questionList->topLevelItemCount());
     for (int k = 0; k < n; ++k) {
         const int row = (from + k) % n;
@@ -572,7 +591,8 @@ bool GoExerciseQt::focus_open_row(int from)
 int GoExerciseQt::handle_input(QLineEdit& field, bool force)
 {
     const int index = field.property("No").toInt();
-    Question* q = impl->m_go->get_question_no(index);
+    Go* go = impl->go();
+    Question* q = go != nullptr ? go->get_question_no(index) : nullptr;
     if (q == nullptr || impl->m_closing)
         return WZErrC_ok;
     // A question answered right is settled: more digits would judge it again.
@@ -584,7 +604,8 @@ int GoExerciseQt::handle_input(QLineEdit& field, bool force)
     if (judged == WZErrC_okFinished) {
         field.setReadOnly(true);
         WZ_RETURN_ON_WARN(refresh(true));
-        if (impl->m_go->is_complete()) {
+        go = impl->go();
+        if (go != nullptr && go->is_complete()) {
             impl->m_closeButton->setDefault(true);
             impl->m_closeButton->setFocus(Qt::OtherFocusReason);
         } else {
@@ -623,16 +644,26 @@ void GoExerciseQt::field_changed(const QString&)
 
 void GoExerciseQt::do_refresh()
 {
-    const Go& go = *impl->m_go;
-    const bool stamp = go.get_time().get_start().is_ok() && !go.is_complete();
+    const Go* go = impl->go();
+    const bool stamp = go != nullptr && go->get_time().get_start().is_ok() && !go->is_complete();
     wzhandle_error(WZ_CATCH_VALUE(refresh(stamp)), 2);
+}
+
+int GoExerciseQt::run_gone()
+{
+    if (impl->m_closing)
+        return WZErrC_ok;
+    impl->m_closing = true;
+    impl->m_timer.stop();
+    return WZ_PASS_ON(dialog_done(WZErrC_ok, false));
 }
 
 int GoExerciseQt::journal()
 {
     // A finished run is kept whatever is undone later; an unfinished one
     // leaves only planning, which goes with the newest step.
-    if (impl->m_go->is_complete())
+    const Go* go = impl->go();
+    if (go != nullptr && go->is_complete())
         return WZ_PASS_ON(impl->m_db->journal_run());
     return WZ_PASS_ON(impl->m_db->journal_planning());
 }
@@ -644,11 +675,13 @@ void GoExerciseQt::close_pressed()
     impl->m_closing = true;
     impl->m_timer.stop();
     MathsDB& db = *impl->m_db;
-    Go& go = *impl->m_go;
-    if (!go.is_complete()) {
-        WZ_CATCH_VALUE(go.clear());
+    Go* go = impl->go();
+    if (go == nullptr) {
+        // Taken away by an undo: nothing of it is left to keep.
+    } else if (!go->is_complete()) {
+        WZ_CATCH_VALUE(go->clear());
     } else {
-        WZ_CATCH_VALUE(db.collate_incorrect(go));
+        WZ_CATCH_VALUE(db.collate_incorrect(*go));
         WZ_CATCH_VALUE(db.update());
         std::string unused;
         WZ_CATCH_VALUE(db.next_image(unused));

@@ -55,6 +55,9 @@ public:
     // with stamp the run's time slot is widened to now (never once the run
     // was complete before this call).
     int refresh(bool stamp);
+    // The run was taken away (by an undo of the step that planned it): the
+    // window ends, with nothing of the run to keep or journal.
+    int run_gone();
     int display_stats();
     int adjust_widgets();
     // Widens the columns to their content, never below their set widths.

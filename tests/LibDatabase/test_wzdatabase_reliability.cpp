@@ -324,7 +324,7 @@ TEST(WZDatabaseReliability, AnOperationWhoseUndoIndexCannotBeWrittenIsKeptAndThe
 // power cut before the folder's name reached the disk. The journal then
 // names a base that is not there, and undo rebuilds from the document, which
 // holds every step up to its last save: those are not offered, while a later
-// step still is, and is taken back.
+// step still is, and is taken back; so too after a kill of that session.
 TEST(WZDatabaseReliability, WithoutItsUndoBaseNoStepTheDocumentHoldsIsOffered)
 {
     const std::string path = wztest::temp_dir() + "/cacheless.zavozar";
@@ -333,17 +333,23 @@ TEST(WZDatabaseReliability, WithoutItsUndoBaseNoStepTheDocumentHoldsIsOffered)
     ASSERT_EQ(WZErrC_ok, add_note(db, "saved"));
     ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }));
     ASSERT_EQ(WZErrC_ok, add_note(db, "journalled"));
-    // Killed now, and the cache folder is gone.
+    // Killed now, and the cache folder is gone. Then killed again before a
+    // save: the index made again goes on with the history the document
+    // names, so that open still knows which steps the document holds.
     ASSERT_TRUE(QDir(QString::fromStdString(wz_dirname(db.get_index_file()))).removeRecursively());
-    WZDatabase reopened("T");
-    ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
-    EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "journalled"}}), notes_of(reopened));
-    ASSERT_TRUE(reopened.can_undo());
-    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.undo(); })) << dbtest::take_error_text();
-    EXPECT_EQ((std::map<int, std::string>{{1, "saved"}}), notes_of(reopened));
-    EXPECT_FALSE(reopened.can_undo()) << "the document holds the first note; undo cannot take it back";
-    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.redo(); })) << dbtest::take_error_text();
-    EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "journalled"}}), notes_of(reopened));
+    const std::map<int, std::string> both{{1, "saved"}, {2, "journalled"}};
+    for (const char* open : {"the cache folder lost", "killed again"}) {
+        SCOPED_TRACE(open);
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+        EXPECT_EQ(both, notes_of(reopened));
+        ASSERT_TRUE(reopened.can_undo());
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.undo(); })) << dbtest::take_error_text();
+        EXPECT_EQ((std::map<int, std::string>{{1, "saved"}}), notes_of(reopened));
+        EXPECT_FALSE(reopened.can_undo()) << "the document holds the first note; undo cannot take it back";
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.redo(); })) << dbtest::take_error_text();
+        EXPECT_EQ(both, notes_of(reopened));
+    }
 }
 
 // A save into a folder that cannot be written (no write permission, a file

@@ -755,9 +755,11 @@ TEST(MathsDatabaseFile, ChangesThroughTheModelsSettersUndoFromMemory)
         ASSERT_EQ(0, std::rename(base.c_str(), (base + ".hidden").c_str()));
         if (base != path)
             ASSERT_EQ(0, std::rename(path.c_str(), (path + ".hidden").c_str()));
-        EXPECT_EQ(WZErrC_ok, db.undo()) << "a step served from memory reads no file";
+        // The engine's own undo and redo: the maths database's plan the
+        // session again after the step (its start follows the clock).
+        EXPECT_EQ(WZErrC_ok, db.WZDatabase::undo()) << "a step served from memory reads no file";
         EXPECT_EQ(before, state_of(db));
-        EXPECT_EQ(WZErrC_ok, db.redo());
+        EXPECT_EQ(WZErrC_ok, db.WZDatabase::redo());
         EXPECT_EQ(after, state_of(db));
         get_wzerror()->clear_all();
     }

@@ -5,9 +5,19 @@
 
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbscript.h"
+#include "LibGui/qt/wzpageintroqt.h"
+#include "app/qt/goexerciseqt.h"
 #include "tests/app/mathstest.h"
+#include "tests/app/mathswindowfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 #include <iostream>
@@ -298,31 +308,189 @@ int pick(const Map& map, std::mt19937& random)
     return it->first;
 }
 
+// Starts an undo or redo in one of the ways the user can: the main
+// window's Edit menu (which calls undo_step), the same with a practice run
+// open, and the Undo or Redo button of the quick tour that F1 opens in the
+// run window. Without a window (in a process that is killed) only the menu.
+class Undoer
+{
+public:
+    enum Way { E_Menu, E_MenuWithRun, E_Tour, E_Ways };
+
+    Undoer(MathsDB& database, mathswindow::PlainWindow* window, unsigned seed)
+        : db(database)
+        , m_window(window)
+        , m_random(seed)
+    {
+        if (m_window != nullptr)
+            WZPageIntroQt::set_database(&db);
+    }
+    ~Undoer()
+    {
+        if (m_window != nullptr)
+            WZPageIntroQt::set_database(nullptr);
+    }
+    Undoer(const Undoer&) = delete;
+    Undoer& operator=(const Undoer&) = delete;
+
+    // Undoes (redo false) or redoes the step the document should offer
+    // under that name; false, with the failure's text, when it offers
+    // another or the step does not run.
+    bool run(bool redo, const std::string& name, std::string& failure)
+    {
+        Way way = m_window == nullptr ? E_Menu : static_cast<Way>(m_random() % E_Ways);
+        if (way != E_Menu && !open_run())
+            way = E_Menu;
+        ++s_used[way];
+        bool fine = false;
+        if (way == E_Tour) {
+            fine = tour(redo, name, failure);
+        } else {
+            const std::string offered = redo ? db.get_redo_operation() : db.get_undo_operation();
+            if (offered != name)
+                failure = "the document offers \"" + offered + "\"";
+            else
+                fine = ok(WZ_CATCH_VALUE(db.undo_step(redo)), "the step", failure);
+        }
+        if (way != E_Menu)
+            close_run();
+        m_last = way == E_Tour          ? "the tour's button, a run open"
+                 : way == E_MenuWithRun ? "the menu, a run open"
+                                        : "the menu";
+        if (!fine)
+            failure += " (" + m_last + ")";
+        return fine;
+    }
+    // How the last step was started.
+    const std::string& last_way() const { return m_last; }
+
+    MathsDB& db;
+    // How often each way was taken, in this process.
+    static int s_used[E_Ways];
+
+private:
+    // Opens the practice run window on a run of the session still to do;
+    // false when the session has none.
+    bool open_run()
+    {
+        const Session* session = db.current_session();
+        for (int i = 0; session != nullptr && i < session->get_ngos(); ++i) {
+            const Go* go = db.get_go_id(session->get_go_no(i));
+            if (go == nullptr || go->is_complete())
+                continue;
+            if (iswzwarn(WZ_CATCH_VALUE(GoExerciseQt::start_exercise(db, go->get_id(), m_window)))) {
+                get_wzerror()->clear_all();
+                return false;
+            }
+            mathswindow::settle(*m_window->manager);
+            QApplication::setActiveWindow(m_window);
+            auto* run = dynamic_cast<GoExerciseQt*>(m_window->manager->get_last_dialog());
+            if (run == nullptr)
+                return false;
+            // Mostly under way: the first question answered right (its
+            // changes, and the run's, not journalled until the run ends).
+            const Go* opened = db.get_go_id(go->get_id());
+            const Question* first = opened != nullptr ? opened->get_question_no(0) : nullptr;
+            QTreeWidgetItem* row = run->questionList->topLevelItem(0);
+            auto* field = row != nullptr ? qobject_cast<QLineEdit*>(run->questionList->itemWidget(row, 2)) : nullptr;
+            if (m_random() % 3 != 0 && first != nullptr && field != nullptr) {
+                field->setFocus();
+                QTest::keyClicks(field, QString::number(first->get_solution()));
+            }
+            return true;
+        }
+        return false;
+    }
+
+    void close_run()
+    {
+        m_window->manager->close_all();
+        mathswindow::settle(*m_window->manager);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // F1 in the run window, then the tour's button, whose text names the
+    // step; the tour ends with a step that ran.
+    bool tour(bool redo, const std::string& name, std::string& failure)
+    {
+        auto* run = dynamic_cast<GoExerciseQt*>(m_window->manager->get_last_dialog());
+        QTest::keyClick(run, Qt::Key_F1);
+        QCoreApplication::processEvents();
+        QPointer<WZPageIntroQt> intro = m_window->findChild<WZPageIntroQt*>();
+        if (intro.isNull()) {
+            failure = "F1 in the run opened no tour";
+            return false;
+        }
+        QPushButton* button = redo ? intro->form().redoButton : intro->form().undoButton;
+        const std::string want = (redo ? "Redo " : "Undo ") + name;
+        const std::string offered = button->isHidden() ? std::string() : button->text().toStdString();
+        bool fine = offered == want;
+        if (!fine) {
+            failure = "the tour offers \"" + offered + "\"";
+        } else {
+            get_wzerror()->clear_all();
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            fine = intro.isNull() && !get_wzerror()->is_error();
+            if (!fine)
+                failure = "the tour's step did not run: " + get_wzerror()->get_details(WZErrAspectSystem);
+        }
+        if (!intro.isNull()) {
+            intro->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return fine;
+    }
+
+    mathswindow::PlainWindow* m_window;
+    std::mt19937 m_random;
+    std::string m_last;
+};
+
+int Undoer::s_used[Undoer::E_Ways] = {};
+
 // Undoes (redo false) or redoes the newest step the model names and checks
 // the name and the state it leads to.
 int s_undosChecked = 0;
 
-bool undo_checked(MathsDB& db, Model& model, bool redo, std::string& failure)
+bool undo_checked(Undoer& undoer, Model& model, bool redo, std::string& failure)
 {
     ++s_undosChecked;
     const auto& list = redo ? model.redos : model.undos;
-    const std::string what = std::string(redo ? "redo of " : "undo of ") + list.back().first;
-    const std::string offered = redo ? db.get_redo_operation() : db.get_undo_operation();
-    if (offered != list.back().first) {
-        failure = what + ": the document offers \"" + offered + "\"";
+    if (list.empty()) {
+        failure = std::string("the model holds no step to ") + (redo ? "redo" : "undo");
         return false;
     }
-    if (!ok(WZ_CATCH_VALUE(db.undo_step(redo)), what, failure))
+    const std::string what = std::string(redo ? "redo of " : "undo of ") + list.back().first;
+    std::string why;
+    if (!undoer.run(redo, list.back().first, why)) {
+        failure = what + ": " + why;
         return false;
+    }
     redo ? model.redone() : model.undone();
-    return agrees(db, model.now, what, failure);
+    return agrees(undoer.db, model.now, what + " (" + undoer.last_way() + ")", failure);
+}
+
+// Adds an exercise as one step, as the exercise list does; next takes it.
+int add_exercise_step(MathsDB& db, State& next, int n)
+{
+    const std::string tag = std::to_string(n);
+    Exercise* x = new_exercise("x" + tag, 5 + n % 20);
+    int ret = WZ_CATCH_VALUE(db.add_exercise(x));
+    if (!iswzwarn(ret)) {
+        next.exercises[x->get_id()] = {"x" + tag, 5 + n % 20, true, Exercise::E_EachSession, ""};
+        ret = WZ_CATCH_VALUE(db.complete_operation("Add exercise"));
+    }
+    return ret;
 }
 
 // One random step through one of the ways the program and the framework
 // change a document, checked, then undone and redone (or left undone) and
 // checked again.
-bool random_step(MathsDB& db, Model& model, std::mt19937& random, int n, std::string& failure)
+bool random_step(Undoer& undoer, Model& model, std::mt19937& random, int n, std::string& failure)
 {
+    MathsDB& db = undoer.db;
     State next = model.now;
     std::string name;
     const std::string tag = std::to_string(n);
@@ -334,12 +502,7 @@ bool random_step(MathsDB& db, Model& model, std::mt19937& random, int n, std::st
     const int roll = static_cast<int>(random() % 100);
     if (roll < 18 || active.empty()) {
         name = "Add exercise";
-        Exercise* x = new_exercise("x" + tag, 5 + n % 20);
-        ret = WZ_CATCH_VALUE(db.add_exercise(x));
-        if (!iswzwarn(ret)) {
-            next.exercises[x->get_id()] = {"x" + tag, 5 + n % 20, true, Exercise::E_EachSession, ""};
-            ret = WZ_CATCH_VALUE(db.complete_operation(name));
-        }
+        ret = add_exercise_step(db, next, n);
     } else if (roll < 60) {
         const int id = active[random() % active.size()];
         Exercise* x = db.get_exercise_id(id);
@@ -430,13 +593,13 @@ bool random_step(MathsDB& db, Model& model, std::mt19937& random, int n, std::st
     // step to discard.
     const int after = static_cast<int>(random() % 100);
     if (after < 50) {
-        if (!undo_checked(db, model, false, failure))
+        if (!undo_checked(undoer, model, false, failure))
             return false;
-        if (after < 15 && !model.undos.empty() && !undo_checked(db, model, false, failure))
+        if (after < 15 && !model.undos.empty() && !undo_checked(undoer, model, false, failure))
             return false;
         if (after < 40)
             while (!model.redos.empty())
-                if (!undo_checked(db, model, true, failure))
+                if (!undo_checked(undoer, model, true, failure))
                     return false;
     }
     return true;
@@ -448,91 +611,213 @@ bool random_step(MathsDB& db, Model& model, std::mt19937& random, int n, std::st
 // it.
 const size_t C_WalkBack = 8;
 
-bool walk_history(MathsDB& db, Model& model, std::string& failure)
+bool walk_history(Undoer& undoer, Model& model, std::string& failure)
 {
+    MathsDB& db = undoer.db;
     if (!agrees(db, model.now, "reopened", failure))
         return false;
     const size_t redos = model.redos.size();
     const size_t stop = model.undos.size() > C_WalkBack ? model.undos.size() - C_WalkBack : 0;
     while (model.undos.size() > stop)
-        if (!undo_checked(db, model, false, failure))
+        if (!undo_checked(undoer, model, false, failure))
             return false;
     if (stop == 0 && db.can_undo()) {
         failure = "undo past the first step: " + db.get_undo_operation();
         return false;
     }
     while (model.redos.size() > redos)
-        if (!undo_checked(db, model, true, failure))
+        if (!undo_checked(undoer, model, true, failure))
             return false;
     return true;
 }
 
-} // namespace
+// How a session ends: saved and left as it is (a program that stops
+// without closing), closed (saved, and its journal and undo history
+// cleaned away), or killed.
+enum class End { Saved, Closed, Killed };
 
-namespace {
-
-void run_random_steps()
+// A run of sessions on one document, each opened with its history walked
+// against the model, then worked in, then ended. A session's work is a list
+// of steps: 'r' a random step, 'A' an exercise added, 'U' and 'R' an undo
+// and a redo of the step the model names; each checked. A killed session
+// runs in a child process; with no work it dies right after its open, the
+// planning of which the open journals.
+class ModelRun
 {
-    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
-    const std::string path = wztest::temp_dir() + "/model" + MathsDB::C_FileExtension;
-    std::mt19937 random(20261214);
-    Model model;
-    std::string failure;
-    int n = 0;
-    int checked = 0;
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE("closed round " + std::to_string(round));
+public:
+    ModelRun(const std::string& name, unsigned seed)
+        : m_appMade((mathswindow::app(), true))
+        , m_clock(at(2026, 12, 12, 9, 0, 0))
+        , m_path(wztest::temp_dir() + "/" + name + MathsDB::C_FileExtension)
+        , m_modelFile(wztest::temp_dir() + "/" + name + ".model")
+        , m_random(seed)
+    {
+        EXPECT_EQ(WZErrC_ok, m_window.show_dialog());
+    }
+
+    void session(const std::string& work, End end)
+    {
+        const unsigned seed = static_cast<unsigned>(m_random());
+        m_shape += (m_shape.empty() ? "" : " ") + std::string(1, "SCK"[static_cast<int>(end)])
+                   + std::to_string(work.size());
+        ++m_sessions;
+        if (end == End::Killed) {
+            ++m_kills;
+            killed_after([&] {
+                MathsDB db;
+                std::string failure;
+                bool fine = !iswzwarn(WZ_CATCH_VALUE(open_document(db, m_path)));
+                Undoer undoer(db, nullptr, seed);
+                fine = fine && do_work(undoer, work, seed, failure);
+                if (!fine)
+                    std::cerr << "child: " << failure << "\n";
+                wztest::write_file(m_modelFile, m_model.to_text());
+                return fine;
+            });
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            m_model = Model::from_text(wztest::read_file(m_modelFile));
+            m_clock.advance(60L * static_cast<long>(work.size()));
+            m_n += static_cast<int>(work.size());
+            m_steps += static_cast<int>(work.size());
+            return;
+        }
         MathsDB db;
-        ASSERT_EQ(WZErrC_ok, open_document(db, path));
-        if (round > 0)
-            ASSERT_TRUE(walk_history(db, model, failure)) << failure;
-        for (int i = 0; i < (round == 0 ? 8 : 14); ++i, ++n, ++checked) {
-            clock.advance(60);
-            ASSERT_TRUE(random_step(db, model, random, n, failure)) << "step " << n << ": " << failure;
+        std::string failure;
+        ASSERT_EQ(WZErrC_ok, open_document(db, m_path));
+        {
+            Undoer undoer(db, &m_window, seed);
+            ASSERT_TRUE(walk_history(undoer, m_model, failure)) << "opened: " << failure;
+            ASSERT_TRUE(do_work(undoer, work, seed, failure)) << failure;
         }
         ASSERT_EQ(WZErrC_ok, db.save(false, true, true));
+        if (end == End::Closed) {
+            ASSERT_EQ(WZErrC_ok, db.unload());
+            m_model.undos.clear();
+            m_model.redos.clear();
+        }
     }
-    const std::string modelFile = wztest::temp_dir() + "/model.txt";
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE("killed round " + std::to_string(round));
-        const unsigned seed = static_cast<unsigned>(random());
-        const int steps = 4 + static_cast<int>(random() % 6);
-        killed_after([&] {
-            MathsDB db;
-            std::mt19937 childRandom(seed);
-            std::string childFailure;
-            bool fine = !iswzwarn(WZ_CATCH_VALUE(open_document(db, path)));
-            for (int i = 0; i < steps && fine; ++i) {
-                clock.advance(60);
-                fine = random_step(db, model, childRandom, n + i, childFailure);
-            }
-            if (!fine)
-                std::cerr << "child: " << childFailure << "\n";
-            wztest::write_file(modelFile, model.to_text());
-            return fine;
-        });
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        n += steps;
-        checked += steps;
-        clock.advance(60L * steps);
-        model = Model::from_text(wztest::read_file(modelFile));
+
+    // The document opened once more, its history walked.
+    void last_open()
+    {
         MathsDB db;
-        ASSERT_EQ(WZErrC_ok, open_document(db, path));
-        ASSERT_TRUE(walk_history(db, model, failure)) << failure;
+        std::string failure;
+        ASSERT_EQ(WZErrC_ok, open_document(db, m_path));
+        Undoer undoer(db, &m_window, static_cast<unsigned>(m_random()));
+        ASSERT_TRUE(walk_history(undoer, m_model, failure)) << "opened at last: " << failure;
     }
-    std::cout << checked << " random steps checked, " << s_undosChecked << " undos and redos checked here\n";
-    get_wzerror()->clear_all();
-}
+
+    std::mt19937& random() { return m_random; }
+    // The sessions as run, each its end (S, C or K) and the count of its
+    // steps.
+    const std::string& shape() const { return m_shape; }
+    int steps() const { return m_steps; }
+    int sessions() const { return m_sessions; }
+    int kills() const { return m_kills; }
+
+private:
+    bool do_work(Undoer& undoer, const std::string& work, unsigned seed, std::string& failure)
+    {
+        std::mt19937 random(seed);
+        int n = m_n;
+        for (const char step : work) {
+            m_clock.advance(60);
+            bool fine = true;
+            if (step == 'r') {
+                fine = random_step(undoer, m_model, random, n, failure);
+            } else if (step == 'A') {
+                State next = m_model.now;
+                fine = ok(add_exercise_step(undoer.db, next, n), "Add exercise", failure);
+                if (fine) {
+                    m_model.done("Add exercise", next);
+                    fine = agrees(undoer.db, m_model.now, "Add exercise", failure);
+                }
+            } else {
+                fine = undo_checked(undoer, m_model, step == 'R', failure);
+            }
+            if (!fine) {
+                failure = "step " + std::to_string(n) + " (" + step + "): " + failure;
+                return false;
+            }
+            ++n;
+        }
+        m_n = n;
+        m_steps += static_cast<int>(work.size());
+        return true;
+    }
+
+    // The application the window needs, made before it.
+    const bool m_appMade;
+    wztest::TestClock m_clock;
+    const std::string m_path;
+    const std::string m_modelFile;
+    std::mt19937 m_random;
+    mathswindow::PlainWindow m_window;
+    Model m_model;
+    int m_n = 0;
+    int m_steps = 0;
+    int m_sessions = 0;
+    int m_kills = 0;
+    std::string m_shape;
+};
 
 } // namespace
 
 // Random steps through every way the program and the framework change a
-// maths document, each checked with its undo and redo against the states the
-// test computes: in one session, after a clean close and reopen, and after a
-// kill and reopen.
+// maths document, each checked with its undo and redo (from the menu, with
+// a practice run open, and from the run's quick tour) against the states
+// the test computes: in one session, and after a reopen of a session that
+// was saved and left, closed, or killed (also right after its open, before
+// any step).
 TEST(MathsUndo, RandomStepsUndoAndRedoToTheStatesTheTestExpects)
 {
-    run_random_steps();
+    ModelRun run("model", 20261214);
+    std::mt19937& random = run.random();
+    End last = End::Saved;
+    for (int s = 0; s < 12; ++s) {
+        const int roll = static_cast<int>(random() % 100);
+        End end = roll < 35 ? End::Saved : roll < 60 ? End::Closed : End::Killed;
+        // A start killed before any step comes often after a clean close,
+        // whose history a new one follows.
+        const bool atOpen = (end == End::Killed && roll < 80) || (last == End::Closed && roll % 2 == 0);
+        if (atOpen)
+            end = End::Killed;
+        const int steps = atOpen               ? 0
+                          : s == 0             ? 8
+                          : end == End::Killed ? 4 + static_cast<int>(random() % 6)
+                                               : 6 + static_cast<int>(random() % 9);
+        SCOPED_TRACE("session " + std::to_string(s) + " of " + run.shape());
+        run.session(std::string(static_cast<size_t>(steps), 'r'), end);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        last = end;
+    }
+    run.last_open();
+    std::cout << run.steps() << " random steps in " << run.sessions() << " sessions (" << run.kills()
+              << " killed: " << run.shape() << "), " << s_undosChecked << " undos and redos checked here; by the menu "
+              << Undoer::s_used[Undoer::E_Menu] << ", the menu with a run open "
+              << Undoer::s_used[Undoer::E_MenuWithRun] << ", the run's tour " << Undoer::s_used[Undoer::E_Tour] << "\n";
+    get_wzerror()->clear_all();
+}
+
+// Steps before a clean close, a start killed right after its open (the
+// planning journalled, no step named), then new steps: each of them is
+// undone and redone in that session and after its end, whether the closed
+// session had fewer steps than the new one or more.
+TEST(MathsUndo, AStartKilledAfterACleanCloseLeavesTheNextHistoryWhole)
+{
+    for (const int before : {3, 10}) {
+        SCOPED_TRACE(std::to_string(before) + " steps before the close");
+        ModelRun run("restart" + std::to_string(before), 20261214);
+        run.session(std::string(static_cast<size_t>(before), 'A'), End::Closed);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        run.session("", End::Killed);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        run.session("AAAAUUUURRRR", End::Saved);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        run.session("", End::Killed);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        run.last_open();
+    }
 }
 
 // The planning that an undo starts (here a run for the exercise added
