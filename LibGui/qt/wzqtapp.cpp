@@ -5,8 +5,10 @@
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzswipegesture.h"
 #include "LibGui/qt/wzswipegesturerecognizer.h"
+#include "LibGui/qt/wzwindowqt.h"
 
 #include <QFileOpenEvent>
+#include <QWidget>
 
 WZQtApp::WZQtApp(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -14,6 +16,8 @@ WZQtApp::WZQtApp(int& argc, char** argv)
 {
     // Qt owns the recogniser; widgets grab the type it hands out.
     WZSwipeGesture::C_WZSwipeGestureID = QGestureRecognizer::registerRecognizer(new WZSwipeGestureRecognizer);
+    // A filter on the application object sees the events of every object.
+    installEventFilter(this);
 }
 
 WZQtApp::~WZQtApp() = default;
@@ -31,4 +35,17 @@ bool WZQtApp::event(QEvent* event)
         m_app->url_scheme(open->url());
     }
     return true;
+}
+
+bool WZQtApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Fitted on the show, before the window is first laid out and painted.
+    // Menus, tool tips and other pop-ups place themselves.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog))
+            WZWindowQt::fit_screen(*widget);
+    }
+    return QApplication::eventFilter(watched, event);
 }

@@ -4,8 +4,9 @@
 
 class WZApplicationQt;
 
-// The program's QApplication: registers the swipe recogniser and turns the
-// desktop's file-open requests into calls on the application object.
+// The program's QApplication: registers the swipe recogniser, turns the
+// desktop's file-open requests into calls on the application object, and
+// fits every top-level window and dialog to its screen as it is shown.
 class WZQtApp : public QApplication
 {
     Q_OBJECT
@@ -20,6 +21,12 @@ public:
     // A file-open event names a file (load_file) or carries a URL
     // (url_scheme); either way it is reported as handled.
     bool event(QEvent* event) override;
+
+protected:
+    // Watches every object of the program: a window or dialog being shown
+    // is fitted to its screen's free area (WZWindowQt::fit_screen), whoever
+    // opens it and whatever its class; the event then goes on as usual.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     WZApplicationQt* m_app;

@@ -107,6 +107,7 @@ void WZWidgetMgrQt::showEvent(QShowEvent* event)
     }
     if (auto* window = dynamic_cast<WZWindowQt*>(this->window()))
         window->set_widgetmgr(this);
+    m_ownPanels = count();
     m_initialised = true;
 }
 
@@ -253,6 +254,10 @@ int WZWidgetMgrQt::embed_dialog(WZDialogQt& dialog, bool fullscreen, bool replac
         if (iswzwarn(closed))
             return closed;
     }
+    const QWidget* window = this->window();
+    if (!m_ownSize.isValid() && (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
+        m_ownSize = window->size();
+    fit_panel(dialog);
     dialog.set_widgetmgr(this);
     dialog.handle_delete_close();
     dialog.setParent(this);
@@ -301,6 +306,7 @@ int WZWidgetMgrQt::close_all()
         m_layout->removeWidget(panel->get_widget());
         rearrange(true);
     }
+    give_back_size();
     return WZErrC_ok;
 }
 
@@ -415,7 +421,45 @@ void WZWidgetMgrQt::dialog_closed(WZDialogQt* dialog)
                 topDialog->dialog_done(WZErrC_ok, false);
     }
     pop_autoclose();
+    give_back_size();
     emit trigger_update();
+}
+
+void WZWidgetMgrQt::fit_panels()
+{
+    for (WZAnimatedQt* panel : m_widget)
+        fit_panel(*panel->get_widget());
+}
+
+void WZWidgetMgrQt::fit_panel(QWidget& panel)
+{
+    // Larger than its column can be on this screen, the panel would make
+    // the window larger than the screen once it is laid out.
+    const QWidget* window = this->window();
+    const QScreen* screen = window->screen();
+    if (screen == nullptr)
+        return;
+    const QSize around = window->frameGeometry().size() - size();
+    const QSize room = screen->availableGeometry().size() - around;
+    const QSize least = panel.minimumSizeHint();
+    if (least.width() > room.width() / available_columns() || least.height() > room.height())
+        scroll_content(panel);
+}
+
+void WZWidgetMgrQt::give_back_size()
+{
+    if (count() > m_ownPanels || !m_ownSize.isValid())
+        return;
+    const QSize own = m_ownSize;
+    m_ownSize = QSize();
+    // The least sizes are worked out again without the panels that left,
+    // or the window could not become smaller than with them.
+    m_layout->activate();
+    QWidget* window = this->window();
+    if (window->layout() != nullptr)
+        window->layout()->activate();
+    if (window->size() != own)
+        window->resize(own);
 }
 
 void WZWidgetMgrQt::place_in_layout(QWidget* widget)

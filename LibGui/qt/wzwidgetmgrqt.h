@@ -19,6 +19,12 @@ class WZDialogQt;
 // Only the top panel is enabled. A panel is always above the panel it was
 // opened from, and the layout keeps the panels in the stack's order.
 //
+// The screen bounds the window: a panel whose least size is larger than
+// its column can be on the window's screen scrolls inside its column; one
+// that fits may make the window larger, within the screen. When the last
+// embedded panel has closed, the window takes back the size it had before
+// the first one opened.
+//
 // Opening and closing (the dialog protocol is in wzdialogqt.h):
 //  - exec_dialog(d): d deletes itself on close; on the desktop it runs
 //    modally as its own window and its dialog_done result is returned.
@@ -62,6 +68,10 @@ public:
     WZDialogQt* get_last_dialog() const;
     QWidget* get_parent_of(WZAnimatedQt* panel) const;
     int close_all();
+    // Every panel of the stack that is larger than its column can be on
+    // the screen scrolls inside it; the window's fit to its screen runs it
+    // for a window that holds a manager.
+    void fit_panels();
 
     static int embed(WZDialogQt& dialog, bool fullscreen, bool replace);
     static int exec_dialog(WZDialogQt& dialog);
@@ -96,6 +106,14 @@ private:
     // the stack's order.
     void place_in_layout(QWidget* widget);
     static WZWidgetMgrQt* manager_of(QWidget* widget);
+    // A panel whose least size is larger than a column can be on the
+    // window's screen (the screen's free area less what the window holds
+    // around the manager, shared between the columns) scrolls inside its
+    // column (scroll_content).
+    void fit_panel(QWidget& panel);
+    // The window's size from before the first embedded panel, given back
+    // once the window's own panels are alone again.
+    void give_back_size();
 
     bool m_initialised;
     QBoxLayout* m_layout;
@@ -103,6 +121,11 @@ private:
     int m_maxColumns;
     std::string m_theme;
     QTimer m_delayTimer;
+    // The window's own panels, at the bottom of the stack.
+    int m_ownPanels = 0;
+    // The window's size before the first embedded panel; invalid when none
+    // is embedded.
+    QSize m_ownSize;
 
     static bool s_autoClose;
 };

@@ -16,8 +16,11 @@
 #include "LibGui/qt/wzwidgetmgrqt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLayout>
+#include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -25,6 +28,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -169,11 +173,64 @@ void WZWindowQt::fit_screen(QWidget& window)
     if (room.contains(frame))
         return;
     const QSize border = frame.size() - window.size();
-    window.resize(std::min(window.width(), room.width() - border.width()),
-                  std::min(window.height(), room.height() - border.height()));
+    const QSize most = room.size() - border;
+    // A window is never made smaller than its layout's least size: content
+    // that cannot shrink so far scrolls instead.
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    const QSize least = window.minimumSize().expandedTo(window.minimumSizeHint());
+    if (least.width() > most.width() || least.height() > most.height()) {
+        // A window of panels scrolls each panel in its column, not the
+        // columns as a whole.
+        const auto* framework = dynamic_cast<const WZWindowQt*>(&window);
+        if (framework != nullptr && framework->get_widgetmgr() != nullptr)
+            framework->get_widgetmgr()->fit_panels();
+        else
+            scroll_content(window);
+        if (QLayout* layout = window.layout())
+            layout->activate();
+    }
+    window.resize(std::min(window.width(), most.width()), std::min(window.height(), most.height()));
     const QRect fitted = window.frameGeometry();
     window.move(std::max(room.left(), std::min(fitted.left(), room.right() + 1 - fitted.width())),
                 std::max(room.top(), std::min(fitted.top(), room.bottom() + 1 - fitted.height())));
+}
+
+QScrollArea* WZWindowQt::scroll_content(QWidget& window)
+{
+    static const QString C_AreaName = QStringLiteral("wzScrolledContent");
+    auto* main = qobject_cast<QMainWindow*>(&window);
+    if (main != nullptr ? main->centralWidget() == nullptr || main->centralWidget()->objectName() == C_AreaName
+                        : window.layout() == nullptr
+                              || window.findChild<QScrollArea*>(C_AreaName, Qt::FindDirectChildrenOnly) != nullptr)
+        return nullptr;
+    auto* area = new QScrollArea();
+    area->setObjectName(C_AreaName);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    if (main != nullptr) {
+        area->setWidget(main->takeCentralWidget());
+        main->setCentralWidget(area);
+    } else {
+        // The content takes the layout, and with it every laid-out widget;
+        // not yet shown there, each keeps whether it was hidden.
+        auto* content = new QWidget();
+        content->setObjectName(window.objectName() + "Content");
+        content->setLayout(window.layout());
+        area->setWidget(content);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(area);
+    }
+    if (window.isVisible())
+        area->show();
+    // Tab alone scrolls to the widget it reaches; a focus given by the
+    // program (the first field, a default button) is brought into view too.
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        if (now != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(now))
+            area->ensureWidgetVisible(now);
+    });
+    return area;
 }
 
 int WZWindowQt::restore_geometry(QWidget& widget)

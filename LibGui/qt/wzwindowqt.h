@@ -6,6 +6,7 @@
 
 class QAction;
 class QComboBox;
+class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class QTableWidget;
@@ -48,7 +49,16 @@ public:
     static int restore_geometry(QWidget& widget);
     // A window larger than the free area of its screen (without task bars)
     // is made to fit it, and moved into it; one that fits stays as it is.
+    // Content whose least size does not fit goes into a scroll area first
+    // (scroll_content). The program's application object runs this for
+    // every top-level window and dialog as it is shown.
     static void fit_screen(QWidget& window);
+    // Puts what a window or panel lays out into a scroll area that fills it,
+    // so that it can be smaller than its content: a dialog's layout with its
+    // widgets, a main window's central widget. The area keeps the widget
+    // with the keyboard focus in view. Null, and nothing changes, for a
+    // widget without a layout or central widget, or one done already.
+    static QScrollArea* scroll_content(QWidget& window);
     // The current page's object name, always written. Restoring selects
     // the first page of that name; none: nothing changes and the result
     // is WZErrC_okCancel.

@@ -376,7 +376,10 @@ TEST_F(MessageBoxTest, TheTouchBoxStacksItsButtonsAndGoesAfterAnAnswer)
                                                                WZMessageBox::C_No, "", "", QIcon(), &window);
     QSignalSpy idSpy(box.data(), &WZMessageBoxMQt::sig_complete_id);
     QSignalSpy keySpy(box.data(), &WZMessageBoxMQt::sig_complete_key);
-    EXPECT_EQ(box->geometry(), QRect(0, 0, 400, 600));
+    // The box covers the window, as the window is once fitted to the
+    // screen (600 high with its frame is more than the screen's 600).
+    EXPECT_EQ(box->geometry(), window.rect());
+    EXPECT_EQ(box->width(), 400);
     QPushButton* yes = box->form().button[0];
     QPushButton* no = box->form().button[1];
     EXPECT_EQ(yes->text(), "Yes");

@@ -1359,6 +1359,61 @@ TEST_F(MathsMainFixture, TheLoadedWindowFitsItsScreen)
     EXPECT_TRUE(room.contains(window->frameGeometry()));
 }
 
+// The exercise list and its editor open as columns of the window. On a
+// screen with room a window narrower than the list grows to hold it; on a
+// small one (at 200 % on 800 x 600, 400 x 300 of Qt's pixels) the window
+// stays inside the screen and the list fits into it. Either way the window
+// is back at its own size once both have closed, so that the run and
+// record windows that follow are not cut at the screen's edge.
+TEST_F(MathsUserFixture, TheWindowStaysInsideItsScreenWithTheListAndGivesItsSizeBack)
+{
+    if (!wztest::runs_at_scale("2"))
+        return;
+    const QRect room = window->screen()->availableGeometry();
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    settle();
+    const struct
+    {
+        const char* name;
+        int width; // 0: as fitted to the screen
+    } cases[] = {{"as fitted to the small screen", 0}, {"narrower, with room beside it", room.width() / 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.width > 0)
+            window->resize(c.width, window->height());
+        settle();
+        const QSize own = window->size();
+        // The window, and the panel just opened, lie inside the screen.
+        const auto expect_inside = [&](QWidget& panel) {
+            SCOPED_TRACE(panel.metaObject()->className());
+            const QRect frame = window->frameGeometry();
+            EXPECT_TRUE(room.contains(frame)) << frame.width() << " x " << frame.height();
+            const QRect shown(panel.mapToGlobal(QPoint(0, 0)), panel.size());
+            EXPECT_TRUE(room.contains(shown))
+                << shown.width() << " x " << shown.height() << " at " << shown.x() << ", " << shown.y();
+        };
+        EXPECT_TRUE(room.contains(window->frameGeometry()))
+            << window->frameGeometry().width() << " x " << window->frameGeometry().height() << " on its own";
+        window->set_exercises();
+        settle();
+        ExerciseListQt* list = last_dialog<ExerciseListQt>();
+        ASSERT_NE(nullptr, list);
+        expect_inside(*list);
+        WZButtonQt* add = button_with_tip(list, "Add a new exercise");
+        ASSERT_NE(nullptr, add);
+        add->click();
+        settle();
+        ExerciseEditQt* editor = last_dialog<ExerciseEditQt>();
+        ASSERT_NE(nullptr, editor);
+        expect_inside(*editor);
+        QPointer<ExerciseEditQt> open(editor);
+        shortcut(editor->timesTablesList, Qt::Key_Escape, Qt::NoModifier,
+                 [&] { return open.isNull() || !open->isVisible(); });
+        close_list();
+        EXPECT_EQ(own, window->size()) << window->width() << " x " << window->height() << " after both closed";
+    }
+}
+
 namespace {
 
 // The window's size at each paint of it or of any widget in it.
