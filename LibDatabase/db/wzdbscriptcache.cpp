@@ -85,6 +85,8 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
             if (run.stopped()) {
                 if (!run.cancelled() && !run.stopped_by_sweep())
                     WZScriptWatch::mark_stopped(expression, false);
+                else
+                    entry.expression.clear(); // not its own fault: the next sweep works it out
             } else if (!engine.hasUncaughtException()) {
                 entry.result = value.toString().toStdString();
                 entry.failed = false;

@@ -3,7 +3,8 @@
 //   WZScriptSweep   - start-up scripts and derived expressions that end just
 //                     under their limit, run once per object; scripts
 //                     stopped once and the document opened again; the
-//                     addresses the runs of one sweep open
+//                     addresses the runs of one sweep open; an expression
+//                     cut off by its sweep is worked out by the next
 //   WZScriptPause   - an evaluation started while a prompt waits
 //   WZScriptTexts   - huge thrown texts and addresses, cut where shown
 #include "LibCore/error/wzguihooks.h"
@@ -183,6 +184,35 @@ TEST(WZScriptSweep, ExpressionsOfOnePassShareOneLimit)
     // The next pass works out the next one, the first keeps its value.
     ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
     EXPECT_EQ(derived[0]->get_value(), "7");
+    EXPECT_EQ(derived[1]->get_value(), "7");
+}
+
+// An expression cut off by the time its sweep had left was kept as failed:
+// it showed its written text for the rest of the session.
+TEST(WZScriptSweep, AnExpressionCutOffByItsSweepIsWorkedOutByTheNext)
+{
+    wztest::TestClock dates;
+    const ShortLimits limits(C_Limit, C_Limit);
+    const TickingClock clock;
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 2);
+    // The first takes more than half the sweep's time, so the second, which
+    // needs most of a limit, is cut off.
+    const std::string written[] = {"$=(" + taking(C_Limit * 6 / 10) + " || 1)", "$=(" + C_NearlyTheLimit + " || 7)"};
+    std::vector<WZVariable*> derived;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        WZVariable* variable = db.get_object_by_index(i)->add_var(new WZVariable("d", "", false));
+        variable->set_isderived(true);
+        variable->set_spec(written[i - 1]);
+        derived.push_back(variable);
+    }
+    ASSERT_EQ(derived.size(), 2u);
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    EXPECT_EQ(derived[0]->get_value(), "1");
+    EXPECT_EQ(derived[1]->get_value(), written[1]);
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    EXPECT_EQ(derived[0]->get_value(), "1");
     EXPECT_EQ(derived[1]->get_value(), "7");
 }
 
