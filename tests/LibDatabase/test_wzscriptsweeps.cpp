@@ -69,18 +69,7 @@ const std::string C_PastTheLimit = taking(C_Limit * 5);
 std::string slow_document(const std::string& name, const std::string& script, int count)
 {
     const std::string path = wztest::temp_dir() + "/" + name + ".zavozar";
-    WZDatabase db("T");
-    EXPECT_EQ(db.create(path, false), WZErrC_ok);
-    WZObjectSpec* spec = new WZObjectSpec("Slow");
-    EXPECT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
-    // A load parses the specs again from their text.
-    spec->set_text("@Script on_startup >\"" + script + "\"<;\n");
-    EXPECT_EQ(spec->parse(nullptr), WZErrC_ok);
-    dbtest::add_objects(db, count);
-    for (int i = 2; i < db.get_nobjects(); ++i)
-        EXPECT_EQ(db.get_object_by_index(i)->apply_objectspec(*spec), WZErrC_ok);
-    EXPECT_EQ(db.save(false, false, false), WZErrC_ok);
-    EXPECT_EQ(db.unload(), WZErrC_ok);
+    dbtest::write_startup_document(path, "Slow", script, count);
     return path;
 }
 
