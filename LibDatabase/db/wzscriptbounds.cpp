@@ -437,6 +437,9 @@ QScriptValue bounded_concat(QScriptContext* context, QScriptEngine* engine)
 // split makes at most one part more than the bound; more are refused.
 QScriptValue bounded_split(QScriptContext* context, QScriptEngine* engine)
 {
+    const QScriptValue self = context->thisObject();
+    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+        return too_long_text(context, name_of(context));
     const QScriptValue limit = context->argument(1);
     quint32 parts = limit.isUndefined() ? 0xFFFFFFFFu : limit.toUInt32();
     if (engine->hasUncaughtException())
@@ -583,8 +586,11 @@ bool checked_pattern(QScriptContext* context, QScriptValueList& args)
 
 // The string methods that compile a text given as their pattern, and the
 // expression's compile.
-QScriptValue checked_regexp(QScriptContext* context, QScriptEngine*)
+QScriptValue checked_regexp(QScriptContext* context, QScriptEngine* engine)
 {
+    const QScriptValue self = context->thisObject();
+    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+        return too_long_text(context, name_of(context));
     QScriptValueList args;
     if (!checked_pattern(context, args))
         return QScriptValue();
@@ -595,6 +601,9 @@ QScriptValue checked_regexp(QScriptContext* context, QScriptEngine*)
 // by one here, at most C_MaxArrayLength of them, under the watch.
 QScriptValue bounded_match(QScriptContext* context, QScriptEngine* engine)
 {
+    const QScriptValue self = context->thisObject();
+    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+        return too_long_text(context, name_of(context));
     QScriptValueList args;
     if (!checked_pattern(context, args))
         return QScriptValue();

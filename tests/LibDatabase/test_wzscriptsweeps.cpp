@@ -3,7 +3,8 @@
 //   WZScriptSweep   - start-up scripts and derived expressions that end just
 //                     under their limit, run once per object; scripts
 //                     stopped once and the document opened again; the
-//                     addresses the runs of one sweep open; an expression
+//                     addresses the runs of one sweep open; the building
+//                     of engines counted; an expression
 //                     cut off by its sweep is worked out by the next
 //   WZScriptPause   - an evaluation started while a prompt waits
 //   WZScriptTexts   - huge thrown texts and addresses, cut where shown
@@ -174,6 +175,35 @@ TEST(WZScriptSweep, ExpressionsOfOnePassShareOneLimit)
     ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
     EXPECT_EQ(derived[0]->get_value(), "7");
     EXPECT_EQ(derived[1]->get_value(), "7");
+}
+
+namespace {
+// A clock on which building an engine takes 10 ms and nothing else takes
+// any time.
+long long engines_time()
+{
+    return (WZDBScript::engines_built() + WZDBScriptCache::engines_built()) * 10;
+}
+} // namespace
+
+// The building of each run's engine was not counted: 2 000 objects with the
+// start-up script "1;" loaded in 20.5 s, with no message.
+TEST(WZScriptSweep, BuildingTheEnginesCountsAgainstTheSweep)
+{
+    wztest::TestClock dates;
+    const ShortLimits limits(C_Limit, C_Limit);
+    const int count = 3 * C_Limit / 10;
+    const std::string path = slow_document("engines", "1;", count);
+    const WZScriptWatch::TimeSource previous = WZScriptWatch::set_time_source(&engines_time);
+    const long before = WZDBScript::engines_built();
+    WZDatabase db("T");
+    ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+    const long built = WZDBScript::engines_built() - before;
+    WZScriptWatch::set_time_source(previous);
+    // The sweep's time holds a tenth of a second's worth of engines.
+    EXPECT_LE(built, C_Limit / 10 + 1);
+    EXPECT_GE(built, C_Limit / 10 - 1);
+    EXPECT_EQ(startup_script(db).get_error_text(), "Error: " + WZScriptWatch::C_SweepUsedUpMessage);
 }
 
 // An expression cut off by the time its sweep had left was kept as failed:
