@@ -90,7 +90,7 @@ WZDBScriptEngineQt* run_of(QScriptContext* context)
 
 // Reads `count` arguments; false with an exception thrown in the engine
 // when one is a text too long to read (WZScriptBounds::text_of).
-bool read_args(QScriptContext* context, int count, Args& args)
+bool read_args(QScriptContext* context, int count, unsigned numbers, Args& args)
 {
     // The function's name is its data (WZDBScriptEngineQt).
     const QString name = context->callee().data().toString();
@@ -100,7 +100,9 @@ bool read_args(QScriptContext* context, int count, Args& args)
         if (!WZScriptBounds::text_of(context, value, C_MaxArgumentLength, name, text))
             return false;
         args.text.push_back(text.toStdString());
-        args.number.push_back(value.toInt32());
+        // Only where a number is asked for: reading a long text as a
+        // number takes seconds (16 M characters: 4 s).
+        args.number.push_back((numbers >> i) & 1u ? value.toInt32() : 0);
         args.flag.push_back(value.toBool());
     }
     return !context->engine()->hasUncaughtException();
@@ -133,14 +135,15 @@ QScriptValue value_of(QScriptContext* context, QScriptEngine* engine, const Repl
 
 using Work = Reply (*)(WZDBScriptEngineQt* run, const Args& args);
 
-// One host function: its arguments are read on the engine's thread, its
+// One host function: its arguments are read on the engine's thread (those
+// whose bit is set in `numbers` also as numbers), its
 // work is done on the home thread (WZScriptThread), where the database and
 // the windows live, and its reply becomes a value on the engine's thread.
-template <Work work, int count>
+template <Work work, int count, unsigned numbers = 0>
 QScriptValue host(QScriptContext* context, QScriptEngine* engine)
 {
     Args args;
-    if (!read_args(context, count, args))
+    if (!read_args(context, count, numbers, args))
         return QScriptValue();
     WZDBScriptEngineQt* run = run_of(context);
     Reply reply;
@@ -518,9 +521,9 @@ const std::vector<WZDBScriptHost::Function>& WZDBScriptHost::functions()
         {"WZGuiCall", host<host_gui_call, 5>},
         {"WZCallSelf", host<host_call_self, 1>},
         {"WZCallParent", host<host_call_parent, 1>},
-        {"WZCallChild", host<host_call_child, 3>},
-        {"WZCallAll", host<host_call_all, 2>},
-        {"WZCallID", host<host_call_id, 2>},
+        {"WZCallChild", host<host_call_child, 3, 1u << 2>},
+        {"WZCallAll", host<host_call_all, 2, 1u << 1>},
+        {"WZCallID", host<host_call_id, 2, 1u << 1>},
         {"WZSearchDB", host<host_search_db, 3>},
         {"WZDateCompare", host<host_date_compare, 3>},
         {"WZDateEval", host<host_date_eval, 1>},
