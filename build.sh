@@ -157,7 +157,7 @@ case "$mode" in
     seconds=${1:-600}
     [ $# -gt 0 ] && shift
     targets=("$@")
-    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline repeat_rule dateset_entry objectspec query specfile)
+    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline repeat_rule dateset_entry objectspec query specfile script)
     packages+=(clang libclang-rt-14-dev)
     install_missing
     export CC=clang CXX=clang++
@@ -174,7 +174,7 @@ case "$mode" in
       local t=$1 work="$dir/work/$1" found="$dir/findings/$1" len=8192
       # The languages' texts reach their parsers' and compilers' bounds only
       # at tens of KB (a pattern of 20 000 nested groups is 40 KB).
-      case $t in objectspec | query | specfile) len=65536 ;; esac
+      case $t in objectspec | query | specfile | script) len=65536 ;; esac
       mkdir -p "$work" "$found"
       local seeds=("$root/tests/fuzz/corpus/$t")
       for extra in reproducers pending; do

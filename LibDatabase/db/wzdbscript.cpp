@@ -7,6 +7,7 @@
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzscriptbounds.h"
+#include "LibDatabase/db/wzscriptthread.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibObject/object/wzobjectcreate.h"
 
@@ -25,7 +26,9 @@ QString plain_text_property(const QScriptValue& value, const QString& name)
             return QString();
         const QScriptValue found = object.property(name, QScriptValue::ResolveLocal);
         if (found.isValid())
-            return found.isString() ? found.toString() : QString();
+            return found.isString() && WZScriptBounds::fits(*value.engine(), found, WZScriptWatch::C_MaxTextLength)
+                       ? found.toString()
+                       : QString();
     }
     return QString();
 }
@@ -35,8 +38,12 @@ QString plain_text_property(const QScriptValue& value, const QString& name)
 // the evaluation has ended, where no time limit holds. Strings and other
 // plain values are their text; an error object its name and message when
 // both are plain data; any other object a fixed text naming its kind.
-std::string thrown_text(const QScriptValue& value)
+std::string thrown_text(QScriptEngine& engine, const QScriptValue& value)
 {
+    // Its first characters would do, but taking them reads all of them.
+    if (!WZScriptBounds::fits(engine, value, WZScriptWatch::C_MaxTextLength))
+        return "Uncaught exception: a thrown text of more than " + std::to_string(WZScriptWatch::C_MaxTextLength)
+               + " characters";
     if (!value.isObject())
         return value.toString().toStdString();
     if (value.isError()) {
@@ -167,11 +174,18 @@ int WZDBScript::run(WZDBObject& object, bool record)
     }
     const std::string script = m_script;
     bool stopped = false;
-    {
+    // On a thread of its own (WZScriptThread), from the engine's set-up to
+    // its end.
+    const bool ran = WZScriptThread::run([&] {
+        // Building and equipping the engine counts as the run's time.
+        const long long started = WZScriptWatch::now();
         WZDBScriptEngineQt engine(&object, m_name);
         ++s_enginesBuilt;
-        const WZScriptWatch::Run watch(engine, false, script);
+        const WZScriptWatch::Run watch(engine, false, script, started);
         WZScriptBounds::evaluate(engine, QString::fromStdString(script), 1);
+        // A run that overran its time in a single step of the engine ends
+        // as stopped, not as done.
+        WZScriptWatch::check();
         if (watch.cancelled()) {
             stopped = true;
             m_errorLine = watch.stopped_line();
@@ -194,8 +208,12 @@ int WZDBScript::run(WZDBObject& object, bool record)
             // Shown in the notification list and the editors: a thrown text
             // of millions of characters would be laid out whole. Kept as
             // thrown otherwise; what shows it replaces its controls.
-            m_errorText = wz_cut_text(thrown_text(engine.uncaughtException()));
+            m_errorText = wz_cut_text(thrown_text(engine, engine.uncaughtException()));
         }
+    });
+    if (!ran) {
+        m_errorText = "Error: " + WZScriptWatch::C_NoThreadMessage;
+        return WZErrC_okCancel;
     }
     if (db && db->is_loaded() && record)
         WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Recording the run of " + m_name,

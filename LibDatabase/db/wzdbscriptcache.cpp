@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibDatabase/db/wzscriptbounds.h"
+#include "LibDatabase/db/wzscriptthread.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 
 #include <QtScript/QScriptEngine>
@@ -71,10 +72,13 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
         entry.expression = expression;
         entry.result = expression;
         entry.failed = true;
-        if (!WZScriptWatch::is_stopped(expression, false)) {
+        // On a thread of its own (WZScriptThread), from the engine's set-up
+        // to its end; building the engine counts as the expression's time.
+        const auto work = [&] {
+            const long long started = WZScriptWatch::now();
             QScriptEngine engine;
             ++s_enginesBuilt;
-            const WZScriptWatch::Run run(engine, true, expression);
+            const WZScriptWatch::Run run(engine, true, expression, started);
             QScriptValue value = WZScriptBounds::evaluate(engine, QString::fromStdString(expression), 1);
             if (value.isObject() && !run.stopped() && !engine.hasUncaughtException()) {
                 // An object's text comes from its own code (toString,
@@ -82,13 +86,21 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
                 engine.globalObject().setProperty(C_ValueName, value);
                 value = engine.evaluate(QStringLiteral("String(this['") + C_ValueName + QStringLiteral("'])"));
             }
+            // An evaluation that overran its time in a single step of the
+            // engine ends as stopped, not as done.
+            WZScriptWatch::check();
             if (run.stopped()) {
                 if (!run.cancelled() && !run.stopped_by_sweep())
                     WZScriptWatch::mark_stopped(expression, false);
-            } else if (!engine.hasUncaughtException()) {
+                else
+                    entry.expression.clear(); // not its own fault: the next sweep works it out
+            } else if (!engine.hasUncaughtException()
+                       && WZScriptBounds::fits(engine, value, WZScriptWatch::C_MaxTextLength)) {
                 entry.result = value.toString().toStdString();
                 entry.failed = false;
             }
+        };
+        if (!WZScriptWatch::is_stopped(expression, false) && WZScriptThread::run(work)) {
             if (!form.empty() && WZScriptWatch::is_spent(expression, false))
                 WZScriptWatch::mark_spent(form, false);
         }

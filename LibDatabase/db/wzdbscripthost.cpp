@@ -11,7 +11,9 @@
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzquery.h"
+#include "LibDatabase/db/wzscriptbounds.h"
 #include "LibDatabase/db/wzscriptprompter.h"
+#include "LibDatabase/db/wzscriptthread.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzurlcheck.h"
 #include "LibDatabase/db/wzvariable.h"
@@ -68,62 +70,165 @@ std::string in_lines(const std::string& text, std::size_t width)
     return lines;
 }
 
+// The longest text an argument may be: four times what one built-in may
+// build (an address made of a built text and a prefix is read whole).
+const int C_MaxArgumentLength = 4 * WZScriptWatch::C_MaxTextLength;
+
+// The arguments of a host call, read on the engine's thread: each as a
+// text, a number and a flag, as the function takes it.
+struct Args
+{
+    std::vector<std::string> text;
+    std::vector<int> number;
+    std::vector<bool> flag;
+};
+
+// What a host call gives back; made into a value on the engine's thread.
+struct Reply
+{
+    enum class Kind { First, Undefined, Text, Number, Ids, Error, RangeError };
+    Kind kind = Kind::First;
+    std::string text;
+    int number = 0;
+    std::vector<int> ids;
+};
+
+Reply first_argument()
+{
+    return Reply();
+}
+
+Reply fail(const std::string& message)
+{
+    Reply reply;
+    reply.kind = Reply::Kind::Error;
+    reply.text = message;
+    return reply;
+}
+
+Reply text_reply(const std::string& text)
+{
+    Reply reply;
+    reply.kind = Reply::Kind::Text;
+    reply.text = text;
+    return reply;
+}
+
+Reply number_reply(int number)
+{
+    Reply reply;
+    reply.kind = Reply::Kind::Number;
+    reply.number = number;
+    return reply;
+}
+
 // The run a host function was called from; null outside a script run.
 WZDBScriptEngineQt* run_of(QScriptContext* context)
 {
     return dynamic_cast<WZDBScriptEngineQt*>(context->engine());
 }
 
-std::string text(QScriptContext* context, int index)
+// Reads `count` arguments; false with an exception thrown in the engine
+// when one is a text too long to read (WZScriptBounds::text_of).
+bool read_args(QScriptContext* context, int count, unsigned numbers, Args& args)
 {
-    return context->argument(index).toString().toStdString();
+    // The function's name is its data (WZDBScriptEngineQt).
+    const QString name = context->callee().data().toString();
+    for (int i = 0; i < count; ++i) {
+        const QScriptValue value = context->argument(i);
+        QString text;
+        if (!WZScriptBounds::text_of(context, value, C_MaxArgumentLength, name, text))
+            return false;
+        args.text.push_back(text.toStdString());
+        // Only where a number is asked for: reading a long text as a
+        // number takes seconds (16 M characters: 4 s).
+        args.number.push_back((numbers >> i) & 1u ? value.toInt32() : 0);
+        args.flag.push_back(value.toBool());
+    }
+    return !context->engine()->hasUncaughtException();
 }
 
-int number(QScriptContext* context, int index)
+QScriptValue value_of(QScriptContext* context, QScriptEngine* engine, const Reply& reply)
 {
-    return context->argument(index).toInt32();
+    switch (reply.kind) {
+    case Reply::Kind::First:
+        return context->argument(0);
+    case Reply::Kind::Undefined:
+        return QScriptValue();
+    case Reply::Kind::Text:
+        return QScriptValue(QString::fromStdString(reply.text));
+    case Reply::Kind::Number:
+        return QScriptValue(reply.number);
+    case Reply::Kind::Ids: {
+        QScriptValue array = engine->newArray(static_cast<uint>(reply.ids.size()));
+        for (std::size_t i = 0; i < reply.ids.size(); ++i)
+            array.setProperty(static_cast<quint32>(i), QScriptValue(reply.ids[i]));
+        return array;
+    }
+    case Reply::Kind::Error:
+        return context->throwError(QString::fromStdString(reply.text));
+    case Reply::Kind::RangeError:
+        return context->throwError(QScriptContext::RangeError, QString::fromStdString(reply.text));
+    }
+    return QScriptValue();
 }
 
-QScriptValue fail(QScriptContext* context, const std::string& message)
+using Work = Reply (*)(WZDBScriptEngineQt* run, const Args& args);
+
+// One host function: its arguments are read on the engine's thread (those
+// whose bit is set in `numbers` also as numbers), its
+// work is done on the home thread (WZScriptThread), where the database and
+// the windows live, and its reply becomes a value on the engine's thread.
+template <Work work, int count, unsigned numbers = 0>
+QScriptValue host(QScriptContext* context, QScriptEngine* engine)
 {
-    return context->throwError(QString::fromStdString(message));
+    Args args;
+    if (!read_args(context, count, numbers, args))
+        return QScriptValue();
+    WZDBScriptEngineQt* run = run_of(context);
+    Reply reply;
+    WZScriptThread::on_home([&] { reply = work(run, args); });
+    // A nested run stopped by the time limit, or a prompt cancelled, stops
+    // this run as well.
+    WZScriptWatch::check();
+    return value_of(context, engine, reply);
 }
 
 // Runs a script found for the target as a nested run: its own error stays
 // in it and nothing reaches the caller, except that a call nested too deep
 // is refused with an error thrown into the calling script.
-QScriptValue run_nested(QScriptContext* context, WZDBScript& script, WZDBObject& target)
+Reply run_nested(WZDBScript& script, WZDBObject& target)
 {
     if (WZScriptWatch::script_depth() >= WZScriptWatch::C_MaxNesting)
-        return fail(context, WZScriptWatch::C_NestingMessage);
+        return fail(WZScriptWatch::C_NestingMessage);
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Script " + script.get_name(),
                                    [&] { return script.run(target, false); });
-    // A nested run stopped by the time limit stops its callers as well.
-    WZScriptWatch::check();
-    return context->argument(0);
+    return first_argument();
 }
 
-QScriptValue run_found(QScriptContext* context, WZDBObject& target, const std::string& name)
+Reply run_found(WZDBObject& target, const std::string& name)
 {
     WZDBScript* script = target.edit_script(name);
     if (script == nullptr)
-        return fail(context, "Could not find script " + name);
-    return run_nested(context, *script, target);
+        return fail("Could not find script " + name);
+    return run_nested(*script, target);
 }
 
 // The answer of a prompt, or the end of the run: a cancelled prompt (or
 // one that nobody can answer, with no prompter) ends the whole run as
 // cancelled, so that a script asking in a loop stops at the first Cancel.
-QScriptValue answer_or_cancel(bool answered, const std::string& answer)
+Reply answer_or_cancel(bool answered, const std::string& answer)
 {
     if (answered)
-        return QScriptValue(QString::fromStdString(answer));
+        return text_reply(answer);
     WZScriptWatch::cancel();
-    return QScriptValue();
+    Reply reply;
+    reply.kind = Reply::Kind::Undefined;
+    return reply;
 }
 
-QScriptValue choose(WZDBScriptEngineQt& run, const std::string& label, const std::vector<std::string>& items,
-                    const std::string& current, bool editable)
+Reply choose(WZDBScriptEngineQt& run, const std::string& label, const std::vector<std::string>& items,
+             const std::string& current, bool editable)
 {
     int index = 0;
     const auto found = std::find(items.begin(), items.end(), current);
@@ -140,80 +245,69 @@ QScriptValue choose(WZDBScriptEngineQt& run, const std::string& label, const std
     return answer_or_cancel(answered, answer);
 }
 
-QScriptValue host_get(QScriptContext* context, QScriptEngine*)
+Reply host_get(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
-        return context->argument(0);
-    const std::string tag = text(context, 0);
-    const WZVariable* variable = run->get_object()->get_var_by_tag(tag, false);
+        return first_argument();
+    const WZVariable* variable = run->get_object()->get_var_by_tag(a.text[0], false);
     if (variable == nullptr)
-        return fail(context, "Unknown variable " + tag);
-    return QScriptValue(QString::fromStdString(variable->get_value()));
+        return fail("Unknown variable " + a.text[0]);
+    return text_reply(variable->get_value());
 }
 
-QScriptValue host_set(QScriptContext* context, QScriptEngine*)
+Reply host_set(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
-        return context->argument(0);
-    const std::string tag = text(context, 0);
+        return first_argument();
+    const std::string& tag = a.text[0];
     WZDBObject& object = *run->get_object();
     if (object.get_var_by_tag(tag, false) == nullptr)
-        return fail(context, "Unknown variable " + tag);
-    // Each character takes a byte at least: a text longer in characters
-    // than the bound in bytes is refused before it is converted.
-    const QString given = context->argument(1).toString();
-    std::string value;
-    if (given.size() <= static_cast<int>(WZVariable::C_MaxValueSize))
-        value = given.toStdString();
-    if (given.size() > static_cast<int>(WZVariable::C_MaxValueSize) || value.size() > WZVariable::C_MaxValueSize)
-        return context->throwError(
-            QScriptContext::RangeError,
-            QString("Value too large for WZSet: at most %1 MB.").arg(WZVariable::C_MaxValueSize >> 20));
+        return fail("Unknown variable " + tag);
+    if (a.text[1].size() > WZVariable::C_MaxValueSize) {
+        Reply reply = fail("Value too large for WZSet: at most " + std::to_string(WZVariable::C_MaxValueSize >> 20)
+                           + " MB.");
+        reply.kind = Reply::Kind::RangeError;
+        return reply;
+    }
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Setting " + tag, [&] {
-        object.set_var_value(tag, value, false);
+        object.set_var_value(tag, a.text[1], false);
         return static_cast<int>(WZErrC_ok);
     });
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Updating the variables", [&] { return object.update_vars(); });
-    return context->argument(0);
+    return first_argument();
 }
 
-QScriptValue host_set_spec(QScriptContext* context, QScriptEngine*)
+Reply host_set_spec(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
-        return context->argument(0);
+        return first_argument();
     WZDBObject& object = *run->get_object();
     WZDatabase* db = object.get_database();
     if (db == nullptr)
-        return fail(context, "Could not locate the overall database.");
+        return fail("Could not locate the overall database.");
     const WZObjectSpec* base = db->get_child_base_spec(object);
     if (base == nullptr)
-        return fail(context, "Object does not have an object spec");
-    const std::string name = text(context, 0);
+        return fail("Object does not have an object spec");
+    const std::string& name = a.text[0];
     const std::vector<std::string> allowed = db->get_derived_specs(*base, false, false);
     if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
-        return fail(context, "Cannot set the spec to " + name + ".");
+        return fail("Cannot set the spec to " + name + ".");
     if (const WZObjectSpec* spec = db->get_objectspec_by_name(name))
         WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Setting the spec " + name,
                                        [&] { return db->apply_objectspec_to_db(&object, spec->get_id(), true); });
-    return context->argument(0);
+    return first_argument();
 }
 
-QScriptValue host_prompt_text(QScriptContext* context, QScriptEngine*)
+Reply host_prompt_text(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
-        return context->argument(0);
-    const std::string label = text(context, 0);
-    const std::string initial = text(context, 1);
+        return first_argument();
     std::string answer;
     WZScriptPrompter* prompter = WZScriptPrompter::installed();
     bool answered = false;
     {
         const WZScriptWatch::Pause pause;
-        answered = prompter && prompter->prompt_text(run->get_name(), label, initial, answer);
+        answered = prompter && prompter->prompt_text(run->get_name(), a.text[0], a.text[1], answer);
     }
     return answer_or_cancel(answered, answer);
 }
@@ -231,121 +325,117 @@ std::vector<std::string> split_choices(const std::string& choices)
     return items;
 }
 
-QScriptValue host_prompt_choice(QScriptContext* context, QScriptEngine*)
+Reply host_prompt_choice(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
-        return context->argument(0);
-    return choose(*run, text(context, 0), split_choices(text(context, 1)), text(context, 2),
-                  context->argument(3).toBool());
+        return first_argument();
+    return choose(*run, a.text[0], split_choices(a.text[1]), a.text[2], a.flag[3]);
 }
 
-QScriptValue host_prompt_db(QScriptContext* context, QScriptEngine*)
+Reply host_prompt_db(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
     if (db == nullptr)
-        return context->argument(0);
-    const std::string reference = "${" + text(context, 1) + "} $<" + text(context, 2) + ">";
+        return first_argument();
+    const std::string reference = "${" + a.text[1] + "} $<" + a.text[2] + ">";
     std::vector<std::string> values;
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Reading the values of " + reference,
                                    [&] { return db->get_ref_constraint_values(reference, values); });
-    return choose(*run, text(context, 0), values, text(context, 3), context->argument(4).toBool());
+    return choose(*run, a.text[0], values, a.text[3], a.flag[4]);
 }
 
-QScriptValue host_gui_call(QScriptContext* context, QScriptEngine*)
+Reply host_gui_call(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
     WZActionMgr* manager = db ? db->get_actionmgr() : nullptr;
     if (manager == nullptr)
-        return context->argument(0);
+        return first_argument();
     std::string p[4];
-    for (int i = 0; i < 4; ++i) {
-        p[i] = text(context, i + 1);
-        if (p[i] == "undefined")
-            p[i].clear();
-    }
-    const std::string command = text(context, 0);
+    for (int i = 0; i < 4; ++i)
+        p[i] = a.text[static_cast<std::size_t>(i) + 1] == "undefined" ? std::string()
+                                                                      : a.text[static_cast<std::size_t>(i) + 1];
+    const std::string& command = a.text[0];
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "The window command " + command, [&] {
         return manager->run_command(run->get_name(), WZId(-1, -1, -1), command, p[0], p[1], p[2], p[3]);
     });
-    return context->argument(0);
+    return first_argument();
 }
 
-QScriptValue host_call_self(QScriptContext* context, QScriptEngine*)
+Reply host_call_self(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
-        return context->argument(0);
-    return run_found(context, *run->get_object(), text(context, 0));
+        return first_argument();
+    return run_found(*run->get_object(), a.text[0]);
 }
 
-QScriptValue host_call_parent(QScriptContext* context, QScriptEngine*)
+Reply host_call_parent(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
-        return context->argument(0);
+        return first_argument();
     WZDBObject* parent = run->get_object()->get_parent();
     if (parent == nullptr)
-        return fail(context, "Object does not have a parent.");
-    return run_found(context, *parent, text(context, 0));
+        return fail("Object does not have a parent.");
+    return run_found(*parent, a.text[0]);
 }
 
-QScriptValue host_call_child(QScriptContext* context, QScriptEngine*)
+// Whether a loop of nested runs ends here: one was refused, or the time of
+// the calling run is up.
+bool ends_calls(const Reply& reply)
 {
-    WZDBScriptEngineQt* run = run_of(context);
+    return reply.kind != Reply::Kind::First || WZScriptWatch::expired();
+}
+
+Reply host_call_child(WZDBScriptEngineQt* run, const Args& a)
+{
     if (run == nullptr)
-        return context->argument(0);
-    const std::string name = text(context, 0);
-    const std::string tag = text(context, 1);
+        return first_argument();
+    const std::string& name = a.text[0];
+    const std::string& tag = a.text[1];
     WZPtrArray<WZDBObject> children(false);
     run->get_object()->get_children_by_mtag(tag, children);
-    if (number(context, 2) < 1) {
+    if (a.number[2] < 1) {
         if (children.size() == 0)
-            return fail(context, "Could not find child " + tag);
-        return run_found(context, *children[0], name);
+            return fail("Could not find child " + tag);
+        return run_found(*children[0], name);
     }
     for (int i = 0; i < children.size(); ++i) {
         if (WZDBScript* script = children[i]->edit_script(name)) {
-            const QScriptValue result = run_nested(context, *script, *children[i]);
-            if (context->engine()->hasUncaughtException())
-                return result;
+            const Reply reply = run_nested(*script, *children[i]);
+            if (ends_calls(reply))
+                return reply;
         }
     }
-    return context->argument(0);
+    return first_argument();
 }
 
-QScriptValue host_call_all(QScriptContext* context, QScriptEngine*)
+Reply host_call_all(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
     if (db == nullptr)
-        return context->argument(0);
-    const std::string name = text(context, 0);
-    const bool all = number(context, 1) >= 1;
+        return first_argument();
+    const std::string& name = a.text[0];
+    const bool all = a.number[1] >= 1;
     for (int i = 0; i < db->get_nobjects(); ++i) {
         WZDBObject* object = db->get_object_by_index(i);
         if (object == nullptr || dynamic_cast<WZObjectSpec*>(object) != nullptr)
             continue;
         if (WZDBScript* script = object->edit_script(name)) {
-            const QScriptValue result = run_nested(context, *script, *object);
-            if (context->engine()->hasUncaughtException() || !all)
-                return result;
+            const Reply reply = run_nested(*script, *object);
+            if (ends_calls(reply) || !all)
+                return reply;
         }
     }
-    return context->argument(0);
+    return first_argument();
 }
 
-QScriptValue host_call_id(QScriptContext* context, QScriptEngine*)
+Reply host_call_id(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
-    WZDBObject* object = db ? db->get_object_by_id(number(context, 1)) : nullptr;
-    WZDBScript* script = object ? object->edit_script(text(context, 0)) : nullptr;
+    WZDBObject* object = db ? db->get_object_by_id(a.number[1]) : nullptr;
+    WZDBScript* script = object ? object->edit_script(a.text[0]) : nullptr;
     if (script == nullptr)
-        return context->argument(0);
-    return run_nested(context, *script, *object);
+        return first_argument();
+    return run_nested(*script, *object);
 }
 
 // One native call that matches a pattern against every value of the
@@ -353,86 +443,87 @@ QScriptValue host_call_id(QScriptContext* context, QScriptEngine*)
 // limit, WZRegExp::match_cost) before each match, and the run's time is
 // looked at between matches, so that neither a long pattern over long
 // values nor many values outlast the run's limit.
-QScriptValue host_search_db(QScriptContext* context, QScriptEngine* engine)
+Reply host_search_db(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
-    std::vector<int> ids;
-    if (db) {
-        const std::string specName = text(context, 0);
-        const std::string tag = text(context, 1);
-        const WZRegExp pattern(text(context, 2), /*wildcard=*/true, /*case_sensitive=*/false);
-        double work = 0;
-        bool tooMuch = false;
-        auto matches = [&](const WZVariable* variable) {
-            if (variable == nullptr || tooMuch)
-                return false;
-            work += 1 + pattern.match_cost(variable->get_value().size());
-            tooMuch = work > WZQuery::get_work_limit();
-            return !tooMuch && pattern.matches(variable->get_value());
-        };
-        for (int i = 0; i < db->get_nobjects(); ++i) {
-            if (WZScriptWatch::expired()) {
-                WZScriptWatch::check();
-                return QScriptValue();
-            }
-            const WZDBObject* object = db->get_object_by_index(i);
-            if (object == nullptr || object->get_obj_state() == WZDBObject::E_Deleted
-                || dynamic_cast<const WZObjectSpec*>(object) != nullptr)
-                continue;
-            if (specName != "*") {
-                const WZObjectSpec* spec = db->get_objectspec_by_id(object->get_specid());
-                if (spec == nullptr || spec->get_name() != specName)
-                    continue;
-            }
-            bool found = false;
-            if (tag == "*") {
-                for (int v = 0; v < object->get_nvars(false) && !found; ++v)
-                    found = matches(object->get_var_by_index(v, false));
-            } else {
-                found = matches(object->get_var_by_tag(tag, false));
-            }
-            if (tooMuch)
-                return context->throwError(QScriptContext::RangeError,
-                                           QString("WZSearchDB needs more work than one call may do: at most %1 steps.")
-                                               .arg(WZQuery::get_work_limit(), 0, 'f', 0));
-            if (found)
-                ids.push_back(object->get_id());
+    Reply reply;
+    reply.kind = Reply::Kind::Ids;
+    if (db == nullptr)
+        return reply;
+    const std::string& specName = a.text[0];
+    const std::string& tag = a.text[1];
+    const WZRegExp pattern(a.text[2], /*wildcard=*/true, /*case_sensitive=*/false);
+    double work = 0;
+    bool tooMuch = false;
+    auto matches = [&](const WZVariable* variable) {
+        if (variable == nullptr || tooMuch)
+            return false;
+        work += 1 + pattern.match_cost(variable->get_value().size());
+        tooMuch = work > WZQuery::get_work_limit();
+        return !tooMuch && pattern.matches(variable->get_value());
+    };
+    for (int i = 0; i < db->get_nobjects(); ++i) {
+        if (WZScriptWatch::expired()) {
+            WZScriptWatch::check();
+            reply.kind = Reply::Kind::Undefined;
+            return reply;
         }
+        const WZDBObject* object = db->get_object_by_index(i);
+        if (object == nullptr || object->get_obj_state() == WZDBObject::E_Deleted
+            || dynamic_cast<const WZObjectSpec*>(object) != nullptr)
+            continue;
+        if (specName != "*") {
+            const WZObjectSpec* spec = db->get_objectspec_by_id(object->get_specid());
+            if (spec == nullptr || spec->get_name() != specName)
+                continue;
+        }
+        bool found = false;
+        if (tag == "*") {
+            for (int v = 0; v < object->get_nvars(false) && !found; ++v)
+                found = matches(object->get_var_by_index(v, false));
+        } else {
+            found = matches(object->get_var_by_tag(tag, false));
+        }
+        if (tooMuch) {
+            reply.kind = Reply::Kind::RangeError;
+            reply.text = QString("WZSearchDB needs more work than one call may do: at most %1 steps.")
+                             .arg(WZQuery::get_work_limit(), 0, 'f', 0)
+                             .toStdString();
+            return reply;
+        }
+        if (found)
+            reply.ids.push_back(object->get_id());
     }
-    QScriptValue array = engine->newArray(static_cast<uint>(ids.size()));
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        array.setProperty(static_cast<quint32>(i), QScriptValue(ids[i]));
-    return array;
+    return reply;
 }
 
-QScriptValue host_date_compare(QScriptContext* context, QScriptEngine*)
+Reply host_date_compare(WZDBScriptEngineQt* run, const Args& a)
 {
-    if (run_of(context) == nullptr)
-        return QScriptValue(0);
-    const WZDate a = WZDateUtils::read_date(text(context, 0), nullptr, nullptr);
-    const std::string op = text(context, 1);
-    const WZDate b = WZDateUtils::read_date(text(context, 2), nullptr, nullptr);
+    if (run == nullptr)
+        return number_reply(0);
+    const WZDate x = WZDateUtils::read_date(a.text[0], nullptr, nullptr);
+    const std::string& op = a.text[1];
+    const WZDate y = WZDateUtils::read_date(a.text[2], nullptr, nullptr);
     bool holds = false;
     if (op == "==")
-        holds = a == b;
+        holds = x == y;
     else if (op == "<")
-        holds = a < b;
+        holds = x < y;
     else if (op == "<=")
-        holds = a <= b;
+        holds = x <= y;
     else if (op == ">")
-        holds = a > b;
+        holds = x > y;
     else if (op == ">=")
-        holds = a >= b;
-    return QScriptValue(holds ? 1 : 0);
+        holds = x >= y;
+    return number_reply(holds ? 1 : 0);
 }
 
-QScriptValue host_date_eval(QScriptContext* context, QScriptEngine*)
+Reply host_date_eval(WZDBScriptEngineQt* run, const Args& a)
 {
-    if (run_of(context) == nullptr)
-        return context->argument(0);
-    const WZDate date = WZDateUtils::read_date(text(context, 0), nullptr, nullptr);
-    return QScriptValue(QString::fromStdString(date.to_string("")));
+    if (run == nullptr)
+        return first_argument();
+    const WZDate date = WZDateUtils::read_date(a.text[0], nullptr, nullptr);
+    return text_reply(date.to_string(""));
 }
 
 // Only web pages and mail are opened: a script is content of the document,
@@ -442,19 +533,18 @@ QScriptValue host_date_eval(QScriptContext* context, QScriptEngine*)
 // document session opens unasked (counted by the document, or per run for
 // an object outside one); the user is asked about each further one, and
 // after a No the run (or the sweep) opens none.
-QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
+Reply host_open_url(WZDBScriptEngineQt* run, const Args& a)
 {
-    WZDBScriptEngineQt* run = run_of(context);
     if (run == nullptr)
-        return context->argument(0);
-    const std::string address = text(context, 0);
+        return first_argument();
+    const std::string& address = a.text[0];
     const QUrl url(QString::fromStdString(address), QUrl::TolerantMode);
     if (!WZUrlCheck::is_allowed(url, true)) {
         wzlog(wzlocation(__FILE__, __LINE__),
               "Warning: a script asked to open \"%s\"; only http, https and mailto "
               "addresses are opened.",
               shown_address(address).c_str());
-        return context->argument(0);
+        return first_argument();
     }
     const QUrl target = WZUrlCheck::mail_fields_only(url);
     const std::string shown = shown_address(target == url ? address : target.toString().toStdString());
@@ -475,10 +565,10 @@ QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
     if (!open) {
         wzlog(wzlocation(__FILE__, __LINE__), "Warning: a script's further address \"%s\" was not opened.",
               shown.c_str());
-        return context->argument(0);
+        return first_argument();
     }
     QDesktopServices::openUrl(target);
-    return context->argument(0);
+    return first_argument();
 }
 
 } // namespace
@@ -486,22 +576,22 @@ QScriptValue host_open_url(QScriptContext* context, QScriptEngine*)
 const std::vector<WZDBScriptHost::Function>& WZDBScriptHost::functions()
 {
     static const std::vector<Function> all = {
-        {"WZGet", host_get},
-        {"WZSet", host_set},
-        {"WZSetSpec", host_set_spec},
-        {"WZPromptText", host_prompt_text},
-        {"WZPromptChoice", host_prompt_choice},
-        {"WZPromptDB", host_prompt_db},
-        {"WZGuiCall", host_gui_call},
-        {"WZCallSelf", host_call_self},
-        {"WZCallParent", host_call_parent},
-        {"WZCallChild", host_call_child},
-        {"WZCallAll", host_call_all},
-        {"WZCallID", host_call_id},
-        {"WZSearchDB", host_search_db},
-        {"WZDateCompare", host_date_compare},
-        {"WZDateEval", host_date_eval},
-        {"WZOpenUrl", host_open_url},
+        {"WZGet", host<host_get, 1>},
+        {"WZSet", host<host_set, 2>},
+        {"WZSetSpec", host<host_set_spec, 1>},
+        {"WZPromptText", host<host_prompt_text, 2>},
+        {"WZPromptChoice", host<host_prompt_choice, 4>},
+        {"WZPromptDB", host<host_prompt_db, 5>},
+        {"WZGuiCall", host<host_gui_call, 5>},
+        {"WZCallSelf", host<host_call_self, 1>},
+        {"WZCallParent", host<host_call_parent, 1>},
+        {"WZCallChild", host<host_call_child, 3, 1u << 2>},
+        {"WZCallAll", host<host_call_all, 2, 1u << 1>},
+        {"WZCallID", host<host_call_id, 2, 1u << 1>},
+        {"WZSearchDB", host<host_search_db, 3>},
+        {"WZDateCompare", host<host_date_compare, 3>},
+        {"WZDateEval", host<host_date_eval, 1>},
+        {"WZOpenUrl", host<host_open_url, 1>},
     };
     return all;
 }

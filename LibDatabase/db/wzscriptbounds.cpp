@@ -10,6 +10,7 @@
 #include <vector>
 
 const int WZScriptBounds::C_MaxArrayDepth;
+const int WZScriptBounds::C_MaxCodeLength;
 
 namespace {
 
@@ -30,6 +31,14 @@ QScriptValue too_long_text(QScriptContext* context, const QString& method)
     return range_error(
         context,
         QString("Text too long in %1: at most %2 characters.").arg(method).arg(WZScriptWatch::C_MaxTextLength));
+}
+
+// The length of a text value, read without making its characters: a text
+// built by += is kept in pieces until something reads them, and 30
+// doublings make 2^30 characters (2 GB once read).
+qint64 text_length(QScriptEngine& engine, const QScriptValue& value)
+{
+    return static_cast<qint64>(engine.toObject(value).property(QStringLiteral("length")).toNumber());
 }
 
 // The length an array method walks: the one of `this`, read as the
@@ -306,8 +315,7 @@ bool this_text(QScriptContext* context, QString& text)
     const QScriptValue self = context->thisObject();
     if (self.isNull() || self.isUndefined())
         return false;
-    text = self.toString();
-    return true;
+    return WZScriptBounds::text_of(context, self, WZScriptWatch::C_MaxTextLength, name_of(context), text);
 }
 
 // A replacement text with its "$" forms worked out for one match: "$$",
@@ -392,7 +400,7 @@ QScriptValue bounded_replace(QScriptContext* context, QScriptEngine* engine)
 {
     QString subject;
     if (!this_text(context, subject))
-        return call_original(context, arguments_of(context));
+        return engine->hasUncaughtException() ? QScriptValue() : call_original(context, arguments_of(context));
     const QScriptValue replacement = context->argument(1);
     QScriptValue data = engine->newObject();
     data.setProperty(QStringLiteral("s"), subject.size());
@@ -414,7 +422,7 @@ QScriptValue bounded_concat(QScriptContext* context, QScriptEngine* engine)
 {
     QString text;
     if (!this_text(context, text))
-        return call_original(context, arguments_of(context));
+        return engine->hasUncaughtException() ? QScriptValue() : call_original(context, arguments_of(context));
     for (int i = 0; i < context->argumentCount(); ++i) {
         const QString part = context->argument(i).toString();
         if (engine->hasUncaughtException())
@@ -429,6 +437,9 @@ QScriptValue bounded_concat(QScriptContext* context, QScriptEngine* engine)
 // split makes at most one part more than the bound; more are refused.
 QScriptValue bounded_split(QScriptContext* context, QScriptEngine* engine)
 {
+    const QScriptValue self = context->thisObject();
+    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+        return too_long_text(context, name_of(context));
     const QScriptValue limit = context->argument(1);
     quint32 parts = limit.isUndefined() ? 0xFFFFFFFFu : limit.toUInt32();
     if (engine->hasUncaughtException())
@@ -441,6 +452,111 @@ QScriptValue bounded_split(QScriptContext* context, QScriptEngine* engine)
     return result;
 }
 
+// The string methods not stood in for otherwise: `this` is read as a text
+// of bounded length before the built-in reads its characters.
+QScriptValue this_guard(QScriptContext* context, QScriptEngine* engine)
+{
+    const QScriptValue self = context->thisObject();
+    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+        return too_long_text(context, name_of(context));
+    return call_original(context, arguments_of(context));
+}
+
+// The characters escape or encodeURI(Component) make of one character: the
+// ones they keep stay, the others become "%XX" per byte of their UTF-8 form
+// (escape: "%XX" below 256, else "%uXXXX").
+int encoded_size(const QString& method, const QString& text, int i)
+{
+    const ushort c = text[i].unicode();
+    static const QString keptByAll = QStringLiteral("-_.!~*'()");
+    static const QString keptByUri = QStringLiteral(";/?:@&=+$,#");
+    static const QString keptByEscape = QStringLiteral("@*_+-./");
+    const bool alphanumeric = c < 128 && QChar(c).isLetterOrNumber();
+    if (method == QLatin1String("escape"))
+        return alphanumeric || keptByEscape.contains(QChar(c)) ? 1 : c < 256 ? 3 : 6;
+    if (alphanumeric || keptByAll.contains(QChar(c))
+        || (method == QLatin1String("encodeURI") && keptByUri.contains(QChar(c))))
+        return 1;
+    return c < 0x80 ? 3 : c < 0x800 ? 6 : QChar::isSurrogate(c) ? 6 : 9;
+}
+
+// escape, encodeURI and encodeURIComponent make up to nine characters of
+// one: the text they would make is counted before it is made.
+QScriptValue bounded_encoding(QScriptContext* context, QScriptEngine* engine)
+{
+    const QString method = name_of(context);
+    QString text;
+    if (!WZScriptBounds::text_of(context, context->argument(0), WZScriptWatch::C_MaxTextLength, method, text))
+        return QScriptValue();
+    qint64 size = 0;
+    for (int i = 0; i < text.size(); ++i)
+        size += encoded_size(method, text, i);
+    if (size > WZScriptWatch::C_MaxTextLength)
+        return too_long_text(context, method);
+    return original_of(context).call(engine->globalObject(), QScriptValueList() << QScriptValue(text));
+}
+
+// ---- code: eval and Function
+
+QScriptValue refused_code(QScriptContext* context, const QString& what)
+{
+    return context->throwError(
+        QScriptContext::SyntaxError,
+        QString("Code too long for %1: at most %2 characters.").arg(what).arg(WZScriptBounds::C_MaxCodeLength));
+}
+
+// eval: a text of bounded length with its regular-expression literals
+// checked, evaluated in the scope of its caller as the built-in does (its
+// variables, and `this`).
+QScriptValue bounded_eval(QScriptContext* context, QScriptEngine* engine)
+{
+    const QScriptValue code = context->argument(0);
+    if (!code.isString())
+        return code;
+    if (text_length(*engine, code) > WZScriptBounds::C_MaxCodeLength)
+        return refused_code(context, QStringLiteral("eval"));
+    const QString text = code.toString();
+    int line = 1;
+    const std::string why = WZScriptBounds::refusal(text, line);
+    if (!why.empty())
+        return context->throwError(QScriptContext::SyntaxError, QString::fromStdString(why));
+    if (QScriptContext* caller = context->parentContext()) {
+        context->setActivationObject(caller->activationObject());
+        context->setThisObject(caller->thisObject());
+    }
+    return engine->evaluate(text);
+}
+
+// The built-in Function, given the texts of its arguments (the parameters
+// and the body) once they are bounded and checked as the code they make.
+QScriptValue make_function(QScriptContext* context, QScriptEngine*)
+{
+    const QScriptValue parts = context->argument(0);
+    const quint32 n = walked_length(parts);
+    QScriptValueList args;
+    QStringList texts;
+    qint64 size = 0;
+    for (quint32 i = 0; i < n; ++i) {
+        QString part;
+        if (!WZScriptBounds::text_of(context, parts.property(i), WZScriptWatch::C_MaxTextLength,
+                                     QStringLiteral("Function"), part))
+            return QScriptValue();
+        size += part.size();
+        if (size > WZScriptBounds::C_MaxCodeLength)
+            return refused_code(context, QStringLiteral("Function"));
+        texts << part;
+        args << QScriptValue(part);
+    }
+    // The code the built-in makes of them.
+    const QString body = texts.isEmpty() ? QString() : texts.takeLast();
+    int line = 1;
+    const std::string why = WZScriptBounds::refusal("(function anonymous(" + texts.join(',') + ") {\n" + body + "\n})",
+                                                    line);
+    if (!why.empty())
+        return context->throwError(QScriptContext::SyntaxError, QString::fromStdString(why));
+    return context->callee().data().call(QScriptValue(), args);
+}
+
 // ---- regular expressions
 
 QScriptValue refused_pattern(QScriptContext* context, const std::string& why)
@@ -451,13 +567,13 @@ QScriptValue refused_pattern(QScriptContext* context, const std::string& why)
 
 // A pattern argument is converted to its text once, here: the text checked
 // is the text compiled (a second conversion could give another).
-bool checked_pattern(QScriptContext* context, QScriptEngine* engine, QScriptValueList& args)
+bool checked_pattern(QScriptContext* context, QScriptValueList& args)
 {
     args = arguments_of(context);
     if (args.isEmpty() || args[0].isRegExp() || args[0].isUndefined())
         return true; // a compiled expression, or the empty one
-    const QString pattern = args[0].toString();
-    if (engine->hasUncaughtException())
+    QString pattern;
+    if (!WZScriptBounds::text_of(context, args[0], WZScriptWatch::C_MaxTextLength, QStringLiteral("RegExp"), pattern))
         return false;
     const std::string why = WZRegExp::refusal(pattern.toStdString(), WZRegExp::Syntax::Script);
     if (!why.empty()) {
@@ -472,17 +588,66 @@ bool checked_pattern(QScriptContext* context, QScriptEngine* engine, QScriptValu
 // expression's compile.
 QScriptValue checked_regexp(QScriptContext* context, QScriptEngine* engine)
 {
+    const QScriptValue self = context->thisObject();
+    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+        return too_long_text(context, name_of(context));
     QScriptValueList args;
-    if (!checked_pattern(context, engine, args))
+    if (!checked_pattern(context, args))
         return QScriptValue();
     return call_original(context, args);
 }
 
+// match with a global expression makes an array of every match: found one
+// by one here, at most C_MaxArrayLength of them, under the watch.
+QScriptValue bounded_match(QScriptContext* context, QScriptEngine* engine)
+{
+    const QScriptValue self = context->thisObject();
+    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+        return too_long_text(context, name_of(context));
+    QScriptValueList args;
+    if (!checked_pattern(context, args))
+        return QScriptValue();
+    QScriptValue pattern = args.isEmpty() ? QScriptValue() : args[0];
+    if (!pattern.isRegExp() || !pattern.property(QStringLiteral("global")).toBool())
+        return call_original(context, args);
+    QString subject;
+    if (!this_text(context, subject))
+        return engine->hasUncaughtException() ? QScriptValue() : call_original(context, args);
+    // The original exec, kept with the stand-in where no script reaches it.
+    QScriptValue exec = context->callee().data().property(QStringLiteral("x"));
+    const QScriptValue text(engine, subject);
+    QScriptValue matches = engine->newArray();
+    quint32 n = 0;
+    pattern.setProperty(QStringLiteral("lastIndex"), 0);
+    for (;;) {
+        if (WZScriptWatch::expired()) {
+            WZScriptWatch::check();
+            return QScriptValue();
+        }
+        const QScriptValue found = exec.call(pattern, QScriptValueList() << text);
+        if (engine->hasUncaughtException())
+            return QScriptValue();
+        if (!found.isObject())
+            break;
+        if (n >= WZScriptWatch::C_MaxArrayLength)
+            return too_long_array(context, QStringLiteral("match"));
+        const QScriptValue match = found.property(0);
+        matches.setProperty(n++, match);
+        // An empty match moves on by one, as the built-in does.
+        if (text_length(*engine, match) == 0)
+            pattern.setProperty(QStringLiteral("lastIndex"),
+                                pattern.property(QStringLiteral("lastIndex")).toInt32() + 1);
+    }
+    if (n == 0)
+        return QScriptValue(QScriptValue::NullValue);
+    return matches;
+}
+
 // The pattern RegExp is given, checked and as the text it compiles.
-QScriptValue checked_text(QScriptContext* context, QScriptEngine* engine)
+QScriptValue checked_text(QScriptContext* context, QScriptEngine*)
 {
     QScriptValueList args;
-    if (!checked_pattern(context, engine, args) || args.isEmpty())
+    if (!checked_pattern(context, args) || args.isEmpty())
         return QScriptValue();
     return args[0];
 }
@@ -501,8 +666,34 @@ void wrap_regexp(QScriptEngine& engine, QScriptValue global)
                        " RegExp.prototype = original.prototype; return RegExp; })"));
     const QScriptValue wrapper = make.call(QScriptValue(), QScriptValueList()
                                                                << original << engine.newFunction(checked_text, 1));
-    if (wrapper.isFunction())
-        global.setProperty(QStringLiteral("RegExp"), wrapper, QScriptValue::SkipInEnumeration);
+    if (!wrapper.isFunction())
+        return;
+    global.setProperty(QStringLiteral("RegExp"), wrapper, QScriptValue::SkipInEnumeration);
+    // Every expression reaches its maker through `constructor` too.
+    original.property(QStringLiteral("prototype"))
+        .setProperty(QStringLiteral("constructor"), wrapper, QScriptValue::SkipInEnumeration);
+}
+
+// Function stands in as a script function, for the same reason as RegExp:
+// it hands its arguments to make_function. Every function reaches it
+// through `constructor` too.
+void wrap_function(QScriptEngine& engine, QScriptValue global)
+{
+    const QScriptValue original = global.property(QStringLiteral("Function"));
+    QScriptValue make = engine.evaluate(
+        QStringLiteral("(function (original, make) {"
+                       " var Function = function Function() { var parts = [];"
+                       " for (var i = 0; i < arguments.length; i++) parts[i] = arguments[i];"
+                       " return make(parts); };"
+                       " Function.prototype = original.prototype; return Function; })"));
+    QScriptValue maker = engine.newFunction(make_function, 1);
+    maker.setData(original);
+    const QScriptValue wrapper = make.call(QScriptValue(), QScriptValueList() << original << maker);
+    if (!wrapper.isFunction())
+        return;
+    global.setProperty(QStringLiteral("Function"), wrapper, QScriptValue::SkipInEnumeration);
+    original.property(QStringLiteral("prototype"))
+        .setProperty(QStringLiteral("constructor"), wrapper, QScriptValue::SkipInEnumeration);
 }
 
 void wrap(QScriptEngine& engine, QScriptValue owner, const char* name, QScriptEngine::FunctionSignature call)
@@ -521,7 +712,7 @@ void wrap(QScriptEngine& engine, QScriptValue owner, const char* name, QScriptEn
 
 void bound_builtins(QScriptEngine& engine)
 {
-    const QScriptValue global = engine.globalObject();
+    QScriptValue global = engine.globalObject();
     const QScriptValue array = global.property(QStringLiteral("Array")).property(QStringLiteral("prototype"));
     for (const char* name : {"concat", "every", "filter", "forEach", "indexOf", "lastIndexOf", "map", "reduce",
                              "reduceRight", "reverse", "shift", "slice", "some", "sort", "splice", "unshift"})
@@ -535,11 +726,49 @@ void bound_builtins(QScriptEngine& engine)
     wrap(engine, string, "replace", bounded_replace);
     wrap(engine, string, "concat", bounded_concat);
     wrap(engine, string, "split", bounded_split);
-    for (const char* name : {"match", "search"})
-        wrap(engine, string, name, checked_regexp);
+    wrap(engine, string, "match", bounded_match);
+    string.property(QStringLiteral("match"))
+        .data()
+        .setProperty(QStringLiteral("x"), global.property(QStringLiteral("RegExp"))
+                                              .property(QStringLiteral("prototype"))
+                                              .property(QStringLiteral("exec")));
+    wrap(engine, string, "search", checked_regexp);
+    for (const char* name : {"anchor",
+                             "big",
+                             "blink",
+                             "bold",
+                             "charAt",
+                             "charCodeAt",
+                             "fixed",
+                             "fontcolor",
+                             "fontsize",
+                             "indexOf",
+                             "italics",
+                             "lastIndexOf",
+                             "link",
+                             "localeCompare",
+                             "slice",
+                             "small",
+                             "strike",
+                             "sub",
+                             "substr",
+                             "substring",
+                             "sup",
+                             "toLocaleLowerCase",
+                             "toLocaleUpperCase",
+                             "toLowerCase",
+                             "toUpperCase",
+                             "trim",
+                             "trimLeft",
+                             "trimRight"})
+        wrap(engine, string, name, this_guard);
+    for (const char* name : {"escape", "encodeURI", "encodeURIComponent"})
+        wrap(engine, global, name, bounded_encoding);
     wrap(engine, global.property(QStringLiteral("RegExp")).property(QStringLiteral("prototype")), "compile",
          checked_regexp);
     wrap_regexp(engine, global);
+    wrap_function(engine, global);
+    global.setProperty(QStringLiteral("eval"), engine.newFunction(bounded_eval, 1), QScriptValue::SkipInEnumeration);
 }
 
 // ---- regular-expression literals of a script text
@@ -671,11 +900,55 @@ std::string WZScriptBounds::refusal(const QString& text, int& line)
 QScriptValue WZScriptBounds::evaluate(QScriptEngine& engine, const QString& text, int firstLine)
 {
     int line = 1;
-    const std::string why = refusal(text, line);
+    const std::string why = text.size() > C_MaxCodeLength
+                                ? "Code too long: at most " + std::to_string(C_MaxCodeLength) + " characters."
+                                : refusal(text, line);
     if (why.empty())
         return engine.evaluate(text, QString(), firstLine);
     // Thrown at the literal's line, as the engine's own syntax errors are.
     engine.globalObject().setProperty(QStringLiteral("\u0001refused"), QString::fromStdString(why));
     return engine.evaluate(QStringLiteral("throw new SyntaxError(this['\u0001refused']);"), QString(),
                            firstLine + line - 1);
+}
+
+bool WZScriptBounds::fits(QScriptEngine& engine, const QScriptValue& value, int max)
+{
+    return !value.isString() || text_length(engine, value) <= max;
+}
+
+bool WZScriptBounds::text_of(QScriptContext* context, const QScriptValue& value, int max, const QString& what,
+                             QString& text)
+{
+    QScriptEngine& engine = *context->engine();
+    QScriptValue plain = value;
+    if (value.isObject()) {
+        // Its plain value as the engine takes it for a text: from its
+        // toString, else from its valueOf; read here, so that its length is
+        // known before its characters are.
+        plain = QScriptValue();
+        for (const QString& name : {QStringLiteral("toString"), QStringLiteral("valueOf")}) {
+            QScriptValue method = value.property(name);
+            if (engine.hasUncaughtException())
+                return false;
+            if (!method.isFunction())
+                continue;
+            const QScriptValue result = method.call(value);
+            if (engine.hasUncaughtException())
+                return false;
+            if (!result.isObject()) {
+                plain = result;
+                break;
+            }
+        }
+        if (!plain.isValid()) {
+            context->throwError(QScriptContext::TypeError, QStringLiteral("Cannot convert the object to a text."));
+            return false;
+        }
+    }
+    if (!fits(engine, plain, max)) {
+        range_error(context, QString("Text too long for %1: at most %2 characters.").arg(what).arg(max));
+        return false;
+    }
+    text = plain.toString();
+    return !engine.hasUncaughtException();
 }

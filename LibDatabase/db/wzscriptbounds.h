@@ -5,6 +5,7 @@
 
 #include <string>
 
+class QScriptContext;
 class QScriptEngine;
 
 // What one call into the script engine may cost, beside the time limit of
@@ -24,10 +25,21 @@ class QScriptEngine;
 //    overflows the stack): the patterns given to RegExp, to its compile,
 //    and to match and search, with a SyntaxError; and the literals of a
 //    script text, which the engine compiles as it reads the text (evaluate).
+// 4. Code reaches the compiler through evaluate, eval and Function (also
+//    as any function's constructor) only, each refusing a text longer than
+//    C_MaxCodeLength characters, whose deepest nesting the stack of an
+//    evaluation's thread holds (WZScriptThread); the literal check above
+//    runs on each.
+// 5. A text is read from a value only once its length is known to be
+//    within its bound (text_of, fits): a text built by += is kept in
+//    pieces, and reading 30 doublings of it took 2 GB. This holds for the
+//    `this` of every string method, the texts escape and encodeURI make,
+//    and the matches of match with a global expression.
 class WZScriptBounds
 {
 public:
     static const int C_MaxArrayDepth = 200;
+    static const int C_MaxCodeLength = 256 * 1024;
 
     // Puts the bounded stand-ins on a fresh engine's built-ins.
     static void install(QScriptEngine& engine);
@@ -41,4 +53,14 @@ public:
     // SyntaxError at the literal's line, as a syntax error of the engine
     // would.
     static QScriptValue evaluate(QScriptEngine& engine, const QString& text, int firstLine);
+
+    // Whether the value, when it is a text, has at most `max` characters;
+    // its characters are not read.
+    static bool fits(QScriptEngine& engine, const QScriptValue& value, int max);
+
+    // The text of the value (an object's through its own code, inside the
+    // engine) when it has at most `max` characters; otherwise false, with a
+    // RangeError naming `what` and the bound thrown in the engine.
+    static bool text_of(QScriptContext* context, const QScriptValue& value, int max, const QString& what,
+                        QString& text);
 };

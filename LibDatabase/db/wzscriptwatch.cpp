@@ -24,6 +24,7 @@ const std::string WZScriptWatch::C_SweepUsedUpMessage =
 const std::string WZScriptWatch::C_SweepRepeatMessage =
     "Script not run again: one run took most of the time limit of the scripts run together on loading, "
     "importing or planning.";
+const std::string WZScriptWatch::C_NoThreadMessage = "Script not run: no thread could be started for it.";
 const unsigned WZScriptWatch::C_MaxArrayLength;
 const int WZScriptWatch::C_MaxTextLength;
 
@@ -78,7 +79,6 @@ struct WatchState
     SweepState sweep;
     WZScriptWatch::TimeSource source = nullptr;
     QElapsedTimer clock;
-    QTimer* timer = nullptr;
     std::unordered_set<std::string> stopped;
     std::vector<std::string> stoppedOrder;
     int addresses = 0;
@@ -95,8 +95,6 @@ struct WatchState
 
 WatchState& state()
 {
-    // Never destroyed: the timer must not outlive the application object
-    // in a destructor run at exit.
     static WatchState* s = new WatchState;
     return *s;
 }
@@ -172,7 +170,12 @@ int WZScriptWatch::get_expression_limit()
     return state().expressionLimit;
 }
 
-WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression, const std::string& text)
+long long WZScriptWatch::now()
+{
+    return state().now();
+}
+
+WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression, const std::string& text, long long started)
     : m_engine(engine)
     , m_text(text)
 {
@@ -184,8 +187,7 @@ WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression, const std::strin
     WZScriptBounds::install(engine);
     m_agent = std::make_unique<WatchAgent>(&engine, s.stack.size() - 1);
     engine.setAgent(m_agent.get());
-    // The time starts once the engine is set up.
-    const qint64 now = s.now();
+    const qint64 now = started >= 0 ? started : s.now();
     const qint64 limit = expression ? s.expressionLimit : s.runLimit;
     Entry& entry = s.stack.back();
     entry.allowance = limit;
@@ -209,15 +211,12 @@ WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression, const std::strin
         }
         entry.deadline = now + entry.allowance;
     }
-    if (s.stack.size() == 1) {
-        if (s.sweep.depth == 0)
-            s.addresses = 0;
-        if (s.timer == nullptr) {
-            s.timer = new QTimer;
-            QObject::connect(s.timer, &QTimer::timeout, [] { WZScriptWatch::check(); });
-        }
-        s.timer->start(std::max(1, std::min(20, std::min(s.runLimit, s.expressionLimit) / 4)));
-    }
+    if (s.stack.size() == 1 && s.sweep.depth == 0)
+        s.addresses = 0;
+    // On the engine's thread, whose events the engine lets through.
+    m_timer = std::make_unique<QTimer>();
+    QObject::connect(m_timer.get(), &QTimer::timeout, [] { WZScriptWatch::check(); });
+    m_timer->start(std::max(1, std::min(20, std::min(s.runLimit, s.expressionLimit) / 4)));
 }
 
 WZScriptWatch::Run::~Run()
@@ -237,8 +236,6 @@ WZScriptWatch::Run::~Run()
             s.sweep.spent.insert(stopped_key(m_text, !entry.expression));
     }
     s.stack.resize(static_cast<std::size_t>(m_index));
-    if (s.stack.empty() && s.timer)
-        s.timer->stop();
 }
 
 bool WZScriptWatch::Run::stopped() const

@@ -5,6 +5,7 @@
 
 class QScriptEngine;
 class QScriptEngineAgent;
+class QTimer;
 
 // Keeps script runs and expression evaluations bounded. Every engine that
 // evaluates registers a Run for the time it evaluates; runs nest (a script
@@ -40,7 +41,11 @@ class QScriptEngineAgent;
 // together C_ExpressionLimitMs; once that is used up the rest are refused
 // without building an engine, and a text whose one run took more than half
 // of it is not run again in that sweep. The addresses scripts open are
-// counted per sweep too. Everything here belongs to the GUI thread.
+// counted per sweep too.
+//
+// A Run is made and ended on its engine's thread (WZScriptThread), where
+// its timer looks at the time while the engine lets events through; one
+// thread runs at a time, so the state here is never used by two at once.
 class WZScriptWatch
 {
 public:
@@ -55,6 +60,7 @@ public:
     static const std::string C_SweepStoppedMessage;
     static const std::string C_SweepUsedUpMessage;
     static const std::string C_SweepRepeatMessage;
+    static const std::string C_NoThreadMessage;
     // The sizes one built-in call may walk or build.
     static const unsigned C_MaxArrayLength = 1000000;
     static const int C_MaxTextLength = 16 * 1024 * 1024;
@@ -68,13 +74,18 @@ public:
     using TimeSource = long long (*)();
     static TimeSource set_time_source(TimeSource source);
 
+    // The watch's clock now (see set_time_source).
+    static long long now();
+
     // One evaluating engine, from construction to destruction. `text` is
     // what it evaluates: in a sweep, a text whose run takes more than half
-    // of the sweep's time is not run again in that sweep.
+    // of the sweep's time is not run again in that sweep. `started` is when
+    // its time began (now() before the engine was built, so that building
+    // it counts), -1 for now.
     class Run
     {
     public:
-        Run(QScriptEngine& engine, bool expression, const std::string& text = std::string());
+        Run(QScriptEngine& engine, bool expression, const std::string& text = std::string(), long long started = -1);
         ~Run();
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
@@ -96,6 +107,7 @@ public:
         int m_index;
         QScriptEngine& m_engine;
         std::unique_ptr<QScriptEngineAgent> m_agent;
+        std::unique_ptr<QTimer> m_timer;
         std::string m_text;
     };
 

@@ -9,6 +9,8 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptthread.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/qt/wzexternaleditqt.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
@@ -162,11 +164,18 @@ void WZScriptEditQt::show_error(const std::string& text)
 void WZScriptEditQt::build_pressed()
 {
     const std::string text = wz_clean_unicode(scriptField->toPlainText().toStdString());
-    const QScriptSyntaxCheckResult check = QScriptEngine::checkSyntax(QString::fromStdString(text));
-    if (check.errorLineNumber() < 0)
+    // The engine's parser, on a stack that holds its nesting.
+    int line = -1;
+    std::string message = WZScriptWatch::C_NoThreadMessage;
+    const bool ran = WZScriptThread::run([&] {
+        const QScriptSyntaxCheckResult check = QScriptEngine::checkSyntax(QString::fromStdString(text));
+        line = check.errorLineNumber();
+        message = check.errorMessage().toStdString();
+    });
+    if (ran && line < 0)
         errorText->hide();
     else
-        show_error(check.errorMessage().toStdString());
+        show_error(message);
 }
 
 void WZScriptEditQt::edit_pressed()

@@ -52,6 +52,8 @@ struct Hostile
 std::vector<Hostile> hostile_documents()
 {
     const std::string deep = std::string(20000, '(') + std::string(20000, ')');
+    // 100 000 nested groups, made as the script runs.
+    const std::string built = "Array(100001).join('(') + Array(100001).join(')')";
     return {
         {"a query whose pattern nests 20 000 groups", "", deep, ""},
         {"arrays nested a million deep, as text", "var a = []; for (var i = 0; i < 1000000; i++) a = [a]; String(a);",
@@ -60,6 +62,15 @@ std::vector<Hostile> hostile_documents()
          "Regular expression refused"},
         {"a literal of 100 000 nested groups", "/" + std::string(100000, '(') + std::string(100000, ')') + "/;", "",
          "Regular expression refused"},
+        {"eval of a pattern of 100 000 nested groups", "eval('/' + " + built + " + '/');", "",
+         "Regular expression refused"},
+        {"Function of a pattern of 100 000 nested groups", "Function('return /' + " + built + " + '/')();", "",
+         "Regular expression refused"},
+        // Compiled: the literal check reads the comment on.
+        {"a literal of 100 000 nested groups after a comment ended by U+2028",
+         "// c\xE2\x80\xA8/" + std::string(100000, '(') + std::string(100000, ')') + "/;", "", ""},
+        {"a text of 2^30 characters thrown", "var s = 'E'; for (var i = 0; i < 30; i++) s += s; throw s;", "",
+         "a thrown text of more than"},
     };
 }
 

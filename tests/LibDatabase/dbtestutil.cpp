@@ -1,6 +1,9 @@
 #include "tests/LibDatabase/dbtestutil.h"
 
 #include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzobjectspec.h"
+
+#include <gtest/gtest.h>
 
 #include <sstream>
 
@@ -16,6 +19,22 @@ void add_objects(WZDatabase& db, int count)
         if (iswzwarn(db.add_object(object, nullptr, "", "", -1, "", -1)))
             delete object;
     }
+}
+
+void write_startup_document(const std::string& path, const std::string& specName, const std::string& script, int count)
+{
+    WZDatabase db("T");
+    EXPECT_EQ(db.create(path, false), WZErrC_ok);
+    WZObjectSpec* spec = new WZObjectSpec(specName);
+    EXPECT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
+    // A load parses the specs again from their text.
+    spec->set_text("@Script on_startup >\"" + script + "\"<;\n");
+    EXPECT_EQ(spec->parse(nullptr), WZErrC_ok);
+    add_objects(db, count);
+    for (int i = 2; i < db.get_nobjects(); ++i)
+        EXPECT_EQ(db.get_object_by_index(i)->apply_objectspec(*spec), WZErrC_ok);
+    EXPECT_EQ(db.save(false, false, false), WZErrC_ok);
+    EXPECT_EQ(db.unload(), WZErrC_ok);
 }
 
 std::string text_of(const WZDatabase& db)

@@ -19,6 +19,10 @@ namespace dbtest {
 // that the database registers for the test.
 void add_objects(WZDatabase& db, int count);
 
+// A saved document at `path` whose spec `specName` carries the start-up
+// script, with `count` objects of that spec.
+void write_startup_document(const std::string& path, const std::string& specName, const std::string& script, int count);
+
 // The complete text the database writes.
 std::string text_of(const WZDatabase& db);
 

@@ -7,6 +7,14 @@
 //   WZScriptBoundsLiterals  - regular-expression literals found in a text,
 //                             and only those
 //   WZScriptBoundsSet       - WZSet keeps the bound of a value
+//   WZScriptBoundsRopes     - a text built by += (2^30 characters, kept in
+//                             pieces) is never read whole: thrown, as
+//                             `this` of every string method, as an
+//                             argument of a host function or a built-in,
+//                             as an expression's value
+//   WZScriptBoundsGrowth    - escape, encodeURI(Component) and match with
+//                             a global expression are bounded by what they
+//                             would make
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
@@ -17,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -221,5 +230,109 @@ TEST(WZScriptBoundsSet, WZSetRefusesAValuePastTheBoundOfAValue)
         else
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_TRUE(object.get_var_by_tag("v", false)->get_value() == c.kept);
+    }
+}
+
+namespace {
+// 2^28 characters, kept by the engine as pieces until read: reading it
+// takes 512 MB and many seconds (30 doublings: 2 GB and over a minute).
+const std::string C_Rope = "var s = 'E'; for (var i = 0; i < 28; i++) s += s;\n";
+} // namespace
+
+// Thrown, the text was read whole before it was cut (2.13 GB, then the
+// program aborted); read by a string method or a host function, it took
+// 73 s under a 2 s limit.
+TEST(WZScriptBoundsRopes, AHugeBuiltTextIsNeverReadWhole)
+{
+    struct Row
+    {
+        std::string name;
+        std::string statement;
+        std::string error; // a part of the error text
+    };
+    std::vector<Row> rows = {
+        {"thrown", "throw s;", "a thrown text of more than 16777216 characters"},
+        {"thrown as an error's message", "throw new Error(s);", "Error"},
+        {"given to WZSet", "WZSet('v', s);", "Text too long for WZSet"},
+        {"given to WZOpenUrl", "WZOpenUrl(s);", "Text too long for WZOpenUrl"},
+        {"given to WZGet", "WZGet(s);", "Text too long for WZGet"},
+        {"returned by an object's toString", "WZGet({toString: function () { return s; }});",
+         "Text too long for WZGet"},
+        {"given to eval", "eval(s);", "Code too long for eval"},
+        {"given to Function", "Function(s);", "Text too long for Function"},
+        {"given to RegExp", "new RegExp(s);", "Text too long for RegExp"},
+        {"given to escape", "escape(s);", "Text too long for escape"},
+        {"given to encodeURIComponent", "encodeURIComponent(s);", "Text too long for encodeURIComponent"},
+    };
+    // `this` of every string method.
+    for (const char* method :
+         {"charAt", "charCodeAt", "indexOf", "lastIndexOf", "slice", "substring", "substr", "toUpperCase",
+          "toLowerCase", "trim", "localeCompare", "replace", "concat", "split", "match", "search"})
+        rows.push_back({std::string("this of ") + method, "s." + std::string(method) + "('E', 'e');", "Text too long"});
+    const dbtest::ShortLimits limits(C_LimitMs, C_LimitMs);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WZDBObject object;
+        object.add_var(new WZVariable("v", "old", true));
+        WZDBScript script("t", C_Rope + row.statement);
+        EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
+        const std::string error = script.get_error_text();
+        EXPECT_NE(error.find(row.error), std::string::npos) << error.substr(0, 200);
+        EXPECT_LT(error.size(), 2000u);
+        EXPECT_EQ(object.get_var_by_tag("v", false)->get_value(), "old");
+    }
+    // An expression whose value is such a text fails and stays as written.
+    WZDBScriptCache cache;
+    bool failed = false;
+    const std::string expression = "$=((function(){ " + C_Rope + " return s; })())";
+    EXPECT_EQ(cache.evaluate(expression, 0, failed), expression);
+    EXPECT_TRUE(failed);
+}
+
+// escape and encodeURIComponent made up to nine characters of one (90 s and
+// 822 MB), and match with a global expression an array of 16 M matches.
+TEST(WZScriptBoundsGrowth, WhatABuiltInWouldMakeIsCountedFirst)
+{
+    // 2^22 characters of a kind.
+    const auto doubled = [](const std::string& c, int times = 22) {
+        return "var s = '" + c + "'; for (var i = 0; i < " + std::to_string(times) + "; i++) s += s;\n";
+    };
+    const std::string words = "var s = 'ab '; for (var i = 0; i < 19; i++) s += s;\n"; // 1.5 M characters
+    const struct
+    {
+        const char* name;
+        std::string setUp;
+        std::string expression;
+        std::string value; // the value when it fits, else ""
+        const char* error;
+    } rows[] = {
+        // \u00e9 takes two bytes: "%C3%A9", six characters.
+        {"encodeURIComponent past the bound", doubled("\\u00e9"), "encodeURIComponent(s).length", "",
+         "Text too long in encodeURIComponent: at most 16777216 characters."},
+        {"encodeURI past the bound", doubled("\\u00e9"), "encodeURI(s).length", "", "Text too long in encodeURI"},
+        {"encodeURIComponent within it", doubled("\\u00e9", 10), "encodeURIComponent(s).length",
+         std::to_string((1 << 10) * 6), ""},
+        {"escape past the bound", doubled("\\u4e00"), "escape(s).length", "", "Text too long in escape"},
+        {"escape within it", doubled("\\u00e9", 10), "escape(s).length", std::to_string((1 << 10) * 3), ""},
+        {"encodeURI keeps what it keeps", "var s = 'a;/?:@&=+$,#-_.!~*()';", "encodeURI(s)", "a;/?:@&=+$,#-_.!~*()",
+         ""},
+        {"encodeURIComponent escapes what encodeURI keeps", "var s = ';/ \\u00e9';", "encodeURIComponent(s)",
+         "%3B%2F%20%C3%A9", ""},
+        {"match of 1.5 M matches", words, "s.match(/\\w/g).length", "", "Array too long for match"},
+        {"match of 512 matches", "var s = 'ab '; for (var i = 0; i < 9; i++) s += s;\n", "s.match(/ /g).length", "512",
+         ""},
+        {"match of empty matches", "var s = 'abc';", "s.match(/x*/g).length", "4", ""},
+        {"match with no match", "var s = 'abc';", "String(s.match(/x/g))", "null", ""},
+        {"match of a text pattern", "var s = 'abcb';", "s.match('b').index", "1", ""},
+    };
+    const dbtest::ShortLimits limits(C_LimitMs, C_LimitMs);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WZDBObject object;
+        const std::string error = run(object, row.setUp + "throw String(" + row.expression + ");");
+        if (*row.error == '\0')
+            EXPECT_EQ(error, row.value);
+        else
+            EXPECT_NE(error.find(row.error), std::string::npos) << error.substr(0, 200);
     }
 }

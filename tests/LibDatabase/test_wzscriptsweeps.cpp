@@ -3,7 +3,9 @@
 //   WZScriptSweep   - start-up scripts and derived expressions that end just
 //                     under their limit, run once per object; scripts
 //                     stopped once and the document opened again; the
-//                     addresses the runs of one sweep open
+//                     addresses the runs of one sweep open; the building
+//                     of engines counted; an expression
+//                     cut off by its sweep is worked out by the next
 //   WZScriptPause   - an evaluation started while a prompt waits
 //   WZScriptTexts   - huge thrown texts and addresses, cut where shown
 #include "LibCore/error/wzguihooks.h"
@@ -73,18 +75,7 @@ const std::string C_PastTheLimit = taking(C_Limit * 5);
 std::string slow_document(const std::string& name, const std::string& script, int count)
 {
     const std::string path = wztest::temp_dir() + "/" + name + ".zavozar";
-    WZDatabase db("T");
-    EXPECT_EQ(db.create(path, false), WZErrC_ok);
-    WZObjectSpec* spec = new WZObjectSpec("Slow");
-    EXPECT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
-    // A load parses the specs again from their text.
-    spec->set_text("@Script on_startup >\"" + script + "\"<;\n");
-    EXPECT_EQ(spec->parse(nullptr), WZErrC_ok);
-    dbtest::add_objects(db, count);
-    for (int i = 2; i < db.get_nobjects(); ++i)
-        EXPECT_EQ(db.get_object_by_index(i)->apply_objectspec(*spec), WZErrC_ok);
-    EXPECT_EQ(db.save(false, false, false), WZErrC_ok);
-    EXPECT_EQ(db.unload(), WZErrC_ok);
+    dbtest::write_startup_document(path, "Slow", script, count);
     return path;
 }
 
@@ -188,6 +179,64 @@ TEST(WZScriptSweep, ExpressionsOfOnePassShareOneLimit)
     // The next pass works out the next one, the first keeps its value.
     ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
     EXPECT_EQ(derived[0]->get_value(), "7");
+    EXPECT_EQ(derived[1]->get_value(), "7");
+}
+
+namespace {
+// A clock on which building an engine takes 10 ms and nothing else takes
+// any time.
+long long engines_time()
+{
+    return (WZDBScript::engines_built() + WZDBScriptCache::engines_built()) * 10;
+}
+} // namespace
+
+// The building of each run's engine was not counted: 2 000 objects with the
+// start-up script "1;" loaded in 20.5 s, with no message.
+TEST(WZScriptSweep, BuildingTheEnginesCountsAgainstTheSweep)
+{
+    wztest::TestClock dates;
+    const ShortLimits limits(C_Limit, C_Limit);
+    const int count = 3 * C_Limit / 10;
+    const std::string path = slow_document("engines", "1;", count);
+    const WZScriptWatch::TimeSource previous = WZScriptWatch::set_time_source(&engines_time);
+    const long before = WZDBScript::engines_built();
+    WZDatabase db("T");
+    ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+    const long built = WZDBScript::engines_built() - before;
+    WZScriptWatch::set_time_source(previous);
+    // The sweep's time holds a tenth of a second's worth of engines.
+    EXPECT_LE(built, C_Limit / 10 + 1);
+    EXPECT_GE(built, C_Limit / 10 - 1);
+    EXPECT_EQ(startup_script(db).get_error_text(), "Error: " + WZScriptWatch::C_SweepUsedUpMessage);
+}
+
+// An expression cut off by the time its sweep had left was kept as failed:
+// it showed its written text for the rest of the session.
+TEST(WZScriptSweep, AnExpressionCutOffByItsSweepIsWorkedOutByTheNext)
+{
+    wztest::TestClock dates;
+    const ShortLimits limits(C_Limit, C_Limit);
+    const TickingClock clock;
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 2);
+    // The first takes more than half the sweep's time, so the second, which
+    // needs most of a limit, is cut off.
+    const std::string written[] = {"$=(" + taking(C_Limit * 6 / 10) + " || 1)", "$=(" + C_NearlyTheLimit + " || 7)"};
+    std::vector<WZVariable*> derived;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        WZVariable* variable = db.get_object_by_index(i)->add_var(new WZVariable("d", "", false));
+        variable->set_isderived(true);
+        variable->set_spec(written[i - 1]);
+        derived.push_back(variable);
+    }
+    ASSERT_EQ(derived.size(), 2u);
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    EXPECT_EQ(derived[0]->get_value(), "1");
+    EXPECT_EQ(derived[1]->get_value(), written[1]);
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    EXPECT_EQ(derived[0]->get_value(), "1");
     EXPECT_EQ(derived[1]->get_value(), "7");
 }
 

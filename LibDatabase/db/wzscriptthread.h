@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Where a script engine runs: every evaluation (a script run, an expression)
+// builds, uses and destroys its engine on a thread of its own, whose stack
+// holds the deepest nesting a text the engine may compile can express. The
+// engine's parser and its pattern compiler recurse once per nesting level
+// and have no bound of their own (a pattern's group costs 466 bytes of
+// stack, measured): on the 8 MB of the program's own thread a pattern of
+// 20 000 groups ended the program.
+//
+// 1. The thread that starts an evaluation (the home thread, the GUI
+//    thread in the program) waits while it runs: one thread runs at a
+//    time, so the evaluation may read state of the home thread.
+// 2. Everything that is not the engine's own work (the database, prompts,
+//    addresses, window commands, nested script runs) is handed back to the
+//    home thread with on_home, which carries it out while it waits.
+// 3. An evaluation started on an evaluation's thread (a nested run) gets a
+//    thread of its own too, so that each starts with a whole stack.
+// 4. What may reach the compiler is bounded by WZScriptBounds: a code text
+//    of at most WZScriptBounds::C_MaxCodeLength characters, whose deepest
+//    nesting fits C_StackBytes twice over.
+class WZScriptThread
+{
+public:
+    static const std::size_t C_StackBytes = 256u << 20;
+
+    // Runs `work` on a thread of its own while the caller waits, carrying
+    // out the calls handed to it. Whatever `work` throws is thrown here.
+    // False, with `work` not run, when no thread could be started.
+    [[nodiscard]] static bool run(const std::function<void()>& work);
+
+    // Carries out `call` on the home thread and returns once it is done
+    // (at once when called there). Whatever `call` throws is thrown here.
+    static void on_home(const std::function<void()>& call);
+
+    // Whether the calling thread is an evaluation's thread.
+    static bool is_evaluation_thread();
+};
