@@ -715,9 +715,9 @@ int GoExerciseQt::get_runner_row() const
     return impl->m_runnerRow;
 }
 
-const Go& GoExerciseQt::get_go() const
+const Go* GoExerciseQt::get_go() const
 {
-    return *impl->m_go;
+    return impl->go();
 }
 
 QPushButton* GoExerciseQt::close_button() const

@@ -81,8 +81,8 @@ public:
     static int beep_count();
 
     int get_runner_row() const;
-    // The run this window shows.
-    const Go& get_go() const;
+    // The run this window shows; null once an undo took it away.
+    const Go* get_go() const;
     QPushButton* close_button() const;
     QTimer& refresh_timer();
     QGraphicsScene& graph_scene() const;

@@ -16,6 +16,7 @@
 #include "app/qt/mathsmainqt.h"
 #include "tests/LibGui/notifyfixture.h"
 #include "tests/app/mathswindowfixture.h"
+#include "tests/common/wzscaletest.h"
 
 #include <QAction>
 #include <QGraphicsRectItem>
@@ -992,7 +993,8 @@ TEST_F(QueuedInput, KeysTypedRightAfterGoReachTheRunInOrder)
                 queue_digits(keys.substr(before));
                 drain();
 
-                const Go& open = run->get_go();
+                ASSERT_NE(nullptr, run->get_go());
+                const Go& open = *run->get_go();
                 ASSERT_EQ(12, open.get_nquestions());
                 for (int row = 0; row < 12; ++row) {
                     SCOPED_TRACE("row " + std::to_string(row + 1));
@@ -1030,7 +1032,8 @@ TEST_F(QueuedInput, AfterARunClosesItsRowHasTheFocus)
         drain();
         end_slides();
         ASSERT_NE(nullptr, last_dialog<GoExerciseQt>());
-        const int runId = last_dialog<GoExerciseQt>()->get_go().get_id();
+        ASSERT_NE(nullptr, last_dialog<GoExerciseQt>()->get_go());
+        const int runId = last_dialog<GoExerciseQt>()->get_go()->get_id();
         queue_digits(finish ? keys : "7");
         drain();
         QPointer<GoExerciseQt> open(last_dialog<GoExerciseQt>());
