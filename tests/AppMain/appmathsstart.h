@@ -69,27 +69,28 @@ private:
     std::vector<std::pair<const char*, QByteArray>> m_saved;
 };
 
-// Starts the program with a file named on its command line; tick runs
-// every 10 ms of the event loop until the program ends, or a minute has
-// passed (timedOut). The program's result.
-inline int start_with_file(const std::string& path, const std::function<void(AppMaths&, QTimer&)>& tick, bool& timedOut)
+// Starts the program, with a file named on its command line unless path is
+// empty; tick runs every 10 ms of the event loop until the program ends, or
+// limitMs have passed (timedOut). The program's result.
+inline int start_with_file(const std::string& path, const std::function<void(AppMaths&, QTimer&)>& tick, bool& timedOut,
+                           int limitMs = 60000)
 {
     std::string name = "WazeloMaths";
     std::string file = path;
-    char* argv[] = {&name[0], &file[0], nullptr};
-    AppMaths app(2, argv, qt_app());
+    char* argv[] = {&name[0], path.empty() ? nullptr : &file[0], nullptr};
+    AppMaths app(path.empty() ? 1 : 2, argv, qt_app());
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] { tick(app, watch); });
     watch.start(10);
-    // A timer of this call's own, gone with it: a minute after a start that
-    // ended in time it must not end a later test's event loop.
+    // A timer of this call's own, gone with it: after a start that ended in
+    // time it must not end a later test's event loop.
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [&] {
         timedOut = true;
         QCoreApplication::exit(-1);
     });
-    deadline.start(60000);
+    deadline.start(limitMs);
     return app.start();
 }
 

@@ -13,6 +13,7 @@
 #include "app/maths/mathsdb.h"
 #include "app/qt/exerciselistqt.h"
 #include "tests/AppMain/appmathsstart.h"
+#include "tests/common/wzscaletest.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -120,88 +121,79 @@ TEST(AppMathsScreen, EveryWindowLiesInsideASmallScreenAtTwiceTheScale)
     std::string current = "the start";
     bool wizard = false;
     bool timedOut = false;
-    std::string name = "WazeloMaths";
-    char* argv[] = {&name[0], nullptr};
-    AppMaths app(1, argv, qt_app());
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            check(current);
-            if (auto* create = modal->findChild<QPushButton*>("initNewButton")) {
-                wizard = true;
-                create->click();
-            } else {
-                modal->close();
+    appmathsstart::start_with_file(
+        "",
+        [&](AppMaths& app, QTimer& watch) {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                check(current);
+                if (auto* create = modal->findChild<QPushButton*>("initNewButton")) {
+                    wizard = true;
+                    create->click();
+                } else {
+                    modal->close();
+                }
+                return;
             }
-            return;
-        }
-        MathsMainQt* window = app.get_main_window();
-        if (window == nullptr || !window->is_loaded())
-            return;
-        if (openings.empty()) {
-            std::vector<QAction*> entries;
-            menu_entries(window->menuBar()->actions(), entries);
-            for (QAction* entry : entries)
+            MathsMainQt* window = app.get_main_window();
+            if (window == nullptr || !window->is_loaded())
+                return;
+            if (openings.empty()) {
+                std::vector<QAction*> entries;
+                menu_entries(window->menuBar()->actions(), entries);
+                for (QAction* entry : entries)
+                    openings.push_back({"the menu entry " + entry->text().toStdString(),
+                                        [entry = QPointer<QAction>(entry)](MathsMainQt&) {
+                                            if (!entry.isNull())
+                                                entry->trigger();
+                                        }});
+                openings.push_back({"the exercise editor", [](MathsMainQt& main) {
+                                        main.findChild<QAction*>("actionSetExercises")->trigger();
+                                        settle_panels(main);
+                                        for (WZButtonQt* button : main.findChildren<WZButtonQt*>())
+                                            if (button->isVisible()
+                                                && button->toolTip().startsWith("Add a new exercise"))
+                                                button->click();
+                                    }});
                 openings.push_back(
-                    {"the menu entry " + entry->text().toStdString(), [entry = QPointer<QAction>(entry)](MathsMainQt&) {
-                         if (!entry.isNull())
-                             entry->trigger();
+                    {"a practice run", [](MathsMainQt& main) {
+                         auto& db = dynamic_cast<MathsDB&>(main.get_db());
+                         auto* exercise = new Exercise();
+                         exercise->set_value(7, true);
+                         exercise->set_minimum(1);
+                         exercise->set_maximum(12);
+                         exercise->set_number(exercise->standard_number());
+                         exercise->set_name(exercise->generate_name());
+                         ASSERT_EQ(WZErrC_ok, db.add_exercise(exercise));
+                         ASSERT_EQ(WZErrC_ok, main.update_display());
+                         QTreeWidget* runs = main.get_session_tree();
+                         for (int row = 0; row < runs->topLevelItemCount(); ++row)
+                             if (auto* go = qobject_cast<QPushButton*>(runs->itemWidget(runs->topLevelItem(row), 0)))
+                                 go->click();
                      }});
-            openings.push_back({"the exercise editor", [](MathsMainQt& main) {
-                                    main.findChild<QAction*>("actionSetExercises")->trigger();
-                                    settle_panels(main);
-                                    for (WZButtonQt* button : main.findChildren<WZButtonQt*>())
-                                        if (button->isVisible() && button->toolTip().startsWith("Add a new exercise"))
-                                            button->click();
-                                }});
-            openings.push_back(
-                {"a practice run", [](MathsMainQt& main) {
-                     auto& db = dynamic_cast<MathsDB&>(main.get_db());
-                     auto* exercise = new Exercise();
-                     exercise->set_value(7, true);
-                     exercise->set_minimum(1);
-                     exercise->set_maximum(12);
-                     exercise->set_number(exercise->standard_number());
-                     exercise->set_name(exercise->generate_name());
-                     ASSERT_EQ(WZErrC_ok, db.add_exercise(exercise));
-                     ASSERT_EQ(WZErrC_ok, main.update_display());
-                     QTreeWidget* runs = main.get_session_tree();
-                     for (int row = 0; row < runs->topLevelItemCount(); ++row)
-                         if (auto* go = qobject_cast<QPushButton*>(runs->itemWidget(runs->topLevelItem(row), 0)))
-                             go->click();
-                 }});
-        }
-        settle_panels(*window);
-        check(current);
-        // What the last opening left open closes, as a user would.
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != window && is_window(*widget))
-                widget->close();
-        if (auto* manager = window->findChild<WZWidgetMgrQt*>("centralwidget")) {
-            manager->close_all();
+            }
             settle_panels(*window);
-        }
-        check("closing " + current);
-        if (next == openings.size()) {
-            watch.stop();
-            window->close();
-            return;
-        }
-        current = openings[next].name;
-        // Opened from the event loop: a modal window runs its own loop, in
-        // which this watch goes on.
-        QTimer::singleShot(0, window, [&, window, at = next] { openings[at].open(*window); });
-        ++next;
-    });
-    watch.start(10);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-        timedOut = true;
-        QCoreApplication::exit(-1);
-    });
-    deadline.start(120000);
-    app.start();
+            check(current);
+            // What the last opening left open closes, as a user would.
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget != window && is_window(*widget))
+                    widget->close();
+            if (auto* manager = window->findChild<WZWidgetMgrQt*>("centralwidget")) {
+                manager->close_all();
+                settle_panels(*window);
+            }
+            check("closing " + current);
+            if (next == openings.size()) {
+                watch.stop();
+                window->close();
+                return;
+            }
+            current = openings[next].name;
+            // Opened from the event loop: a modal window runs its own loop, in
+            // which this watch goes on.
+            QTimer::singleShot(0, window, [&, window, at = next] { openings[at].open(*window); });
+            ++next;
+        },
+        timedOut, 120000);
     get_wzerror()->clear_all();
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(wizard) << "the first-run wizard was shown";

@@ -6,13 +6,8 @@
 #include "LibDate/date/wzlocale.h"
 #include "LibCore/param/wzparam.h"
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 
 #include <atomic>
@@ -118,28 +113,6 @@ std::string temp_dir()
     const std::string path = root_dir() + "/tmp" + std::to_string(++counter);
     QDir().mkpath(QString::fromStdString(path));
     return path;
-}
-
-bool runs_at_scale(const char* factor)
-{
-    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String(factor))
-        return true;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString name = QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_SCALE_FACTOR", QLatin1String(factor));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
-    const bool ended = child.waitForFinished(300000);
-    const std::string output = child.readAll().toStdString();
-    std::cout << output;
-    // A filter that matched nothing passes too: the one test must have run.
-    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-                && output.find("[  PASSED  ] 1 test.") != std::string::npos)
-        << name.toStdString() << " at the scale " << factor << " did not pass";
-    return false;
 }
 
 void write_file(const std::string& path, const std::string& contents)
