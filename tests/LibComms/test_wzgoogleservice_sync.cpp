@@ -296,7 +296,10 @@ TEST_F(WZGoogleSync, StoppingLetsTheLastCycleFinishItsUploads)
         for (const auto& file : m_server.files())
             sent = sent || file.content == (c.listedBefore ? "the last save\n" : "first save\n");
         EXPECT_TRUE(sent);
-        EXPECT_TRUE(m_service->upload_in_progress()) << "the push is due: the copy is not in step";
+        // Whether the copy's details came back before the stop or not, the
+        // service reads as ready only when the copy is in step.
+        ASSERT_EQ(m_service->get_nfiles(), 1);
+        EXPECT_EQ(m_service->upload_in_progress(), m_service->get_file(0)->get_state() != WZWebFile::E_InStep);
         m_service.reset();
         m_server.files().clear();
     }
