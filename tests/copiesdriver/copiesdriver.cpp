@@ -103,17 +103,30 @@ bool drive_settled(const WZGoogleService& drive)
     return true;
 }
 
-// Runs one cycle of the web drive (scan, push, list, pull) and the event
-// loop until it has settled; false when a minute was not enough.
+// A download of the file was given up; the next cycle tries it again.
+bool pull_given_up(const WZGoogleService& drive)
+{
+    for (int i = 0; i < drive.get_nfiles(); ++i)
+        if (drive.get_file(i)->needs_pull() && drive.get_file(i)->pull_failed())
+            return true;
+    return false;
+}
+
+// Runs a cycle of the web drive (scan, push, list, pull) and the event loop
+// until it has settled, and again, as the service's timer would, while a
+// download given up waits (at most three cycles); false when a minute was
+// not enough for one.
 bool sync_drive(WZGoogleService& drive)
 {
-    drive.timer_triggred();
-    QElapsedTimer timer;
-    timer.start();
-    while (!drive_settled(drive)) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int cycle = 0; cycle < 3 && (cycle == 0 || pull_given_up(drive)); ++cycle) {
+        drive.timer_triggred();
+        QElapsedTimer timer;
+        timer.start();
+        while (!drive_settled(drive)) {
+            if (timer.elapsed() > 60000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
     }
     return true;
 }
