@@ -434,11 +434,18 @@ QScriptValue bounded_concat(QScriptContext* context, QScriptEngine* engine)
     return text;
 }
 
+// `this` of a string method is a text longer than the bound, read without
+// its characters.
+bool this_too_long(QScriptContext* context, QScriptEngine& engine)
+{
+    const QScriptValue self = context->thisObject();
+    return self.isString() && text_length(engine, self) > WZScriptWatch::C_MaxTextLength;
+}
+
 // split makes at most one part more than the bound; more are refused.
 QScriptValue bounded_split(QScriptContext* context, QScriptEngine* engine)
 {
-    const QScriptValue self = context->thisObject();
-    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+    if (this_too_long(context, *engine))
         return too_long_text(context, name_of(context));
     const QScriptValue limit = context->argument(1);
     quint32 parts = limit.isUndefined() ? 0xFFFFFFFFu : limit.toUInt32();
@@ -456,8 +463,7 @@ QScriptValue bounded_split(QScriptContext* context, QScriptEngine* engine)
 // of bounded length before the built-in reads its characters.
 QScriptValue this_guard(QScriptContext* context, QScriptEngine* engine)
 {
-    const QScriptValue self = context->thisObject();
-    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+    if (this_too_long(context, *engine))
         return too_long_text(context, name_of(context));
     return call_original(context, arguments_of(context));
 }
@@ -588,8 +594,7 @@ bool checked_pattern(QScriptContext* context, QScriptValueList& args)
 // expression's compile.
 QScriptValue checked_regexp(QScriptContext* context, QScriptEngine* engine)
 {
-    const QScriptValue self = context->thisObject();
-    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+    if (this_too_long(context, *engine))
         return too_long_text(context, name_of(context));
     QScriptValueList args;
     if (!checked_pattern(context, args))
@@ -601,8 +606,7 @@ QScriptValue checked_regexp(QScriptContext* context, QScriptEngine* engine)
 // by one here, at most C_MaxArrayLength of them, under the watch.
 QScriptValue bounded_match(QScriptContext* context, QScriptEngine* engine)
 {
-    const QScriptValue self = context->thisObject();
-    if (self.isString() && text_length(*engine, self) > WZScriptWatch::C_MaxTextLength)
+    if (this_too_long(context, *engine))
         return too_long_text(context, name_of(context));
     QScriptValueList args;
     if (!checked_pattern(context, args))
