@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -92,6 +93,23 @@ inline int start_with_file(const std::string& path, const std::function<void(App
     });
     deadline.start(limitMs);
     return app.start();
+}
+
+// A dialog in front of the program, as a user at a first start answers it:
+// the first-run wizard with "Create a new file" (created set), any other
+// closed. False when no dialog is in front.
+inline bool answer_first_run(bool& created)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr)
+        return false;
+    if (auto* create = modal->findChild<QPushButton*>("initNewButton")) {
+        created = true;
+        create->click();
+    } else {
+        modal->close();
+    }
+    return true;
 }
 
 // The program's main window once no dialog is in front of it: a dialog in

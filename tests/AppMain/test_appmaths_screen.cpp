@@ -124,16 +124,10 @@ TEST(AppMathsScreen, EveryWindowLiesInsideASmallScreenAtTwiceTheScale)
     appmathsstart::start_with_file(
         "",
         [&](AppMaths& app, QTimer& watch) {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (QApplication::activeModalWidget() != nullptr)
                 check(current);
-                if (auto* create = modal->findChild<QPushButton*>("initNewButton")) {
-                    wizard = true;
-                    create->click();
-                } else {
-                    modal->close();
-                }
+            if (appmathsstart::answer_first_run(wizard))
                 return;
-            }
             MathsMainQt* window = app.get_main_window();
             if (window == nullptr || !window->is_loaded())
                 return;

@@ -53,6 +53,7 @@
 
 namespace {
 
+using appmathsstart::answer_first_run;
 using appmathsstart::FreshHome;
 using appmathsstart::qt_app;
 using appmathsstart::start_with_file;
@@ -175,22 +176,12 @@ TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
     bool created = false;
     bool timedOut = false;
     int result = -1;
-    {
-        std::string name = "WazeloMaths";
-        char* argv[] = {&name[0], nullptr};
-        AppMaths app(1, argv, qt_app());
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                // The first-run stand-in: "Create a new file".
-                if (auto* button = modal->findChild<QPushButton*>("initNewButton")) {
-                    created = true;
-                    button->click();
-                } else {
-                    modal->close();
-                }
+    result = start_with_file(
+        "",
+        [&](AppMaths& app, QTimer& watch) {
+            // The first-run stand-in: "Create a new file".
+            if (answer_first_run(created))
                 return;
-            }
             MathsMainQt* window = app.get_main_window();
             if (window == nullptr || !window->is_loaded())
                 return;
@@ -200,14 +191,8 @@ TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
             lockHeld = QFileInfo::exists(QString::fromStdString(lockFile));
             watch.stop();
             window->close(); // Quit
-        });
-        watch.start(10);
-        QTimer::singleShot(60000, [&] {
-            timedOut = true;
-            QCoreApplication::exit(-1);
-        });
-        result = app.start();
-    }
+        },
+        timedOut);
     EXPECT_FALSE(timedOut) << "Quit ends the event loop";
     const std::string dataDir = qgetenv("XDG_DATA_HOME").toStdString() + "/Wazelo/WazeloMaths";
     EXPECT_EQ(result, WZErrC_ok);
