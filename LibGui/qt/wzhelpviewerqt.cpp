@@ -159,10 +159,9 @@ int WZHelpViewerQt::start(const std::string& page_path, const std::string& home_
     if (!wz_file_exists(page_path))
         m_form.textBrowser->setHtml("<p>The user manual was not found.</p><p>There is no page "
                                     + QString::fromStdString(page_path).toHtmlEscaped() + ".</p>");
+    // Its form's size is larger than a small screen: the application fits
+    // it to the screen as it is shown.
     show();
-    // Its form's size is larger than a small screen: its text was cut at
-    // the right and the bottom, with the scroll bar off the screen.
-    fit_screen(*this);
     return WZErrC_ok;
 }
 

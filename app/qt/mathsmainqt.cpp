@@ -734,12 +734,9 @@ void MathsMainQt::resizeEvent(QResizeEvent* event)
 
 void MathsMainQt::showEvent(QShowEvent* event)
 {
-    // Fitted before it is first laid out and painted: fitted only after
-    // the load, a window larger than its screen was drawn whole at its
-    // first size, then laid out and drawn again at the fitted one. The fit
-    // after each load stays for the frame a window manager adds on show.
-    if (!event->spontaneous())
-        fit_screen(*this);
+    // The application fits every window on its show, before it is first
+    // laid out and painted; the fit after each load stays for the frame a
+    // window manager adds on show.
     WZDBManagerQt::showEvent(event);
     handle_resize();
 }
