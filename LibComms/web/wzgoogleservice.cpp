@@ -8,6 +8,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include <QElapsedTimer>
@@ -71,6 +72,8 @@ const char* const C_HandledProperty = "wzhandled";
 // What a reply keeps in its own buffer between two reads of its body.
 const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
+// The longest part of a remote file's name the log shows, in characters.
+const std::size_t C_LoggedNameChars = 80;
 
 WZGoogleService::BrowserOpener& browser_opener()
 {
@@ -188,12 +191,6 @@ QString title_query(const std::string& title)
     QString text = QString::fromStdString(title);
     text.replace("\\", "\\\\").replace("'", "\\'");
     return "title = '" + text + "'";
-}
-
-// A name as the log shows it: a very long one is cut.
-std::string log_name(const std::string& name)
-{
-    return name.size() <= 80 ? name : name.substr(0, 80) + "...";
 }
 
 } // namespace
@@ -909,7 +906,7 @@ void WZGoogleService::list_complete()
         // The title becomes a file name in the mirror folder.
         if (!WZWebFile::is_plain_name(item.title)) {
             if (m_skippedNames.insert(item.title).second)
-                log("Skipped the web drive file \"" + log_name(item.title)
+                log("Skipped the web drive file \"" + wz_short_text(item.title, C_LoggedNameChars)
                     + "\": not a plain file name, or too long for one.");
             continue;
         }
