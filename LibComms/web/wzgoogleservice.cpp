@@ -203,13 +203,9 @@ void WZGoogleService::set_browser_opener(BrowserOpener opener)
 WZGoogleService::WZGoogleService()
     : m_flow(new Flow())
     , m_redirectPort(C_DefaultRedirectPort)
-    , m_granting(false)
     , m_unavailableLogged(false)
     , m_stallTold(false)
     , m_pushFailTold(false)
-    , m_renewals(0)
-    , m_retrySecs(0)
-    , m_refusedTold(false)
 {
     static const bool quiet = (s_previousFilter = QLoggingCategory::installFilter(quiet_networkauth), true);
     (void)quiet;
@@ -259,7 +255,7 @@ void WZGoogleService::set_defaults(bool base)
 {
     if (base)
         WZWebService::set_defaults(true);
-    m_refreshTried = false;
+    m_signIn.allow_refresh();
     m_lastList.set_blank();
 }
 
@@ -341,12 +337,12 @@ bool WZGoogleService::is_available() const
 
 bool WZGoogleService::is_authorised() const
 {
-    return !m_accessToken.empty();
+    return !m_signIn.token().empty();
 }
 
 bool WZGoogleService::is_connected() const
 {
-    return is_available() && !m_accessToken.empty() && m_lastList.is_ok();
+    return is_available() && is_authorised() && m_lastList.is_ok();
 }
 
 bool WZGoogleService::download_in_progress() const
@@ -407,7 +403,7 @@ int WZGoogleService::stop()
     bool pushed = m_listed;
     QElapsedTimer waited;
     waited.start();
-    while (!m_accessToken.empty() && waited.elapsed() < C_StopWaitMs) {
+    while (is_authorised() && waited.elapsed() < C_StopWaitMs) {
         if (!pushed && m_listed) {
             pushed = true;
             for (int i = 0; i < m_file.size(); ++i) {
@@ -429,27 +425,21 @@ int WZGoogleService::stop()
 
 int WZGoogleService::sign_in()
 {
-    if (m_granting)
+    if (m_signIn.renewing())
         return WZErrC_okNotFinished;
+    const WZDate now = WZDateUtils::now();
     // A held token past its expiry is renewed before it is refused.
-    if (!m_accessToken.empty() && m_tokenExpires.is_ok() && !(WZDateUtils::now() < m_tokenExpires))
-        m_accessToken.clear();
-    if (m_accessToken.empty()) {
-        m_accessToken = wzparam()->get_system_value(C_AuthTokenTag);
-        const std::string refresh = wzparam()->get_system_value(C_RefreshTokenTag);
-        if (!refresh.empty())
-            m_refreshToken = refresh;
-        m_tokenExpires = read_date_setting(C_AuthExpiresTag);
-        const bool expired = !m_tokenExpires.is_ok() || !(WZDateUtils::now() < m_tokenExpires);
-        if (m_accessToken.empty() || expired || m_accessToken == m_refusedToken) {
-            m_accessToken.clear();
-            const int ret = WZ_PASS_ON(authorise(true));
-            if (iswzwarn(ret))
-                return ret;
-            return WZErrC_okNotFinished;
-        }
+    (void)m_signIn.drop_expired(now); // a token dropped is taken again below
+    if (m_signIn.token().empty()
+        && !m_signIn.take_stored(wzparam()->get_system_value(C_AuthTokenTag),
+                                 wzparam()->get_system_value(C_RefreshTokenTag), read_date_setting(C_AuthExpiresTag),
+                                 now)) {
+        const int ret = WZ_PASS_ON(authorise(true));
+        if (iswzwarn(ret))
+            return ret;
+        return WZErrC_okNotFinished;
     }
-    flow()->setToken(QString::fromStdString(m_accessToken));
+    flow()->setToken(QString::fromStdString(m_signIn.token()));
     return WZErrC_ok;
 }
 
@@ -462,60 +452,65 @@ void WZGoogleService::set_up_flow()
     flow()->setClientIdentifierSharedKey(QString::fromStdString(m_clientSecret));
 }
 
+void WZGoogleService::forget_tokens()
+{
+    // Pushes must not go on with the token the flow was given.
+    flow()->setToken(QString());
+    flow()->setRefreshToken(QString());
+    (void)wzparam()->set_system_value(C_AuthTokenTag, ""); // the store reports its own failure
+    (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
+}
+
 int WZGoogleService::authorise(bool on)
 {
     if (!on) {
         end_grant(false, "signed out");
-        m_accessToken.clear();
-        m_refreshToken.clear();
-        m_tokenExpires.set_blank();
-        // Pushes must not go on with the token the flow was given.
-        flow()->setToken(QString());
-        flow()->setRefreshToken(QString());
-        (void)wzparam()->set_system_value(C_AuthTokenTag, ""); // the store reports its own failure
-        (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
+        m_signIn.sign_out();
+        forget_tokens();
         emit state_changed();
         return WZErrC_ok;
     }
-    if (m_granting)
+    if (m_signIn.renewing())
         return WZErrC_ok;
     set_up_flow();
     flow()->restart();
-    if (m_refreshToken.empty() || m_refreshTried) {
-        m_accessToken.clear();
-        m_refreshToken.clear();
-        m_tokenExpires.set_blank();
-        flow()->setToken(QString());
-        flow()->setRefreshToken(QString());
-        (void)wzparam()->set_system_value(C_AuthTokenTag, ""); // the store reports its own failure
-        (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
-        std::unique_ptr<QOAuthHttpServerReplyHandler> handler(
-            new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), quint16(m_redirectPort)));
-        if (!handler->isListening()) {
-            log("The sign-in could not listen on port " + std::to_string(m_redirectPort) + ".");
-            emit grant_failed();
-            return wzwarnuser(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
-                              "The web drive sign-in cannot receive its answer: port %d of this computer is in "
-                              "use. Close the program that uses it, or set %s to a free port.",
-                              m_redirectPort, C_RedirectPortTag.c_str());
-        }
-        handler->setCallbackPath(C_CallbackPath);
-        flow()->setReplyHandler(handler.get());
-        m_replyHandler = std::move(handler);
-        flow()->setModifyParametersFunction([](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
-            if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
-                parameters->insert("prompt", "consent");
-                parameters->insert("access_type", "offline");
-            }
-        });
-        flow()->setState(random_state());
-        m_granting = true;
-        m_grantStarted = WZDateUtils::now();
-        m_grantTimer.start();
-        flow()->grant();
-        return WZErrC_ok;
+    if (m_signIn.renew() == WZDriveSignIn::E_Grant)
+        return WZ_PASS_ON(grant());
+    refresh();
+    return WZErrC_ok;
+}
+
+int WZGoogleService::grant()
+{
+    forget_tokens();
+    std::unique_ptr<QOAuthHttpServerReplyHandler> handler(
+        new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), quint16(m_redirectPort)));
+    if (!handler->isListening()) {
+        log("The sign-in could not listen on port " + std::to_string(m_redirectPort) + ".");
+        emit grant_failed();
+        return wzwarnuser(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
+                          "The web drive sign-in cannot receive its answer: port %d of this computer is in "
+                          "use. Close the program that uses it, or set %s to a free port.",
+                          m_redirectPort, C_RedirectPortTag.c_str());
     }
-    m_accessToken.clear();
+    handler->setCallbackPath(C_CallbackPath);
+    flow()->setReplyHandler(handler.get());
+    m_replyHandler = std::move(handler);
+    flow()->setModifyParametersFunction([](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
+        if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
+            parameters->insert("prompt", "consent");
+            parameters->insert("access_type", "offline");
+        }
+    });
+    flow()->setState(random_state());
+    m_signIn.started(WZDateUtils::now());
+    m_grantTimer.start();
+    flow()->grant();
+    return WZErrC_ok;
+}
+
+void WZGoogleService::refresh()
+{
     if (!m_refreshHandler)
         m_refreshHandler.reset(new QOAuthOobReplyHandler());
     flow()->setReplyHandler(m_refreshHandler.get());
@@ -525,20 +520,16 @@ int WZGoogleService::authorise(bool on)
             parameters->insert("client_secret", QString::fromStdString(m_clientSecret));
         }
     });
-    flow()->setRefreshToken(QString::fromStdString(m_refreshToken));
-    m_refreshTried = true;
-    m_granting = true;
-    m_grantStarted = WZDateUtils::now();
+    flow()->setRefreshToken(QString::fromStdString(m_signIn.refresh_token()));
+    m_signIn.started(WZDateUtils::now());
     m_grantTimer.start();
     flow()->refreshAccessToken();
-    return WZErrC_ok;
 }
 
 void WZGoogleService::end_grant(bool granted, const std::string& why)
 {
-    if (!m_granting)
+    if (!m_signIn.ended())
         return;
-    m_granting = false;
     m_grantTimer.stop();
     if (m_replyHandler) {
         m_replyHandler->close();
@@ -554,13 +545,13 @@ void WZGoogleService::end_grant(bool granted, const std::string& why)
 
 void WZGoogleService::grant_watch()
 {
-    if (m_granting && WZDateUtils::now() - m_grantStarted >= WZDuration(C_GrantTimeoutSecs))
+    if (m_signIn.overdue(WZDateUtils::now()))
         end_grant(false, "no answer within five minutes");
 }
 
 void WZGoogleService::token_reply_finished(QNetworkReply* reply)
 {
-    if (!m_granting || !reply->url().toString().startsWith(m_tokenUrl + "/token"))
+    if (!m_signIn.renewing() || !reply->url().toString().startsWith(m_tokenUrl + "/token"))
         return;
     // The flow has handled the reply by the time this runs; a grant still
     // open then got no token.
@@ -573,25 +564,21 @@ void WZGoogleService::token_reply_finished(QNetworkReply* reply)
 void WZGoogleService::store_tokens()
 {
     // Failures to store are reported by the settings store itself.
-    (void)wzparam()->set_system_value(C_AuthTokenTag, m_accessToken);
-    (void)wzparam()->set_system_value(C_RefreshTokenTag, m_refreshToken);
-    (void)write_date_setting(C_AuthExpiresTag, m_tokenExpires);
+    (void)wzparam()->set_system_value(C_AuthTokenTag, m_signIn.token());
+    (void)wzparam()->set_system_value(C_RefreshTokenTag, m_signIn.refresh_token());
+    (void)write_date_setting(C_AuthExpiresTag, m_signIn.expires());
 }
 
 void WZGoogleService::authorised()
 {
-    m_accessToken = flow()->token().toStdString();
-    if (m_refreshToken.empty())
-        m_refreshToken = flow()->refreshToken().toStdString();
     // The expiry on the program's clock: the toolkit counts from the system
     // clock, the rest of the program from the date utilities'.
     const QDateTime expiration = flow()->expirationAt();
-    m_tokenExpires.set_blank();
+    WZDate expires(WZDate::E_Blank);
     if (expiration.isValid())
-        m_tokenExpires = WZDateUtils::now()
-                         + WZDuration(
-                             static_cast<long>(expiration.toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch()));
-    m_refusedToken.clear();
+        expires = WZDateUtils::now()
+                  + WZDuration(static_cast<long>(expiration.toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch()));
+    m_signIn.granted(flow()->token().toStdString(), flow()->refreshToken().toStdString(), expires);
     store_tokens();
     end_grant(true, "");
     const int value = WZ_CATCH_VALUE(start());
@@ -605,7 +592,7 @@ void WZGoogleService::authorised()
 
 void WZGoogleService::check_sign_in()
 {
-    if (!m_accessToken.empty())
+    if (is_authorised())
         return;
     wzhandle_error(WZ_CATCH_VALUE(sign_in()), WZErrSeverityWarning);
 }
@@ -620,44 +607,25 @@ bool WZGoogleService::auth_refused(QNetworkReply* reply, const QByteArray& body)
     // A limit (a rate, a full drive) is a failure of the request alone.
     if (forbidden && !limit_reason(body).empty())
         return false;
-    // A reply sent with a token already dropped or renewed says nothing of
-    // the token now held.
-    if (reply->property(C_TokenProperty).toString().toStdString() != m_accessToken || m_accessToken.empty())
+    const WZDriveSignIn::Refusal refusal = m_signIn.refused(reply->property(C_TokenProperty).toString().toStdString(),
+                                                            WZDateUtils::now());
+    if (refusal == WZDriveSignIn::E_Stale)
         return true;
-    m_refusedToken = m_accessToken;
-    m_accessToken.clear();
     flow()->setToken(QString());
-    if (m_renewals >= 2) {
-        // A refresh and a grant were refused too: asking again at once
-        // would open the consent page without end.
-        m_retrySecs = m_retrySecs == 0 ? C_RefusedRetrySecs : std::min(2 * m_retrySecs, C_RefusedRetryMaxSecs);
-        m_retryAt = WZDateUtils::now() + WZDuration(m_retrySecs);
-        log("The web drive still refuses the sign-in; it is tried again in " + std::to_string(m_retrySecs / 60)
-            + " minutes.");
-        if (!m_refusedTold) {
-            m_refusedTold = true;
-            wzhandle_error(wzwarnuser(WZErrC_InvalidState, WZ_HERE,
-                                      "The web drive refuses this program's sign-in, also after signing in again. "
-                                      "Syncing with the web drive is paused and tried again later."),
-                           WZErrSeverityWarning);
-        }
-        emit state_changed();
+    if (refusal == WZDriveSignIn::E_Renew) {
+        log("The web drive refused the sign-in; signing in again.");
+        wzhandle_error(WZ_CATCH_VALUE(sign_in()), WZErrSeverityWarning);
         return true;
     }
-    ++m_renewals;
-    log("The web drive refused the sign-in; signing in again.");
-    wzhandle_error(WZ_CATCH_VALUE(sign_in()), WZErrSeverityWarning);
+    log("The web drive still refuses the sign-in; it is tried again in " + std::to_string(m_signIn.retry_secs() / 60)
+        + " minutes.");
+    if (refusal == WZDriveSignIn::E_FirstPause)
+        wzhandle_error(wzwarnuser(WZErrC_InvalidState, WZ_HERE,
+                                  "The web drive refuses this program's sign-in, also after signing in again. "
+                                  "Syncing with the web drive is paused and tried again later."),
+                       WZErrSeverityWarning);
+    emit state_changed();
     return true;
-}
-
-void WZGoogleService::token_accepted()
-{
-    m_renewals = 0;
-    m_retrySecs = 0;
-    m_retryAt.set_blank();
-    m_refusedTold = false;
-    // The refresh token renews the next expiry again.
-    m_refreshTried = false;
 }
 
 bool WZGoogleService::complete_reply(QNetworkReply* reply, const QByteArray& body)
@@ -676,7 +644,7 @@ QNetworkReply* WZGoogleService::watch(QNetworkReply* reply)
     Transfer& transfer = m_transfers[reply];
     transfer.markTime = WZDateUtils::now();
     transfer.started = transfer.markTime;
-    reply->setProperty(C_TokenProperty, QString::fromStdString(m_accessToken));
+    reply->setProperty(C_TokenProperty, QString::fromStdString(m_signIn.token()));
     // The body is taken a piece at a time as it arrives, so that the reply
     // holds no more than a piece and a body past the bound is cut there.
     reply->setReadBufferSize(C_ReadPiece);
@@ -779,12 +747,10 @@ void WZGoogleService::watch_transfers()
 
 int WZGoogleService::remote_start()
 {
-    if (m_accessToken.empty()) {
+    if (!is_authorised()) {
         // The drive kept refusing the sign-in: once the wait is over it is
         // tried again, with the refresh token first.
-        if (m_retryAt.is_ok() && !m_granting && !(WZDateUtils::now() < m_retryAt)) {
-            m_retryAt.set_blank();
-            m_refreshTried = false;
+        if (m_signIn.resume(WZDateUtils::now())) {
             const int ret = WZ_PASS_ON(sign_in());
             if (iswzwarn(ret))
                 return ret;
@@ -792,7 +758,7 @@ int WZGoogleService::remote_start()
         return WZErrC_ok;
     }
     // A held token past its expiry would be refused: renew it first.
-    if (m_tokenExpires.is_ok() && !(WZDateUtils::now() < m_tokenExpires)) {
+    if (m_signIn.expires().is_ok() && !(WZDateUtils::now() < m_signIn.expires())) {
         const int ret = WZ_PASS_ON(sign_in());
         if (ret != WZErrC_ok)
             return iswzwarn(ret) ? ret : WZErrC_ok;
@@ -895,7 +861,7 @@ void WZGoogleService::list_complete()
         emit state_changed();
         return;
     }
-    token_accepted();
+    m_signIn.accepted();
     m_listed = true;
     m_lastList = WZDateUtils::now();
     for (const WZDriveListing::Entry& item : listing.entries()) {
@@ -930,7 +896,7 @@ QNetworkReply* WZGoogleService::send_json(const QString& method, const QUrl& url
 
 int WZGoogleService::push(WZWebFile& file)
 {
-    if (!m_listed || file.is_uploading() || m_accessToken.empty())
+    if (!m_listed || file.is_uploading() || !is_authorised())
         return WZErrC_okNotFinished;
     if (!file.get_id().empty()) {
         const int ret = WZ_PASS_ON(upload(file));
@@ -1118,7 +1084,7 @@ void WZGoogleService::update_complete()
 
 int WZGoogleService::pull(WZWebFile& file)
 {
-    if (!m_listed || m_accessToken.empty())
+    if (!m_listed || !is_authorised())
         return WZErrC_okNotFinished;
     QNetworkReply* reply = watch(
         flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibComms/web/wzdrivesignin.h"
 #include "LibComms/web/wzwebservice.h"
 #include "LibDate/date/wzdate.h"
 
@@ -32,7 +33,8 @@ class QOAuthOobReplyHandler;
 // A grant: the listener on 127.0.0.1 takes the browser's redirect (checked
 // against a fresh random state); it ends with the tokens, or with an error
 // redirect, a refused token request or five minutes without an answer, and
-// in every case the listener is closed.
+// in every case the listener is closed. When to refresh, grant or wait is
+// the sign-in rule of WZDriveSignIn.
 class WZGoogleService : public WZWebService
 {
     Q_OBJECT
@@ -60,7 +62,7 @@ public:
     static const std::string C_DefaultTokenUrl;
     static constexpr int C_DefaultRedirectPort = 8080;
     // A grant with no answer for this long is given up.
-    static constexpr int C_GrantTimeoutSecs = 300;
+    static constexpr int C_GrantTimeoutSecs = WZDriveSignIn::C_GrantTimeoutSecs;
     // The longest wait of stop for the last cycle's uploads.
     static constexpr int C_StopWaitMs = 20000;
     // A request that moves fewer than C_StallBytes (sent and received) in
@@ -77,8 +79,8 @@ public:
     // A sign-in that the drive still refuses after one refresh and one
     // grant is tried again (with the refresh token) after this wait,
     // doubled at each further refusal up to C_RefusedRetryMaxSecs.
-    static constexpr int C_RefusedRetrySecs = 600;
-    static constexpr int C_RefusedRetryMaxSecs = 6 * 3600;
+    static constexpr int C_RefusedRetrySecs = WZDriveSignIn::C_RefusedRetrySecs;
+    static constexpr int C_RefusedRetryMaxSecs = WZDriveSignIn::C_RefusedRetryMaxSecs;
 
     // What opens the consent page; the window library installs the
     // desktop's browser, tests their own.
@@ -107,7 +109,7 @@ public:
     bool is_available() const;
     bool is_authorised() const;
     bool is_connected() const;
-    bool is_granting() const { return m_granting; }
+    bool is_granting() const { return m_signIn.renewing(); }
     bool download_in_progress() const;
     // A push runs or waits: a change here the drive does not have yet,
     // also one whose push failed (it is tried again at every cycle).
@@ -173,17 +175,19 @@ private:
     // The flow, with the network manager made on first use.
     Flow* flow();
     void set_up_flow();
+    // The renewals of the sign-in: a grant in the browser, a refresh with
+    // the refresh token.
+    int grant();
+    void refresh();
+    // No token in the flow nor in the settings.
+    void forget_tokens();
     void end_grant(bool granted, const std::string& why);
     void grant_watch();
     void token_reply_finished(QNetworkReply* reply);
     // A reply refused for want of a valid token (401, or 403 for a reason
-    // other than a limit): the token is dropped and the sign-in runs again,
-    // at most twice (a refresh, then a grant) until the drive takes a
-    // token; past that the user is told once and the sign-in is tried
-    // again after a growing wait. True when it was such a reply.
+    // other than a limit): the sign-in rule says what follows. True when it
+    // was such a reply.
     bool auth_refused(QNetworkReply* reply, const QByteArray& body);
-    // The drive took the token: renewals start afresh.
-    void token_accepted();
     // The reply whose end called the running slot, freed once the event
     // loop runs again; null, with the state told, when the sender is none,
     // and null when its end was handled already.
@@ -216,12 +220,7 @@ private:
 
     std::string m_clientId;
     std::string m_clientSecret;
-    std::string m_accessToken;
-    std::string m_refreshToken;
-    // A token the drive refused: not taken again from the settings.
-    std::string m_refusedToken;
-    WZDate m_tokenExpires;
-    bool m_refreshTried;
+    WZDriveSignIn m_signIn;
     WZDate m_lastList;
     std::unique_ptr<QNetworkAccessManager> m_network; // made by flow()
     std::unique_ptr<Flow> m_flow;
@@ -232,8 +231,6 @@ private:
     QString m_authUrl;
     QString m_tokenUrl;
     int m_redirectPort;
-    bool m_granting;
-    WZDate m_grantStarted;
     QTimer m_grantTimer;
     bool m_unavailableLogged;
 
@@ -254,12 +251,6 @@ private:
     bool m_pushFailTold;
     Wanted m_wanted;
     std::set<std::string> m_skippedNames;
-    // Renewals since the drive last took a token, and the retry after it
-    // kept refusing them.
-    int m_renewals;
-    int m_retrySecs;
-    WZDate m_retryAt;
-    bool m_refusedTold;
 
     static WZGoogleService* m_instance;
 };
