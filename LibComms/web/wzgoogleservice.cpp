@@ -778,83 +778,79 @@ int WZGoogleService::list_drive()
     }
     QNetworkReply* reply = watch(flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)), QVariantMap()));
     m_listReply = reply;
-    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::list_complete);
+    on_end(reply, [this](QNetworkReply* ended, const QByteArray& body, const std::string& givenUp) {
+        list_complete(ended, body, givenUp);
+    });
     return WZErrC_ok;
 }
 
-QNetworkReply* WZGoogleService::whole_reply(QByteArray& body, void (WZWebFile::*restore)(), const char* failure)
+void WZGoogleService::on_end(QNetworkReply* reply, const Ending& end)
 {
-    QNetworkReply* reply = finished_reply();
-    if (reply == nullptr)
-        return nullptr;
-    std::string givenUp;
-    body = take_body(reply, givenUp);
-    return failed_transfer(reply, body, givenUp, restore, failure) ? nullptr : reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, end]() {
+        // A reply given up just as it ended tells its end twice: the second
+        // would read as a failure with nothing to read.
+        if (reply->property(C_HandledProperty).toBool())
+            return;
+        reply->setProperty(C_HandledProperty, true);
+        reply->deleteLater();
+        std::string givenUp;
+        const QByteArray body = take_body(reply, givenUp);
+        end(reply, body, givenUp);
+    });
 }
 
-QNetworkReply* WZGoogleService::finished_reply()
+void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, void (WZWebFile::*restore)(),
+                                  const char* failure, Step step)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reply == nullptr) {
-        emit state_changed();
-        return nullptr;
-    }
-    // A reply given up just as it ended tells its end twice: the second
-    // would read as a failure with nothing to read.
-    if (reply->property(C_HandledProperty).toBool())
-        return nullptr;
-    reply->setProperty(C_HandledProperty, true);
-    reply->deleteLater();
-    return reply;
+    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
+    on_end(reply, [this, restore, failure, step](QNetworkReply* ended, const QByteArray& body,
+                                                 const std::string& givenUp) {
+        const auto tell = [this, ended, restore, failure](const std::string& why, bool gaveUp) {
+            const std::string what = what_of(ended);
+            log(std::string(failure) + " (" + what + ": " + why + ")");
+            if (!gaveUp && restore == &WZWebFile::restore_push && !m_pushFailTold) {
+                m_pushFailTold = true;
+                wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                                          "Could not send %s to the web drive: %s. The changes are saved here and "
+                                          "are sent again until the drive takes them.",
+                                          what.c_str(), why.c_str()),
+                               WZErrSeverityWarning);
+            }
+        };
+        if (!failed(ended, body, givenUp, restore, tell) && (this->*step)(ended, body))
+            emit state_changed();
+    });
 }
 
-bool WZGoogleService::failed_transfer(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp,
-                                      void (WZWebFile::*restore)(), const char* failure)
+bool WZGoogleService::failed(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp,
+                             void (WZWebFile::*restore)(), const std::function<void(const std::string&, bool)>& tell)
 {
     if (givenUp.empty() && complete_reply(reply, body))
         return false;
-    if (WZWebFile* file = file_of(*this, reply))
+    WZWebFile* file = restore != nullptr ? file_of(*this, reply) : nullptr;
+    if (file != nullptr)
         (file->*restore)();
-    const std::string what = what_of(reply);
     // A transfer given up here was told by the watch; a refused sign-in
     // by its own path.
-    if (!givenUp.empty()) {
-        log(std::string(failure) + " (" + what + ": " + givenUp + ")");
-    } else if (!auth_refused(reply, body)) {
-        const std::string why = failure_reason(reply, body);
-        log(std::string(failure) + " (" + what + ": " + why + ")");
-        if (restore == &WZWebFile::restore_push && !m_pushFailTold) {
-            m_pushFailTold = true;
-            wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
-                                      "Could not send %s to the web drive: %s. The changes are saved here and are "
-                                      "sent again until the drive takes them.",
-                                      what.c_str(), why.c_str()),
-                           WZErrSeverityWarning);
-        }
-    }
+    if (!givenUp.empty())
+        tell(givenUp, true);
+    else if (!auth_refused(reply, body))
+        tell(failure_reason(reply, body), false);
     emit state_changed();
     return true;
 }
 
-void WZGoogleService::list_complete()
+void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp)
 {
-    QNetworkReply* reply = finished_reply();
-    if (reply == nullptr)
-        return;
     if (reply != m_listReply.data())
         return;
     m_listReply = nullptr;
     m_listed = false;
-    std::string givenUp;
-    const QByteArray body = take_body(reply, givenUp);
-    if (!givenUp.empty() || !complete_reply(reply, body)) {
-        if (!givenUp.empty())
-            log("The web drive listing was given up: " + givenUp + ".");
-        else if (!auth_refused(reply, body))
-            log("The web drive listing failed: " + failure_reason(reply, body) + ".");
-        emit state_changed();
+    const auto tell = [](const std::string& why, bool gaveUp) {
+        log((gaveUp ? "The web drive listing was given up: " : "The web drive listing failed: ") + why + ".");
+    };
+    if (failed(reply, body, givenUp, nullptr, tell))
         return;
-    }
     WZDriveListing listing;
     if (!listing.read(body)) {
         log("The web drive listing could not be read; it is asked for again later.");
@@ -905,8 +901,9 @@ int WZGoogleService::push(WZWebFile& file)
     } else {
         QNetworkReply* reply = watch(flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)),
                                                  QVariantMap{{"q", title_query(file.get_filename())}}));
-        reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-        connect(reply, &QNetworkReply::finished, this, &WZGoogleService::lookup_complete);
+        on_file_end(reply, file, &WZWebFile::restore_push,
+                    "Looking up a file on the web drive failed; it is tried again later.",
+                    &WZGoogleService::lookup_complete);
     }
     file.start_push();
     emit state_changed();
@@ -929,14 +926,14 @@ int WZGoogleService::create(WZWebFile& file)
     parent.insert("id", "appDataFolder");
     body.insert("parents", QVariantList{parent});
     QNetworkReply* reply = send_json("POST", QUrl(m_apiUrl + QString::fromStdString(C_CreateFile)), body);
-    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::create_complete);
+    on_file_end(reply, file, &WZWebFile::restore_push,
+                "Creating a file on the web drive failed; it is tried again later.", &WZGoogleService::create_complete);
     return WZErrC_ok;
 }
 
-bool WZGoogleService::send_content(WZWebFile& file)
+bool WZGoogleService::send(WZWebFile& file, int (WZGoogleService::*request)(WZWebFile&))
 {
-    const int value = WZ_CATCH_VALUE(upload(file));
+    const int value = WZ_CATCH_VALUE((this->*request)(file));
     if (value == WZErrC_okNotFinished)
         file.restore_push();
     return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
@@ -961,8 +958,8 @@ int WZGoogleService::upload(WZWebFile& file)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id()))));
     url.setQuery("uploadType=media&modifiedDateBehavior=noChange");
     QNetworkReply* reply = watch(flow()->put(url, bytes));
-    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::upload_complete);
+    on_file_end(reply, file, &WZWebFile::restore_push,
+                "Sending a file to the web drive failed; it is tried again later.", &WZGoogleService::upload_complete);
     return WZErrC_ok;
 }
 
@@ -979,54 +976,37 @@ int WZGoogleService::update_metadata(const WZWebFile& file)
         QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
         body);
-    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     reply->setProperty(C_ModifiedProperty, QVariant::fromValue<qlonglong>(pushed.get_time_t()));
-    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::update_complete);
+    // A failed update of the details makes the whole push again: the
+    // content alone does not tell other hosts.
+    on_file_end(reply, file, &WZWebFile::restore_push,
+                "Updating a file's details on the web drive failed; it is tried again later.",
+                &WZGoogleService::update_complete);
     return WZErrC_ok;
 }
 
-void WZGoogleService::lookup_complete()
+bool WZGoogleService::lookup_complete(QNetworkReply* reply, const QByteArray& body)
 {
-    QByteArray body;
-    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
-                                       "Looking up a file on the web drive failed; it is tried again later.");
-    if (reply == nullptr)
-        return;
     WZWebFile* file = file_of(*this, reply);
     WZDriveListing listing;
     if (!listing.read(body)) {
         if (file != nullptr)
             file->restore_push();
         log("The web drive's answer to a lookup could not be read; it is asked for again later.");
-        emit state_changed();
-        return;
+        return true;
     }
     if (file != nullptr && file->is_uploading()) {
         for (const WZDriveListing::Entry& item : listing.entries()) {
             if (item.title == file->get_filename())
                 file->set_id(item.id);
         }
-        if (!file->get_id().empty()) {
-            if (!send_content(*file))
-                return;
-        } else {
-            const int value = WZ_CATCH_VALUE(create(*file));
-            if (value == WZErrC_okNotFinished)
-                file->restore_push();
-            if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
-                return;
-        }
+        return send(*file, file->get_id().empty() ? &WZGoogleService::create : &WZGoogleService::upload);
     }
-    emit state_changed();
+    return true;
 }
 
-void WZGoogleService::create_complete()
+bool WZGoogleService::create_complete(QNetworkReply*, const QByteArray& body)
 {
-    QByteArray body;
-    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
-                                       "Creating a file on the web drive failed; it is tried again later.");
-    if (reply == nullptr)
-        return;
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     const std::string title = object.value("title").toString().toStdString();
     const std::string id = object.value("id").toString().toStdString();
@@ -1035,19 +1015,14 @@ void WZGoogleService::create_complete()
         if (file.get_filename() != title)
             continue;
         file.set_id(id);
-        if (!send_content(file))
-            return;
+        if (!send(file, &WZGoogleService::upload))
+            return false;
     }
-    emit state_changed();
+    return true;
 }
 
-void WZGoogleService::upload_complete()
+bool WZGoogleService::upload_complete(QNetworkReply*, const QByteArray& body)
 {
-    QByteArray body;
-    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
-                                       "Sending a file to the web drive failed; it is tried again later.");
-    if (reply == nullptr)
-        return;
     const std::string title = QJsonDocument::fromJson(body).object().value("title").toString().toStdString();
     for (int i = 0; i < m_file.size(); ++i) {
         WZWebFile& file = *m_file[i];
@@ -1055,22 +1030,15 @@ void WZGoogleService::upload_complete()
             continue;
         const int value = WZ_CATCH_VALUE(update_metadata(file));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
-            return;
+            return false;
         // The file stays uploading until the drive has its time: until then
         // other hosts see no change, so a program ending now must wait.
     }
-    emit state_changed();
+    return true;
 }
 
-void WZGoogleService::update_complete()
+bool WZGoogleService::update_complete(QNetworkReply* reply, const QByteArray&)
 {
-    // A failed update of the details makes the whole push again: the
-    // content alone does not tell other hosts.
-    QByteArray body;
-    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
-                                       "Updating a file's details on the web drive failed; it is tried again later.");
-    if (reply == nullptr)
-        return;
     m_pushFailTold = false; // a push got through: a later failure is told again
     WZWebFile* file = file_of(*this, reply);
     if (file != nullptr && file->is_uploading()) {
@@ -1079,7 +1047,7 @@ void WZGoogleService::update_complete()
         pushed.set_time_t(static_cast<long>(reply->property(C_ModifiedProperty).toLongLong()), WZDate::C_LocalTime);
         file->mark_pushed(pushed);
     }
-    emit state_changed();
+    return true;
 }
 
 int WZGoogleService::pull(WZWebFile& file)
@@ -1090,30 +1058,24 @@ int WZGoogleService::pull(WZWebFile& file)
         flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
                          + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
                     QVariantMap{{"alt", "media"}}));
-    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::download_complete);
+    // Only a complete, error-free download replaces the local file. The
+    // next listing tries again, after the timer's growing wait.
+    on_file_end(reply, file, &WZWebFile::restore_pull,
+                "A download from the web drive failed or was cut short; it is tried again later.",
+                &WZGoogleService::download_complete);
     file.start_pull();
     emit state_changed();
     return WZErrC_ok;
 }
 
-void WZGoogleService::download_complete()
+bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& body)
 {
-    // Only a complete, error-free download replaces the local file. The
-    // next listing tries again, after the timer's growing wait.
-    QByteArray body;
-    QNetworkReply* reply = whole_reply(
-        body, &WZWebFile::restore_pull,
-        "A download from the web drive failed or was cut short; it is tried again later.");
-    if (reply == nullptr)
-        return;
     const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();
     if (WZWebFile* file = find_id(id)) {
         const int value = WZ_CATCH_VALUE(file->complete_pull(body));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
-            return;
+            return false;
     }
     const int value = WZ_CATCH_VALUE(remote_complete());
-    if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning)
-        emit state_changed();
+    return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
 }

@@ -161,12 +161,6 @@ signals:
 public slots:
     void check_sign_in();
     void authorised();
-    void list_complete();
-    void lookup_complete();
-    void create_complete();
-    void upload_complete();
-    void update_complete();
-    void download_complete();
 
 private:
     class Flow;
@@ -188,10 +182,6 @@ private:
     // other than a limit): the sign-in rule says what follows. True when it
     // was such a reply.
     bool auth_refused(QNetworkReply* reply, const QByteArray& body);
-    // The reply whose end called the running slot, freed once the event
-    // loop runs again; null, with the state told, when the sender is none,
-    // and null when its end was handled already.
-    QNetworkReply* finished_reply();
     // True when the reply ended without error and with its whole body.
     static bool complete_reply(QNetworkReply* reply, const QByteArray& body);
     // Watches a request just sent: its progress for stalls, its body read
@@ -199,22 +189,40 @@ private:
     QNetworkReply* watch(QNetworkReply* reply);
     // The body of a finished reply; why it was given up, when it was.
     QByteArray take_body(QNetworkReply* reply, std::string& givenUp);
-    // A file's transfer that did not end whole: the file it was for is put
-    // back by restore to be tried again, the failure logged unless the
-    // sign-in was refused, and the state change told. A push the drive
-    // failed or turned down is told to the user, once until a push gets
-    // through again. True when it failed.
-    bool failed_transfer(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp,
-                         void (WZWebFile::*restore)(), const char* failure);
-    // The reply of a file's transfer that ended whole, with its body; null
-    // when the slot has no more to do: no reply, its end handled already,
-    // or it failed (handled as failed_transfer says).
-    QNetworkReply* whole_reply(QByteArray& body, void (WZWebFile::*restore)(), const char* failure);
+    // Every request ends through on_end: `end` runs once, when the reply
+    // has finished, with its body and why it was given up ("" when it was
+    // not); the reply is freed once the event loop runs again.
+    using Ending = std::function<void(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp)>;
+    void on_end(QNetworkReply* reply, const Ending& end);
+    // A finished reply that is no whole answer: the file it was for put
+    // back by restore (when one is given) to be tried again, a refused
+    // sign-in handed to the sign-in rule, any other failure given to tell
+    // with why and whether the watch gave the reply up, and the state
+    // change told. True when it failed.
+    bool failed(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp, void (WZWebFile::*restore)(),
+                const std::function<void(const std::string& why, bool gaveUp)>& tell);
+    // A file's request ends in one shape: its path goes with it; a reply
+    // that is no whole answer is a failure (logged as `failure` says, and a
+    // push the drive failed or turned down told to the user, once until a
+    // push gets through again); else its step runs with the body, and the
+    // state change is told unless the step says it handled a failure of
+    // severity 2 or more.
+    using Step = bool (WZGoogleService::*)(QNetworkReply* reply, const QByteArray& body);
+    void on_file_end(QNetworkReply* reply, const WZWebFile& file, void (WZWebFile::*restore)(), const char* failure,
+                     Step step);
+    // The ends of the requests, as on_end and on_file_end run them.
+    void list_complete(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp);
+    bool lookup_complete(QNetworkReply* reply, const QByteArray& body);
+    bool create_complete(QNetworkReply* reply, const QByteArray& body);
+    bool upload_complete(QNetworkReply* reply, const QByteArray& body);
+    bool update_complete(QNetworkReply* reply, const QByteArray& body);
+    bool download_complete(QNetworkReply* reply, const QByteArray& body);
     // The requests of a push: the create, and the content upload once the
-    // identifier is known (false when the slot must stop: a failure of
-    // severity 2 or more was handled).
+    // identifier is known. send runs one and puts the file back when it
+    // cannot be sent yet; false when a failure of severity 2 or more was
+    // handled.
     int create(WZWebFile& file);
-    bool send_content(WZWebFile& file);
+    bool send(WZWebFile& file, int (WZGoogleService::*request)(WZWebFile&));
     QNetworkReply* send_json(const QString& method, const QUrl& url, const QVariantMap& body);
     void store_tokens();
 
