@@ -13,9 +13,14 @@ WZDriveSignIn::State WZDriveSignIn::state() const
     return m_retryAt.is_ok() ? E_Paused : E_SignedOut;
 }
 
+bool WZDriveSignIn::past_expiry(const WZDate& now) const
+{
+    return m_expires.is_ok() && !(now < m_expires);
+}
+
 bool WZDriveSignIn::drop_expired(const WZDate& now)
 {
-    if (m_token.empty() || !m_expires.is_ok() || now < m_expires)
+    if (m_token.empty() || !past_expiry(now))
         return false;
     m_token.clear();
     return true;

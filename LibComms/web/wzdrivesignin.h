@@ -62,6 +62,8 @@ public:
     // The wait of a paused sign-in, in seconds; 0 while none was refused.
     int retry_secs() const { return m_retrySecs; }
 
+    // Rule 1: the token held, if any, is past its expiry.
+    bool past_expiry(const WZDate& now) const;
     // Rule 1: a held token past its expiry is dropped. True when it was.
     bool drop_expired(const WZDate& now);
     // Rules 1 and 2: the stored token, its refresh token (an empty one keeps

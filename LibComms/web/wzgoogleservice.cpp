@@ -758,7 +758,7 @@ int WZGoogleService::remote_start()
         return WZErrC_ok;
     }
     // A held token past its expiry would be refused: renew it first.
-    if (m_signIn.expires().is_ok() && !(WZDateUtils::now() < m_signIn.expires())) {
+    if (m_signIn.past_expiry(WZDateUtils::now())) {
         const int ret = WZ_PASS_ON(sign_in());
         if (ret != WZErrC_ok)
             return iswzwarn(ret) ? ret : WZErrC_ok;

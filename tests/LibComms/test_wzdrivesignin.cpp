@@ -107,6 +107,8 @@ TEST(WZDriveSignIn, ARefusedTokenIsNeverTakenAgainFromTheSettings)
 TEST(WZDriveSignIn, AHeldTokenPastItsExpiryIsDropped)
 {
     WZDriveSignIn signIn = holding();
+    EXPECT_FALSE(signIn.past_expiry(at(C_Now + 3599)));
+    EXPECT_TRUE(signIn.past_expiry(at(C_Now + 3600)));
     EXPECT_FALSE(signIn.drop_expired(at(C_Now + 3599)));
     EXPECT_EQ(signIn.token(), "t1");
     EXPECT_TRUE(signIn.drop_expired(at(C_Now + 3600)));
