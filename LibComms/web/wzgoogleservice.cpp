@@ -8,6 +8,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include <QElapsedTimer>
@@ -71,6 +72,8 @@ const char* const C_HandledProperty = "wzhandled";
 // What a reply keeps in its own buffer between two reads of its body.
 const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
+// The longest part of a remote file's name the log shows, in characters.
+const std::size_t C_LoggedNameChars = 80;
 
 WZGoogleService::BrowserOpener& browser_opener()
 {
@@ -190,12 +193,6 @@ QString title_query(const std::string& title)
     return "title = '" + text + "'";
 }
 
-// A name as the log shows it: a very long one is cut.
-std::string log_name(const std::string& name)
-{
-    return name.size() <= 80 ? name : name.substr(0, 80) + "...";
-}
-
 } // namespace
 
 void WZGoogleService::set_browser_opener(BrowserOpener opener)
@@ -206,13 +203,9 @@ void WZGoogleService::set_browser_opener(BrowserOpener opener)
 WZGoogleService::WZGoogleService()
     : m_flow(new Flow())
     , m_redirectPort(C_DefaultRedirectPort)
-    , m_granting(false)
     , m_unavailableLogged(false)
     , m_stallTold(false)
     , m_pushFailTold(false)
-    , m_renewals(0)
-    , m_retrySecs(0)
-    , m_refusedTold(false)
 {
     static const bool quiet = (s_previousFilter = QLoggingCategory::installFilter(quiet_networkauth), true);
     (void)quiet;
@@ -262,7 +255,7 @@ void WZGoogleService::set_defaults(bool base)
 {
     if (base)
         WZWebService::set_defaults(true);
-    m_refreshTried = false;
+    m_signIn.allow_refresh();
     m_lastList.set_blank();
 }
 
@@ -344,12 +337,12 @@ bool WZGoogleService::is_available() const
 
 bool WZGoogleService::is_authorised() const
 {
-    return !m_accessToken.empty();
+    return !m_signIn.token().empty();
 }
 
 bool WZGoogleService::is_connected() const
 {
-    return is_available() && !m_accessToken.empty() && m_lastList.is_ok();
+    return is_available() && is_authorised() && m_lastList.is_ok();
 }
 
 bool WZGoogleService::download_in_progress() const
@@ -410,7 +403,7 @@ int WZGoogleService::stop()
     bool pushed = m_listed;
     QElapsedTimer waited;
     waited.start();
-    while (!m_accessToken.empty() && waited.elapsed() < C_StopWaitMs) {
+    while (is_authorised() && waited.elapsed() < C_StopWaitMs) {
         if (!pushed && m_listed) {
             pushed = true;
             for (int i = 0; i < m_file.size(); ++i) {
@@ -432,27 +425,21 @@ int WZGoogleService::stop()
 
 int WZGoogleService::sign_in()
 {
-    if (m_granting)
+    if (m_signIn.renewing())
         return WZErrC_okNotFinished;
+    const WZDate now = WZDateUtils::now();
     // A held token past its expiry is renewed before it is refused.
-    if (!m_accessToken.empty() && m_tokenExpires.is_ok() && !(WZDateUtils::now() < m_tokenExpires))
-        m_accessToken.clear();
-    if (m_accessToken.empty()) {
-        m_accessToken = wzparam()->get_system_value(C_AuthTokenTag);
-        const std::string refresh = wzparam()->get_system_value(C_RefreshTokenTag);
-        if (!refresh.empty())
-            m_refreshToken = refresh;
-        m_tokenExpires = read_date_setting(C_AuthExpiresTag);
-        const bool expired = !m_tokenExpires.is_ok() || !(WZDateUtils::now() < m_tokenExpires);
-        if (m_accessToken.empty() || expired || m_accessToken == m_refusedToken) {
-            m_accessToken.clear();
-            const int ret = WZ_PASS_ON(authorise(true));
-            if (iswzwarn(ret))
-                return ret;
-            return WZErrC_okNotFinished;
-        }
+    (void)m_signIn.drop_expired(now); // a token dropped is taken again below
+    if (m_signIn.token().empty()
+        && !m_signIn.take_stored(wzparam()->get_system_value(C_AuthTokenTag),
+                                 wzparam()->get_system_value(C_RefreshTokenTag), read_date_setting(C_AuthExpiresTag),
+                                 now)) {
+        const int ret = WZ_PASS_ON(authorise(true));
+        if (iswzwarn(ret))
+            return ret;
+        return WZErrC_okNotFinished;
     }
-    flow()->setToken(QString::fromStdString(m_accessToken));
+    flow()->setToken(QString::fromStdString(m_signIn.token()));
     return WZErrC_ok;
 }
 
@@ -465,60 +452,65 @@ void WZGoogleService::set_up_flow()
     flow()->setClientIdentifierSharedKey(QString::fromStdString(m_clientSecret));
 }
 
+void WZGoogleService::forget_tokens()
+{
+    // Pushes must not go on with the token the flow was given.
+    flow()->setToken(QString());
+    flow()->setRefreshToken(QString());
+    (void)wzparam()->set_system_value(C_AuthTokenTag, ""); // the store reports its own failure
+    (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
+}
+
 int WZGoogleService::authorise(bool on)
 {
     if (!on) {
         end_grant(false, "signed out");
-        m_accessToken.clear();
-        m_refreshToken.clear();
-        m_tokenExpires.set_blank();
-        // Pushes must not go on with the token the flow was given.
-        flow()->setToken(QString());
-        flow()->setRefreshToken(QString());
-        (void)wzparam()->set_system_value(C_AuthTokenTag, ""); // the store reports its own failure
-        (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
+        m_signIn.sign_out();
+        forget_tokens();
         emit state_changed();
         return WZErrC_ok;
     }
-    if (m_granting)
+    if (m_signIn.renewing())
         return WZErrC_ok;
     set_up_flow();
     flow()->restart();
-    if (m_refreshToken.empty() || m_refreshTried) {
-        m_accessToken.clear();
-        m_refreshToken.clear();
-        m_tokenExpires.set_blank();
-        flow()->setToken(QString());
-        flow()->setRefreshToken(QString());
-        (void)wzparam()->set_system_value(C_AuthTokenTag, ""); // the store reports its own failure
-        (void)wzparam()->set_system_value(C_RefreshTokenTag, "");
-        std::unique_ptr<QOAuthHttpServerReplyHandler> handler(
-            new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), quint16(m_redirectPort)));
-        if (!handler->isListening()) {
-            log("The sign-in could not listen on port " + std::to_string(m_redirectPort) + ".");
-            emit grant_failed();
-            return wzwarnuser(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
-                              "The web drive sign-in cannot receive its answer: port %d of this computer is in "
-                              "use. Close the program that uses it, or set %s to a free port.",
-                              m_redirectPort, C_RedirectPortTag.c_str());
-        }
-        handler->setCallbackPath(C_CallbackPath);
-        flow()->setReplyHandler(handler.get());
-        m_replyHandler = std::move(handler);
-        flow()->setModifyParametersFunction([](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
-            if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
-                parameters->insert("prompt", "consent");
-                parameters->insert("access_type", "offline");
-            }
-        });
-        flow()->setState(random_state());
-        m_granting = true;
-        m_grantStarted = WZDateUtils::now();
-        m_grantTimer.start();
-        flow()->grant();
-        return WZErrC_ok;
+    if (m_signIn.renew() == WZDriveSignIn::E_Grant)
+        return WZ_PASS_ON(grant());
+    refresh();
+    return WZErrC_ok;
+}
+
+int WZGoogleService::grant()
+{
+    forget_tokens();
+    std::unique_ptr<QOAuthHttpServerReplyHandler> handler(
+        new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), quint16(m_redirectPort)));
+    if (!handler->isListening()) {
+        log("The sign-in could not listen on port " + std::to_string(m_redirectPort) + ".");
+        emit grant_failed();
+        return wzwarnuser(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
+                          "The web drive sign-in cannot receive its answer: port %d of this computer is in "
+                          "use. Close the program that uses it, or set %s to a free port.",
+                          m_redirectPort, C_RedirectPortTag.c_str());
     }
-    m_accessToken.clear();
+    handler->setCallbackPath(C_CallbackPath);
+    flow()->setReplyHandler(handler.get());
+    m_replyHandler = std::move(handler);
+    flow()->setModifyParametersFunction([](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
+        if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
+            parameters->insert("prompt", "consent");
+            parameters->insert("access_type", "offline");
+        }
+    });
+    flow()->setState(random_state());
+    m_signIn.started(WZDateUtils::now());
+    m_grantTimer.start();
+    flow()->grant();
+    return WZErrC_ok;
+}
+
+void WZGoogleService::refresh()
+{
     if (!m_refreshHandler)
         m_refreshHandler.reset(new QOAuthOobReplyHandler());
     flow()->setReplyHandler(m_refreshHandler.get());
@@ -528,20 +520,16 @@ int WZGoogleService::authorise(bool on)
             parameters->insert("client_secret", QString::fromStdString(m_clientSecret));
         }
     });
-    flow()->setRefreshToken(QString::fromStdString(m_refreshToken));
-    m_refreshTried = true;
-    m_granting = true;
-    m_grantStarted = WZDateUtils::now();
+    flow()->setRefreshToken(QString::fromStdString(m_signIn.refresh_token()));
+    m_signIn.started(WZDateUtils::now());
     m_grantTimer.start();
     flow()->refreshAccessToken();
-    return WZErrC_ok;
 }
 
 void WZGoogleService::end_grant(bool granted, const std::string& why)
 {
-    if (!m_granting)
+    if (!m_signIn.ended())
         return;
-    m_granting = false;
     m_grantTimer.stop();
     if (m_replyHandler) {
         m_replyHandler->close();
@@ -557,13 +545,13 @@ void WZGoogleService::end_grant(bool granted, const std::string& why)
 
 void WZGoogleService::grant_watch()
 {
-    if (m_granting && WZDateUtils::now() - m_grantStarted >= WZDuration(C_GrantTimeoutSecs))
+    if (m_signIn.overdue(WZDateUtils::now()))
         end_grant(false, "no answer within five minutes");
 }
 
 void WZGoogleService::token_reply_finished(QNetworkReply* reply)
 {
-    if (!m_granting || !reply->url().toString().startsWith(m_tokenUrl + "/token"))
+    if (!m_signIn.renewing() || !reply->url().toString().startsWith(m_tokenUrl + "/token"))
         return;
     // The flow has handled the reply by the time this runs; a grant still
     // open then got no token.
@@ -576,25 +564,21 @@ void WZGoogleService::token_reply_finished(QNetworkReply* reply)
 void WZGoogleService::store_tokens()
 {
     // Failures to store are reported by the settings store itself.
-    (void)wzparam()->set_system_value(C_AuthTokenTag, m_accessToken);
-    (void)wzparam()->set_system_value(C_RefreshTokenTag, m_refreshToken);
-    (void)write_date_setting(C_AuthExpiresTag, m_tokenExpires);
+    (void)wzparam()->set_system_value(C_AuthTokenTag, m_signIn.token());
+    (void)wzparam()->set_system_value(C_RefreshTokenTag, m_signIn.refresh_token());
+    (void)write_date_setting(C_AuthExpiresTag, m_signIn.expires());
 }
 
 void WZGoogleService::authorised()
 {
-    m_accessToken = flow()->token().toStdString();
-    if (m_refreshToken.empty())
-        m_refreshToken = flow()->refreshToken().toStdString();
     // The expiry on the program's clock: the toolkit counts from the system
     // clock, the rest of the program from the date utilities'.
     const QDateTime expiration = flow()->expirationAt();
-    m_tokenExpires.set_blank();
+    WZDate expires(WZDate::E_Blank);
     if (expiration.isValid())
-        m_tokenExpires = WZDateUtils::now()
-                         + WZDuration(
-                             static_cast<long>(expiration.toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch()));
-    m_refusedToken.clear();
+        expires = WZDateUtils::now()
+                  + WZDuration(static_cast<long>(expiration.toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch()));
+    m_signIn.granted(flow()->token().toStdString(), flow()->refreshToken().toStdString(), expires);
     store_tokens();
     end_grant(true, "");
     const int value = WZ_CATCH_VALUE(start());
@@ -608,7 +592,7 @@ void WZGoogleService::authorised()
 
 void WZGoogleService::check_sign_in()
 {
-    if (!m_accessToken.empty())
+    if (is_authorised())
         return;
     wzhandle_error(WZ_CATCH_VALUE(sign_in()), WZErrSeverityWarning);
 }
@@ -623,44 +607,25 @@ bool WZGoogleService::auth_refused(QNetworkReply* reply, const QByteArray& body)
     // A limit (a rate, a full drive) is a failure of the request alone.
     if (forbidden && !limit_reason(body).empty())
         return false;
-    // A reply sent with a token already dropped or renewed says nothing of
-    // the token now held.
-    if (reply->property(C_TokenProperty).toString().toStdString() != m_accessToken || m_accessToken.empty())
+    const WZDriveSignIn::Refusal refusal = m_signIn.refused(reply->property(C_TokenProperty).toString().toStdString(),
+                                                            WZDateUtils::now());
+    if (refusal == WZDriveSignIn::E_Stale)
         return true;
-    m_refusedToken = m_accessToken;
-    m_accessToken.clear();
     flow()->setToken(QString());
-    if (m_renewals >= 2) {
-        // A refresh and a grant were refused too: asking again at once
-        // would open the consent page without end.
-        m_retrySecs = m_retrySecs == 0 ? C_RefusedRetrySecs : std::min(2 * m_retrySecs, C_RefusedRetryMaxSecs);
-        m_retryAt = WZDateUtils::now() + WZDuration(m_retrySecs);
-        log("The web drive still refuses the sign-in; it is tried again in " + std::to_string(m_retrySecs / 60)
-            + " minutes.");
-        if (!m_refusedTold) {
-            m_refusedTold = true;
-            wzhandle_error(wzwarnuser(WZErrC_InvalidState, WZ_HERE,
-                                      "The web drive refuses this program's sign-in, also after signing in again. "
-                                      "Syncing with the web drive is paused and tried again later."),
-                           WZErrSeverityWarning);
-        }
-        emit state_changed();
+    if (refusal == WZDriveSignIn::E_Renew) {
+        log("The web drive refused the sign-in; signing in again.");
+        wzhandle_error(WZ_CATCH_VALUE(sign_in()), WZErrSeverityWarning);
         return true;
     }
-    ++m_renewals;
-    log("The web drive refused the sign-in; signing in again.");
-    wzhandle_error(WZ_CATCH_VALUE(sign_in()), WZErrSeverityWarning);
+    log("The web drive still refuses the sign-in; it is tried again in " + std::to_string(m_signIn.retry_secs() / 60)
+        + " minutes.");
+    if (refusal == WZDriveSignIn::E_FirstPause)
+        wzhandle_error(wzwarnuser(WZErrC_InvalidState, WZ_HERE,
+                                  "The web drive refuses this program's sign-in, also after signing in again. "
+                                  "Syncing with the web drive is paused and tried again later."),
+                       WZErrSeverityWarning);
+    emit state_changed();
     return true;
-}
-
-void WZGoogleService::token_accepted()
-{
-    m_renewals = 0;
-    m_retrySecs = 0;
-    m_retryAt.set_blank();
-    m_refusedTold = false;
-    // The refresh token renews the next expiry again.
-    m_refreshTried = false;
 }
 
 bool WZGoogleService::complete_reply(QNetworkReply* reply, const QByteArray& body)
@@ -679,7 +644,7 @@ QNetworkReply* WZGoogleService::watch(QNetworkReply* reply)
     Transfer& transfer = m_transfers[reply];
     transfer.markTime = WZDateUtils::now();
     transfer.started = transfer.markTime;
-    reply->setProperty(C_TokenProperty, QString::fromStdString(m_accessToken));
+    reply->setProperty(C_TokenProperty, QString::fromStdString(m_signIn.token()));
     // The body is taken a piece at a time as it arrives, so that the reply
     // holds no more than a piece and a body past the bound is cut there.
     reply->setReadBufferSize(C_ReadPiece);
@@ -782,12 +747,10 @@ void WZGoogleService::watch_transfers()
 
 int WZGoogleService::remote_start()
 {
-    if (m_accessToken.empty()) {
+    if (!is_authorised()) {
         // The drive kept refusing the sign-in: once the wait is over it is
         // tried again, with the refresh token first.
-        if (m_retryAt.is_ok() && !m_granting && !(WZDateUtils::now() < m_retryAt)) {
-            m_retryAt.set_blank();
-            m_refreshTried = false;
+        if (m_signIn.resume(WZDateUtils::now())) {
             const int ret = WZ_PASS_ON(sign_in());
             if (iswzwarn(ret))
                 return ret;
@@ -795,7 +758,7 @@ int WZGoogleService::remote_start()
         return WZErrC_ok;
     }
     // A held token past its expiry would be refused: renew it first.
-    if (m_tokenExpires.is_ok() && !(WZDateUtils::now() < m_tokenExpires)) {
+    if (m_signIn.past_expiry(WZDateUtils::now())) {
         const int ret = WZ_PASS_ON(sign_in());
         if (ret != WZErrC_ok)
             return iswzwarn(ret) ? ret : WZErrC_ok;
@@ -815,90 +778,86 @@ int WZGoogleService::list_drive()
     }
     QNetworkReply* reply = watch(flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)), QVariantMap()));
     m_listReply = reply;
-    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::list_complete);
+    on_end(reply, [this](QNetworkReply* ended, const QByteArray& body, const std::string& givenUp) {
+        list_complete(ended, body, givenUp);
+    });
     return WZErrC_ok;
 }
 
-QNetworkReply* WZGoogleService::whole_reply(QByteArray& body, void (WZWebFile::*restore)(), const char* failure)
+void WZGoogleService::on_end(QNetworkReply* reply, const Ending& end)
 {
-    QNetworkReply* reply = finished_reply();
-    if (reply == nullptr)
-        return nullptr;
-    std::string givenUp;
-    body = take_body(reply, givenUp);
-    return failed_transfer(reply, body, givenUp, restore, failure) ? nullptr : reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, end]() {
+        // A reply given up just as it ended tells its end twice: the second
+        // would read as a failure with nothing to read.
+        if (reply->property(C_HandledProperty).toBool())
+            return;
+        reply->setProperty(C_HandledProperty, true);
+        reply->deleteLater();
+        std::string givenUp;
+        const QByteArray body = take_body(reply, givenUp);
+        end(reply, body, givenUp);
+    });
 }
 
-QNetworkReply* WZGoogleService::finished_reply()
+void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, void (WZWebFile::*restore)(),
+                                  const char* failure, Step step)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reply == nullptr) {
-        emit state_changed();
-        return nullptr;
-    }
-    // A reply given up just as it ended tells its end twice: the second
-    // would read as a failure with nothing to read.
-    if (reply->property(C_HandledProperty).toBool())
-        return nullptr;
-    reply->setProperty(C_HandledProperty, true);
-    reply->deleteLater();
-    return reply;
+    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
+    on_end(reply, [this, restore, failure, step](QNetworkReply* ended, const QByteArray& body,
+                                                 const std::string& givenUp) {
+        const auto tell = [this, ended, restore, failure](const std::string& why, bool gaveUp) {
+            const std::string what = what_of(ended);
+            log(std::string(failure) + " (" + what + ": " + why + ")");
+            if (!gaveUp && restore == &WZWebFile::restore_push && !m_pushFailTold) {
+                m_pushFailTold = true;
+                wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                                          "Could not send %s to the web drive: %s. The changes are saved here and "
+                                          "are sent again until the drive takes them.",
+                                          what.c_str(), why.c_str()),
+                               WZErrSeverityWarning);
+            }
+        };
+        if (!failed(ended, body, givenUp, restore, tell) && (this->*step)(ended, body))
+            emit state_changed();
+    });
 }
 
-bool WZGoogleService::failed_transfer(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp,
-                                      void (WZWebFile::*restore)(), const char* failure)
+bool WZGoogleService::failed(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp,
+                             void (WZWebFile::*restore)(), const std::function<void(const std::string&, bool)>& tell)
 {
     if (givenUp.empty() && complete_reply(reply, body))
         return false;
-    if (WZWebFile* file = file_of(*this, reply))
+    WZWebFile* file = restore != nullptr ? file_of(*this, reply) : nullptr;
+    if (file != nullptr)
         (file->*restore)();
-    const std::string what = what_of(reply);
     // A transfer given up here was told by the watch; a refused sign-in
     // by its own path.
-    if (!givenUp.empty()) {
-        log(std::string(failure) + " (" + what + ": " + givenUp + ")");
-    } else if (!auth_refused(reply, body)) {
-        const std::string why = failure_reason(reply, body);
-        log(std::string(failure) + " (" + what + ": " + why + ")");
-        if (restore == &WZWebFile::restore_push && !m_pushFailTold) {
-            m_pushFailTold = true;
-            wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
-                                      "Could not send %s to the web drive: %s. The changes are saved here and are "
-                                      "sent again until the drive takes them.",
-                                      what.c_str(), why.c_str()),
-                           WZErrSeverityWarning);
-        }
-    }
+    if (!givenUp.empty())
+        tell(givenUp, true);
+    else if (!auth_refused(reply, body))
+        tell(failure_reason(reply, body), false);
     emit state_changed();
     return true;
 }
 
-void WZGoogleService::list_complete()
+void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp)
 {
-    QNetworkReply* reply = finished_reply();
-    if (reply == nullptr)
-        return;
     if (reply != m_listReply.data())
         return;
     m_listReply = nullptr;
     m_listed = false;
-    std::string givenUp;
-    const QByteArray body = take_body(reply, givenUp);
-    if (!givenUp.empty() || !complete_reply(reply, body)) {
-        if (!givenUp.empty())
-            log("The web drive listing was given up: " + givenUp + ".");
-        else if (!auth_refused(reply, body))
-            log("The web drive listing failed: " + failure_reason(reply, body) + ".");
-        emit state_changed();
+    const auto tell = [](const std::string& why, bool gaveUp) {
+        log((gaveUp ? "The web drive listing was given up: " : "The web drive listing failed: ") + why + ".");
+    };
+    if (failed(reply, body, givenUp, nullptr, tell))
         return;
-    }
     WZDriveListing listing;
     if (!listing.read(body)) {
         log("The web drive listing could not be read; it is asked for again later.");
         emit state_changed();
         return;
     }
-    token_accepted();
+    m_signIn.accepted();
     m_listed = true;
     m_lastList = WZDateUtils::now();
     for (const WZDriveListing::Entry& item : listing.entries()) {
@@ -909,7 +868,7 @@ void WZGoogleService::list_complete()
         // The title becomes a file name in the mirror folder.
         if (!WZWebFile::is_plain_name(item.title)) {
             if (m_skippedNames.insert(item.title).second)
-                log("Skipped the web drive file \"" + log_name(item.title)
+                log("Skipped the web drive file \"" + wz_short_text(item.title, C_LoggedNameChars)
                     + "\": not a plain file name, or too long for one.");
             continue;
         }
@@ -933,7 +892,7 @@ QNetworkReply* WZGoogleService::send_json(const QString& method, const QUrl& url
 
 int WZGoogleService::push(WZWebFile& file)
 {
-    if (!m_listed || file.is_uploading() || m_accessToken.empty())
+    if (!m_listed || file.is_uploading() || !is_authorised())
         return WZErrC_okNotFinished;
     if (!file.get_id().empty()) {
         const int ret = WZ_PASS_ON(upload(file));
@@ -942,8 +901,9 @@ int WZGoogleService::push(WZWebFile& file)
     } else {
         QNetworkReply* reply = watch(flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)),
                                                  QVariantMap{{"q", title_query(file.get_filename())}}));
-        reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-        connect(reply, &QNetworkReply::finished, this, &WZGoogleService::lookup_complete);
+        on_file_end(reply, file, &WZWebFile::restore_push,
+                    "Looking up a file on the web drive failed; it is tried again later.",
+                    &WZGoogleService::lookup_complete);
     }
     file.start_push();
     emit state_changed();
@@ -966,14 +926,14 @@ int WZGoogleService::create(WZWebFile& file)
     parent.insert("id", "appDataFolder");
     body.insert("parents", QVariantList{parent});
     QNetworkReply* reply = send_json("POST", QUrl(m_apiUrl + QString::fromStdString(C_CreateFile)), body);
-    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::create_complete);
+    on_file_end(reply, file, &WZWebFile::restore_push,
+                "Creating a file on the web drive failed; it is tried again later.", &WZGoogleService::create_complete);
     return WZErrC_ok;
 }
 
-bool WZGoogleService::send_content(WZWebFile& file)
+bool WZGoogleService::send(WZWebFile& file, int (WZGoogleService::*request)(WZWebFile&))
 {
-    const int value = WZ_CATCH_VALUE(upload(file));
+    const int value = WZ_CATCH_VALUE((this->*request)(file));
     if (value == WZErrC_okNotFinished)
         file.restore_push();
     return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
@@ -998,8 +958,8 @@ int WZGoogleService::upload(WZWebFile& file)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id()))));
     url.setQuery("uploadType=media&modifiedDateBehavior=noChange");
     QNetworkReply* reply = watch(flow()->put(url, bytes));
-    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::upload_complete);
+    on_file_end(reply, file, &WZWebFile::restore_push,
+                "Sending a file to the web drive failed; it is tried again later.", &WZGoogleService::upload_complete);
     return WZErrC_ok;
 }
 
@@ -1016,54 +976,37 @@ int WZGoogleService::update_metadata(const WZWebFile& file)
         QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
         body);
-    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     reply->setProperty(C_ModifiedProperty, QVariant::fromValue<qlonglong>(pushed.get_time_t()));
-    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::update_complete);
+    // A failed update of the details makes the whole push again: the
+    // content alone does not tell other hosts.
+    on_file_end(reply, file, &WZWebFile::restore_push,
+                "Updating a file's details on the web drive failed; it is tried again later.",
+                &WZGoogleService::update_complete);
     return WZErrC_ok;
 }
 
-void WZGoogleService::lookup_complete()
+bool WZGoogleService::lookup_complete(QNetworkReply* reply, const QByteArray& body)
 {
-    QByteArray body;
-    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
-                                       "Looking up a file on the web drive failed; it is tried again later.");
-    if (reply == nullptr)
-        return;
     WZWebFile* file = file_of(*this, reply);
     WZDriveListing listing;
     if (!listing.read(body)) {
         if (file != nullptr)
             file->restore_push();
         log("The web drive's answer to a lookup could not be read; it is asked for again later.");
-        emit state_changed();
-        return;
+        return true;
     }
     if (file != nullptr && file->is_uploading()) {
         for (const WZDriveListing::Entry& item : listing.entries()) {
             if (item.title == file->get_filename())
                 file->set_id(item.id);
         }
-        if (!file->get_id().empty()) {
-            if (!send_content(*file))
-                return;
-        } else {
-            const int value = WZ_CATCH_VALUE(create(*file));
-            if (value == WZErrC_okNotFinished)
-                file->restore_push();
-            if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
-                return;
-        }
+        return send(*file, file->get_id().empty() ? &WZGoogleService::create : &WZGoogleService::upload);
     }
-    emit state_changed();
+    return true;
 }
 
-void WZGoogleService::create_complete()
+bool WZGoogleService::create_complete(QNetworkReply*, const QByteArray& body)
 {
-    QByteArray body;
-    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
-                                       "Creating a file on the web drive failed; it is tried again later.");
-    if (reply == nullptr)
-        return;
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     const std::string title = object.value("title").toString().toStdString();
     const std::string id = object.value("id").toString().toStdString();
@@ -1072,19 +1015,14 @@ void WZGoogleService::create_complete()
         if (file.get_filename() != title)
             continue;
         file.set_id(id);
-        if (!send_content(file))
-            return;
+        if (!send(file, &WZGoogleService::upload))
+            return false;
     }
-    emit state_changed();
+    return true;
 }
 
-void WZGoogleService::upload_complete()
+bool WZGoogleService::upload_complete(QNetworkReply*, const QByteArray& body)
 {
-    QByteArray body;
-    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
-                                       "Sending a file to the web drive failed; it is tried again later.");
-    if (reply == nullptr)
-        return;
     const std::string title = QJsonDocument::fromJson(body).object().value("title").toString().toStdString();
     for (int i = 0; i < m_file.size(); ++i) {
         WZWebFile& file = *m_file[i];
@@ -1092,22 +1030,15 @@ void WZGoogleService::upload_complete()
             continue;
         const int value = WZ_CATCH_VALUE(update_metadata(file));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
-            return;
+            return false;
         // The file stays uploading until the drive has its time: until then
         // other hosts see no change, so a program ending now must wait.
     }
-    emit state_changed();
+    return true;
 }
 
-void WZGoogleService::update_complete()
+bool WZGoogleService::update_complete(QNetworkReply* reply, const QByteArray&)
 {
-    // A failed update of the details makes the whole push again: the
-    // content alone does not tell other hosts.
-    QByteArray body;
-    QNetworkReply* reply = whole_reply(body, &WZWebFile::restore_push,
-                                       "Updating a file's details on the web drive failed; it is tried again later.");
-    if (reply == nullptr)
-        return;
     m_pushFailTold = false; // a push got through: a later failure is told again
     WZWebFile* file = file_of(*this, reply);
     if (file != nullptr && file->is_uploading()) {
@@ -1116,41 +1047,35 @@ void WZGoogleService::update_complete()
         pushed.set_time_t(static_cast<long>(reply->property(C_ModifiedProperty).toLongLong()), WZDate::C_LocalTime);
         file->mark_pushed(pushed);
     }
-    emit state_changed();
+    return true;
 }
 
 int WZGoogleService::pull(WZWebFile& file)
 {
-    if (!m_listed || m_accessToken.empty())
+    if (!m_listed || !is_authorised())
         return WZErrC_okNotFinished;
     QNetworkReply* reply = watch(
         flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
                          + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
                     QVariantMap{{"alt", "media"}}));
-    reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-    connect(reply, &QNetworkReply::finished, this, &WZGoogleService::download_complete);
+    // Only a complete, error-free download replaces the local file. The
+    // next listing tries again, after the timer's growing wait.
+    on_file_end(reply, file, &WZWebFile::restore_pull,
+                "A download from the web drive failed or was cut short; it is tried again later.",
+                &WZGoogleService::download_complete);
     file.start_pull();
     emit state_changed();
     return WZErrC_ok;
 }
 
-void WZGoogleService::download_complete()
+bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& body)
 {
-    // Only a complete, error-free download replaces the local file. The
-    // next listing tries again, after the timer's growing wait.
-    QByteArray body;
-    QNetworkReply* reply = whole_reply(
-        body, &WZWebFile::restore_pull,
-        "A download from the web drive failed or was cut short; it is tried again later.");
-    if (reply == nullptr)
-        return;
     const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();
     if (WZWebFile* file = find_id(id)) {
         const int value = WZ_CATCH_VALUE(file->complete_pull(body));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
-            return;
+            return false;
     }
     const int value = WZ_CATCH_VALUE(remote_complete());
-    if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning)
-        emit state_changed();
+    return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
 }

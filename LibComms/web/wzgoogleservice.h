@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibComms/web/wzdrivesignin.h"
 #include "LibComms/web/wzwebservice.h"
 #include "LibDate/date/wzdate.h"
 
@@ -32,7 +33,8 @@ class QOAuthOobReplyHandler;
 // A grant: the listener on 127.0.0.1 takes the browser's redirect (checked
 // against a fresh random state); it ends with the tokens, or with an error
 // redirect, a refused token request or five minutes without an answer, and
-// in every case the listener is closed.
+// in every case the listener is closed. When to refresh, grant or wait is
+// the sign-in rule of WZDriveSignIn.
 class WZGoogleService : public WZWebService
 {
     Q_OBJECT
@@ -60,7 +62,7 @@ public:
     static const std::string C_DefaultTokenUrl;
     static constexpr int C_DefaultRedirectPort = 8080;
     // A grant with no answer for this long is given up.
-    static constexpr int C_GrantTimeoutSecs = 300;
+    static constexpr int C_GrantTimeoutSecs = WZDriveSignIn::C_GrantTimeoutSecs;
     // The longest wait of stop for the last cycle's uploads.
     static constexpr int C_StopWaitMs = 20000;
     // A request that moves fewer than C_StallBytes (sent and received) in
@@ -77,8 +79,8 @@ public:
     // A sign-in that the drive still refuses after one refresh and one
     // grant is tried again (with the refresh token) after this wait,
     // doubled at each further refusal up to C_RefusedRetryMaxSecs.
-    static constexpr int C_RefusedRetrySecs = 600;
-    static constexpr int C_RefusedRetryMaxSecs = 6 * 3600;
+    static constexpr int C_RefusedRetrySecs = WZDriveSignIn::C_RefusedRetrySecs;
+    static constexpr int C_RefusedRetryMaxSecs = WZDriveSignIn::C_RefusedRetryMaxSecs;
 
     // What opens the consent page; the window library installs the
     // desktop's browser, tests their own.
@@ -107,7 +109,7 @@ public:
     bool is_available() const;
     bool is_authorised() const;
     bool is_connected() const;
-    bool is_granting() const { return m_granting; }
+    bool is_granting() const { return m_signIn.renewing(); }
     bool download_in_progress() const;
     // A push runs or waits: a change here the drive does not have yet,
     // also one whose push failed (it is tried again at every cycle).
@@ -159,12 +161,6 @@ signals:
 public slots:
     void check_sign_in();
     void authorised();
-    void list_complete();
-    void lookup_complete();
-    void create_complete();
-    void upload_complete();
-    void update_complete();
-    void download_complete();
 
 private:
     class Flow;
@@ -173,21 +169,19 @@ private:
     // The flow, with the network manager made on first use.
     Flow* flow();
     void set_up_flow();
+    // The renewals of the sign-in: a grant in the browser, a refresh with
+    // the refresh token.
+    int grant();
+    void refresh();
+    // No token in the flow nor in the settings.
+    void forget_tokens();
     void end_grant(bool granted, const std::string& why);
     void grant_watch();
     void token_reply_finished(QNetworkReply* reply);
     // A reply refused for want of a valid token (401, or 403 for a reason
-    // other than a limit): the token is dropped and the sign-in runs again,
-    // at most twice (a refresh, then a grant) until the drive takes a
-    // token; past that the user is told once and the sign-in is tried
-    // again after a growing wait. True when it was such a reply.
+    // other than a limit): the sign-in rule says what follows. True when it
+    // was such a reply.
     bool auth_refused(QNetworkReply* reply, const QByteArray& body);
-    // The drive took the token: renewals start afresh.
-    void token_accepted();
-    // The reply whose end called the running slot, freed once the event
-    // loop runs again; null, with the state told, when the sender is none,
-    // and null when its end was handled already.
-    QNetworkReply* finished_reply();
     // True when the reply ended without error and with its whole body.
     static bool complete_reply(QNetworkReply* reply, const QByteArray& body);
     // Watches a request just sent: its progress for stalls, its body read
@@ -195,33 +189,46 @@ private:
     QNetworkReply* watch(QNetworkReply* reply);
     // The body of a finished reply; why it was given up, when it was.
     QByteArray take_body(QNetworkReply* reply, std::string& givenUp);
-    // A file's transfer that did not end whole: the file it was for is put
-    // back by restore to be tried again, the failure logged unless the
-    // sign-in was refused, and the state change told. A push the drive
-    // failed or turned down is told to the user, once until a push gets
-    // through again. True when it failed.
-    bool failed_transfer(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp,
-                         void (WZWebFile::*restore)(), const char* failure);
-    // The reply of a file's transfer that ended whole, with its body; null
-    // when the slot has no more to do: no reply, its end handled already,
-    // or it failed (handled as failed_transfer says).
-    QNetworkReply* whole_reply(QByteArray& body, void (WZWebFile::*restore)(), const char* failure);
+    // Every request ends through on_end: `end` runs once, when the reply
+    // has finished, with its body and why it was given up ("" when it was
+    // not); the reply is freed once the event loop runs again.
+    using Ending = std::function<void(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp)>;
+    void on_end(QNetworkReply* reply, const Ending& end);
+    // A finished reply that is no whole answer: the file it was for put
+    // back by restore (when one is given) to be tried again, a refused
+    // sign-in handed to the sign-in rule, any other failure given to tell
+    // with why and whether the watch gave the reply up, and the state
+    // change told. True when it failed.
+    bool failed(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp, void (WZWebFile::*restore)(),
+                const std::function<void(const std::string& why, bool gaveUp)>& tell);
+    // A file's request ends in one shape: its path goes with it; a reply
+    // that is no whole answer is a failure (logged as `failure` says, and a
+    // push the drive failed or turned down told to the user, once until a
+    // push gets through again); else its step runs with the body, and the
+    // state change is told unless the step says it handled a failure of
+    // severity 2 or more.
+    using Step = bool (WZGoogleService::*)(QNetworkReply* reply, const QByteArray& body);
+    void on_file_end(QNetworkReply* reply, const WZWebFile& file, void (WZWebFile::*restore)(), const char* failure,
+                     Step step);
+    // The ends of the requests, as on_end and on_file_end run them.
+    void list_complete(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp);
+    bool lookup_complete(QNetworkReply* reply, const QByteArray& body);
+    bool create_complete(QNetworkReply* reply, const QByteArray& body);
+    bool upload_complete(QNetworkReply* reply, const QByteArray& body);
+    bool update_complete(QNetworkReply* reply, const QByteArray& body);
+    bool download_complete(QNetworkReply* reply, const QByteArray& body);
     // The requests of a push: the create, and the content upload once the
-    // identifier is known (false when the slot must stop: a failure of
-    // severity 2 or more was handled).
+    // identifier is known. send runs one and puts the file back when it
+    // cannot be sent yet; false when a failure of severity 2 or more was
+    // handled.
     int create(WZWebFile& file);
-    bool send_content(WZWebFile& file);
+    bool send(WZWebFile& file, int (WZGoogleService::*request)(WZWebFile&));
     QNetworkReply* send_json(const QString& method, const QUrl& url, const QVariantMap& body);
     void store_tokens();
 
     std::string m_clientId;
     std::string m_clientSecret;
-    std::string m_accessToken;
-    std::string m_refreshToken;
-    // A token the drive refused: not taken again from the settings.
-    std::string m_refusedToken;
-    WZDate m_tokenExpires;
-    bool m_refreshTried;
+    WZDriveSignIn m_signIn;
     WZDate m_lastList;
     std::unique_ptr<QNetworkAccessManager> m_network; // made by flow()
     std::unique_ptr<Flow> m_flow;
@@ -232,8 +239,6 @@ private:
     QString m_authUrl;
     QString m_tokenUrl;
     int m_redirectPort;
-    bool m_granting;
-    WZDate m_grantStarted;
     QTimer m_grantTimer;
     bool m_unavailableLogged;
 
@@ -254,12 +259,6 @@ private:
     bool m_pushFailTold;
     Wanted m_wanted;
     std::set<std::string> m_skippedNames;
-    // Renewals since the drive last took a token, and the retry after it
-    // kept refusing them.
-    int m_renewals;
-    int m_retrySecs;
-    WZDate m_retryAt;
-    bool m_refusedTold;
 
     static WZGoogleService* m_instance;
 };
