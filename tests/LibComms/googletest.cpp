@@ -39,7 +39,7 @@ void GoogleFixture::TearDown()
 {
     m_service.reset();
     // Replies and listeners end with the service; let their deletions run.
-    wztest::wait_until([] { return false; }, 20);
+    wztest::drain_events();
     WZGoogleService::set_browser_opener(nullptr);
     WZDateUtils::clear_test_now();
     get_wzerror()->clear_all();

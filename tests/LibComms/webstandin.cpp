@@ -1,5 +1,6 @@
 #include "tests/LibComms/webstandin.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -357,6 +358,19 @@ bool wait_until(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+void drain_events()
+{
+    // Each round may post more (a deletion, a queued signal); a bound ends
+    // a chain that never stops, which the assertion after it then shows.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (int round = 0; round < 1000; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
+            return;
+    }
 }
 
 TestBrowser::TestBrowser()
