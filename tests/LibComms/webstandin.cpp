@@ -388,7 +388,9 @@ void TestBrowser::open(const QUrl& url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);
+    ++running;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() {
+        --running;
         ++finished;
         reply->deleteLater();
     });

@@ -161,6 +161,7 @@ public:
     void open(const QUrl& url);
     QList<QUrl> opened;
     int finished = 0;
+    int running = 0; // pages fetched and not yet answered
     bool follow = true;
 
 private:
