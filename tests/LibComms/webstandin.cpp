@@ -352,10 +352,15 @@ bool wait_until(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    // The loop sleeps until an event comes instead of spinning, which took
+    // a core from the program under test; the tick wakes it now and then to
+    // look at the bound, and at a condition that another thread changes.
+    QTimer tick;
+    tick.start(10);
     while (!condition()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
