@@ -75,6 +75,16 @@ const QString C_CallbackPath = QStringLiteral("cb");
 // The longest part of a remote file's name the log shows, in characters.
 const std::size_t C_LoggedNameChars = 80;
 
+// Appends what the reply holds to the body, up to one byte past the copies'
+// size bound. QIODevice::read(n) allocates n bytes before it reads, so it is
+// asked for no more than the reply holds: asked for the bound, every piece
+// of every answer cost an allocation of the whole bound.
+void take_available(QNetworkReply* reply, QByteArray& body)
+{
+    const qint64 room = WZCloudService::C_MaxFileSize + 1 - body.size();
+    body += reply->read(std::min(reply->bytesAvailable(), room));
+}
+
 WZGoogleService::BrowserOpener& browser_opener()
 {
     static WZGoogleService::BrowserOpener opener;
@@ -663,7 +673,7 @@ QNetworkReply* WZGoogleService::watch(QNetworkReply* reply)
         if (found == m_transfers.end() || !found->second.givenUp.empty())
             return;
         Transfer& transfer = found->second;
-        transfer.body += reply->read(WZCloudService::C_MaxFileSize + 1 - transfer.body.size());
+        take_available(reply, transfer.body);
         // What was read is counted at once: the toolkit's progress signal
         // is held back when it comes often.
         transfer.received = std::max(transfer.received, static_cast<qint64>(transfer.body.size()));
@@ -696,7 +706,7 @@ QByteArray WZGoogleService::take_body(QNetworkReply* reply, std::string& givenUp
     Transfer transfer = std::move(found->second);
     m_transfers.erase(found);
     if (transfer.givenUp.empty()) {
-        transfer.body += reply->read(WZCloudService::C_MaxFileSize + 1 - transfer.body.size());
+        take_available(reply, transfer.body);
         if (transfer.body.size() > WZCloudService::C_MaxFileSize)
             transfer.givenUp = "larger than " + std::to_string(WZCloudService::C_MaxFileSize) + " bytes";
     }

@@ -6,7 +6,6 @@
 #include "tests/common/wztest.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QTcpServer>
 
 QString googletest::iso(long seconds)
@@ -39,7 +38,7 @@ void GoogleFixture::TearDown()
 {
     m_service.reset();
     // Replies and listeners end with the service; let their deletions run.
-    wztest::wait_until([] { return false; }, 20);
+    wztest::drain_events();
     WZGoogleService::set_browser_opener(nullptr);
     WZDateUtils::clear_test_now();
     get_wzerror()->clear_all();
@@ -87,35 +86,43 @@ void GoogleFixture::cycle()
     settle();
 }
 
+bool GoogleFixture::busy() const
+{
+    if (m_browser.running > 0)
+        return true;
+    if (!m_service)
+        return false;
+    // A grant ends without the test when it is a refresh or the browser
+    // follows the consent page with the state it was sent; otherwise it
+    // waits for the user.
+    if (m_service->is_granting() && m_browser.follow && !m_server.wrongState)
+        return true;
+    // A listing not yet handled, or a file on its way: a push's lookup,
+    // create, upload and details keep it uploading.
+    if (m_service->listing_in_progress())
+        return true;
+    for (int i = 0; i < m_service->get_nfiles(); ++i) {
+        const int state = m_service->get_file(i)->get_state();
+        if (state == WZWebFile::E_Uploading || state == WZWebFile::E_Downloading)
+            return true;
+    }
+    return false;
+}
+
 bool GoogleFixture::settle()
 {
-    // A request in flight shows as a listing not yet answered or a file
-    // uploading or downloading. Wait until none runs and the stand-in has
-    // been quiet: on a loaded machine the quiet alone can come before the
-    // service sends its first request.
-    const auto transferring = [this] {
-        if (!m_service)
+    // What the end of one request sets going (the next request, a queued
+    // wake-up of the cycle, a deletion) is posted when it is not sent at
+    // once: the queue is drained and the state looked at again, until both
+    // are quiet.
+    for (int round = 0; round < 100; ++round) {
+        if (!wztest::wait_until([this] { return !busy(); }))
             return false;
-        if (m_service->listing_in_progress())
+        wztest::drain_events();
+        if (!busy())
             return true;
-        for (int i = 0; i < m_service->get_nfiles(); ++i) {
-            const int state = m_service->get_file(i)->get_state();
-            if (state == WZWebFile::E_Uploading || state == WZWebFile::E_Downloading)
-                return true;
-        }
-        return false;
-    };
-    QElapsedTimer quiet;
-    quiet.start();
-    int lastCount = -1;
-    return wztest::wait_until([&] {
-        const int count = m_server.requests().size();
-        if (count != lastCount || transferring()) {
-            lastCount = count;
-            quiet.restart();
-        }
-        return quiet.elapsed() > 150;
-    });
+    }
+    return false;
 }
 
 int GoogleFixture::free_port()

@@ -51,8 +51,12 @@ protected:
     void start_listed();
     // Runs one more cycle (as the timer would) and lets its requests end.
     void cycle();
-    // Waits until no request of the service is in flight at the stand-in.
+    // Waits until no request of the service, of its sign-in or of the
+    // browser is in flight and no event is left that could send one; false
+    // when that did not come.
     bool settle();
+    // A request is in flight, or a grant that ends without the test runs.
+    bool busy() const;
     std::string mirror_path(const std::string& name) const { return m_mirror + "/" + name; }
     static int free_port();
 

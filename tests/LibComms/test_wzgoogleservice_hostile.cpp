@@ -63,7 +63,7 @@ TEST_F(WZGoogleHostile, AStalledDownloadIsGivenUpTheUserToldOnceAndPushesGoOn)
     // Bytes keep coming, too few to count as moving.
     WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_StallSecs - 1));
     m_service->watch_transfers();
-    wztest::wait_until([] { return false; }, 50);
+    wztest::drain_events();
     EXPECT_TRUE(m_service->download_in_progress()) << "not given up before its time";
     WZDateUtils::advance_test_now(WZDuration(1));
     m_service->watch_transfers();
@@ -83,7 +83,7 @@ TEST_F(WZGoogleHostile, AStalledDownloadIsGivenUpTheUserToldOnceAndPushesGoOn)
     ASSERT_TRUE(wztest::wait_until([&] { return m_server.requests_to("/upload/drive/v2/files/").size() == 1; }));
     WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_StallSecs));
     m_service->watch_transfers();
-    wztest::wait_until([] { return false; }, 100);
+    wztest::drain_events();
     EXPECT_EQ(dialogs.texts().size(), 1u);
 
     // Once the drive answers whole, the file comes down.

@@ -199,7 +199,7 @@ TEST(WZWebService, TheIntervalGrowsByHalfAfterEachRunUpToTwoMinutes)
     service.initialise(wztest::temp_dir(), at(C_Start));
     const int scans = service.get_scancount();
     service.wake_up();
-    wztest::wait_until([] { return false; }, 20);
+    wztest::drain_events();
     EXPECT_EQ(service.get_scancount(), scans) << "no wake-up before start";
 
     ASSERT_EQ(service.start(), WZErrC_ok);
@@ -220,6 +220,6 @@ TEST(WZWebService, TheIntervalGrowsByHalfAfterEachRunUpToTwoMinutes)
     ASSERT_EQ(service.stop(), WZErrC_ok);
     const int stopped = service.get_scancount();
     service.wake_up();
-    wztest::wait_until([] { return false; }, 20);
+    wztest::drain_events();
     EXPECT_EQ(service.get_scancount(), stopped) << "no wake-up after stop";
 }

@@ -1,5 +1,6 @@
 #include "tests/LibComms/webstandin.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -351,12 +352,30 @@ bool wait_until(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    // The loop sleeps until an event comes instead of spinning, which took
+    // a core from the program under test; the tick wakes it now and then to
+    // look at the bound, and at a condition that another thread changes.
+    QTimer tick;
+    tick.start(10);
     while (!condition()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+void drain_events()
+{
+    // Each round may post more (a deletion, a queued signal); a bound ends
+    // a chain that never stops, which the assertion after it then shows.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (int round = 0; round < 1000; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
+            return;
+    }
 }
 
 TestBrowser::TestBrowser()
@@ -374,7 +393,9 @@ void TestBrowser::open(const QUrl& url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);
+    ++running;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() {
+        --running;
         ++finished;
         reply->deleteLater();
     });

@@ -143,6 +143,12 @@ private:
 // wide, for a machine under load.
 bool wait_until(const std::function<bool()>& condition, int timeoutMs = 30000);
 
+// Runs every event that is already due (posted events, deferred deletions,
+// sockets and timers that are ready) until none is left: what the code
+// under test set going in this thread has then happened, and a test can
+// assert that something did not, without waiting a time.
+void drain_events();
+
 // A browser for the sign-in: fetches the consent page and follows its
 // redirect to the listener, as the desktop's browser would.
 class TestBrowser : public QObject
@@ -155,6 +161,7 @@ public:
     void open(const QUrl& url);
     QList<QUrl> opened;
     int finished = 0;
+    int running = 0; // pages fetched and not yet answered
     bool follow = true;
 
 private:

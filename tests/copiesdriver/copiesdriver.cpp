@@ -53,6 +53,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,23 +113,45 @@ bool pull_given_up(const WZGoogleService& drive)
     return false;
 }
 
-// Runs a cycle of the web drive (scan, push, list, pull) and the event loop
-// until it has settled, and again, as the service's timer would, while a
-// download given up waits (at most three cycles); false when a minute was
-// not enough for one.
+// Nothing of the web drive is on its way: no listing unanswered, no file
+// going up or coming down.
+bool drive_idle(const WZGoogleService& drive)
+{
+    if (drive.listing_in_progress())
+        return false;
+    for (int i = 0; i < drive.get_nfiles(); ++i)
+        if (drive.get_file(i)->is_uploading() || drive.get_file(i)->is_downloading())
+            return false;
+    return true;
+}
+
+// Runs cycles of the web drive (scan, push, list, pull) as the service's
+// timer would, each until nothing is on its way, until the drive has
+// settled with no download given up: a listing that failed, a push that
+// waited for a listing and a download given up are each tried again by
+// the next cycle, at once rather than after the timer's wait. At most five
+// cycles, and false when one took more than a minute; then whether the
+// drive has settled.
 bool sync_drive(WZGoogleService& drive)
 {
-    for (int cycle = 0; cycle < 3 && (cycle == 0 || pull_given_up(drive)); ++cycle) {
+    for (int cycle = 0; cycle < 5; ++cycle) {
         drive.timer_triggred();
         QElapsedTimer timer;
         timer.start();
-        while (!drive_settled(drive)) {
+        // The loop sleeps until an event comes instead of spinning, which
+        // took a core from the other host's session and the stand-in; the
+        // tick wakes it to look at the bound.
+        QTimer tick;
+        tick.start(10);
+        while (!drive_idle(drive)) {
             if (timer.elapsed() > 60000)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
+        if (drive_settled(drive) && !pull_given_up(drive))
+            return true;
     }
-    return true;
+    return drive_settled(drive);
 }
 
 // Two asks, as two update cycles: the first marks the copies wanted.
