@@ -37,6 +37,9 @@ const std::string WZDBLoadQt::C_AutoSaved = "Auto-Saved";
 
 namespace {
 
+// The start delay in force; negative for the program's own.
+int s_startDelay = -1;
+
 // A step's value at the end of its chain: a warning or worse is shown in the
 // error dialog; true when the sequence must stop (severity 2 or more).
 bool stops(int value)
@@ -77,11 +80,17 @@ int WZDBLoadQt::start(WZDBLoadQt& overlay, const WZSlotQt& completion, const WZS
     overlay.show();
     overlay.setGeometry(0, 0, overlay.m_window.width(), overlay.m_window.height());
     overlay.raise();
+    const int delay = s_startDelay < 0 ? C_StartMsec : s_startDelay;
     if (overlay.m_createMode)
-        QTimer::singleShot(C_StartMsec, &overlay, &WZDBLoadQt::create_step1);
+        QTimer::singleShot(delay, &overlay, &WZDBLoadQt::create_step1);
     else
-        QTimer::singleShot(C_StartMsec, &overlay, &WZDBLoadQt::load_step1);
+        QTimer::singleShot(delay, &overlay, &WZDBLoadQt::load_step1);
     return WZErrC_ok;
+}
+
+void WZDBLoadQt::set_start_delay(int msec)
+{
+    s_startDelay = msec;
 }
 
 WZDBLoadQt::WZDBLoadQt(WZDatabase& db, const std::string& file, const std::string& fallback, bool createMode,

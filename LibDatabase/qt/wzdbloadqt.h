@@ -40,12 +40,20 @@ public:
     static const std::string C_AutoSaved;
 
     // Build an overlay over the window, connect its three signals to the
-    // callbacks, show it and start its first step 200 ms later. WZErrC_ok.
+    // callbacks, show it and start its first step 200 ms later (the start
+    // delay). WZErrC_ok.
     static int start_load(WZDatabase& db, const std::string& file, const std::string& fallback, bool createIfMissing,
                           bool unloadFirst, WZDBManagerQt& window, WZSlotQt completion, WZSlotQt failure,
                           WZSlotQt cancellation);
     static int start_create(WZDatabase& db, const std::string& file, const std::string& fallback, bool unloadFirst,
                             WZDBManagerQt& window, WZSlotQt completion, WZSlotQt failure, WZSlotQt cancellation);
+
+    // The time from showing an overlay to its first step, so that the
+    // window paints "Loading..." before the load holds the event loop; 0
+    // lets the first step run as soon as the event queue is drained (tests
+    // that drain it rather than wait). set_start_delay(-1) puts the
+    // program's delay back.
+    static void set_start_delay(int msec);
 
     WZDBLoadQt(WZDatabase& db, const std::string& file, const std::string& fallback, bool createMode,
                bool createIfMissing, bool unloadFirst, WZDBManagerQt& window);

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,11 @@ long cpu_ticks(qint64 pid)
     return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
 }
 
+// How often the settling program's processor time is looked at, and the
+// idle time that settles it.
+const int C_SampleMs = 100;
+const qint64 C_IdleMs = 1000;
+
 bool lock_taken(const std::string& home)
 {
     QDirIterator files(QString::fromStdString(home), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -194,17 +200,30 @@ TEST(AppMathsHostile, TheProgramStartedOnTheDocumentSettlesAliveAndSmall)
         const qint64 pid = program.processId();
         // Settled: the document's lock taken, then a second of idle (under a
         // tenth of a second of processor time), within twice the script
-        // limit and a few seconds (a minute on a loaded machine).
+        // limit and a few seconds (a minute on a loaded machine). The time
+        // used is looked at every tenth of a second, each time over the
+        // last second: the idle second is found when it ends, not at the
+        // next whole second of the wait.
         QElapsedTimer clock;
         clock.start();
         bool settled = false;
-        long last = -1;
+        struct Sample
+        {
+            qint64 at;
+            long ticks;
+        };
+        std::deque<Sample> samples;
         while (!settled && clock.elapsed() < 2 * WZScriptWatch::C_RunLimitMs + 60000
                && program.state() == QProcess::Running) {
-            QThread::msleep(1000);
-            const long ticks = cpu_ticks(pid);
-            settled = lock_taken(home) && last >= 0 && ticks - last < 10;
-            last = ticks;
+            QThread::msleep(C_SampleMs);
+            const Sample now{clock.elapsed(), cpu_ticks(pid)};
+            samples.push_back(now);
+            // The window starts at the latest sample a second old or older.
+            while (samples.size() > 1 && now.at - samples[1].at >= C_IdleMs)
+                samples.pop_front();
+            const Sample& start = samples.front();
+            settled = lock_taken(home) && start.ticks >= 0 && now.at - start.at >= C_IdleMs
+                      && now.ticks - start.ticks < 10;
         }
         const long peakKb = status_kb(pid, "VmHWM:");
         const bool alive = program.state() == QProcess::Running;

@@ -5,6 +5,7 @@
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wzqtapp.h"
@@ -147,6 +148,16 @@ bool run_until(const std::function<bool()>& done)
     while (!done() && clock.elapsed() < 10000)
         QTest::qWait(5);
     return done();
+}
+
+StartAtOnce::StartAtOnce()
+{
+    WZDBLoadQt::set_start_delay(0);
+}
+
+StartAtOnce::~StartAtOnce()
+{
+    WZDBLoadQt::set_start_delay(-1);
 }
 
 Window::Window(const std::string& type)

@@ -90,13 +90,27 @@ private:
 // returns done().
 bool run_until(const std::function<bool()>& done);
 
-// A document window over a database of type "T".
+// For the life of the guard a load overlay takes its first step once the
+// event queue is drained, instead of 200 ms of real time later: the waits
+// for a load's end drain the queue, and the program's delay comes back with
+// the guard's end.
+struct StartAtOnce
+{
+    StartAtOnce();
+    ~StartAtOnce();
+    StartAtOnce(const StartAtOnce&) = delete;
+    StartAtOnce& operator=(const StartAtOnce&) = delete;
+};
+
+// A document window over a database of type "T"; its load overlays start
+// at once.
 struct Window
 {
     // `type`: the database type, which is also the extension of the
     // template files the load overlay looks for.
     explicit Window(const std::string& type = "T");
     ~Window();
+    StartAtOnce startAtOnce;
     WZDatabase db;
     std::unique_ptr<WZDBManagerQt> window;
 };

@@ -135,7 +135,7 @@ TEST_F(LoadOverlay, ShowsLoadingOverTheWindowThenLoadsTheFileAndHoldsItsLock)
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ("Loading...", overlay->form().loadLabel->text().toStdString());
     EXPECT_EQ(window().rect(), overlay->geometry());
-    EXPECT_FALSE(db().is_loaded()) << "nothing happens before 200 ms";
+    EXPECT_FALSE(db().is_loaded()) << "nothing happens before the first step's timer";
 
     ASSERT_TRUE(ended());
     EXPECT_EQ("complete " + path, m_out.first());

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -172,14 +173,27 @@ TEST(WZLockFile, ALockThatCannotBeMadeIsAWarningNamingTheFolder)
 
 namespace {
 
+// The cores this process may run on: those of its affinity (a run pinned to
+// two cores of a larger machine has two), else every core online.
+long usable_cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+    return ::sysconf(_SC_NPROCESSORS_ONLN);
+}
+
 // Processes that keep every core busy for the life of the guard, so that a
-// process taking the lock is preempted at any step of it.
+// process taking the lock is preempted at any step of it. The cores are
+// those the test may run on: a spinner more only takes turns from the
+// contenders on the same cores.
 class BusyCores
 {
 public:
     BusyCores()
     {
-        const long cores = std::max(2L, ::sysconf(_SC_NPROCESSORS_ONLN));
+        const long cores = std::max(2L, usable_cores());
         for (long i = 0; i < cores; ++i) {
             const pid_t child = ::fork();
             if (child == 0) {

@@ -361,6 +361,10 @@ TEST(WZScriptPause, AnEvaluationStartedDuringAPromptIsLimited)
 // question box wider than the screen.
 TEST(WZScriptTexts, HugeTextsAreCutWhereTheyAreShown)
 {
+    // The scripts' time counted in the watch's looks, not in real time: a
+    // loaded machine took longer than the run limit to make and pass on the
+    // texts, and the run was stopped before its second address.
+    const TickingClock clock;
     const std::string doubling = "var s = 'x'; for (var i = 0; i < 24; i++) s += s;\n";
     WZDBObject object;
     WZDBScript thrower("t", doubling + "throw s;");

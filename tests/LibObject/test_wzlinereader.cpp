@@ -8,6 +8,9 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -81,28 +84,49 @@ BlockRead read_block(WZLineReader& reader)
     return read;
 }
 
-// Reads every block of the text both ways and expects the same of each.
-// Returns the number of blocks compared.
-int compare_records(const std::string& text, size_t blockSize)
+// Whether a block read is the last one of its text.
+bool last_block(const BlockRead& read)
+{
+    return read.result == WZErrC_okEndOfFile || read.atEnd;
+}
+
+// Every block of the text as the stream form reads it, up to the one that
+// ends the input; the expectation of every block size, read once.
+std::vector<BlockRead> stream_records(const std::string& text)
 {
     std::istringstream byLine(text);
-    std::istringstream byBlock(text);
     std::string buffer;
     WZLineReader lines(byLine, buffer);
-    WZLineReader blocks(byBlock, blockSize);
-    int compared = 0;
+    std::vector<BlockRead> records;
     for (int guard = 0; guard < 10000; ++guard) {
-        const BlockRead expected = read_block(lines);
-        const BlockRead got = read_block(blocks);
-        EXPECT_EQ(expected, got) << "block " << compared << " of:\n" << text;
-        if (!(expected == got))
-            return compared;
-        ++compared;
-        if (expected.result == WZErrC_okEndOfFile || expected.atEnd)
-            return compared;
+        records.push_back(read_block(lines));
+        if (last_block(records.back()))
+            return records;
     }
     ADD_FAILURE() << "reader does not advance";
+    return records;
+}
+
+// Reads the blocks of the text with a block reader and expects the stream
+// form's of each. Returns the number of blocks compared.
+int compare_records(const std::string& text, const std::vector<BlockRead>& expected, size_t blockSize)
+{
+    std::istringstream byBlock(text);
+    WZLineReader blocks(byBlock, blockSize);
+    int compared = 0;
+    for (const BlockRead& want : expected) {
+        const BlockRead got = read_block(blocks);
+        EXPECT_EQ(want, got) << "block " << compared << " of:\n" << text;
+        if (!(want == got))
+            return compared;
+        ++compared;
+    }
     return compared;
+}
+
+int compare_records(const std::string& text, size_t blockSize)
+{
+    return compare_records(text, stream_records(text), blockSize);
 }
 
 // One to four random edits, as damage from outside makes them: a byte
@@ -158,18 +182,39 @@ const char* const C_Records = "{TstItem\n"
 class LineReaderTest : public QuietObjTest
 {};
 
+// The lines and end answers of a text, and whether it ends with a closing
+// line.
+struct TextLines
+{
+    std::vector<LineStep> steps;
+    bool closed = false;
+    bool operator==(const TextLines& o) const { return steps == o.steps && closed == o.closed; }
+};
+
+TextLines stream_lines(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string buffer;
+    WZLineReader stream(in, buffer);
+    TextLines lines;
+    lines.steps = lines_of(stream, lines.closed);
+    return lines;
+}
+
+TextLines block_lines(const std::string& text, size_t blockSize)
+{
+    std::istringstream in(text);
+    WZLineReader block(in, blockSize);
+    TextLines lines;
+    lines.steps = lines_of(block, lines.closed);
+    return lines;
+}
+
 // Whether a block reader of blockSize gives the lines and end answers of
 // the stream form for text.
 bool reads_as_stream_form(const std::string& text, size_t blockSize)
 {
-    std::istringstream a(text);
-    std::istringstream b(text);
-    std::string buffer;
-    WZLineReader stream(a, buffer);
-    WZLineReader block(b, blockSize);
-    bool streamClosed = false;
-    bool blockClosed = false;
-    return lines_of(stream, streamClosed) == lines_of(block, blockClosed) && streamClosed == blockClosed;
+    return stream_lines(text) == block_lines(text, blockSize);
 }
 
 } // namespace
@@ -194,17 +239,12 @@ TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        const TextLines expected = stream_lines(row.text);
         for (size_t blockSize : C_BlockSizes) {
             SCOPED_TRACE(blockSize);
-            std::istringstream a(row.text);
-            std::istringstream b(row.text);
-            std::string buffer;
-            WZLineReader stream(a, buffer);
-            WZLineReader block(b, blockSize);
-            bool streamClosed = false;
-            bool blockClosed = false;
-            EXPECT_EQ(lines_of(stream, streamClosed), lines_of(block, blockClosed));
-            EXPECT_EQ(streamClosed, blockClosed);
+            const TextLines got = block_lines(row.text, blockSize);
+            EXPECT_EQ(expected.steps, got.steps);
+            EXPECT_EQ(expected.closed, got.closed);
         }
     }
 
@@ -236,8 +276,9 @@ TEST(WZLineReader, ACrOrNulAnywhereInALineIsCleanedAsTheStreamForm)
                 std::string line(length, 'x');
                 line[at] = control;
                 const std::string text = "!T!" + line + "\nnext\n" + line;
+                const TextLines expected = stream_lines(text);
                 for (size_t blockSize : C_BlockSizes) {
-                    if (!reads_as_stream_form(text, blockSize)) {
+                    if (!(block_lines(text, blockSize) == expected)) {
                         ADD_FAILURE() << "byte " << static_cast<int>(control) << " at " << at << " of " << length
                                       << " bytes, block size " << blockSize;
                         return;
@@ -272,12 +313,17 @@ TEST(WZLineReader, BlocksStartWhereTheStreamWasLeft)
 TEST_F(LineReaderTest, BlocksReadEveryRecordAsTheStreamFormOnWholeAndDamagedText)
 {
     const std::string base = C_Records;
+    const std::vector<BlockRead> whole = stream_records(base);
+    const std::vector<BlockRead> withLineEnd = stream_records(base + "\n");
+    std::vector<std::vector<BlockRead>> prefixes;
+    for (size_t length = 0; length < base.size(); ++length)
+        prefixes.push_back(stream_records(base.substr(0, length)));
     for (size_t blockSize : C_BlockSizes) {
         SCOPED_TRACE(blockSize);
-        EXPECT_EQ(2, compare_records(base, blockSize)); // the last block ends the input
-        EXPECT_EQ(3, compare_records(base + "\n", blockSize));
+        EXPECT_EQ(2, compare_records(base, whole, blockSize)); // the last block ends the input
+        EXPECT_EQ(3, compare_records(base + "\n", withLineEnd, blockSize));
         for (size_t length = 0; length < base.size(); ++length)
-            compare_records(base.substr(0, length), blockSize);
+            compare_records(base.substr(0, length), prefixes[length], blockSize);
     }
     std::mt19937 random(20261213);
     int blocks = 0;
@@ -319,8 +365,9 @@ TEST_F(LineReaderTest, BlocksReadHostileTextAsTheStreamForm)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        const std::vector<BlockRead> expected = stream_records(row.text);
         for (size_t blockSize : {size_t(3), size_t(4096), WZLineReader::C_DefaultBlock})
-            compare_records(row.text, blockSize);
+            compare_records(row.text, expected, blockSize);
     }
 }
 
@@ -338,8 +385,9 @@ TEST_F(LineReaderTest, ABackslashAnywhereInAFieldReadsAsTheStreamForm)
                 value.insert(at, escape);
                 for (const std::string& line : {"!Name!" + value, "!" + value + "!x"}) {
                     const std::string text = "{TstItem\n!N!3\n" + line + "\n!Future!" + value + "\n}\n";
+                    const std::vector<BlockRead> expected = stream_records(text);
                     for (size_t blockSize : {size_t(5), size_t(100), WZLineReader::C_DefaultBlock}) {
-                        if (compare_records(text, blockSize) != 2) {
+                        if (compare_records(text, expected, blockSize) != 2) {
                             ADD_FAILURE() << "escape " << escape << " at " << at << " of " << length << ", block size "
                                           << blockSize;
                             return;
