@@ -1,5 +1,6 @@
 #include "LibDate/date/wzdate.h"
 
+#include "LibCore/diagnostics/wzbyteorder.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdatedetails.h"
@@ -779,10 +780,6 @@ struct WrittenFields
     int year = 0;
     int zone = 0;
 };
-
-// Whether a word loaded from memory holds the first byte in its low byte,
-// which the word reader needs; the byte reader serves other machines.
-constexpr bool C_LowByteFirst = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The fields of a written text (21 or 27 bytes) read two digits at a time,
 // four pairs to a word (every field but the year's last digit starts a
