@@ -163,7 +163,7 @@ int WZDBScript::run(WZDBObject& object, bool record)
     // no script: their code would run unasked and could prompt.
     if (db && db->is_scratch())
         return WZErrC_ok;
-    const std::string refusal = WZScriptWatch::refusal(m_script, true);
+    const std::string refusal = WZScriptWatch::check_start(m_script, true);
     if (!refusal.empty()) {
         m_errorText = "Error: " + refusal;
         return WZErrC_okCancel;

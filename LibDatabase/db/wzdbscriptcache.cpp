@@ -64,8 +64,8 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
         // its form took most of it once): the entry stays as it was, so
         // the next sweep works the expression out again.
         if (!WZScriptWatch::is_stopped(expression, false)
-            && (!WZScriptWatch::refusal(expression, false).empty()
-                || (!form.empty() && !WZScriptWatch::refusal(form, false).empty()))) {
+            && (!WZScriptWatch::check_start(expression, false).empty()
+                || (!form.empty() && !WZScriptWatch::check_start(form, false).empty()))) {
             failed = true;
             return expression;
         }

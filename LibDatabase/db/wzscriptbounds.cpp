@@ -523,7 +523,7 @@ QScriptValue bounded_eval(QScriptContext* context, QScriptEngine* engine)
         return refused_code(context, QStringLiteral("eval"));
     const QString text = code.toString();
     int line = 1;
-    const std::string why = WZScriptBounds::refusal(text, line);
+    const std::string why = WZScriptBounds::check_literals(text, line);
     if (!why.empty())
         return context->throwError(QScriptContext::SyntaxError, QString::fromStdString(why));
     if (QScriptContext* caller = context->parentContext()) {
@@ -556,8 +556,8 @@ QScriptValue make_function(QScriptContext* context, QScriptEngine*)
     // The code the built-in makes of them.
     const QString body = texts.isEmpty() ? QString() : texts.takeLast();
     int line = 1;
-    const std::string why = WZScriptBounds::refusal("(function anonymous(" + texts.join(',') + ") {\n" + body + "\n})",
-                                                    line);
+    const std::string why = WZScriptBounds::check_literals(
+        "(function anonymous(" + texts.join(',') + ") {\n" + body + "\n})", line);
     if (!why.empty())
         return context->throwError(QScriptContext::SyntaxError, QString::fromStdString(why));
     return context->callee().data().call(QScriptValue(), args);
@@ -581,7 +581,7 @@ bool checked_pattern(QScriptContext* context, QScriptValueList& args)
     QString pattern;
     if (!WZScriptBounds::text_of(context, args[0], WZScriptWatch::C_MaxTextLength, QStringLiteral("RegExp"), pattern))
         return false;
-    const std::string why = WZRegExp::refusal(pattern.toStdString(), WZRegExp::Syntax::Script);
+    const std::string why = WZRegExp::check_bounds(pattern.toStdString(), WZRegExp::Syntax::Script);
     if (!why.empty()) {
         refused_pattern(context, why);
         return false;
@@ -892,11 +892,11 @@ void WZScriptBounds::install(QScriptEngine& engine)
     bound_builtins(engine);
 }
 
-std::string WZScriptBounds::refusal(const QString& text, int& line)
+std::string WZScriptBounds::check_literals(const QString& text, int& line)
 {
     line = 1;
     const std::string why = walk_literals(text, line, [](const QString& pattern) {
-        return WZRegExp::refusal(pattern.toStdString(), WZRegExp::Syntax::Script);
+        return WZRegExp::check_bounds(pattern.toStdString(), WZRegExp::Syntax::Script);
     });
     return why.empty() ? why : "Regular expression refused: " + why;
 }
@@ -906,7 +906,7 @@ QScriptValue WZScriptBounds::evaluate(QScriptEngine& engine, const QString& text
     int line = 1;
     const std::string why = text.size() > C_MaxCodeLength
                                 ? "Code too long: at most " + std::to_string(C_MaxCodeLength) + " characters."
-                                : refusal(text, line);
+                                : check_literals(text, line);
     if (why.empty())
         return engine.evaluate(text, QString(), firstLine);
     // Thrown at the literal's line, as the engine's own syntax errors are.

@@ -20,7 +20,7 @@ class QScriptEngine;
 // 2. An array's text takes arrays nested at most C_MaxArrayDepth deep: each
 //    level is one more native call on the stack, and the stack is not
 //    bounded by the engine.
-// 3. Every regular expression is checked with WZRegExp::refusal before the
+// 3. Every regular expression is checked with WZRegExp::check_bounds before the
 //    engine compiles it (the engine's compiler recurses once per group, and
 //    overflows the stack): the patterns given to RegExp, to its compile,
 //    and to match and search, with a SyntaxError; and the literals of a
@@ -46,9 +46,9 @@ public:
 
     // Why the script text is not given to the engine: a sentence naming the
     // regular-expression literal's bound and line; empty when it may go.
-    static std::string refusal(const QString& text, int& line);
+    static std::string check_literals(const QString& text, int& line);
 
-    // Evaluates the text as QScriptEngine::evaluate does, unless refusal
+    // Evaluates the text as QScriptEngine::evaluate does, unless check_literals
     // refuses it: then the evaluation ends at once with an uncaught
     // SyntaxError at the literal's line, as a syntax error of the engine
     // would.

@@ -405,7 +405,7 @@ void WZScriptWatch::mark_spent(const std::string& text, bool script)
         state().sweep.spent.insert(stopped_key(text, script));
 }
 
-std::string WZScriptWatch::refusal(const std::string& text, bool script)
+std::string WZScriptWatch::check_start(const std::string& text, bool script)
 {
     const WatchState& s = state();
     if (is_stopped(text, script))

@@ -163,5 +163,5 @@ public:
     // the text was stopped before, or, in a sweep, it is spent or the
     // sweep's time is used up. A nested run is refused only for a text
     // stopped before (it takes its time from the run around it).
-    static std::string refusal(const std::string& text, bool script);
+    static std::string check_start(const std::string& text, bool script);
 };
