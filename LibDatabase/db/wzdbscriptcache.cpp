@@ -95,7 +95,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
                 else
                     entry.expression.clear(); // not its own fault: the next sweep works it out
             } else if (!engine.hasUncaughtException()
-                       && WZScriptBounds::fits(engine, value, WZScriptWatch::C_MaxTextLength)) {
+                       && WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength)) {
                 entry.result = value.toString().toStdString();
                 entry.failed = false;
             }
