@@ -327,9 +327,10 @@ TEST(WZScriptSweep, ASearchLooksAtTheTimeBetweenValues)
     EXPECT_LT(clock.now() - before, limit + limit / 5);
 }
 
-// The bounded stand-ins that loop (join, a global match, replace) are one
-// native call each: the watch sees no function call while they run, so
-// they look at the time on every turn themselves.
+// The bounded stand-ins that loop (join, a global match, replace) end with
+// the run's time. A join is one native call in which the watch sees no
+// function call at all: it ends only because the stand-in looks at the
+// time on every turn.
 TEST(WZScriptSweep, TheLoopingStandInsLookAtTheTimeOnEveryTurn)
 {
     const int limit = 100;
