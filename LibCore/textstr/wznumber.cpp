@@ -97,15 +97,14 @@ int wz_string_to_int(const std::string& text, int default_value)
 {
     if (text.empty())
         return default_value;
-    const long value = strtol(text.c_str(), nullptr, 10);
-    return static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long>(value)));
+    return wz_text_to_integer<int>(text);
 }
 
 long wz_string_to_long(const std::string& text, long default_value)
 {
     if (text.empty())
         return default_value;
-    return strtol(text.c_str(), nullptr, 10);
+    return wz_text_to_integer<long>(text);
 }
 
 double wz_string_to_double(const std::string& text, double default_value)

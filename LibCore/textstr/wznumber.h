@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 // Number and flag conversions. The format of the *_to_string functions must
@@ -18,6 +19,8 @@ std::string wz_int_to_string(int value, const std::string& format = "");
 std::string wz_long_to_string(long value, const std::string& format = "");
 std::string wz_double_to_string(double value, const std::string& format = "",
                                 double blank = std::numeric_limits<double>::quiet_NaN());
+// The integer a text from outside starts with (wz_text_to_integer, below);
+// the default for the empty text only.
 int wz_string_to_int(const std::string& text, int default_value = 0);
 long wz_string_to_long(const std::string& text, long default_value = 0);
 double wz_string_to_double(const std::string& text, double default_value = 0.0);
@@ -58,6 +61,33 @@ inline bool wz_read_whole_integer(std::string_view text, T& value)
         return false;
     value = read;
     return true;
+}
+
+// The integer a text from outside starts with (typed, configured, sent by
+// another program), read as strtol reads one but within T's range: blanks
+// before it skipped (' ' and '\t' to '\r'), an optional '+' or '-', then the
+// digits up to the first other byte (a NUL too); 0 when the text does not
+// start so ("", "abc", "+", "-", "+-5"). A number beyond T's range gives T's
+// limit on its side, at every width: no reading keeps the low bits of a
+// number. The one reader of such texts: every conversion of outside text to
+// an integer comes here (wz_string_to_int and wz_string_to_long too), while
+// the numbers of stored formats, which allow no blank and no '+', are read
+// with wz_read_integer, which this one calls.
+template <typename T>
+inline T wz_text_to_integer(std::string_view text)
+{
+    static_assert(std::is_signed<T>::value, "a '-' is read: the type holds it");
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
+        ++at;
+    if (at < text.size() && text[at] == '+') {
+        ++at;
+        if (at < text.size() && text[at] == '-')
+            return 0; // one sign only
+    }
+    T value = 0;
+    wz_read_integer(text.substr(at), value);
+    return value;
 }
 
 std::string wz_bool_to_string(bool value);

@@ -172,7 +172,7 @@ Measure measure(const std::string& pattern, WZRegExp::Syntax syntax)
 }
 } // namespace
 
-std::string WZRegExp::refusal(const std::string& pattern, Syntax syntax)
+std::string WZRegExp::check_bounds(const std::string& pattern, Syntax syntax)
 {
     const Measure m = measure(pattern, syntax);
     if (m.length > C_MaxLength)
@@ -225,7 +225,7 @@ void WZRegExp::compile(const std::string& pattern, bool wildcard, bool case_sens
     m_pattern = pattern;
     m_wildcard = wildcard;
     m_caseSensitive = case_sensitive;
-    m_refusal = refusal(pattern, wildcard ? Syntax::Wildcard : Syntax::RegExp);
+    m_refusal = check_bounds(pattern, wildcard ? Syntax::Wildcard : Syntax::RegExp);
     m_backReferences = !wildcard && m_refusal.empty() && has_back_references(pattern);
     m_size = m_refusal.empty() ? measure(pattern, wildcard ? Syntax::Wildcard : Syntax::RegExp).size : 0;
     if (!m_refusal.empty()) {

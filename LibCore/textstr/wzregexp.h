@@ -10,7 +10,7 @@ class QRegExp;
 // An invalid pattern matches no text. A WZRegExp holds its pattern compiled,
 // so that testing many texts against one pattern compiles it once.
 //
-// What reaches the compiler is bounded (refusal, below): the compiler
+// What reaches the compiler is bounded (check_bounds, below): the compiler
 // recurses once per group inside a group, so that a pattern of a few
 // thousand nested groups overflows the stack, and it writes out every
 // counted repetition, so that (a{1000}){1000} takes half a minute. A
@@ -31,7 +31,7 @@ public:
     // Why the pattern would not be compiled: a sentence naming the bound it
     // passes; empty when it is within the bounds. The one check of every
     // pattern handed to a compiler (this class's and the script engine's).
-    static std::string refusal(const std::string& pattern, Syntax syntax);
+    static std::string check_bounds(const std::string& pattern, Syntax syntax);
 
     // The empty regular expression, with case: it matches the empty text.
     WZRegExp();
@@ -52,7 +52,7 @@ public:
     const std::string& get_pattern() const { return m_pattern; }
     bool is_wildcard() const { return m_wildcard; }
     bool is_case_sensitive() const { return m_caseSensitive; }
-    // Why the pattern was not compiled (refusal); empty when it was.
+    // Why the pattern was not compiled (check_bounds); empty when it was.
     const std::string& get_refusal() const { return m_refusal; }
     // The work of matching a text of `length` characters, in steps of the
     // matcher: it carries the set of the pattern's states that are alive

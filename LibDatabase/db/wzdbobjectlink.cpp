@@ -1,6 +1,7 @@
 #include "LibDatabase/db/wzdbobjectlink.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/textstr/wznumber.h"
 
 #include <cstdlib>
 
@@ -62,9 +63,7 @@ std::istream& operator>>(std::istream& is, WZDBObjectLink& link)
             idText += c;
         }
     }
-    int id = -1;
-    if (!idText.empty())
-        id = static_cast<int>(std::strtol(idText.c_str(), nullptr, 10));
+    const int id = wz_string_to_int(idText, -1);
     link.set_tag(tag);
     link.set_id(id);
     // Reaching the end of the input is a normal end of a link, not a failure.

@@ -4,6 +4,7 @@
 #include "LibDatabase/db/wzdbobject.h"
 
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbparser.h"
@@ -256,7 +257,7 @@ std::string WZDBObject::get_var_value(const std::string& tag, bool withParents, 
         return WZDBParser::C_VarStart + tag + WZDBParser::C_VarEnd;
     if (variable->get_isauto() && variable->iscached() && advanceAuto) {
         const std::string current = variable->get_value();
-        const long long number = std::strtoll(current.c_str(), nullptr, 10);
+        const long long number = wz_text_to_integer<long long>(current);
         variable->set_value(padded(plus(number, 1), static_cast<int>(current.size())), true);
         return current;
     }
@@ -547,7 +548,8 @@ void WZDBObject::set_number_seq(int offset)
             while (end < copy.size() && std::isdigit(static_cast<unsigned char>(copy[end])))
                 ++end;
             const int digits = static_cast<int>(end - mark - 1);
-            const long long number = std::strtoll(copy.substr(mark + 1, end - mark - 1).c_str(), nullptr, 10);
+            const long long number = wz_text_to_integer<long long>(
+                std::string_view(copy).substr(mark + 1, end - mark - 1));
             const bool last = end == copy.size();
             copy.replace(mark, end - mark, padded(plus(number, offset), digits));
             if (last)

@@ -145,8 +145,8 @@ void wzdb_parse(const std::string& text, WZDBObjectLink& value)
 
 // The link's stream form read from the bytes directly: the tag runs to the
 // first ':' (a line feed ends the link there), the id text to the next ':'
-// or line feed or the end, read as strtol reads it (up to a NUL too); no id
-// text gives -1.
+// or line feed or the end, read as the number it starts with (up to a NUL
+// too); no id text gives -1.
 void wzdb_parse(const char* text, std::size_t size, WZDBObjectLink& value)
 {
     const char* end = text + size;
@@ -159,24 +159,8 @@ void wzdb_parse(const char* text, std::size_t size, WZDBObjectLink& value)
         const char* idEnd = idBegin;
         while (idEnd < end && *idEnd != ':' && *idEnd != '\n')
             ++idEnd;
-        const std::size_t length = static_cast<std::size_t>(idEnd - idBegin);
-        // A plain id (digits in range, as every link written holds) is read
-        // as is; anything else as strtol reads it.
-        if (!wz_read_whole_integer(std::string_view(idBegin, length), id) && length > 0) {
-            // strtol needs the text closed by a NUL: a copy on the stack for
-            // any id a file of ours holds, on the heap for a longer one.
-            char small[32];
-            std::string large;
-            char* copy = small;
-            if (length >= sizeof(small)) {
-                large.assign(idBegin, length);
-                copy = &large[0];
-            } else {
-                std::memcpy(small, idBegin, length);
-                small[length] = '\0';
-            }
-            id = static_cast<int>(std::strtol(copy, nullptr, 10));
-        }
+        if (idEnd > idBegin)
+            id = wz_text_to_integer<int>(std::string_view(idBegin, static_cast<std::size_t>(idEnd - idBegin)));
     }
     value.set_tag(std::string(text, static_cast<std::size_t>(tagEnd - text)));
     value.set_id(id);

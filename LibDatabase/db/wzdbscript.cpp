@@ -26,7 +26,7 @@ QString plain_text_property(const QScriptValue& value, const QString& name)
             return QString();
         const QScriptValue found = object.property(name, QScriptValue::ResolveLocal);
         if (found.isValid())
-            return found.isString() && WZScriptBounds::fits(*value.engine(), found, WZScriptWatch::C_MaxTextLength)
+            return found.isString() && WZScriptBounds::fits(*value.engine(), found, WZScriptBounds::C_MaxTextLength)
                        ? found.toString()
                        : QString();
     }
@@ -41,8 +41,8 @@ QString plain_text_property(const QScriptValue& value, const QString& name)
 std::string thrown_text(QScriptEngine& engine, const QScriptValue& value)
 {
     // Its first characters would do, but taking them reads all of them.
-    if (!WZScriptBounds::fits(engine, value, WZScriptWatch::C_MaxTextLength))
-        return "Uncaught exception: a thrown text of more than " + std::to_string(WZScriptWatch::C_MaxTextLength)
+    if (!WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength))
+        return "Uncaught exception: a thrown text of more than " + std::to_string(WZScriptBounds::C_MaxTextLength)
                + " characters";
     if (!value.isObject())
         return value.toString().toStdString();
@@ -163,7 +163,7 @@ int WZDBScript::run(WZDBObject& object, bool record)
     // no script: their code would run unasked and could prompt.
     if (db && db->is_scratch())
         return WZErrC_ok;
-    const std::string refusal = WZScriptWatch::refusal(m_script, true);
+    const std::string refusal = WZScriptWatch::check_start(m_script, true);
     if (!refusal.empty()) {
         m_errorText = "Error: " + refusal;
         return WZErrC_okCancel;

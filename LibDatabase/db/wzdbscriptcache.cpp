@@ -64,8 +64,8 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
         // its form took most of it once): the entry stays as it was, so
         // the next sweep works the expression out again.
         if (!WZScriptWatch::is_stopped(expression, false)
-            && (!WZScriptWatch::refusal(expression, false).empty()
-                || (!form.empty() && !WZScriptWatch::refusal(form, false).empty()))) {
+            && (!WZScriptWatch::check_start(expression, false).empty()
+                || (!form.empty() && !WZScriptWatch::check_start(form, false).empty()))) {
             failed = true;
             return expression;
         }
@@ -95,7 +95,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
                 else
                     entry.expression.clear(); // not its own fault: the next sweep works it out
             } else if (!engine.hasUncaughtException()
-                       && WZScriptBounds::fits(engine, value, WZScriptWatch::C_MaxTextLength)) {
+                       && WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength)) {
                 entry.result = value.toString().toStdString();
                 entry.failed = false;
             }

@@ -72,7 +72,7 @@ std::string in_lines(const std::string& text, std::size_t width)
 
 // The longest text an argument may be: four times what one built-in may
 // build (an address made of a built text and a prefix is read whole).
-const int C_MaxArgumentLength = 4 * WZScriptWatch::C_MaxTextLength;
+const int C_MaxArgumentLength = 4 * WZScriptBounds::C_MaxTextLength;
 
 // The arguments of a host call, read on the engine's thread: each as a
 // text, a number and a flag, as the function takes it.

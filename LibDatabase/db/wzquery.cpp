@@ -359,7 +359,7 @@ int WZQuery::parse_condition(WZQueryParser& parser, const std::string& prefix)
     else if (!regex.empty()) {
         // A pattern past the compiler's bounds is kept in the text but
         // makes no condition: the query reports it like a syntax error.
-        const std::string refusal = WZRegExp::refusal(regex, WZRegExp::Syntax::RegExp);
+        const std::string refusal = WZRegExp::check_bounds(regex, WZRegExp::Syntax::RegExp);
         if (!refusal.empty())
             return statement_error(prefix, WZQueryParser::C_RegexTag + " refused: " + refusal);
         condition = new WZQueryCondRegex(from, value, regex, qualifiers);

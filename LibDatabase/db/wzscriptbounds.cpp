@@ -1,18 +1,30 @@
 #include "LibDatabase/db/wzscriptbounds.h"
 
 #include "LibCore/textstr/wzregexp.h"
-#include "LibDatabase/db/wzscriptwatch.h"
 
 #include <QtScript/QScriptContext>
 #include <QtScript/QScriptEngine>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 const int WZScriptBounds::C_MaxArrayDepth;
 const int WZScriptBounds::C_MaxCodeLength;
+const unsigned WZScriptBounds::C_MaxArrayLength;
+const int WZScriptBounds::C_MaxTextLength;
 
 namespace {
+
+// The run's time check, installed with the stand-ins (see install).
+std::atomic<WZScriptBounds::TimeUp> g_timeUp{nullptr};
+
+// Whether the stand-in under way ends now because the run's time is up.
+bool time_up()
+{
+    const WZScriptBounds::TimeUp timeUp = g_timeUp.load(std::memory_order_relaxed);
+    return timeUp != nullptr && timeUp();
+}
 
 QScriptValue range_error(QScriptContext* context, const QString& what)
 {
@@ -23,14 +35,14 @@ QScriptValue too_long_array(QScriptContext* context, const QString& method)
 {
     return range_error(
         context,
-        QString("Array too long for %1: at most %2 elements.").arg(method).arg(WZScriptWatch::C_MaxArrayLength));
+        QString("Array too long for %1: at most %2 elements.").arg(method).arg(WZScriptBounds::C_MaxArrayLength));
 }
 
 QScriptValue too_long_text(QScriptContext* context, const QString& method)
 {
     return range_error(
         context,
-        QString("Text too long in %1: at most %2 characters.").arg(method).arg(WZScriptWatch::C_MaxTextLength));
+        QString("Text too long in %1: at most %2 characters.").arg(method).arg(WZScriptBounds::C_MaxTextLength));
 }
 
 // The length of a text value, read without making its characters: a text
@@ -91,7 +103,7 @@ QScriptValue length_guard(QScriptContext* context, QScriptEngine* engine)
                 total += walked_length(context->argument(i));
     if (engine->hasUncaughtException())
         return QScriptValue();
-    if (total > WZScriptWatch::C_MaxArrayLength)
+    if (total > WZScriptBounds::C_MaxArrayLength)
         return too_long_array(context, name_of(context));
     return call_original(context, arguments_of(context));
 }
@@ -126,7 +138,7 @@ bool append_joined(QScriptContext* context, QScriptEngine* engine, const QScript
     const quint32 length = walked_length(self);
     if (engine->hasUncaughtException())
         return false;
-    if (length > WZScriptWatch::C_MaxArrayLength) {
+    if (length > WZScriptBounds::C_MaxArrayLength) {
         too_long_array(context, method);
         return false;
     }
@@ -139,12 +151,10 @@ bool append_joined(QScriptContext* context, QScriptEngine* engine, const QScript
     } pop;
     for (quint32 i = 0; i < length; ++i) {
         // A long join ends with the run's time like any loop.
-        if (WZScriptWatch::expired()) {
-            WZScriptWatch::check();
+        if (time_up())
             return false;
-        }
         if (i > 0) {
-            if (text.size() + separator.size() > WZScriptWatch::C_MaxTextLength) {
+            if (text.size() + separator.size() > WZScriptBounds::C_MaxTextLength) {
                 too_long_text(context, method);
                 return false;
             }
@@ -163,7 +173,7 @@ bool append_joined(QScriptContext* context, QScriptEngine* engine, const QScript
                                  : item.toString();
         if (engine->hasUncaughtException())
             return false;
-        if (text.size() + part.size() > WZScriptWatch::C_MaxTextLength) {
+        if (text.size() + part.size() > WZScriptBounds::C_MaxTextLength) {
             too_long_text(context, method);
             return false;
         }
@@ -212,14 +222,14 @@ QScriptValue json_guard(QScriptContext* context, QScriptEngine* engine)
         if (!listed)
             return QScriptValue(QScriptValue::UndefinedValue);
     }
-    if (value.isArray() && walked_length(value) > WZScriptWatch::C_MaxArrayLength)
+    if (value.isArray() && walked_length(value) > WZScriptBounds::C_MaxArrayLength)
         return too_long_array(context, QStringLiteral("JSON.stringify"));
     // A rough count of the text built so far: names, strings, and a few
     // characters for every other value and the punctuation.
     const double size = data.property(QStringLiteral("s")).toNumber() + key.toString().size()
                         + (value.isString() ? value.toString().size() : 8) + 4;
     data.setProperty(QStringLiteral("s"), size);
-    if (size > WZScriptWatch::C_MaxTextLength)
+    if (size > WZScriptBounds::C_MaxTextLength)
         return too_long_text(context, QStringLiteral("JSON.stringify"));
     return value;
 }
@@ -246,7 +256,7 @@ QScriptValue indented_json(QScriptContext* context, const QString& compact, cons
     int depth = 0;
     // A line break and the indentation of the depth, once they fit.
     const auto line = [&]() {
-        if (text.size() + 1 + static_cast<qint64>(gap.size()) * depth > WZScriptWatch::C_MaxTextLength)
+        if (text.size() + 1 + static_cast<qint64>(gap.size()) * depth > WZScriptBounds::C_MaxTextLength)
             return false;
         text += QLatin1Char('\n') + gap.repeated(depth);
         return true;
@@ -263,7 +273,7 @@ QScriptValue indented_json(QScriptContext* context, const QString& compact, cons
                    && compact[i + 1] == QChar(c.unicode() + 2)) {
             length = 2; // "{}" or "[]": each closer is two code points after its opener
         }
-        bool fits = text.size() + length <= WZScriptWatch::C_MaxTextLength;
+        bool fits = text.size() + length <= WZScriptBounds::C_MaxTextLength;
         if (fits && (c == QLatin1Char('}') || c == QLatin1Char(']')) && length == 1) {
             --depth;
             fits = line();
@@ -280,7 +290,7 @@ QScriptValue indented_json(QScriptContext* context, const QString& compact, cons
         } else if (c == QLatin1Char(',')) {
             fits = line();
         } else if (c == QLatin1Char(':')) {
-            fits = text.size() < WZScriptWatch::C_MaxTextLength;
+            fits = text.size() < WZScriptBounds::C_MaxTextLength;
             text += QLatin1Char(' ');
         }
         if (!fits)
@@ -315,7 +325,7 @@ bool this_text(QScriptContext* context, QString& text)
     const QScriptValue self = context->thisObject();
     if (self.isNull() || self.isUndefined())
         return false;
-    return WZScriptBounds::text_of(context, self, WZScriptWatch::C_MaxTextLength, name_of(context), text);
+    return WZScriptBounds::text_of(context, self, WZScriptBounds::C_MaxTextLength, name_of(context), text);
 }
 
 // A replacement text with its "$" forms worked out for one match: "$$",
@@ -377,10 +387,8 @@ QScriptValue replace_guard(QScriptContext* context, QScriptEngine* engine)
 {
     QScriptValue data = context->callee().data();
     QScriptValue user = data.property(QStringLiteral("u"));
-    if (WZScriptWatch::expired()) {
-        WZScriptWatch::check();
+    if (time_up())
         return QScriptValue();
-    }
     QString part;
     if (user.isFunction()) {
         part = user.call(QScriptValue(), arguments_of(context)).toString();
@@ -391,7 +399,7 @@ QScriptValue replace_guard(QScriptContext* context, QScriptEngine* engine)
     }
     const double size = data.property(QStringLiteral("s")).toNumber() + part.size();
     data.setProperty(QStringLiteral("s"), size);
-    if (size > WZScriptWatch::C_MaxTextLength)
+    if (size > WZScriptBounds::C_MaxTextLength)
         return too_long_text(context, QStringLiteral("replace"));
     return part;
 }
@@ -427,7 +435,7 @@ QScriptValue bounded_concat(QScriptContext* context, QScriptEngine* engine)
         const QString part = context->argument(i).toString();
         if (engine->hasUncaughtException())
             return QScriptValue();
-        if (text.size() + part.size() > WZScriptWatch::C_MaxTextLength)
+        if (text.size() + part.size() > WZScriptBounds::C_MaxTextLength)
             return too_long_text(context, QStringLiteral("concat"));
         text += part;
     }
@@ -439,7 +447,7 @@ QScriptValue bounded_concat(QScriptContext* context, QScriptEngine* engine)
 bool this_too_long(QScriptContext* context, QScriptEngine& engine)
 {
     const QScriptValue self = context->thisObject();
-    return self.isString() && text_length(engine, self) > WZScriptWatch::C_MaxTextLength;
+    return self.isString() && text_length(engine, self) > WZScriptBounds::C_MaxTextLength;
 }
 
 // split makes at most one part more than the bound; more are refused.
@@ -451,10 +459,10 @@ QScriptValue bounded_split(QScriptContext* context, QScriptEngine* engine)
     quint32 parts = limit.isUndefined() ? 0xFFFFFFFFu : limit.toUInt32();
     if (engine->hasUncaughtException())
         return QScriptValue();
-    parts = std::min(parts, WZScriptWatch::C_MaxArrayLength + 1);
+    parts = std::min(parts, WZScriptBounds::C_MaxArrayLength + 1);
     const QScriptValue result = original_of(context).call(self_of(context), QScriptValueList()
                                                                                 << context->argument(0) << parts);
-    if (!engine->hasUncaughtException() && walked_length(result) > WZScriptWatch::C_MaxArrayLength)
+    if (!engine->hasUncaughtException() && walked_length(result) > WZScriptBounds::C_MaxArrayLength)
         return too_long_array(context, QStringLiteral("split"));
     return result;
 }
@@ -492,12 +500,12 @@ QScriptValue bounded_encoding(QScriptContext* context, QScriptEngine* engine)
 {
     const QString method = name_of(context);
     QString text;
-    if (!WZScriptBounds::text_of(context, context->argument(0), WZScriptWatch::C_MaxTextLength, method, text))
+    if (!WZScriptBounds::text_of(context, context->argument(0), WZScriptBounds::C_MaxTextLength, method, text))
         return QScriptValue();
     qint64 size = 0;
     for (int i = 0; i < text.size(); ++i)
         size += encoded_size(method, text, i);
-    if (size > WZScriptWatch::C_MaxTextLength)
+    if (size > WZScriptBounds::C_MaxTextLength)
         return too_long_text(context, method);
     return original_of(context).call(engine->globalObject(), QScriptValueList() << QScriptValue(text));
 }
@@ -523,7 +531,7 @@ QScriptValue bounded_eval(QScriptContext* context, QScriptEngine* engine)
         return refused_code(context, QStringLiteral("eval"));
     const QString text = code.toString();
     int line = 1;
-    const std::string why = WZScriptBounds::refusal(text, line);
+    const std::string why = WZScriptBounds::check_literals(text, line);
     if (!why.empty())
         return context->throwError(QScriptContext::SyntaxError, QString::fromStdString(why));
     if (QScriptContext* caller = context->parentContext()) {
@@ -544,7 +552,7 @@ QScriptValue make_function(QScriptContext* context, QScriptEngine*)
     qint64 size = 0;
     for (quint32 i = 0; i < n; ++i) {
         QString part;
-        if (!WZScriptBounds::text_of(context, parts.property(i), WZScriptWatch::C_MaxTextLength,
+        if (!WZScriptBounds::text_of(context, parts.property(i), WZScriptBounds::C_MaxTextLength,
                                      QStringLiteral("Function"), part))
             return QScriptValue();
         size += part.size();
@@ -556,8 +564,8 @@ QScriptValue make_function(QScriptContext* context, QScriptEngine*)
     // The code the built-in makes of them.
     const QString body = texts.isEmpty() ? QString() : texts.takeLast();
     int line = 1;
-    const std::string why = WZScriptBounds::refusal("(function anonymous(" + texts.join(',') + ") {\n" + body + "\n})",
-                                                    line);
+    const std::string why = WZScriptBounds::check_literals(
+        "(function anonymous(" + texts.join(',') + ") {\n" + body + "\n})", line);
     if (!why.empty())
         return context->throwError(QScriptContext::SyntaxError, QString::fromStdString(why));
     return context->callee().data().call(QScriptValue(), args);
@@ -579,9 +587,9 @@ bool checked_pattern(QScriptContext* context, QScriptValueList& args)
     if (args.isEmpty() || args[0].isRegExp() || args[0].isUndefined())
         return true; // a compiled expression, or the empty one
     QString pattern;
-    if (!WZScriptBounds::text_of(context, args[0], WZScriptWatch::C_MaxTextLength, QStringLiteral("RegExp"), pattern))
+    if (!WZScriptBounds::text_of(context, args[0], WZScriptBounds::C_MaxTextLength, QStringLiteral("RegExp"), pattern))
         return false;
-    const std::string why = WZRegExp::refusal(pattern.toStdString(), WZRegExp::Syntax::Script);
+    const std::string why = WZRegExp::check_bounds(pattern.toStdString(), WZRegExp::Syntax::Script);
     if (!why.empty()) {
         refused_pattern(context, why);
         return false;
@@ -624,16 +632,14 @@ QScriptValue bounded_match(QScriptContext* context, QScriptEngine* engine)
     quint32 n = 0;
     pattern.setProperty(QStringLiteral("lastIndex"), 0);
     for (;;) {
-        if (WZScriptWatch::expired()) {
-            WZScriptWatch::check();
+        if (time_up())
             return QScriptValue();
-        }
         const QScriptValue found = exec.call(pattern, QScriptValueList() << text);
         if (engine->hasUncaughtException())
             return QScriptValue();
         if (!found.isObject())
             break;
-        if (n >= WZScriptWatch::C_MaxArrayLength)
+        if (n >= WZScriptBounds::C_MaxArrayLength)
             return too_long_array(context, QStringLiteral("match"));
         const QScriptValue match = found.property(0);
         matches.setProperty(n++, match);
@@ -887,16 +893,17 @@ std::string walk_literals(const QString& text, int& line, Check&& check)
 
 } // namespace
 
-void WZScriptBounds::install(QScriptEngine& engine)
+void WZScriptBounds::install(QScriptEngine& engine, TimeUp timeUp)
 {
+    g_timeUp.store(timeUp, std::memory_order_relaxed);
     bound_builtins(engine);
 }
 
-std::string WZScriptBounds::refusal(const QString& text, int& line)
+std::string WZScriptBounds::check_literals(const QString& text, int& line)
 {
     line = 1;
     const std::string why = walk_literals(text, line, [](const QString& pattern) {
-        return WZRegExp::refusal(pattern.toStdString(), WZRegExp::Syntax::Script);
+        return WZRegExp::check_bounds(pattern.toStdString(), WZRegExp::Syntax::Script);
     });
     return why.empty() ? why : "Regular expression refused: " + why;
 }
@@ -906,7 +913,7 @@ QScriptValue WZScriptBounds::evaluate(QScriptEngine& engine, const QString& text
     int line = 1;
     const std::string why = text.size() > C_MaxCodeLength
                                 ? "Code too long: at most " + std::to_string(C_MaxCodeLength) + " characters."
-                                : refusal(text, line);
+                                : check_literals(text, line);
     if (why.empty())
         return engine.evaluate(text, QString(), firstLine);
     // Thrown at the literal's line, as the engine's own syntax errors are.

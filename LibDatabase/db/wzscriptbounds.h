@@ -9,18 +9,21 @@ class QScriptContext;
 class QScriptEngine;
 
 // What one call into the script engine may cost, beside the time limit of
-// WZScriptWatch: the engine's own code has no bounds of its own.
+// the run (WZScriptWatch, which installs these bounds on every engine it
+// watches): the engine's own code has no bounds of its own.
 //
 // 1. Built-ins that walk an array's length refuse arrays longer than
-//    WZScriptWatch::C_MaxArrayLength elements; every built-in that builds a
-//    text from script values (an array's text and join, JSON text with or
-//    without indentation, replace, concat) stops at
-//    WZScriptWatch::C_MaxTextLength characters, split at C_MaxArrayLength
-//    parts; each with a RangeError naming its bound.
+//    C_MaxArrayLength elements; every built-in that builds a text from
+//    script values (an array's text and join, JSON text with or without
+//    indentation, replace, concat) stops at C_MaxTextLength characters,
+//    split at C_MaxArrayLength parts; each with a RangeError naming its
+//    bound. The stand-ins that loop (join, replace, a global match) ask the
+//    run's time check on every turn and end at once when it says the time
+//    is up.
 // 2. An array's text takes arrays nested at most C_MaxArrayDepth deep: each
 //    level is one more native call on the stack, and the stack is not
 //    bounded by the engine.
-// 3. Every regular expression is checked with WZRegExp::refusal before the
+// 3. Every regular expression is checked with WZRegExp::check_bounds before the
 //    engine compiles it (the engine's compiler recurses once per group, and
 //    overflows the stack): the patterns given to RegExp, to its compile,
 //    and to match and search, with a SyntaxError; and the literals of a
@@ -38,17 +41,27 @@ class QScriptEngine;
 class WZScriptBounds
 {
 public:
+    // The sizes one built-in call may walk or build.
+    static const unsigned C_MaxArrayLength = 1000000;
+    static const int C_MaxTextLength = 16 * 1024 * 1024;
     static const int C_MaxArrayDepth = 200;
     static const int C_MaxCodeLength = 256 * 1024;
 
-    // Puts the bounded stand-ins on a fresh engine's built-ins.
-    static void install(QScriptEngine& engine);
+    // The run's time check: true when the time of the evaluation under way
+    // is up, having aborted its engine. Without one a stand-in runs until
+    // its size bound.
+    using TimeUp = bool (*)();
+
+    // Puts the bounded stand-ins on a fresh engine's built-ins; timeUp is
+    // the time check they ask while they loop (one for the process: every
+    // engine is watched by the same watch).
+    static void install(QScriptEngine& engine, TimeUp timeUp);
 
     // Why the script text is not given to the engine: a sentence naming the
     // regular-expression literal's bound and line; empty when it may go.
-    static std::string refusal(const QString& text, int& line);
+    static std::string check_literals(const QString& text, int& line);
 
-    // Evaluates the text as QScriptEngine::evaluate does, unless refusal
+    // Evaluates the text as QScriptEngine::evaluate does, unless check_literals
     // refuses it: then the evaluation ends at once with an uncaught
     // SyntaxError at the literal's line, as a syntax error of the engine
     // would.

@@ -25,8 +25,6 @@ const std::string WZScriptWatch::C_SweepRepeatMessage =
     "Script not run again: one run took most of the time limit of the scripts run together on loading, "
     "importing or planning.";
 const std::string WZScriptWatch::C_NoThreadMessage = "Script not run: no thread could be started for it.";
-const unsigned WZScriptWatch::C_MaxArrayLength;
-const int WZScriptWatch::C_MaxTextLength;
 
 namespace {
 
@@ -184,7 +182,13 @@ WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression, const std::strin
     s.stack.push_back(Entry{&engine, LLONG_MAX, expression, false, cancelled, 0, false, false, -1, -1, -1});
     m_index = static_cast<int>(s.stack.size()) - 1;
     engine.setProcessEventsInterval(C_ProcessEventsMs);
-    WZScriptBounds::install(engine);
+    // The stand-ins end a long loop of their own as any statement would.
+    WZScriptBounds::install(engine, [] {
+        if (!expired())
+            return false;
+        check();
+        return true;
+    });
     m_agent = std::make_unique<WatchAgent>(&engine, s.stack.size() - 1);
     engine.setAgent(m_agent.get());
     const qint64 now = started >= 0 ? started : s.now();
@@ -405,7 +409,7 @@ void WZScriptWatch::mark_spent(const std::string& text, bool script)
         state().sweep.spent.insert(stopped_key(text, script));
 }
 
-std::string WZScriptWatch::refusal(const std::string& text, bool script)
+std::string WZScriptWatch::check_start(const std::string& text, bool script)
 {
     const WatchState& s = state();
     if (is_stopped(text, script))

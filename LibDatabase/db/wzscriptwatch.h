@@ -25,10 +25,10 @@ class QTimer;
 //    lands where the engine drops it (a caught stack overflow) is repeated.
 // 3. The watch never calls script code: the line comes from the positions
 //    the engine reports, never from converting script values.
-// 4. No single built-in call may run long or build much: WZScriptBounds
-//    puts stand-ins on the built-ins that walk an array's length (at most
-//    C_MaxArrayLength elements) or build a text (at most C_MaxTextLength
-//    characters), with a RangeError naming the bound.
+// 4. No single built-in call may run long or build much: every Run puts
+//    WZScriptBounds' stand-ins on its engine, which walk an array's length
+//    or build a text only within the bounds' sizes, with a RangeError
+//    naming the bound, and ask the watch's time on every turn of a loop.
 //
 // A text whose run or evaluation was stopped fails at once from then on in
 // the same document, until the text changes: a load (or unload) of a
@@ -61,9 +61,6 @@ public:
     static const std::string C_SweepUsedUpMessage;
     static const std::string C_SweepRepeatMessage;
     static const std::string C_NoThreadMessage;
-    // The sizes one built-in call may walk or build.
-    static const unsigned C_MaxArrayLength = 1000000;
-    static const int C_MaxTextLength = 16 * 1024 * 1024;
 
     static void set_limits(int runMs, int expressionMs);
     static int get_run_limit();
@@ -163,5 +160,5 @@ public:
     // the text was stopped before, or, in a sweep, it is spent or the
     // sweep's time is used up. A nested run is refused only for a text
     // stopped before (it takes its time from the run around it).
-    static std::string refusal(const std::string& text, bool script);
+    static std::string check_start(const std::string& text, bool script);
 };

@@ -1,5 +1,6 @@
 #include "LibDate/date/wzdate.h"
 
+#include "LibCore/diagnostics/wzbyteorder.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdatedetails.h"
@@ -635,7 +636,7 @@ int get_substr_int(std::string& text, int count)
             kept += text[i];
     }
     text.erase(0, n);
-    return static_cast<int>(std::strtol(kept.c_str(), nullptr, 10));
+    return wz_text_to_integer<int>(kept);
 }
 
 std::istream& operator>>(std::istream& in, WZDate& date)
@@ -672,7 +673,7 @@ std::istream& operator>>(std::istream& in, WZDate& date)
     if (isQuoted && !quoted.empty()) {
         date.from_string(quoted, nullptr, nullptr);
     } else if (digits.size() <= 11) {
-        date.set_time_t(std::strtol(digits.c_str(), nullptr, 10), WZDate::C_DefaultTime);
+        date.set_time_t(wz_text_to_integer<long>(digits), WZDate::C_DefaultTime);
         date.set_timezone(WZDate::C_DefaultTime);
         WZDateDetails details(date, WZDate::C_OriginalTime);
         const bool dst = WZDateUtils::date_is_dst(details.m_dayMonth, details.m_month, details.m_year);
@@ -696,7 +697,7 @@ std::istream& operator>>(std::istream& in, WZDate& date)
 
 namespace {
 
-// strtol of the part of text[begin, begin + count) that exists, where every
+// The number in the part of text[begin, begin + count) that exists, where every
 // byte is a digit or '-': an optional leading '-', then the digits up to the
 // next '-'.
 int stored_field(const char* text, std::size_t size, std::size_t& begin, std::size_t count)
@@ -779,10 +780,6 @@ struct WrittenFields
     int year = 0;
     int zone = 0;
 };
-
-// Whether a word loaded from memory holds the first byte in its low byte,
-// which the word reader needs; the byte reader serves other machines.
-constexpr bool C_LowByteFirst = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The fields of a written text (21 or 27 bytes) read two digits at a time,
 // four pairs to a word (every field but the year's last digit starts a

@@ -1,6 +1,7 @@
 #include "LibDate/date/wzdateslot.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdatedetails.h"
 #include "LibDate/date/wzdateutils.h"
 
@@ -295,8 +296,7 @@ int get_int(const std::string& text, int pos, int len, int defaultValue)
 {
     if (pos < 0 || static_cast<size_t>(pos) >= text.size())
         return defaultValue;
-    return static_cast<int>(
-        std::strtol(text.substr(static_cast<size_t>(pos), static_cast<size_t>(len)).c_str(), nullptr, 10));
+    return wz_text_to_integer<int>(std::string_view(text).substr(static_cast<size_t>(pos), static_cast<size_t>(len)));
 }
 
 bool WZDateSlot::from_compact_string(const std::string& text)

@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibCore/values/wzidstring.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzlocale.h"
@@ -57,12 +58,6 @@ QString qs(const std::string& text)
 bool handled(int value)
 {
     return wzhandle_error(value, 2) < 2;
-}
-
-// The leading decimal number of a text, 0 when there is none.
-int leading_number(const std::string& text)
-{
-    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
 }
 
 QLabel* make_label(QWidget* parent, const char* name, const char* text)
@@ -606,7 +601,7 @@ int WZDateRepeatFormQt::read_display(bool)
         m_repeat.set_interval(static_cast<int>(hmsField->get_duration().get_seconds()));
     } else if (m_repeat.uses_interval()) {
         const std::string text = everyField->get_text();
-        m_repeat.set_interval(text.empty() ? 1 : leading_number(text));
+        m_repeat.set_interval(text.empty() ? 1 : wz_text_to_integer<int>(text));
     }
     if (m_repeat.uses_expression()) {
         const bool startsFirst = m_repeat.get_range_type() == WZDateRepeat::E_RangeAfter;
@@ -1104,14 +1099,14 @@ int WZDateRepeatFormQt::read_offset_page()
 {
     const bool startAfter = m_repeat.get_range_type() == WZDateRepeat::E_RangeBefore;
     if (radioHours->isChecked()) {
-        const long days = leading_number(daysField->get_text());
-        const long seconds = leading_number(hoursField->get_text()) * 3600L
-                             + leading_number(minutesField->get_text()) * 60L
-                             + leading_number(secondsField->get_text());
+        const long days = wz_text_to_integer<int>(daysField->get_text());
+        const long seconds = wz_text_to_integer<int>(hoursField->get_text()) * 3600L
+                             + wz_text_to_integer<int>(minutesField->get_text()) * 60L
+                             + wz_text_to_integer<int>(secondsField->get_text());
         m_repeat.set_offset_duration(WZDuration(days, seconds, 0));
     } else if (radioDays->isChecked()) {
         WZ_RETURN_ON_WARN(offsetTimeField->read_display());
-        m_repeat.set_offset_time(offsetTimeField->get_duration(), leading_number(days2Field->get_text()));
+        m_repeat.set_offset_time(offsetTimeField->get_duration(), wz_text_to_integer<int>(days2Field->get_text()));
     } else if (radioBlank->isChecked() && startAfter) {
         m_repeat.set_offset_blank();
     } else if (radioEndLast->isChecked() && startAfter) {

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrcodes.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibDate/calendar/wzcalendar.h"
 #include "LibDate/calendar/wzcalendarentry.h"
 #include "LibDate/calendar/wzcalendarquery.h"
@@ -222,7 +223,7 @@ void WZDayViewQt::urlContext(const QString& anchor, const QPoint& pos)
     split_idstring(anchor.toStdString(), tag, value);
     if (tag != C_IdTag)
         return;
-    const int id = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+    const int id = wz_text_to_integer<int>(value);
     emit contextId(WZId(id, -1, -1), pos, m_daySlot.get_start(), browser);
 }
 

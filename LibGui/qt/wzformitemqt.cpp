@@ -482,7 +482,7 @@ int WZFormItemQt::update_check(QWidget* form, QGridLayout* grid, int row, int co
         // Written by the program: the value text stays as it is ("2" is
         // not made "1") and nothing is passed on.
         const QSignalBlocker block(impl->m_check.data());
-        const bool on = std::strtol(impl->m_value.c_str(), nullptr, 10) != 0;
+        const bool on = wz_string_to_bool(impl->m_value, false);
         impl->m_check->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
     return WZErrC_ok;

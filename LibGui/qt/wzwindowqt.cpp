@@ -88,7 +88,7 @@ bool restore_view_columns(View& view)
         return false;
     const std::vector<std::string> fields = wz_tokenise(stored, ',');
     for (size_t i = 0; i < fields.size() && static_cast<int>(i) < view.columnCount(); ++i)
-        view.setColumnWidth(static_cast<int>(i), static_cast<int>(std::strtol(fields[i].c_str(), nullptr, 10)));
+        view.setColumnWidth(static_cast<int>(i), wz_text_to_integer<int>(fields[i]));
     return true;
 }
 
@@ -317,7 +317,7 @@ int WZWindowQt::restore_splitter(QSplitter& splitter)
     QList<int> sizes;
     for (const std::string& field : wz_tokenise(stored, ','))
         if (!field.empty())
-            sizes.append(static_cast<int>(std::strtol(field.c_str(), nullptr, 10)));
+            sizes.append(wz_text_to_integer<int>(field));
     if (!sizes.isEmpty())
         splitter.setSizes(sizes);
     return WZErrC_ok;

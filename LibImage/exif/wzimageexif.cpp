@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/ptrarray/wzptrarray.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibImage/exif/wzexifentry.h"
 #include "LibImage/exif/wzrawimage.h"
@@ -46,12 +47,10 @@ std::string trimmed(std::string text)
     return text;
 }
 
-// A number in the manner of strtol: leading blanks and a sign allowed,
-// reading stops at the first non-digit (or after width characters),
-// nothing readable gives 0.
+// The number the text starts with at pos, read within width characters.
 int number_at(const std::string& text, size_t pos, size_t width = std::string::npos)
 {
-    return static_cast<int>(std::strtol(text.substr(pos, width).c_str(), nullptr, 10));
+    return wz_text_to_integer<int>(std::string_view(text).substr(pos, width));
 }
 } // namespace
 

@@ -13,14 +13,10 @@ const WZId WZId::C_Empty(-1, -1, -1);
 
 namespace {
 
-// A part of the text form: empty gives 0, otherwise what strtol reads from its start.
+// A part of the text form: empty gives 0, otherwise the number it starts with.
 int part_to_int(const std::string& text)
 {
-    // A plain number in range is read directly (what strtol gives).
-    int value = 0;
-    if (wz_read_whole_integer(text, value))
-        return value;
-    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    return wz_text_to_integer<int>(text);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "LibObject/object/wzlinereader.h"
 
+#include "LibCore/diagnostics/wzbyteorder.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
@@ -73,10 +74,6 @@ inline uint64_t backslash_bits(uint64_t word)
     return (x - ones) & ~x & highs;
 }
 
-// Whether a word loaded from memory holds the first byte in its low byte,
-// which the word scan needs; elsewhere lines take the general way.
-constexpr bool C_LowByteFirst = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
 // Where the first byte below 14 of the pending bytes at text lies, looked
 // for a word at a time (the lowest bit control_bits sets is exact), and
 // sixteen bytes at a time first where the processor has it and sixteens
@@ -87,6 +84,8 @@ template <bool sixteens>
 inline size_t find_control_byte(const char* text, size_t pending, bool& backslash)
 {
     backslash = true;
+    // The word scan needs the first byte in a word's low byte; elsewhere
+    // lines take the general way.
     if (!C_LowByteFirst)
         return pending;
     bool before = false; // a backslash in the bytes passed over

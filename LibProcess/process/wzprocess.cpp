@@ -723,8 +723,8 @@ void WZProcess::parse_line(const std::string& line)
     Impl& d = *impl;
     std::string value;
     if (split_line(line, C_Progress, value)) {
-        // strtol's reading; a number past an int keeps its low 32 bits.
-        d.m_progress = static_cast<int>(static_cast<unsigned int>(std::strtol(value.c_str(), nullptr, 10)));
+        // The number the value starts with; past an int, the int's limit.
+        d.m_progress = wz_text_to_integer<int>(value);
         return;
     }
     if (split_line(line, C_Error, value)) {

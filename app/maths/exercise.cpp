@@ -254,7 +254,7 @@ void Exercise::set_values(const std::string& text)
         size_t comma = text.find(',', start);
         if (comma == std::string::npos)
             comma = text.size();
-        values.push_back(static_cast<int>(std::strtol(text.substr(start, comma - start).c_str(), nullptr, 10)));
+        values.push_back(wz_text_to_integer<int>(std::string_view(text).substr(start, comma - start)));
         start = comma + 1;
     }
     if (values == m_value)

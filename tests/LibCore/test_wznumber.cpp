@@ -80,9 +80,15 @@ TEST(WZNumber, StringToNumbers)
         bool asBool;
     };
     const Case cases[] = {
-        {" 12abc", 12, true},     {"abc", 0, false}, {"0", 0, false},         {"1", 1, true}, {"2", 2, true},
-        {"true", 0, false},       {"-7", -7, true},  {"4294967301", 5, true}, // 2^32 + 5: the low 32 bits
-        {"4294967296", 0, false},
+        {" 12abc", 12, true},
+        {"abc", 0, false},
+        {"0", 0, false},
+        {"1", 1, true},
+        {"2", 2, true},
+        {"true", 0, false},
+        {"-7", -7, true},
+        {"4294967301", 2147483647, true}, // 2^32 + 5: saturates
+        {"4294967296", 2147483647, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -148,8 +148,8 @@ TEST(WZRegExp, PatternsPastTheBoundsAreRefusedAndMatchNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string refusal = WZRegExp::refusal(c.pattern, c.wildcard ? WZRegExp::Syntax::Wildcard
-                                                                            : WZRegExp::Syntax::RegExp);
+        const std::string refusal = WZRegExp::check_bounds(c.pattern, c.wildcard ? WZRegExp::Syntax::Wildcard
+                                                                                 : WZRegExp::Syntax::RegExp);
         if (*c.refusal == '\0') {
             EXPECT_EQ(refusal, "");
             // Patterns at the bounds take the compiler a while: only the
@@ -172,8 +172,8 @@ TEST(WZRegExp, PatternsPastTheBoundsAreRefusedAndMatchNothing)
 TEST(WZRegExp, AScriptPatternClosesItsClassesAsTheScriptEngineDoes)
 {
     const std::string pattern = "[]" + std::string(101, '(') + std::string(101, ')');
-    EXPECT_NE(WZRegExp::refusal(pattern, WZRegExp::Syntax::Script).find("deeper than 100"), std::string::npos);
-    EXPECT_EQ(WZRegExp::refusal(pattern, WZRegExp::Syntax::RegExp), "");
+    EXPECT_NE(WZRegExp::check_bounds(pattern, WZRegExp::Syntax::Script).find("deeper than 100"), std::string::npos);
+    EXPECT_EQ(WZRegExp::check_bounds(pattern, WZRegExp::Syntax::RegExp), "");
 }
 
 } // namespace

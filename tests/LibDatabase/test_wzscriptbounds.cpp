@@ -187,7 +187,7 @@ TEST(WZScriptBoundsLiterals, OnlyLiteralsAreCheckedAndARefusalNamesTheirLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int line = 0;
-        const std::string refusal = WZScriptBounds::refusal(QString::fromStdString(c.text), line);
+        const std::string refusal = WZScriptBounds::check_literals(QString::fromStdString(c.text), line);
         if (c.line == 0) {
             EXPECT_EQ(refusal, "");
             continue;

@@ -5,11 +5,13 @@
 //                     stopped once and the document opened again; the
 //                     addresses the runs of one sweep open; the building
 //                     of engines counted; an expression
-//                     cut off by its sweep is worked out by the next
+//                     cut off by its sweep is worked out by the next; a
+//                     search and the looping stand-ins look at the time
 //   WZScriptPause   - an evaluation started while a prompt waits
 //   WZScriptTexts   - huge thrown texts and addresses, cut where shown
 #include "LibCore/error/wzguihooks.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
@@ -323,6 +325,38 @@ TEST(WZScriptSweep, ASearchLooksAtTheTimeBetweenValues)
     EXPECT_EQ(search.run(*db.get_object_by_index(1), false), WZErrC_okCancel);
     EXPECT_EQ(search.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
     EXPECT_LT(clock.now() - before, limit + limit / 5);
+}
+
+// The bounded stand-ins that loop (join, a global match, replace) end with
+// the run's time. A join is one native call in which the watch sees no
+// function call at all: it ends only because the stand-in looks at the
+// time on every turn.
+TEST(WZScriptSweep, TheLoopingStandInsLookAtTheTimeOnEveryTurn)
+{
+    const int limit = 100;
+    // 4096 turns, 40 times the limit; the text is built by doubling, with
+    // no loop of a stand-in.
+    const std::string text = "var s = 'x'; for (var i = 0; i < 12; i++) s += s;\n";
+    const struct
+    {
+        const char* name;
+        std::string code;
+    } rows[] = {
+        {"join", "new Array(4096).join('x');"},
+        {"a global match", text + "s.match(/x/g);"},
+        {"replace with a text", text + "s.replace(/x/g, 'y');"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ShortLimits limits(limit, limit);
+        WZDBObject object;
+        const TickingClock clock;
+        WZDBScript script("s", row.code);
+        const long long before = clock.now();
+        EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
+        EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+        EXPECT_LT(clock.now() - before, limit + limit / 5);
+    }
 }
 
 // An evaluation started while a prompt waited (from the event loop of its

@@ -1,7 +1,8 @@
 // The output line protocol of a child, fed without a child where the lines
 // alone matter and through a real child where its input does.
-//   Lines:     progress, errors and log lines; protocol words need their
-//              colon at the very start of the line.
+//   Lines:     progress (a number past an int at its limit), errors and
+//              log lines; protocol words need their colon at the very
+//              start of the line.
 //   Prompts:   a question arriving over several reads raises once with each
 //              choice once; the answer reaches the child on its own line.
 //   Matchers:  caller's keywords take their lines from the log.
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,23 @@ TEST(WZProcessProtocol, LinesSetProgressErrorsAndLogAsTheirFirstWordSays)
         EXPECT_EQ(c.progress, process.get_progress());
         EXPECT_EQ(c.errors, process.get_error_lines());
         EXPECT_EQ(c.log, process.get_log());
+    }
+}
+
+TEST(WZProcessProtocol, AProgressPastAnIntReadsAsTheLimitOnItsSide)
+{
+    // Past an int by one, by 2^32 + 40, and far past.
+    const long long past[] = {1, (1LL << 32) + 40, 1000000000000000000LL};
+    for (const long long beyond : past) {
+        for (const bool negative : {false, true}) {
+            const long long value = negative ? -2147483648LL - beyond : 2147483647LL + beyond;
+            const std::string line = "Progress: " + std::to_string(value) + "%\n";
+            SCOPED_TRACE(line);
+            WZProcess process(nullptr);
+            process.parse_output(line);
+            EXPECT_EQ(negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max(),
+                      process.get_progress());
+        }
     }
 }
 
