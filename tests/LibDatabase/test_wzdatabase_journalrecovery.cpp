@@ -489,7 +489,7 @@ std::string records(const WZDatabase& db)
     std::vector<std::pair<int, std::string>> all;
     for (int i = 1; i < db.get_nobjects(); ++i) {
         std::string text;
-        db.get_object_by_index(i)->object_to_string(text, 0);
+        EXPECT_FALSE(iswzwarn(db.get_object_by_index(i)->object_to_string(text, 0)));
         all.emplace_back(db.get_object_by_index(i)->get_id(), text);
     }
     std::sort(all.begin(), all.end());

@@ -52,7 +52,7 @@ TEST(WZDateSetTest, CalendarEntryKeepsItsStoredEntries)
     std::unique_ptr<WZObject> owner(created);
     ASSERT_NE(dynamic_cast<WZCalendarEntry*>(created), nullptr);
     std::string written;
-    created->object_to_string(written, 0);
+    EXPECT_FALSE(iswzwarn(created->object_to_string(written, 0)));
     // The entry's own keys come first (it has members now), then the kept
     // fields as they were read.
     const std::string kept = text.substr(text.find('\n') + 1);
@@ -60,6 +60,6 @@ TEST(WZDateSetTest, CalendarEntryKeepsItsStoredEntries)
     EXPECT_EQ(written.substr(written.size() - kept.size()), kept);
     const WZCalendarEntry copy(*dynamic_cast<WZCalendarEntry*>(created));
     std::string copied;
-    copy.object_to_string(copied, 0);
+    EXPECT_FALSE(iswzwarn(copy.object_to_string(copied, 0)));
     EXPECT_EQ(copied, written);
 }

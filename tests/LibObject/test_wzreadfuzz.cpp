@@ -76,14 +76,14 @@ int read_all(const std::string& text, int& failures)
         std::string first;
         std::string second;
         WZObject* again = nullptr;
-        object->object_to_string(first, 0);
+        EXPECT_FALSE(iswzwarn(object->object_to_string(first, 0)));
         // String-map values double their backslashes on every write, so a
         // text holding both does not settle until that is mended.
         if (first.find("\n!M!") == std::string::npos || first.find('\\') == std::string::npos) {
             try {
                 EXPECT_EQ(WZErrC_ok, WZObject::object_from_string(first, again, 0));
                 if (again != nullptr)
-                    again->object_to_string(second, 0);
+                    EXPECT_FALSE(iswzwarn(again->object_to_string(second, 0)));
                 EXPECT_EQ(first, second);
             } catch (WZErrDetails& details) {
                 ADD_FAILURE() << "written text does not read back: " << details.get_details(WZErrAspectSystem) << "\n"

@@ -281,7 +281,7 @@ TEST_F(SerialiseTest, AdaptorTextIsEscapedOnceLikeStringsAndReadsBackUnchanged)
 
     TstItem reader;
     std::istringstream in("{TstItem\n" + out.str() + "}\n");
-    reader.read_class(in, 0);
+    EXPECT_FALSE(iswzwarn(reader.read_class(in, 0)));
     ASSERT_EQ(1, reader.get_nserentries());
     RecordingSrl receiver("");
     reader.serialise_value(&in, nullptr, "", "X", receiver);
@@ -387,14 +387,14 @@ TEST_F(SerialiseTest, BaseMembersUseTheirPrefixAndTheBareTagFallback)
     TstOther strict;
     strict.m_value = 77;
     std::istringstream in1(text);
-    strict.read_class(in1, 0);
+    EXPECT_FALSE(iswzwarn(strict.read_class(in1, 0)));
     EXPECT_EQ(77, strict.m_value); // no default: left as it was
     EXPECT_EQ(1, strict.get_nserentries());
 
     TstOther lenient;
     lenient.m_fallback = true;
     std::istringstream in2(text);
-    lenient.read_class(in2, 0);
+    EXPECT_FALSE(iswzwarn(lenient.read_class(in2, 0)));
     EXPECT_EQ(5, lenient.m_value);
     EXPECT_EQ(0, lenient.get_nserentries());
 
@@ -537,7 +537,7 @@ TEST_F(SerialiseTest, AFailureFoundOnTheWayStaysAFailureWhenItsRecordIsTaken)
          [] {
              TstItem holder;
              std::istringstream in("{TstItem\n!K!broken\n}\n");
-             holder.read_class(in, 0);
+             (void)holder.read_class(in, 0); // fails as the step below does; that step is the one looked at
              WZPtrArrayIndex<std::string, std::string> map(true);
              return WZ_CATCH_VALUE(holder.serialise_string_maparray(&in, nullptr, "", "K", map, true));
          }},

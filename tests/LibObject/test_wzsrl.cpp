@@ -276,7 +276,7 @@ TEST_F(SrlTest, StringMapsKeepOneValuePerName)
     // The member operation refuses a value without "=".
     TstItem holder;
     std::istringstream in("{TstItem\n!K!x=1\n!K!broken\n}\n");
-    holder.read_class(in, 0);
+    EXPECT_FALSE(iswzwarn(holder.read_class(in, 0)));
     WZPtrArrayIndex<std::string, std::string> direct(true);
     EXPECT_NE("<nothing thrown>",
               thrown_message([&] { holder.serialise_string_maparray(&in, nullptr, "", "K", direct, true); }));
@@ -296,7 +296,7 @@ TEST_F(SrlTest, StringMembersHonourSkipEmpty)
     back.m_note = "stale";
     back.m_name = "kept";
     std::istringstream in("{TstItem\n}\n");
-    back.read_class(in, 0);
+    EXPECT_FALSE(iswzwarn(back.read_class(in, 0)));
     EXPECT_EQ("", back.m_note);
     EXPECT_EQ("kept", back.m_name);
 }
