@@ -485,7 +485,7 @@ int WZObject::read_class_entries(WZLineReader& in)
 int WZObject::object_to_string(std::string& text, int flags) const
 {
     std::ostringstream out;
-    write_class(out, flags);
+    WZ_RETURN_ON_WARN(write_class(out, flags));
     text = out.str();
     return WZErrC_ok;
 }
