@@ -297,9 +297,20 @@ int WZDatabase::Saver::verify()
         return WZErrC_ok;
     wzlog()->log(C_CloudLog, "!Failed Validate");
     if (hadPrevious) {
-        wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true);
-        WZDBFileSet::sync_dir(wz_dirname(doc));
-        due.folder.clear();
+        // A put-back that fails is the failure told: D.old stays, holding
+        // the previous text.
+        const int putBack = WZ_CATCH_VALUE(wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true));
+        if (iswzwarn(putBack)) {
+            wzsysinfo_append(WZ_HERE, "Could not move %s back to %s", oldFile.c_str(), doc.c_str());
+            return wz_failed_value(putBack);
+        }
+        // The previous text's name is flushed now; when the folder cannot
+        // be flushed this is told and the flush is left due, to be tried
+        // again on the way out.
+        if (WZDBFileSet::sync_dir(due.folder))
+            due.folder.clear();
+        else
+            wzsysinfo_append(WZ_HERE, "Could not sync the folder %s", due.folder.c_str());
     }
     wzsysinfo_append(WZ_HERE, "Moved %s back to %s", oldFile.c_str(), doc.c_str());
     return wz_failed_value(verified);
