@@ -368,12 +368,17 @@ int WZDatabase::set_aside_journal()
     std::string aside = journal + ".unreplayed";
     for (int n = 1; wz_file_exists(aside); ++n)
         aside = journal + ".unreplayed" + std::to_string(n);
-    WZ_CATCH_VALUE(wz_rename_file(journal, aside, /*replace=*/false, /*create_folder=*/false));
+    // A journal that cannot be set aside stays where it is, and is told so:
+    // the new journal's records are appended to it.
+    const bool setAside = !iswzwarn(
+        WZ_CATCH_VALUE(wz_rename_file(journal, aside, /*replace=*/false, /*create_folder=*/false)));
     impl->m_firstPartialWrite = true;
+    // The history is forgotten below whether or not its files go; one that
+    // stays is left pending as the warning it raised.
     if (!impl->m_indexFile.empty())
-        WZ_CATCH_VALUE(wz_delete_file(impl->m_indexFile, false));
+        (void)WZ_CATCH_VALUE(wz_delete_file(impl->m_indexFile, false));
     if (!impl->m_baseFile.empty()) {
-        WZ_CATCH_VALUE(wz_delete_file(impl->m_baseFile, false));
+        (void)WZ_CATCH_VALUE(wz_delete_file(impl->m_baseFile, false));
         impl->m_baseFile.clear();
     }
     impl->m_baseIdentity.clear();
