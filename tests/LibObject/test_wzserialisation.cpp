@@ -97,7 +97,7 @@ public:
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override
     {
         if (in == nullptr)
-            serialise_value(in, out, prefix, "V", WZSrlValue<int>(m_value));
+            WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "V", WZSrlValue<int>(m_value)));
         return WZObject::serialise(in, out, "WZObject", flags);
     }
     int m_value = 0;
@@ -276,7 +276,7 @@ TEST_F(SerialiseTest, AdaptorTextIsEscapedOnceLikeStringsAndReadsBackUnchanged)
     TstItem writer;
     RecordingSrl srl(std::string("a\\b\nc"));
     std::ostringstream out;
-    writer.serialise_value(nullptr, &out, "", "X", srl);
+    EXPECT_FALSE(iswzwarn(writer.serialise_value(nullptr, &out, "", "X", srl)));
     EXPECT_EQ("!X!a\\\\b\\nc\n", out.str());
 
     TstItem reader;
@@ -284,7 +284,7 @@ TEST_F(SerialiseTest, AdaptorTextIsEscapedOnceLikeStringsAndReadsBackUnchanged)
     EXPECT_FALSE(iswzwarn(reader.read_class(in, 0)));
     ASSERT_EQ(1, reader.get_nserentries());
     RecordingSrl receiver("");
-    reader.serialise_value(&in, nullptr, "", "X", receiver);
+    EXPECT_FALSE(iswzwarn(reader.serialise_value(&in, nullptr, "", "X", receiver)));
     ASSERT_EQ(1u, receiver.m_received.size());
     EXPECT_EQ("a\\b\nc", receiver.m_received[0]);
     EXPECT_EQ(0, reader.get_nserentries());

@@ -17,7 +17,7 @@ int read_fields(const std::string& lines, Bind bind)
 {
     TstItem holder;
     std::istringstream in("{TstItem\n" + lines + "}\n");
-    holder.read_class(in, 0); // members of TstItem take nothing tagged "X"
+    (void)holder.read_class(in, 0); // members of TstItem take nothing tagged "X": the binding is looked at
     return bind(holder, in);
 }
 
@@ -26,7 +26,7 @@ std::string write_fields(Srl&& srl)
 {
     TstItem holder;
     std::ostringstream out;
-    holder.serialise_value(nullptr, &out, "", "X", srl);
+    (void)holder.serialise_value(nullptr, &out, "", "X", srl); // the text written is looked at
     return out.str();
 }
 
