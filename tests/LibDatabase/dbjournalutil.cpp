@@ -5,6 +5,8 @@
 #include "LibObject/object/wzobjectcreate.h"
 #include "tests/common/wztest.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 namespace dbtest {
