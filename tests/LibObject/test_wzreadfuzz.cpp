@@ -174,14 +174,15 @@ TEST_F(ReadFuzzTest, RandomBytesAndHostileNesting)
     deep += "}\n";
     TstItem item;
     std::istringstream in(deep);
-    EXPECT_EQ("Member objects are nested deeper than 100 levels.", thrown_message([&] { item.read_class(in, 0); }));
+    EXPECT_EQ("Member objects are nested deeper than 100 levels.",
+              thrown_message([&] { return item.read_class(in, 0); }));
 
     // Many unclosed member lines: one failure, no deep recursion.
     std::string open = "{TstItem\n";
     for (int i = 0; i < 20000; ++i)
         open += "@C\n";
     std::istringstream in2(open);
-    EXPECT_EQ("Could not find the end of the class marker.", thrown_message([&] { item.read_class(in2, 0); }));
+    EXPECT_EQ("Could not find the end of the class marker.", thrown_message([&] { return item.read_class(in2, 0); }));
 }
 
 TEST_F(ReadFuzzTest, ManyLinesForOneTagDoNotMakeReadingQuadratic)
