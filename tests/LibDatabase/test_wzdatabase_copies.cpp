@@ -248,7 +248,8 @@ TEST_F(Copies, AWriterWarningOfTheNewerObjectReachesTheMergesCaller)
     dbtest::add_objects(ours, 1);
     const WZDBObject& local = *ours.get_object_by_id(1);
     WZDatabase copy("T");
-    ASSERT_EQ(copy.load(m_root + "/copy/" + C_File, /*create=*/true, "", false, false, false), WZErrC_ok);
+    // A name of its own, so that its scratch files are not ours.
+    ASSERT_EQ(copy.load(m_root + "/copy/Copy.zavozar", /*create=*/true, "", false, false, false), WZErrC_ok);
     RefusingRecord* remote = new RefusingRecord();
     ASSERT_EQ(copy.add_object(remote, nullptr, "", "", -1, "", local.get_id()), WZErrC_ok);
     std::string localText;

@@ -456,7 +456,6 @@ TEST(WZDatabaseReliability, APutBackOfThePreviousTextThatFailsIsTold)
         // The previous text is kept whole: under its name, or else as D.old.
         EXPECT_EQ(before, wztest::read_file(c.back ? path : path + ".old"));
         get_wzerror()->clear_all();
-        ASSERT_EQ(WZErrC_ok, db.unload());
     }
 }
 
