@@ -387,7 +387,7 @@ int WZApplication::load_recent()
     m_recentFile = split_list(param->get_system_value(C_LastDBFile));
     m_recentWindows = wz_string_to_int(param->get_system_value(C_NumLastFiles), 1);
     for (const std::string& file : m_session.empty() ? m_recentFile : m_session)
-        access_security_bookmark(recentTag(file));
+        (void)access_security_bookmark(recentTag(file)); // a location not regained fails when it is opened
     return WZErrC_ok;
 }
 

@@ -75,7 +75,7 @@ int WZErrHandlerLogfile::handle(WZErrDetails& record)
                 std::string text;
                 for (auto kept = lines.end() - C_KeepLines; kept != lines.end(); ++kept)
                     text += *kept + '\n';
-                wz_write_file_quietly(m_logName, text);
+                (void)wz_write_file_quietly(m_logName, text); // untrimmed, the log is only longer
             }
         }
     }

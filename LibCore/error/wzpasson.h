@@ -15,7 +15,9 @@
 // failure is only a warning, a clean-up that may fail), WZ_CATCH_VALUE turns
 // a thrown record into its value. A step that found its failure itself (a
 // null result, a refused item) returns wz_failed_value of its code. Never
-// write a file-local variant of these.
+// write a file-local variant of these. Their results, as those of every
+// fallible function, are [[nodiscard]]: a value deliberately not looked at
+// is spelt (void), with the reason in a short comment.
 
 // The location text of this source line, for raising and appending.
 #define WZ_HERE wzlocation(__FILE__, __LINE__)
@@ -43,7 +45,7 @@
 // raised), the failure given, so that the failure never reads as success.
 // The failure is a value (a warning or worse, kept as it is) or a bare code
 // from the code table (made an error).
-inline int wz_failed_value(int failure)
+[[nodiscard]] inline int wz_failed_value(int failure)
 {
     const int pending = wzerrorvalue();
     if (iswzwarn(pending))
@@ -59,7 +61,7 @@ inline int wz_failed_value(int failure)
 // with no record pending is passed on as it is. Other values, the ok codes
 // among them, pass through unchanged.
 template <typename Call>
-int wz_pass_on(const char* file, int line, Call&& call)
+[[nodiscard]] int wz_pass_on(const char* file, int line, Call&& call)
 {
     int value;
     try {
@@ -95,7 +97,7 @@ int wz_pass_on(const char* file, int line, Call&& call)
 // took it, or it was thrown without being raised), so that a failure never
 // reads as success.
 template <typename Call>
-int wz_catch_value(const char* file, int line, Call&& call)
+[[nodiscard]] int wz_catch_value(const char* file, int line, Call&& call)
 {
     int value;
     try {

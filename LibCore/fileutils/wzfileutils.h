@@ -16,7 +16,7 @@ bool wz_file_exists(const char* path);
 // Reads the whole of a regular file into `text` and gives its permission
 // bits in `mode`; false, raising nothing, when the path is missing, is not a
 // regular file or cannot be read to its end.
-bool wz_read_file_quietly(const std::string& path, std::string& text, unsigned int& mode);
+[[nodiscard]] bool wz_read_file_quietly(const std::string& path, std::string& text, unsigned int& mode);
 // True when the path names an existing folder.
 bool wz_dir_exists(const std::string& path);
 // True when a test file "ABCDEFFFED-test.txt" can be written into the folder
@@ -26,8 +26,8 @@ bool wz_dir_writable(const std::string& path);
 WZDate wz_file_modified(const std::string& path);
 // 0 when the two files have the same lines, 1 when they differ, 10 / 11 when
 // the first / second cannot be opened (raised as a warning).
-int wz_file_compare(const std::string& first, const std::string& second);
-int wz_file_compare(const char* first, const char* second);
+[[nodiscard]] int wz_file_compare(const std::string& first, const std::string& second);
+[[nodiscard]] int wz_file_compare(const char* first, const char* second);
 
 // Path text; none of these touches the file system.
 std::string wz_filename(const std::string& path);
@@ -42,25 +42,26 @@ void wz_split_path(const std::string& path, std::vector<std::string>& folders, s
 // what failed, in brackets: "error <number> - <the system's text>".
 std::string wz_errno_text(int number);
 
-// Operations; each returns WZErrC_ok or the value of the error it raised.
+// Operations; each returns WZErrC_ok or the value of the error it raised,
+// which the caller must look at.
 // Creates the folder with all missing parents. Durable, each new name is
 // flushed to the disk, so that what is written into the folder later is not
 // lost with it on a power cut; a cache folder, whose contents may be lost
 // (logs), is made without waiting for the disk.
-int wz_create_dir(const std::string& path, bool existing_ok, bool durable = true);
+[[nodiscard]] int wz_create_dir(const std::string& path, bool existing_ok, bool durable = true);
 // Deletes a file; a missing file is fine unless must_exist is set. The
 // folder is flushed to the disk after the removal.
-int wz_delete_file(const std::string& path, bool must_exist);
+[[nodiscard]] int wz_delete_file(const std::string& path, bool must_exist);
 // Renames or moves a file. With `replace` an existing target is replaced in
 // one atomic step, so a failure leaves the old target in place. The folders
 // are flushed to the disk after the rename.
-int wz_rename_file(const std::string& from, const std::string& to, bool replace, bool create_folder);
+[[nodiscard]] int wz_rename_file(const std::string& from, const std::string& to, bool replace, bool create_folder);
 // Copies a file through wz_write_file; every failure of the copy itself is
 // a warning. With `replace` the new copy replaces the old target only once
 // it is complete. The copy takes the source's permission bits with read and
 // write for the owner added, so a copy of a read-only file can be replaced
 // and removed by the program later.
-int wz_copy_file(const std::string& from, const std::string& to, bool replace, bool create_folder);
+[[nodiscard]] int wz_copy_file(const std::string& from, const std::string& to, bool replace, bool create_folder);
 // Replaces `to` by a copy of `from` without writing the bytes a second time
 // where the file system allows: the blocks are cloned (a reflink, which
 // later writes to either file do not share) or, with `mayLink`, `to` becomes
@@ -71,8 +72,8 @@ int wz_copy_file(const std::string& from, const std::string& to, bool replace, b
 // Without syncFolder a clone or link leaves the flush of the folder of `to`
 // to the caller, who renames another file into it next (as syncFolder of
 // WZWriteOptions).
-int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder,
-                  bool syncFolder = true);
+[[nodiscard]] int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder,
+                                bool syncFolder = true);
 
 // How wz_write_file names its temporary file, sets the mode and reports.
 struct WZWriteOptions
@@ -118,7 +119,8 @@ struct WZWriteOptions
 // a folder that cannot be synced after the rename is a warning "Could not
 // sync the folder %s" (the new text is in place). Returns WZErrC_ok or the
 // value of what was raised; an error severity throws as usual.
-int wz_write_file(const std::string& path, const std::string& text, const WZWriteOptions& options = WZWriteOptions());
+[[nodiscard]] int wz_write_file(const std::string& path, const std::string& text,
+                                const WZWriteOptions& options = WZWriteOptions());
 // The text of a durable write of `path` whose write to the temporary file
 // `temp` failed with the system error `error`: a full disk or quota
 // (ENOSPC, EDQUOT) is told as such, naming the file the user knows, "There
@@ -132,12 +134,13 @@ std::string wz_write_failure_text(int error, const std::string& temp, const std:
 // (createFolder is not used). On false the target is untouched and, when
 // given, *failure holds the text wz_write_file would have raised; after a
 // folder that could not be synced it is true with that text.
-bool wz_write_file_quietly(const std::string& path, const std::string& text,
-                           const WZWriteOptions& options = WZWriteOptions(), std::string* failure = nullptr);
+[[nodiscard]] bool wz_write_file_quietly(const std::string& path, const std::string& text,
+                                         const WZWriteOptions& options = WZWriteOptions(),
+                                         std::string* failure = nullptr);
 
 // Writes all the bytes to an open file, going on after interruptions; false
 // when the system refuses a write (a full disk among others).
-bool wz_write_all(int fd, const std::string& text);
+[[nodiscard]] bool wz_write_all(int fd, const std::string& text);
 
 // Appends the text to a file (made when missing); with sync set it is on the
 // disk before the call returns, so it survives a crash of the system too. A
@@ -145,17 +148,17 @@ bool wz_write_all(int fd, const std::string& text);
 // %s") cuts the file back to its earlier length where it can.
 // A file made by the append has its folder flushed to the disk at once, so
 // its name survives a system crash as its synced text does.
-int wz_append_file(const std::string& path, const std::string& text, bool sync = true);
+[[nodiscard]] int wz_append_file(const std::string& path, const std::string& text, bool sync = true);
 // The same append for callers that must never raise (the logs): true when
 // the whole text was written (not synced). A file made here gets `mode` (the
 // umask applies). On false, when given, *failure holds the text
 // wz_append_file would have raised, and the file keeps its earlier length.
-bool wz_append_file_quietly(const std::string& path, const std::string& text, unsigned int mode,
-                            std::string* failure = nullptr);
+[[nodiscard]] bool wz_append_file_quietly(const std::string& path, const std::string& text, unsigned int mode,
+                                          std::string* failure = nullptr);
 // Flushes what was written to a file to the disk ("Failed write of %s").
-int wz_sync_file(const std::string& path);
+[[nodiscard]] int wz_sync_file(const std::string& path);
 
 // Keep and regain access to user-chosen locations across runs; nothing to do
 // on this platform.
-int store_security_bookmark(const std::string& name, const std::string& path);
-int access_security_bookmark(const std::string& name);
+[[nodiscard]] int store_security_bookmark(const std::string& name, const std::string& path);
+[[nodiscard]] int access_security_bookmark(const std::string& name);

@@ -60,7 +60,8 @@ bool WZLog::operator==(const WZLog&) const
 
 void WZLog::set_defaults(bool)
 {
-    wz_create_dir(wzapplication()->get_cache_dir() + "/" + C_LogDir, true, /*durable=*/false);
+    // Without the folder each log line is lost quietly, as a log's are.
+    (void)wz_create_dir(wzapplication()->get_cache_dir() + "/" + C_LogDir, true, /*durable=*/false);
     m_rotatedLogs.clear();
     m_rotateStart = WZDateUtils::now();
 }

@@ -162,7 +162,9 @@ int WZParamFile::read_file(WZParamSet& target)
         // configuration path.
         const std::string moved = wzapplication()->get_data_dir() + "/" + wz_filename(m_fileName);
         if (wz_file_exists(moved)) {
-            wz_rename_file(moved, m_fileName, false, true);
+            // A move that fails ends the read: the file stays where it was,
+            // and reading on would take the values for missing.
+            WZ_RETURN_ON_WARN(wz_rename_file(moved, m_fileName, false, true));
             // It may hold the cloud tokens: readable by its owner only, as
             // every rewrite leaves it.
             ::chmod(m_fileName.c_str(), S_IRUSR | S_IWUSR);

@@ -779,8 +779,8 @@ int WZDatabase::replace_object(int id, WZDBObject* object, const std::string& co
             bool resolved;
             ~DeleteAfterResolve()
             {
-                if (!resolved)
-                    WZ_CATCH_VALUE(db.resolve_containers());
+                if (!resolved) // on the way out of a failure, which is the one told
+                    (void)WZ_CATCH_VALUE(db.resolve_containers());
             }
         } guard{*this, std::move(removed), false};
         WZ_RETURN_ON_WARN(add_object(object, parent, containerTag, memberTag, specId, operation, id));
@@ -1018,12 +1018,12 @@ int WZDatabase::delete_script(int objectId, int index, const std::string& operat
         }
         if (iswzwarn(ret)) {
             if (object->is_edited())
-                WZ_CATCH_VALUE(revert_object(objectId));
+                (void)WZ_CATCH_VALUE(revert_object(objectId)); // the commit's failure is the one told
             return ret;
         }
     } catch (WZErrDetails& caught) {
         if (object->is_edited())
-            WZ_CATCH_VALUE(revert_object(objectId));
+            (void)WZ_CATCH_VALUE(revert_object(objectId)); // the record caught is the one told
         wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
@@ -1407,8 +1407,8 @@ void WZDatabase::Loader::document_read()
 int WZDatabase::Loader::replay_journal()
 {
     if (!db.scratch_files_owned()) {
-        if (!readOnly)
-            WZ_CATCH_VALUE(db.claim_scratch_files());
+        if (!readOnly) // a claim that fails is made again by the next save
+            (void)WZ_CATCH_VALUE(db.claim_scratch_files());
         return WZErrC_ok;
     }
     WZ_RETURN_ON_WARN(db.resolve_containers());
@@ -1513,7 +1513,9 @@ int WZDatabase::create(const std::string& name, bool overwrite)
     const std::string& doc = impl->m_completeFile;
     if (!doc.empty() && WZDBFileSet::path_taken(doc) && !overwrite)
         return wzwarnuser(WZErrC_FileExists, WZ_HERE, "The file %s already exists", doc.c_str());
-    WZ_CATCH_VALUE(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
+    // What the old name left and cannot be removed does not stop the new
+    // document: the save below starts its own journal.
+    (void)WZ_CATCH_VALUE(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
     impl->m_isLoaded = true;
     try {
         WZ_RETURN_ON_WARN(initialise(true));
@@ -1578,7 +1580,7 @@ int WZDatabase::replace_file(const std::string& text)
         readRet = WZ_CATCH_VALUE(read(is, /*isPartial=*/false, /*skipSaved=*/false));
     }
     if (iswzwarn(readRet)) {
-        WZ_CATCH_VALUE(unload());
+        (void)WZ_CATCH_VALUE(unload()); // the load below starts afresh and tells its own failure
         get_wzerror()->clear_last_error();
         WZ_RETURN_ON_WARN(load(doc, /*readOnly=*/false, /*create=*/false, /*templateName=*/"", /*keepPartial=*/false,
                                /*replayPartial=*/false, /*clean=*/true, /*skipClean=*/false));

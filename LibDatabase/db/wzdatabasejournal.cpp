@@ -149,8 +149,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
     try {
         // A new journal is this document's: the scratch files of its file
         // name are claimed first, so that opening it again replays it.
-        if (impl->m_firstPartialWrite)
-            WZ_CATCH_VALUE(claim_scratch_files());
+        if (impl->m_firstPartialWrite) // a claim that fails is made again by the next save
+            (void)WZ_CATCH_VALUE(claim_scratch_files());
         // A scratch folder that cannot be made is a failed append: the chunk
         // is made all the same, its transaction recorded and the chunk held.
         const bool folderMade = !iswzwarn(WZ_CATCH_VALUE(wz_create_dir(wz_dirname(journal), true)));
@@ -368,12 +368,17 @@ int WZDatabase::set_aside_journal()
     std::string aside = journal + ".unreplayed";
     for (int n = 1; wz_file_exists(aside); ++n)
         aside = journal + ".unreplayed" + std::to_string(n);
-    WZ_CATCH_VALUE(wz_rename_file(journal, aside, /*replace=*/false, /*create_folder=*/false));
+    // A journal that cannot be set aside stays where it is, and is told so:
+    // the new journal's records are appended to it.
+    const bool setAside = !iswzwarn(
+        WZ_CATCH_VALUE(wz_rename_file(journal, aside, /*replace=*/false, /*create_folder=*/false)));
     impl->m_firstPartialWrite = true;
+    // The history is forgotten below whether or not its files go; one that
+    // stays is left pending as the warning it raised.
     if (!impl->m_indexFile.empty())
-        WZ_CATCH_VALUE(wz_delete_file(impl->m_indexFile, false));
+        (void)WZ_CATCH_VALUE(wz_delete_file(impl->m_indexFile, false));
     if (!impl->m_baseFile.empty()) {
-        WZ_CATCH_VALUE(wz_delete_file(impl->m_baseFile, false));
+        (void)WZ_CATCH_VALUE(wz_delete_file(impl->m_baseFile, false));
         impl->m_baseFile.clear();
     }
     impl->m_baseIdentity.clear();
@@ -384,9 +389,15 @@ int WZDatabase::set_aside_journal()
     // away): undoing a later operation rebuilds from the document and the
     // journal, and neither would hold it otherwise.
     impl->m_lastPartialWrite = 0;
-    WZ_CATCH_VALUE(append_journal("", false));
+    // A failed append holds the chunk for the next one, as every append does.
+    (void)WZ_CATCH_VALUE(append_journal("", false));
     if (impl->m_lastPartialWrite == 0)
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
+    if (!setAside)
+        return wzwarning(WZErrC_CorruptPartial, WZ_HERE,
+                         "The journal of %s could not be replayed nor set aside as %s; the document opened with what "
+                         "could be read.",
+                         impl->m_completeFile.c_str(), aside.c_str());
     return wzwarning(WZErrC_CorruptPartial, WZ_HERE,
                      "The journal of %s could not be replayed; it was kept as %s and the document opened with what "
                      "could be read.",
@@ -458,7 +469,9 @@ WZDBUndoImages::Image image_of(const WZDBObject& object, int flags)
 {
     thread_local WZStringOut text(4096);
     text.clear_text();
-    WZSerialisationEntry::write_tagged_class(WZDatabase::C_ObjectStart, object, text, flags);
+    // A writer that fails leaves the image short; the journal's write of
+    // the same record reports that failure.
+    (void)WZSerialisationEntry::write_tagged_class(WZDatabase::C_ObjectStart, object, text, flags);
     return WZDBUndoImages::Image(std::string(text.view()));
 }
 
@@ -718,7 +731,9 @@ int WZDatabase::undo_redo(bool undo)
                     const int unreadable = WZ_CATCH_VALUE(check_undo_base(*this, base));
                     if (iswzwarn(unreadable)) {
                         bool back = false;
-                        WZ_CATCH_VALUE(apply_undo_images(!undo, transaction, back));
+                        // The base's failure is the one told; the images go
+                        // back as far as they can.
+                        (void)WZ_CATCH_VALUE(apply_undo_images(!undo, transaction, back));
                         WZ_RETURN_ON_WARN(undo ? impl->m_dbIndex.redo() : impl->m_dbIndex.undo());
                         return unreadable;
                     }

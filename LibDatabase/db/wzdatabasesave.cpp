@@ -93,9 +93,11 @@ struct WZDatabase::Saver
         ~DueFlushes()
         {
             index.flush_due();
+            // Only a save that stopped short gets here with a flush due:
+            // its failure is the one told.
             for (const std::string* dir : {&folder, &scratchFolder})
                 if (!dir->empty())
-                    WZDBFileSet::sync_dir(*dir);
+                    (void)WZDBFileSet::sync_dir(*dir);
         }
     };
 
@@ -295,9 +297,20 @@ int WZDatabase::Saver::verify()
         return WZErrC_ok;
     wzlog()->log(C_CloudLog, "!Failed Validate");
     if (hadPrevious) {
-        wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true);
-        WZDBFileSet::sync_dir(wz_dirname(doc));
-        due.folder.clear();
+        // A put-back that fails is the failure told: D.old stays, holding
+        // the previous text.
+        const int putBack = WZ_CATCH_VALUE(wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true));
+        if (iswzwarn(putBack)) {
+            wzsysinfo_append(WZ_HERE, "Could not move %s back to %s", oldFile.c_str(), doc.c_str());
+            return wz_failed_value(putBack);
+        }
+        // The previous text's name is flushed now; when the folder cannot
+        // be flushed this is told and the flush is left due, to be tried
+        // again on the way out.
+        if (WZDBFileSet::sync_dir(due.folder))
+            due.folder.clear();
+        else
+            wzsysinfo_append(WZ_HERE, "Could not sync the folder %s", due.folder.c_str());
     }
     wzsysinfo_append(WZ_HERE, "Moved %s back to %s", oldFile.c_str(), doc.c_str());
     return wz_failed_value(verified);
@@ -313,7 +326,7 @@ int WZDatabase::Saver::move_previous()
             return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
         return WZErrC_ok;
     }
-    WZ_CATCH_VALUE(db.claim_scratch_files());
+    (void)WZ_CATCH_VALUE(db.claim_scratch_files()); // made again by the next save
     const std::string scratch = get_scratch_name(doc);
     int rotated = WZErrC_ok;
     // The backups move up within the scratch folder by plain renames and
@@ -337,13 +350,15 @@ int WZDatabase::Saver::move_previous()
                 wzerror(WZErrC_FileRename, WZ_HERE, "Could not rename %s to %s", source.c_str(), target.c_str()));
         }
     }
+    // The scratch folder holds copies (backups, the last-known-good copy);
+    // the document's own folder is the flush a save stands on.
     if (scratchDue)
-        WZDBFileSet::sync_dir(wz_dirname(scratch));
+        (void)WZDBFileSet::sync_dir(wz_dirname(scratch));
     if (iswzwarn(rotated)) {
         // The previous text has nowhere to go; it is not left beside the
         // document, where the next open would find it.
         WZDBFileSet::scratch_warning("backup", doc, scratch);
-        WZ_CATCH_VALUE(wz_delete_file(oldFile, false));
+        (void)WZ_CATCH_VALUE(wz_delete_file(oldFile, false)); // the warning above is the one told
     } else {
         WZDBFileSet::make_owner_writable(scratch + ".bk0");
         impl.m_lastBackup = now;
@@ -359,7 +374,7 @@ int WZDatabase::Saver::move_previous()
 int WZDatabase::Saver::flush_folders()
 {
     if (!due.scratchFolder.empty()) {
-        WZDBFileSet::sync_dir(due.scratchFolder);
+        (void)WZDBFileSet::sync_dir(due.scratchFolder); // copies only, as in move_previous
         due.scratchFolder.clear();
     }
     const std::string docFolder = due.folder;
@@ -429,7 +444,7 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
         return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Unable to load database %s.", path.c_str());
     }
     WZDatabase* self = const_cast<WZDatabase*>(this);
-    WZ_CATCH_VALUE(self->claim_scratch_files());
+    (void)WZ_CATCH_VALUE(self->claim_scratch_files()); // made again by the next save
     // The file verified; a last-known-good copy that cannot be written
     // (the scratch folder is not writable) is a warning only.
     // The document is only ever replaced by rename, so a second name of the
@@ -481,7 +496,7 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
                                                /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/true,
                                                /*skipClean=*/true));
         if (iswzwarn(loaded)) {
-            WZ_CATCH_VALUE(unload());
+            (void)WZ_CATCH_VALUE(unload()); // the load below starts afresh and tells its own failure
             WZ_RETURN_ON_WARN(wz_rename_file(keptName, doc, /*replace=*/true, /*create_folder=*/false));
             WZ_RETURN_ON_WARN(load(doc, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
                                    /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/true, /*skipClean=*/true));
@@ -517,7 +532,7 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
         } else {
             // What another document left under the new file name goes
             // aside before this document's journal takes the name.
-            WZ_CATCH_VALUE(claim_scratch_files());
+            (void)WZ_CATCH_VALUE(claim_scratch_files()); // made again by the next save
         }
         if (!oldBase.empty())
             impl->m_baseFile = get_cache_name(name, true) + WZDBFileSet::C_BaseExtension;
@@ -548,8 +563,8 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
     // The journal of this file name may belong to another document: it is
     // set aside, never deleted as this document's nor reported as its
     // left-over.
-    if (!scratch_files_owned())
-        WZ_CATCH_VALUE(claim_scratch_files());
+    if (!scratch_files_owned()) // a claim that fails is made again by the next save
+        (void)WZ_CATCH_VALUE(claim_scratch_files());
     const std::string newFile = doc + WZDBFileSet::C_NewExtension;
     const std::string oldFile = doc + WZDBFileSet::C_OldExtension;
     if (clean) {
@@ -585,8 +600,8 @@ int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
     const std::string& doc = impl->m_completeFile;
     // Another document's journal of this file name is set aside, never
     // reported as this document's left-over.
-    if (!scratch_files_owned())
-        WZ_CATCH_VALUE(claim_scratch_files());
+    if (!scratch_files_owned()) // a claim that fails is made again by the next save
+        (void)WZ_CATCH_VALUE(claim_scratch_files());
     std::vector<std::string> checked;
     if (saveFiles)
         checked = {doc + WZDBFileSet::C_NewExtension, doc + WZDBFileSet::C_OldExtension};

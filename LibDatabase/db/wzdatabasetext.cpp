@@ -201,7 +201,7 @@ int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std
             std::string tag;
             // An entry the undo index cannot take (a full disk) stays due
             // there; the journal write holds the chunk as for a failed append.
-            WZ_CATCH_VALUE(impl->m_dbIndex.add_transaction(operation, tag, impl->m_appFileVersion));
+            (void)WZ_CATCH_VALUE(impl->m_dbIndex.add_transaction(operation, tag, impl->m_appFileVersion));
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
         } else if (since > 0 && impl->m_dbIndex.redo_position() >= 0) {
             // Changes made while steps stand undone (a planning after an

@@ -149,13 +149,20 @@ int WZDBFileSet::claim_scratch(const std::string& doc)
         QDir dir = info.dir();
         const std::string asideDir = dir.absolutePath().toStdString() + "/" + C_AsideFolder;
         const QStringList names = dir.entryList({info.fileName() + ".*"}, QDir::Files);
+        // A file that cannot be moved stays the other document's: the
+        // files are not claimed, so this document never replays its journal.
+        int moved = WZErrC_ok;
         for (const QString& fileName : names) {
             if (fileName == info.fileName() + QString::fromStdString(C_OwnerExtension))
                 continue;
             const std::string from = dir.absoluteFilePath(fileName).toStdString();
             const std::string to = free_aside_name(asideDir, fileName.toStdString());
-            WZ_CATCH_VALUE(wz_rename_file(from, to, /*replace=*/false, /*create_folder=*/true));
+            const int move = WZ_CATCH_VALUE(wz_rename_file(from, to, /*replace=*/false, /*create_folder=*/true));
+            if (iswzwarn(move) && !iswzwarn(moved))
+                moved = move;
         }
+        if (iswzwarn(moved))
+            return wz_failed_value(moved);
         wzwarning(WZErrC_FileExists, WZ_HERE,
                   "The scratch files of %s belonged to another document and were moved to %s.", me.c_str(),
                   asideDir.c_str());

@@ -40,7 +40,7 @@ public:
     // then D.old), whatever it is, a link included; empty when there is none.
     static std::string first_leftover(const std::string& doc);
     // Flushes a folder's entries (a rename into it) to the disk.
-    static bool sync_dir(const std::string& dir);
+    [[nodiscard]] static bool sync_dir(const std::string& dir);
 
     // True when the scratch files named after the document's file name were
     // written for this document and not for another of the same file name

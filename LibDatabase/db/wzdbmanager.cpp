@@ -30,7 +30,7 @@ std::string data_dir_created()
 {
     const std::string dir = wzapplication()->get_data_dir();
     try {
-        wz_create_dir(dir, true);
+        (void)wz_create_dir(dir, true);
     } catch (WZErrDetails&) {
         // Not looked at: opening the file reports what is wrong.
     }

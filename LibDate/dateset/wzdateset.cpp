@@ -546,7 +546,7 @@ WZDuration WZDateSet::allocate(WZDateSet& out, const WZDuration& want, const WZD
         if (!(after.get_start() == after.get_end()))
             safe_add(after, id, i + 1, false);
         if (is_empty_slot(*m_slot[i])) {
-            WZ_PASS_ON(erase(i));
+            (void)WZ_PASS_ON(erase(i)); // a slot of the set: its erase cannot fail
             return true;
         }
         return false;

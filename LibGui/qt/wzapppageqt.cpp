@@ -103,7 +103,7 @@ WZAppPageQt::WZAppPageQt(const std::string& settingsSlot, const std::vector<Butt
     add_entries(settingsSlot, buttons, parent);
     // Built once here; a failure to wire an entry shows again, and is
     // returned, when the page opens.
-    WZ_CATCH_VALUE(update_display());
+    (void)WZ_CATCH_VALUE(update_display());
 }
 
 WZAppPageQt::~WZAppPageQt() = default;

@@ -1234,7 +1234,7 @@ void WZDateRepeatFormQt::done_exclude_pressed()
 {
     emit show_hide_toolbar_sig(true);
     show_page(E_Summary);
-    WZ_CATCH_VALUE(read_exclude_page());
+    (void)WZ_CATCH_VALUE(read_exclude_page()); // the summary below is shown whatever the page held
     handled(WZ_CATCH_VALUE(update_display()));
 }
 

@@ -65,7 +65,8 @@ void WZDateRepeatQt::set_defaults(bool withBase)
         connect(pages, &QStackedWidget::currentChanged, this, &WZDateRepeatQt::page_changed, Qt::UniqueConnection);
     // A warning while the form fills its display stays pending; an error
     // leaves the constructor.
-    WZ_PASS_ON(repeatForm->initialise(m_repeat, m_config, WZDateSlot(m_seedDate, m_seedDate, false), m_showSequence));
+    (void)WZ_PASS_ON(
+        repeatForm->initialise(m_repeat, m_config, WZDateSlot(m_seedDate, m_seedDate, false), m_showSequence));
     page_changed(repeatForm->current_page());
 }
 
@@ -85,7 +86,9 @@ void WZDateRepeatQt::page_changed(int page)
 
 int WZDateRepeatQt::update_display()
 {
-    WZ_CATCH_VALUE(repeatForm->update_display());
+    // The form shows what it could; its own warning stays pending, and the
+    // dialog opens all the same.
+    (void)WZ_CATCH_VALUE(repeatForm->update_display());
     return WZErrC_ok;
 }
 

@@ -45,7 +45,7 @@ void store_next(const char* expression)
     const WZDate next = WZDateUtils::read_date(expression, nullptr, nullptr);
     // A value that cannot be stored leaves the old one: the worst outcome is
     // an invitation that comes again at the next check.
-    WZ_CATCH_VALUE(wzparam()->set_system_value(WZFeedbackQt::C_FeedbackParam, WZFeedbackQt::date_text(next)));
+    (void)WZ_CATCH_VALUE(wzparam()->set_system_value(WZFeedbackQt::C_FeedbackParam, WZFeedbackQt::date_text(next)));
 }
 
 } // namespace
@@ -185,8 +185,8 @@ void WZFeedbackQt::email_pressed()
     const WZApplication* app = wzapplication();
     // The desktop's mail program reports nothing back; the user sees the
     // new message or not.
-    WZ_CATCH_VALUE(WZEmail::send(app->get_application() + " Feedback", app->get_email(), /*body=*/"", /*from=*/"",
-                                 /*desktop=*/true));
+    (void)WZ_CATCH_VALUE(WZEmail::send(app->get_application() + " Feedback", app->get_email(), /*body=*/"", /*from=*/"",
+                                       /*desktop=*/true));
     dialog_done(0, false);
 }
 

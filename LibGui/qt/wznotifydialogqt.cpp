@@ -159,9 +159,9 @@ int WZNotifyDialogQt::update_state()
         // The window's geometry is only kept; a failure to keep it leaves
         // the window as it is, which is no reason to stop the update.
         if (isVisible())
-            WZ_CATCH_VALUE(hide_dialog());
+            (void)WZ_CATCH_VALUE(hide_dialog());
     } else if (!isVisible()) {
-        WZ_CATCH_VALUE(show_dialog());
+        (void)WZ_CATCH_VALUE(show_dialog());
     }
     return WZErrC_ok;
 }
@@ -169,7 +169,7 @@ int WZNotifyDialogQt::update_state()
 void WZNotifyDialogQt::drop_queue_and_hide()
 {
     m_notification.clear();
-    WZ_CATCH_VALUE(hide_dialog());
+    (void)WZ_CATCH_VALUE(hide_dialog()); // its geometry is only kept, as in the update
 }
 
 void WZNotifyDialogQt::close_single()
@@ -177,7 +177,7 @@ void WZNotifyDialogQt::close_single()
     if (!m_notification.empty())
         m_notification.remove(0);
     if (m_notification.empty()) {
-        WZ_CATCH_VALUE(hide_dialog());
+        (void)WZ_CATCH_VALUE(hide_dialog());
         if (m_mainwindow != nullptr)
             m_mainwindow->lower();
     } else {

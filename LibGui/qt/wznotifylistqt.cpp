@@ -139,7 +139,7 @@ int WZNotifyListQt::update_tree()
     }
     // The refill keeps what it can of the rows' state; what it cannot keep
     // is redrawn at the next cycle.
-    WZ_CATCH_VALUE(m_tree->complete_refill());
+    (void)WZ_CATCH_VALUE(m_tree->complete_refill());
     m_tree->setVisible(rows > 0);
     return WZErrC_ok;
 }
@@ -191,7 +191,7 @@ void WZNotifyListQt::list_action_selected(std::string option, std::string messag
         return;
     // The snooze is recorded before anything can fail; a failure of the
     // display update it runs has been reported by the update itself.
-    WZ_CATCH_VALUE(snooze(message, m_selected.first(), until));
+    (void)WZ_CATCH_VALUE(snooze(message, m_selected.first(), until));
     emit updated();
 }
 

@@ -224,7 +224,7 @@ int WZWidgetMgrQt::ensure_visible()
     if (top->get_widget()->isHidden())
         top->get_widget()->show();
     if (auto* dialog = dynamic_cast<WZDialogQt*>(top))
-        WZ_CATCH_VALUE(dialog->update_display());
+        (void)WZ_CATCH_VALUE(dialog->update_display()); // a redraw; the next update tries again
     return WZErrC_ok;
 }
 

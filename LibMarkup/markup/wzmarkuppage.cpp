@@ -51,7 +51,7 @@ void WZMarkupPage::append(WZMarkupElement* piece)
 {
     // push_back raises the refusal of a null piece itself; the pass-on adds
     // this place to it.
-    WZ_PASS_ON((m_body.push_back(piece), WZErrC_ok));
+    (void)WZ_PASS_ON((m_body.push_back(piece), WZErrC_ok));
 }
 
 int WZMarkupPage::insert(int pos, WZMarkupElement* piece)

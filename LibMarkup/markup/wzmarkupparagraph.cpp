@@ -61,7 +61,7 @@ void WZMarkupParagraph::add_element(WZMarkupElement* piece)
 {
     // push_back raises the refusal of a null piece itself; the pass-on adds
     // this place to it.
-    WZ_PASS_ON((m_element.push_back(piece), WZErrC_ok));
+    (void)WZ_PASS_ON((m_element.push_back(piece), WZErrC_ok));
 }
 
 int WZMarkupParagraph::insert_element(WZMarkupElement* piece, int pos)

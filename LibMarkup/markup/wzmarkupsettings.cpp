@@ -33,7 +33,7 @@ int WZMarkupSettings::Styles<T>::use(const std::string& name)
 template <typename T>
 void WZMarkupSettings::Styles<T>::add(T* style, const std::string& name)
 {
-    WZ_PASS_ON((list.push_back(style), WZErrC_ok));
+    (void)WZ_PASS_ON((list.push_back(style), WZErrC_ok));
     if (style != nullptr) // the refusal may return instead of throwing
         names[name] = style;
 }

@@ -485,7 +485,7 @@ int WZObject::read_class_entries(WZLineReader& in)
 int WZObject::object_to_string(std::string& text, int flags) const
 {
     std::ostringstream out;
-    write_class(out, flags);
+    WZ_RETURN_ON_WARN(write_class(out, flags));
     text = out.str();
     return WZErrC_ok;
 }
@@ -520,8 +520,10 @@ bool WZObject::derived_compare(const WZObject& other, int flags) const
 {
     std::ostringstream mine;
     std::ostringstream theirs;
-    write_class(mine, flags);
-    other.write_class(theirs, flags);
+    // Texts cut short by the same failing writer may be equal: an object
+    // whose text cannot be written is never taken for the other.
+    if (iswzwarn(write_class(mine, flags)) || iswzwarn(other.write_class(theirs, flags)))
+        return false;
     return mine.str() == theirs.str();
 }
 
@@ -544,7 +546,8 @@ int WZObject::selftest_serialisation(bool compare, int flags, std::ostream* log,
 
     try {
         std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-        write_class(file, flags);
+        // Errors throw; a text a warning cut short fails the comparison.
+        (void)write_class(file, flags);
     } catch (WZErrDetails&) {
         report(get_wzerror()->error_details());
         std::remove(fileName.c_str());
@@ -555,10 +558,11 @@ int WZObject::selftest_serialisation(bool compare, int flags, std::ostream* log,
     WZObject* read = into;
     try {
         std::ifstream file(fileName, std::ios::binary);
+        // Errors throw; what a warning left unread fails the comparison.
         if (into != nullptr)
-            into->read_class(file, flags);
+            (void)into->read_class(file, flags);
         else
-            read_class(file, made, flags);
+            (void)read_class(file, made, flags);
         if (into == nullptr)
             read = made.get();
     } catch (WZErrDetails&) {
@@ -570,17 +574,17 @@ int WZObject::selftest_serialisation(bool compare, int flags, std::ostream* log,
 
     const std::unique_ptr<WZObject> clone(clone_class());
     std::string original;
-    object_to_string(original, flags);
+    (void)object_to_string(original, flags); // a text cut short is compared as it is
     if (log != nullptr) {
         *log << "Original Object " << name << "\n" << original;
         if (read != nullptr) {
             std::string text;
-            read->object_to_string(text, flags);
+            (void)read->object_to_string(text, flags); // for the log, as far as it goes
             *log << "Read Object " << name << "\n" << text;
         }
         if (clone != nullptr) {
             std::string text;
-            clone->object_to_string(text, flags);
+            (void)clone->object_to_string(text, flags); // for the log, as far as it goes
             *log << "Cloned Object " << name << "\n" << text;
         }
     }
@@ -589,8 +593,8 @@ int WZObject::selftest_serialisation(bool compare, int flags, std::ostream* log,
     if (compare) {
         auto check = [&](const WZObject* other, const char* what) {
             std::string text;
-            if (other != nullptr)
-                other->object_to_string(text, flags);
+            if (other != nullptr) // a text that cannot be made differs from the original
+                (void)other->object_to_string(text, flags);
             if (other == nullptr || text != original || !(*other == *this)) {
                 ok = 0;
                 if (log != nullptr)
@@ -1020,7 +1024,7 @@ std::string WZObject::repeated_field(int flags) const
     // does not keep again is one a member took.
     std::ostringstream text;
     text << WZSerialisationEntry::C_ClassStart << entry->get_name() << '\n';
-    write_unhandled_data(m_classId, text);
+    (void)write_unhandled_data(m_classId, text); // into memory: nothing to fail
     text << WZSerialisationEntry::C_ClassEnd << '\n';
     std::istringstream in(text.str());
     const WZErrDetails* pending = get_wzerror()->error_details();

@@ -53,7 +53,7 @@ public:
 
     virtual void dump(std::ostream& out, int indent) const;
     // Reads (in given) or writes (out given) the class's members; the root does nothing.
-    virtual int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags);
+    [[nodiscard]] virtual int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags);
     virtual void register_wzobject();
 
     // Class registry.
@@ -91,26 +91,29 @@ public:
     void block_signals(bool block);
     WZConnectionData* get_connection_data() const { return m_connectionData; }
 
-    // Block operations of the text form.
-    int write_class(std::ostream& out, int flags) const;
-    static int read_class(std::istream& in, WZObject** created, WZObject* into, int flags);
-    static int read_class(std::istream& in, WZObject*& created, int flags);
-    int read_class(std::istream& in, int flags);
-    int read_class_entries(std::istream& in);
+    // Block operations of the text form. Their results are error values a
+    // caller must look at, as are the member operations' below.
+    [[nodiscard]] int write_class(std::ostream& out, int flags) const;
+    [[nodiscard]] static int read_class(std::istream& in, WZObject** created, WZObject* into, int flags);
+    [[nodiscard]] static int read_class(std::istream& in, WZObject*& created, int flags);
+    [[nodiscard]] int read_class(std::istream& in, int flags);
+    [[nodiscard]] int read_class_entries(std::istream& in);
     // The same from a line reader (serialise is handed the reader's stream).
-    static int read_class(WZLineReader& in, WZObject** created, WZObject* into, int flags);
+    [[nodiscard]] static int read_class(WZLineReader& in, WZObject** created, WZObject* into, int flags);
     // The next block as a new object of the class it names, owned by created
     // from the moment it is made: on a failure or a throw part way through
     // the record, the half-read object is deleted with created. Null when no
     // block is left (WZErrC_okEndOfFile).
-    static int read_class(WZLineReader& in, std::unique_ptr<WZObject>& created, int flags);
-    static int read_class(std::istream& in, std::unique_ptr<WZObject>& created, int flags);
-    int read_class_entries(WZLineReader& in);
-    int object_to_string(std::string& text, int flags) const;
-    static int object_from_string(const std::string& text, WZObject*& created, int flags);
-    static int object_from_string(const std::string& text, std::unique_ptr<WZObject>& created, int flags);
-    int object_from_string(const std::string& text, int flags);
-    int derived_assign(const WZObject& other, int flags);
+    [[nodiscard]] static int read_class(WZLineReader& in, std::unique_ptr<WZObject>& created, int flags);
+    [[nodiscard]] static int read_class(std::istream& in, std::unique_ptr<WZObject>& created, int flags);
+    [[nodiscard]] int read_class_entries(WZLineReader& in);
+    // The object's block as text; a warning or worse of its write is passed
+    // on and leaves `text` as it was.
+    [[nodiscard]] int object_to_string(std::string& text, int flags) const;
+    [[nodiscard]] static int object_from_string(const std::string& text, WZObject*& created, int flags);
+    [[nodiscard]] static int object_from_string(const std::string& text, std::unique_ptr<WZObject>& created, int flags);
+    [[nodiscard]] int object_from_string(const std::string& text, int flags);
+    [[nodiscard]] int derived_assign(const WZObject& other, int flags);
     bool derived_compare(const WZObject& other, int flags) const;
     int selftest_serialisation(bool compare, int flags, std::ostream* log, WZObject* into);
     static void make_ctag(const std::string& prefix, const std::string& tag, std::string& ctag);
@@ -118,37 +121,38 @@ public:
     static void set_purge_unhandled(bool purge);
 
     // Member operations, called by the classes' serialise.
-    int serialise_string(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
-                         std::string& value, bool skipEmpty);
-    int serialise_value(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
-                        WZSrl& adaptor, bool bareTagFallback = false);
-    int serialise_value(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
-                        WZSrl&& adaptor, bool bareTagFallback = false)
+    [[nodiscard]] int serialise_string(std::istream* in, std::ostream* out, const std::string& prefix,
+                                       const std::string& tag, std::string& value, bool skipEmpty);
+    [[nodiscard]] int serialise_value(std::istream* in, std::ostream* out, const std::string& prefix,
+                                      const std::string& tag, WZSrl& adaptor, bool bareTagFallback = false);
+    [[nodiscard]] int serialise_value(std::istream* in, std::ostream* out, const std::string& prefix,
+                                      const std::string& tag, WZSrl&& adaptor, bool bareTagFallback = false)
     {
         return serialise_value(in, out, prefix, tag, adaptor, bareTagFallback);
     }
-    int serialise_object(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
-                         WZSrl& adaptor);
-    int serialise_object(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
-                         WZSrl&& adaptor)
+    [[nodiscard]] int serialise_object(std::istream* in, std::ostream* out, const std::string& prefix,
+                                       const std::string& tag, WZSrl& adaptor);
+    [[nodiscard]] int serialise_object(std::istream* in, std::ostream* out, const std::string& prefix,
+                                       const std::string& tag, WZSrl&& adaptor)
     {
         return serialise_object(in, out, prefix, tag, adaptor);
     }
-    int serialise_string_vector(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
-                                std::vector<std::string>& values);
-    int serialise_string_array(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
-                               WZPtrArray<std::string>& values);
-    int serialise_data(std::istream* in, std::ostream* out, WZPtrArray<std::string>& lines);
-    int serialise_string_maparray(std::istream* in, std::ostream* out, const std::string& prefix,
-                                  const std::string& tag, WZPtrArrayIndex<std::string, std::string>& map, bool replace);
+    [[nodiscard]] int serialise_string_vector(std::istream* in, std::ostream* out, const std::string& prefix,
+                                              const std::string& tag, std::vector<std::string>& values);
+    [[nodiscard]] int serialise_string_array(std::istream* in, std::ostream* out, const std::string& prefix,
+                                             const std::string& tag, WZPtrArray<std::string>& values);
+    [[nodiscard]] int serialise_data(std::istream* in, std::ostream* out, WZPtrArray<std::string>& lines);
+    [[nodiscard]] int serialise_string_maparray(std::istream* in, std::ostream* out, const std::string& prefix,
+                                                const std::string& tag, WZPtrArrayIndex<std::string, std::string>& map,
+                                                bool replace);
 
     // The kept (unhandled) entries.
     int get_nserentries() const;
     WZSerialisationEntry* get_serentry(int index) const;
     void remove_serentry(int index);
     void clear_unhandled_data();
-    int write_unhandled_data(int classId, std::ostream& out) const;
-    int save_unhandled_line(const std::string& line, std::istream& in);
+    [[nodiscard]] int write_unhandled_data(int classId, std::ostream& out) const;
+    [[nodiscard]] int save_unhandled_line(const std::string& line, std::istream& in);
     // The tag of a kept entry that a member of the object's own class reads:
     // the block held that field more than once, the member took the first
     // and the rest were kept, to be written after the fields and read in
@@ -166,7 +170,8 @@ private:
     WZConnectionData& connection_data();
     // The block reader behind the read_class forms: into an existing object
     // (into) or a new one held by *created as soon as it is made.
-    static int read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, WZObject* into, int flags);
+    [[nodiscard]] static int read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, WZObject* into,
+                                        int flags);
 };
 
 std::ostream& operator<<(std::ostream& out, const WZObject& object);

@@ -37,11 +37,11 @@ public:
     void set_value(const std::string& value) { m_value = value; }
 
     // Reads the next entry of a block; WZErrC_okEndOfRecord at the end line or the end of the input.
-    int read_entry(std::istream& in);
+    [[nodiscard]] int read_entry(std::istream& in);
     // The same with a caller-supplied line buffer, reused across entries.
-    int read_entry(std::istream& in, std::string& line);
+    [[nodiscard]] int read_entry(std::istream& in, std::string& line);
     // The same from a line reader.
-    int read_entry(WZLineReader& in);
+    [[nodiscard]] int read_entry(WZLineReader& in);
     // Whether the line (data, size bytes) opens a member block: read_entry
     // then reads the block's lines after it (read_member_block).
     static bool starts_member_block(const char* data, size_t size)
@@ -54,10 +54,10 @@ public:
     // The member block opened by the line (data, size bytes) just read from
     // in: its lines up to the one that closes it. WZErrC_FileTooShort when
     // the input ends first.
-    int read_member_block(WZLineReader& in, const char* data, size_t size);
+    [[nodiscard]] int read_member_block(WZLineReader& in, const char* data, size_t size);
 
-    static int write_tagged_field(const std::string& tag, const std::string& value, std::ostream& out);
-    static int write_tagged_field(const std::string& tag, std::ostream& out, const char* format, ...)
+    [[nodiscard]] static int write_tagged_field(const std::string& tag, const std::string& value, std::ostream& out);
+    [[nodiscard]] static int write_tagged_field(const std::string& tag, std::ostream& out, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
     // The line write_tagged_field writes for the tag WZObject::make_ctag(
     // prefix, key) and the size bytes at value, made without a string per
@@ -65,11 +65,12 @@ public:
     // is, and handed to the stream in one piece. plainValue says that
     // escaping leaves the value as it is (a number, a stored date), which is
     // then copied as it is.
-    static int write_field(std::ostream& out, const std::string& prefix, const char* key, const char* value,
-                           size_t size, bool plainValue = false);
-    static int write_tagged_class(const std::string& tag, const WZObject& object, std::ostream& out, int flags);
-    static int write_raw_data(const std::string& text, std::ostream& out);
-    int write_entry(std::ostream& out) const;
+    [[nodiscard]] static int write_field(std::ostream& out, const std::string& prefix, const char* key,
+                                         const char* value, size_t size, bool plainValue = false);
+    [[nodiscard]] static int write_tagged_class(const std::string& tag, const WZObject& object, std::ostream& out,
+                                                int flags);
+    [[nodiscard]] static int write_raw_data(const std::string& text, std::ostream& out);
+    [[nodiscard]] int write_entry(std::ostream& out) const;
 
     virtual void dump(std::ostream& out, int indent) const;
 

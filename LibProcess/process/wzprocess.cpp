@@ -213,7 +213,7 @@ WZProcess::~WZProcess()
     // The signal's slots drop their references to this runner (the process
     // manager); a failure there cannot stop the destruction and is left
     // pending for the caller's chain.
-    WZ_CATCH_VALUE(emit_signal(C_ProcessDeleted, this));
+    (void)WZ_CATCH_VALUE(emit_signal(C_ProcessDeleted, this));
     impl->m_timer.stop();
     QObject::disconnect(impl->m_process.get(), nullptr, this, nullptr);
     end_wait();

@@ -100,7 +100,7 @@ void MathsDB::set_defaults(bool base)
     add_container(m_exercises);
     add_container(m_gos);
     add_container(m_sessions);
-    access_security_bookmark(C_ImageBookmark);
+    (void)access_security_bookmark(C_ImageBookmark); // a folder not regained fails when an image is read
 }
 
 MathsDB& MathsDB::operator=(const MathsDB& other)
@@ -724,7 +724,7 @@ void MathsDB::set_imagedir(const std::string& path)
     if (path == impl->m_imageDir)
         return;
     keep_before_change();
-    store_security_bookmark(C_ImageBookmark, path);
+    (void)store_security_bookmark(C_ImageBookmark, path); // kept for this run only when it fails
     impl->m_viewed.clear();
     impl->m_imageDir = path;
     changed(__LINE__);

@@ -347,7 +347,7 @@ void ExerciseListQt::confirm_delete_reminder(std::string option, WZId id)
 
 void ExerciseListQt::close_pressed()
 {
-    WZ_CATCH_VALUE(m_db->update());
+    wzhandle_error(WZ_CATCH_VALUE(m_db->update()), 2);
     wzhandle_error(WZ_CATCH_VALUE(m_db->journal_planning()), 2);
     dialog_done(WZErrC_ok, false);
 }

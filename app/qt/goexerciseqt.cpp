@@ -679,12 +679,14 @@ void GoExerciseQt::close_pressed()
     if (go == nullptr) {
         // Taken away by an undo: nothing of it is left to keep.
     } else if (!go->is_complete()) {
-        WZ_CATCH_VALUE(go->clear());
+        wzhandle_error(WZ_CATCH_VALUE(go->clear()), 2);
     } else {
-        WZ_CATCH_VALUE(db.collate_incorrect(*go));
-        WZ_CATCH_VALUE(db.update());
+        // Each step is told as it fails (the next clears what is pending),
+        // and the steps after it still run.
+        wzhandle_error(WZ_CATCH_VALUE(db.collate_incorrect(*go)), 2);
+        wzhandle_error(WZ_CATCH_VALUE(db.update()), 2);
         std::string unused;
-        WZ_CATCH_VALUE(db.next_image(unused));
+        wzhandle_error(WZ_CATCH_VALUE(db.next_image(unused)), 2);
     }
     wzhandle_error(WZ_CATCH_VALUE(journal()), 2);
     dialog_done(WZErrC_ok, false);

@@ -546,9 +546,9 @@ int MathsMainQt::show_dialog()
     // held the last session's rows, their buttons live, until the next
     // refresh. A session that could not be started still leaves the window
     // shown, its failure returned after.
-    const int started = WZ_PASS_ON(impl->m_db.start());
+    int started = WZ_PASS_ON(impl->m_db.start());
     if (!iswzwarn(started))
-        WZ_PASS_ON(impl->m_db.set_autosave(true));
+        started = WZ_PASS_ON(impl->m_db.set_autosave(true));
     WZ_RETURN_ON_WARN(WZMainWindowQt::show_dialog());
     fit_screen(*this);
     raise();
@@ -574,7 +574,7 @@ int MathsMainQt::update_display()
     const bool noRuns = session == nullptr || session->get_ngos() == 0;
     if (session != nullptr && noRuns) {
         // Shown by the guide itself, which stays hidden without its page.
-        WZ_PASS_ON(m_guideForm->initialise("maths_welcome.html", false));
+        (void)WZ_PASS_ON(m_guideForm->initialise("maths_welcome.html", false));
     } else {
         m_guideForm->hide();
     }
@@ -991,8 +991,10 @@ void MathsMainQt::import_selected()
 
 void MathsMainQt::on_actionImportBuffer_triggered()
 {
-    WZ_CATCH_VALUE(import_paste_buffer(C_PasteBuffer, false));
-    WZMessageBoxQt::information("Import", "Database import complete", this);
+    const int imported = WZ_CATCH_VALUE(import_paste_buffer(C_PasteBuffer, false));
+    wzhandle_error(imported, 2);
+    if (!iswzwarn(imported))
+        WZMessageBoxQt::information("Import", "Database import complete", this);
 }
 
 void MathsMainQt::save_selected()
@@ -1013,7 +1015,10 @@ void MathsMainQt::export_selected()
 
 void MathsMainQt::on_actionExportBuffer_triggered()
 {
-    WZ_CATCH_VALUE(export_paste_buffer(C_PasteBuffer));
+    const int exported = WZ_CATCH_VALUE(export_paste_buffer(C_PasteBuffer));
+    wzhandle_error(exported, 2);
+    if (iswzwarn(exported))
+        return;
     WZMessageBoxQt::information("Export", "Export of database complete.\nYou can now load this data into another app",
                                 this);
 }
@@ -1052,7 +1057,7 @@ void MathsMainQt::about_selected()
 
 void MathsMainQt::manual_selected()
 {
-    WZ_CATCH_VALUE(wzhelp()->start("", this));
+    wzhandle_error(WZ_CATCH_VALUE(wzhelp()->start("", this)), 2);
 }
 
 void MathsMainQt::preferences_selected()

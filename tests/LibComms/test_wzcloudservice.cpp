@@ -133,7 +133,7 @@ TEST(WZCFile, AnEntryReadBackKeepsItsStoredFieldsAndUnknownLines)
     EXPECT_FALSE(read.get_active());
     EXPECT_FALSE(read.get_lastmodified().is_ok());
     std::ostringstream again;
-    read.write_class(again, 0);
+    EXPECT_FALSE(iswzwarn(read.write_class(again, 0)));
     EXPECT_EQ(again.str(), block("zed", C_Start, "!x!keep\n"));
     WZCFile bare;
     ASSERT_EQ(bare.read_class(in, 0), WZErrC_ok);

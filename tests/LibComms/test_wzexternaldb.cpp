@@ -99,7 +99,7 @@ TEST_F(WZExternalDBTest, StoredFormRoundTrips)
     copy.set_pulltime(at(12, 7), "phone");
     copy.set_details("Merged 3 objects.");
     std::string text;
-    copy.object_to_string(text, 0);
+    EXPECT_FALSE(iswzwarn(copy.object_to_string(text, 0)));
     for (const char* tag : {"dbType", "manual", "fileName", "merge", "lastSyncTime", "repTime", "laptop"})
         EXPECT_NE(text.find(tag), std::string::npos) << tag;
     EXPECT_EQ(text.find("Merged"), std::string::npos); // details are not stored
@@ -123,12 +123,12 @@ TEST_F(WZExternalDBTest, StoredFormRoundTrips)
     ASSERT_NE(pos, std::string::npos);
     odd.replace(pos, 3, "999");
     WZExternalDB other;
-    other.object_from_string(odd, 0);
+    EXPECT_FALSE(iswzwarn(other.object_from_string(odd, 0)));
     EXPECT_EQ(other.get_dbtype(), 999);
     EXPECT_EQ(other.get_state(), WZExternalDB::E_Unavailable);
     EXPECT_EQ(other.get_details(), "???\n\nNo new data to merge.");
     std::string again;
-    other.object_to_string(again, 0);
+    EXPECT_FALSE(iswzwarn(other.object_to_string(again, 0)));
     EXPECT_EQ(again, odd);
 }
 
@@ -169,17 +169,17 @@ TEST_F(WZExternalDBTest, SavingAndReadingDropBrokenMergeRecordsButNoneByAgeAlone
     copy.set_pulltime(at(13, 10), "");
     copy.set_pulltime(at(12, 10), "phone");
     std::string text;
-    copy.object_to_string(text, 0);
+    EXPECT_FALSE(iswzwarn(copy.object_to_string(text, 0)));
     EXPECT_EQ(text.find("\"never\""), std::string::npos);
     WZExternalDB back;
-    back.object_from_string(text, 0);
+    EXPECT_FALSE(iswzwarn(back.object_from_string(text, 0)));
     ASSERT_EQ(back.get_nmerges(), 3);
     EXPECT_EQ(back.get_pulltime("old"), at(6, 10));
     EXPECT_EQ(back.get_pulltime("recent"), at(8, 10));
     EXPECT_EQ(back.get_pulltime("phone"), at(12, 10));
     m_clock.set(at(26, 10));
     WZExternalDB later;
-    later.object_from_string(text, 0);
+    EXPECT_FALSE(iswzwarn(later.object_from_string(text, 0)));
     EXPECT_EQ(later.get_nmerges(), 3);
     EXPECT_EQ(later.get_details(), "File: maths.zavozar\n\nNo new data to merge.");
 }
@@ -251,13 +251,13 @@ TEST_F(WZExternalDBTest, AStaleMergeRecordGoesOnlyOnceTheReadIndexNoLongerListsI
         copy.set_pulltime(at(6, 10), host);
     copy.set_pulltime(at(13, 10), "recent");
     std::string text;
-    copy.object_to_string(text, 0);
+    EXPECT_FALSE(iswzwarn(copy.object_to_string(text, 0)));
     EXPECT_NE(text.find("gone"), std::string::npos) << "the index was not read yet";
 
     (void)copy.has_data(); // the service reads the index
-    copy.object_to_string(text, 0);
+    EXPECT_FALSE(iswzwarn(copy.object_to_string(text, 0)));
     WZExternalDB back;
-    back.object_from_string(text, 0);
+    EXPECT_FALSE(iswzwarn(back.object_from_string(text, 0)));
     EXPECT_EQ(back.get_pulltime("away"), at(6, 10));
     EXPECT_EQ(back.get_pulltime("here"), at(6, 10));
     EXPECT_EQ(back.get_pulltime("recent"), at(13, 10)) << "recent records stay, listed or not";

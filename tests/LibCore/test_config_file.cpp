@@ -68,6 +68,21 @@ protected:
         return values;
     }
 
+    // A file an older release left in the data folder, which cannot move
+    // in: a plain file stands where the configuration folder is to be made.
+    // Returns its path.
+    std::string leave_unmovable_file()
+    {
+        const std::string dataDir = wzapplication()->get_data_dir();
+        QDir().mkpath(QString::fromStdString(dataDir));
+        const std::string old = dataDir + "/WazeloMaths.cfg";
+        wztest::write_file(old, "System=Moved=no\n");
+        const std::string blocked = wztest::temp_dir() + "/plain";
+        wztest::write_file(blocked, "");
+        m_path = blocked + "/WazeloMaths.cfg";
+        return old;
+    }
+
     static std::string pending_message()
     {
         return get_wzerror()->is_error() ? get_wzerror()->get_details(WZErrAspectUser) : std::string();
@@ -226,13 +241,8 @@ TEST_F(ConfigFileTest, FileInTheDataFolderThatCannotBeMovedEndsTheRead)
 {
     // The configuration folder cannot be created (a plain file stands in its
     // place): the move's error is thrown and the old file stays where it was.
-    const std::string dataDir = wzapplication()->get_data_dir();
-    QDir().mkpath(QString::fromStdString(dataDir));
-    const std::string old = dataDir + "/WazeloMaths.cfg";
-    wztest::write_file(old, "System=Moved=no\n");
-    const std::string blocked = wztest::temp_dir() + "/plain";
-    wztest::write_file(blocked, "");
-    m_path = blocked + "/WazeloMaths.cfg";
+    const std::string old = leave_unmovable_file();
+    const std::string blocked = wztest::temp_dir() + "/plain"; // where the folder should be
     WZParamFile file = make_file();
     WZParamSet target;
     prepare(file, target);
@@ -240,6 +250,27 @@ TEST_F(ConfigFileTest, FileInTheDataFolderThatCannotBeMovedEndsTheRead)
     EXPECT_TRUE(raised.raised);
     EXPECT_EQ(raised.code, WZErrC_FileCreate);
     EXPECT_EQ(raised.text, "Could not create " + blocked + "/");
+    EXPECT_EQ(wztest::read_file(old), "System=Moved=no\n");
+    EXPECT_TRUE(values_of(target, "System").empty());
+    std::remove(old.c_str());
+}
+
+TEST_F(ConfigFileTest, AMoveThatFailsWithoutAThrowEndsTheReadWithItsError)
+{
+    // Errors are returned rather than thrown: the read must still stop with
+    // the move's error, not go on as if the file were missing.
+    struct ReturnedErrors
+    {
+        ReturnedErrors() { get_wzerror()->set_action(WZErrActionReturn, WZErrSeverityError); }
+        ~ReturnedErrors() { get_wzerror()->set_action(WZErrActionThrow, WZErrSeverityError); }
+    } returned;
+    const std::string old = leave_unmovable_file();
+    WZParamFile file = make_file();
+    WZParamSet target;
+    prepare(file, target);
+    const int read = file.read_file(target);
+    EXPECT_TRUE(iswzerr(read)) << read;
+    EXPECT_EQ(WZErrDetails::compute_code(read), WZErrC_FileCreate);
     EXPECT_EQ(wztest::read_file(old), "System=Moved=no\n");
     EXPECT_TRUE(values_of(target, "System").empty());
     std::remove(old.c_str());

@@ -316,7 +316,8 @@ TEST_F(ParamBaseTest, CopiesAndEquality)
     EXPECT_FALSE(other == option) << "the equivalent takes part";
 
     const long before = WZParamBase::get_update_count();
-    copy = copy;
+    const WZParamOption& itself = copy; // named apart, as a self-assignment warns
+    copy = itself;
     EXPECT_TRUE(copy.modified_since(before)) << "assignment stamps, also onto itself";
 }
 

@@ -14,7 +14,8 @@ struct RaisedError
 };
 
 // Runs `call`; when it throws an error record, returns its code and system
-// text and clears the pending errors so that tests stay independent.
+// text and clears the pending errors so that tests stay independent. What
+// the call returns is not looked at: the record it throws is.
 template <typename Call>
 RaisedError raised_by(Call call)
 {

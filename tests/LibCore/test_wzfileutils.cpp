@@ -207,7 +207,7 @@ TEST(WZFileUtils, CreateDir)
     EXPECT_EQ(wz_create_dir("", true), WZErrC_ok) << "the current folder exists";
 
     write_file(dir + "/plain", "");
-    const RaisedError raised = raised_by([&] { wz_create_dir(dir + "/plain/sub", true); });
+    const RaisedError raised = raised_by([&] { return wz_create_dir(dir + "/plain/sub", true); });
     EXPECT_EQ(raised.code, WZErrC_FileCreate);
     EXPECT_EQ(raised.text, "Could not create " + dir + "/plain/sub");
 }
@@ -217,7 +217,7 @@ TEST(WZFileUtils, DeleteFile)
     const std::string dir = wztest::temp_dir();
     const std::string file = dir + "/gone.txt";
     EXPECT_EQ(wz_delete_file(file, false), WZErrC_ok);
-    RaisedError raised = raised_by([&] { wz_delete_file(file, true); });
+    RaisedError raised = raised_by([&] { return wz_delete_file(file, true); });
     EXPECT_EQ(raised.code, WZErrC_FileNotExist);
     EXPECT_EQ(raised.text, "The file " + file + " does not exist.");
 
@@ -228,7 +228,7 @@ TEST(WZFileUtils, DeleteFile)
     // A folder opens for reading but cannot be unlinked: the system's reason is given.
     const std::string folder = dir + "/folder";
     ASSERT_EQ(wz_create_dir(folder, false), WZErrC_ok);
-    raised = raised_by([&] { wz_delete_file(folder, true); });
+    raised = raised_by([&] { return wz_delete_file(folder, true); });
     EXPECT_EQ(raised.code, WZErrC_FileDelete);
     EXPECT_EQ(raised.text, "Could not delete " + folder + " (error 21 - Is a directory)");
 }
@@ -246,7 +246,7 @@ TEST(WZFileUtils, RenameMovesAndReplaces)
 
     // An existing target is refused without replace, and both files stay.
     write_file(from, "newer");
-    RaisedError raised = raised_by([&] { wz_rename_file(from, to, false, false); });
+    RaisedError raised = raised_by([&] { return wz_rename_file(from, to, false, false); });
     EXPECT_EQ(raised.code, WZErrC_FileExists);
     EXPECT_EQ(raised.text, "The file " + to + " already exists.");
     EXPECT_EQ(read_file(from), "newer");
@@ -256,7 +256,7 @@ TEST(WZFileUtils, RenameMovesAndReplaces)
     EXPECT_FALSE(wz_file_exists(from));
     EXPECT_EQ(read_file(to), "newer");
 
-    raised = raised_by([&] { wz_rename_file(from, to, true, false); });
+    raised = raised_by([&] { return wz_rename_file(from, to, true, false); });
     EXPECT_EQ(raised.code, WZErrC_FileNotExist);
     EXPECT_EQ(raised.text, "The file " + from + " does not exist.");
 }
@@ -275,7 +275,7 @@ TEST(WZFileUtils, RenameIntoMissingFolder)
     // A folder that cannot be created is passed on as the creation's error.
     write_file(from, "y");
     write_file(dir + "/plain", "");
-    const RaisedError raised = raised_by([&] { wz_rename_file(from, dir + "/plain/sub/to.txt", false, true); });
+    const RaisedError raised = raised_by([&] { return wz_rename_file(from, dir + "/plain/sub/to.txt", false, true); });
     EXPECT_EQ(raised.code, WZErrC_FileCreate);
     EXPECT_EQ(read_file(from), "y");
 }
@@ -289,7 +289,7 @@ TEST(WZFileUtils, FailedReplaceKeepsTheOldTarget)
     const std::string to = dir + "/kept.zavozar";
     ASSERT_EQ(wz_create_dir(from, false), WZErrC_ok);
     write_file(to, "precious");
-    const RaisedError raised = raised_by([&] { wz_rename_file(from, to, true, false); });
+    const RaisedError raised = raised_by([&] { return wz_rename_file(from, to, true, false); });
     EXPECT_EQ(raised.code, WZErrC_FileRename);
     EXPECT_EQ(raised.text, "Could not rename " + from + " to " + to);
     EXPECT_EQ(read_file(to), "precious");

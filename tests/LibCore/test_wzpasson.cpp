@@ -51,7 +51,7 @@ TEST_F(WZPassOn, WarningGetsTheCallersLocationAndComesBack)
 TEST_F(WZPassOn, ThrownRecordIsThrownOnWithTheLocationAppended)
 {
     try {
-        WZ_PASS_ON(wzerror(WZErrC_Error, "callee.cpp:2", "%s", "broken"));
+        (void)WZ_PASS_ON(wzerror(WZErrC_Error, "callee.cpp:2", "%s", "broken")); // it throws
         FAIL() << "the error record must be thrown on";
     } catch (const WZErrDetails& thrown) {
         EXPECT_EQ(thrown.get_code(), WZErrC_Error);
@@ -80,7 +80,7 @@ TEST_F(WZPassOn, WarningWithNoRecordPendingStaysAFailure)
 TEST_F(WZPassOn, ThrownRecordNoLongerPendingIsStillThrownOn)
 {
     try {
-        WZ_PASS_ON(raise_and_forget("callee.cpp:3"));
+        (void)WZ_PASS_ON(raise_and_forget("callee.cpp:3")); // it throws
         FAIL() << "the error record must be thrown on";
     } catch (const WZErrDetails& thrown) {
         EXPECT_EQ(thrown.get_code(), WZErrC_Error);
@@ -96,7 +96,7 @@ TEST_F(WZPassOn, ThrownRecordTakenWhileItsLocationIsAppendedIsThrownOn)
     wztest::RecordTaker taker(wztest::RecordTaker::E_OnAppend);
     get_wzerror()->add_handler(&taker);
     try {
-        WZ_PASS_ON(wzerror(WZErrC_Error, "callee.cpp:8", "%s", "broken"));
+        (void)WZ_PASS_ON(wzerror(WZErrC_Error, "callee.cpp:8", "%s", "broken")); // it throws
         ADD_FAILURE() << "the error record must be thrown on";
     } catch (const WZErrDetails& thrown) {
         EXPECT_EQ(thrown.get_code(), WZErrC_Error);

@@ -5,6 +5,8 @@
 #include "LibObject/object/wzobjectcreate.h"
 #include "tests/common/wztest.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 namespace dbtest {
@@ -91,7 +93,7 @@ std::string objects_text(const WZDatabase& db)
     std::string all;
     for (int i = 1; i < db.get_nobjects(); ++i) {
         std::string text;
-        db.get_object_by_index(i)->object_to_string(text, 0);
+        EXPECT_EQ(WZErrC_ok, db.get_object_by_index(i)->object_to_string(text, 0));
         all += text;
     }
     return all;

@@ -60,7 +60,7 @@ void fresh_app()
     wzparam()->set_system_value(WZApplication::C_LastDBFile, "");
     wzparam()->set_system_value(WZApplication::C_LastSession, "");
     wzapplication()->load_recent();
-    wz_delete_file(default_file(), false);
+    (void)wz_delete_file(default_file(), false); // clean-up; what it raised is cleared
     get_wzerror()->clear_all();
 }
 

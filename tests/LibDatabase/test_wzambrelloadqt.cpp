@@ -392,8 +392,9 @@ TEST_F(Wizard, TheLogoIsASquareOfTheIconsSmallerSideFromTenToTwoHundredFiftySix)
         icon->setFixedSize(size.width, size.height);
         w.resize(w.width() + 1, w.height()); // the wizard draws its logo when resized
         QCoreApplication::processEvents();
-        ASSERT_NE(icon->pixmap(), nullptr);
-        EXPECT_EQ(icon->pixmap()->size(), QSize(size.side, size.side));
+        const QPixmap shown = icon->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.size(), QSize(size.side, size.side));
     }
 }
 

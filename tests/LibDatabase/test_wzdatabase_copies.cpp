@@ -8,7 +8,9 @@
 //             merge of runs added on both sides; a replace only when nothing
 //             is lost; a write the times do not order; a newer object matched
 //             by creation identity keeps the local id; replaced changes told
-//             by what they are, and only when they differ.
+//             by what they are, and only when they differ; a newer object
+//             of another class whose record cannot be written stops the
+//             merge with its writer's warning.
 //   Deletes:  with copies a full write keeps the deletions.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
@@ -198,7 +200,78 @@ protected:
 
 int Copies::s_round = 0;
 
+// A database object whose writer fails, as a member writer does on a failed
+// write, once it is told to refuse; it reads as a plain database object.
+class RefusingRecord : public WZDBObject
+{
+public:
+    RefusingRecord() { register_wzobject(); }
+    static int create_wzobject(WZObject*& out, const WZObject*)
+    {
+        out = new RefusingRecord();
+        return WZErrC_ok;
+    }
+    void register_wzobject() override { register_objectname(C_Name, &RefusingRecord::create_wzobject); }
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override
+    {
+        if (out != nullptr && refuse)
+            return wzwarning(WZErrC_FileWrite, WZ_HERE, "Failed write of the record of object %d", get_id());
+        return WZ_PASS_ON(WZDBObject::serialise(in, out, prefix, flags));
+    }
+
+    static constexpr const char* C_Name = "CopiesRefusingRecord";
+    bool refuse = false;
+};
+WZObjectPreReg s_refusingRecord(RefusingRecord::C_Name, &RefusingRecord::create_wzobject);
+
+// Opens the merge of a pull to a test.
+class MergingDatabase : public WZDatabase
+{
+public:
+    MergingDatabase()
+        : WZDatabase("T")
+    {
+    }
+    using WZDatabase::merge_copy;
+};
+
 } // namespace
+
+TEST_F(Copies, AWriterWarningOfTheNewerObjectReachesTheMergesCaller)
+{
+    // Here the object is a plain database object; the copy holds the same
+    // object (its creation identity), changed later, as another class whose
+    // record cannot be written, so the merge must go through its text.
+    as_host("alpha");
+    MergingDatabase ours;
+    ASSERT_EQ(ours.load(m_root + "/alpha/" + C_File, /*create=*/true, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(ours, 1);
+    const WZDBObject& local = *ours.get_object_by_id(1);
+    WZDatabase copy("T");
+    // A name of its own, so that its scratch files are not ours.
+    ASSERT_EQ(copy.load(m_root + "/copy/Copy.zavozar", /*create=*/true, "", false, false, false), WZErrC_ok);
+    RefusingRecord* remote = new RefusingRecord();
+    ASSERT_EQ(copy.add_object(remote, nullptr, "", "", -1, "", local.get_id()), WZErrC_ok);
+    std::string localText;
+    ASSERT_EQ(local.object_to_string(localText, 0), WZErrC_ok);
+    ASSERT_EQ(remote->object_from_string(localText, 0), WZErrC_ok);
+    m_clock.advance(10);
+    remote->mark_changed("test", /*useNow=*/true);
+    ASSERT_TRUE(local.get_modify_time() < remote->get_modify_time());
+    ASSERT_EQ(remote->get_create_time(), local.get_create_time());
+    const std::string before = dbtest::text_of(ours);
+    get_wzerror()->clear_all();
+
+    remote->refuse = true;
+    std::string details;
+    const std::pair<int, std::string> merged = dbtest::outcome(
+        [&] { return ours.merge_copy(copy, WZDate(WZDate::E_Blank), WZDate(WZDate::E_Blank), details); });
+    EXPECT_TRUE(iswzwarn(merged.first)) << "a record that could not be written read as merged";
+    EXPECT_NE(merged.second.find("Failed write of the record of object " + std::to_string(local.get_id())),
+              std::string::npos)
+        << merged.second;
+    EXPECT_EQ(dbtest::text_of(ours), before) << "the object here is left as it was";
+}
 
 TEST_F(Copies, TheCopiesRoundTripThroughTheFileAnUnknownTypeIncluded)
 {

@@ -514,7 +514,7 @@ TEST(WZDatabaseSave, AScratchFolderThatCannotBeWrittenOnlyWarns)
         std::string folder = wzapplication()->get_data_dir() + "/scratch";
         ScratchIsAFile()
         {
-            wz_create_dir(wzapplication()->get_data_dir(), true);
+            EXPECT_EQ(WZErrC_ok, wz_create_dir(wzapplication()->get_data_dir(), true));
             ::rename(folder.c_str(), (folder + ".kept").c_str());
             wztest::write_file(folder, "not a folder");
         }
@@ -774,7 +774,7 @@ TEST(WZDatabaseFileSet, CreatingADocumentSetsAnotherDocumentsJournalAsideInstead
     };
     for (const Case c : {Case{"create", true}, Case{"open", false}}) {
         SCOPED_TRACE(c.name);
-        wz_delete_file(one.aside + ".bpu", false);
+        EXPECT_EQ(WZErrC_ok, wz_delete_file(one.aside + ".bpu", false));
         wztest::write_file(one.scratch + ".bpu", journal);
         wztest::write_file(one.scratch + ".owner", one.path + "\n");
         WZDatabase second("T");
@@ -859,11 +859,11 @@ TEST(WZDatabaseFileSet, CheckModeNamesEachLeftOverFile)
             EXPECT_FALSE(db.is_loaded());
         }
         for (const std::string& file : c.present)
-            wz_delete_file(file, false);
+            EXPECT_EQ(WZErrC_ok, wz_delete_file(file, false));
         get_wzerror()->clear_all();
     }
     // Without the journal the undo index alone is still reported.
-    wz_delete_file(f.scratch + ".bpu", false);
+    EXPECT_EQ(WZErrC_ok, wz_delete_file(f.scratch + ".bpu", false));
     WZDatabase db("T");
     EXPECT_TRUE(iswzwarn(value_of([&] { return db.load(f.path, false, "", false, false, false); })));
     EXPECT_EQ("File " + index + " exists with main database.", dbtest::take_error_text());

@@ -5,7 +5,8 @@
 //                               to exact states, with unnamed changes and
 //                               operations of several steps; replay after a
 //                               kill; journals, bases and index entries that
-//                               are damaged, cut short or another's
+//                               are damaged, cut short or another's; one that
+//                               cannot be set aside is not told as kept
 //   WZDatabaseJournalRecovery - removing the journal by the document's name;
 //                               a damaged undo base is reported, loses nothing
 //   WZDatabaseRecovery        - undo after a recovered open reaches back over
@@ -23,6 +24,7 @@
 #include "LibDatabase/db/wzvariable.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -421,6 +423,37 @@ TEST(WZDatabaseJournal, JournalThatCannotBeReplayedIsKept)
     }
 }
 
+TEST(WZDatabaseJournal, JournalThatCannotBeSetAsideIsNotToldAsKept)
+{
+    wztest::TestClock clock;
+    const std::string broken = "!Transaction!2:Broken\n@O:\n{NoSuchClass\n!x!1\n}\n!End!\n";
+    const std::string path = wztest::temp_dir() + "/doc.zavozar";
+    std::string journal;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        journal = db.get_partial_file();
+        run_and_die([&] { add_note(db, "first", "Add note"); });
+    }
+    const std::string text = wztest::read_file(journal) + broken;
+    wztest::write_file(journal, text);
+    // No name can be made in the scratch folder: the journal cannot move.
+    const std::string folder = wz_dirname(journal).substr(0, wz_dirname(journal).size() - 1);
+    WZDatabase reopened("T");
+    {
+        const syscallfaults::Fault unwritable(syscallfaults::Call::CreateName, EACCES,
+                                              [folder](const std::string& at, bool) { return at == folder; });
+        EXPECT_FALSE(iswzerr(dbtest::value_of([&] { return open_document(reopened, path); })));
+        EXPECT_GT(unwritable.failed(), 0);
+    }
+    const std::string warning = dbtest::take_error_text();
+    ASSERT_FALSE(dbtest::exists(journal + ".unreplayed"));
+    EXPECT_EQ(warning.find("kept as"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("could not be replayed nor set aside"), std::string::npos) << warning;
+    EXPECT_EQ(wztest::read_file(journal).rfind(text, 0), 0u) << "the journal stays where it was, whole";
+    get_wzerror()->clear_all();
+}
+
 TEST(WZDatabaseJournal, JournalWithoutHeaderIsDropped)
 {
     wztest::TestClock clock;
@@ -489,7 +522,7 @@ std::string records(const WZDatabase& db)
     std::vector<std::pair<int, std::string>> all;
     for (int i = 1; i < db.get_nobjects(); ++i) {
         std::string text;
-        db.get_object_by_index(i)->object_to_string(text, 0);
+        EXPECT_FALSE(iswzwarn(db.get_object_by_index(i)->object_to_string(text, 0)));
         all.emplace_back(db.get_object_by_index(i)->get_id(), text);
     }
     std::sort(all.begin(), all.end());

@@ -5,11 +5,16 @@
 //             until the next save, and that save keeps it.
 //   New:      a new document whose first save never completed is made anew
 //             from its journal at the next open.
-//   Aside:    the left-overs of interrupted saves set aside do not pile up.
+//   Aside:    the left-overs of interrupted saves set aside do not pile up;
+//             another document's scratch files that cannot be set aside
+//             stay its own.
 //   Folder:   a save into a folder that cannot be written says why.
+//   Verify:   a failed verification whose previous text cannot be put back,
+//             or whose folder cannot be flushed after it, says so.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
@@ -386,4 +391,98 @@ TEST(WZDatabaseReliability, ASaveIntoAFolderThatCannotBeWrittenSaysWhyAndLosesNo
         ASSERT_EQ(WZErrC_ok, db.unload());
         EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "pending"}}), notes_when_opened(path));
     }
+}
+
+namespace {
+
+// Its verifying loads fail, and a fault of the disk made by `arm` comes into
+// force as the verification starts: after the new text is in place, before
+// the previous text is put back.
+class FaultAtVerification : public WZDatabase
+{
+public:
+    explicit FaultAtVerification(std::function<std::unique_ptr<syscallfaults::Fault>()> arm)
+        : WZDatabase("T")
+        , m_arm(std::move(arm))
+    {
+    }
+    WZDatabase* create_verification_db(const std::string&) const override
+    {
+        fault = m_arm();
+        return new WZDatabase("Other");
+    }
+    mutable std::unique_ptr<syscallfaults::Fault> fault;
+
+private:
+    std::function<std::unique_ptr<syscallfaults::Fault>()> m_arm;
+};
+
+} // namespace
+
+TEST(WZDatabaseReliability, APutBackOfThePreviousTextThatFailsIsTold)
+{
+    const struct
+    {
+        const char* name;
+        syscallfaults::Call call;
+        // The previous text is back under its name (only its flush failed).
+        bool back;
+    } cases[] = {
+        {"the rename cannot be made", syscallfaults::Call::CreateName, false},
+        {"the folder cannot be flushed", syscallfaults::Call::Sync, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = wztest::temp_dir() + "/putback-" + std::to_string(&c - cases);
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+        const std::string path = folder + "/doc.zavozar";
+        const std::string told = c.back ? "Could not sync the folder " + folder + "/"
+                                        : "Could not move " + path + ".old back to " + path;
+        const auto in_folder = [folder](const std::string& at, bool isFolder) { return isFolder && at == folder; };
+        wztest::TestClock clock;
+        FaultAtVerification db(
+            [&c, in_folder] { return std::make_unique<syscallfaults::Fault>(c.call, EIO, in_folder); });
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.create(path, false); }));
+        const std::string before = wztest::read_file(path);
+        ASSERT_EQ(WZErrC_ok, add_note(db, "not verified"));
+        const int saved = dbtest::value_of([&] { return db.save(false, false, /*validate=*/true); });
+        ASSERT_NE(db.fault, nullptr) << "the verification ran";
+        EXPECT_GT(db.fault->failed(), 0) << "the fault was met";
+        db.fault.reset();
+        EXPECT_TRUE(iswzerr(saved)) << saved;
+        const std::string text = dbtest::take_error_text();
+        EXPECT_NE(std::string::npos, text.find(told)) << text;
+        EXPECT_EQ(c.back, text.find("Moved " + path + ".old back to " + path) != std::string::npos) << text;
+        // The previous text is kept whole: under its name, or else as D.old.
+        EXPECT_EQ(before, wztest::read_file(c.back ? path : path + ".old"));
+        get_wzerror()->clear_all();
+    }
+}
+
+TEST(WZDatabaseReliability, AnotherDocumentsScratchFilesThatCannotBeSetAsideStayItsOwn)
+{
+    const std::string path = wztest::temp_dir() + "/claimed.zavozar";
+    const std::string scratch = WZDatabase::get_scratch_name(path);
+    const std::string owner = scratch + WZDBFileSet::C_OwnerExtension;
+    const std::string others = "/else/where/claimed.zavozar\n";
+    const std::string journal = "the other document's journal\n";
+    ASSERT_EQ(WZErrC_ok, wz_create_dir(wz_dirname(scratch), true));
+    wztest::write_file(scratch + ".bpu", journal);
+    wztest::write_file(owner, others);
+    int claimed = WZErrC_ok;
+    {
+        const syscallfaults::Fault unwritable(syscallfaults::Call::CreateName, EACCES,
+                                              syscallfaults::ends_with("/" + WZDBFileSet::C_AsideFolder));
+        claimed = dbtest::value_of([&] { return WZDBFileSet::claim_scratch(path); });
+        EXPECT_GT(unwritable.failed(), 0);
+    }
+    EXPECT_TRUE(iswzwarn(claimed)) << "files that stayed were claimed";
+    EXPECT_EQ(others, wztest::read_file(owner));
+    EXPECT_EQ(journal, wztest::read_file(scratch + ".bpu"));
+    get_wzerror()->clear_all();
+    // Once the folder can be written the files go aside and the claim holds.
+    EXPECT_FALSE(iswzerr(dbtest::value_of([&] { return WZDBFileSet::claim_scratch(path); })));
+    EXPECT_EQ(WZDBFileSet::absolute_path(path) + "\n", wztest::read_file(owner));
+    EXPECT_FALSE(dbtest::exists(scratch + ".bpu"));
+    get_wzerror()->clear_all();
 }

@@ -151,7 +151,7 @@ TEST_F(ImportOverlay, ReplacingWithAFileThatIsNoDatabaseReportsNoCompletion)
         if (row.exists)
             wztest::write_file(bad, "just some text\n");
         else
-            wz_delete_file(bad, false);
+            EXPECT_EQ(WZErrC_ok, wz_delete_file(bad, false));
         choose(bad);
         guitest::ShownErrors errors;
         Answers answers({"Replace"});
@@ -193,14 +193,14 @@ TEST_F(ImportOverlay, OpenCopiesTheFileIntoTheDataFolderUnderAFreeName)
                                    : row.target == "other"
                                        ? own
                                        : data + "/" + wz_basename(wz_filename(m_import)) + "0.zavozar";
-        wz_delete_file(target, false);
+        EXPECT_EQ(WZErrC_ok, wz_delete_file(target, false));
         choose(m_import);
         Answers none({});
         ASSERT_EQ(WZErrC_ok, start(false, true));
         EXPECT_EQ("complete " + target, m_out.first());
         EXPECT_EQ(std::vector<std::string>{"imported"}, on_disk(target));
-        wz_delete_file(own, false);
-        wz_delete_file(target, false);
+        EXPECT_EQ(WZErrC_ok, wz_delete_file(own, false));
+        EXPECT_EQ(WZErrC_ok, wz_delete_file(target, false));
         TearDown();
     }
 }

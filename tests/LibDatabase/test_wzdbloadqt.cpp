@@ -514,7 +514,7 @@ TEST_F(LoadOverlay, ACorruptFileIsRestoredSetAsideOrReportedAsTheUserChooses)
                 overlaytest::make_document(backup, {"backup"});
                 wztest::write_file(scratch + ".bk0", wztest::read_file(backup));
             }
-            wz_delete_file(lkg, false);
+            EXPECT_EQ(WZErrC_ok, wz_delete_file(lkg, false));
         }
         damage(path);
         guitest::ShownErrors errors;
@@ -656,7 +656,7 @@ public:
     explicit Templates(int count)
     {
         const std::string folder = wzapplication()->get_resources_dir();
-        wz_create_dir(folder, true);
+        EXPECT_EQ(WZErrC_ok, wz_create_dir(folder, true));
         for (int i = 0; i < count; ++i) {
             const std::string letter(1, static_cast<char>('a' + i));
             const std::string path = folder + "/ovl_" + letter + "." + C_TemplateType;
@@ -672,7 +672,7 @@ public:
     ~Templates()
     {
         for (const std::string& path : m_files)
-            wz_delete_file(path, false);
+            EXPECT_EQ(WZErrC_ok, wz_delete_file(path, false));
     }
 
 private:

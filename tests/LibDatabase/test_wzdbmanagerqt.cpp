@@ -169,7 +169,7 @@ TEST(WZDBManagerQtTitle, TheTitleIsTheFileNameInTheDataFolderElseThePathElseTheA
     docwin::app();
     docwin::QuietErrors quiet;
     const std::string dataDir = wzapplication()->get_data_dir();
-    wz_create_dir(dataDir, true);
+    EXPECT_EQ(WZErrC_ok, wz_create_dir(dataDir, true));
     const struct
     {
         const char* name;
@@ -185,7 +185,7 @@ TEST(WZDBManagerQtTitle, TheTitleIsTheFileNameInTheDataFolderElseThePathElseTheA
         SCOPED_TRACE(row.name);
         docwin::CountingDB db;
         if (!row.path.empty()) {
-            wz_create_dir(wz_dirname(row.path), true);
+            EXPECT_EQ(WZErrC_ok, wz_create_dir(wz_dirname(row.path), true));
             docwin::load(db, row.path);
         }
         TestWindow window(db);

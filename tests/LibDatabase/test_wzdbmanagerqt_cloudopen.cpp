@@ -36,8 +36,8 @@ TEST(WZDBManagerQtCloudOpen, ACopyUnderAnotherNameThanTheDefaultIsLoadedOnAFirst
         ASSERT_EQ(WZErrC_ok, wz_copy_file(folder + "/made.zavozar", source, false, true));
     }
     const std::string target = wzapplication()->get_data_dir() + "/Second.zavozar";
-    wz_delete_file(target, false);
-    wz_delete_file(target + ".cloudBack", false);
+    EXPECT_EQ(WZErrC_ok, wz_delete_file(target, false));
+    EXPECT_EQ(WZErrC_ok, wz_delete_file(target + ".cloudBack", false));
     ASSERT_TRUE(wzapplication()->get_recent_files().empty());
 
     docwin::CountingDB db;
@@ -68,7 +68,7 @@ TEST(WZDBManagerQtCloudOpen, ADamagedCopyWithNothingBeforeItFallsBackOnNoBackup)
     const std::string source = folder + "/Damaged.zavozar";
     wztest::write_file(source, "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n");
     const std::string target = wzapplication()->get_data_dir() + "/Damaged.zavozar";
-    wz_delete_file(target, false);
+    EXPECT_EQ(WZErrC_ok, wz_delete_file(target, false));
 
     docwin::CountingDB db;
     auto window = std::make_unique<docwin::TestWindow>(db);

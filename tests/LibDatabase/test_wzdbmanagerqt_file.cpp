@@ -284,7 +284,7 @@ TEST(WZDBManagerQtFiles, ACopyInTheDataFolderTakesTheFirstFreeName)
 {
     docwin::app();
     const std::string data = wzapplication()->get_data_dir();
-    wz_create_dir(data, true);
+    EXPECT_EQ(WZErrC_ok, wz_create_dir(data, true));
     const std::string base = "copytest" + std::to_string(::getpid());
     EXPECT_EQ(WZDBManagerQt::app_file("/elsewhere/" + base + ".zavozar"), data + "/" + base + ".zavozar");
     wztest::write_file(data + "/" + base + ".zavozar", "");

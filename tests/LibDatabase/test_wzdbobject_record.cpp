@@ -20,7 +20,7 @@ namespace {
 std::string block_of(const WZDBObject& object)
 {
     std::string text;
-    object.object_to_string(text, 0);
+    EXPECT_FALSE(iswzwarn(object.object_to_string(text, 0)));
     return text;
 }
 
@@ -230,7 +230,7 @@ TEST(WZDBObjectRecord, DeeplyNestedManagedChildrenAreRefused)
     for (int i = 0; i < depth; ++i)
         text += "}\n";
     WZDBObject object;
-    EXPECT_THROW(object.object_from_string(text, 0), WZErrDetails);
+    EXPECT_THROW((void)object.object_from_string(text, 0), WZErrDetails);
     get_wzerror()->clear_all();
 }
 
@@ -301,7 +301,8 @@ TEST(WZDBObjectRecord, ErrorWhoseRecordAHandlerTookTravelsUpAsCaught)
         {"managed child read", "wzdbobject.cpp",
          [] {
              WZDBObject object;
-             object.object_from_string("{WZDBObject\n!I!3\n@MC\n{TestGrabbed\n}\n}\n", 0);
+             // It throws; what is thrown is looked at.
+             (void)object.object_from_string("{WZDBObject\n!I!3\n@MC\n{TestGrabbed\n}\n}\n", 0);
          }},
         {"managed child added", "wzdatabase.cpp",
          [] {

@@ -13,6 +13,7 @@
 #include "tests/LibDate/datefixture.h"
 
 #include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrfunc.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,11 @@ TEST_F(CalendarQueryTest, AQueryRunsAgainWhenTheCalendarsEntriesAreReplaced)
     } cases[] = {
         {"assigned", [](WZCalendar& c, const WZCalendar& s, const std::string&) { c = s; }, "small"},
         {"reset", [](WZCalendar& c, const WZCalendar&, const std::string&) { c.set_defaults(false); }, ""},
-        {"read", [](WZCalendar& c, const WZCalendar&, const std::string& t) { c.object_from_string(t, 0); }, "small"},
+        {"read",
+         [](WZCalendar& c, const WZCalendar&, const std::string& t) {
+             EXPECT_FALSE(iswzwarn(c.object_from_string(t, 0)));
+         },
+         "small"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

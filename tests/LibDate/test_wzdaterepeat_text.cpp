@@ -343,14 +343,14 @@ TEST_F(RepeatTest, EqualityAndTheStoredClass)
     ASSERT_EQ(WZDateRepeat::create_wzobject(created, &c), WZErrC_ok);
     std::unique_ptr<WZObject> owner(created);
     std::string text;
-    created->object_to_string(text, 0);
+    EXPECT_FALSE(iswzwarn(created->object_to_string(text, 0)));
     WZObject* read = nullptr;
     ASSERT_EQ(WZObject::object_from_string(text, read, 0), WZErrC_ok) << text;
     std::unique_ptr<WZObject> readOwner(read);
     ASSERT_NE(dynamic_cast<WZDateRepeat*>(read), nullptr) << text;
     EXPECT_EQ(dynamic_cast<WZDateRepeat*>(read)->to_string(), "T=2@N=1;");
     std::string again;
-    read->object_to_string(again, 0);
+    EXPECT_FALSE(iswzwarn(read->object_to_string(again, 0)));
     EXPECT_EQ(again, text);
 
     // A block written when rules were kept as free text still loads: the

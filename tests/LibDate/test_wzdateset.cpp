@@ -43,16 +43,17 @@ TEST(WZDateSetTest, CalendarEntryKeepsItsStoredEntries)
     // A block of another class's fields, read as a calendar entry: the
     // entries are kept and written back.
     std::string text;
-    WZExternalDBMerge("laptop", WZDate(2024, 2, 14, 9, 0, 0, 0, WZDate::C_GMT)).object_to_string(text, 0);
+    EXPECT_FALSE(iswzwarn(
+        WZExternalDBMerge("laptop", WZDate(2024, 2, 14, 9, 0, 0, 0, WZDate::C_GMT)).object_to_string(text, 0)));
     const std::string from = "WZExternalDBMerge";
     text.replace(text.find(from), from.size(), "WZCalendarEntry");
 
     WZObject* created = nullptr;
-    WZObject::object_from_string(text, created, 0);
+    EXPECT_FALSE(iswzwarn(WZObject::object_from_string(text, created, 0)));
     std::unique_ptr<WZObject> owner(created);
     ASSERT_NE(dynamic_cast<WZCalendarEntry*>(created), nullptr);
     std::string written;
-    created->object_to_string(written, 0);
+    EXPECT_FALSE(iswzwarn(created->object_to_string(written, 0)));
     // The entry's own keys come first (it has members now), then the kept
     // fields as they were read.
     const std::string kept = text.substr(text.find('\n') + 1);
@@ -60,6 +61,6 @@ TEST(WZDateSetTest, CalendarEntryKeepsItsStoredEntries)
     EXPECT_EQ(written.substr(written.size() - kept.size()), kept);
     const WZCalendarEntry copy(*dynamic_cast<WZCalendarEntry*>(created));
     std::string copied;
-    copy.object_to_string(copied, 0);
+    EXPECT_FALSE(iswzwarn(copy.object_to_string(copied, 0)));
     EXPECT_EQ(copied, written);
 }

@@ -123,7 +123,7 @@ TEST_F(DateSetTest, StoredSetReadsBackAndIsMadeByName)
     ASSERT_NE(dynamic_cast<WZDateSet*>(read), nullptr);
     EXPECT_EQ(*dynamic_cast<WZDateSet*>(read), set);
     std::string again;
-    read->object_to_string(again, 0);
+    EXPECT_FALSE(iswzwarn(read->object_to_string(again, 0)));
     EXPECT_EQ(again, stored);
 
     // A damaged line keeps what it read; reading the entry form fails on a
@@ -371,7 +371,7 @@ TEST_F(DateSetTest, MutatedEntryLinesOnlyWarn)
     set.add(slot(8, 0, 8, 0), -3);
     set.add(WZDateSlot(at(11).operator+(WZDuration(0, 0, 250000)), at(12), false), 2);
     std::string stored;
-    set.object_to_string(stored, 0);
+    EXPECT_FALSE(iswzwarn(set.object_to_string(stored, 0)));
     const char alphabet[] = "0123456789=&+- ";
     // Only the entry lines are damaged, not the class line.
     const size_t first = stored.find('\n') + 1;

@@ -387,12 +387,13 @@ protected:
     void escape()
     {
         QTest::keyClick(m_dialog, Qt::Key_Escape);
-        QTest::qWaitFor([this] {
+        const bool up = QTest::qWaitFor([this] {
             for (auto* button : m_dialog->findChildren<QAbstractButton*>())
                 if (button->isDown())
                     return false;
             return true;
         });
+        EXPECT_TRUE(up) << "a button stayed down";
     }
 
     WZDateRepeat m_repeat;

@@ -67,7 +67,8 @@ TEST(WZSlotQt, EmptyReferencesConnectNothingAndMissingSlotsWarn)
     QPointer<QObject> alive(receiver);
     const WZSlotQt original(receiver, "1deleteLater()");
     WZSlotQt copy(original);
-    copy = copy;
+    const WZSlotQt& itself = copy; // named apart, as a self-assignment warns
+    copy = itself;
     EXPECT_TRUE(copy == original);
     EXPECT_EQ(copy.connect(&sender, "2objectNameChanged(QString)"), WZErrC_ok);
     sender.setObjectName("named");

@@ -202,6 +202,7 @@ class ObjTest : public ::testing::Test
 protected:
     void TearDown() override { get_wzerror()->clear_all(); }
 
+    // The message of the record f throws; what f returns is not looked at.
     template <class F>
     static std::string thrown_message(F f)
     {

@@ -76,7 +76,7 @@ BlockRead read_block(WZLineReader& reader)
         get_wzerror()->clear_all();
     }
     if (object != nullptr)
-        object->object_to_string(read.text, 0);
+        EXPECT_FALSE(iswzwarn(object->object_to_string(read.text, 0)));
     delete object;
     read.atEnd = reader.at_end();
     // As the database reader asks it: only once the input has ended.

@@ -34,6 +34,6 @@ TEST_F(ModObjectTest, AnUnregisteredObjectGivesNoBaseline)
 {
     WZModObject mod;
     WZObject root;
-    EXPECT_EQ("Object has invalid id -1", thrown_message([&] { mod.record_baseline(&root); }));
+    EXPECT_EQ("Object has invalid id -1", thrown_message([&] { return mod.record_baseline(&root); }));
     EXPECT_TRUE(mod.is_modified());
 }

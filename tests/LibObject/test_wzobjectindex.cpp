@@ -72,7 +72,8 @@ TEST_F(RegistryTest, CloningFailsWhenTheClassCannotMakeACopy)
         TstNamed object(c.name, c.createFn);
         ASSERT_GE(object.get_class_id(), 0);
         WZObject* clone = &object;
-        EXPECT_EQ(wz_sprintf(c.message, object.get_class_id()), thrown_message([&] { clone = object.clone_class(); }));
+        EXPECT_EQ(wz_sprintf(c.message, object.get_class_id()),
+                  thrown_message([&] { return clone = object.clone_class(); }));
         EXPECT_EQ(&object, clone);
         get_wzerror()->clear_all();
     }
@@ -101,7 +102,7 @@ TEST_F(RegistryTest, NewNamesTakeTheNextIdAndKnownNamesKeepTheirFirstRegistratio
     EXPECT_EQ("Beta", index.find_id(1)->get_name());
     EXPECT_EQ(nullptr, index.find_id(-1));
     EXPECT_EQ(nullptr, index.find_name("Gamma"));
-    EXPECT_EQ("Element 2 out of bounds (2 items)", thrown_message([&] { index.find_id(2); }));
+    EXPECT_EQ("Element 2 out of bounds (2 items)", thrown_message([&] { return index.find_id(2); }));
 
     EXPECT_EQ("WZObjectIndex Object:\n"
               "    WZObjectIndexEntry Object:\n"
@@ -124,16 +125,17 @@ TEST_F(RegistryTest, StoredClassesRegisterAtStartAndObjectsCarryTheirClassId)
     WZObjectIndexEntry* entry = nullptr;
     EXPECT_EQ(WZErrC_ok, item.get_class_index_entry("TstOther", entry));
     EXPECT_EQ("TstOther", entry->get_name());
-    EXPECT_EQ("Object Nope not in class index", thrown_message([&] { item.get_class_index_entry("Nope", entry); }));
+    EXPECT_EQ("Object Nope not in class index",
+              thrown_message([&] { return item.get_class_index_entry("Nope", entry); }));
 }
 
 TEST_F(RegistryTest, AnUnregisteredObjectCanBeNeitherClonedNorWritten)
 {
     WZObject root;
     EXPECT_EQ(-1, root.get_class_id());
-    EXPECT_EQ("Object has invalid id -1", thrown_message([&] { root.clone_class(); }));
+    EXPECT_EQ("Object has invalid id -1", thrown_message([&] { return root.clone_class(); }));
     std::ostringstream out;
-    EXPECT_EQ("Object has invalid id -1", thrown_message([&] { root.write_class(out, 0); }));
+    EXPECT_EQ("Object has invalid id -1", thrown_message([&] { return root.write_class(out, 0); }));
     EXPECT_EQ("", out.str());
 }
 
@@ -158,7 +160,7 @@ TEST_F(RegistryTest, CreateFunctionRefusesASourceOfAnotherClass)
 {
     TstOther other;
     WZObject* out = nullptr;
-    EXPECT_EQ("Dynamic cast to TstItem failed.", thrown_message([&] { TstItem::create_wzobject(out, &other); }));
+    EXPECT_EQ("Dynamic cast to TstItem failed.", thrown_message([&] { return TstItem::create_wzobject(out, &other); }));
     EXPECT_EQ(nullptr, out);
 }
 

@@ -76,14 +76,14 @@ int read_all(const std::string& text, int& failures)
         std::string first;
         std::string second;
         WZObject* again = nullptr;
-        object->object_to_string(first, 0);
+        EXPECT_FALSE(iswzwarn(object->object_to_string(first, 0)));
         // String-map values double their backslashes on every write, so a
         // text holding both does not settle until that is mended.
         if (first.find("\n!M!") == std::string::npos || first.find('\\') == std::string::npos) {
             try {
                 EXPECT_EQ(WZErrC_ok, WZObject::object_from_string(first, again, 0));
                 if (again != nullptr)
-                    again->object_to_string(second, 0);
+                    EXPECT_FALSE(iswzwarn(again->object_to_string(second, 0)));
                 EXPECT_EQ(first, second);
             } catch (WZErrDetails& details) {
                 ADD_FAILURE() << "written text does not read back: " << details.get_details(WZErrAspectSystem) << "\n"
@@ -174,14 +174,15 @@ TEST_F(ReadFuzzTest, RandomBytesAndHostileNesting)
     deep += "}\n";
     TstItem item;
     std::istringstream in(deep);
-    EXPECT_EQ("Member objects are nested deeper than 100 levels.", thrown_message([&] { item.read_class(in, 0); }));
+    EXPECT_EQ("Member objects are nested deeper than 100 levels.",
+              thrown_message([&] { return item.read_class(in, 0); }));
 
     // Many unclosed member lines: one failure, no deep recursion.
     std::string open = "{TstItem\n";
     for (int i = 0; i < 20000; ++i)
         open += "@C\n";
     std::istringstream in2(open);
-    EXPECT_EQ("Could not find the end of the class marker.", thrown_message([&] { item.read_class(in2, 0); }));
+    EXPECT_EQ("Could not find the end of the class marker.", thrown_message([&] { return item.read_class(in2, 0); }));
 }
 
 TEST_F(ReadFuzzTest, ManyLinesForOneTagDoNotMakeReadingQuadratic)

@@ -97,7 +97,7 @@ public:
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override
     {
         if (in == nullptr)
-            serialise_value(in, out, prefix, "V", WZSrlValue<int>(m_value));
+            WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "V", WZSrlValue<int>(m_value)));
         return WZObject::serialise(in, out, "WZObject", flags);
     }
     int m_value = 0;
@@ -276,15 +276,15 @@ TEST_F(SerialiseTest, AdaptorTextIsEscapedOnceLikeStringsAndReadsBackUnchanged)
     TstItem writer;
     RecordingSrl srl(std::string("a\\b\nc"));
     std::ostringstream out;
-    writer.serialise_value(nullptr, &out, "", "X", srl);
+    EXPECT_FALSE(iswzwarn(writer.serialise_value(nullptr, &out, "", "X", srl)));
     EXPECT_EQ("!X!a\\\\b\\nc\n", out.str());
 
     TstItem reader;
     std::istringstream in("{TstItem\n" + out.str() + "}\n");
-    reader.read_class(in, 0);
+    EXPECT_FALSE(iswzwarn(reader.read_class(in, 0)));
     ASSERT_EQ(1, reader.get_nserentries());
     RecordingSrl receiver("");
-    reader.serialise_value(&in, nullptr, "", "X", receiver);
+    EXPECT_FALSE(iswzwarn(reader.serialise_value(&in, nullptr, "", "X", receiver)));
     ASSERT_EQ(1u, receiver.m_received.size());
     EXPECT_EQ("a\\b\nc", receiver.m_received[0]);
     EXPECT_EQ(0, reader.get_nserentries());
@@ -312,7 +312,7 @@ TEST_F(SerialiseTest, BlockFindingAndClassNameFailures)
             EXPECT_EQ(c.result, WZObject::read_class(in, object, 0));
             EXPECT_EQ(c.result == WZErrC_ok, object != nullptr);
         } else {
-            EXPECT_EQ(c.message, thrown_message([&] { WZObject::read_class(in, object, 0); }));
+            EXPECT_EQ(c.message, thrown_message([&] { return WZObject::read_class(in, object, 0); }));
             EXPECT_EQ(nullptr, object);
         }
         delete object;
@@ -322,9 +322,9 @@ TEST_F(SerialiseTest, BlockFindingAndClassNameFailures)
     TstItem target;
     WZObject* created = nullptr;
     EXPECT_EQ("Both inClass and outClass were nullptr.",
-              thrown_message([&] { WZObject::read_class(in, nullptr, nullptr, 0); }));
+              thrown_message([&] { return WZObject::read_class(in, nullptr, nullptr, 0); }));
     EXPECT_EQ("Both inClass and outClass were supplied.",
-              thrown_message([&] { WZObject::read_class(in, &created, &target, 0); }));
+              thrown_message([&] { return WZObject::read_class(in, &created, &target, 0); }));
 }
 
 TEST_F(SerialiseTest, ReadingOnAfterAnUnknownClassStartsAtTheNextBraceLine)
@@ -333,7 +333,7 @@ TEST_F(SerialiseTest, ReadingOnAfterAnUnknownClassStartsAtTheNextBraceLine)
     // line is then the next block, and its end line is passed over.
     std::istringstream in("{Nobody\n!a!1\n@m\n{TstOther\n!Base+V!4\n}\n}\n{TstItem\n!N!2\n}\n");
     WZObject* object = nullptr;
-    EXPECT_EQ("Could not identify object Nobody", thrown_message([&] { WZObject::read_class(in, object, 0); }));
+    EXPECT_EQ("Could not identify object Nobody", thrown_message([&] { return WZObject::read_class(in, object, 0); }));
     EXPECT_EQ(nullptr, object);
     get_wzerror()->clear_all();
 
@@ -354,7 +354,8 @@ TEST_F(SerialiseTest, ClassesWithoutCreateFunctionAreRefused)
     static WZObjectPreReg noCreate("TstNoCreate", nullptr);
     std::istringstream in("{TstNoCreate\n}\n");
     WZObject* object = nullptr;
-    EXPECT_EQ("No create function for TstNoCreate", thrown_message([&] { WZObject::read_class(in, object, 0); }));
+    EXPECT_EQ("No create function for TstNoCreate",
+              thrown_message([&] { return WZObject::read_class(in, object, 0); }));
     EXPECT_EQ(nullptr, object);
 }
 
@@ -371,7 +372,8 @@ TEST_F(SerialiseTest, ReadingIntoAnObjectTakesAnyRegisteredClassAndTruncatedBloc
     // A member block without its end fails; the entries read before stay.
     std::istringstream cut("{TstItem\n!N!4\n@C\n{TstItem\n!N!1\n");
     TstItem partial;
-    EXPECT_EQ("Could not find the end of the class marker.", thrown_message([&] { partial.read_class(cut, 0); }));
+    EXPECT_EQ("Could not find the end of the class marker.",
+              thrown_message([&] { return partial.read_class(cut, 0); }));
     ASSERT_EQ(1, partial.get_nserentries());
     EXPECT_EQ("N", partial.get_serentry(0)->get_tag());
 }
@@ -387,14 +389,14 @@ TEST_F(SerialiseTest, BaseMembersUseTheirPrefixAndTheBareTagFallback)
     TstOther strict;
     strict.m_value = 77;
     std::istringstream in1(text);
-    strict.read_class(in1, 0);
+    EXPECT_FALSE(iswzwarn(strict.read_class(in1, 0)));
     EXPECT_EQ(77, strict.m_value); // no default: left as it was
     EXPECT_EQ(1, strict.get_nserentries());
 
     TstOther lenient;
     lenient.m_fallback = true;
     std::istringstream in2(text);
-    lenient.read_class(in2, 0);
+    EXPECT_FALSE(iswzwarn(lenient.read_class(in2, 0)));
     EXPECT_EQ(5, lenient.m_value);
     EXPECT_EQ(0, lenient.get_nserentries());
 
@@ -447,17 +449,18 @@ TEST_F(SerialiseTest, AFailedStreamIsReportedForEveryWriter)
     item.m_name = "x";
     std::ostringstream out;
     out.setstate(std::ios::badbit);
-    EXPECT_EQ("Write operation failed.", thrown_message([&] { item.write_class(out, 0); }));
+    EXPECT_EQ("Write operation failed.", thrown_message([&] { return item.write_class(out, 0); }));
     EXPECT_EQ("Write operation failed.",
-              thrown_message([&] { WZSerialisationEntry::write_tagged_field("a", "b", out); }));
-    EXPECT_EQ("Write operation failed.", thrown_message([&] { WZSerialisationEntry::write_raw_data("a", out); }));
+              thrown_message([&] { return WZSerialisationEntry::write_tagged_field("a", "b", out); }));
     EXPECT_EQ("Write operation failed.",
-              thrown_message([&] { WZSerialisationEntry::write_field(out, "p", "k", "b", 1); }));
+              thrown_message([&] { return WZSerialisationEntry::write_raw_data("a", out); }));
+    EXPECT_EQ("Write operation failed.",
+              thrown_message([&] { return WZSerialisationEntry::write_field(out, "p", "k", "b", 1); }));
     WZSerialisationEntry member;
     member.set_entrytype(WZSerialisationEntry::E_TaggedClass);
     member.set_tag("m");
     member.set_value("{X\n}\n");
-    EXPECT_EQ("Write operation failed.", thrown_message([&] { member.write_entry(out); }));
+    EXPECT_EQ("Write operation failed.", thrown_message([&] { return member.write_entry(out); }));
 }
 
 // A step that fails is the failure of the block it is part of, also when a
@@ -537,7 +540,7 @@ TEST_F(SerialiseTest, AFailureFoundOnTheWayStaysAFailureWhenItsRecordIsTaken)
          [] {
              TstItem holder;
              std::istringstream in("{TstItem\n!K!broken\n}\n");
-             holder.read_class(in, 0);
+             (void)holder.read_class(in, 0); // fails as the step below does; that step is the one looked at
              WZPtrArrayIndex<std::string, std::string> map(true);
              return WZ_CATCH_VALUE(holder.serialise_string_maparray(&in, nullptr, "", "K", map, true));
          }},

@@ -244,7 +244,7 @@ TEST_F(EntryTest, AMemberBlockCutShortFails)
         SCOPED_TRACE(text);
         std::istringstream in(text);
         WZSerialisationEntry entry;
-        EXPECT_EQ("Could not find the end of the class marker.", thrown_message([&] { entry.read_entry(in); }));
+        EXPECT_EQ("Could not find the end of the class marker.", thrown_message([&] { return entry.read_entry(in); }));
         EXPECT_EQ(WZSerialisationEntry::E_TaggedClass, entry.get_entrytype());
     }
 }
@@ -331,7 +331,7 @@ TEST_F(EntryTest, KeptEntriesAccessAndRawSaving)
     EXPECT_EQ(nullptr, item.get_serentry(5));
     item.remove_serentry(0);
     EXPECT_EQ(4, item.get_nserentries());
-    EXPECT_EQ("Element 4 out of bounds (4 items)", thrown_message([&] { item.remove_serentry(4); }));
+    EXPECT_EQ("Element 4 out of bounds (4 items)", thrown_message([&] { return item.remove_serentry(4); }));
     item.clear_unhandled_data();
     EXPECT_EQ(0, item.get_nserentries());
 

@@ -17,7 +17,7 @@ int read_fields(const std::string& lines, Bind bind)
 {
     TstItem holder;
     std::istringstream in("{TstItem\n" + lines + "}\n");
-    holder.read_class(in, 0); // members of TstItem take nothing tagged "X"
+    (void)holder.read_class(in, 0); // members of TstItem take nothing tagged "X": the binding is looked at
     return bind(holder, in);
 }
 
@@ -26,7 +26,7 @@ std::string write_fields(Srl&& srl)
 {
     TstItem holder;
     std::ostringstream out;
-    holder.serialise_value(nullptr, &out, "", "X", srl);
+    (void)holder.serialise_value(nullptr, &out, "", "X", srl); // the text written is looked at
     return out.str();
 }
 
@@ -195,7 +195,7 @@ TEST_F(SrlTest, VectorsAndValueArraysHoldOneLinePerElement)
     EXPECT_EQ("!X!1.5\n!X!0\n!X!0\n", write_fields(WZSrlValueArray<double>(values)));
 
     std::ostringstream out;
-    EXPECT_EQ("Index 3 out of range 3", thrown_message([&] { WZSrlValueArray<double>(values).write(out, 3); }));
+    EXPECT_EQ("Index 3 out of range 3", thrown_message([&] { return WZSrlValueArray<double>(values).write(out, 3); }));
     EXPECT_EQ("Index -1 out of range 3", thrown_message([&] {
                   WZSrlValueVector<int>(numbers = {1, 2, 3}).write(out, -1);
               }));
@@ -205,18 +205,18 @@ TEST_F(SrlTest, ObjectArraysCreateElementsByClassAndRefuseOtherClasses)
 {
     TstItem holder;
     std::istringstream in("{TstItem\n@C\n{TstItem\n!N!1\n}\n@C\n{TstOther\n!Base+V!2\n}\n@C\n{TstItem\n!N!3\n}\n}\n");
-    EXPECT_EQ("Object read failed.", thrown_message([&] { holder.read_class(in, 0); }));
+    EXPECT_EQ("Object read failed.", thrown_message([&] { return holder.read_class(in, 0); }));
     ASSERT_EQ(1, holder.m_children.size());
     EXPECT_EQ(1, holder.m_children[0]->m_count);
 
     std::ostringstream out;
     EXPECT_EQ("Array index 1 out of bounds 1",
-              thrown_message([&] { WZSrlObjectArray<TstItem>(holder.m_children, 0).write(out, 1); }));
+              thrown_message([&] { return WZSrlObjectArray<TstItem>(holder.m_children, 0).write(out, 1); }));
 
     // A member block whose class is unknown fails the enclosing read.
     TstItem unknown;
     std::istringstream in2("{TstItem\n@C\n{Mystery\n}\n}\n");
-    EXPECT_EQ("Could not identify object Mystery", thrown_message([&] { unknown.read_class(in2, 0); }));
+    EXPECT_EQ("Could not identify object Mystery", thrown_message([&] { return unknown.read_class(in2, 0); }));
     EXPECT_EQ(0, unknown.m_children.size());
 }
 
@@ -271,15 +271,16 @@ TEST_F(SrlTest, StringMapsKeepOneValuePerName)
     EXPECT_EQ("!X!a=3\n!X!b=2\n", write_fields(WZSrlStringMapArray(map, false)));
 
     std::ostringstream out;
-    EXPECT_EQ("Array index 2 out of bounds 2.", thrown_message([&] { WZSrlStringMapArray(map, true).write(out, 2); }));
+    EXPECT_EQ("Array index 2 out of bounds 2.",
+              thrown_message([&] { return WZSrlStringMapArray(map, true).write(out, 2); }));
 
     // The member operation refuses a value without "=".
     TstItem holder;
     std::istringstream in("{TstItem\n!K!x=1\n!K!broken\n}\n");
-    holder.read_class(in, 0);
+    EXPECT_FALSE(iswzwarn(holder.read_class(in, 0)));
     WZPtrArrayIndex<std::string, std::string> direct(true);
     EXPECT_NE("<nothing thrown>",
-              thrown_message([&] { holder.serialise_string_maparray(&in, nullptr, "", "K", direct, true); }));
+              thrown_message([&] { return holder.serialise_string_maparray(&in, nullptr, "", "K", direct, true); }));
     EXPECT_EQ("1", *direct.find_value("x"));
 }
 
@@ -296,7 +297,7 @@ TEST_F(SrlTest, StringMembersHonourSkipEmpty)
     back.m_note = "stale";
     back.m_name = "kept";
     std::istringstream in("{TstItem\n}\n");
-    back.read_class(in, 0);
+    EXPECT_FALSE(iswzwarn(back.read_class(in, 0)));
     EXPECT_EQ("", back.m_note);
     EXPECT_EQ("kept", back.m_name);
 }

@@ -1,6 +1,7 @@
 // Adaptors over the date types store their stored forms and read them back.
 #include "tests/LibObject/objtestclasses.h"
 
+#include "LibCore/error/wzpasson.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateslot.h"
 #include "LibDate/date/wzduration.h"
@@ -34,11 +35,11 @@ public:
     {
         WZSrlValue<WZDate> created(m_created);
         created.set_default(WZDate::C_Blank);
-        serialise_value(in, out, prefix, "CT", created);
-        serialise_value(in, out, prefix, "W", WZSrlValue<WZDate>(m_when));
-        serialise_value(in, out, prefix, "D", WZSrlValue<WZDuration>(m_length));
-        serialise_value(in, out, prefix, "Slot", WZSrlValue<WZDateSlot>(m_slot));
-        serialise_value(in, out, prefix, "G", WZSrlValueVector<WZDuration>(m_gaps));
+        WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "CT", created));
+        WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "W", WZSrlValue<WZDate>(m_when)));
+        WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "D", WZSrlValue<WZDuration>(m_length)));
+        WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "Slot", WZSrlValue<WZDateSlot>(m_slot)));
+        WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "G", WZSrlValueVector<WZDuration>(m_gaps)));
         return WZObject::serialise(in, out, "WZObject", flags);
     }
     WZDate m_created;

@@ -717,7 +717,7 @@ TEST(MathsDatabaseFile, ChangesThroughTheModelsSettersUndoFromMemory)
         std::string all = db.get_imagedir() + "\n";
         for (int i = 1; i < db.get_nobjects(); ++i) {
             std::string text;
-            db.get_object_by_index(i)->object_to_string(text, 0);
+            EXPECT_FALSE(iswzwarn(db.get_object_by_index(i)->object_to_string(text, 0)));
             all += text;
         }
         return all;

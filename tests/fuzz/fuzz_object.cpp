@@ -21,7 +21,7 @@ namespace {
 std::string written(const WZObject& object)
 {
     std::string text;
-    object.object_to_string(text, 0);
+    (void)object.object_to_string(text, 0); // a writer that fails gives a text that differs
     return text;
 }
 

@@ -61,7 +61,7 @@ WZDatabase& document()
 std::string written(const WZQuery& query)
 {
     std::string text;
-    query.object_to_string(text, 0);
+    (void)query.object_to_string(text, 0); // a writer that fails gives a text that differs
     return text;
 }
 

@@ -120,7 +120,7 @@ std::unique_ptr<WZObject> read_back(const WZObject& object, const std::string& w
                                     std::string& record)
 {
     record.clear();
-    object.object_to_string(record, 0);
+    (void)object.object_to_string(record, 0); // a writer that fails gives a text that differs
     std::istringstream in(record);
     // The object a read makes is owned here on every way out.
     WZObject* made = nullptr;
