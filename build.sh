@@ -50,11 +50,17 @@ configure_and_build() {
 }
 
 # The program as the user builds it: Release, with the system's compiler
-# (g++), in its own folder.
+# (g++), in its own folder, and nothing else (no tests, benchmarks or fuzz
+# programs). A unity build: each library's sources are compiled 16 to a
+# unit, so the Qt and standard headers, about half of every source's
+# compile, are parsed once a unit instead of once a source (a third of the
+# time on two cores). Every source still compiles on its own in the test
+# build.
 build_release() {
   (
     unset CC CXX
-    configure_and_build "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DWZ_BUILD_TESTS=OFF
+    configure_and_build "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DWZ_BUILD_TESTS=OFF \
+      -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16
   )
 }
 

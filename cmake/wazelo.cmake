@@ -19,12 +19,14 @@ set(WZ_PCH_QTCORE_HEADERS
 
 # Compiles Qt resource files into sources. The generated files are large data
 # arrays that gain nothing from the precompiled header, and a target made only
-# of them would have no source to build the header with.
+# of them would have no source to build the header with. Nor do they gain from
+# a unity build, which could not take two of them: each defines the same
+# file-local initialiser.
 function(wz_resource_sources out)
   set(generated "")
   if(ARGN)
     qt5_add_resources(generated ${ARGN})
-    set_source_files_properties(${generated} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    set_source_files_properties(${generated} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   set(${out} ${generated} PARENT_SCOPE)
 endfunction()

@@ -17,9 +17,9 @@
 
 namespace {
 
-const std::string C_ClassName = "WZCFile";
+const std::string C_CFileClassName = "WZCFile";
 // Index files are read before any entry exists.
-WZObjectPreReg s_register(C_ClassName, WZCFile::create_wzobject);
+WZObjectPreReg s_cFileRegister(C_CFileClassName, WZCFile::create_wzobject);
 std::atomic<WZCFile::ReadHook> s_readHook{nullptr};
 
 // The modification time and size of a file; a missing file has a blank time.
@@ -154,12 +154,12 @@ int WZCFile::serialise(std::istream* in, std::ostream* out, const std::string& p
 
 void WZCFile::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_CFileClassName, create_wzobject);
 }
 
 int WZCFile::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<WZCFile>(out, source, C_ClassName.c_str());
+    return wzobject_create<WZCFile>(out, source, C_CFileClassName.c_str());
 }
 
 std::string WZCFile::host_filename(const std::string& fileName, const std::string& host)

@@ -18,9 +18,9 @@
 
 namespace {
 
-const std::string C_ClassName = "WZExternalDB";
+const std::string C_ExternalDBClassName = "WZExternalDB";
 const std::string C_NoMergeData = "No new data to merge.";
-WZObjectPreReg s_register(C_ClassName, WZExternalDB::create_wzobject);
+WZObjectPreReg s_externalDBRegister(C_ExternalDBClassName, WZExternalDB::create_wzobject);
 
 std::string stored(const WZDate& date)
 {
@@ -99,12 +99,12 @@ void WZExternalDB::set_defaults(bool base)
 
 int WZExternalDB::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<WZExternalDB>(out, source, C_ClassName.c_str());
+    return wzobject_create<WZExternalDB>(out, source, C_ExternalDBClassName.c_str());
 }
 
 void WZExternalDB::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_ExternalDBClassName, create_wzobject);
 }
 
 int WZExternalDB::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)

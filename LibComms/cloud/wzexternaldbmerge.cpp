@@ -11,8 +11,8 @@
 #include <sstream>
 
 namespace {
-const std::string C_ClassName = "WZExternalDBMerge";
-WZObjectPreReg s_register(C_ClassName, WZExternalDBMerge::create_wzobject);
+const std::string C_ExternalDBMergeClassName = "WZExternalDBMerge";
+WZObjectPreReg s_externalDBMergeRegister(C_ExternalDBMergeClassName, WZExternalDBMerge::create_wzobject);
 } // namespace
 
 WZExternalDBMerge::WZExternalDBMerge()
@@ -64,12 +64,12 @@ void WZExternalDBMerge::set_defaults(bool base)
 
 int WZExternalDBMerge::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<WZExternalDBMerge>(out, source, C_ClassName.c_str());
+    return wzobject_create<WZExternalDBMerge>(out, source, C_ExternalDBMergeClassName.c_str());
 }
 
 void WZExternalDBMerge::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_ExternalDBMergeClassName, create_wzobject);
 }
 
 int WZExternalDBMerge::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)

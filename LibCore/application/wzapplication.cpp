@@ -7,6 +7,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/param/wzparam.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
@@ -30,8 +31,6 @@ const std::string WZApplication::C_LastSession = "LastSession";
 const std::string WZApplication::C_RecentBookmark = "RecentBookmark";
 
 namespace {
-
-const std::string C_WZEmptyString;
 // Only this many recent files are stored.
 const size_t C_MaxRecentFiles = 10;
 

@@ -19,7 +19,7 @@ namespace {
 std::mutex s_chainMutex;
 
 // A formatter that keeps failing stops growing its buffer here.
-const size_t C_MaxFormatBuffer = 16u * 1024u * 1024u;
+const size_t C_MaxDebugText = 16u * 1024u * 1024u;
 
 std::string vformat(const char* fmt, va_list args)
 {
@@ -34,7 +34,7 @@ std::string vformat(const char* fmt, va_list args)
         if (needed >= 0 && static_cast<size_t>(needed) < buffer.size())
             return std::string(buffer.data());
         size_t next = needed >= 0 ? static_cast<size_t>(needed) + 1 : buffer.size() * 2;
-        if (next > C_MaxFormatBuffer)
+        if (next > C_MaxDebugText)
             return std::string();
         buffer.assign(next, '\0');
     }

@@ -32,6 +32,13 @@ int wz_move_to(const char* source, const char* match, int pos);
 int wz_read_to(const char* source, char* target, int length, char ch, int pos);
 int wz_read_to(const char* source, char* target, int length, const char* match, int pos);
 
+// True for A-Z and a-z only: no locale, and no byte of a multi-byte UTF-8
+// character.
+inline bool wz_is_ascii_letter(char ch)
+{
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
 // Splits `text` at the first `separator`: the bytes before it go to `tag`, all
 // after it (further separators included) to `value`. Without a separator the
 // tag is empty and the value is the whole text. Always WZErrC_ok.

@@ -25,11 +25,6 @@ const char* const C_FormatNames[] = {
     "D M.nnn N/S, D M.nnn E/W", "+/-D M S.nnn, +/-D M S.nnn", "D M S.nnn N/S, D M S.nnn E/W",
 };
 
-bool is_ascii_letter(char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-}
-
 } // namespace
 
 WZGeoPoint::WZGeoPoint()
@@ -173,7 +168,7 @@ double parse_part(const std::string& text)
         const std::string token = wz_clean_string(*it, true, true, true, true);
         if (token.empty())
             continue;
-        if (is_ascii_letter(token[0])) {
+        if (wz_is_ascii_letter(token[0])) {
             const char ch = token[0];
             if (ch == 'S' || ch == 's' || ch == 'W' || ch == 'w')
                 negative = true;

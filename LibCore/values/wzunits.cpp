@@ -94,11 +94,6 @@ const std::vector<WordRow>& word_rows()
     return rows;
 }
 
-bool is_ascii_letter(char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-}
-
 } // namespace
 
 WZUnits::WZUnits() = default;
@@ -276,7 +271,7 @@ double WZUnits::from_text(const std::string& text, int code, bool empty_is_negat
     } else if (tokens.size() == 1) {
         const std::string& token = tokens[0];
         size_t letter = 0;
-        while (letter < token.size() && !is_ascii_letter(token[letter]))
+        while (letter < token.size() && !wz_is_ascii_letter(token[letter]))
             ++letter;
         number = token.substr(0, letter);
         unit = token.substr(letter);

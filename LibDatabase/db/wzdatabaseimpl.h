@@ -13,6 +13,7 @@
 #include "LibComms/thread/wzmutex.h"
 #include "LibComms/thread/wzthread.h"
 #include "LibCore/ptrarray/wzptrarray.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbchecker.h"
 #include "LibDatabase/db/wzdbindex.h"
@@ -35,7 +36,6 @@
 
 namespace wzdb_impl {
 
-inline const std::string C_WZEmptyString;
 // Journal lines this build adds: the end of every chunk (a chunk without it
 // was cut short by a kill and never completed) and the identity of the undo
 // base that the journal's transactions start from.

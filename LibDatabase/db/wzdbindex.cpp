@@ -26,10 +26,10 @@ const std::string WZDBIndex::C_IndexStart = "I:";
 const int WZDBIndex::C_MaxTransactionId = 1 << 24;
 
 namespace {
-const std::string C_ClassName = "WZDBIndex";
+const std::string C_DBIndexClassName = "WZDBIndex";
 // The first line of an index file: the token of its history.
 const std::string C_HistoryTag = "History";
-WZObjectPreReg s_register(C_ClassName, &WZDBIndex::create_wzobject);
+WZObjectPreReg s_dbIndexRegister(C_DBIndexClassName, &WZDBIndex::create_wzobject);
 
 // Reads the object an entry holds. The reader hands the object out as soon
 // as it is made and then fills it, so a failure part-way leaves a made
@@ -112,7 +112,7 @@ int WZDBIndex::create_wzobject(WZObject*& out, const WZObject* source)
 
 void WZDBIndex::register_wzobject()
 {
-    register_objectname(C_ClassName, &WZDBIndex::create_wzobject);
+    register_objectname(C_DBIndexClassName, &WZDBIndex::create_wzobject);
 }
 
 int WZDBIndex::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)

@@ -6,8 +6,8 @@
 #include "LibObject/object/wzobjectcreate.h"
 
 namespace {
-const std::string C_ClassName = "WZDBNote";
-WZObjectPreReg s_register(C_ClassName, &WZDBNote::create_wzobject);
+const std::string C_DBNoteClassName = "WZDBNote";
+WZObjectPreReg s_dbNoteRegister(C_DBNoteClassName, &WZDBNote::create_wzobject);
 } // namespace
 
 WZDBNote::WZDBNote()
@@ -58,7 +58,7 @@ int WZDBNote::create_wzobject(WZObject*& out, const WZObject* source)
 
 void WZDBNote::register_wzobject()
 {
-    register_objectname(C_ClassName, &WZDBNote::create_wzobject);
+    register_objectname(C_DBNoteClassName, &WZDBNote::create_wzobject);
 }
 
 std::string WZDBNote::get_summary() const

@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/ptrarray/wzptrarray.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -25,9 +26,6 @@
 #include <sstream>
 
 namespace {
-
-const std::string C_WZEmptyString;
-
 // Managed children nest inside their parent's record; a hostile file could
 // nest them without end and exhaust the stack while reading.
 const int C_MaxChildDepth = 64;

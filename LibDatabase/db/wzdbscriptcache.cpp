@@ -8,7 +8,7 @@
 #include <QtScript/QScriptEngine>
 
 namespace {
-long s_enginesBuilt = 0;
+long s_cachedEnginesBuilt = 0;
 // Where an expression's object value waits for its conversion.
 const QString C_ValueName = QStringLiteral("\u0001value");
 } // namespace
@@ -43,7 +43,7 @@ std::ostream& operator<<(std::ostream& os, const WZDBScriptCache& cache)
 
 long WZDBScriptCache::engines_built()
 {
-    return s_enginesBuilt;
+    return s_cachedEnginesBuilt;
 }
 
 std::string WZDBScriptCache::evaluate(const std::string& expression, int slot)
@@ -77,7 +77,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
         const auto work = [&] {
             const long long started = WZScriptWatch::now();
             QScriptEngine engine;
-            ++s_enginesBuilt;
+            ++s_cachedEnginesBuilt;
             const WZScriptWatch::Run run(engine, true, expression, started);
             QScriptValue value = WZScriptBounds::evaluate(engine, QString::fromStdString(expression), 1);
             if (value.isObject() && !run.stopped() && !engine.hasUncaughtException()) {

@@ -11,8 +11,8 @@
 #include <climits>
 
 namespace {
-const std::string C_ClassName = "WZDBTransaction";
-WZObjectPreReg s_register(C_ClassName, &WZDBTransaction::create_wzobject);
+const std::string C_DBTransactionClassName = "WZDBTransaction";
+WZObjectPreReg s_dbTransactionRegister(C_DBTransactionClassName, &WZDBTransaction::create_wzobject);
 } // namespace
 
 WZDBTransaction::WZDBTransaction()
@@ -70,7 +70,7 @@ int WZDBTransaction::create_wzobject(WZObject*& out, const WZObject* source)
 
 void WZDBTransaction::register_wzobject()
 {
-    register_objectname(C_ClassName, &WZDBTransaction::create_wzobject);
+    register_objectname(C_DBTransactionClassName, &WZDBTransaction::create_wzobject);
 }
 
 int WZDBTransaction::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)

@@ -37,6 +37,6 @@ WZDBNotifyItems::Hooks item_hooks()
     return hooks;
 }
 
-const bool s_installed = (WZDBNotifyItems::set_hooks(item_hooks()), true);
+const bool s_notifyHooksInstalled = (WZDBNotifyItems::set_hooks(item_hooks()), true);
 
 } // namespace

@@ -22,9 +22,6 @@
 #include <vector>
 
 namespace {
-
-const std::string C_WZEmptyString;
-
 // While the outside editor runs, the window of the editor that started it
 // takes no input: its Ok, Cancel, Esc, shortcuts and close box would end
 // the editor that the text is to go back to. Everything else (painting,

@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -24,8 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const std::string C_WZEmptyString;
 const std::string C_NoteMarker = "$<Note>";
 
 QPushButton* icon_button(QWidget* parent, const char* name, const char* icon)

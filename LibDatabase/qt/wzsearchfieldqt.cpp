@@ -22,10 +22,6 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-namespace {
-const std::string C_WZEmptyString;
-} // namespace
-
 const std::string WZSearchFieldQt::C_SpecSearch = "$<Spec>=";
 const std::string WZSearchFieldQt::C_VarSearchOpen = "$<";
 const std::string WZSearchFieldQt::C_VarSearchClose = ">=";

@@ -11,9 +11,8 @@
 #include <ostream>
 
 namespace {
-const std::string C_WZEmptyString;
-const std::string C_ClassName = "WZCalendar";
-WZObjectPreReg s_register(C_ClassName, WZCalendar::create_wzobject);
+const std::string C_CalendarClassName = "WZCalendar";
+WZObjectPreReg s_calendarRegister(C_CalendarClassName, WZCalendar::create_wzobject);
 
 // One counter for every calendar, so that a change number a query
 // remembers matches only the state of the array it ran on.
@@ -154,12 +153,12 @@ int WZCalendar::serialise(std::istream* in, std::ostream* out, const std::string
 
 int WZCalendar::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<WZCalendar>(out, source, C_ClassName.c_str());
+    return wzobject_create<WZCalendar>(out, source, C_CalendarClassName.c_str());
 }
 
 void WZCalendar::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_CalendarClassName, create_wzobject);
 }
 
 void WZCalendar::dump(std::ostream& out, int indent) const

@@ -4,14 +4,14 @@
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibObject/object/wzobjectcreate.h"
 
 #include <ostream>
 
 namespace {
-const std::string C_WZEmptyString;
-const std::string C_ClassName = "WZCalendarEntry";
-WZObjectPreReg s_register(C_ClassName, WZCalendarEntry::create_wzobject);
+const std::string C_CalendarEntryClassName = "WZCalendarEntry";
+WZObjectPreReg s_calendarEntryRegister(C_CalendarEntryClassName, WZCalendarEntry::create_wzobject);
 } // namespace
 
 const WZDateSlot WZCalendarEntry::C_DefaultTime;
@@ -147,12 +147,12 @@ int WZCalendarEntry::create_wzobject(WZObject*& out, const WZObject* source)
                                   C_WZEmptyString, 3, 0, false);
         return WZErrC_ok;
     }
-    return wzobject_create<WZCalendarEntry>(out, source, C_ClassName.c_str());
+    return wzobject_create<WZCalendarEntry>(out, source, C_CalendarEntryClassName.c_str());
 }
 
 void WZCalendarEntry::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_CalendarEntryClassName, create_wzobject);
 }
 
 void WZCalendarEntry::dump(std::ostream& out, int indent) const

@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/textstr/wznumber.h"
@@ -22,10 +23,9 @@
 #include <ostream>
 
 namespace {
-const std::string C_WZEmptyString;
-const std::string C_ClassName = "WZDateRepeat";
+const std::string C_DateRepeatClassName = "WZDateRepeat";
 const std::string C_RuleTag = "r";
-WZObjectPreReg s_register(C_ClassName, WZDateRepeat::create_wzobject);
+WZObjectPreReg s_dateRepeatRegister(C_DateRepeatClassName, WZDateRepeat::create_wzobject);
 
 constexpr int C_ChoiceDays = 3650;
 // The work-day codes (see get_workday).
@@ -148,12 +148,12 @@ void WZDateRepeat::set_defaults(bool)
 
 void WZDateRepeat::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_DateRepeatClassName, create_wzobject);
 }
 
 int WZDateRepeat::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<WZDateRepeat>(out, source, C_ClassName.c_str());
+    return wzobject_create<WZDateRepeat>(out, source, C_DateRepeatClassName.c_str());
 }
 
 int WZDateRepeat::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int)

@@ -14,9 +14,9 @@
 
 namespace {
 // A literal, so that rules made during static initialisation can use it.
-const char* const C_ClassName = "WZDateSet";
+const char* const C_DateSetClassName = "WZDateSet";
 const std::string C_SlotTag = "s";
-WZObjectPreReg s_register(C_ClassName, WZDateSet::create_wzobject);
+WZObjectPreReg s_dateSetRegister(C_DateSetClassName, WZDateSet::create_wzobject);
 
 // Takes every entry out of the array; the caller owns them until put back.
 std::vector<WZDateSetEntry*> take_all(WZPtrArray<WZDateSetEntry>& array)
@@ -613,12 +613,12 @@ int WZDateSet::serialise(std::istream* in, std::ostream* out, const std::string&
 
 void WZDateSet::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_DateSetClassName, create_wzobject);
 }
 
 int WZDateSet::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<WZDateSet>(out, source, C_ClassName);
+    return wzobject_create<WZDateSet>(out, source, C_DateSetClassName);
 }
 
 void WZDateSet::dump(std::ostream& out, int indent) const

@@ -2,13 +2,10 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include <ostream>
-
-namespace {
-const std::string C_WZEmptyString;
-} // namespace
 
 WZDateSetGroup::WZDateSetGroup() = default;
 

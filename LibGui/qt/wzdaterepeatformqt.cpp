@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/values/wzidstring.h"
 #include "LibDate/date/wzdateutils.h"
@@ -37,7 +38,6 @@
 #include <ostream>
 
 namespace {
-const std::string C_WZEmptyString;
 const char* const C_ExpandIcon = ":/LibGui/images/32/Expand.png";
 const char* const C_AddIcon = ":/LibGui/images/32/Add.png";
 // How long the first chooser of a range exclusion is given to close before

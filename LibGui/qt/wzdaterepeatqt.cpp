@@ -18,10 +18,6 @@
 
 #include <ostream>
 
-namespace {
-const std::string C_WZEmptyString;
-} // namespace
-
 WZDateRepeatQt::WZDateRepeatQt(WZDateRepeat& repeat, const WZRepeatConfig* config, const WZDate& date,
                                bool showSequence, QWidget* parent)
     : WZDialogQt(parent)

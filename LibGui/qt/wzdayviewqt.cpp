@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrcodes.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/calendar/wzcalendar.h"
 #include "LibDate/calendar/wzcalendarentry.h"
@@ -24,8 +25,6 @@
 #include <ostream>
 
 namespace {
-const std::string C_WZEmptyString;
-
 // The heading's date: a little past the day's start, so that the day is
 // named right whatever zone detail moved its start.
 const int C_HeadingOffset = 4000;

@@ -17,11 +17,6 @@
 
 namespace {
 
-std::string utf8(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
-
 QString qt_platform_dialog(WZFileSelectQt::E_PlatformKind kind, QWidget* parent, const QString& caption,
                            const QString& start, const QString& filter)
 {
@@ -193,7 +188,7 @@ int WZFileSelectQt::run_platform(E_PlatformKind kind, const std::string& caption
     split_start(start, directory, name);
     WZFileSelectQt handOn(true, caption, directory, name, filter, kind == C_PlatformDirectory, nullptr);
     result.connect(&handOn, C_Signal, Qt::AutoConnection);
-    handOn.send_file(utf8(chosen));
+    handOn.send_file(chosen.toStdString());
     return WZErrC_ok;
 }
 

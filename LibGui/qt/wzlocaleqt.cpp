@@ -30,11 +30,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("WZLocaleQt", text);
 }
 
-std::string utf8(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
-
 QLabel* add_label(QGridLayout* grid, QWidget* page, const char* name, const char* text, int row)
 {
     auto* label = new QLabel(page);
@@ -223,9 +218,9 @@ int WZLocaleQt::read_form() const
     // A page that was never filled holds no choice to store.
     if (f.weekStartCombo->count() == 0)
         return WZErrC_ok;
-    const std::string currency = utf8(f.currencyField->text());
-    const std::string decimal = utf8(f.decimalField->text());
-    const std::string groupSep = utf8(f.numberField->text());
+    const std::string currency = f.currencyField->text().toStdString();
+    const std::string decimal = f.decimalField->text().toStdString();
+    const std::string groupSep = f.numberField->text().toStdString();
     WZ_RETURN_ON_WARN(check_texts(currency, groupSep, decimal));
 
     WZLocale* locale = wzlocale();

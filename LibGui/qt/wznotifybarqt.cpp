@@ -19,7 +19,7 @@ const char* const C_GrowIcon = ":/LibGui/images/32/Grow.png";
 const char* const C_CollapseIcon = ":/LibGui/images/32/Collapse.png";
 const int C_MaxSize = 16777215;
 
-QPushButton* make_icon_button(QWidget* parent, const char* name, const char* icon)
+QPushButton* make_bar_button(QWidget* parent, const char* name, const char* icon)
 {
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
@@ -49,7 +49,7 @@ WZNotifyBarQt::WZNotifyBarQt(QWidget* parent)
     horizontalLayout->setSpacing(3);
     horizontalLayout->setContentsMargins(5, 2, 5, 2);
 
-    warningIcon = make_icon_button(this, "warningIcon", ":/LibGui/images/32/Warning.png");
+    warningIcon = make_bar_button(this, "warningIcon", ":/LibGui/images/32/Warning.png");
     warningIcon->setMinimumSize(0, 0);
     horizontalLayout->addWidget(warningIcon, 0);
 
@@ -67,7 +67,7 @@ WZNotifyBarQt::WZNotifyBarQt(QWidget* parent)
     notifyList->setHeaderHidden(true);
     horizontalLayout->addWidget(notifyList, 1);
 
-    expandButton = make_icon_button(this, "expandButton", C_GrowIcon);
+    expandButton = make_bar_button(this, "expandButton", C_GrowIcon);
     horizontalLayout->addWidget(expandButton, 0);
 
     QMetaObject::connectSlotsByName(this);

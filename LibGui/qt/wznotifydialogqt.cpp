@@ -20,19 +20,19 @@
 
 namespace {
 
-QString tr_form(const char* text)
+QString tr_notify(const char* text)
 {
     return QCoreApplication::translate("WZNotifyDialogQt", text);
 }
 
-QPushButton* make_button(QWidget* parent, const char* name, const char* text, const char* tip)
+QPushButton* make_notify_button(QWidget* parent, const char* name, const char* text, const char* tip)
 {
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
-    button->setText(tr_form(text));
+    button->setText(tr_notify(text));
     if (tip != nullptr) {
-        button->setToolTip(tr_form(tip));
-        button->setStatusTip(tr_form(tip));
+        button->setToolTip(tr_notify(tip));
+        button->setStatusTip(tr_notify(tip));
     }
     return button;
 }
@@ -79,7 +79,7 @@ void WZNotifyDialogQt::setup_form()
     m_ui.notificationMessage->setWordWrap(true);
     // Notifications carry names and texts of documents: never markup.
     m_ui.notificationMessage->setTextFormat(Qt::PlainText);
-    m_ui.notificationMessage->setText(tr_form("The notification..."));
+    m_ui.notificationMessage->setText(tr_notify("The notification..."));
     m_ui.horizontalLayout_2->addWidget(m_ui.notificationMessage, 1);
     m_ui.logoLabel = new QLabel(this);
     m_ui.logoLabel->setObjectName("logoLabel");
@@ -92,19 +92,19 @@ void WZNotifyDialogQt::setup_form()
 
     m_ui.horizontalLayout = new QHBoxLayout();
     m_ui.horizontalLayout->setObjectName("horizontalLayout");
-    m_ui.closeButton = make_button(this, "closeButton", "Close", "Closes this notification.");
+    m_ui.closeButton = make_notify_button(this, "closeButton", "Close", "Closes this notification.");
     m_ui.closeButton->setStyleSheet("");
-    m_ui.closeAllButton = make_button(this, "closeAllButton", "Close All", nullptr);
-    m_ui.optionsButton = make_button(this, "optionsButton", "Options", "Other options for this notification...");
+    m_ui.closeAllButton = make_notify_button(this, "closeAllButton", "Close All", nullptr);
+    m_ui.optionsButton = make_notify_button(this, "optionsButton", "Options", "Other options for this notification...");
     m_ui.optionsButton->setFlat(false);
-    m_ui.goButton = make_button(this, "goButton", "Go", "Views the entry that triggered the notification.");
+    m_ui.goButton = make_notify_button(this, "goButton", "Go", "Views the entry that triggered the notification.");
     m_ui.goButton->setStyleSheet("");
     m_ui.goButton->setDefault(true);
     for (QPushButton* button : {m_ui.closeButton, m_ui.closeAllButton, m_ui.optionsButton, m_ui.goButton})
         m_ui.horizontalLayout->addWidget(button);
     m_ui.verticalLayout->addLayout(m_ui.horizontalLayout);
 
-    setWindowTitle(tr_form("Notification..."));
+    setWindowTitle(tr_notify("Notification..."));
     QMetaObject::connectSlotsByName(this);
 }
 

@@ -11,7 +11,7 @@
 namespace {
 const char* const C_ButtonSheet = "QPushButton\n{\nbackground-color: transparent;\ncolor: white\n}";
 
-QPushButton* make_button(QWidget* parent, const char* name, const char* text, const char* sheet)
+QPushButton* make_menu_button(QWidget* parent, const char* name, const char* text, const char* sheet)
 {
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
@@ -51,11 +51,11 @@ WZPlatformMenuQt::WZPlatformMenuQt(bool editable, QWidget* parent)
     grid->setObjectName("gridLayout");
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_cut = make_button(m_frame, "cutButton", "Cut",
-                        "QPushButton\n{\nbackground-color: transparent;\ncolor: white;\noutline-radius: 5;\n}");
-    m_copy = make_button(m_frame, "copyButton", "Copy", C_ButtonSheet);
-    m_selectAll = make_button(m_frame, "selectAllButton", "Select All", C_ButtonSheet);
-    m_paste = make_button(m_frame, "pasteButton", "Paste", C_ButtonSheet);
+    m_cut = make_menu_button(m_frame, "cutButton", "Cut",
+                             "QPushButton\n{\nbackground-color: transparent;\ncolor: white;\noutline-radius: 5;\n}");
+    m_copy = make_menu_button(m_frame, "copyButton", "Copy", C_ButtonSheet);
+    m_selectAll = make_menu_button(m_frame, "selectAllButton", "Select All", C_ButtonSheet);
+    m_paste = make_menu_button(m_frame, "pasteButton", "Paste", C_ButtonSheet);
     grid->addWidget(m_cut, 0, 0);
     grid->addWidget(m_copy, 0, 1);
     grid->addWidget(m_selectAll, 0, 2);

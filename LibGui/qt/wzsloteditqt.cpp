@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzdatetimeselectqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
@@ -19,8 +20,6 @@
 #include <ostream>
 
 namespace {
-const std::string C_WZEmptyString;
-
 QString tr_slot(const char* text)
 {
     return QCoreApplication::translate("WZSlotEditQt", text);

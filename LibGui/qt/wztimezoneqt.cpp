@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzlocale.h"
 
@@ -23,8 +24,6 @@
 #include <ostream>
 
 namespace {
-const std::string C_WZEmptyString;
-
 // Zones reach twelve hours either way of GMT.
 const int C_MaxOffsetSeconds = 12 * WZDate::C_HourSecs;
 

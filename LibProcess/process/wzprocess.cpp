@@ -5,6 +5,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/ptrarray/wzptrarray.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDate/date/wzdate.h"
@@ -45,9 +46,6 @@ const WZSignalObject WZProcess::C_ProcessFinished;
 const WZSignalObject WZProcess::C_ProcessDeleted;
 
 namespace {
-
-const std::string C_WZEmptyString;
-
 // A child still running when it must go (cancel, the runner's end) is given
 // this long to be reaped after its group has been killed.
 const int C_ReapWaitMs = 5000;

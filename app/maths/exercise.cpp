@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDate/date/wzdateutils.h"
@@ -16,9 +17,8 @@
 #include <sstream>
 
 namespace {
-const std::string C_WZEmptyString;
-const std::string C_ClassName = "Exercise";
-WZObjectPreReg s_register(C_ClassName, Exercise::create_wzobject);
+const std::string C_ExerciseClassName = "Exercise";
+WZObjectPreReg s_exerciseRegister(C_ExerciseClassName, Exercise::create_wzobject);
 
 // The list written with "%d", joined by ", ".
 std::string join_values(const std::vector<int>& values)
@@ -100,12 +100,12 @@ bool Exercise::equivalent(const Exercise& other) const
 
 int Exercise::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<Exercise>(out, source, C_ClassName.c_str());
+    return wzobject_create<Exercise>(out, source, C_ExerciseClassName.c_str());
 }
 
 void Exercise::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_ExerciseClassName, create_wzobject);
 }
 
 void Exercise::remap_id(int oldId, int newId)

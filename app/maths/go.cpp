@@ -12,8 +12,8 @@
 #include <sstream>
 
 namespace {
-const std::string C_ClassName = "Go";
-WZObjectPreReg s_register(C_ClassName, Go::create_wzobject);
+const std::string C_GoClassName = "Go";
+WZObjectPreReg s_goRegister(C_GoClassName, Go::create_wzobject);
 } // namespace
 
 // A load makes one run per record and reads its fields over these values at
@@ -74,12 +74,12 @@ bool Go::operator==(const Go& other) const
 
 int Go::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<Go>(out, source, C_ClassName.c_str());
+    return wzobject_create<Go>(out, source, C_GoClassName.c_str());
 }
 
 void Go::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_GoClassName, create_wzobject);
 }
 
 void Go::remap_ids(const std::function<int(int)>& newId)

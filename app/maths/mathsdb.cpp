@@ -25,7 +25,7 @@ const std::string MathsDB::C_SessionTag = "S";
 const std::string MathsDB::C_ImageBookmark = "ImageBookmark";
 
 namespace {
-const std::string C_ClassName = "MathsDB";
+const std::string C_MathsDBClassName = "MathsDB";
 const std::string C_PictureFilter = "*.jpg,*.png";
 // The built-in reward pictures, in rotation order.
 const std::vector<std::string> C_ResourceImages = {
@@ -34,7 +34,7 @@ const std::vector<std::string> C_ResourceImages = {
     ":/WazeloMathsImages/images/original/seal.jpg",    ":/WazeloMathsImages/images/original/dolphin.jpg",
     ":/WazeloMathsImages/images/original/duck.jpg",    ":/WazeloMathsImages/images/original/hedgehog.jpg",
     ":/WazeloMathsImages/images/original/monkey.jpg",  ":/WazeloMathsImages/images/original/sheep.jpg"};
-WZObjectPreReg s_register(C_ClassName, MathsDB::create_wzobject);
+WZObjectPreReg s_mathsDBRegister(C_MathsDBClassName, MathsDB::create_wzobject);
 } // namespace
 
 const std::vector<std::string>& MathsDB::resource_images()
@@ -125,12 +125,12 @@ bool MathsDB::operator==(const MathsDB& other) const
 
 int MathsDB::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<MathsDB>(out, source, C_ClassName.c_str());
+    return wzobject_create<MathsDB>(out, source, C_MathsDBClassName.c_str());
 }
 
 void MathsDB::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_MathsDBClassName, create_wzobject);
 }
 
 WZDatabase* MathsDB::create_verification_db(const std::string&) const

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/textstr/wzemptystring.h"
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/textstr/wznumber.h"
 
@@ -9,10 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
-
-namespace {
-const std::string C_WZEmptyString;
-}
 
 Question::Question()
 {

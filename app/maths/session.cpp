@@ -11,8 +11,8 @@
 #include <sstream>
 
 namespace {
-const std::string C_ClassName = "Session";
-WZObjectPreReg s_register(C_ClassName, Session::create_wzobject);
+const std::string C_SessionClassName = "Session";
+WZObjectPreReg s_sessionRegister(C_SessionClassName, Session::create_wzobject);
 } // namespace
 
 // A load makes one session per record: the members start as set_defaults
@@ -63,12 +63,12 @@ bool Session::operator==(const Session& other) const
 
 int Session::create_wzobject(WZObject*& out, const WZObject* source)
 {
-    return wzobject_create<Session>(out, source, C_ClassName.c_str());
+    return wzobject_create<Session>(out, source, C_SessionClassName.c_str());
 }
 
 void Session::register_wzobject()
 {
-    register_objectname(C_ClassName, create_wzobject);
+    register_objectname(C_SessionClassName, create_wzobject);
 }
 
 void Session::remap_ids(const std::function<int(int)>& newId)
