@@ -187,7 +187,7 @@ int WZDBManagerQt::user_quit(bool wait)
     }
     WZGoogleService* drive = WZGoogleService::instance();
     if (drive != nullptr && drive->is_available())
-        WZ_CATCH_VALUE(drive->stop());
+        (void)WZ_CATCH_VALUE(drive->stop()); // the program ends either way; the failure is logged
     QCoreApplication::exit(0);
     // The quitting window closes last, once the loop has been told to end:
     // closing may delete it.
@@ -390,8 +390,10 @@ int WZDBManagerQt::unload_silently()
         // No save (autosave off, or the save failed): the changes stay in
         // the journal, which the next load replays. Unloading would remove
         // it.
-        WZ_CATCH_VALUE(m_db.save_partial(""));
-        WZ_CATCH_VALUE(wzapplication()->add_recent(path, -1));
+        // Both are recorded for the log: the journal holds the changes
+        // either way, and a recent list not written only misses the file.
+        (void)WZ_CATCH_VALUE(m_db.save_partial(""));
+        (void)WZ_CATCH_VALUE(wzapplication()->add_recent(path, -1));
         impl->m_lockFile.unlock();
     }
     return value;

@@ -64,7 +64,7 @@ int WZDBManagerQt::recent_menu(QMenu& menu, QObject* receiver, const char* membe
 {
     WZApplication* app = wzapplication();
     // An unreadable list is an empty one here: the menu is only hidden.
-    WZ_CATCH_VALUE(app->load_recent());
+    (void)WZ_CATCH_VALUE(app->load_recent());
     const std::vector<std::string>& files = app->get_recent_files();
     if (files.size() < 2) {
         menu.menuAction()->setVisible(false);

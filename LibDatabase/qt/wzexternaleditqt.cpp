@@ -88,7 +88,7 @@ public:
         // A file that is already gone is no failure; any other failure to
         // delete is recorded for the log by wz_delete_file and does not
         // change what the trip returns.
-        WZ_CATCH_VALUE(wz_delete_file(m_path, false));
+        (void)WZ_CATCH_VALUE(wz_delete_file(m_path, false));
     }
     FileRemover(const FileRemover&) = delete;
     FileRemover& operator=(const FileRemover&) = delete;

@@ -115,7 +115,9 @@ int WZSchemaItemEditQt::run(WZSchemaItemEditQt* editor, const WZSlotQt& slot)
     const int connected = WZ_PASS_ON(slot.connect(editor, "2finished_closing(int)"));
     if (iswzwarn(connected)) {
         // Nobody would hear the end: the editor is not shown, the edit ends.
-        WZ_CATCH_VALUE(editor->m_database.revert_object(editor->item_id()));
+        // The failed connection is what the caller is told; a failed
+        // revert is recorded for the log.
+        (void)WZ_CATCH_VALUE(editor->m_database.revert_object(editor->item_id()));
         delete editor;
         return connected;
     }

@@ -103,7 +103,7 @@ WZScriptEditQt::~WZScriptEditQt()
     // Closed without Ok or Cancel (a parent that went first): the edit is
     // not left holding the object.
     if (m_editing)
-        WZ_CATCH_VALUE(m_database.revert_object(m_object.get_id()));
+        (void)WZ_CATCH_VALUE(m_database.revert_object(m_object.get_id())); // a destructor tells no one; logged
 }
 
 void WZScriptEditQt::set_defaults(bool withBase)
