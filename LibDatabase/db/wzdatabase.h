@@ -645,7 +645,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl;
     // The steps of read(), in wzdatabasetext.cpp, of load(), in
-    // wzdatabase.cpp, and of save(), in wzdatabasesave.cpp.
+    // wzdatabaseload.cpp, and of save(), in wzdatabasesave.cpp.
     struct TextReader;
     struct Loader;
     struct Saver;
