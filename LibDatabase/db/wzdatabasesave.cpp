@@ -316,10 +316,16 @@ int WZDatabase::Saver::move_previous()
     WZ_CATCH_VALUE(db.claim_scratch_files());
     const std::string scratch = get_scratch_name(doc);
     int rotated = WZErrC_ok;
-    // The backups move up within the scratch folder by plain renames and
-    // the folder is flushed once (with the last-known-good copy made into
-    // it): by the last move, which brings the previous text in from the
-    // document's folder, or after them.
+    // The backups move up within the scratch folder, and the previous text
+    // comes in from the document's folder, by plain renames; the scratch
+    // folder is flushed once after them (with the last-known-good copy made
+    // into it), before the document's folder is flushed with the previous
+    // text's going, once, at the end (flush_folders): nothing before that
+    // flush relies on the going, and a D.old the disk still shows beside D
+    // is set aside by the next open as any left-over. Only a previous text
+    // that cannot be renamed in (a scratch folder on another file system,
+    // or not made yet) is moved by the file utilities, which copy it or
+    // make the folder, and flush both folders themselves.
     bool scratchDue = !due.scratchFolder.empty();
     due.scratchFolder.clear();
     for (int s = impl.m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
@@ -327,11 +333,11 @@ int WZDatabase::Saver::move_previous()
         const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
         if (!wz_file_exists(source))
             continue;
-        if (s == 0) {
+        if (std::rename(source.c_str(), target.c_str()) == 0) {
+            scratchDue = true;
+        } else if (s == 0) {
             rotated = WZ_CATCH_VALUE(wz_rename_file(source, target, /*replace=*/true, /*create_folder=*/true));
             scratchDue = scratchDue && iswzwarn(rotated);
-        } else if (std::rename(source.c_str(), target.c_str()) == 0) {
-            scratchDue = true;
         } else {
             rotated = WZ_CATCH_VALUE(
                 wzerror(WZErrC_FileRename, WZ_HERE, "Could not rename %s to %s", source.c_str(), target.c_str()));
