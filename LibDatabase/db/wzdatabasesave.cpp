@@ -196,7 +196,7 @@ int WZDatabase::Saver::make_text()
     if (journalled.text)
         expected = std::max(expected, journalled.end);
     WZStringOut os(text_room(expected));
-    WZ_RETURN_ON_WARN(db.write_chunk(os, 0, false, "", false, -1, nullptr, journalled.text ? &journalled : nullptr));
+    WZ_RETURN_ON_WARN(db.write_chunk(os, ChunkSpec(), journalled.text ? &journalled : nullptr));
     journalled = JournalChunk();
     const std::string token = impl.m_dbIndex.get_token();
     if (!token.empty())
