@@ -17,6 +17,7 @@ class WZExternalDB;
 class WZIdString;
 class WZObjectSpec;
 class WZQuery;
+class WZStringOut;
 
 // One document's database: owns every object of the document in an id
 // index (the database object itself has id 0 and is not in the index),
@@ -599,11 +600,26 @@ private:
     // set they open a transaction of that name (an empty name makes a step
     // that cannot be undone). made, when given, gets the records appended.
     int append_journal(const std::string& name, bool transaction, JournalChunk* made = nullptr);
-    // records, when given, gets where each record begins (the stream
-    // position) and whose it is. An object whose record reuse holds has that
+    // A chunk of database text: the objects changed since `since` (0: the
+    // whole text, the header first and every object kept; below 0: every
+    // object), the header lines first also with `header`, and with
+    // `transaction` a transaction named `operation` opened (else, after an
+    // undo, the step in force named). A fileVersion other than -1 must be
+    // the loaded version.
+    struct ChunkSpec
+    {
+        long since = 0;
+        bool header = false;
+        std::string operation;
+        bool transaction = false;
+        int fileVersion = -1;
+    };
+    // Writes the chunk to os. An object whose record reuse holds has that
     // record copied: it must be what writing the object gives now.
-    int write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
-                    int fileVersion, WrittenRecords* records = nullptr, const JournalChunk* reuse = nullptr) const;
+    int write_chunk(std::ostream& os, const ChunkSpec& spec, const JournalChunk* reuse = nullptr) const;
+    // Writes the chunk to a text made in memory; records gets where each
+    // record begins in it and whose record it is.
+    int write_listed_chunk(WZStringOut& text, const ChunkSpec& spec, WrittenRecords& records) const;
     // The identifier and version lines that start a document or a journal;
     // a version this build cannot read is refused (nothing written), so
     // that no save writes what no open can read.
@@ -644,9 +660,10 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> impl;
-    // The steps of read(), in wzdatabasetext.cpp, of load(), in
-    // wzdatabase.cpp, and of save(), in wzdatabasesave.cpp.
+    // The steps of read() and of write_chunk(), in wzdatabasetext.cpp, of
+    // load(), in wzdatabaseload.cpp, and of save(), in wzdatabasesave.cpp.
     struct TextReader;
+    struct TextWriter;
     struct Loader;
     struct Saver;
 };

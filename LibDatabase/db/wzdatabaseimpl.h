@@ -105,6 +105,10 @@ struct ResolveLater
     bool was;
 };
 
+// A script or expression stopped by its time limit is remembered for one
+// document session: opening (or closing) a document forgets them.
+void forget_stopped_scripts(const WZDatabase& db);
+
 } // namespace wzdb_impl
 
 struct WZDatabase::Impl

@@ -171,11 +171,15 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         const size_t bodyStart = out.size();
         out << impl->m_unwrittenChunks;
         const size_t chunkStart = out.size();
-        // write_chunk gives a chunk of many records its room (text_room)
+        // write_listed_chunk gives a chunk of many records its room (text_room)
         // and sizes the lists of where each record starts alike.
         WrittenRecords records;
         const int transactions = impl->m_dbIndex.size();
-        WZ_RETURN_ON_WARN(write_chunk(out, since, false, name, transaction, -1, &records));
+        ChunkSpec spec;
+        spec.since = since;
+        spec.operation = name;
+        spec.transaction = transaction;
+        WZ_RETURN_ON_WARN(write_listed_chunk(out, spec, records));
         const bool added = impl->m_dbIndex.size() != transactions;
         const size_t chunkEnd = out.size();
         // A flush that found nothing to write appends nothing.

@@ -198,7 +198,7 @@ int WZDatabase::Saver::make_text()
     if (journalled.text)
         expected = std::max(expected, journalled.end);
     WZStringOut os(text_room(expected));
-    WZ_RETURN_ON_WARN(db.write_chunk(os, 0, false, "", false, -1, nullptr, journalled.text ? &journalled : nullptr));
+    WZ_RETURN_ON_WARN(db.write_chunk(os, ChunkSpec(), journalled.text ? &journalled : nullptr));
     journalled = JournalChunk();
     const std::string token = impl.m_dbIndex.get_token();
     if (!token.empty())
@@ -329,10 +329,16 @@ int WZDatabase::Saver::move_previous()
     (void)WZ_CATCH_VALUE(db.claim_scratch_files()); // made again by the next save
     const std::string scratch = get_scratch_name(doc);
     int rotated = WZErrC_ok;
-    // The backups move up within the scratch folder by plain renames and
-    // the folder is flushed once (with the last-known-good copy made into
-    // it): by the last move, which brings the previous text in from the
-    // document's folder, or after them.
+    // The backups move up within the scratch folder, and the previous text
+    // comes in from the document's folder, by plain renames; the scratch
+    // folder is flushed once after them (with the last-known-good copy made
+    // into it), before the document's folder is flushed with the previous
+    // text's going, once, at the end (flush_folders): nothing before that
+    // flush relies on the going, and a D.old the disk still shows beside D
+    // is set aside by the next open as any left-over. Only a previous text
+    // that cannot be renamed in (a scratch folder on another file system,
+    // or not made yet) is moved by the file utilities, which copy it or
+    // make the folder, and flush both folders themselves.
     bool scratchDue = !due.scratchFolder.empty();
     due.scratchFolder.clear();
     for (int s = impl.m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
@@ -340,11 +346,11 @@ int WZDatabase::Saver::move_previous()
         const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
         if (!wz_file_exists(source))
             continue;
-        if (s == 0) {
+        if (std::rename(source.c_str(), target.c_str()) == 0) {
+            scratchDue = true;
+        } else if (s == 0) {
             rotated = WZ_CATCH_VALUE(wz_rename_file(source, target, /*replace=*/true, /*create_folder=*/true));
             scratchDue = scratchDue && iswzwarn(rotated);
-        } else if (std::rename(source.c_str(), target.c_str()) == 0) {
-            scratchDue = true;
         } else {
             rotated = WZ_CATCH_VALUE(
                 wzerror(WZErrC_FileRename, WZ_HERE, "Could not rename %s to %s", source.c_str(), target.c_str()));

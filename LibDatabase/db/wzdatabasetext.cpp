@@ -169,7 +169,13 @@ bool reusable_chunk(const Chunk& chunk)
 
 int WZDatabase::write(std::ostream& os, long since, bool header, const std::string& operation, int fileVersion) const
 {
-    return write_chunk(os, since, header, operation, !operation.empty(), fileVersion);
+    ChunkSpec spec;
+    spec.since = since;
+    spec.header = header;
+    spec.operation = operation;
+    spec.transaction = !operation.empty();
+    spec.fileVersion = fileVersion;
+    return write_chunk(os, spec);
 }
 
 int WZDatabase::write_header(std::ostream& os) const
@@ -183,133 +189,237 @@ int WZDatabase::write_header(std::ostream& os) const
     return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(C_DlmtVersion, os, "%d", impl->m_databaseFileVersion));
 }
 
-int WZDatabase::write_chunk(std::ostream& os, long since, bool header, const std::string& operation, bool transaction,
-                            int fileVersion, WrittenRecords* records, const JournalChunk* reuse) const
+// One write of database text (a whole document, or a journal chunk): the
+// header, the line that opens the chunk, the database record and then each
+// object's record, in the order the objects were made, as named steps. The
+// first write that fails ends the text. A text made in memory may list where
+// each record starts (listed, records): a journal write's, whose records a
+// save that follows copies (reuse) instead of writing them again.
+struct WZDatabase::TextWriter
 {
-    if (impl->m_readOnly)
+    TextWriter(const WZDatabase& database, std::ostream& os, const ChunkSpec& spec)
+        : db(database)
+        , impl(*database.impl)
+        , os(os)
+        , spec(spec)
+        , flags(impl.m_appFileVersion)
+        , cutoff(WZDateUtils::now() - WZDuration(C_TombstoneKeep))
+    {
+    }
+
+    // The text written, or the error that ended it.
+    int write();
+    int run();
+    int header();
+    int opening_line();
+    int make_room();
+    int database_record();
+    int object_records();
+    int copy_record(size_t record);
+    bool writes(const WZDBObject& object) const;
+    void note_start(const WZDBObject& object);
+
+    const WZDatabase& db;
+    Impl& impl;
+    std::ostream& os;
+    const ChunkSpec& spec;
+    // The layout the records are written in.
+    const int flags;
+    // Deletions older than this are dropped from a whole text.
+    const WZDate cutoff;
+    // Set for a text made in memory whose records are listed: the same
+    // stream as os, which says its size without the stream's guard.
+    WZStringOut* listed = nullptr;
+    WrittenRecords* records = nullptr;
+    // The journal write whose records are copied, when they can be.
+    const JournalChunk* reuse = nullptr;
+};
+
+int WZDatabase::TextWriter::write()
+{
+    if (impl.m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     try {
-        if (since == 0 || header) {
-            if (fileVersion != -1 && fileVersion != impl->m_databaseFileVersion)
-                return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
-                               "You must use a since value of 0 if you are going to change the database file "
-                               "version.");
-            WZ_RETURN_ON_WARN(write_header(os));
-        }
-        if (since > 0 && transaction) {
-            impl->m_appRelease = wzapplication()->get_release();
-            std::string tag;
-            // An entry the undo index cannot take (a full disk) stays due
-            // there; the journal write holds the chunk as for a failed append.
-            (void)WZ_CATCH_VALUE(impl->m_dbIndex.add_transaction(operation, tag, impl->m_appFileVersion));
-            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
-        } else if (since > 0 && impl->m_dbIndex.redo_position() >= 0) {
-            // Changes made while steps stand undone (a planning after an
-            // undo) build on the step in force, not on the undone step whose
-            // chunk they follow.
-            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(
-                C_DlmtInForce, os, "%d:%d", impl->m_dbIndex.in_force_position(), impl->m_dbIndex.redo_position()));
-        }
-        const int flags = impl->m_appFileVersion;
-        WZDBTextClock clock;
-        // A text made in memory says its size without the stream's guard.
-        WZStringOut* const sized = records ? dynamic_cast<WZStringOut*>(&os) : nullptr;
-        const auto noteStart = [&](const WZDBObject& object) {
-            if (records) {
-                records->starts.push_back(sized ? sized->size() : static_cast<size_t>(os.tellp()));
-                records->objects.push_back(&object);
-            }
-        };
-        if (reuse && !reusable_chunk(*reuse))
-            reuse = nullptr;
-        // The next of reuse's records; the database record is always
-        // written afresh (a save changes it after the journal write).
-        size_t held = 0;
-        if (reuse && !reuse->records.objects.empty() && reuse->records.objects[0] == this)
-            held = 1;
-        if (since == 0 || has_changed_since(since)) {
-            noteStart(*this);
-            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *this, os, flags));
-        }
-        const WZDate cutoff = WZDateUtils::now() - WZDuration(C_TombstoneKeep);
-        const auto writes = [&](const WZDBObject* object) {
-            if (since == 0) {
-                // With copies a deletion is kept: a host away longer than
-                // the week would otherwise bring the object back by merging.
-                return !(object->get_obj_state() == E_Deleted && object->get_modify_time() < cutoff
-                         && impl->m_external.size() == 0);
-            }
-            return since < 0 || object->has_changed_since(since);
-        };
-        // No text may hold two records of one id: the second would be read
-        // into the object made from the first. Objects come in the order they
-        // were made, so ids nearly always ascend and each need only exceed
-        // the one before; from the first that does not, a set of the ids
-        // written so far takes over.
-        const int ownId = get_id();
-        bool ascending = true;
-        bool first = true;
-        int lastId = 0;
-        std::unordered_set<int> written;
-        // A journal write of many records is given its room before them
-        // (see text_room), and the lists of where each record starts alike.
-        if (sized) {
-            size_t count = 0;
-            const WZDBObject* last = nullptr;
-            for (int i = 0; i < impl->m_object.size(); ++i) {
-                if (writes(impl->m_object[i])) {
-                    ++count;
-                    last = impl->m_object[i];
-                }
-            }
-            if (count >= C_SizedChunk) {
-                WZStringOut one;
-                WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *last, one, flags));
-                sized->reserve(sized->size() + text_room(count * one.size()));
-                records->starts.reserve(records->starts.size() + count);
-                records->objects.reserve(records->objects.size() + count);
-            }
-        }
-        for (int i = 0; i < impl->m_object.size(); ++i) {
-            const WZDBObject* object = impl->m_object[i];
-            // Records come in the order of the objects, so the next one
-            // reuse holds is this object's or a later object's.
-            const bool copy = reuse && held < reuse->records.objects.size() && reuse->records.objects[held] == object;
-            const size_t record = copy ? held++ : 0;
-            if (!writes(object))
-                continue;
-            const int id = object->get_id();
-            bool twice = id == ownId;
-            if (ascending && (first || lastId < id)) {
-                first = false;
-                lastId = id;
-            } else {
-                if (ascending) {
-                    ascending = false;
-                    for (int j = 0; j < i; ++j)
-                        if (writes(impl->m_object[j]))
-                            written.insert(impl->m_object[j]->get_id());
-                }
-                twice = twice || !written.insert(id).second;
-            }
-            if (twice)
-                return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Two objects hold the id %d; nothing was written.", id);
-            noteStart(*object);
-            if (copy) {
-                const size_t from = reuse->records.starts[record];
-                const size_t to = record + 1 < reuse->records.starts.size() ? reuse->records.starts[record + 1]
-                                                                            : reuse->end;
-                WZSerialisationEntry::put_text(os, reuse->text->data() + from, to - from);
-                if (os.fail())
-                    return wzerror(WZErrC_FileWrite, WZ_HERE, "Write operation failed.");
-            } else {
-                WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
-            }
-        }
+        return run();
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }
+}
+
+int WZDatabase::TextWriter::run()
+{
+    if (reuse && !reusable_chunk(*reuse))
+        reuse = nullptr;
+    WZ_RETURN_ON_WARN(header());
+    WZ_RETURN_ON_WARN(opening_line());
+    // Every record is judged against one instant.
+    const WZDBTextClock clock;
+    WZ_RETURN_ON_WARN(make_room());
+    WZ_RETURN_ON_WARN(database_record());
+    return WZ_PASS_ON(object_records());
+}
+
+// The identifier and version lines, for a whole text or when asked; only a
+// whole text may change the version.
+int WZDatabase::TextWriter::header()
+{
+    if (spec.since != 0 && !spec.header)
+        return WZErrC_ok;
+    if (spec.fileVersion != -1 && spec.fileVersion != impl.m_databaseFileVersion)
+        return wzerror(WZErrC_InvalidDatabaseVersion, WZ_HERE,
+                       "You must use a since value of 0 if you are going to change the database file "
+                       "version.");
+    return WZ_PASS_ON(db.write_header(os));
+}
+
+// A journal chunk opens with its transaction, or, while steps stand undone,
+// with the step in force.
+int WZDatabase::TextWriter::opening_line()
+{
+    if (spec.since > 0 && spec.transaction) {
+        impl.m_appRelease = wzapplication()->get_release();
+        std::string tag;
+        // An entry the undo index cannot take (a full disk) stays due
+        // there; the journal write holds the chunk as for a failed append.
+        (void)WZ_CATCH_VALUE(impl.m_dbIndex.add_transaction(spec.operation, tag, impl.m_appFileVersion));
+        return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(C_DlmtTransaction, tag, os));
+    }
+    if (spec.since > 0 && impl.m_dbIndex.redo_position() >= 0) {
+        // Changes made while steps stand undone (a planning after an
+        // undo) build on the step in force, not on the undone step whose
+        // chunk they follow.
+        return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(
+            C_DlmtInForce, os, "%d:%d", impl.m_dbIndex.in_force_position(), impl.m_dbIndex.redo_position()));
+    }
     return WZErrC_ok;
+}
+
+// A listed text of many records is given its room before them (see
+// text_room), and the lists of where each record starts alike.
+int WZDatabase::TextWriter::make_room()
+{
+    if (!listed)
+        return WZErrC_ok;
+    size_t count = 0;
+    const WZDBObject* last = nullptr;
+    for (int i = 0; i < impl.m_object.size(); ++i) {
+        if (writes(*impl.m_object[i])) {
+            ++count;
+            last = impl.m_object[i];
+        }
+    }
+    if (count < C_SizedChunk)
+        return WZErrC_ok;
+    WZStringOut one;
+    WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *last, one, flags));
+    listed->reserve(listed->size() + text_room(count * one.size()));
+    records->starts.reserve(records->starts.size() + count);
+    records->objects.reserve(records->objects.size() + count);
+    return WZErrC_ok;
+}
+
+// The database record, always written afresh (a save changes it after the
+// journal write whose records it copies).
+int WZDatabase::TextWriter::database_record()
+{
+    if (spec.since != 0 && !db.has_changed_since(spec.since))
+        return WZErrC_ok;
+    note_start(db);
+    return WZ_PASS_ON(WZSerialisationEntry::write_tagged_class(C_ObjectStart, db, os, flags));
+}
+
+// Each object's record, copied from reuse when it holds it. No text may
+// hold two records of one id: the second would be read into the object made
+// from the first. Objects come in the order they were made, so ids nearly
+// always ascend and each need only exceed the one before; from the first
+// that does not, a set of the ids written so far takes over.
+int WZDatabase::TextWriter::object_records()
+{
+    // The next of reuse's records (its first may be the database's).
+    size_t held = 0;
+    if (reuse && !reuse->records.objects.empty() && reuse->records.objects[0] == &db)
+        held = 1;
+    const int ownId = db.get_id();
+    bool ascending = true;
+    bool first = true;
+    int lastId = 0;
+    std::unordered_set<int> written;
+    for (int i = 0; i < impl.m_object.size(); ++i) {
+        const WZDBObject* object = impl.m_object[i];
+        // Records come in the order of the objects, so the next one
+        // reuse holds is this object's or a later object's.
+        const bool copy = reuse && held < reuse->records.objects.size() && reuse->records.objects[held] == object;
+        const size_t record = copy ? held++ : 0;
+        if (!writes(*object))
+            continue;
+        const int id = object->get_id();
+        bool twice = id == ownId;
+        if (ascending && (first || lastId < id)) {
+            first = false;
+            lastId = id;
+        } else {
+            if (ascending) {
+                ascending = false;
+                for (int j = 0; j < i; ++j)
+                    if (writes(*impl.m_object[j]))
+                        written.insert(impl.m_object[j]->get_id());
+            }
+            twice = twice || !written.insert(id).second;
+        }
+        if (twice)
+            return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Two objects hold the id %d; nothing was written.", id);
+        note_start(*object);
+        if (copy)
+            WZ_RETURN_ON_WARN(copy_record(record));
+        else
+            WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(C_ObjectStart, *object, os, flags));
+    }
+    return WZErrC_ok;
+}
+
+// Reuse's record number `record`, copied as it is.
+int WZDatabase::TextWriter::copy_record(size_t record)
+{
+    const size_t from = reuse->records.starts[record];
+    const size_t to = record + 1 < reuse->records.starts.size() ? reuse->records.starts[record + 1] : reuse->end;
+    WZSerialisationEntry::put_text(os, reuse->text->data() + from, to - from);
+    if (os.fail())
+        return wzerror(WZErrC_FileWrite, WZ_HERE, "Write operation failed.");
+    return WZErrC_ok;
+}
+
+bool WZDatabase::TextWriter::writes(const WZDBObject& object) const
+{
+    if (spec.since == 0) {
+        // With copies a deletion is kept: a host away longer than
+        // the week would otherwise bring the object back by merging.
+        return !(object.get_obj_state() == E_Deleted && object.get_modify_time() < cutoff
+                 && impl.m_external.size() == 0);
+    }
+    return spec.since < 0 || object.has_changed_since(spec.since);
+}
+
+void WZDatabase::TextWriter::note_start(const WZDBObject& object)
+{
+    if (records) {
+        records->starts.push_back(listed->size());
+        records->objects.push_back(&object);
+    }
+}
+
+int WZDatabase::write_chunk(std::ostream& os, const ChunkSpec& spec, const JournalChunk* reuse) const
+{
+    TextWriter writer(*this, os, spec);
+    writer.reuse = reuse;
+    return writer.write();
+}
+
+int WZDatabase::write_listed_chunk(WZStringOut& text, const ChunkSpec& spec, WrittenRecords& records) const
+{
+    TextWriter writer(*this, text, spec);
+    writer.listed = &text;
+    writer.records = &records;
+    return writer.write();
 }
 
 namespace {

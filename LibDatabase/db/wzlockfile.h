@@ -9,6 +9,27 @@ class QLockFile;
 // Keeps a second writer away from a database file: an operating-system lock
 // file in the application's cache folder (the database's cache name with
 // ".dblock"), held while the database is loaded.
+//
+// The folder guard. Making a lock file, deciding that one names no holder
+// (and taking it over), and letting one go all run under a flock on the
+// lock file's folder, held for the few calls each takes, so that no process
+// sees another's lock file half made. A folder that refuses a flock on
+// itself is guarded by a flock on the file ".dblock-guard" in it; where
+// files refuse a flock too there is no guard, and a lock file that names no
+// holder is never taken over there. The guard is waited for at most
+// C_GuardWait (3 seconds), looking again every 20 milliseconds:
+//  - a start (lock) that finds the folder held all that while is told, with
+//    or without force, the warning WZErrC_FileOpen "Could not lock <the
+//    document>: the folder <folder> is held by another process, which did
+//    not let go of it within 3 seconds.", and takes no lock;
+//  - a close (unlock) is told nothing: it lets go of its lock file without
+//    the guard, which is safe, as the file names this process, which lives,
+//    so no other start takes it over meanwhile.
+// Usage:
+//   WZLockFile lock;
+//   if (lock.lock(document, /*force=*/false) != WZErrC_ok) ... // held elsewhere, or the reason
+//   ... // the document is loaded
+//   lock.unlock();
 class WZLockFile
 {
 public:

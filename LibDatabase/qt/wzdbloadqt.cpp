@@ -51,7 +51,7 @@ bool stops(int value)
 void offer_pending_error()
 {
     if (get_wzerror()->is_error())
-        get_wzerror()->handle_error(false, true);
+        get_wzerror()->handle_error(/*immediate=*/false, /*delayed=*/true);
 }
 
 } // namespace
@@ -60,14 +60,15 @@ int WZDBLoadQt::start_load(WZDatabase& db, const std::string& file, const std::s
                            bool unloadFirst, WZDBManagerQt& window, WZSlotQt completion, WZSlotQt failure,
                            WZSlotQt cancellation)
 {
-    auto* overlay = new WZDBLoadQt(db, file, fallback, false, createIfMissing, unloadFirst, window);
+    auto* overlay = new WZDBLoadQt(db, file, fallback, /*createMode=*/false, createIfMissing, unloadFirst, window);
     return start(*overlay, completion, failure, cancellation);
 }
 
 int WZDBLoadQt::start_create(WZDatabase& db, const std::string& file, const std::string& fallback, bool unloadFirst,
                              WZDBManagerQt& window, WZSlotQt completion, WZSlotQt failure, WZSlotQt cancellation)
 {
-    auto* overlay = new WZDBLoadQt(db, file, fallback, true, true, unloadFirst, window);
+    auto* overlay = new WZDBLoadQt(db, file, fallback, /*createMode=*/true, /*createIfMissing=*/true, unloadFirst,
+                                   window);
     return start(*overlay, completion, failure, cancellation);
 }
 
@@ -333,8 +334,9 @@ void WZDBLoadQt::load_step5()
         complete();
         return;
     }
-    const int loaded = WZ_CATCH_VALUE(
-        m_db.load(m_fileName, m_createFile, m_baseFile, true, m_db.has_partial(m_fileName), false));
+    const int loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
+                                                /*keepPartial=*/true,
+                                                /*replayPartial=*/m_db.has_partial(m_fileName), /*clean=*/false));
     if (!iswzwarn(loaded)) {
         complete();
         return;
@@ -393,12 +395,15 @@ void WZDBLoadQt::handle_partial(string option)
     if (m_tempFiles) {
         // Only the files an interrupted save left are removed; the journal
         // holds every operation since the last full save and is replayed.
-        loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, false, m_createFile, m_baseFile, true,
-                                          m_db.has_partial(m_fileName), false, false, true));
+        loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, /*readOnly=*/false, /*create=*/m_createFile,
+                                          /*templateName=*/m_baseFile, /*keepPartial=*/true,
+                                          /*replayPartial=*/m_db.has_partial(m_fileName), /*clean=*/false,
+                                          /*skipClean=*/false, /*removeLeftovers=*/true));
     } else {
         if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
             return;
-        loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, m_createFile, m_baseFile, true, false, true));
+        loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
+                                          /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/true));
     }
     if (stops(loaded))
         return;
@@ -435,11 +440,13 @@ void WZDBLoadQt::handle_load_fail(string option)
         return;
     if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
         return;
-    if (stops(WZ_CATCH_VALUE(wz_rename_file(m_fileName, m_fileName + ".bak", true, true))))
+    if (stops(
+            WZ_CATCH_VALUE(wz_rename_file(m_fileName, m_fileName + ".bak", /*replace=*/true, /*create_folder=*/true))))
         return;
     // A failed copy shows in the load that follows.
-    (void)WZ_CATCH_VALUE(wz_copy_file(copy, m_fileName, true, true));
-    if (stops(WZ_CATCH_VALUE(m_db.load(m_fileName, m_createFile, m_baseFile, true, false, false))))
+    (void)WZ_CATCH_VALUE(wz_copy_file(copy, m_fileName, /*replace=*/true, /*create_folder=*/true));
+    if (stops(WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
+                                       /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/false))))
         return;
     complete();
 }
@@ -454,7 +461,8 @@ void WZDBLoadQt::handle_delete_corrupt(string option)
     get_wzerror()->clear_all();
     if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
         return;
-    if (stops(WZ_CATCH_VALUE(wz_rename_file(m_fileName, m_fileName + ".bak", true, true))))
+    if (stops(
+            WZ_CATCH_VALUE(wz_rename_file(m_fileName, m_fileName + ".bak", /*replace=*/true, /*create_folder=*/true))))
         return;
     m_createFile = true;
     create_step1();
@@ -508,7 +516,8 @@ void WZDBLoadQt::create_step2()
 
 void WZDBLoadQt::create_step3()
 {
-    if (stops(WZ_CATCH_VALUE(m_db.load(m_fileName, true, m_baseFile, false, false, false))))
+    if (stops(WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/true, /*templateName=*/m_baseFile,
+                                       /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/false))))
         return;
     complete();
 }
@@ -545,7 +554,7 @@ void WZDBLoadQt::find_base(bool useFirst)
         auto* base = dynamic_cast<WZDatabase*>(copy.get());
         if (base == nullptr)
             continue;
-        if (stops(WZ_CATCH_VALUE(base->read(path, true, true))))
+        if (stops(WZ_CATCH_VALUE(base->read(path, /*keepPartial=*/true, /*replayPartial=*/true))))
             return;
         const std::string label = wz_basename(wz_filename(path)) + " - " + base->get_comment();
         m_templates.emplace_back(label, path);

@@ -2,6 +2,7 @@
 
 #include "LibObject/object/wzid.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,11 @@
 // whole list. Writing through a non-const iterator sets the groups aside
 // until the next change rebuilds them; lookups meanwhile walk the list.
 // Const operations never change the object.
+//
+// An element removed at the front (pop, or a remove that finds it nearer the
+// front than the back) only moves the list's start on, so emptying a list
+// from either end, one element at a time, takes time in proportion to its
+// length.
 class WZIdList
 {
 public:
@@ -55,17 +61,17 @@ public:
     iterator begin()
     {
         m_grouped = false;
-        return m_ids.begin();
+        return m_ids.begin() + static_cast<std::ptrdiff_t>(m_front);
     }
     iterator end()
     {
         m_grouped = false;
         return m_ids.end();
     }
-    const_iterator begin() const { return m_ids.begin(); }
+    const_iterator begin() const { return m_ids.begin() + static_cast<std::ptrdiff_t>(m_front); }
     const_iterator end() const { return m_ids.end(); }
-    const_iterator cbegin() const { return m_ids.cbegin(); }
-    const_iterator cend() const { return m_ids.cend(); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
     reverse_iterator rbegin()
     {
         m_grouped = false;
@@ -74,12 +80,12 @@ public:
     reverse_iterator rend()
     {
         m_grouped = false;
-        return m_ids.rend();
+        return reverse_iterator(begin());
     }
     const_reverse_iterator rbegin() const { return m_ids.rbegin(); }
-    const_reverse_iterator rend() const { return m_ids.rend(); }
-    const_reverse_iterator crbegin() const { return m_ids.crbegin(); }
-    const_reverse_iterator crend() const { return m_ids.crend(); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    const_reverse_iterator crbegin() const { return rbegin(); }
+    const_reverse_iterator crend() const { return rend(); }
 
     virtual void dump(std::ostream& out, int indent) const;
 
@@ -89,8 +95,15 @@ private:
     void group_add(const WZId& id);
     // Drops one element equal to `id` from its group.
     void group_remove(const WZId& id);
+    // Takes the element at `at` (an index of m_ids) out of the list, moving
+    // the shorter side of the list over it.
+    void erase_at(size_t at);
+    // Lets go of the room before the start once it outgrows the elements.
+    void trim_front();
 
+    // The elements are m_ids from m_front on; the ones before are gone.
     std::vector<WZId> m_ids;
+    size_t m_front = 0;
     // The elements by id number, one node each (no list per number: most
     // numbers have one element, and a list would double the allocations of
     // a long list); valid while m_grouped.

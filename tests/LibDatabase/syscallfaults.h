@@ -13,6 +13,8 @@
 //   const syscallfaults::Fault fault(syscallfaults::Call::Sync, EIO, syscallfaults::ends_with(".wzdbindex"));
 //   ... // every sync of a file whose name ends so fails with EIO
 //   EXPECT_GT(fault.failed(), 0);
+// A fault with the error 0 fails nothing: its matcher sees every call of
+// its kind (in order) and failed() counts the calls it matched.
 #pragma once
 
 #include <functional>

@@ -11,6 +11,8 @@
 //   Folder:   a save into a folder that cannot be written says why.
 //   Verify:   a failed verification whose previous text cannot be put back,
 //             or whose folder cannot be flushed after it, says so.
+//   Flush:    a save flushes the document's folder once, after the backup's
+//             name is on the disk.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -25,7 +27,10 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +39,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -485,4 +491,64 @@ TEST(WZDatabaseReliability, AnotherDocumentsScratchFilesThatCannotBeSetAsideStay
     EXPECT_EQ(WZDBFileSet::absolute_path(path) + "\n", wztest::read_file(owner));
     EXPECT_FALSE(dbtest::exists(scratch + ".bpu"));
     get_wzerror()->clear_all();
+}
+
+// The document's folder is flushed once per save, after every change of a
+// name in it (the new text's, the previous text's going), and a backup made
+// of the previous text is flushed into the scratch folder before that.
+TEST(WZDatabaseReliability, ASaveFlushesTheDocumentsFolderOnceAfterTheBackupsName)
+{
+    wztest::TestClock clock;
+    const std::string made = wztest::temp_dir() + "/flushed";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(made)));
+    char real[PATH_MAX];
+    ASSERT_NE(nullptr, ::realpath(made.c_str(), real));
+    const std::string folder = real;
+    const std::string path = folder + "/flushed.zavozar";
+    const std::string backup = WZDatabase::get_scratch_name(path) + ".bk0";
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    ASSERT_NE(nullptr, ::realpath(wz_dirname(backup).c_str(), real));
+    const std::string scratchFolder = real;
+    // The count is what matters here, not whether the setting is stored.
+    (void)db.set_backup_count(2);
+    const struct
+    {
+        const char* name;
+        long wait;
+        bool validate;
+        bool backup;
+    } cases[] = {
+        {"no backup due", 10, false, false},
+        {"a backup due", 7201, false, true},
+        {"no backup due, verified", 10, true, false},
+        {"a backup due, verified", 7201, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        add_note(db, c.name);
+        clock.advance(c.wait);
+        const std::string previous = wztest::read_file(path);
+        const std::string lastBackup = ::access(backup.c_str(), F_OK) == 0 ? wztest::read_file(backup) : "";
+        std::vector<std::string> flushed;
+        {
+            const syscallfaults::Fault counted(syscallfaults::Call::Sync, 0, [&](const std::string& p, bool isFolder) {
+                if (isFolder)
+                    flushed.push_back(p);
+                return false;
+            });
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/false, /*includeManual=*/false, c.validate))
+                << dbtest::take_error_text();
+        }
+        EXPECT_EQ(1, std::count(flushed.begin(), flushed.end(), folder)) << "the document's folder flushed once";
+        const auto documentFlush = std::find(flushed.begin(), flushed.end(), folder);
+        if (c.backup) {
+            EXPECT_EQ(previous, wztest::read_file(backup));
+            EXPECT_NE(documentFlush, std::find(flushed.begin(), documentFlush, scratchFolder))
+                << "the backup's name flushed before the document's folder";
+        } else {
+            EXPECT_EQ(lastBackup, ::access(backup.c_str(), F_OK) == 0 ? wztest::read_file(backup) : "");
+        }
+        EXPECT_NE(0, ::access((path + ".old").c_str(), F_OK));
+    }
 }

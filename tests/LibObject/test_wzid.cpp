@@ -1,4 +1,5 @@
-// Object identifiers: text forms, stream reading, matching, and identifier lists.
+// Object identifiers: text forms, stream reading, matching, and identifier
+// lists; a list carried through random changes beside a plain model of it.
 #include "tests/LibObject/objtestclasses.h"
 
 #include "LibObject/object/wzidlist.h"
@@ -6,7 +7,10 @@
 #include <QLine>
 #include <QVariant>
 
+#include <algorithm>
 #include <climits>
+#include <random>
+#include <vector>
 
 using IdTest = ObjTest;
 
@@ -210,5 +214,113 @@ TEST_F(IdTest, ListLookupsFollowEveryWayTheListChanges)
             list.remove(id, -1, -1);
         EXPECT_EQ(list.get_ids(), std::vector<int>{11}) << "what it holds can be removed";
         EXPECT_TRUE(agrees(list, probes));
+    }
+}
+
+// Random changes (adds and inserts, removes with and without wildcards,
+// pops, replacements, writes through an iterator), emptying the list from
+// either end as often as from the middle; after each one the list holds what
+// a plain vector changed by the rules gives, in its order, by every way of
+// reading it.
+TEST_F(IdTest, ListsFollowAPlainModelThroughRandomChanges)
+{
+    std::vector<WZId> model;
+    const auto matched = [&](const WZId& id) {
+        return std::any_of(model.begin(), model.end(), [&](const WZId& e) { return e.compare(id); });
+    };
+    const auto add = [&](const WZId& id, bool front) {
+        if (!matched(id))
+            model.insert(front ? model.begin() : model.end(), id);
+    };
+    const auto remove = [&](int id, int seq, int group) {
+        model.erase(std::remove_if(model.begin(), model.end(),
+                                   [&](const WZId& e) {
+                                       return e.m_id == id && (seq < 0 || e.m_seq == seq)
+                                              && (group < 0 || e.m_group == group);
+                                   }),
+                    model.end());
+    };
+    std::mt19937 random(71);
+    const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    WZIdList list;
+    for (int step = 0; step < 6000; ++step) {
+        const WZId id(pick(40), pick(4) - 1, pick(3) - 1);
+        const int size = static_cast<int>(model.size());
+        const int end = size > 0 ? (pick(2) == 0 ? 0 : size - 1) : 0;
+        std::string change;
+        switch (pick(9)) {
+        case 0:
+        case 1:
+            change = "add";
+            list.add(id);
+            add(id, false);
+            break;
+        case 2:
+            change = "insert";
+            list.insert(id);
+            add(id, true);
+            break;
+        case 3:
+            change = "remove with wildcards";
+            list.remove(id.m_id, -1, -1);
+            remove(id.m_id, -1, -1);
+            break;
+        case 4:
+            change = "remove as given";
+            list.remove(id);
+            remove(id.m_id, id.m_seq, id.m_group);
+            break;
+        case 5:
+            change = "remove at an end";
+            if (size > 0) {
+                const WZId at = model[static_cast<size_t>(end)];
+                list.remove(at);
+                remove(at.m_id, at.m_seq, at.m_group);
+            }
+            break;
+        case 6: {
+            change = "pop";
+            const WZId expected = model.empty() ? WZId() : model.front();
+            if (!model.empty())
+                model.erase(model.begin());
+            EXPECT_EQ(expected, list.pop());
+            break;
+        }
+        case 7:
+            change = "replace";
+            if (size > 0 && !matched(id)) {
+                const int index = pick(size);
+                list.replace(id, index);
+                model[static_cast<size_t>(index)] = id;
+            }
+            break;
+        default:
+            change = "written through an iterator";
+            if (size > 0 && !matched(id)) {
+                *(list.rbegin() + (size - 1 - end)) = id;
+                model[static_cast<size_t>(end)] = id;
+            }
+            break;
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + change);
+        ASSERT_EQ(model, std::vector<WZId>(list.begin(), list.end()));
+        ASSERT_EQ(static_cast<int>(model.size()), list.size());
+        ASSERT_EQ(std::vector<WZId>(model.rbegin(), model.rend()), std::vector<WZId>(list.rbegin(), list.rend()));
+        ASSERT_EQ(model.empty() ? WZId::C_Empty : model.front(), list.first());
+        for (int i = 0; i < list.size(); ++i)
+            ASSERT_EQ(model[static_cast<size_t>(i)], list[i]);
+        ASSERT_EQ(WZId::C_Empty, list[list.size()]);
+        for (const WZId& probe : {id, WZId(id.m_id), WZId(pick(40))})
+            ASSERT_EQ(matched(probe), list.is_marked(probe));
+        if (!model.empty()) {
+            const size_t at = static_cast<size_t>(pick(size > 0 ? size : 1)) % model.size();
+            const auto first = std::find(model.begin(), model.end(), model[at]);
+            ASSERT_EQ(static_cast<int>(first - model.begin()), list.index_of(model[at]));
+        }
+        if (step % 100 == 0) {
+            const WZIdList copy(list);
+            ASSERT_EQ(model, std::vector<WZId>(copy.begin(), copy.end()));
+            ASSERT_TRUE(copy == list);
+        }
     }
 }

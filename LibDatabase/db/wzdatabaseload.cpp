@@ -1,0 +1,322 @@
+#include "LibDatabase/db/wzdatabase.h"
+
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabaseimpl.h"
+#include "LibDatabase/db/wzdbfileset.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace wzdb_impl;
+
+// How load() opens the document D (each step is one function of
+// WZDatabase::Loader, named after it; run() reads as this list):
+//  0. A new document whose first save never completed has no D, only its
+//     journal: it is made anew from the journal and saved
+//     (remake_from_journal), and the load ends there.
+//  1. A missing D is copied from the template (and saved once loaded), made
+//     empty and saved (create), or reported: "The file D does not exist.".
+//  2. What an interrupted save left beside D (D.new, D.old) is removed when
+//     asked; the scratch files are cleaned, or checked with the journal
+//     kept (clear_intermediate).
+//  3. D is read (read_document). A D that does not open or read ends the
+//     load with the question about a left-over of an interrupted save when
+//     there is one, else with the reason; nothing is loaded.
+//  4. The left-overs of an interrupted save go aside, old aside files are
+//     pruned, and the journal counts as caught up with what was read
+//     (document_read).
+//  5. When asked, the journal is replayed over D, if it is this document's;
+//     one that cannot be replayed is set aside with its history, and the
+//     undo base it names is taken up (replay_journal, take_undo_base).
+//  6. What was loaded is checked to be of the expected type, upgraded to
+//     this build's layout and initialised (finish).
+// Invariant: a load never writes D itself; D changes only by a whole save
+// (steps 0 and 1, and the template copy once loaded), so a load that fails
+// at any step leaves D as it found it. Left-overs of an interrupted save
+// are removed only when asked (step 2), else set aside only once D has been
+// read (step 4), never while D might be the one that does not load.
+struct WZDatabase::Loader
+{
+    Loader(WZDatabase& database, bool readOnly, bool create, const std::string& templateName, bool keepPartial,
+           bool replayPartial, bool clean, bool skipClean, bool removeLeftovers)
+        : db(database)
+        , impl(*database.impl)
+        , expectedType(impl.m_appType)
+        , readOnly(readOnly)
+        , create(create)
+        , templateName(templateName)
+        , keepPartial(keepPartial)
+        // A load that removes what an interrupted save left replays the
+        // journal over the document.
+        , replayPartial(replayPartial || removeLeftovers)
+        , clean(clean)
+        , skipClean(skipClean)
+        , removeLeftovers(removeLeftovers)
+        // What an interrupted save left beside D (D.new, D.old) is looked
+        // at once D has been read: only a D that does not load stops the
+        // open for it.
+        , checkLeftovers(!skipClean && !readOnly && !clean && !removeLeftovers)
+    {
+    }
+
+    int run();
+    int remake_from_journal();
+    int clear_intermediate();
+    bool read_document(int& ended);
+    void document_read();
+    int replay_journal();
+    int take_undo_base();
+    int finish();
+
+    WZDatabase& db;
+    Impl& impl;
+    // The type the caller expects, before the document sets its own.
+    const std::string expectedType;
+    const bool readOnly;
+    const bool create;
+    const std::string& templateName;
+    const bool keepPartial;
+    const bool replayPartial;
+    const bool clean;
+    const bool skipClean;
+    const bool removeLeftovers;
+    const bool checkLeftovers;
+    // The document was copied from the template: it is saved once loaded.
+    bool fromTemplate = false;
+};
+
+int WZDatabase::Loader::run()
+{
+    const std::string& doc = impl.m_completeFile;
+    if (!readOnly && WZDBFileSet::unsaved_new_document(doc))
+        return remake_from_journal();
+    if (!WZDBFileSet::path_taken(doc)) {
+        if (create && !templateName.empty()) {
+            WZ_RETURN_ON_WARN(wz_copy_file(templateName, doc, /*replace=*/false, /*create_folder=*/true));
+            fromTemplate = true;
+        } else if (create) {
+            return db.create(doc, false);
+        } else {
+            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The file %s does not exist.", doc.c_str());
+        }
+    }
+    WZ_RETURN_ON_WARN(clear_intermediate());
+    int ended = WZErrC_ok;
+    if (!read_document(ended))
+        return ended;
+    document_read();
+    if (replayPartial && db.has_partial(""))
+        WZ_RETURN_ON_WARN(replay_journal());
+    WZ_RETURN_ON_WARN(finish());
+    if (fromTemplate)
+        WZ_RETURN_ON_WARN(db.save(/*push=*/true, /*includeManual=*/true, /*validate=*/false));
+    return WZErrC_ok;
+}
+
+// A new document whose first save never completed (the program was killed
+// during it) has no file yet, while its journal holds the work done in it:
+// the document is made anew from the journal and saved, instead of being
+// reported missing or made empty over the journal.
+int WZDatabase::Loader::remake_from_journal()
+{
+    impl.m_isLoaded = true;
+    impl.journal_caught_up();
+    impl.m_lastFullWrite = impl.m_lastPartialWrite;
+    WZ_RETURN_ON_WARN(db.resolve_containers());
+    // The state before the first operation, should the journal name no
+    // undo base that is still there: undo rebuilds from it.
+    std::ostringstream empty;
+    WZ_RETURN_ON_WARN(db.write(empty, 0, false, "", -1));
+    if (iswzwarn(WZ_CATCH_VALUE(db.load_partial(true)))) {
+        db.set_aside_journal();
+    } else {
+        impl.journal_caught_up();
+        const std::string base = get_cache_name(impl.m_completeFile, true) + WZDBFileSet::C_BaseExtension;
+        int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
+        if (floor < 0 || WZDBFileSet::base_identity(base, floor) != impl.m_journalBase) {
+            floor = 0;
+            WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(base, empty.str()));
+        }
+        impl.m_baseFile = base;
+        impl.m_baseIdentity = WZDBFileSet::base_identity(base, floor);
+        impl.m_dbIndex.set_undo_floor(floor);
+    }
+    WZ_RETURN_ON_WARN(finish());
+    // The save writes the whole state; the journal already holds what was
+    // replayed, so nothing is journalled again (which would make a step
+    // that undo stops at).
+    impl.journal_caught_up();
+    WZ_RETURN_ON_WARN(db.save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
+    return WZErrC_ok;
+}
+
+// What an interrupted save left, and the scratch files, before the document
+// is read: removed when asked, cleaned, or checked for (with a journal kept).
+int WZDatabase::Loader::clear_intermediate()
+{
+    if (skipClean || readOnly)
+        return WZErrC_ok;
+    const std::string& doc = impl.m_completeFile;
+    if (removeLeftovers) {
+        for (const std::string& file : {doc + WZDBFileSet::C_NewExtension, doc + WZDBFileSet::C_OldExtension})
+            if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+                return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", file.c_str());
+    }
+    if (clean)
+        return WZ_PASS_ON(db.clean_intermediate(keepPartial, true));
+    return WZ_PASS_ON(db.check_intermediate(keepPartial || removeLeftovers, false));
+}
+
+// The document read into the database; the containers are left to
+// finish(), or to the journal replay, which builds them first as it reads
+// into the loaded objects. A document that does not open or read ends the
+// load (false, with what it returns in ended): with the question about a
+// left-over of an interrupted save where there is one, else the reason.
+bool WZDatabase::Loader::read_document(int& ended)
+{
+    const std::string& doc = impl.m_completeFile;
+    std::ifstream file(doc, std::ios::in | std::ios::binary);
+    int readRet = WZErrC_ok;
+    if (file.is_open()) {
+        ResolveLater later(impl.m_resolveOnRead);
+        readRet = WZ_CATCH_VALUE(db.read(file, /*isPartial=*/false, /*skipSaved=*/true));
+    }
+    if (!file.is_open() || iswzwarn(readRet)) {
+        const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(doc) : std::string();
+        if (!leftover.empty()) {
+            if (file.is_open())
+                get_wzerror()->clear_last_error(); // the read's report gives way to the question
+
+            ended = wzerror(WZErrC_Intermediate, WZ_HERE, "File %s exists with main database.", leftover.c_str());
+            return false;
+        }
+    }
+    if (!file.is_open()) {
+        ended = wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", doc.c_str());
+        return false;
+    }
+    if (iswzwarn(readRet)) {
+        wzuserinfo_set("%s contains invalid data.", doc.c_str());
+        ended = get_wzerror()->perform_action();
+        return false;
+    }
+    return true;
+}
+
+// The document is in: the left-overs of an interrupted save go aside, old
+// aside files are pruned, and the journal has caught up with what was read.
+void WZDatabase::Loader::document_read()
+{
+    if (checkLeftovers)
+        WZDBFileSet::set_aside_leftovers(impl.m_completeFile);
+    if (!skipClean && !readOnly)
+        WZDBFileSet::prune_aside(impl.m_completeFile);
+    impl.m_isLoaded = true;
+    impl.journal_caught_up();
+    impl.m_lastFullWrite = impl.m_lastPartialWrite;
+}
+
+// The journal replayed over the document, when it is this document's: one
+// of another document is never replayed over this one (nor, read-only, are
+// the other document's files moved). A journal that cannot be replayed is
+// set aside with its history.
+int WZDatabase::Loader::replay_journal()
+{
+    if (!db.scratch_files_owned()) {
+        if (!readOnly) // a claim that fails is made again by the next save
+            (void)WZ_CATCH_VALUE(db.claim_scratch_files());
+        return WZErrC_ok;
+    }
+    WZ_RETURN_ON_WARN(db.resolve_containers());
+    if (iswzwarn(WZ_CATCH_VALUE(db.load_partial(true)))) {
+        db.set_aside_journal();
+        return WZErrC_ok;
+    }
+    impl.journal_caught_up();
+    return WZ_PASS_ON(take_undo_base());
+}
+
+// After a replay: the undo base that the journal names lies before its
+// transactions, while the document already holds those its last save wrote:
+// undo goes on rebuilding from that base, so it can still undo them. Any
+// other base file (left by another journal, or changed since) is not taken;
+// undo then rebuilds from the document and does not reach the transactions
+// the document holds.
+int WZDatabase::Loader::take_undo_base()
+{
+    const std::string base = get_cache_name(impl.m_completeFile, true) + WZDBFileSet::C_BaseExtension;
+    const int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
+    if (impl.m_baseFile.empty() && db.has_partial("") && floor >= 0
+        && WZDBFileSet::base_identity(base, floor) == impl.m_journalBase && !db.first_object(base).empty()) {
+        impl.m_baseFile = base;
+        impl.m_baseIdentity = impl.m_journalBase;
+        impl.m_dbIndex.set_undo_floor(floor);
+    } else if (impl.m_baseFile.empty()) {
+        // Undo rebuilds from the document, which holds every transaction
+        // below its own mark (the replay may have set the floor there
+        // already): none is offered.
+        impl.m_dbIndex.set_undo_floor(std::max({0, impl.m_dbIndex.get_last_save(), impl.m_dbIndex.get_undo_floor()}));
+    }
+    // An undo or redo after the last save changed what the document holds:
+    // the replay over it cannot take that back, a rebuild from the base can.
+    if (!impl.m_baseFile.empty() && impl.m_dbIndex.saved_ones_changed()) {
+        WZ_RETURN_ON_WARN(db.load_base());
+        db.mark_changed(WZ_HERE, true);
+        impl.journal_caught_up();
+    }
+    return WZErrC_ok;
+}
+
+// What was loaded is of the type the caller expects, in this build's
+// layout, and initialised.
+int WZDatabase::Loader::finish()
+{
+    if (!expectedType.empty() && expectedType != impl.m_appType) {
+        WZ_RETURN_ON_WARN(db.resolve_containers());
+        return wzwarnuser(WZErrC_WrongAppType, WZ_HERE, "%s is not a %s data file (it is a %s data file).",
+                          impl.m_completeFile.c_str(), expectedType.c_str(), impl.m_appType.c_str());
+    }
+    WZ_RETURN_ON_WARN(db.upgrade_appfileversion());
+    WZ_RETURN_ON_WARN(db.initialise(true));
+    return WZErrC_ok;
+}
+
+int WZDatabase::load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
+                     bool keepPartial, bool replayPartial, bool clean, bool skipClean, bool removeLeftovers)
+{
+    if (impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
+                       impl->m_completeFile.c_str());
+    Loader loader(*this, readOnly, create, templateName, keepPartial, replayPartial, clean, skipClean, removeLeftovers);
+    forget_stopped_scripts(*this);
+    impl->m_scriptAddresses = 0;
+    set_filename(name);
+    impl->m_readOnly = readOnly;
+    if (impl->m_completeFile.empty()) {
+        impl->m_isLoaded = true;
+        WZ_RETURN_ON_WARN(initialise(true));
+        return WZErrC_ok;
+    }
+    try {
+        return loader.run();
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, WZ_HERE);
+    }
+}
+
+int WZDatabase::load(const std::string& name, bool create, const std::string& templateName, bool keepPartial,
+                     bool replayPartial, bool clean)
+{
+    return load(name, /*readOnly=*/false, create, templateName, keepPartial, replayPartial, clean, /*skipClean=*/false);
+}
+
+int WZDatabase::read(const std::string& name, bool keepPartial, bool replayPartial)
+{
+    return load(name, /*readOnly=*/true, /*create=*/false, /*templateName=*/"", keepPartial, replayPartial,
+                /*clean=*/false, /*skipClean=*/false);
+}
