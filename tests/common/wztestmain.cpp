@@ -4,13 +4,19 @@
 #include "tests/common/wztest.h"
 
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzsanitizer.h"
 
 #include <gtest/gtest.h>
 
 #include "LibGui/qt/wzqtapp.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QtGlobal>
+
+#if WZ_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -48,10 +54,20 @@ int main(int argc, char* argv[])
     wztest::pin_environment();
 
     // The program's own Qt application, so that widget tests meet what the
-    // program runs on. Kept alive to the end on purpose: the offscreen
-    // platform frees its screens only partly when the application object
-    // is destroyed, which the leak checker would report at every exit.
+    // program runs on, kept alive to the end. What Qt keeps to the exit on
+    // purpose is made here, while the leak checker looks away: the offscreen
+    // platform's screens, which it frees only partly, and fontconfig's font
+    // set, which the first widget shown would build. A test process that
+    // leaks nothing of its own then reports nothing, and its exit does not
+    // start the symbolizer to match suppressions (a second of CPU a process).
+#if WZ_ADDRESS_SANITIZER
+    __lsan_disable();
+#endif
     static WZQtApp* app = new WZQtApp(argc, argv);
+    (void)QFontDatabase().families(); // the font set is what this call makes
+#if WZ_ADDRESS_SANITIZER
+    __lsan_enable();
+#endif
     (void)app;
     // As the program does right after its application object: Qt took the
     // whole locale from the environment, numbers go back to "C".
