@@ -1,4 +1,4 @@
-// Lower script time limits for the life of a guard.
+// Lower script time limits, and a clock that counts, for the life of a guard.
 #pragma once
 
 #include "LibDatabase/db/wzscriptwatch.h"
@@ -22,6 +22,30 @@ struct ShortLimits
     }
     ShortLimits(const ShortLimits&) = delete;
     ShortLimits& operator=(const ShortLimits&) = delete;
+};
+
+// The watch's clock for a test: every look at it moves it on by one
+// millisecond. The watch looks at every function call of a script, so a
+// script's time is the number of calls it makes, on any machine.
+class TickingClock
+{
+public:
+    TickingClock()
+        : m_previous(WZScriptWatch::set_time_source(&tick))
+    {
+    }
+    ~TickingClock() { WZScriptWatch::set_time_source(m_previous); }
+    TickingClock(const TickingClock&) = delete;
+    TickingClock& operator=(const TickingClock&) = delete;
+
+    long long now() const { return s_now; }
+    // Time passing outside the script (a user answering a prompt).
+    static void pass(long long ms) { s_now += ms; }
+
+private:
+    static long long tick() { return ++s_now; }
+    static inline long long s_now = 0;
+    WZScriptWatch::TimeSource m_previous;
 };
 
 } // namespace dbtest

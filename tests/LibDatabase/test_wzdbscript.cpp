@@ -850,23 +850,25 @@ TEST(WZDBScriptBounds, TimeInAPromptDoesNotCount)
 }
 
 // The script's own time between prompts adds up over the whole run: a
-// prompt does not start the limit afresh.
+// prompt does not start the limit afresh. Time is counted: a round of the
+// script is 100 calls, and each answer takes the user 300 ms.
 TEST(WZDBScriptBounds, ScriptTimeBetweenPromptsAddsUp)
 {
     const ShortLimits limits(400, 100);
+    const dbtest::TickingClock clock;
     QueuePrompter prompter;
     for (int i = 0; i < 100; ++i)
         prompter.answers.push_back({true, "go on"});
-    prompter.during = [] { wait_processing_events(300); };
+    prompter.during = [] { dbtest::TickingClock::pass(300); };
     WZDBObject object;
-    WZDBScript script("s", "while (true) {\n  WZPromptText('Again?', '');\n"
-                           "  var t = Date.now(); while (Date.now() - t < 100) {}\n}");
+    WZDBScript script("s", "function f() {}\nwhile (true) {\n  WZPromptText('Again?', '');\n"
+                           "  for (var i = 0; i < 100; i++) f();\n}");
     EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
-    // About four rounds of 100 ms of script fit in 400 ms, however long
-    // the user took (counted, the first wait and round would end it).
+    // About four rounds of 100 calls fit in 400 ms, however long the user
+    // took (counted, the first answer and round would end it).
     EXPECT_GE(prompter.asked.size(), 3u);
-    EXPECT_LE(prompter.asked.size(), 6u);
+    EXPECT_LE(prompter.asked.size(), 5u);
 }
 
 TEST(WZDBScriptBounds, ASpecsLoopingStartUpScriptCostsALoadOneTimeLimit)

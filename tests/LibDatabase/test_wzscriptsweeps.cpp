@@ -37,28 +37,7 @@ using dbtest::ShortLimits;
 
 namespace {
 
-// The watch's clock for a test: every look at it moves it on by one
-// millisecond. The watch looks at every function call of a script, so a
-// script's time is the number of calls it makes, on any machine.
-class TickingClock
-{
-public:
-    TickingClock()
-        : m_previous(WZScriptWatch::set_time_source(&tick))
-    {
-    }
-    ~TickingClock() { WZScriptWatch::set_time_source(m_previous); }
-    TickingClock(const TickingClock&) = delete;
-    TickingClock& operator=(const TickingClock&) = delete;
-
-    long long now() const { return s_now; }
-
-private:
-    static long long tick() { return ++s_now; }
-    static long long s_now;
-    WZScriptWatch::TimeSource m_previous;
-};
-long long TickingClock::s_now = 0;
+using dbtest::TickingClock;
 
 // Script code (an expression too) that makes `calls` function calls, about
 // that many milliseconds on the ticking clock.
