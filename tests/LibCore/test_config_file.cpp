@@ -242,7 +242,7 @@ TEST_F(ConfigFileTest, FileInTheDataFolderThatCannotBeMovedEndsTheRead)
     // The configuration folder cannot be created (a plain file stands in its
     // place): the move's error is thrown and the old file stays where it was.
     const std::string old = leave_unmovable_file();
-    const std::string blocked = wztest::temp_dir() + "/plain"; // where the folder should be
+    const std::string blocked = m_path.substr(0, m_path.rfind('/')); // where the folder should be
     WZParamFile file = make_file();
     WZParamSet target;
     prepare(file, target);
