@@ -503,6 +503,14 @@ std::string WZCloudService::index_file_name() const
     return std::string();
 }
 
+std::string WZCloudService::index_base_name(const std::string& service)
+{
+    const WZApplication* application = WZApplication::get_instance();
+    if (application == nullptr)
+        return std::string();
+    return application->get_application() + "-" + service + "-" + C_IndexName;
+}
+
 std::string WZCloudService::debug_info()
 {
     WZMutexLocker lock(&m_mutex);

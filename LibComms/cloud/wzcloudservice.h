@@ -141,6 +141,12 @@ protected:
     void wake_thread() override;
     // Empties the entries and the index path and read time (a new folder).
     void clear_entries();
+    // The base name of the service's index, "<application>-<service>-index.txt",
+    // or empty while no application is registered. A service never makes the
+    // application: its polling thread runs to the program's end, also while
+    // the program replaces its application or after it deleted it, and an
+    // application made there would be one nothing deletes.
+    static std::string index_base_name(const std::string& service);
     // Keeps only the entries that name plain files; logs the rest.
     bool safe_entry(const WZCFile& entry) const;
     // The send of a folder service: writes this host's copy of the file at

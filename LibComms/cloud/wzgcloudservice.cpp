@@ -98,7 +98,8 @@ std::string WZGCloudService::cloud_name(const std::string& name) const
 
 std::string WZGCloudService::index_file_name() const
 {
-    return gcloud_name(wzapplication()->get_application() + "-Google-" + C_IndexName);
+    const std::string name = index_base_name("Google");
+    return name.empty() ? name : gcloud_name(name);
 }
 
 int WZGCloudService::send(const std::string& fileName, const std::string& text)

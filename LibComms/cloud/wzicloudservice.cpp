@@ -92,7 +92,8 @@ std::string WZiCloudService::cloud_name(const std::string& name) const
 
 std::string WZiCloudService::index_file_name() const
 {
-    return icloud_name(wzapplication()->get_application() + "-iCloud-" + C_IndexName);
+    const std::string name = index_base_name("iCloud");
+    return name.empty() ? name : icloud_name(name);
 }
 
 int WZiCloudService::send(const std::string& fileName, const std::string& text)

@@ -1,6 +1,5 @@
 #include "LibComms/cloud/wzlocalservice.h"
 
-#include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -109,7 +108,8 @@ std::string WZLocalService::cloud_name(const std::string& name) const
 
 std::string WZLocalService::index_file_name() const
 {
-    return local_name(wzapplication()->get_application() + "-Local-" + C_IndexName);
+    const std::string name = index_base_name("Local");
+    return name.empty() ? name : local_name(name);
 }
 
 int WZLocalService::send(const std::string& fileName, const std::string& text)

@@ -37,7 +37,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sstream>
+#include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -490,6 +492,41 @@ TEST(WZiCloudService, OnePollingThreadRunsFindsNothingAndIsJoined)
     EXPECT_TRUE(service->file_list().empty());
     WZiCloudService::stop_service();
     EXPECT_FALSE(service->is_running());
+}
+
+// The iCloud service polls on its own thread, which runs until the program
+// has ended, also while the program replaces its application or after it
+// deleted it. A poll, or an index name asked for, while no application is
+// registered must not make one: nothing would delete it, and a program
+// registering its own meanwhile would find the slot taken.
+TEST(WZCloudService, NoServiceMakesAnApplicationWhileNoneIsRegistered)
+{
+    cloudtest::install_store();
+    WZApplication* app = WZApplication::get_instance();
+    ASSERT_NE(app, nullptr);
+    const std::string share = wztest::temp_dir();
+    ASSERT_EQ(WZLocalService::set_syncdir(share), WZErrC_ok);
+    const std::vector<WZCloudService*> services = {WZiCloudService::instance(), WZGCloudService::instance(),
+                                                   WZLocalService::instance()};
+    const std::vector<std::string> named = {"", WZGCloudService::google_dir() + "/WazeloMaths-Google-index.txt",
+                                            share + "/WazeloMaths-Local-index.txt"};
+    for (std::size_t i = 0; i < services.size(); ++i)
+        EXPECT_EQ(services[i]->index_file_name(), named[i]) << i;
+
+    WZApplication::release_instance();
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        (void)services[i]->check_thread(); // no index to look for: nothing to tell
+        EXPECT_EQ(services[i]->index_file_name(), "") << i;
+        EXPECT_EQ(WZApplication::get_instance(), nullptr) << i;
+        if (WZApplication* made = WZApplication::get_instance()) {
+            WZApplication::release_instance();
+            delete made;
+        }
+    }
+    WZApplication::register_instance(app, false);
+    for (std::size_t i = 0; i < services.size(); ++i)
+        EXPECT_EQ(services[i]->index_file_name(), named[i]) << i;
+    WZiCloudService::stop_service();
 }
 
 TEST(WZCloudFile, TheStateIsTheFirstQueryThatApplies)
