@@ -32,7 +32,10 @@ install_missing() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  # What is named and what it depends on, no more: the packages these only
+  # recommend (GTK, Ghostscript, fonts, LLVM's development files, systemd)
+  # are a third of the download and nothing here uses them.
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # WZ_JOBS caps parallel compile and test jobs on a shared machine.
@@ -101,11 +104,15 @@ case "$mode" in
     # The sanitizer build compiles with clang: with ASan and UBSan it compiles
     # a unit in well under half the time g++ takes, so a run on two cores
     # stays short (the program's own build, ./build.sh run, stays g++). It
-    # compiles without the precompiled header, which makes every source's
-    # own compile the check that it includes what it uses (compile_alone
-    # then checks the headers alone), and with line tables only, which is
-    # all the sanitizers' reports need. lld links the large test programs.
-    packages+=(clang libclang-rt-14-dev lld)
+    # compiles the libraries and the program without the precompiled header,
+    # which makes every such source's own compile the check that it includes
+    # what it uses (compile_alone then checks the headers alone; the test
+    # programs have a precompiled header of their own), and with line tables
+    # only, which is all the sanitizers' reports need. lld links the large
+    # test programs.
+    # llvm-14 has the symbolizer the sanitizers name functions with, which
+    # the leak check's suppressions are matched against.
+    packages+=(clang libclang-rt-14-dev lld llvm-14)
     # The format test holds the sources to .clang-format.
     packages+=(clang-format)
     install_missing
@@ -164,7 +171,7 @@ case "$mode" in
     [ $# -gt 0 ] && shift
     targets=("$@")
     [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline repeat_rule dateset_entry objectspec query specfile script)
-    packages+=(clang libclang-rt-14-dev)
+    packages+=(clang libclang-rt-14-dev llvm-14)
     install_missing
     export CC=clang CXX=clang++
     dir="$root/build-fuzz"
