@@ -54,6 +54,9 @@ function(kept_arguments file out)
   string(REPLACE "\\\\" "<backslash>" text "${text}")
   string(REPLACE "\\\"" "\"" text "${text}")
   string(REPLACE "<backslash>" "\\" text "${text}")
+  # clang's precompiled header comes as "-Xclang -include-pch -Xclang <pch>
+  # -Xclang -include -Xclang <header>": each pair goes whole.
+  string(REGEX REPLACE "-Xclang +-include(-pch)? +-Xclang +[^ ]+" "" text "${text}")
   separate_arguments(words UNIX_COMMAND "${text}")
   list(POP_FRONT words)
   set(kept "")
