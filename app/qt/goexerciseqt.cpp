@@ -320,9 +320,12 @@ int GoExerciseQt::refresh(bool stamp)
     }
 
     const int n = go.get_nquestions();
+    // The keys are the run's again when they went astray within it (a
+    // click on the list); a window in front of the run (the quick tour)
+    // keeps them.
     if (get_state() == E_StateOpen) {
         const QWidget* focus = QApplication::focusWidget();
-        if (focus == nullptr || qobject_cast<const QLineEdit*>(focus) == nullptr)
+        if (focus == nullptr || (isAncestorOf(focus) && qobject_cast<const QLineEdit*>(focus) == nullptr))
             take_focus();
     }
 

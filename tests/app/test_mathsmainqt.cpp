@@ -1156,6 +1156,75 @@ TEST_F(QueuedInput, EveryWayOfStartingARunGivesItEveryKey)
     }
 }
 
+// The quick tour opened with F1 during a run lies in front of it and has
+// the keys: the run's refresh leaves the focus on the tour, Return presses
+// the tour's button, Esc closes it, and no digit reaches the run meanwhile;
+// then the run has the keys again. A tour left open closes with the run.
+TEST_F(QueuedInput, TheTourOverARunHasTheKeys)
+{
+    start_sevens();
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    go->setFocus(Qt::TabFocusReason);
+    queue_key(Qt::Key_Space, " ");
+    queue_digits("7");
+    drain();
+    end_slides();
+    QPointer<GoExerciseQt> run(last_dialog<GoExerciseQt>());
+    ASSERT_FALSE(run.isNull());
+    ASSERT_TRUE(run->get_go()->get_question_no(0)->get_complete()) << "the first answer reached the run";
+    const auto second_field = [&] {
+        return qobject_cast<QLineEdit*>(run->questionList->itemWidget(run->questionList->topLevelItem(1), 2));
+    };
+    ASSERT_EQ(second_field(), QApplication::focusWidget());
+
+    const int beeps = GoExerciseQt::beep_count();
+    int triggered = 0;
+    const std::unique_ptr<QObject> counting = count_actions(triggered);
+    queue_key(Qt::Key_F1, QString());
+    drain();
+    QPointer<WZPageIntroQt> tour = window->findChild<WZPageIntroQt*>();
+    ASSERT_FALSE(tour.isNull()) << "F1 opened the tour";
+    ASSERT_TRUE(tour->isAncestorOf(QApplication::focusWidget())) << "the tour took the focus";
+
+    // The run refreshes ten times a second.
+    run->do_refresh();
+    queue_digits("140");
+    drain();
+    run->do_refresh();
+    EXPECT_TRUE(tour->isAncestorOf(QApplication::focusWidget())) << "the tour kept the focus";
+    EXPECT_EQ("", second_field()->text().toStdString()) << "no digit reached the run";
+    EXPECT_FALSE(run->get_go()->get_question_no(1)->get_complete());
+
+    queue_key(Qt::Key_Return, "\r");
+    drain();
+    // The button shows itself pressed a moment, as for a click.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !tour.isNull() && tour->current() != nullptr && !tour->form().nextButton->isDown(); }, 5000))
+        << "Return pressed Next Tip";
+    run->do_refresh();
+    queue_key(Qt::Key_Escape, QString());
+    drain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tour.isNull() || !tour->isVisible()) << "Esc closed the tour";
+    ASSERT_FALSE(run.isNull()) << "Esc closed the tour, not the run";
+    EXPECT_EQ(second_field(), QApplication::focusWidget()) << "the run has the keys again";
+    EXPECT_EQ(beeps, GoExerciseQt::beep_count());
+    EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+    queue_digits("14");
+    drain();
+    EXPECT_TRUE(run->get_go()->get_question_no(1)->get_complete()) << "the run takes the answers again";
+
+    // A tour still open when its run closes goes with it.
+    queue_key(Qt::Key_F1, QString());
+    drain();
+    tour = window->findChild<WZPageIntroQt*>();
+    ASSERT_FALSE(tour.isNull()) << "F1 opened the tour again";
+    run->close_pressed();
+    settle();
+    EXPECT_TRUE(tour.isNull() || !tour->isVisible()) << "the tour closed with its run";
+}
+
 // A run closed from the keyboard leaves the focus on its row's button, an
 // unfinished run on Go and a finished one on Again: Space there starts the
 // exercise again at once, as Go has the focus after the exercise list
