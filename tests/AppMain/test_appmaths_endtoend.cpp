@@ -630,16 +630,28 @@ void first_start_with_sevens(const Desk& desk, QProcess& program, std::string& m
     ASSERT_TRUE(wait_for([&] { return desk.main_shown(); }, 30)) << "the main window shows again";
 }
 
+// A virtual X server of its own for each test, and the user at it.
+class AppMathsEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is missing (packages xvfb, xdotool, imagemagick)";
+        ASSERT_TRUE(m_x.start()) << "no virtual X server";
+        m_desk = std::make_unique<Desk>(m_x, wztest::temp_dir());
+    }
+
+    XServer m_x;
+    std::unique_ptr<Desk> m_desk;
+};
+
 } // namespace
 
-TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
+TEST_F(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
 {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is missing (packages xvfb, xdotool, imagemagick)";
-    XServer x;
-    ASSERT_TRUE(x.start()) << "no virtual X server";
-    const Desk desk(x, wztest::temp_dir());
+    const Desk& desk = *m_desk;
     double killBy = 0;
 
     // First run: the "7 times tables", then one run answered, which gives
@@ -720,14 +732,9 @@ TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
 // waiting for the run's window to hold still: each run finishes right (a
 // key lost or judged against the wrong row leaves it unfinished, and an
 // unfinished run closed is discarded).
-TEST(AppMathsEndToEnd, ARunStartedByADoubleClickOrReturnTakesTheAnswersTypedAtOnce)
+TEST_F(AppMathsEndToEnd, ARunStartedByADoubleClickOrReturnTakesTheAnswersTypedAtOnce)
 {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is missing (packages xvfb, xdotool, imagemagick)";
-    XServer x;
-    ASSERT_TRUE(x.start()) << "no virtual X server";
-    const Desk desk(x, wztest::temp_dir());
+    const Desk& desk = *m_desk;
     QProcess program;
     std::string main;
     ASSERT_NO_FATAL_FAILURE(first_start_with_sevens(desk, program, main));
