@@ -176,6 +176,8 @@ int WZPageIntroQt::start(QWidget* page, const std::string& updateSlot)
     QWidget* window = page->window();
     auto* intro = new WZPageIntroQt(window, page);
     intro->m_returnFocus = QApplication::focusWidget();
+    // Over the window, but the page's: it closes once the page has gone.
+    page->installEventFilter(intro);
     intro->show();
     intro->setGeometry(0, 0, window->width(), window->height());
     intro->raise();
@@ -345,7 +347,29 @@ void WZPageIntroQt::keyPressEvent(QKeyEvent* event)
         close();
         return;
     }
-    QWidget::keyPressEvent(event);
+    // The tour lies in front of the page: a key it does not take goes
+    // nowhere (a digit typed at it was an answer of the run behind).
+    event->accept();
+}
+
+bool WZPageIntroQt::event(QEvent* event)
+{
+    // The keys of the window behind are not the tour's either: its
+    // shortcuts (the page's Esc among them, which made the tour's own Esc
+    // ambiguous, so that neither ran) wait until the tour has closed.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool WZPageIntroQt::eventFilter(QObject* watched, QEvent* event)
+{
+    // The tour of a page goes with it.
+    if (watched == m_page.data() && event->type() == QEvent::Hide)
+        close();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WZPageIntroQt::mousePressEvent(QMouseEvent* event)

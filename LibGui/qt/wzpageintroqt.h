@@ -24,7 +24,9 @@ class WZDatabase;
 // title), walks the page's widgets one at a time showing each one's own
 // tool tip beside it ("Next Tip"), opens the page's chapter of the manual
 // ("User Manual"), and offers the undo and redo of the open database. "Done",
-// Esc or a press outside its buttons closes it; it deletes itself then.
+// Esc or a press outside its buttons closes it, and so does its page going
+// (a run's window that closes); it deletes itself then. While it has the
+// focus it has every key.
 //
 // The database is known here only by name: the database library installs
 // the few calls the tour makes (set_undo_hooks), so this library stays
@@ -98,7 +100,13 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Every key is the tour's while it has the focus: Return and Enter
+    // press the focused button, Esc closes, the rest go nowhere; no
+    // shortcut of the window behind runs.
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    // Closes the tour when its page hides.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Keeps Tab and Backtab among the tour's buttons.
     bool focusNextPrevChild(bool next) override;
 

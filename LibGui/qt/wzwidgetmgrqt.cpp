@@ -10,7 +10,10 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QStyleHints>
+#include <QWindow>
 
 #include <algorithm>
 #include <sstream>
@@ -269,6 +272,7 @@ int WZWidgetMgrQt::embed_dialog(WZDialogQt& dialog, bool fullscreen, bool replac
     connect(&dialog, &WZDialogQt::closed_dialog, this, &WZWidgetMgrQt::dialog_closed, Qt::UniqueConnection);
     connect(&dialog, &WZDialogQt::start_closing, this, &WZWidgetMgrQt::start_closing, Qt::UniqueConnection);
     rearrange(false);
+    m_openedSincePress = &dialog;
     const int updated = WZ_PASS_ON(dialog.update_display());
     if (iswzwarn(updated))
         return updated;
@@ -382,14 +386,46 @@ bool WZWidgetMgrQt::pop_autoclose()
     return was;
 }
 
+bool WZWidgetMgrQt::second_click_of_opening(QObject* watched, const QMouseEvent& event)
+{
+    const QWidget* window = this->window();
+    if (window == nullptr || watched != window->windowHandle())
+        return false;
+    if (event.type() == QEvent::MouseButtonPress) {
+        const ulong interval = static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        // Unsigned: a press stamped before the last one is no second click.
+        const bool second = event.button() == m_pressButton && event.timestamp() - m_pressTime < interval;
+        const QWidget* opened = m_openedSincePress.data();
+        m_pressTime = event.timestamp();
+        m_pressButton = event.button();
+        m_openedSincePress = nullptr;
+        m_swallowingClick = second && opened != nullptr && !m_widget.empty() && m_widget.back()->get_widget() == opened
+                            && !m_widget.back()->is_closing();
+    }
+    const bool swallowed = m_swallowingClick;
+    if (event.type() == QEvent::MouseButtonRelease)
+        m_swallowingClick = false;
+    return swallowed;
+}
+
 bool WZWidgetMgrQt::eventFilter(QObject* watched, QEvent* event)
 {
     if (WZWindow::is_mobile()) {
         if (event->type() == QEvent::ToolTip)
             return true;
-    } else if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
-               && !m_widget.empty() && m_widget.back()->animation().state() == QAbstractAnimation::Running) {
-        return true;
+        return QObject::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        if (second_click_of_opening(watched, static_cast<const QMouseEvent&>(*event)))
+            return true;
+        if (!m_widget.empty() && m_widget.back()->animation().state() == QAbstractAnimation::Running)
+            return true;
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -2,12 +2,14 @@
 
 #include "LibGui/qt/wzwidgetqt.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <string>
 #include <vector>
 
 class QBoxLayout;
+class QMouseEvent;
 class WZDialogQt;
 
 // The panel manager of a window: dialogs shown as panels stacked inside
@@ -36,6 +38,12 @@ class WZDialogQt;
 //  - An embedded dialog's dialog_done emits start_closing (the panels above
 //    it close, those below come back), slides out, then closed_dialog
 //    (it is dropped, the new top is enabled, trigger_update()).
+//
+// Clicks that were not aimed at the new panel never reach it nor what it
+// covers (a press moves the focus, which its typed keys need): every press,
+// double click and release while the top panel slides, and the second
+// click of a double click whose first click opened the top panel (Go
+// clicked twice), whenever it comes.
 class WZWidgetMgrQt : public WZWidgetQt
 {
     Q_OBJECT
@@ -81,6 +89,7 @@ public:
     static void push_autoclose() { s_autoClose = true; }
     static bool pop_autoclose();
 
+    // Takes away the clicks not aimed at the panels (see above).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
@@ -114,6 +123,10 @@ private:
     // The window's size from before the first embedded panel, given back
     // once the window's own panels are alone again.
     void give_back_size();
+    // Whether the press, double click or release is the second click of a
+    // double click that opened the top panel; told once per event, where
+    // the window system hands it to the window.
+    bool second_click_of_opening(QObject* watched, const QMouseEvent& event);
 
     bool m_initialised;
     QBoxLayout* m_layout;
@@ -126,6 +139,15 @@ private:
     // The window's size before the first embedded panel; invalid when none
     // is embedded.
     QSize m_ownSize;
+    // The last press the window system handed to the window, and the
+    // panel embedded since, if any: a press within the double-click time
+    // after it is the second half of the click that opened that panel.
+    ulong m_pressTime = 0;
+    Qt::MouseButton m_pressButton = Qt::NoButton;
+    QPointer<QWidget> m_openedSincePress;
+    // The click under way is the second half of a double click: its
+    // double-click event and release go too.
+    bool m_swallowingClick = false;
 
     static bool s_autoClose;
 };

@@ -65,10 +65,15 @@ void Question::set_answer(double answer)
     m_complete = m_correct = std::fabs(answer - m_solution) < 1e-7;
 }
 
-int Question::set_answer(const std::string& text, bool force)
+std::string Question::written_solution() const
 {
     // DBL_MAX as the blank value: no solution equals it, so the text is never empty.
-    const std::string solution = wz_double_to_string(m_solution, "%g", DBL_MAX);
+    return wz_double_to_string(m_solution, "%g", DBL_MAX);
+}
+
+int Question::set_answer(const std::string& text, bool force)
+{
+    const std::string solution = written_solution();
     if (text.size() < solution.size() && !force)
         return WZErrC_okNotFinished;
     set_answer(wz_string_to_double(text, 0.0));

@@ -42,6 +42,8 @@ public:
     // the solution's "%g" text (unless forced), WZErrC_okFinished when it is
     // that text exactly, otherwise WZErrC_okFailed with one more wrong try.
     int set_answer(const std::string& text, bool force);
+    // The right answer as it must be typed: the solution written with "%g".
+    std::string written_solution() const;
     // "" without wrong tries, "<n> wrong" once answered right, else "Not <answer>".
     std::string wrong_text() const;
 

@@ -20,6 +20,8 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -92,6 +94,8 @@ struct GoExerciseQt::Impl
     QIcon m_tick;
     QIcon m_cross;
     QIcon m_runner;
+    // What the answer fields take (see update_display).
+    QRegularExpressionValidator m_answerCharacters;
 };
 
 int GoExerciseQt::start_exercise(MathsDB& db, int goId, QWidget* parent)
@@ -230,6 +234,19 @@ int GoExerciseQt::update_display()
         return WZ_PASS_ON(run_gone());
     const Go& go = *run;
     const int n = go.get_nquestions();
+    // A field takes only what the run's answers are written with: digits,
+    // and a minus sign or a point where an answer holds one. Any other key
+    // (a second Space on Go that reached the first field) is no answer,
+    // and is neither judged nor beeped at.
+    QString written = "0123456789";
+    for (int i = 0; i < n; ++i)
+        if (const Question* q = go.get_question_no(i))
+            written += QString::fromStdString(q->written_solution());
+    QString characters;
+    for (const QChar c : written)
+        if (!characters.contains(c))
+            characters += QRegularExpression::escape(c);
+    impl->m_answerCharacters.setRegularExpression(QRegularExpression("[" + characters + "]*"));
     {
         const QSignalBlocker blocker(questionList);
         // A refresh of the whole window during the run (the update cycle)
@@ -246,6 +263,7 @@ int GoExerciseQt::update_display()
                 field->setFont(questionList->font());
                 field->setProperty("No", i);
                 field->setInputMethodHints(Qt::ImhDigitsOnly);
+                field->setValidator(&impl->m_answerCharacters);
                 field->setFocusPolicy(Qt::StrongFocus);
                 connect(field, &QLineEdit::textChanged, this, &GoExerciseQt::field_changed);
                 questionList->setItemWidget(item, E_Field, field);
@@ -302,9 +320,12 @@ int GoExerciseQt::refresh(bool stamp)
     }
 
     const int n = go.get_nquestions();
+    // The keys are the run's again when they went astray within it (a
+    // click on the list); a window in front of the run (the quick tour)
+    // keeps them.
     if (get_state() == E_StateOpen) {
         const QWidget* focus = QApplication::focusWidget();
-        if (focus == nullptr || qobject_cast<const QLineEdit*>(focus) == nullptr)
+        if (focus == nullptr || (isAncestorOf(focus) && qobject_cast<const QLineEdit*>(focus) == nullptr))
             take_focus();
     }
 

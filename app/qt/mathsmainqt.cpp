@@ -43,6 +43,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -669,6 +670,8 @@ void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
         button->setFont(m_sessionTree->font());
         button->setProperty("Go", row.goId);
         connect(button, SIGNAL(clicked()), this, SLOT(go_exercise()));
+        // Return and Enter start the run too (see eventFilter).
+        button->installEventFilter(this);
         m_sessionTree->setItemWidget(items[i], 0, button);
         if (impl->m_selected.is_marked(row.goId, -1, -1))
             items[i]->setSelected(true);
@@ -753,6 +756,20 @@ void MathsMainQt::place_picture()
 
 bool MathsMainQt::eventFilter(QObject* watched, QEvent* event)
 {
+    // A push button outside a dialog passes Return and Enter on, to the
+    // window, and the answers typed after them went to its shortcuts: on a
+    // row's Go (or Again) they start the run at once, as Space and a click
+    // do. Keypad Enter carries the keypad's modifier.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Enter || key->key() == Qt::Key_Return;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && button != nullptr
+            && button->property("Go").isValid() && m_sessionTree->isAncestorOf(button)) {
+            button->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::Resize) {
         // The area and the view get their real sizes only once the layouts
         // run, after the window's own resize and after the picture was

@@ -9,7 +9,10 @@
 // and after the last one's Quit the saved document still holds them all.
 // A click while a panel slides is swallowed by the panel manager, so every
 // click waits for the screen to hold still and is repeated when it changed
-// nothing. Skipped when Xvfb, xdotool or ImageMagick's import is missing.
+// nothing. A second test starts runs as a child does, with a double click
+// on Go or Return on it, and types the answers at once, without waiting for
+// the screen to hold still. Skipped when Xvfb, xdotool or ImageMagick's
+// import is missing.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -594,48 +597,70 @@ bool quit(const Desk& desk, QProcess& program, const std::string& main)
     return program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
+// The program's first start on an empty home: the stand-in's "Create a
+// new file", then Set exercises, Add, tick 7, Ok, and Close, which plans
+// the session; the main window shows it. The program runs on; `main` is
+// its window's id.
+void first_start_with_sevens(const Desk& desk, QProcess& program, std::string& main)
+{
+    desk.start(program);
+    std::string standIn;
+    ASSERT_TRUE(wait_for([&] { return ended(program) || !(standIn = desk.window("Database Load")).empty(); }, 90)
+                && !standIn.empty())
+        << program_state(program) << "; " << desk.x_state();
+    desk.focus(standIn);
+    desk.keys({"Return"});
+    ASSERT_TRUE(wait_for([&] { return desk.locked() && !(main = desk.window("WazeloMaths")).empty(); }, 60));
+    ASSERT_TRUE(wait_for([&] { return QFile::exists(QString::fromStdString(desk.document())); }, 30));
+    const std::string geometry = desk.xdo({"getwindowgeometry", "--shell", QString::fromStdString(main)});
+    const size_t widthAt = geometry.find("WIDTH=");
+    ASSERT_NE(widthAt, std::string::npos) << geometry;
+    const int width = std::stoi(geometry.substr(widthAt + 6));
+    const std::atomic<bool> never(false);
+    ASSERT_TRUE(desk.click_until_changed(main, width - C_SetExercisesFromRight, C_StripY, C_Band, never))
+        << "the exercise list did not open; " << program_state(program);
+    desk.focus(main);
+    ASSERT_TRUE(desk.keys_then_settle({"ctrl+i"}, never)) << "Add opened no editor; " << program_state(program);
+    // The tick changes the box around the click.
+    const QString seven = QString("21x21+%1+%2").arg(C_SevenX - 10).arg(C_SevenY - 10);
+    ASSERT_TRUE(desk.click_until_changed(main, C_SevenX, C_SevenY, seven, never))
+        << "7 was not ticked; " << program_state(program);
+    ASSERT_TRUE(desk.keys_then_settle({"ctrl+Return"}, never)) << "Ok did not close the editor";
+    ASSERT_TRUE(desk.keys_then_settle({"Escape"}, never)) << "Escape did not close the list";
+    ASSERT_TRUE(wait_for([&] { return desk.main_shown(); }, 30)) << "the main window shows again";
+}
+
+// A virtual X server of its own for each test, and the user at it.
+class AppMathsEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is missing (packages xvfb, xdotool, imagemagick)";
+        ASSERT_TRUE(m_x.start()) << "no virtual X server";
+        m_desk = std::make_unique<Desk>(m_x, wztest::temp_dir());
+    }
+
+    XServer m_x;
+    std::unique_ptr<Desk> m_desk;
+};
+
 } // namespace
 
-TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
+TEST_F(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
 {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is missing (packages xvfb, xdotool, imagemagick)";
-    XServer x;
-    ASSERT_TRUE(x.start()) << "no virtual X server";
-    const Desk desk(x, wztest::temp_dir());
+    const Desk& desk = *m_desk;
     double killBy = 0;
 
-    // First run: the stand-in's "Create a new file", then Set exercises,
-    // Add, tick 7, Ok, and Close, which plans the session.
+    // First run: the "7 times tables", then one run answered, which gives
+    // the machine's speed.
     {
         QProcess program;
-        desk.start(program);
-        std::string standIn;
-        ASSERT_TRUE(wait_for([&] { return ended(program) || !(standIn = desk.window("Database Load")).empty(); }, 90)
-                    && !standIn.empty())
-            << program_state(program) << "; " << desk.x_state();
-        desk.focus(standIn);
-        desk.keys({"Return"});
         std::string main;
-        ASSERT_TRUE(wait_for([&] { return desk.locked() && !(main = desk.window("WazeloMaths")).empty(); }, 60));
-        ASSERT_TRUE(wait_for([&] { return QFile::exists(QString::fromStdString(desk.document())); }, 30));
-        const std::string geometry = desk.xdo({"getwindowgeometry", "--shell", QString::fromStdString(main)});
-        const size_t widthAt = geometry.find("WIDTH=");
-        ASSERT_NE(widthAt, std::string::npos) << geometry;
-        const int width = std::stoi(geometry.substr(widthAt + 6));
+        ASSERT_NO_FATAL_FAILURE(first_start_with_sevens(desk, program, main));
         const std::atomic<bool> never(false);
-        ASSERT_TRUE(desk.click_until_changed(main, width - C_SetExercisesFromRight, C_StripY, C_Band, never))
-            << "the exercise list did not open; " << program_state(program);
-        desk.focus(main);
-        ASSERT_TRUE(desk.keys_then_settle({"ctrl+i"}, never)) << "Add opened no editor; " << program_state(program);
-        // The tick changes the box around the click.
-        const QString seven = QString("21x21+%1+%2").arg(C_SevenX - 10).arg(C_SevenY - 10);
-        ASSERT_TRUE(desk.click_until_changed(main, C_SevenX, C_SevenY, seven, never))
-            << "7 was not ticked; " << program_state(program);
-        ASSERT_TRUE(desk.keys_then_settle({"ctrl+Return"}, never)) << "Ok did not close the editor";
-        ASSERT_TRUE(desk.keys_then_settle({"Escape"}, never)) << "Escape did not close the list";
-        ASSERT_TRUE(wait_for([&] { return desk.main_shown(); }, 30)) << "the main window shows again";
         const Clock::time_point runStart = Clock::now();
         ASSERT_EQ(answer_a_run(desk, main, never), "") << "the first run; " << program_state(program);
         killBy = std::max(4.0, C_RunsToKill * seconds_since(runStart));
@@ -700,4 +725,58 @@ TEST(AppMathsEndToEnd, EveryRunClosedASecondBeforeAKillIsThereAfterTheRestart)
     // The last restart's own Quit saves what it found.
     ASSERT_TRUE(quit(desk, *program, main)) << program->readAll().toStdString();
     EXPECT_GE(complete_runs_in(desk), safe) << "after the last Quit";
+}
+
+// A child starts the run with a double click on Go, or with Return on Go
+// (it has the focus after a run), and types every answer at once, without
+// waiting for the run's window to hold still: each run finishes right (a
+// key lost or judged against the wrong row leaves it unfinished, and an
+// unfinished run closed is discarded).
+TEST_F(AppMathsEndToEnd, ARunStartedByADoubleClickOrReturnTakesTheAnswersTypedAtOnce)
+{
+    const Desk& desk = *m_desk;
+    QProcess program;
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(first_start_with_sevens(desk, program, main));
+    const std::atomic<bool> never(false);
+
+    const struct
+    {
+        const char* name;
+        QStringList start;
+    } starts[] = {
+        {"a double click, 80 ms apart",
+         {"mousemove", "--window", QString::fromStdString(main), QString::number(C_GoX), QString::number(C_GoY),
+          "click", "--repeat", "2", "--delay", "80", "1"}},
+        {"a double click, 200 ms apart",
+         {"mousemove", "--window", QString::fromStdString(main), QString::number(C_GoX), QString::number(C_GoY),
+          "click", "--repeat", "2", "--delay", "200", "1"}},
+        // The run before leaves the focus on its row's button.
+        {"Return", {"key", "Return"}},
+    };
+    int complete = 0;
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        ASSERT_TRUE(desk.settle(C_Band, never)) << "the main window holds still";
+        desk.focus(main);
+        desk.xdo(start.start);
+        desk.type(C_Answers);
+        // The run's status covers the main window's Help button: white, or
+        // yellow for a record time.
+        if (!wait_for([&] { return !desk.main_shown(); }, 20)) {
+            desk.keep_screen(std::string("no-run-") + start.name);
+            FAIL() << "the run's window did not open";
+        }
+        ASSERT_TRUE(desk.settle(C_Band, never));
+        // A finished run is journalled at once.
+        const int found = complete_runs_in(desk);
+        if (found != complete + 1)
+            desk.keep_screen(std::string("unfinished-") + start.name);
+        EXPECT_EQ(complete + 1, found) << "the run finished right; " << program_state(program);
+        complete = std::max(complete, found);
+        desk.focus(main);
+        desk.keys({"Escape"}); // closes a run, finished or not
+        ASSERT_TRUE(wait_for([&] { return desk.main_shown(); }, 20)) << "the run closed";
+    }
+    ASSERT_TRUE(quit(desk, program, main)) << program.readAll().toStdString();
 }

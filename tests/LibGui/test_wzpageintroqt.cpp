@@ -1,6 +1,7 @@
 // The quick tour, offscreen: its text, its buttons, the walk over the
 // page's tool tips, undo and redo through the database's calls, closing,
-// and F1 reaching the tour of the panel that holds the focus.
+// F1 reaching the tour of the panel that holds the focus, and the tour
+// holding every key and going with its page.
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzbuttonqt.h"
 #include "LibGui/qt/wzdialogqt.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
 #include <string>
@@ -390,4 +393,57 @@ TEST_F(PageIntro, TheKeyboardStaysInTheTourAndPressesItsButtons)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(intro.isNull()) << "Esc closes it";
+}
+
+// The tour lies in front of its page and has every key while it has the
+// focus: keys it does not take go nowhere (not to the field behind, not to
+// the window's shortcuts), and Esc closes it although a button of the page
+// holds Esc as well. A tour goes with its page when the page hides (a
+// panel that closes).
+TEST_F(PageIntro, TheTourHasEveryKeyAndGoesWithItsPage)
+{
+    auto* layout = new QVBoxLayout(m_window.get());
+    auto* page = new Page(m_window.get());
+    auto* pageLayout = new QVBoxLayout(page);
+    auto* behind = new QLineEdit(page);
+    pageLayout->addWidget(behind);
+    auto* close = new QPushButton("Close", page);
+    close->setShortcut(QKeySequence("Esc"));
+    int closes = 0;
+    QObject::connect(close, &QPushButton::clicked, [&closes] { ++closes; });
+    pageLayout->addWidget(close);
+    layout->addWidget(page);
+    QAction zoom(m_window.get());
+    zoom.setShortcut(QKeySequence("0"));
+    m_window->addAction(&zoom);
+    int zooms = 0;
+    QObject::connect(&zoom, &QAction::triggered, [&zooms] { ++zooms; });
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    behind->setFocus();
+
+    QPointer<WZPageIntroQt> intro = start(page);
+    ASSERT_FALSE(intro.isNull());
+    ASSERT_TRUE(intro->isAncestorOf(QApplication::focusWidget()));
+    // As the window system hands the keys over: shortcuts first.
+    QWindow* window = m_window->windowHandle();
+    for (Qt::Key key : {Qt::Key_0, Qt::Key_7, Qt::Key_A, Qt::Key_Minus, Qt::Key_F2})
+        QTest::keyClick(window, key);
+    EXPECT_EQ("", behind->text().toStdString()) << "no key reached the field behind";
+    EXPECT_EQ(0, zooms) << "no shortcut of the window ran";
+    ASSERT_FALSE(intro.isNull());
+    EXPECT_TRUE(intro->isVisible());
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(intro.isNull()) << "Esc closed the tour";
+    EXPECT_EQ(0, closes) << "and nothing of the page";
+    EXPECT_EQ(behind, QApplication::focusWidget()) << "the focus is back where it was";
+
+    intro = start(page);
+    ASSERT_FALSE(intro.isNull());
+    page->hide();
+    settle();
+    EXPECT_TRUE(intro.isNull()) << "the tour went with its page";
 }

@@ -31,12 +31,14 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,8 +51,9 @@ namespace {
 class PracticeRun : public mathswindow::WindowFixture
 {
 protected:
-    // Plans a session and opens the window on the run of the exercise.
-    GoExerciseQt* open_run(int exerciseId)
+    // Plans a session and opens the window on the run of the exercise;
+    // `solutions`, when given, replace those of the run's questions.
+    GoExerciseQt* open_run(int exerciseId, const std::vector<double>& solutions = {})
     {
         EXPECT_EQ(WZErrC_ok, db->start());
         const Session* session = db->current_session();
@@ -62,6 +65,12 @@ protected:
         EXPECT_NE(nullptr, go);
         if (go == nullptr)
             return nullptr;
+        if (!solutions.empty()) {
+            EXPECT_EQ(WZErrC_ok, db->fill_questions(*go));
+            EXPECT_EQ(static_cast<int>(solutions.size()), go->get_nquestions());
+            for (int i = 0; i < go->get_nquestions() && i < static_cast<int>(solutions.size()); ++i)
+                go->get_question_no(i)->set_solution(solutions[static_cast<size_t>(i)]);
+        }
         EXPECT_EQ(WZErrC_ok, GoExerciseQt::start_exercise(*db, go->get_id(), window.get()));
         settle(*window->manager);
         QApplication::setActiveWindow(window.get());
@@ -184,6 +193,56 @@ TEST_F(PracticeRun, EachKeyIsJudgedAndARightAnswerMovesToTheNextOpenRow)
     EXPECT_EQ(C_Green, colour(*run, 2));
     EXPECT_EQ(field(*run, 1), QApplication::focusWidget());
     EXPECT_FALSE(go->is_complete());
+}
+
+// A field takes what the run's answers are written with: digits, and a
+// minus sign or a point only where an answer holds one. Any other
+// character (a second Space on Go, a letter) is no answer: the field stays
+// empty, nothing is judged, nothing beeps. Then each answer typed whole is
+// right.
+TEST_F(PracticeRun, AFieldTakesOnlyWhatTheRunsAnswersAreWrittenWith)
+{
+    const int sevens = add_tables({7}, 1, 3);
+    const std::vector<double> whole = {7, 14, 21};
+    for (const std::vector<double>& solutions : {whole, std::vector<double>{7, -14, 2.5}}) {
+        std::vector<std::string> written;
+        std::string taken = "0123456789";
+        for (double solution : solutions) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", solution);
+            written.push_back(text);
+            taken += text;
+        }
+        SCOPED_TRACE("answers " + testing::PrintToString(written));
+        GoExerciseQt* run = open_run(sevens, solutions == whole ? std::vector<double>() : solutions);
+        ASSERT_NE(nullptr, run);
+        ASSERT_EQ(3, go->get_nquestions());
+        const int beeps = GoExerciseQt::beep_count();
+        std::vector<std::string> refused = {"\xc3\xa9", "\xe2\x88\x92"}; // e acute, the minus sign of print
+        for (char c = ' '; c <= '~'; ++c)
+            if (taken.find(c) == std::string::npos)
+                refused.push_back(std::string(1, c));
+        for (const std::string& key : refused) {
+            SCOPED_TRACE("typed " + key);
+            field(*run, 0)->setFocus();
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromStdString(key));
+            QCoreApplication::sendEvent(field(*run, 0), &press);
+            EXPECT_EQ("", field(*run, 0)->text().toStdString());
+            EXPECT_EQ(0, go->get_question_no(0)->get_wrongcount());
+        }
+        EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged";
+        EXPECT_FALSE(go->is_started());
+
+        for (int row = 0; row < 3; ++row)
+            type(*run, row, written[static_cast<size_t>(row)].c_str());
+        EXPECT_TRUE(go->is_complete());
+        EXPECT_EQ(beeps, GoExerciseQt::beep_count());
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(0, go->get_question_no(row)->get_wrongcount()) << "row " << row + 1;
+        run->close_pressed();
+        settle(*window->manager);
+        go = nullptr;
+    }
 }
 
 TEST_F(PracticeRun, AWholeWindowRefreshKeepsTheTypedAnswersAndTheFocus)

@@ -47,7 +47,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -939,6 +941,64 @@ protected:
         ASSERT_EQ(WZErrC_ok, window->update_display());
         settle();
     }
+    // The answers of the 7 times tables in order, and the keys that type
+    // them one after the other.
+    static std::vector<std::string> sevens_answers()
+    {
+        std::vector<std::string> answers;
+        for (int times = 1; times <= 12; ++times)
+            answers.push_back(std::to_string(7 * times));
+        return answers;
+    }
+    static std::string keys_of(const std::vector<std::string>& answers)
+    {
+        std::string keys;
+        for (const std::string& answer : answers)
+            keys += answer;
+        return keys;
+    }
+    // Every row of the run holds its answer, right at the first try, and
+    // the run is complete.
+    static void expect_answered(const GoExerciseQt& run, const std::vector<std::string>& answers)
+    {
+        ASSERT_NE(nullptr, run.get_go());
+        const Go& open = *run.get_go();
+        ASSERT_EQ(static_cast<int>(answers.size()), open.get_nquestions());
+        for (int row = 0; row < open.get_nquestions(); ++row) {
+            SCOPED_TRACE("row " + std::to_string(row + 1));
+            const Question* q = open.get_question_no(row);
+            EXPECT_TRUE(q->get_complete() && q->get_correct());
+            EXPECT_EQ(0, q->get_wrongcount());
+            auto* field = qobject_cast<QLineEdit*>(
+                run.questionList->itemWidget(run.questionList->topLevelItem(row), 2));
+            EXPECT_EQ(answers[static_cast<size_t>(row)], field->text().toStdString());
+        }
+        EXPECT_TRUE(open.is_complete());
+    }
+    // Counts the main window's actions run from now on, for the life of
+    // the returned guard: a key that reaches the window runs its menus'
+    // shortcuts ("0" is View > Zoom Out All).
+    std::unique_ptr<QObject> count_actions(int& triggered) const
+    {
+        auto guard = std::make_unique<QObject>();
+        for (QAction* action : window->findChildren<QAction*>())
+            QObject::connect(action, &QAction::triggered, guard.get(), [&triggered] { ++triggered; });
+        return guard;
+    }
+    // A press or release of the left button as the window system hands it
+    // over: spontaneous, so that it moves the focus as a real press does,
+    // stamped with the given milliseconds, which tell a double click.
+    void system_mouse(const QPointF& at, const QPointF& global, QEvent::Type type, int msec)
+    {
+        const bool press = type == QEvent::MouseButtonPress;
+        qt_handleMouseEvent(window->windowHandle(), at, global, press ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+                            type, Qt::NoModifier, m_stamp + msec);
+    }
+    // Later presses are stamped after every earlier one, so that no two
+    // form a double click by chance.
+    void next_stamps() { m_stamp += 10 * QTest::mouseDoubleClickInterval; }
+
+    int m_stamp = QTest::lastMouseTimestamp + 10 * QTest::mouseDoubleClickInterval;
 };
 
 } // namespace
@@ -951,12 +1011,8 @@ protected:
 TEST_F(QueuedInput, KeysTypedRightAfterGoReachTheRunInOrder)
 {
     start_sevens();
-    std::vector<std::string> answers;
-    std::string keys;
-    for (int times = 1; times <= 12; ++times) {
-        answers.push_back(std::to_string(7 * times));
-        keys += answers.back();
-    }
+    const std::vector<std::string> answers = sevens_answers();
+    const std::string keys = keys_of(answers);
     ASSERT_EQ(23u, keys.size());
 
     // -1: queued with the press; otherwise the slide's milliseconds when
@@ -993,24 +1049,180 @@ TEST_F(QueuedInput, KeysTypedRightAfterGoReachTheRunInOrder)
                 queue_digits(keys.substr(before));
                 drain();
 
-                ASSERT_NE(nullptr, run->get_go());
-                const Go& open = *run->get_go();
-                ASSERT_EQ(12, open.get_nquestions());
-                for (int row = 0; row < 12; ++row) {
-                    SCOPED_TRACE("row " + std::to_string(row + 1));
-                    const Question* q = open.get_question_no(row);
-                    EXPECT_TRUE(q->get_complete() && q->get_correct());
-                    EXPECT_EQ(0, q->get_wrongcount());
-                    auto* field = qobject_cast<QLineEdit*>(
-                        run->questionList->itemWidget(run->questionList->topLevelItem(row), 2));
-                    EXPECT_EQ(answers[static_cast<size_t>(row)], field->text().toStdString());
-                }
-                EXPECT_TRUE(open.is_complete());
+                expect_answered(*run, answers);
                 EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
                 run->close_pressed();
                 settle();
                 ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
             }
+}
+
+namespace {
+
+// Counts the practice-run windows that open while it lives.
+class RunWatch : public QObject
+{
+public:
+    RunWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~RunWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<GoExerciseQt*>(watched) != nullptr)
+            ++opened;
+        return false;
+    }
+    int opened = 0;
+};
+
+} // namespace
+
+// However a child starts the run, the answers typed at once all reach it
+// and are judged right: a double click on Go (its second click during the
+// run's slide or, on a busy machine, after it), Return or keypad Enter on
+// Go, Space pressed twice. The second click starts nothing and takes the
+// focus from no answer field, the second Space is not an answer, and no
+// key reaches the main window's shortcuts.
+TEST_F(QueuedInput, EveryWayOfStartingARunGivesItEveryKey)
+{
+    start_sevens();
+    const std::vector<std::string> answers = sevens_answers();
+    const std::string keys = keys_of(answers);
+
+    struct Start
+    {
+        std::string name;
+        std::function<void(QPushButton& go)> press;
+    };
+    std::vector<Start> starts;
+    for (int gap : {40, 80, 120, 200})
+        for (bool slideOver : {false, true})
+            starts.push_back({"double click, presses " + std::to_string(gap) + " ms apart, the second "
+                                  + (slideOver ? "after the slide" : "during the slide"),
+                              [this, gap, slideOver](QPushButton& go) {
+                                  // Where Go is, before the run covers it.
+                                  const QPointF at = go.mapTo(window.get(), go.rect().center());
+                                  const QPointF global = go.mapToGlobal(go.rect().center());
+                                  system_mouse(at, global, QEvent::MouseButtonPress, 0);
+                                  system_mouse(at, global, QEvent::MouseButtonRelease, gap / 2);
+                                  if (slideOver)
+                                      end_slides();
+                                  else
+                                      hold_slides_at(gap / 2);
+                                  system_mouse(at, global, QEvent::MouseButtonPress, gap);
+                                  system_mouse(at, global, QEvent::MouseButtonRelease, gap + gap / 2);
+                                  next_stamps();
+                              }});
+    for (const auto& key : std::vector<std::pair<std::string, QKeyEvent>>{
+             {"Return", QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r")},
+             {"keypad Enter", QKeyEvent(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, "\r")},
+             {"Space", QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ")}})
+        for (int times : {1, 2})
+            starts.push_back(
+                {key.first + (times == 2 ? " twice" : " once") + " on Go", [this, key, times](QPushButton& go) {
+                     go.setFocus(Qt::TabFocusReason);
+                     for (int i = 0; i < times; ++i) {
+                         const QKeyEvent& press = key.second;
+                         queue(new QKeyEvent(QEvent::KeyPress, press.key(), press.modifiers(), press.text()));
+                         queue(new QKeyEvent(QEvent::KeyRelease, press.key(), press.modifiers(), press.text()));
+                     }
+                 }});
+
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        QPushButton* go = row_button();
+        ASSERT_NE(nullptr, go);
+        const int beeps = GoExerciseQt::beep_count();
+        int triggered = 0;
+        const std::unique_ptr<QObject> counting = count_actions(triggered);
+        RunWatch runs;
+        start.press(*go);
+        queue_digits(keys);
+        drain();
+        end_slides();
+        drain();
+
+        GoExerciseQt* run = last_dialog<GoExerciseQt>();
+        if (run == nullptr) {
+            ADD_FAILURE() << "Go opened no run";
+            continue;
+        }
+        expect_answered(*run, answers);
+        EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+        EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+        EXPECT_EQ(1, runs.opened) << "one run started";
+        run->close_pressed();
+        settle();
+        ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+    }
+}
+
+// The quick tour opened with F1 during a run lies in front of it and has
+// the keys: the run's refresh leaves the focus on the tour, Return presses
+// the tour's button, Esc closes it, and no digit reaches the run meanwhile;
+// then the run has the keys again. A tour left open closes with the run.
+TEST_F(QueuedInput, TheTourOverARunHasTheKeys)
+{
+    start_sevens();
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    go->setFocus(Qt::TabFocusReason);
+    queue_key(Qt::Key_Space, " ");
+    queue_digits("7");
+    drain();
+    end_slides();
+    QPointer<GoExerciseQt> run(last_dialog<GoExerciseQt>());
+    ASSERT_FALSE(run.isNull());
+    ASSERT_TRUE(run->get_go()->get_question_no(0)->get_complete()) << "the first answer reached the run";
+    const auto second_field = [&] {
+        return qobject_cast<QLineEdit*>(run->questionList->itemWidget(run->questionList->topLevelItem(1), 2));
+    };
+    ASSERT_EQ(second_field(), QApplication::focusWidget());
+
+    const int beeps = GoExerciseQt::beep_count();
+    int triggered = 0;
+    const std::unique_ptr<QObject> counting = count_actions(triggered);
+    queue_key(Qt::Key_F1, QString());
+    drain();
+    QPointer<WZPageIntroQt> tour = window->findChild<WZPageIntroQt*>();
+    ASSERT_FALSE(tour.isNull()) << "F1 opened the tour";
+    ASSERT_TRUE(tour->isAncestorOf(QApplication::focusWidget())) << "the tour took the focus";
+
+    // The run refreshes ten times a second.
+    run->do_refresh();
+    queue_digits("140");
+    drain();
+    run->do_refresh();
+    EXPECT_TRUE(tour->isAncestorOf(QApplication::focusWidget())) << "the tour kept the focus";
+    EXPECT_EQ("", second_field()->text().toStdString()) << "no digit reached the run";
+    EXPECT_FALSE(run->get_go()->get_question_no(1)->get_complete());
+
+    queue_key(Qt::Key_Return, "\r");
+    drain();
+    // The button shows itself pressed a moment, as for a click.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !tour.isNull() && tour->current() != nullptr && !tour->form().nextButton->isDown(); }, 5000))
+        << "Return pressed Next Tip";
+    run->do_refresh();
+    queue_key(Qt::Key_Escape, QString());
+    drain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tour.isNull() || !tour->isVisible()) << "Esc closed the tour";
+    ASSERT_FALSE(run.isNull()) << "Esc closed the tour, not the run";
+    EXPECT_EQ(second_field(), QApplication::focusWidget()) << "the run has the keys again";
+    EXPECT_EQ(beeps, GoExerciseQt::beep_count());
+    EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+    queue_digits("14");
+    drain();
+    EXPECT_TRUE(run->get_go()->get_question_no(1)->get_complete()) << "the run takes the answers again";
+
+    // A tour still open when its run closes goes with it.
+    queue_key(Qt::Key_F1, QString());
+    drain();
+    tour = window->findChild<WZPageIntroQt*>();
+    ASSERT_FALSE(tour.isNull()) << "F1 opened the tour again";
+    run->close_pressed();
+    settle();
+    EXPECT_TRUE(tour.isNull() || !tour->isVisible()) << "the tour closed with its run";
 }
 
 // A run closed from the keyboard leaves the focus on its row's button, an
