@@ -1030,7 +1030,11 @@ void MathsMainQt::save_selected()
 
 void MathsMainQt::saveas_selected()
 {
-    if (wzhandle_error(WZ_CATCH_VALUE(user_save_as()), 2) < 2)
+    // The chooser has handed a chosen name on by the time it returns. A
+    // cancelled one leaves the document where it was, and the title too: it
+    // showed the old full path until the next refresh.
+    const std::string before = impl->m_db.get_filename();
+    if (wzhandle_error(WZ_CATCH_VALUE(user_save_as()), 2) < 2 && impl->m_db.get_filename() != before)
         setWindowTitle(QString::fromStdString(impl->m_db.get_filename()));
 }
 

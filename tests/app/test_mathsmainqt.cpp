@@ -1416,6 +1416,32 @@ TEST_F(MathsUserFixture, SaveAsOpensBesideTheDocument)
     EXPECT_EQ(folder + "/" + path.substr(path.rfind('/') + 1), start);
 }
 
+// The title names the document's new full path once Save As has stored it
+// there, and stays as it was when the chooser is cancelled.
+TEST_F(MathsUserFixture, SaveAsNamesTheNewPathInTheTitleOnlyOnceSaved)
+{
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    const std::string before = window->windowTitle().toStdString();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const struct
+    {
+        const char* name;
+        QString answer;
+        std::string title;
+    } cases[] = {
+        {"cancelled", QString(), before},
+        {"saved", QString::fromStdString(folder + "/copy"), folder + "/copy" + MathsDB::C_FileExtension},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZFileSelectQt::set_platform_dialog([&](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&,
+                                                const QString&, const QString&) { return c.answer; });
+        menu_keys(Qt::Key_F, {Qt::Key_A});
+        WZFileSelectQt::set_platform_dialog(nullptr);
+        EXPECT_EQ(c.title, window->windowTitle().toStdString());
+    }
+}
+
 // Once the window's update cycle has run, the quick tour offers the
 // document's undo, naming the step; pressing it takes the step back and
 // the window shows the change.
