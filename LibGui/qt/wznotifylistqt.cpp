@@ -21,6 +21,14 @@
 #include <memory>
 #include <ostream>
 
+namespace {
+
+// A row's notification message as the engine knows it: the row shows the
+// message cut and cleaned, a text that names no notification.
+constexpr int C_NotifyMessageRole = Qt::UserRole + 1;
+
+} // namespace
+
 const std::string WZNotifyListQt::C_Go = WZMessageBoxQt::construct_key("Go", false, false, "", "g");
 const std::string WZNotifyListQt::C_Dismiss = WZMessageBoxQt::construct_key("Dismiss", false, false, "", "d");
 const std::string WZNotifyListQt::C_Snooze = WZMessageBoxQt::construct_key("Snooze", false, false, "", "s");
@@ -129,6 +137,7 @@ int WZNotifyListQt::update_tree()
             continue;
         QTreeWidgetItem* row = m_tree->add(item.get_object_id(), wz_short_text(item.get_message()), "", "", "", "", "",
                                            "", "");
+        row->setData(0, C_NotifyMessageRole, QByteArray::fromStdString(item.get_message()));
         ++rows;
         // The row shows the colour fully opaque whatever its opacity.
         const WZColour& colour = scheme->get_colour();
@@ -164,15 +173,19 @@ void WZNotifyListQt::list_selection_changed()
         return;
     m_selected = m_tree->m_selected;
     const QList<QTreeWidgetItem*> rows = m_tree->selectedItems();
-    const std::string key = rows.isEmpty() ? std::string() : rows.first()->text(0).toStdString();
+    if (rows.isEmpty())
+        return;
+    const std::string key = rows.first()->data(0, C_NotifyMessageRole).toByteArray().toStdString();
     if (key.empty())
         return;
-    // The message is the box key, so the answer names the notification to
-    // snooze even if the rows have been refilled meanwhile.
+    // The notification's own message is the box key, so the answer names
+    // the notification to snooze even if the rows have been refilled
+    // meanwhile; the box shows the row's text.
     QWidget* parent = m_tree->parentWidget();
     const QStyle* style = parent != nullptr ? parent->style() : QApplication::style();
-    WZMessageBoxQt::start(key, this, &WZNotifyListQt::list_action_selected, "Notification", key, "", C_Go, C_Dismiss,
-                          C_Snooze, WZMessageBox::C_Cancel, style->standardIcon(QStyle::SP_MessageBoxQuestion), parent);
+    WZMessageBoxQt::start(key, this, &WZNotifyListQt::list_action_selected, "Notification",
+                          rows.first()->text(0).toStdString(), "", C_Go, C_Dismiss, C_Snooze, WZMessageBox::C_Cancel,
+                          style->standardIcon(QStyle::SP_MessageBoxQuestion), parent);
 }
 
 void WZNotifyListQt::list_action_selected(std::string option, std::string message)

@@ -44,8 +44,15 @@ bool WZQtApp::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::WindowType type = widget->windowType();
-        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog))
+        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog)) {
             WZWindowQt::fit_screen(*widget);
+            // Qt's styles draw the focus frame only in a window marked as
+            // worked by the keyboard, which Qt marks at the first Tab: the
+            // button a window gave the focus to showed nothing, and a
+            // keyboard user pressed Tab to find it and left it. Every
+            // window shows where the keys go from its first show.
+            widget->setAttribute(Qt::WA_KeyboardFocusChange);
+        }
     }
     return QApplication::eventFilter(watched, event);
 }

@@ -25,7 +25,9 @@ public:
 protected:
     // Watches every object of the program: a window or dialog being shown
     // is fitted to its screen's free area (WZWindowQt::fit_screen), whoever
-    // opens it and whatever its class; the event then goes on as usual.
+    // opens it and whatever its class, and marked to draw its focus frame
+    // from the start, not only after a first Tab; the event then goes on
+    // as usual.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

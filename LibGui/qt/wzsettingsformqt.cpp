@@ -3,6 +3,8 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrcodes.h"
 
+#include <QKeyEvent>
+
 WZSettingsFormQt::WZSettingsFormQt(QWidget* parent)
     : WZDialogQt(parent)
     , m_parent(parent)
@@ -29,4 +31,15 @@ int WZSettingsFormQt::update_display()
 int WZSettingsFormQt::read_form() const
 {
     return WZErrC_ok;
+}
+
+void WZSettingsFormQt::keyPressEvent(QKeyEvent* event)
+{
+    // As a dialog of its own kind the page took Esc for itself and hid,
+    // leaving its tab empty and the dialog open.
+    if (!isWindow() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    WZDialogQt::keyPressEvent(event);
 }

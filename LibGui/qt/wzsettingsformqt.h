@@ -22,6 +22,11 @@ public:
     virtual int read_form() const;
 
 protected:
+    // Shown as a tab of the preferences dialog, the page passes Esc on to
+    // the dialog, which cancels as a whole; a page shown on its own closes
+    // as a dialog does.
+    void keyPressEvent(QKeyEvent* event) override;
+
     // The widget the page was made for (not owned): the parent of the
     // dialogs the page opens.
     QWidget* m_parent;

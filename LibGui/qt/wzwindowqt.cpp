@@ -21,8 +21,10 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -208,6 +210,10 @@ QScrollArea* WZWindowQt::scroll_content(QWidget& window)
     area->setObjectName(C_AreaName);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // Only a frame: as a Tab stop it took the window's first focus and
+    // showed it nowhere. Its content's controls are the stops, and the
+    // area follows them.
+    area->setFocusPolicy(Qt::NoFocus);
     if (main != nullptr) {
         area->setWidget(main->takeCentralWidget());
         main->setCentralWidget(area);
@@ -224,13 +230,40 @@ QScrollArea* WZWindowQt::scroll_content(QWidget& window)
     }
     if (window.isVisible())
         area->show();
-    // Tab alone scrolls to the widget it reaches; a focus given by the
-    // program (the first field, a default button) is brought into view too.
-    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
-        if (now != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(now))
-            area->ensureWidgetVisible(now);
+    // The focused control is kept in view. Tab alone scrolls to the widget
+    // it reaches. A focus given otherwise (the first button on the show, a
+    // new page's button when the last one hid) shows the top of the content
+    // first, then as little more as the control takes: the content was shown
+    // where the last scroll left it, or the control lay under the window's
+    // edge. Done once the layouts have run, which place a page just shown.
+    // The content is held apart: the area, being destroyed, is no scroll
+    // area any more when its focus goes.
+    const QPointer<QWidget> content(area->widget());
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area, content](QWidget* old, QWidget* now) {
+        if (now == nullptr || content.isNull() || !content->isAncestorOf(now))
+            return;
+        const bool fromTop = old == nullptr || !old->isVisible() || !content->isAncestorOf(old);
+        QMetaObject::invokeMethod(
+            area, [area, fromTop] { show_focus(*area, fromTop); }, Qt::QueuedConnection);
     });
+    QMetaObject::invokeMethod(
+        area, [area] { show_focus(*area, true); }, Qt::QueuedConnection);
     return area;
+}
+
+void WZWindowQt::show_focus(QScrollArea& area, bool fromTop)
+{
+    QWidget* content = area.widget();
+    QWidget* focus = area.window()->focusWidget();
+    if (content == nullptr || focus == nullptr || !content->isAncestorOf(focus) || !focus->isVisible())
+        return;
+    if (QLayout* layout = content->layout())
+        layout->activate();
+    if (fromTop) {
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->minimum());
+        area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->minimum());
+    }
+    area.ensureWidgetVisible(focus);
 }
 
 int WZWindowQt::restore_geometry(QWidget& widget)

@@ -59,6 +59,10 @@ public:
     // with the keyboard focus in view. Null, and nothing changes, for a
     // widget without a layout or central widget, or one done already.
     static QScrollArea* scroll_content(QWidget& window);
+    // Brings the window's focused control into the area's view, from the
+    // top of the content when fromTop is set; a focus outside the area's
+    // content, or none, changes nothing.
+    static void show_focus(QScrollArea& area, bool fromTop);
     // The current page's object name, always written. Restoring selects
     // the first page of that name; none: nothing changes and the result
     // is WZErrC_okCancel.

@@ -45,6 +45,8 @@ const QColor C_White(255, 255, 255);
 const QColor C_Green(200, 255, 200);
 const QColor C_Red(255, 200, 200);
 const QColor C_Yellow(255, 255, 0);
+// The least height of the question list, in lines of its type.
+const int C_ListLeastLines = 8;
 
 enum E_Column { E_Number = 0, E_Text = 1, E_Field = 2, E_Mark = 3, E_Runner = 4, E_Feedback = 5, E_Columns = 6 };
 
@@ -161,6 +163,10 @@ void GoExerciseQt::setup_form()
     QFont listFont = questionList->font();
     listFont.setPointSize(16);
     questionList->setFont(listFont);
+    // A few rows at least: squeezed under the status on a small screen (800
+    // x 600 at 200 %) the list, and the graph drawn over it at the finish,
+    // became a strip. The run scrolls in its column instead.
+    questionList->setMinimumHeight(C_ListLeastLines * QFontMetrics(listFont).height());
     questionList->setFocusPolicy(Qt::StrongFocus);
     questionList->setAlternatingRowColors(false);
     questionList->setRootIsDecorated(false);
@@ -724,6 +730,14 @@ bool GoExerciseQt::eventFilter(QObject* watched, QEvent* event)
     // The list moves when the status above it grows ("Record Time!!"),
     // with no resize of the window: the graph over it follows, drawn
     // again for its new size once there is one.
+    // Put into a scroll area (a small screen), the list has a new parent:
+    // the graph goes with it, to lie over it and scroll with it.
+    if (watched == questionList && event->type() == QEvent::ParentChange
+        && impl->m_graphView->parentWidget() != questionList->parentWidget()) {
+        impl->m_graphView->setParent(questionList->parentWidget());
+        impl->m_graphView->setGeometry(questionList->geometry());
+        impl->m_graphView->show();
+    }
     if (watched == questionList && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
         && impl->m_graphView->geometry() != questionList->geometry()) {
         impl->m_graphView->setGeometry(questionList->geometry());

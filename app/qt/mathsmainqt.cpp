@@ -108,6 +108,23 @@ QPushButton* run_button(const QTreeWidget& tree, int goId)
     return nullptr;
 }
 
+// With no panel open over the list, the keys go to the first run still to
+// do, or to the first row's Again once every run is done; an empty list
+// leaves the focus where it is.
+void focus_next_run(const WZWidgetMgrQt& manager, const QTreeWidget& tree)
+{
+    if (manager.get_last_dialog() != nullptr)
+        return;
+    QPushButton* next = nullptr;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(tree.itemWidget(tree.topLevelItem(i), 0));
+        if (button != nullptr && (next == nullptr || (next->text() != "Go" && button->text() == "Go")))
+            next = button;
+    }
+    if (next != nullptr)
+        next->setFocus(Qt::OtherFocusReason);
+}
+
 // Calls its function after each event that can change the size of a widget
 // it watches.
 class SizeWatch : public QObject
@@ -556,6 +573,8 @@ int MathsMainQt::show_dialog()
     // And give it the keyboard: without a window manager nothing else makes
     // the window active, and no shortcut of its menus (Ctrl+Q) would work.
     activateWindow();
+    // The keys start on the next run's Go, as after a panel closes.
+    focus_next_run(*m_centralwidget, *m_sessionTree);
     if (iswzwarn(started))
         return started;
     m_menuRecent->clear();
@@ -676,6 +695,10 @@ void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
         if (impl->m_selected.is_marked(row.goId, -1, -1))
             items[i]->setSelected(true);
     }
+    // An empty list has nothing to show the focus on: no Tab stop. (With
+    // rows, the list makes its first row current as it takes the focus,
+    // and draws the focus there.)
+    m_sessionTree->setFocusPolicy(items.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     m_sessionTree->blockSignals(false);
     if (QPushButton* button = focusedRun >= 0 ? run_button(*m_sessionTree, focusedRun) : nullptr)
         button->setFocus(Qt::OtherFocusReason);
@@ -910,11 +933,14 @@ void MathsMainQt::set_exercises()
 void MathsMainQt::update_needed()
 {
     std::string picture;
-    if (wzhandle_error(WZ_CATCH_VALUE(impl->m_db.get_current_image(picture)), 2) >= 2)
-        return;
-    if (wzhandle_error(WZ_CATCH_VALUE(display_image(picture)), 2) >= 2)
-        return;
-    wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
+    if (wzhandle_error(WZ_CATCH_VALUE(impl->m_db.get_current_image(picture)), 2) < 2
+        && wzhandle_error(WZ_CATCH_VALUE(display_image(picture)), 2) < 2)
+        wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
+    // A panel has closed. With none left open the keys go back to the
+    // list, on the next run's Go: left in the closing panel, which is then
+    // hidden, the focus was nowhere, or on the list rather than on Go (a
+    // run that closes then puts it on its own row).
+    focus_next_run(*m_centralwidget, *m_sessionTree);
 }
 
 int MathsMainQt::generate_notify(WZNotifyList& list)
@@ -1021,7 +1047,11 @@ void MathsMainQt::save_selected()
 
 void MathsMainQt::saveas_selected()
 {
-    if (wzhandle_error(WZ_CATCH_VALUE(user_save_as()), 2) < 2)
+    // The chooser has handed a chosen name on by the time it returns. A
+    // cancelled one leaves the document where it was, and the title too: it
+    // showed the old full path until the next refresh.
+    const std::string before = impl->m_db.get_filename();
+    if (wzhandle_error(WZ_CATCH_VALUE(user_save_as()), 2) < 2 && impl->m_db.get_filename() != before)
         setWindowTitle(QString::fromStdString(impl->m_db.get_filename()));
 }
 

@@ -18,16 +18,19 @@
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/LibGui/shownerrors.h"
+#include "tests/common/wzscaletest.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -411,4 +414,48 @@ TEST_F(Wizard, AShareFileChosenKeepsItsFolderAsTheShareFolderWhenTheWizardIsCanc
     // separator).
     EXPECT_EQ(QDir::cleanPath(QString::fromStdString(m_dir + "/share")),
               QDir::cleanPath(QString::fromStdString(wzparam()->get_system_value("CloudShareDir"))));
+}
+
+// At twice the scale on a small screen the wizard scrolls; each page shows
+// its focused button when it opens (the buttons lay below the visible part,
+// a scroll bar the only hint of them), the first page on the wizard's show.
+TEST_F(Wizard, OnASmallScreenEachPageOpensShowingItsFocusedButton)
+{
+    if (!wztest::runs_at_scale("2"))
+        return;
+    using F = WZAmbrelLoadQt::Form;
+    const struct
+    {
+        const char* name;
+        std::vector<QPushButton * F::*> path;
+        QWidget* F::*expect;
+    } rows[] = {
+        {"the first page on show", {}, &F::introPage},
+        {"Load from other", {&F::initQuarlButton}, &F::filePage},
+        {"Sync from another device", {&F::initCloudButton}, &F::cloudPage1},
+        {"Next to the services", {&F::initCloudButton, &F::cloudNextButton1}, &F::cloudPage2},
+        {"Back to the first page", {&F::initQuarlButton, &F::cancelFileButton}, &F::introPage},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        delete m_wizard.data();
+        WZAmbrelLoadQt& w = open(WZAmbrelLoadQt::E_FirstRun);
+        QApplication::setActiveWindow(&w);
+        QCoreApplication::processEvents();
+        for (QPushButton* F::*button : row.path) {
+            (w.form().*button)->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(w.form().*button, Qt::Key_Space);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(w.form().*row.expect, page());
+        auto* area = w.findChild<QScrollArea*>("wzScrolledContent");
+        ASSERT_NE(area, nullptr) << "the wizard scrolls on this screen";
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_TRUE(page()->isAncestorOf(focus)) << focus->objectName().toStdString();
+        const QRect shown(focus->mapTo(area->viewport(), QPoint(0, 0)), focus->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown))
+            << focus->objectName().toStdString() << " at " << shown.y() << ".." << shown.bottom() << " of "
+            << area->viewport()->height();
+    }
 }

@@ -70,14 +70,14 @@ protected:
             list.add(offered);
         ASSERT_EQ(list.update(), WZErrC_ok);
     }
-    // The snoozed "Broken link" of object 5/2/7 is not listed a second
-    // before `back` and is listed again from then.
-    void expect_away_until(WZNotifyListQt& list, const WZDate& back)
+    // The snoozed message ("Broken link" unless named) of object 5/2/7 is
+    // not listed a second before `back` and is listed again from then.
+    void expect_away_until(WZNotifyListQt& list, const WZDate& back, const std::string& message = "Broken link")
     {
         for (const bool listed : {false, true}) {
             m_clock.set(listed ? back : back - WZDuration(0, 1, 0));
             list.reset();
-            list.add(item("Broken link"));
+            list.add(item(message));
             ASSERT_EQ(list.update(), WZErrC_ok);
             EXPECT_EQ(m_tree.topLevelItemCount(), listed ? 1 : 0) << (listed ? "back at its time" : "still away");
         }
@@ -387,4 +387,66 @@ TEST_F(NotifyOnScreen, TrayIconFollowsTheNotificationsAfterADelay)
             EXPECT_EQ(tray.get_icon(), c.icon);
         }
     }
+}
+
+// A notification shown otherwise than its message reads (a tab or a bidi
+// mark in its first line, a text longer than a row shows) is dismissed and
+// snoozed from its row like any other: the answer names the notification
+// itself, not the text its row shows, which matched no notification and
+// brought it back at every cycle.
+TEST_F(NotifyOnScreen, ANotificationShownOtherwiseThanItsMessageIsDismissedAndSnoozedFromItsRow)
+{
+    const WZDate now = WZDateUtils::now();
+    std::string longText;
+    for (int i = 0; longText.size() < 1206; ++i)
+        longText += std::to_string(i % 10);
+    const struct
+    {
+        const char* name;
+        std::string message;
+    } messages[] = {
+        {"a tab in its first line", "Broken\tlink\nof the second note"},
+        {"a bidi mark in its first line", "Broken \xE2\x80\xAElink\nof the second note"},
+        {"1206 characters", longText},
+    };
+    const struct
+    {
+        const char* press;
+        WZDate back; // the first time the notification is listed again
+    } answers[] = {
+        {"Dismiss", WZDateUtils::end_day(now) + WZDuration(0, 1, 0)},
+        {"Snooze", now + WZDuration(0, 3601, 0)},
+    };
+    for (const auto& m : messages)
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(a.press) + ", " + m.name);
+            m_clock.set(now);
+            WZNotifyListQt list;
+            ASSERT_NO_FATAL_FAILURE(
+                attach(list, m_tree, m_window, {item(m.message), item("Other row", WZId(6, 2, 7), 1000, 10)}));
+            ASSERT_EQ(m_tree.topLevelItemCount(), 2);
+            ASSERT_NE(m_tree.topLevelItem(0)->text(0).toStdString(), m.message) << "the row shows another text";
+
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<WZMessageBoxQt*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                for (QPushButton* button : box->form().button)
+                    if (button->text() == a.press) {
+                        button->click();
+                        return;
+                    }
+                box->reject();
+                ADD_FAILURE() << "no button " << a.press;
+            });
+            m_tree.clearSelection();
+            m_tree.topLevelItem(0)->setSelected(true);
+            m_tree.m_selected.clear();
+            m_tree.m_selected.add(WZId(5, 2, 7));
+            emit m_tree.idSelected();
+            QCoreApplication::processEvents();
+
+            ASSERT_EQ(m_tree.topLevelItemCount(), 1) << "the picked row goes at once";
+            EXPECT_EQ(m_tree.topLevelItem(0)->text(0), "Other row");
+            expect_away_until(list, a.back, m.message);
+        }
 }

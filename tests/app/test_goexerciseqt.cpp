@@ -15,6 +15,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibGui/qt/wzlineeditqt.h"
 #include "tests/app/mathswindowfixture.h"
+#include "tests/common/wzscaletest.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -27,6 +28,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -627,4 +629,30 @@ TEST_F(PracticeRun, TheGraphsLabelsStayInViewAndClearOfEachOther)
         run->close_pressed();
         settle(*window->manager);
     }
+}
+
+// At 200 % on an 800 x 600 screen, the window as large as the screen lets
+// it be, the finished run's graph keeps the shape of a graph: at least a
+// third as tall as it is wide, not a strip under the time.
+TEST_F(PracticeRun, OnASmallScreenAtTwiceTheScaleTheGraphKeepsItsShape)
+{
+    if (!wztest::runs_at_scale("2"))
+        return;
+    window->resize(window->screen()->availableGeometry().size());
+    window->show();
+    QCoreApplication::processEvents();
+    const int sevens = add_tables({7}, 8, 9);
+    for (long seconds : {20L, 30L})
+        add_timed_run(sevens, seconds);
+    GoExerciseQt* run = open_run(sevens);
+    ASSERT_NE(nullptr, run);
+    type(*run, 0, "56");
+    clock.advance(15);
+    type(*run, 1, "63");
+    ASSERT_TRUE(go->is_complete());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(run->graph_scene().items().isEmpty()) << "the graph is drawn";
+    const QGraphicsView& graph = run->graph_view();
+    EXPECT_GE(3 * graph.height(), graph.width()) << graph.width() << " x " << graph.height();
+    EXPECT_EQ(run->questionList->geometry(), graph.geometry()) << "over the list";
 }

@@ -40,6 +40,10 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QAbstractItemView>
+#include <QAbstractButton>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -1339,6 +1343,142 @@ TEST_F(QueuedInput, EveryTabStopOfTheMainWindowShowsTheFocus)
     }
 }
 
+namespace {
+
+// Whether the widget draws its focus mark now, by the rule it is drawn by:
+// a style draws its focus frame for an option that has the focus and whose
+// window is marked as worked by the keyboard (Qt leaves that mark off until
+// a first Tab), a style sheet's ":focus" rule on the focus alone, and an
+// item view on its current row only.
+bool draws_focus(const QWidget& widget)
+{
+    QStyleOption option;
+    option.initFrom(&widget);
+    if (!(option.state & QStyle::State_HasFocus))
+        return false;
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(&widget); view && !view->currentIndex().isValid())
+        return false;
+    return (option.state & QStyle::State_KeyboardFocusChange) || widget.styleSheet().contains(":focus");
+}
+
+std::string describe(const QWidget* widget)
+{
+    if (widget == nullptr)
+        return "nothing";
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return widget->metaObject()->className() + (" " + widget->objectName().toStdString()) + " "
+           + (button != nullptr && !button->text().isEmpty() ? button->text() : widget->toolTip()).toStdString();
+}
+
+} // namespace
+
+// On a fresh start and after every panel closes, by any of its ways, the
+// keys are on the row's Go (the run's Again once it is done) and the button
+// shows it, before any Tab was pressed; Tab from there walks stops that
+// each show the focus, round to the same button.
+TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
+{
+    // As a load completes: the document has an exercise, and the window
+    // plans its session's run.
+    add_tables({7});
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    settle();
+    const auto open_list = [&] {
+        QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+        settle();
+        return last_dialog<ExerciseListQt>();
+    };
+    // Opens the sevens' run by a click and answers all or one.
+    const auto practise = [&](bool finish) {
+        queue_click(row_button());
+        drain();
+        end_slides();
+        GoExerciseQt* run = last_dialog<GoExerciseQt>();
+        if (run == nullptr || run->get_go() == nullptr)
+            return -1;
+        const int runId = run->get_go()->get_id();
+        std::string keys;
+        for (int times = 1; times <= (finish ? 12 : 1); ++times)
+            keys += std::to_string(7 * times);
+        queue_digits(keys);
+        drain();
+        return runId;
+    };
+    int runId = -1;
+    const struct
+    {
+        const char* name;
+        std::function<void()> steps;
+        bool again; // the focus is on the closed run's Again
+    } cases[] = {
+        {"a fresh start", [] {}, false},
+        {"the exercise list closed by its Close button without a change",
+         [&] {
+             ExerciseListQt* list = open_list();
+             ASSERT_NE(nullptr, list);
+             QTest::mouseClick(button_with_tip(list, "Close this dialog."), Qt::LeftButton);
+             settle();
+         },
+         false},
+        {"the exercise list closed by Esc without a change",
+         [&] {
+             ASSERT_NE(nullptr, open_list());
+             close_list();
+         },
+         false},
+        {"the exercise list closed after an exercise was added",
+         [&] {
+             ExerciseListQt* list = open_list();
+             ASSERT_NE(nullptr, list);
+             add_exercise_by_keys(*list, 3);
+             QTest::mouseClick(button_with_tip(list, "Close this dialog."), Qt::LeftButton);
+             settle();
+             ASSERT_EQ(2, window->get_session_tree()->topLevelItemCount());
+         },
+         false},
+        {"a run closed unfinished by its Close button",
+         [&] {
+             runId = practise(false);
+             ASSERT_GE(runId, 0);
+             QTest::mouseClick(last_dialog<GoExerciseQt>()->close_button(), Qt::LeftButton);
+             settle();
+         },
+         false},
+        {"a run closed finished by its Close button",
+         [&] {
+             runId = practise(true);
+             ASSERT_GE(runId, 0);
+             QTest::mouseClick(last_dialog<GoExerciseQt>()->close_button(), Qt::LeftButton);
+             settle();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.steps());
+        ASSERT_EQ(nullptr, manager()->get_last_dialog()) << "every panel closed";
+        QPushButton* expected = c.again ? row_button(runId) : row_button();
+        ASSERT_NE(nullptr, expected);
+        ASSERT_EQ(c.again ? "Again" : "Go", expected->text().toStdString());
+        EXPECT_EQ(expected, QApplication::focusWidget())
+            << "expected " << describe(expected) << ", focus on " << describe(QApplication::focusWidget());
+        EXPECT_TRUE(draws_focus(*expected)) << "the button shows the focus";
+
+        std::vector<std::string> unmarked;
+        int stops = 0;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus != expected && stops < 40;
+             focus = QApplication::focusWidget(), ++stops) {
+            if (!draws_focus(*focus))
+                unmarked.push_back(describe(focus));
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        EXPECT_EQ(expected, QApplication::focusWidget()) << "Tab comes round to the row's button";
+        EXPECT_GE(stops, 2);
+        EXPECT_EQ(std::vector<std::string>(), unmarked) << "stops that show no focus";
+    }
+}
+
 // Undo and Redo of the Edit menu take back the exercises the list added,
 // after the list closed, while the session is planned again, and after a
 // kill and a restart; the entries name the step.
@@ -1485,6 +1625,32 @@ TEST_F(MathsUserFixture, SaveAsOpensBesideTheDocument)
     WZFileSelectQt::set_platform_dialog(nullptr);
     const std::string folder = path.substr(0, path.rfind('/'));
     EXPECT_EQ(folder + "/" + path.substr(path.rfind('/') + 1), start);
+}
+
+// The title names the document's new full path once Save As has stored it
+// there, and stays as it was when the chooser is cancelled.
+TEST_F(MathsUserFixture, SaveAsNamesTheNewPathInTheTitleOnlyOnceSaved)
+{
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    const std::string before = window->windowTitle().toStdString();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const struct
+    {
+        const char* name;
+        QString answer;
+        std::string title;
+    } cases[] = {
+        {"cancelled", QString(), before},
+        {"saved", QString::fromStdString(folder + "/copy"), folder + "/copy" + MathsDB::C_FileExtension},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZFileSelectQt::set_platform_dialog([&](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&,
+                                                const QString&, const QString&) { return c.answer; });
+        menu_keys(Qt::Key_F, {Qt::Key_A});
+        WZFileSelectQt::set_platform_dialog(nullptr);
+        EXPECT_EQ(c.title, window->windowTitle().toStdString());
+    }
 }
 
 // Once the window's update cycle has run, the quick tour offers the

@@ -35,6 +35,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -417,4 +418,52 @@ TEST_F(MathsWindowPicture, CancelAfterEditsOnEveryPageChangesNoSettingAndNotTheD
     EXPECT_FALSE(db->needs_save());
     EXPECT_EQ(wzlocale()->get_format_number(), 0) << "the running locale too";
     EXPECT_EQ(wzlocale()->get_currency(), "$");
+}
+
+// One Esc closes the dialog as Cancel does, whichever page is shown and
+// whichever of its controls has the focus; the page keeps its controls. A
+// page is a dialog of its own kind, and took Esc for itself: it hid, and
+// the tab showed an empty page.
+TEST_F(MathsWindowPicture, OneEscClosesThePreferencesFromEveryControlOfEveryPage)
+{
+    for (int index = 0; index < 5; ++index) {
+        for (int stop = 0;; ++stop) {
+            SCOPED_TRACE("page " + std::to_string(index) + ", stop " + std::to_string(stop));
+            bool past = false;
+            bool closed = false;
+            bool emptied = false;
+            std::string focused;
+            when_open([&](WZSettingsQt* dialog) {
+                dialog->tabWidget->setCurrentIndex(index);
+                QWidget* page = dialog->get_page(index);
+                ASSERT_NE(page, nullptr);
+                std::vector<QWidget*> stops;
+                for (QWidget* widget : page->findChildren<QWidget*>())
+                    if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
+                        stops.push_back(widget);
+                past = stop >= static_cast<int>(stops.size());
+                if (past) {
+                    press(dialog, "Cancel");
+                    return;
+                }
+                QWidget* control = stops[static_cast<size_t>(stop)];
+                focused = control->metaObject()->className() + (" " + control->objectName().toStdString());
+                control->setFocus(Qt::TabFocusReason);
+                const QPointer<WZSettingsQt> open(dialog);
+                const QPointer<QWidget> shown(page);
+                QTest::keyClick(control, Qt::Key_Escape);
+                closed = open.isNull() || !open->isVisible();
+                emptied = !shown.isNull() && shown->isHidden();
+                if (!closed)
+                    press(dialog, "Cancel");
+            });
+            window->preferences_selected();
+            if (past) {
+                EXPECT_GT(stop, 0) << "the page has a control to focus";
+                break;
+            }
+            EXPECT_TRUE(closed) << "Esc on " << focused;
+            EXPECT_FALSE(emptied) << "the page keeps its controls after Esc on " << focused;
+        }
+    }
 }
