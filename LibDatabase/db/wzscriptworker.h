@@ -16,10 +16,12 @@ struct WZScriptMessage;
 //
 // The program waits for the worker on the thread that asked (the GUI thread
 // in the program), letting events through so that the window repaints:
-// with no wait hook installed, every event but user input; with one, every
-// event, and the hook's owner keeps user input from everything but its own
-// Stop control while a wait lasts (an application event filter installed
-// when it is told true, removed when told false).
+// with no wait hook installed, only the repaints and layouts already asked
+// for; with one, every event, and the hook's owner keeps user input from
+// everything but its own Stop control while a wait lasts (an application
+// event filter installed when it is told true, removed when told false),
+// and defers what would delete the code that waits (a Close or Quit stops
+// the evaluation first and ends the window once the wait is over).
 class WZScriptWorker
 {
 public:
