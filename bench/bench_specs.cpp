@@ -1,17 +1,24 @@
 // Specs, scripts and expressions: tokenising and parsing 1 000 and 10 000
 // generated specs (ten variables, two child slots and a script each), a
-// one-line trigger script run 10 000 times, and an expression read from its
-// cache or evaluated anew after a change; as a yardstick a bare engine.
+// one-line trigger script run 10 000 times and once, an expression read from
+// its cache or evaluated anew after a change, and the open of a document
+// with its own derived expression on each of 1 000 objects (all worked out);
+// as a yardstick a bare engine. Scripts and expressions run in the script
+// worker, which this program is too (see main).
 #include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptworker.h"
 #include "LibDatabase/db/wzvariable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtScript/QScriptEngine>
 
 #include <chrono>
@@ -94,6 +101,60 @@ void BM_BareEngine(benchmark::State& state)
     }
 }
 
+// One run of the trigger, the worker started before.
+void BM_OneTriggerRun(benchmark::State& state)
+{
+    WZDBObject object;
+    object.add_var(new WZVariable("n", "0", true));
+    object.add_script(new WZDBScript("on_edit", "WZSet('n', 1);"));
+    object.run_trigger_script(WZDBObject::C_EditTrigger);
+    for (auto _ : state)
+        object.run_trigger_script(WZDBObject::C_EditTrigger);
+}
+
+// A saved document of 1 000 objects, each with a derived expression of its
+// own.
+std::string derived_document()
+{
+    const std::string path = QDir::tempPath().toStdString() + "/bench_specs_derived.zavozar";
+    QFile::remove(QString::fromStdString(path));
+    WZDatabase db("T");
+    if (db.create(path, false) != WZErrC_ok)
+        return std::string();
+    for (int i = 0; i < 1000; ++i) {
+        auto* object = new WZDBObject;
+        if (iswzwarn(db.add_object(object, nullptr, "", "", -1, "", -1)))
+            return std::string();
+        WZVariable* variable = object->add_var(new WZVariable("d", "", false));
+        variable->set_isderived(true);
+        variable->set_spec("$=(" + std::to_string(i) + " * 2 + 1)");
+    }
+    if (db.save(false, false, false) != WZErrC_ok || db.unload() != WZErrC_ok)
+        return std::string();
+    return path;
+}
+
+void BM_OpenDerivedDocument(benchmark::State& state)
+{
+    const std::string path = derived_document();
+    if (path.empty()) {
+        state.SkipWithError("the document could not be made");
+        return;
+    }
+    int worked = 0;
+    for (auto _ : state) {
+        WZDatabase db("T");
+        if (db.load(path, false, "", false, false, false) != WZErrC_ok)
+            state.SkipWithError("the document did not load");
+        worked = 0;
+        for (int i = 0; i < db.get_nobjects(); ++i) {
+            const WZVariable* variable = db.get_object_by_index(i)->get_var_by_tag("d", false);
+            worked += variable != nullptr && variable->get_value().find("$=") == std::string::npos ? 1 : 0;
+        }
+    }
+    state.counters["worked_out"] = worked;
+}
+
 void BM_CachedExpression(benchmark::State& state)
 {
     WZDBScriptCache cache;
@@ -114,12 +175,18 @@ void BM_ChangedExpression(benchmark::State& state)
 
 BENCHMARK(BM_ParseSpecs)->Arg(1000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriggerScriptRuns)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneTriggerRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenDerivedDocument)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedExpression)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_ChangedExpression)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    // The scripts it runs run in this program, started as their worker.
+    const int worker = WZScriptWorker::serve_if_asked(argc, argv);
+    if (worker >= 0)
+        return worker;
     QCoreApplication app(argc, argv);
     get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
     benchmark::Initialize(&argc, argv);

@@ -3,63 +3,16 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibCore/error/wzpasson.h"
-#include "LibCore/textstr/wzshorttext.h"
-#include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzdbscripthost.h"
-#include "LibDatabase/db/wzscriptbounds.h"
-#include "LibDatabase/db/wzscriptthread.h"
 #include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzscriptwire.h"
+#include "LibDatabase/db/wzscriptworker.h"
 #include "LibObject/object/wzobjectcreate.h"
 
 static WZObjectPreReg s_preRegWZDBScript("WZDBScript", &WZDBScript::create_wzobject);
 
 namespace {
 long s_enginesBuilt = 0;
-
-// A text of the value that runs no script code: a data property read
-// along the prototype chain, empty when it is an accessor or no string.
-QString plain_text_property(const QScriptValue& value, const QString& name)
-{
-    for (QScriptValue object = value; object.isObject(); object = object.prototype()) {
-        if (object.propertyFlags(name, QScriptValue::ResolveLocal)
-            & (QScriptValue::PropertyGetter | QScriptValue::PropertySetter))
-            return QString();
-        const QScriptValue found = object.property(name, QScriptValue::ResolveLocal);
-        if (found.isValid())
-            return found.isString() && WZScriptBounds::fits(*value.engine(), found, WZScriptBounds::C_MaxTextLength)
-                       ? found.toString()
-                       : QString();
-    }
-    return QString();
-}
-
-// The text of a thrown value, taken without running script code: the
-// conversion of an object would run its own toString (or getters), after
-// the evaluation has ended, where no time limit holds. Strings and other
-// plain values are their text; an error object its name and message when
-// both are plain data; any other object a fixed text naming its kind.
-std::string thrown_text(QScriptEngine& engine, const QScriptValue& value)
-{
-    // Its first characters would do, but taking them reads all of them.
-    if (!WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength))
-        return "Uncaught exception: a thrown text of more than " + std::to_string(WZScriptBounds::C_MaxTextLength)
-               + " characters";
-    if (!value.isObject())
-        return value.toString().toStdString();
-    if (value.isError()) {
-        QString name = plain_text_property(value, QStringLiteral("name"));
-        if (name.isEmpty())
-            name = QStringLiteral("Error");
-        const QString message = plain_text_property(value, QStringLiteral("message"));
-        return (message.isEmpty() ? name : name + QStringLiteral(": ") + message).toStdString();
-    }
-    const char* kind = value.isFunction() ? "function"
-                       : value.isArray()  ? "array"
-                       : value.isDate()   ? "date"
-                       : value.isRegExp() ? "regular expression"
-                                          : "object";
-    return std::string("Uncaught exception: a thrown ") + kind;
-}
 } // namespace
 
 WZDBScript::WZDBScript(const std::string& name, const std::string& script, const std::string& shortcut)
@@ -165,6 +118,8 @@ int WZDBScript::run(WZDBObject& object, bool record)
         return WZErrC_ok;
     const std::string refusal = WZScriptWatch::check_start(m_script, true);
     if (!refusal.empty()) {
+        if (refusal != WZScriptWatch::C_StoppedMessage)
+            WZScriptWatch::note_cut("the script " + m_name);
         m_errorText = "Error: " + refusal;
         return WZErrC_okCancel;
     }
@@ -174,18 +129,18 @@ int WZDBScript::run(WZDBObject& object, bool record)
     }
     const std::string script = m_script;
     bool stopped = false;
-    // On a thread of its own (WZScriptThread), from the engine's set-up to
-    // its end.
-    const bool ran = WZScriptThread::run([&] {
-        // Building and equipping the engine counts as the run's time.
-        const long long started = WZScriptWatch::now();
-        WZDBScriptEngineQt engine(&object, m_name);
+    {
+        // The run's time starts here: handing it to the worker (and
+        // starting one) counts.
+        WZScriptWatch::Run watch(nullptr, false, script, WZScriptWatch::now());
         ++s_enginesBuilt;
-        const WZScriptWatch::Run watch(engine, false, script, started);
-        WZScriptBounds::evaluate(engine, QString::fromStdString(script), 1);
-        // A run that overran its time in a single step of the engine ends
-        // as stopped, not as done.
-        WZScriptWatch::check();
+        const WZScriptWorker::Outcome outcome = WZScriptWorker::evaluate(
+            WZScriptWorker::E_Script, script, m_name, [&](const WZScriptMessage& call, WZScriptMessage& reply) {
+                return WZDBScriptHost::answer(object, m_name, call, reply);
+            });
+        if (outcome.status == WZScriptWorker::Outcome::E_Stopped
+            || outcome.status == WZScriptWorker::Outcome::E_Cancelled)
+            watch.set_stopped(outcome.line);
         if (watch.cancelled()) {
             stopped = true;
             m_errorLine = watch.stopped_line();
@@ -196,24 +151,24 @@ int WZDBScript::run(WZDBObject& object, bool record)
             stopped = true;
             m_errorLine = watch.stopped_line();
             m_errorText = "Error: " + WZScriptWatch::C_SweepStoppedMessage;
+            WZScriptWatch::note_cut("the script " + m_name);
         } else if (watch.stopped()) {
             stopped = true;
             m_errorLine = watch.stopped_line();
             m_errorText = "Error: " + WZScriptWatch::C_StoppedMessage;
             WZScriptWatch::mark_stopped(script, true);
-        } else if (engine.hasUncaughtException()) {
-            m_errorLine = engine.uncaughtExceptionLineNumber();
-            if (m_errorLine <= 0 && watch.uncaught_line() > 0)
-                m_errorLine = watch.uncaught_line();
-            // Shown in the notification list and the editors: a thrown text
-            // of millions of characters would be laid out whole. Kept as
-            // thrown otherwise; what shows it replaces its controls.
-            m_errorText = wz_cut_text(thrown_text(engine, engine.uncaughtException()));
+        } else if (outcome.status == WZScriptWorker::Outcome::E_Ended
+                   || outcome.status == WZScriptWorker::Outcome::E_Refused) {
+            // The worker failed on it (a crash, its memory, a malformed
+            // message) or the user stopped it, or another run is under way.
+            stopped = true;
+            m_errorText = "Error: " + outcome.text;
+            if (outcome.status == WZScriptWorker::Outcome::E_Ended && !outcome.byUser)
+                WZScriptWatch::mark_stopped(script, true);
+        } else if (outcome.status == WZScriptWorker::Outcome::E_Thrown) {
+            m_errorLine = outcome.line;
+            m_errorText = outcome.text;
         }
-    });
-    if (!ran) {
-        m_errorText = "Error: " + WZScriptWatch::C_NoThreadMessage;
-        return WZErrC_okCancel;
     }
     if (db && db->is_loaded() && record)
         WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Recording the run of " + m_name,

@@ -1,16 +1,14 @@
 #include "LibDatabase/db/wzdbscriptcache.h"
 
 #include "LibCore/diagnostics/wzdump.h"
-#include "LibDatabase/db/wzscriptbounds.h"
-#include "LibDatabase/db/wzscriptthread.h"
+#include "LibCore/error/wzerrfunc.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzscriptwatch.h"
-
-#include <QtScript/QScriptEngine>
+#include "LibDatabase/db/wzscriptwire.h"
+#include "LibDatabase/db/wzscriptworker.h"
 
 namespace {
 long s_cachedEnginesBuilt = 0;
-// Where an expression's object value waits for its conversion.
-const QString C_ValueName = QStringLiteral("\u0001value");
 } // namespace
 
 WZDBScriptCache::WZDBScriptCache() = default;
@@ -52,6 +50,49 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot)
     return evaluate(expression, slot, failed);
 }
 
+void WZDBScriptCache::work_out(Entry& entry)
+{
+    const std::string& expression = entry.expression;
+    // Its time starts here: handing it to the worker (and starting one)
+    // counts.
+    WZScriptWatch::Run run(nullptr, true, expression, WZScriptWatch::now());
+    ++s_cachedEnginesBuilt;
+    const WZScriptWorker::Outcome outcome = WZScriptWorker::evaluate(
+        WZScriptWorker::E_Expression, expression, std::string(),
+        [](const WZScriptMessage&, WZScriptMessage&) { return false; });
+    switch (outcome.status) {
+    case WZScriptWorker::Outcome::E_Done:
+        entry.result = outcome.text;
+        entry.failed = false;
+        return;
+    case WZScriptWorker::Outcome::E_Stopped:
+    case WZScriptWorker::Outcome::E_Cancelled:
+        run.set_stopped(outcome.line);
+        if (!run.cancelled() && !run.stopped_by_sweep()) {
+            WZScriptWatch::mark_stopped(expression, false);
+        } else {
+            if (run.stopped_by_sweep())
+                WZScriptWatch::note_cut("the value " + expression);
+            entry.expression.clear(); // not its own fault: the next sweep works it out
+        }
+        return;
+    case WZScriptWorker::Outcome::E_Ended:
+    case WZScriptWorker::Outcome::E_Refused:
+        // The worker failed on it, or it could not run now: the user is
+        // told which expression, and one that made the worker fail is not
+        // worked out again in this session.
+        wzlog(wzlocation(__FILE__, __LINE__), "Warning: the expression \"%s\" was not worked out. %s",
+              wz_short_text(expression).c_str(), outcome.text.c_str());
+        if (outcome.status == WZScriptWorker::Outcome::E_Ended && !outcome.byUser)
+            WZScriptWatch::mark_stopped(expression, false);
+        else
+            entry.expression.clear();
+        return;
+    default:
+        return;
+    }
+}
+
 std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, bool& failed, const std::string& form)
 {
     if (slot < 0)
@@ -66,41 +107,15 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
         if (!WZScriptWatch::is_stopped(expression, false)
             && (!WZScriptWatch::check_start(expression, false).empty()
                 || (!form.empty() && !WZScriptWatch::check_start(form, false).empty()))) {
+            WZScriptWatch::note_cut("the value " + expression);
             failed = true;
             return expression;
         }
         entry.expression = expression;
         entry.result = expression;
         entry.failed = true;
-        // On a thread of its own (WZScriptThread), from the engine's set-up
-        // to its end; building the engine counts as the expression's time.
-        const auto work = [&] {
-            const long long started = WZScriptWatch::now();
-            QScriptEngine engine;
-            ++s_cachedEnginesBuilt;
-            const WZScriptWatch::Run run(engine, true, expression, started);
-            QScriptValue value = WZScriptBounds::evaluate(engine, QString::fromStdString(expression), 1);
-            if (value.isObject() && !run.stopped() && !engine.hasUncaughtException()) {
-                // An object's text comes from its own code (toString,
-                // valueOf): worked out inside an evaluation, under the watch.
-                engine.globalObject().setProperty(C_ValueName, value);
-                value = engine.evaluate(QStringLiteral("String(this['") + C_ValueName + QStringLiteral("'])"));
-            }
-            // An evaluation that overran its time in a single step of the
-            // engine ends as stopped, not as done.
-            WZScriptWatch::check();
-            if (run.stopped()) {
-                if (!run.cancelled() && !run.stopped_by_sweep())
-                    WZScriptWatch::mark_stopped(expression, false);
-                else
-                    entry.expression.clear(); // not its own fault: the next sweep works it out
-            } else if (!engine.hasUncaughtException()
-                       && WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength)) {
-                entry.result = value.toString().toStdString();
-                entry.failed = false;
-            }
-        };
-        if (!WZScriptWatch::is_stopped(expression, false) && WZScriptThread::run(work)) {
+        if (!WZScriptWatch::is_stopped(expression, false)) {
+            work_out(entry);
             if (!form.empty() && WZScriptWatch::is_spent(expression, false))
                 WZScriptWatch::mark_spent(form, false);
         }

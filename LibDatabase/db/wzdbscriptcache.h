@@ -43,6 +43,8 @@ private:
         bool failed = false;
         bool operator==(const Entry& other) const { return expression == other.expression && result == other.result; }
     };
+    // Evaluates the entry's expression in the worker into its result.
+    static void work_out(Entry& entry);
     std::vector<Entry> m_cache;
 };
 

@@ -13,8 +13,9 @@
 #include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzscriptbounds.h"
 #include "LibDatabase/db/wzscriptprompter.h"
-#include "LibDatabase/db/wzscriptthread.h"
 #include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzscriptwire.h"
+#include "LibDatabase/db/wzscriptworker.h"
 #include "LibDatabase/db/wzurlcheck.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDate/date/wzdateutils.h"
@@ -25,6 +26,7 @@
 #include <QtScript/QScriptContext>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -73,6 +75,9 @@ std::string in_lines(const std::string& text, std::size_t width)
 // The longest text an argument may be: four times what one built-in may
 // build (an address made of a built text and a prefix is read whole).
 const int C_MaxArgumentLength = 4 * WZScriptBounds::C_MaxTextLength;
+// The bytes the arguments of one call may take together on their way to
+// the program: less than a message may hold.
+const std::size_t C_MaxArgumentBytes = WZScriptWire::C_MaxMessageBytes - (1u << 20);
 
 // The arguments of a host call, read on the engine's thread: each as a
 // text, a number and a flag, as the function takes it.
@@ -122,7 +127,18 @@ Reply number_reply(int number)
     return reply;
 }
 
-// The run a host function was called from; null outside a script run.
+// The run a host function was called from, in the program: the object it
+// runs on and the script's name.
+struct Caller
+{
+    WZDBObject* object;
+    std::string name;
+    WZDBObject* get_object() const { return object; }
+    const std::string& get_name() const { return name; }
+};
+
+// The run a host function was called from in the worker; null outside a
+// script run.
 WZDBScriptEngineQt* run_of(QScriptContext* context)
 {
     return dynamic_cast<WZDBScriptEngineQt*>(context->engine());
@@ -173,21 +189,47 @@ QScriptValue value_of(QScriptContext* context, QScriptEngine* engine, const Repl
     return QScriptValue();
 }
 
-using Work = Reply (*)(WZDBScriptEngineQt* run, const Args& args);
+using Work = Reply (*)(const Caller* run, const Args& args);
 
-// One host function: its arguments are read on the engine's thread (those
-// whose bit is set in `numbers` also as numbers), its
-// work is done on the home thread (WZScriptThread), where the database and
-// the windows live, and its reply becomes a value on the engine's thread.
+// One host function in the worker: its arguments are read on the engine's
+// thread (those whose bit is set in `numbers` also as numbers) and sent to
+// the program, which does the work where the database and the windows are
+// and answers with the reply, made into a value here.
 template <Work work, int count, unsigned numbers = 0>
 QScriptValue host(QScriptContext* context, QScriptEngine* engine)
 {
     Args args;
     if (!read_args(context, count, numbers, args))
         return QScriptValue();
-    WZDBScriptEngineQt* run = run_of(context);
+    // Outside a script run the function does what it does without one,
+    // here.
+    if (run_of(context) == nullptr)
+        return value_of(context, engine, work(nullptr, args));
+    WZScriptMessage call = WZScriptMessage::make(WZScriptMessage::E_Call);
+    call.texts[0] = context->callee().data().toString().toStdString();
+    std::size_t bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        bytes += args.text[at].size();
+        call.texts[at + 1] = std::move(args.text[at]);
+        call.numbers[at] = args.number[at];
+        call.numbers[5] |= args.flag[at] ? 1 << i : 0;
+    }
+    if (bytes > C_MaxArgumentBytes)
+        return context->throwError(QScriptContext::RangeError,
+                                   QString("Arguments too long for %1: at most %2 bytes together.")
+                                       .arg(context->callee().data().toString())
+                                       .arg(C_MaxArgumentBytes));
+    const WZScriptMessage answer = WZScriptWorker::ask_program(call);
     Reply reply;
-    WZScriptThread::on_home([&] { reply = work(run, args); });
+    reply.kind = static_cast<Reply::Kind>(answer.numbers[0]);
+    reply.number = static_cast<int>(answer.numbers[1]);
+    reply.text = answer.texts[0];
+    for (std::size_t i = 0; i + 4 <= answer.texts[1].size(); i += 4) {
+        int id = 0;
+        std::memcpy(&id, answer.texts[1].data() + i, 4);
+        reply.ids.push_back(id);
+    }
     // A nested run stopped by the time limit, or a prompt cancelled, stops
     // this run as well.
     WZScriptWatch::check();
@@ -227,7 +269,7 @@ Reply answer_or_cancel(bool answered, const std::string& answer)
     return reply;
 }
 
-Reply choose(WZDBScriptEngineQt& run, const std::string& label, const std::vector<std::string>& items,
+Reply choose(const Caller& run, const std::string& label, const std::vector<std::string>& items,
              const std::string& current, bool editable)
 {
     int index = 0;
@@ -245,7 +287,7 @@ Reply choose(WZDBScriptEngineQt& run, const std::string& label, const std::vecto
     return answer_or_cancel(answered, answer);
 }
 
-Reply host_get(WZDBScriptEngineQt* run, const Args& a)
+Reply host_get(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
@@ -255,7 +297,7 @@ Reply host_get(WZDBScriptEngineQt* run, const Args& a)
     return text_reply(variable->get_value());
 }
 
-Reply host_set(WZDBScriptEngineQt* run, const Args& a)
+Reply host_set(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
@@ -277,7 +319,7 @@ Reply host_set(WZDBScriptEngineQt* run, const Args& a)
     return first_argument();
 }
 
-Reply host_set_spec(WZDBScriptEngineQt* run, const Args& a)
+Reply host_set_spec(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
@@ -298,7 +340,7 @@ Reply host_set_spec(WZDBScriptEngineQt* run, const Args& a)
     return first_argument();
 }
 
-Reply host_prompt_text(WZDBScriptEngineQt* run, const Args& a)
+Reply host_prompt_text(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
@@ -325,14 +367,14 @@ std::vector<std::string> split_choices(const std::string& choices)
     return items;
 }
 
-Reply host_prompt_choice(WZDBScriptEngineQt* run, const Args& a)
+Reply host_prompt_choice(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
     return choose(*run, a.text[0], split_choices(a.text[1]), a.text[2], a.flag[3]);
 }
 
-Reply host_prompt_db(WZDBScriptEngineQt* run, const Args& a)
+Reply host_prompt_db(const Caller* run, const Args& a)
 {
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
     if (db == nullptr)
@@ -344,7 +386,7 @@ Reply host_prompt_db(WZDBScriptEngineQt* run, const Args& a)
     return choose(*run, a.text[0], values, a.text[3], a.flag[4]);
 }
 
-Reply host_gui_call(WZDBScriptEngineQt* run, const Args& a)
+Reply host_gui_call(const Caller* run, const Args& a)
 {
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
     WZActionMgr* manager = db ? db->get_actionmgr() : nullptr;
@@ -361,14 +403,14 @@ Reply host_gui_call(WZDBScriptEngineQt* run, const Args& a)
     return first_argument();
 }
 
-Reply host_call_self(WZDBScriptEngineQt* run, const Args& a)
+Reply host_call_self(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
     return run_found(*run->get_object(), a.text[0]);
 }
 
-Reply host_call_parent(WZDBScriptEngineQt* run, const Args& a)
+Reply host_call_parent(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
@@ -385,7 +427,7 @@ bool ends_calls(const Reply& reply)
     return reply.kind != Reply::Kind::First || WZScriptWatch::expired();
 }
 
-Reply host_call_child(WZDBScriptEngineQt* run, const Args& a)
+Reply host_call_child(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
@@ -408,7 +450,7 @@ Reply host_call_child(WZDBScriptEngineQt* run, const Args& a)
     return first_argument();
 }
 
-Reply host_call_all(WZDBScriptEngineQt* run, const Args& a)
+Reply host_call_all(const Caller* run, const Args& a)
 {
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
     if (db == nullptr)
@@ -428,7 +470,7 @@ Reply host_call_all(WZDBScriptEngineQt* run, const Args& a)
     return first_argument();
 }
 
-Reply host_call_id(WZDBScriptEngineQt* run, const Args& a)
+Reply host_call_id(const Caller* run, const Args& a)
 {
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
     WZDBObject* object = db ? db->get_object_by_id(a.number[1]) : nullptr;
@@ -443,7 +485,7 @@ Reply host_call_id(WZDBScriptEngineQt* run, const Args& a)
 // limit, WZRegExp::match_cost) before each match, and the run's time is
 // looked at between matches, so that neither a long pattern over long
 // values nor many values outlast the run's limit.
-Reply host_search_db(WZDBScriptEngineQt* run, const Args& a)
+Reply host_search_db(const Caller* run, const Args& a)
 {
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
     Reply reply;
@@ -497,7 +539,7 @@ Reply host_search_db(WZDBScriptEngineQt* run, const Args& a)
     return reply;
 }
 
-Reply host_date_compare(WZDBScriptEngineQt* run, const Args& a)
+Reply host_date_compare(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return number_reply(0);
@@ -518,7 +560,7 @@ Reply host_date_compare(WZDBScriptEngineQt* run, const Args& a)
     return number_reply(holds ? 1 : 0);
 }
 
-Reply host_date_eval(WZDBScriptEngineQt* run, const Args& a)
+Reply host_date_eval(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
@@ -533,7 +575,7 @@ Reply host_date_eval(WZDBScriptEngineQt* run, const Args& a)
 // document session opens unasked (counted by the document, or per run for
 // an object outside one); the user is asked about each further one, and
 // after a No the run (or the sweep) opens none.
-Reply host_open_url(WZDBScriptEngineQt* run, const Args& a)
+Reply host_open_url(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
@@ -573,27 +615,77 @@ Reply host_open_url(WZDBScriptEngineQt* run, const Args& a)
 
 } // namespace
 
-const std::vector<WZDBScriptHost::Function>& WZDBScriptHost::functions()
+namespace {
+// Each function: its name, what it does in the program, and its native
+// function in the worker.
+struct HostEntry
 {
-    static const std::vector<Function> all = {
-        {"WZGet", host<host_get, 1>},
-        {"WZSet", host<host_set, 2>},
-        {"WZSetSpec", host<host_set_spec, 1>},
-        {"WZPromptText", host<host_prompt_text, 2>},
-        {"WZPromptChoice", host<host_prompt_choice, 4>},
-        {"WZPromptDB", host<host_prompt_db, 5>},
-        {"WZGuiCall", host<host_gui_call, 5>},
-        {"WZCallSelf", host<host_call_self, 1>},
-        {"WZCallParent", host<host_call_parent, 1>},
-        {"WZCallChild", host<host_call_child, 3, 1u << 2>},
-        {"WZCallAll", host<host_call_all, 2, 1u << 1>},
-        {"WZCallID", host<host_call_id, 2, 1u << 1>},
-        {"WZSearchDB", host<host_search_db, 3>},
-        {"WZDateCompare", host<host_date_compare, 3>},
-        {"WZDateEval", host<host_date_eval, 1>},
-        {"WZOpenUrl", host<host_open_url, 1>},
+    const char* name;
+    Work work;
+    int count;
+    QScriptEngine::FunctionSignature call;
+};
+
+const std::vector<HostEntry>& host_table()
+{
+    static const std::vector<HostEntry> all = {
+        {"WZGet", host_get, 1, host<host_get, 1>},
+        {"WZSet", host_set, 2, host<host_set, 2>},
+        {"WZSetSpec", host_set_spec, 1, host<host_set_spec, 1>},
+        {"WZPromptText", host_prompt_text, 2, host<host_prompt_text, 2>},
+        {"WZPromptChoice", host_prompt_choice, 4, host<host_prompt_choice, 4>},
+        {"WZPromptDB", host_prompt_db, 5, host<host_prompt_db, 5>},
+        {"WZGuiCall", host_gui_call, 5, host<host_gui_call, 5>},
+        {"WZCallSelf", host_call_self, 1, host<host_call_self, 1>},
+        {"WZCallParent", host_call_parent, 1, host<host_call_parent, 1>},
+        {"WZCallChild", host_call_child, 3, host<host_call_child, 3, 1u << 2>},
+        {"WZCallAll", host_call_all, 2, host<host_call_all, 2, 1u << 1>},
+        {"WZCallID", host_call_id, 2, host<host_call_id, 2, 1u << 1>},
+        {"WZSearchDB", host_search_db, 3, host<host_search_db, 3>},
+        {"WZDateCompare", host_date_compare, 3, host<host_date_compare, 3>},
+        {"WZDateEval", host_date_eval, 1, host<host_date_eval, 1>},
+        {"WZOpenUrl", host_open_url, 1, host<host_open_url, 1>},
     };
     return all;
+}
+} // namespace
+
+const std::vector<WZDBScriptHost::Function>& WZDBScriptHost::functions()
+{
+    static const std::vector<Function> all = [] {
+        std::vector<Function> functions;
+        for (const HostEntry& entry : host_table())
+            functions.push_back(Function{entry.name, entry.call});
+        return functions;
+    }();
+    return all;
+}
+
+bool WZDBScriptHost::answer(WZDBObject& object, const std::string& script, const WZScriptMessage& call,
+                            WZScriptMessage& reply)
+{
+    const std::vector<HostEntry>& table = host_table();
+    const auto entry = std::find_if(table.begin(), table.end(),
+                                    [&](const HostEntry& e) { return call.texts[0] == e.name; });
+    if (entry == table.end())
+        return false;
+    Args args;
+    for (int i = 0; i < entry->count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        args.text.push_back(call.texts[at + 1]);
+        args.number.push_back(static_cast<int>(call.numbers[at]));
+        args.flag.push_back(((call.numbers[5] >> i) & 1) != 0);
+    }
+    const Caller caller{&object, script};
+    const Reply done = entry->work(&caller, args);
+    reply = WZScriptMessage::make(WZScriptMessage::E_Reply);
+    reply.numbers[0] = static_cast<long long>(done.kind);
+    reply.numbers[1] = done.number;
+    reply.texts[0] = done.text;
+    reply.texts[1].resize(4 * done.ids.size());
+    if (!done.ids.empty())
+        std::memcpy(&reply.texts[1][0], done.ids.data(), 4 * done.ids.size());
+    return true;
 }
 
 void WZDBScriptHost::log_failure(const char* file, int line, const std::string& what, int value)

@@ -9,8 +9,12 @@
 #include <vector>
 
 // The sixteen functions a database script can call: the whole interface
-// between a script and the system. Each checks that it runs in a script
-// run's engine (WZDBScriptEngineQt) and works on that run's object.
+// between a script and the system. In the worker each checks that it runs
+// in a script run's engine (WZDBScriptEngineQt) and sends its call to the
+// program, which works on that run's object.
+class WZDBObject;
+struct WZScriptMessage;
+
 class WZDBScriptHost
 {
 public:
@@ -19,8 +23,15 @@ public:
         const char* name;
         QScriptEngine::FunctionSignature call;
     };
-    // The functions in their registration order.
+    // The functions in their registration order, as the worker's engine
+    // calls them: each sends its call to the program.
     static const std::vector<Function>& functions();
+
+    // Does, in the program, what a call from the worker asks, on the object
+    // of the run of `script`, and makes its reply; false when the call
+    // names no function.
+    [[nodiscard]] static bool answer(WZDBObject& object, const std::string& script, const WZScriptMessage& call,
+                                     WZScriptMessage& reply);
 
     // A failure that the caller does not pass on (a value of warning
     // severity or worse, or a thrown record) goes to the log with what

@@ -1,5 +1,7 @@
 #include "LibDatabase/db/wzscriptwatch.h"
 
+#include "LibCore/error/wzerrfunc.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzscriptbounds.h"
 
 #include <QtCore/QElapsedTimer>
@@ -24,12 +26,19 @@ const std::string WZScriptWatch::C_SweepUsedUpMessage =
 const std::string WZScriptWatch::C_SweepRepeatMessage =
     "Script not run again: one run took most of the time limit of the scripts run together on loading, "
     "importing or planning.";
+const std::string WZScriptWatch::C_SweepCutMessage =
+    "The time limit of the scripts and calculated values worked out together on loading, importing or planning "
+    "was used up; not worked out (they show their written text and are worked out next time):";
 const std::string WZScriptWatch::C_NoThreadMessage = "Script not run: no thread could be started for it.";
 
 namespace {
 
 // How often an evaluating engine lets events (the watchdog timer) through.
 const int C_ProcessEventsMs = 5;
+// What the warning of a sweep cut short names, each cut to a length.
+const std::size_t C_MaxCutNamed = 10;
+const std::size_t C_MaxCutKept = 1000;
+const std::size_t C_CutNameChars = 80;
 // Stopped texts remembered at most; the oldest are forgotten first.
 const std::size_t C_MaxStopped = 1000;
 
@@ -66,6 +75,8 @@ struct SweepState
     qint64 scriptUsed = 0;
     qint64 expressionUsed = 0;
     std::unordered_set<std::string> spent;
+    // What the sweep's limit cut short or kept from running, in order.
+    std::vector<std::string> cut;
 };
 
 struct WatchState
@@ -77,6 +88,7 @@ struct WatchState
     SweepState sweep;
     WZScriptWatch::TimeSource source = nullptr;
     QElapsedTimer clock;
+    qint64 offset = 0;
     std::unordered_set<std::string> stopped;
     std::vector<std::string> stoppedOrder;
     int addresses = 0;
@@ -84,7 +96,7 @@ struct WatchState
     qint64 now()
     {
         if (source != nullptr)
-            return source();
+            return source() + offset;
         if (!clock.isValid())
             clock.start();
         return clock.elapsed();
@@ -173,29 +185,36 @@ long long WZScriptWatch::now()
     return state().now();
 }
 
-WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression, const std::string& text, long long started)
+WZScriptWatch::Run::Run(QScriptEngine* engine, bool expression, const std::string& text, long long started,
+                        long long allowance)
     : m_engine(engine)
     , m_text(text)
 {
     WatchState& s = state();
     const bool cancelled = !s.stack.empty() && s.stack.back().cancelled;
-    s.stack.push_back(Entry{&engine, LLONG_MAX, expression, false, cancelled, 0, false, false, -1, -1, -1});
+    s.stack.push_back(Entry{engine, LLONG_MAX, expression, false, cancelled, 0, false, false, -1, -1, -1});
     m_index = static_cast<int>(s.stack.size()) - 1;
-    engine.setProcessEventsInterval(C_ProcessEventsMs);
-    // The stand-ins end a long loop of their own as any statement would.
-    WZScriptBounds::install(engine, [] {
-        if (!expired())
-            return false;
-        check();
-        return true;
-    });
-    m_agent = std::make_unique<WatchAgent>(&engine, s.stack.size() - 1);
-    engine.setAgent(m_agent.get());
+    if (engine != nullptr) {
+        engine->setProcessEventsInterval(C_ProcessEventsMs);
+        // The stand-ins end a long loop of their own as any statement would.
+        WZScriptBounds::install(*engine, [] {
+            if (!expired())
+                return false;
+            check();
+            return true;
+        });
+        m_agent = std::make_unique<WatchAgent>(engine, s.stack.size() - 1);
+        engine->setAgent(m_agent.get());
+    }
     const qint64 now = started >= 0 ? started : s.now();
     const qint64 limit = expression ? s.expressionLimit : s.runLimit;
     Entry& entry = s.stack.back();
     entry.allowance = limit;
-    if (s.stack.size() > 1) {
+    if (allowance >= 0) {
+        // The worker's run: the program keeps the sweeps and the sharing.
+        entry.allowance = allowance;
+        entry.deadline = now > LLONG_MAX - allowance ? LLONG_MAX : now + allowance;
+    } else if (s.stack.size() > 1) {
         // Nested script runs share the outermost run's time; an expression
         // gets its own limit, within what is left.
         const std::size_t outer = s.stack.size() - 2;
@@ -205,8 +224,9 @@ WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression, const std::strin
         entry.cut = shared && s.stack[outer].cut;
     } else {
         if (s.sweep.depth > 0) {
-            const qint64 used = expression ? s.sweep.expressionUsed : s.sweep.scriptUsed;
-            entry.allowance = std::max<qint64>(0, std::min(limit, limit - used));
+            // Scripts and expressions share the sweep's one limit.
+            const qint64 left = s.runLimit - s.sweep.scriptUsed - s.sweep.expressionUsed;
+            entry.allowance = std::max<qint64>(0, std::min<qint64>(limit, left));
             entry.swept = true;
             // Given less than half its limit: a stop is the sweep's. Given
             // more, a run stopped took most of a limit by itself, and its
@@ -217,16 +237,21 @@ WZScriptWatch::Run::Run(QScriptEngine& engine, bool expression, const std::strin
     }
     if (s.stack.size() == 1 && s.sweep.depth == 0)
         s.addresses = 0;
+    if (engine == nullptr)
+        return;
     // On the engine's thread, whose events the engine lets through.
     m_timer = std::make_unique<QTimer>();
     QObject::connect(m_timer.get(), &QTimer::timeout, [] { WZScriptWatch::check(); });
-    m_timer->start(std::max(1, std::min(20, std::min(s.runLimit, s.expressionLimit) / 4)));
+    const qint64 period = std::min<qint64>(20, std::min<qint64>(entry.allowance, s.expressionLimit) / 4);
+    m_timer->start(static_cast<int>(std::max<qint64>(1, period)));
 }
 
 WZScriptWatch::Run::~Run()
 {
-    m_engine.setAgent(nullptr);
+    if (m_engine != nullptr)
+        m_engine->setAgent(nullptr);
     m_agent.reset();
+    m_timer.reset();
     WatchState& s = state();
     const Entry& entry = s.stack[static_cast<std::size_t>(m_index)];
     if (entry.swept) {
@@ -268,6 +293,17 @@ int WZScriptWatch::Run::uncaught_line() const
     return state().stack[static_cast<std::size_t>(m_index)].uncaughtLine;
 }
 
+void WZScriptWatch::Run::set_stopped(int line)
+{
+    // The program may have marked it stopped already (a prompt cancelled),
+    // without knowing the line the worker reports.
+    Entry& entry = state().stack[static_cast<std::size_t>(m_index)];
+    if (!entry.stopped || entry.stoppedLine < 0) {
+        entry.stopped = true;
+        entry.stoppedLine = line;
+    }
+}
+
 WZScriptWatch::Pause::Pause()
 {
     WatchState& s = state();
@@ -303,14 +339,35 @@ WZScriptWatch::Sweep::Sweep()
 WZScriptWatch::Sweep::~Sweep()
 {
     WatchState& s = state();
-    if (--s.sweep.depth == 0 && m_outer)
-        s.sweep = SweepState();
+    if (--s.sweep.depth != 0 || !m_outer)
+        return;
+    if (!s.sweep.cut.empty()) {
+        // The user is told what shows its written text or did not run.
+        std::string named;
+        const std::size_t shown = std::min<std::size_t>(s.sweep.cut.size(), C_MaxCutNamed);
+        for (std::size_t i = 0; i < shown; ++i)
+            named += (i > 0 ? "; " : "") + wz_short_text(s.sweep.cut[i], C_CutNameChars);
+        if (s.sweep.cut.size() > shown)
+            named += "; and " + std::to_string(s.sweep.cut.size() - shown) + " more";
+        wzlog(wzlocation(__FILE__, __LINE__), "Warning: %s %s", C_SweepCutMessage.c_str(), named.c_str());
+    }
+    s.sweep = SweepState();
+}
+
+void WZScriptWatch::note_cut(const std::string& what)
+{
+    WatchState& s = state();
+    if (s.sweep.depth > 0 && s.sweep.cut.size() < C_MaxCutKept)
+        s.sweep.cut.push_back(what);
+    else if (s.sweep.depth > 0)
+        s.sweep.cut.back() = "...";
 }
 
 WZScriptWatch::TimeSource WZScriptWatch::set_time_source(TimeSource source)
 {
     const TimeSource previous = state().source;
     state().source = source;
+    state().offset = 0;
     return previous;
 }
 
@@ -350,6 +407,8 @@ void WZScriptWatch::check()
     }
     // Again at every look until the evaluation has returned: the engine
     // drops an abort that lands while it unwinds a caught exception.
+    if (top.engine == nullptr)
+        return;
     const std::string& message = top.cancelled ? C_CancelledMessage : C_StoppedMessage;
     top.engine->abortEvaluation(QScriptValue(QString::fromStdString("Error: " + message)));
 }
@@ -359,6 +418,45 @@ void WZScriptWatch::cancel()
     for (Entry& entry : state().stack)
         entry.cancelled = true;
     check();
+}
+
+long long WZScriptWatch::time_left()
+{
+    WatchState& s = state();
+    if (s.stack.empty())
+        return 0;
+    const qint64 now = s.now();
+    return std::max<qint64>(0, deadline_now(s.stack.size() - 1, now) - now);
+}
+
+bool WZScriptWatch::cancelled()
+{
+    const WatchState& s = state();
+    return !s.stack.empty() && s.stack.back().cancelled;
+}
+
+void WZScriptWatch::set_time_left(long long ms)
+{
+    WatchState& s = state();
+    if (s.stack.empty())
+        return;
+    const qint64 now = s.now();
+    s.stack.back().deadline = now > LLONG_MAX - ms ? LLONG_MAX : now + std::max<qint64>(0, ms);
+}
+
+bool WZScriptWatch::is_ticking()
+{
+    return state().source != nullptr;
+}
+
+void WZScriptWatch::advance_to(long long clock)
+{
+    WatchState& s = state();
+    if (s.source == nullptr)
+        return;
+    const qint64 now = s.now();
+    if (clock > now)
+        s.offset += clock - now;
 }
 
 int WZScriptWatch::count_address()
@@ -418,8 +516,7 @@ std::string WZScriptWatch::check_start(const std::string& text, bool script)
         return std::string();
     if (is_spent(text, script))
         return C_SweepRepeatMessage;
-    const qint64 used = script ? s.sweep.scriptUsed : s.sweep.expressionUsed;
-    if (used >= (script ? s.runLimit : s.expressionLimit))
+    if (s.sweep.scriptUsed + s.sweep.expressionUsed >= s.runLimit)
         return C_SweepUsedUpMessage;
     return std::string();
 }

@@ -37,15 +37,18 @@ class QTimer;
 //
 // Sweeps: a load, an import or a planning pass runs a trigger (or works
 // out an expression) once per object. While a Sweep is open, the outermost
-// script runs together may take C_RunLimitMs and the outermost expressions
-// together C_ExpressionLimitMs; once that is used up the rest are refused
-// without building an engine, and a text whose one run took more than half
-// of it is not run again in that sweep. The addresses scripts open are
-// counted per sweep too.
+// script runs and expressions together may take C_RunLimitMs (each no more
+// than its own limit); once that is used up the rest are refused without
+// reaching the worker, and a text whose one run took more than half of its
+// own limit is not run again in that sweep. What the sweep's limit kept
+// from running or cut short is named in a warning at its end. The
+// addresses scripts open are counted per sweep too.
 //
-// A Run is made and ended on its engine's thread (WZScriptThread), where
-// its timer looks at the time while the engine lets events through; one
-// thread runs at a time, so the state here is never used by two at once.
+// In the worker a Run is made and ended on its engine's thread
+// (WZScriptThread), where its timer looks at the time while the engine lets
+// events through; one thread runs at a time, so the state here is never
+// used by two at once. In the program a Run is made and ended on the thread
+// that asked for the evaluation.
 class WZScriptWatch
 {
 public:
@@ -61,6 +64,7 @@ public:
     static const std::string C_SweepUsedUpMessage;
     static const std::string C_SweepRepeatMessage;
     static const std::string C_NoThreadMessage;
+    static const std::string C_SweepCutMessage;
 
     static void set_limits(int runMs, int expressionMs);
     static int get_run_limit();
@@ -73,16 +77,28 @@ public:
 
     // The watch's clock now (see set_time_source).
     static long long now();
+    // Whether a clock other than the real one is set: the worker then runs
+    // a clock that moves on by one at every look, from the program's.
+    static bool is_ticking();
+    // Moves the clock on to `clock` at least (the worker's clock, seen in
+    // its message, when ticking).
+    static void advance_to(long long clock);
 
     // One evaluating engine, from construction to destruction. `text` is
     // what it evaluates: in a sweep, a text whose run takes more than half
     // of the sweep's time is not run again in that sweep. `started` is when
     // its time began (now() before the engine was built, so that building
     // it counts), -1 for now.
+    //
+    // In the program a Run has no engine (its engine is in the worker):
+    // it keeps the run's time and its sweep's, and is told how the
+    // evaluation ended (set_stopped). In the worker a Run has its engine
+    // and the time the program gave it (`allowance`, -1 in the program).
     class Run
     {
     public:
-        Run(QScriptEngine& engine, bool expression, const std::string& text = std::string(), long long started = -1);
+        Run(QScriptEngine* engine, bool expression, const std::string& text = std::string(), long long started = -1,
+            long long allowance = -1);
         ~Run();
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
@@ -99,10 +115,12 @@ public:
         // it, -1 when none (the engine's own line is 0 for a thrown plain
         // value while the watch listens).
         int uncaught_line() const;
+        // The evaluation was stopped at its time limit, at the line.
+        void set_stopped(int line);
 
     private:
         int m_index;
-        QScriptEngine& m_engine;
+        QScriptEngine* m_engine;
         std::unique_ptr<QScriptEngineAgent> m_agent;
         std::unique_ptr<QTimer> m_timer;
         std::string m_text;
@@ -143,6 +161,14 @@ public:
     static void check();
     // Ends every run under way, as cancelled: the user said no to a prompt.
     static void cancel();
+    // The time the innermost run has left (0 when it is up or there is no
+    // run), and whether it was cancelled: told to the worker with every
+    // answer to it.
+    static long long time_left();
+    static bool cancelled();
+    // Gives the innermost run `ms` from now (the worker, told by the
+    // program).
+    static void set_time_left(long long ms);
     // Counts an address a script opens: the number counted before it in
     // the same sweep (or outermost run outside one), or -1 once the user
     // refused one there.
@@ -161,4 +187,8 @@ public:
     // sweep's time is used up. A nested run is refused only for a text
     // stopped before (it takes its time from the run around it).
     static std::string check_start(const std::string& text, bool script);
+    // Notes a script or an expression (named for the user) that the open
+    // sweep's limit kept from running or cut short: the outermost sweep's
+    // end warns, naming them.
+    static void note_cut(const std::string& what);
 };

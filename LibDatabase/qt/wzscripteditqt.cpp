@@ -9,8 +9,9 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/db/wzscriptthread.h"
 #include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzscriptwire.h"
+#include "LibDatabase/db/wzscriptworker.h"
 #include "LibDatabase/qt/wzexternaleditqt.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
@@ -21,8 +22,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScriptEngine>
-#include <QScriptSyntaxCheckResult>
 #include <QVBoxLayout>
 
 WZScriptEditQt::WZScriptEditQt(WZDatabase& database, WZDBObject& object, WZDBScript* script, bool editable,
@@ -164,18 +163,16 @@ void WZScriptEditQt::show_error(const std::string& text)
 void WZScriptEditQt::build_pressed()
 {
     const std::string text = wz_clean_unicode(scriptField->toPlainText().toStdString());
-    // The engine's parser, on a stack that holds its nesting.
-    int line = -1;
-    std::string message = WZScriptWatch::C_NoThreadMessage;
-    const bool ran = WZScriptThread::run([&] {
-        const QScriptSyntaxCheckResult check = QScriptEngine::checkSyntax(QString::fromStdString(text));
-        line = check.errorLineNumber();
-        message = check.errorMessage().toStdString();
-    });
-    if (ran && line < 0)
+    // The engine's parser, in the worker.
+    const WZScriptWatch::Run watch(nullptr, false, text, WZScriptWatch::now());
+    const WZScriptWorker::Outcome outcome = WZScriptWorker::evaluate(
+        WZScriptWorker::E_Syntax, text, std::string(), [](const WZScriptMessage&, WZScriptMessage&) { return false; });
+    if (outcome.status == WZScriptWorker::Outcome::E_Done)
         errorText->hide();
+    else if (outcome.status == WZScriptWorker::Outcome::E_Thrown)
+        show_error(outcome.text);
     else
-        show_error(message);
+        show_error(outcome.text.empty() ? WZScriptWatch::C_StoppedMessage : outcome.text);
 }
 
 void WZScriptEditQt::edit_pressed()

@@ -6,11 +6,16 @@
 #include "LibCore/diagnostics/wzdebug.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibDatabase/db/wzscriptworker.h"
 #include "LibGui/qt/wzqtapp.h"
 #include "app/main/appmaths.h"
 
 int main(int argc, char* argv[])
 {
+    // Started as the worker that runs documents' scripts: nothing else.
+    const int worker = WZScriptWorker::serve_if_asked(argc, argv);
+    if (worker >= 0)
+        return worker;
     int severity = 0;
     bool failed = false;
     {

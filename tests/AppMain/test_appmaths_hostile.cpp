@@ -72,6 +72,15 @@ std::vector<Hostile> hostile_documents()
          "// c\xE2\x80\xA8/" + std::string(100000, '(') + std::string(100000, ')') + "/;", "", ""},
         {"a text of 2^30 characters thrown", "var s = 'E'; for (var i = 0; i < 30; i++) s += s; throw s;", "",
          "a thrown text of more than"},
+        // The engine keeps the length of 2^32 characters as 0: the first
+        // conversion wrote past a buffer made for none, at every start.
+        {"a text of 2^32 characters thrown", "var s = 'E'; for (var i = 0; i < 32; i++) s += s; throw s;", "",
+         "Script stopped"},
+        // Its conversion asked for 2 GB at once: an abort.
+        {"2^30 characters concatenated", "var s = 'E'; for (var i = 0; i < 30; i++) s += s; 'a'.concat(s);", "",
+         "Script stopped"},
+        {"a pattern tested on 2^30 characters", "var s = 'E'; for (var i = 0; i < 30; i++) s += s; /y/.test(s);", "",
+         "Script stopped"},
     };
 }
 

@@ -151,7 +151,9 @@ TEST(WZScriptPrompterQt, AScriptAsksThroughTheRealDialogs)
 
 TEST(WZScriptPrompterQt, TheTimeADialogIsOpenDoesNotCount)
 {
-    WZScriptWatch::set_limits(100, 100);
+    // Open four times the limit; the limit holds the hand-over to the
+    // script's worker on a loaded machine.
+    WZScriptWatch::set_limits(300, 300);
     const Installed installed;
     WZDBObject object;
     WZDBScript script("Ask", "WZPromptChoice('Pick', 'a,b', 'b');");
@@ -161,7 +163,7 @@ TEST(WZScriptPrompterQt, TheTimeADialogIsOpenDoesNotCount)
             open = true;
             dialog.accept();
         },
-        400);
+        1200);
     EXPECT_EQ(script.run(object, false), WZErrC_ok);
     EXPECT_TRUE(open);
     EXPECT_EQ(script.get_error_text(), "");

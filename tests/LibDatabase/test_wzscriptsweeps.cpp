@@ -9,6 +9,8 @@
 //                     search and the looping stand-ins look at the time
 //   WZScriptPause   - an evaluation started while a prompt waits
 //   WZScriptTexts   - huge thrown texts and addresses, cut where shown
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzguihooks.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
@@ -164,8 +166,8 @@ TEST(WZScriptSweep, ExpressionsOfOnePassShareOneLimit)
 }
 
 namespace {
-// A clock on which building an engine takes 10 ms and nothing else takes
-// any time.
+// A clock on which handing a run to the worker takes 10 ms and nothing else
+// in the program takes any time.
 long long engines_time()
 {
     return (WZDBScript::engines_built() + WZDBScriptCache::engines_built()) * 10;
@@ -173,8 +175,9 @@ long long engines_time()
 } // namespace
 
 // The building of each run's engine was not counted: 2 000 objects with the
-// start-up script "1;" loaded in 20.5 s, with no message.
-TEST(WZScriptSweep, BuildingTheEnginesCountsAgainstTheSweep)
+// start-up script "1;" loaded in 20.5 s, with no message. Handing a run to
+// the worker counts as its time.
+TEST(WZScriptSweep, HandingRunsOverCountsAgainstTheSweep)
 {
     wztest::TestClock dates;
     const ShortLimits limits(C_Limit, C_Limit);
@@ -186,9 +189,10 @@ TEST(WZScriptSweep, BuildingTheEnginesCountsAgainstTheSweep)
     ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
     const long built = WZDBScript::engines_built() - before;
     WZScriptWatch::set_time_source(previous);
-    // The sweep's time holds a tenth of a second's worth of engines.
+    // The sweep's time holds a tenth of a second's worth of hand-overs at
+    // most; the worker's own looks at the clock (one on each) take some.
     EXPECT_LE(built, C_Limit / 10 + 1);
-    EXPECT_GE(built, C_Limit / 10 - 1);
+    EXPECT_GE(built, C_Limit / 20);
     EXPECT_EQ(startup_script(db).get_error_text(), "Error: " + WZScriptWatch::C_SweepUsedUpMessage);
 }
 
@@ -219,6 +223,81 @@ TEST(WZScriptSweep, AnExpressionCutOffByItsSweepIsWorkedOutByTheNext)
     ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
     EXPECT_EQ(derived[0]->get_value(), "1");
     EXPECT_EQ(derived[1]->get_value(), "7");
+}
+
+namespace {
+// Takes what the watch logs while it lives.
+class LogTaker : public WZErrHandler
+{
+public:
+    LogTaker()
+        : WZErrHandler(false, false, false, false)
+    {
+        get_wzerror()->add_handler(this);
+    }
+    ~LogTaker() override { get_wzerror()->remove_handler(this); }
+    int log(WZErrDetails& record) override
+    {
+        lines.push_back(record.get_details(WZErrAspectSystem));
+        return record.get_value();
+    }
+    std::vector<std::string> lines;
+};
+
+// `count` objects, each with a derived value of its own expression.
+std::vector<WZVariable*> own_expressions(WZDatabase& db, int count, const std::string& extra)
+{
+    dbtest::add_objects(db, count);
+    std::vector<WZVariable*> derived;
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        WZVariable* variable = db.get_object_by_index(i)->add_var(new WZVariable("d", "", false));
+        variable->set_isderived(true);
+        variable->set_spec("$=(" + std::to_string(i) + " * 2 + 1" + extra + ")");
+        derived.push_back(variable);
+    }
+    return derived;
+}
+} // namespace
+
+// A document with its own expression on each of 1 000 objects opened with
+// 67 to 286 values worked out, the rest showing their written text, and no
+// word: the expressions of a pass share the pass's one limit with its
+// scripts, and what it cuts short is named.
+TEST(WZScriptSweep, EveryOwnExpressionOfAPassIsWorkedOut)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    const std::vector<WZVariable*> derived = own_expressions(db, 100, "");
+    const LogTaker log;
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    for (std::size_t i = 0; i < derived.size(); ++i)
+        EXPECT_EQ(derived[i]->get_value(), std::to_string(2 * (i + 1) + 1));
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find(WZScriptWatch::C_SweepCutMessage), std::string::npos) << line;
+}
+
+TEST(WZScriptSweep, WhatAPassCutsShortIsNamed)
+{
+    wztest::TestClock dates;
+    const ShortLimits limits(C_Limit, C_Limit);
+    const TickingClock clock;
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    // Each takes most of the pass's time: the first is worked out, the
+    // others are cut short or not run, and named.
+    const std::vector<WZVariable*> derived = own_expressions(db, 3, " + (" + C_NearlyTheLimit + ", 0)");
+    const LogTaker log;
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    ASSERT_EQ(derived.size(), 3u);
+    EXPECT_EQ(derived[0]->get_value(), "3");
+    std::string warned;
+    for (const std::string& line : log.lines)
+        if (line.find(WZScriptWatch::C_SweepCutMessage) != std::string::npos)
+            warned += line;
+    for (std::size_t i = 1; i < derived.size(); ++i) {
+        EXPECT_EQ(derived[i]->get_value().rfind("$=(", 0), 0u) << derived[i]->get_value();
+        EXPECT_NE(warned.find("the value $=(" + std::to_string(i + 1) + " * 2"), std::string::npos) << warned;
+    }
 }
 
 namespace {
@@ -415,9 +494,14 @@ TEST(WZScriptTexts, TheQuestionAboutALongAddressFitsTheScreen)
     int width = 0;
     int oneLine = 0;
     QString message;
-    QTimer::singleShot(0, [&] {
+    // Looked for until it shows: the program lets events through while it
+    // waits for the script's worker, before the question is asked.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
         auto* box = qobject_cast<WZMessageBoxQt*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+        if (box == nullptr)
+            return;
+        look.stop();
         const QLabel& field = *box->form().messageField;
         message = field.text();
         width = box->width();
@@ -428,6 +512,7 @@ TEST(WZScriptTexts, TheQuestionAboutALongAddressFitsTheScreen)
         oneLine = field.fontMetrics().horizontalAdvance(message.section('\n', 1).section("\n\n", 0, 0).remove('\n'));
         box->close();
     });
+    look.start(0);
     WZDBObject object;
     WZDBScript opener("o",
                       "WZOpenUrl('https://a.example/" + tail + "');\nWZOpenUrl('https://b.example/" + tail + "');");

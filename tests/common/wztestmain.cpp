@@ -49,8 +49,17 @@ void fail_on_broken_bindings(QtMsgType type, const QMessageLogContext& context, 
 
 } // namespace
 
+// The script worker's entry (WZScriptWorker::serve_if_asked), in the test
+// programs that link the database library: they are their own worker.
+extern "C" int wz_serve_script_worker(int argc, char* argv[]) __attribute__((weak));
+
 int main(int argc, char* argv[])
 {
+    if (wz_serve_script_worker != nullptr) {
+        const int worker = wz_serve_script_worker(argc, argv);
+        if (worker >= 0)
+            return worker;
+    }
     wztest::pin_environment();
 
     // The program's own Qt application, so that widget tests meet what the

@@ -3,6 +3,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibDatabase/db/wzscriptworker.h"
 #include "LibObject/object/wzobject.h"
 #include "tests/common/wztest.h"
 
@@ -140,3 +141,13 @@ std::unique_ptr<WZObject> read_back(const WZObject& object, const std::string& w
 }
 
 } // namespace wzfuzz
+
+// Called first by the fuzzer (and the replay main): a target started as the
+// script worker serves as one and ends there.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    const int worker = WZScriptWorker::serve_if_asked(*argc, *argv);
+    if (worker >= 0)
+        std::exit(worker);
+    return 0;
+}

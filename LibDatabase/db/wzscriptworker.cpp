@@ -1,0 +1,482 @@
+// The program's side of the script worker: starting it, handing it
+// evaluations, answering its calls, and ending it.
+#include "LibDatabase/db/wzscriptworker.h"
+
+#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzscriptwire.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+const long long WZScriptWorker::C_MemoryLimitBytes;
+const int WZScriptWorker::C_GraceMs;
+const std::string WZScriptWorker::C_CrashedMessage =
+    "Script stopped: the script engine failed on it. Not run again until the document is opened again or the "
+    "script changes.";
+const std::string WZScriptWorker::C_MemoryMessage =
+    "Script stopped: it used more than 1 GB of memory. Not run again until the document is opened again or the "
+    "script changes.";
+const std::string WZScriptWorker::C_MalformedMessage =
+    "Script stopped: the script engine sent a malformed message. Not run again until the document is opened again "
+    "or the script changes.";
+const std::string WZScriptWorker::C_UserStopMessage = "Script stopped by the user.";
+const std::string WZScriptWorker::C_NotStartedMessage = "Script not run: the script engine could not be started.";
+const std::string WZScriptWorker::C_BusyMessage = "Script not run: another script is running.";
+
+namespace {
+
+// The environment variable that marks a worker: a worker never starts one.
+const char* const C_WorkerMark = "WZ_SCRIPT_WORKER=1";
+// How long a worker may take to start (a sanitizer build on a loaded
+// machine takes seconds), and how often a wait looks at the worker.
+const int C_StartMs = 30000;
+const int C_LookMs = 10;
+// When the clock is a test's, the time given is counted in its ticks: the
+// worker is ended only well after that.
+const int C_TickingGraceMs = 60000;
+
+// Why a worker ended, as an evaluation reports it.
+struct Ending
+{
+    WZScriptWorker::Outcome::Status status;
+    std::string text;
+    bool byUser;
+};
+
+struct WorkerState
+{
+    pid_t pid = -1;
+    int fd = -1;
+    // Whether the worker said it is ready (a replacement started at the
+    // end of its predecessor has not yet).
+    bool greeted = false;
+    std::string buffer;
+    // Counts the workers started: an evaluation whose worker is gone
+    // fails with the reason that one ended.
+    long generation = 0;
+    Ending ended{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_CrashedMessage, false};
+    // The evaluations under way (their workers' generations), and whether
+    // the innermost is waiting for the program's answer to a call.
+    std::vector<long> evaluations;
+    bool inCall = false;
+    bool stopAsked = false;
+    bool shuttingDown = false;
+    WZScriptWorker::WaitHook hook;
+};
+
+WorkerState& worker()
+{
+    // Never destroyed: a worker may be ended while the program exits.
+    static WorkerState* w = new WorkerState;
+    return *w;
+}
+
+qint64 real_now()
+{
+    static QElapsedTimer* clock = [] {
+        auto* timer = new QElapsedTimer;
+        timer->start();
+        return timer;
+    }();
+    return clock->elapsed();
+}
+
+bool spawn_worker();
+
+void end_worker(const Ending& why)
+{
+    WorkerState& w = worker();
+    if (w.pid > 0) {
+        ::kill(w.pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (w.fd >= 0)
+        ::close(w.fd);
+    const bool wasWorking = w.greeted;
+    w.pid = -1;
+    w.fd = -1;
+    w.greeted = false;
+    w.buffer.clear();
+    w.buffer.shrink_to_fit();
+    w.ended = why;
+    w.stopAsked = false;
+    // A worker that ended under an evaluation is replaced at once, so that
+    // the next evaluation finds its successor started.
+    if (wasWorking && !w.shuttingDown)
+        (void)spawn_worker();
+}
+
+// The resident memory of the worker in bytes, 0 when unknown. Watched from
+// here in every build: an address-space limit would also stop a sanitizer
+// build, which reserves terabytes it never uses.
+long long resident_bytes(pid_t pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long long size = 0;
+    long long resident = 0;
+    if (!(statm >> size >> resident))
+        return 0;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Lets the program's events through while it waits. With no wait hook only
+// the repaints and layouts already asked for: a timer's or a signal's code
+// run here could close the window whose code waits, or start a second
+// evaluation. With a hook every event: its owner keeps user input to its
+// Stop control and defers what would end the waiting code.
+void let_events_through()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() != app->thread())
+        return;
+    if (worker().hook) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+// Waits for the worker's next message until `deadline` (real time): false,
+// with the worker ended, when it ends, sends something malformed, grows
+// past its memory, outlives the deadline or is stopped by the user.
+bool wait_message(WZScriptMessage& out, qint64 deadline, const Ending& late)
+{
+    WorkerState& w = worker();
+    for (;;) {
+        std::size_t used = 0;
+        const int decoded = WZScriptWire::decode(w.buffer.data(), w.buffer.size(), used, out);
+        if (decoded < 0) {
+            end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MalformedMessage, false});
+            return false;
+        }
+        if (decoded > 0) {
+            w.buffer.erase(0, used);
+            return true;
+        }
+        if (w.stopAsked) {
+            end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_UserStopMessage, true});
+            return false;
+        }
+        const qint64 now = real_now();
+        if (now >= deadline) {
+            end_worker(late);
+            return false;
+        }
+        if (resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
+            end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, false});
+            return false;
+        }
+        pollfd p{w.fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<qint64>(C_LookMs, deadline - now)));
+        if (ready > 0) {
+            char chunk[1 << 16];
+            const ssize_t n = ::recv(w.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_CrashedMessage, false});
+                return false;
+            }
+            if (n > 0)
+                w.buffer.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        let_events_through();
+    }
+}
+
+std::string exe_path()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Starts a worker: the running executable with the worker's argument, its
+// end of a socket pair as descriptor 3, nothing on its standard input and
+// what it writes dropped (the engine's print writes there).
+bool spawn_worker()
+{
+    WorkerState& w = worker();
+    if (std::getenv("WZ_SCRIPT_WORKER") != nullptr)
+        return false;
+    const std::string exe = exe_path();
+    int pair[2];
+    if (exe.empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    // Descriptor 3 of the worker must be a copy (a dup2 onto itself keeps
+    // close-on-exec): the child's end is moved above it first.
+    int child = pair[1];
+    if (child <= 3) {
+        child = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 4);
+        ::close(pair[1]);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, child, 3);
+    std::vector<char*> env;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        env.push_back(*e);
+    std::string mark = C_WorkerMark;
+    env.push_back(&mark[0]);
+    env.push_back(nullptr);
+    std::string arg0 = exe;
+    std::string arg1 = WZScriptWorker::C_WorkerArgument;
+    char* argv[] = {&arg0[0], &arg1[0], nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(child);
+    if (spawned != 0) {
+        ::close(pair[0]);
+        return false;
+    }
+    w.pid = pid;
+    w.fd = pair[0];
+    w.buffer.clear();
+    ++w.generation;
+    return true;
+}
+
+// Starts a worker when none is there, and waits until it is ready.
+bool start_worker()
+{
+    WorkerState& w = worker();
+    if (w.pid <= 0 && !spawn_worker()) {
+        w.ended = Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_NotStartedMessage, false};
+        return false;
+    }
+    if (w.greeted)
+        return true;
+    WZScriptMessage hello;
+    const Ending notStarted{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_NotStartedMessage, false};
+    if (!wait_message(hello, real_now() + C_StartMs, notStarted))
+        return false;
+    if (hello.kind != WZScriptMessage::E_Hello || hello.numbers[0] != WZScriptWire::C_Version) {
+        end_worker(notStarted);
+        return false;
+    }
+    w.greeted = true;
+    return true;
+}
+
+WZScriptWorker::Outcome ended_outcome()
+{
+    WZScriptWorker::Outcome outcome;
+    outcome.status = worker().ended.status;
+    outcome.text = worker().ended.text;
+    outcome.byUser = worker().ended.byUser;
+    return outcome;
+}
+
+// The deadline of the worker's answer: the time the innermost run has left
+// and the grace.
+qint64 deadline_of_run()
+{
+    const qint64 left = WZScriptWatch::time_left();
+    const int grace = WZScriptWatch::is_ticking() ? C_TickingGraceMs : WZScriptWorker::C_GraceMs;
+    return real_now() + std::min<qint64>(left, LLONG_MAX / 4) + grace;
+}
+
+// Reads the end of an evaluation; false when the message is not one the
+// worker may send.
+bool read_result(const WZScriptMessage& result, WZScriptWorker::Outcome& outcome)
+{
+    const long long status = result.numbers[0];
+    if (status < WZScriptWorker::Outcome::E_Done || status > WZScriptWorker::Outcome::E_Cancelled)
+        return false;
+    const long long line = result.numbers[1];
+    if (line < -1 || line > INT_MAX)
+        return false;
+    outcome.status = static_cast<WZScriptWorker::Outcome::Status>(status);
+    outcome.line = static_cast<int>(line);
+    outcome.text = result.texts[0];
+    return true;
+}
+
+// Sends a message to the worker; false, with the worker ended, when it
+// cannot take it.
+bool send_to_worker(const WZScriptMessage& message)
+{
+    WorkerState& w = worker();
+    if (w.fd >= 0 && WZScriptWire::send_all(w.fd, WZScriptWire::encode(message)))
+        return true;
+    end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_CrashedMessage, false});
+    return false;
+}
+
+// Tells the wait hook about the outermost wait, and takes the evaluation
+// off the list at its end.
+struct Under
+{
+    explicit Under(long generation)
+        : m_wasInCall(worker().inCall)
+    {
+        WorkerState& w = worker();
+        w.evaluations.push_back(generation);
+        w.inCall = false;
+        if (w.evaluations.size() == 1 && w.hook)
+            w.hook(true);
+    }
+    ~Under()
+    {
+        WorkerState& w = worker();
+        w.evaluations.pop_back();
+        w.inCall = m_wasInCall;
+        if (w.evaluations.empty()) {
+            w.stopAsked = false;
+            if (w.hook)
+                w.hook(false);
+        }
+    }
+    Under(const Under&) = delete;
+    Under& operator=(const Under&) = delete;
+    // The worker it waits for was started for it.
+    void started(long generation) { worker().evaluations.back() = generation; }
+
+private:
+    bool m_wasInCall;
+};
+
+} // namespace
+
+const char* const WZScriptWorker::C_WorkerArgument = "--wazelo-script-worker";
+
+bool WZScriptWorker::busy()
+{
+    return !worker().evaluations.empty();
+}
+
+void WZScriptWorker::stop()
+{
+    WorkerState& w = worker();
+    if (w.evaluations.empty() || w.pid <= 0)
+        return;
+    w.stopAsked = true;
+    ::kill(w.pid, SIGKILL);
+}
+
+WZScriptWorker::WaitHook WZScriptWorker::set_wait_hook(WaitHook hook)
+{
+    return std::exchange(worker().hook, std::move(hook));
+}
+
+void WZScriptWorker::shut_down()
+{
+    WorkerState& w = worker();
+    if (!w.evaluations.empty()) {
+        stop();
+        return;
+    }
+    w.shuttingDown = true;
+    end_worker(Ending{Outcome::E_Ended, C_UserStopMessage, true});
+    w.shuttingDown = false;
+}
+
+bool WZScriptWorker::is_running()
+{
+    return worker().pid > 0;
+}
+
+long long WZScriptWorker::worker_pid()
+{
+    return worker().pid;
+}
+
+WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& code, const std::string& name,
+                                                 const Answer& answer)
+{
+    WorkerState& w = worker();
+    Outcome outcome;
+    if (!w.evaluations.empty()) {
+        // One evaluation at a time: a second may only be one the
+        // evaluation under way asked for (a nested run), and only while its
+        // worker lives.
+        if (!w.inCall) {
+            outcome.status = Outcome::E_Refused;
+            outcome.text = C_BusyMessage;
+            return outcome;
+        }
+        if (w.evaluations.back() != w.generation || w.pid <= 0)
+            return ended_outcome();
+    }
+    // Under way from here: starting the worker is part of the wait.
+    Under under(w.generation);
+    if (!w.greeted) {
+        // Its start is not the code's doing (seconds on a loaded machine
+        // under the sanitizers): the run's time waits for it, as for a
+        // prompt, within the bound of a start. It happens once a session,
+        // and after a worker failed on a text, which is then not run again.
+        bool started = false;
+        {
+            const WZScriptWatch::Pause pause;
+            started = start_worker();
+        }
+        if (!started)
+            return ended_outcome();
+        under.started(w.generation);
+    }
+    const Ending late{Outcome::E_Stopped, std::string(), false};
+    WZScriptMessage run = WZScriptMessage::make(WZScriptMessage::E_Run);
+    run.numbers = {mode, WZScriptWatch::time_left(), WZScriptWatch::is_ticking() ? 1 : 0, WZScriptWatch::now()};
+    run.texts = {code, name};
+    qint64 deadline = deadline_of_run();
+    if (!send_to_worker(run))
+        return ended_outcome();
+    for (;;) {
+        WZScriptMessage message;
+        if (!wait_message(message, deadline, late))
+            return ended_outcome();
+        const std::size_t clockAt = message.kind == WZScriptMessage::E_Result ? 2 : 6;
+        if (message.kind == WZScriptMessage::E_Result || message.kind == WZScriptMessage::E_Call)
+            WZScriptWatch::advance_to(message.numbers[clockAt]);
+        if (message.kind == WZScriptMessage::E_Result) {
+            if (read_result(message, outcome))
+                return outcome;
+        } else if (message.kind == WZScriptMessage::E_Call && mode == E_Script) {
+            WZScriptMessage reply;
+            w.inCall = true;
+            const bool answered = answer(message, reply);
+            w.inCall = false;
+            // The worker ended while the call was answered (a nested run
+            // crashed it, or the user stopped it).
+            if (w.generation != w.evaluations.back() || w.pid <= 0)
+                return ended_outcome();
+            if (answered) {
+                reply.numbers[2] = WZScriptWatch::time_left();
+                reply.numbers[3] = WZScriptWatch::cancelled() ? 1 : 0;
+                reply.numbers[4] = WZScriptWatch::now();
+                deadline = deadline_of_run();
+                if (!send_to_worker(reply))
+                    return ended_outcome();
+                continue;
+            }
+        }
+        // Anything else is not believed: the worker is ended.
+        end_worker(Ending{Outcome::E_Ended, C_MalformedMessage, false});
+        return ended_outcome();
+    }
+}

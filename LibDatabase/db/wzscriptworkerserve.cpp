@@ -1,0 +1,256 @@
+// The worker's side of the script worker: the only place where the script
+// engine runs. It evaluates what the program sends, one at a time, each on
+// a fresh engine on a thread of its own (WZScriptThread), and sends the
+// engine's host calls to the program.
+#include "LibDatabase/db/wzscriptworker.h"
+
+#include "LibCore/textstr/wzshorttext.h"
+#include "LibDatabase/db/wzdbscriptengineqt.h"
+#include "LibDatabase/db/wzscriptbounds.h"
+#include "LibDatabase/db/wzscriptthread.h"
+#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzscriptwire.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtScript/QScriptEngine>
+#include <QtScript/QScriptSyntaxCheckResult>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The worker's end of its socket (see start_worker).
+const int C_ProgramFd = 3;
+// Bytes read from the program and not yet taken.
+std::string g_buffer;
+// Where an expression's object value waits for its conversion.
+const QString C_ValueName = QStringLiteral("\u0001value");
+
+// The program is gone, or sent what it never sends: nothing is left to do.
+[[noreturn]] void leave()
+{
+    ::_exit(0);
+}
+
+void send_or_leave(const WZScriptMessage& message)
+{
+    if (!WZScriptWire::send_all(C_ProgramFd, WZScriptWire::encode(message)))
+        leave();
+}
+
+// The clock of a test: one on at every look, never behind the program's.
+long long g_tick = 0;
+long long tick()
+{
+    return ++g_tick;
+}
+
+// Takes the program's clock: an outermost evaluation starts at it (a test
+// may have set the program's clock back), a nested one never goes back.
+void take_clock(bool ticking, long long clock)
+{
+    if (!ticking) {
+        if (WZScriptWatch::is_ticking())
+            WZScriptWatch::set_time_source(nullptr);
+        return;
+    }
+    if (!WZScriptWatch::is_ticking())
+        WZScriptWatch::set_time_source(&tick);
+    g_tick = WZScriptWatch::running() ? std::max(g_tick, clock) : clock;
+}
+
+// A text of the value that runs no script code: a data property read
+// along the prototype chain, empty when it is an accessor or no string.
+QString plain_text_property(const QScriptValue& value, const QString& name)
+{
+    for (QScriptValue object = value; object.isObject(); object = object.prototype()) {
+        if (object.propertyFlags(name, QScriptValue::ResolveLocal)
+            & (QScriptValue::PropertyGetter | QScriptValue::PropertySetter))
+            return QString();
+        const QScriptValue found = object.property(name, QScriptValue::ResolveLocal);
+        if (found.isValid())
+            return found.isString() && WZScriptBounds::fits(*value.engine(), found, WZScriptBounds::C_MaxTextLength)
+                       ? found.toString()
+                       : QString();
+    }
+    return QString();
+}
+
+// The text of a thrown value, taken without running script code: the
+// conversion of an object would run its own toString (or getters), after
+// the evaluation has ended, where no time limit holds. Strings and other
+// plain values are their text; an error object its name and message when
+// both are plain data; any other object a fixed text naming its kind.
+std::string thrown_text(QScriptEngine& engine, const QScriptValue& value)
+{
+    // Its first characters would do, but taking them reads all of them.
+    if (!WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength))
+        return "Uncaught exception: a thrown text of more than " + std::to_string(WZScriptBounds::C_MaxTextLength)
+               + " characters";
+    if (!value.isObject())
+        return value.toString().toStdString();
+    if (value.isError()) {
+        QString name = plain_text_property(value, QStringLiteral("name"));
+        if (name.isEmpty())
+            name = QStringLiteral("Error");
+        const QString message = plain_text_property(value, QStringLiteral("message"));
+        return (message.isEmpty() ? name : name + QStringLiteral(": ") + message).toStdString();
+    }
+    const char* kind = value.isFunction() ? "function"
+                       : value.isArray()  ? "array"
+                       : value.isDate()   ? "date"
+                       : value.isRegExp() ? "regular expression"
+                                          : "object";
+    return std::string("Uncaught exception: a thrown ") + kind;
+}
+
+using Outcome = WZScriptWorker::Outcome;
+
+// How a watched run ended, when it was stopped.
+bool stopped(const WZScriptWatch::Run& watch, WZScriptMessage& result)
+{
+    if (!watch.cancelled() && !watch.stopped())
+        return false;
+    result.numbers[0] = watch.cancelled() ? Outcome::E_Cancelled : Outcome::E_Stopped;
+    result.numbers[1] = watch.stopped_line();
+    return true;
+}
+
+void run_script(const std::string& code, const std::string& name, long long allowance, WZScriptMessage& result)
+{
+    // Building and equipping the engine counts as the run's time.
+    const long long started = WZScriptWatch::now();
+    WZDBScriptEngineQt engine(nullptr, name);
+    const WZScriptWatch::Run watch(&engine, false, code, started, allowance);
+    WZScriptBounds::evaluate(engine, QString::fromStdString(code), 1);
+    // A run that overran its time in a single step of the engine ends as
+    // stopped, not as done.
+    WZScriptWatch::check();
+    if (stopped(watch, result) || !engine.hasUncaughtException())
+        return;
+    int line = engine.uncaughtExceptionLineNumber();
+    if (line <= 0 && watch.uncaught_line() > 0)
+        line = watch.uncaught_line();
+    result.numbers[0] = Outcome::E_Thrown;
+    result.numbers[1] = std::max(-1, line);
+    // Shown in the notification list and the editors: a thrown text of
+    // millions of characters would be laid out whole.
+    result.texts[0] = wz_cut_text(thrown_text(engine, engine.uncaughtException()));
+}
+
+void run_expression(const std::string& code, long long allowance, WZScriptMessage& result)
+{
+    const long long started = WZScriptWatch::now();
+    QScriptEngine engine;
+    const WZScriptWatch::Run run(&engine, true, code, started, allowance);
+    QScriptValue value = WZScriptBounds::evaluate(engine, QString::fromStdString(code), 1);
+    if (value.isObject() && !run.stopped() && !engine.hasUncaughtException()) {
+        // An object's text comes from its own code (toString, valueOf):
+        // worked out inside the evaluation, under the watch.
+        engine.globalObject().setProperty(C_ValueName, value);
+        value = engine.evaluate(QStringLiteral("String(this['") + C_ValueName + QStringLiteral("'])"));
+    }
+    WZScriptWatch::check();
+    if (stopped(run, result))
+        return;
+    if (engine.hasUncaughtException() || !WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength)) {
+        result.numbers[0] = Outcome::E_Failed;
+        return;
+    }
+    result.texts[0] = value.toString().toStdString();
+}
+
+void check_syntax(const std::string& code, WZScriptMessage& result)
+{
+    const QScriptSyntaxCheckResult check = QScriptEngine::checkSyntax(QString::fromStdString(code));
+    if (check.state() == QScriptSyntaxCheckResult::Valid)
+        return;
+    result.numbers[0] = Outcome::E_Thrown;
+    result.numbers[1] = std::max(-1, check.errorLineNumber());
+    result.texts[0] = check.errorMessage().toStdString();
+}
+
+// Evaluates what a Run message asks, on a thread of its own.
+WZScriptMessage evaluate_run(const WZScriptMessage& run)
+{
+    const long long mode = run.numbers[0];
+    const long long allowance = std::max(0LL, run.numbers[1]);
+    take_clock(run.numbers[2] != 0, run.numbers[3]);
+    WZScriptMessage result = WZScriptMessage::make(WZScriptMessage::E_Result);
+    result.numbers[0] = Outcome::E_Done;
+    result.numbers[1] = -1;
+    const bool ran = WZScriptThread::run([&] {
+        if (mode == WZScriptWorker::E_Script)
+            run_script(run.texts[0], run.texts[1], allowance, result);
+        else if (mode == WZScriptWorker::E_Expression)
+            run_expression(run.texts[0], allowance, result);
+        else
+            check_syntax(run.texts[0], result);
+    });
+    // With no thread for the engine nothing can be evaluated: the program
+    // sees the worker end, and the next evaluation starts another.
+    if (!ran)
+        leave();
+    result.numbers[2] = WZScriptWatch::now();
+    return result;
+}
+
+} // namespace
+
+WZScriptMessage WZScriptWorker::ask_program(const WZScriptMessage& call)
+{
+    WZScriptMessage message = call;
+    message.numbers[6] = WZScriptWatch::now();
+    send_or_leave(message);
+    for (;;) {
+        WZScriptMessage received;
+        if (!WZScriptWire::receive(C_ProgramFd, g_buffer, received))
+            leave();
+        if (received.kind == WZScriptMessage::E_Run) {
+            send_or_leave(evaluate_run(received));
+            continue;
+        }
+        if (received.kind != WZScriptMessage::E_Reply)
+            leave();
+        take_clock(WZScriptWatch::is_ticking(), received.numbers[4]);
+        WZScriptWatch::set_time_left(received.numbers[2]);
+        if (received.numbers[3] != 0)
+            WZScriptWatch::cancel();
+        return received;
+    }
+}
+
+int WZScriptWorker::serve_if_asked(int argc, char* argv[])
+{
+    if (argc < 2 || std::strcmp(argv[1], C_WorkerArgument) != 0)
+        return -1;
+    // No core file for a crash of the engine; gone with the program.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::signal(SIGPIPE, SIG_IGN);
+    int qtArgc = 1;
+    QCoreApplication app(qtArgc, argv);
+    WZScriptMessage hello = WZScriptMessage::make(WZScriptMessage::E_Hello);
+    hello.numbers[0] = WZScriptWire::C_Version;
+    send_or_leave(hello);
+    for (;;) {
+        WZScriptMessage received;
+        if (!WZScriptWire::receive(C_ProgramFd, g_buffer, received) || received.kind != WZScriptMessage::E_Run)
+            leave();
+        send_or_leave(evaluate_run(received));
+    }
+}
+
+// The same entry for programs that find it by name only when they link this
+// library (the shared main of the tests).
+extern "C" int wz_serve_script_worker(int argc, char* argv[])
+{
+    return WZScriptWorker::serve_if_asked(argc, argv);
+}

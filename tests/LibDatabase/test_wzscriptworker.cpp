@@ -1,0 +1,370 @@
+// Document code runs in the worker process: what it does to the engine
+// ends only its own evaluation.
+//   WZScriptWorkerHostile - texts and loops that crashed, aborted or froze
+//                           the program, through every door code comes in
+//                           by; each ends in time with a message, the
+//                           program's memory stays, and the next works
+//   WZScriptWorkerRun     - Stop, the wait hook, one evaluation at a time,
+//                           no worker for a document without code
+//   WZScriptWire          - malformed messages are refused
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzdbscriptcache.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzscriptwire.h"
+#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/db/wzvariable.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/shortlimits.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using dbtest::ShortLimits;
+
+namespace {
+
+const int C_RunLimit = 2000;
+const int C_ExpressionLimit = 1000;
+// What a door may take beyond its limit: a second, and as much again five
+// times over for a loaded machine under the sanitizers (the bound tells an
+// evaluation that ends from one that crashed the program or ran for
+// minutes, as these did).
+const qint64 C_SlackMs = 1000 + 5000;
+// What the program's own memory may grow by with one of them.
+const long C_MaxGrowthKb = 100 * 1024;
+
+long resident_kb()
+{
+    QFile file("/proc/self/status");
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The text as a script's string literal.
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string doublings(int count)
+{
+    return "var s = 'E'; for (var i = 0; i < " + std::to_string(count) + "; i++) s += s; ";
+}
+
+// An object of a document with the variable "v", for scripts to set.
+struct Document
+{
+    Document()
+    {
+        EXPECT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+        object = new WZDBObject;
+        EXPECT_EQ(db.add_object(object, nullptr, "", "", -1, "", -1), WZErrC_ok);
+        object->add_var(new WZVariable("v", "old", true));
+    }
+    WZDatabase db{"T"};
+    WZDBObject* object = nullptr;
+};
+
+// A door code comes in by: runs the statements, gives what the user is told
+// (a script's error text, or the expression left as written).
+struct Door
+{
+    const char* name;
+    int limit;
+    std::function<std::string(Document&, const std::string& statements)> run;
+};
+
+std::string script_error(Document& doc, const std::string& code)
+{
+    WZDBScript script("hostile", code);
+    (void)script.run(*doc.object, false);
+    return script.get_error_text();
+}
+
+std::vector<Door> doors()
+{
+    return {
+        {"a script", C_RunLimit, script_error},
+        {"a trigger", C_RunLimit,
+         [](Document& doc, const std::string& code) {
+             // A sweep over the document's objects, as an edit's trigger.
+             WZDBScript* script = new WZDBScript(WZDBObject::C_Trigger + WZDBObject::C_EditTrigger, code);
+             EXPECT_EQ(doc.object->add_script(script), WZErrC_ok);
+             (void)doc.db.run_trigger_script(WZDBObject::C_EditTrigger);
+             const std::string error = script->get_error_text();
+             EXPECT_EQ(doc.object->remove_script(0), WZErrC_ok);
+             return error;
+         }},
+        {"eval", C_RunLimit,
+         [](Document& doc, const std::string& code) { return script_error(doc, "eval(" + quoted(code) + ");"); }},
+        {"Function", C_RunLimit,
+         [](Document& doc, const std::string& code) { return script_error(doc, "Function(" + quoted(code) + ")();"); }},
+        {"an expression", C_ExpressionLimit,
+         [](Document&, const std::string& code) {
+             WZDBScriptCache cache;
+             bool failed = false;
+             const std::string expression = "(function(){ " + code + "; return 1; })()";
+             const std::string value = cache.evaluate(expression, 0, failed);
+             return failed && value == expression ? std::string("left as written") : std::string();
+         }},
+    };
+}
+
+struct Hostile
+{
+    std::string name;
+    std::string code;
+};
+
+// The texts whose length the engine keeps wrong (2^32 characters, length 0),
+// and the 2^30 that aborted concat.
+std::vector<Hostile> wrong_lengths()
+{
+    std::vector<Hostile> cases;
+    for (const char* use : {"throw s", "s.charCodeAt(0)", "eval(s)", "new RegExp(s)", "new Error(s)", "WZSet('v', s)"})
+        cases.push_back({std::string("2^32 characters: ") + use, doublings(32) + use});
+    cases.push_back({"2^30 characters concatenated", doublings(30) + "'a'.concat(s)"});
+    return cases;
+}
+
+// A text of 2^30 characters kept in pieces, through each conversion that
+// joins it in one step.
+std::vector<Hostile> ropes()
+{
+    const char* conversions[] = {"'a'.concat(s)",         "'a'.indexOf(s)",
+                                 "'a'.replace(s, '')",    "'a'.localeCompare(s)",
+                                 "/y/.test(s)",           "/y/.exec(s)",
+                                 "parseInt(s)",           "s * 1",
+                                 "new Date(s)",           "JSON.parse(s)",
+                                 "decodeURIComponent(s)", "s == (s + 'x')",
+                                 "var o = {}; o[s] = 1",  "switch (s) { case 'a': break; }",
+                                 "new Error(s)",          "print(s)"};
+    std::vector<Hostile> cases;
+    for (const char* conversion : conversions)
+        cases.push_back({std::string("a rope: ") + conversion, doublings(30) + conversion});
+    // Loops around one slow built-in, and nestings the engine recurses on.
+    const std::string arrayText = "var t = '[' + Array(4000000).join('1,') + '1]'; ";
+    cases.push_back({"JSON.parse of 8 M characters in a loop", arrayText + "for (;;) JSON.parse(t)"});
+    cases.push_back({"print of 8 M characters in a loop", arrayText + "for (;;) print(t)"});
+    cases.push_back(
+        {"arrays nested a million deep, as text", "var a = []; for (var i = 0; i < 1000000; i++) a = [a]; String(a)"});
+    cases.push_back(
+        {"a RegExp of 100 000 nested groups", "new RegExp(Array(100001).join('(') + Array(100001).join(')'))"});
+    return cases;
+}
+
+// Runs each case through each door: it ends within its limit and a second
+// with a word to the user, the program's memory grows by less than 100 MB
+// (it took gigabytes), and the next evaluation through the door works.
+void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>& through)
+{
+    const ShortLimits limits(C_RunLimit, C_ExpressionLimit);
+    Document doc;
+    // The worker started: the time of its start is not the code's.
+    EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
+    for (const Door& door : through) {
+        for (const Hostile& hostile : cases) {
+            SCOPED_TRACE(std::string(door.name) + ", " + hostile.name);
+            const long before = resident_kb();
+            ASSERT_GT(before, 0);
+            QElapsedTimer clock;
+            clock.start();
+            const std::string told = door.run(doc, hostile.code);
+            const qint64 took = clock.elapsed();
+            EXPECT_LE(took, door.limit + C_SlackMs);
+            EXPECT_FALSE(told.empty());
+            EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
+            // Texts stopped before are not run again: the next one is new.
+            WZScriptWatch::forget_stopped();
+            EXPECT_EQ(door.run(doc, "var x = 6 * 7"), "");
+        }
+    }
+}
+
+} // namespace
+
+TEST(WZScriptWorkerHostile, TextsOfAWrongLengthEndOnlyTheirEvaluation)
+{
+    expect_contained(wrong_lengths(), doors());
+}
+
+TEST(WZScriptWorkerHostile, RopesSlowLoopsAndDeepNestingsEndInTime)
+{
+    std::vector<Door> two = doors();
+    // Through a script and an expression: the other doors reach the same
+    // engine as a script does (the table above shows it for its cases).
+    two.erase(two.begin() + 1, two.begin() + 4);
+    expect_contained(ropes(), two);
+}
+
+// A document's derived expression whose value is such a text, on load and
+// on import, where no script runs.
+TEST(WZScriptWorkerHostile, ADerivedExpressionOnLoadAndImport)
+{
+    const ShortLimits limits(C_RunLimit, C_ExpressionLimit);
+    const std::string path = wztest::temp_dir() + "/derived.zavozar";
+    const std::string expression = "(function(){ " + doublings(32) + "return s; })()";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        WZObjectSpec* spec = new WZObjectSpec("Derived");
+        ASSERT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
+        spec->set_text("$<d> = eval(\"$=(" + expression + ")\");\n");
+        ASSERT_EQ(spec->parse(nullptr), WZErrC_ok);
+        dbtest::add_objects(db, 1);
+        ASSERT_EQ(db.get_object_by_index(db.get_nobjects() - 1)->apply_objectspec(*spec), WZErrC_ok);
+        ASSERT_EQ(db.save(false, false, false), WZErrC_ok);
+        ASSERT_EQ(db.unload(), WZErrC_ok);
+    }
+    const long before = resident_kb();
+    for (const bool import : {false, true}) {
+        SCOPED_TRACE(import ? "import" : "load");
+        WZDatabase db("T");
+        QElapsedTimer clock;
+        clock.start();
+        if (import) {
+            ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+            (void)db.import_db(path, nullptr);
+        } else {
+            ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+        }
+        EXPECT_LE(clock.elapsed(), C_ExpressionLimit + C_SlackMs);
+        EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
+        WZDBScriptCache cache;
+        EXPECT_EQ(cache.evaluate("$=(6 * 7)", 0), "42");
+        WZScriptWatch::forget_stopped();
+    }
+}
+
+namespace {
+// Stops the evaluation under way once the program waits for it.
+struct StopSoon
+{
+    StopSoon()
+    {
+        QTimer::singleShot(300, [this] {
+            sawBusy = WZScriptWorker::busy();
+            WZScriptWorker::stop();
+        });
+    }
+    bool sawBusy = false;
+};
+} // namespace
+
+TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
+{
+    const ShortLimits limits(60000, 60000);
+    Document doc;
+    std::vector<bool> waits;
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook(
+        [&](bool waiting) { waits.push_back(waiting); });
+    const StopSoon stop;
+    QElapsedTimer clock;
+    clock.start();
+    WZDBScript script("endless", "while (true) {}");
+    EXPECT_EQ(script.run(*doc.object, false), WZErrC_okCancel);
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_TRUE(stop.sawBusy);
+    EXPECT_FALSE(WZScriptWorker::busy());
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);
+    EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+    // Stopped by the user, not remembered as failing: it runs again.
+    const StopSoon again;
+    EXPECT_EQ(script.run(*doc.object, false), WZErrC_okCancel);
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);
+    EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
+    WZScriptWorker::set_wait_hook(previous);
+}
+
+// A timer that fired while the program waited started a second evaluation
+// beside the one under way.
+TEST(WZScriptWorkerRun, NoSecondEvaluationStartsBesideOne)
+{
+    const ShortLimits limits(60000, 60000);
+    Document doc;
+    std::string second;
+    // With a wait hook the program lets every event through while it waits.
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
+    QTimer::singleShot(100, [&] {
+        second = script_error(doc, "throw 'second';");
+        WZScriptWorker::stop();
+    });
+    WZDBScript script("first", "while (true) {}");
+    EXPECT_EQ(script.run(*doc.object, false), WZErrC_okCancel);
+    WZScriptWorker::set_wait_hook(previous);
+    EXPECT_EQ(second, "Error: " + WZScriptWorker::C_BusyMessage);
+}
+
+TEST(WZScriptWorkerRun, ADocumentWithoutCodeStartsNoWorker)
+{
+    WZScriptWorker::shut_down();
+    ASSERT_FALSE(WZScriptWorker::is_running());
+    const std::string path = wztest::temp_dir() + "/plain.zavozar";
+    dbtest::write_startup_document(path, "Plain", "", 0);
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path + "2", false), WZErrC_ok);
+        dbtest::add_objects(db, 20);
+        ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    }
+    EXPECT_FALSE(WZScriptWorker::is_running());
+    Document doc;
+    EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
+    EXPECT_TRUE(WZScriptWorker::is_running());
+}
+
+TEST(WZScriptWire, MalformedMessagesAreRefused)
+{
+    WZScriptMessage call = WZScriptMessage::make(WZScriptMessage::E_Call);
+    call.texts[1] = "argument";
+    const std::string good = WZScriptWire::encode(call);
+    std::size_t used = 0;
+    WZScriptMessage read;
+    ASSERT_EQ(WZScriptWire::decode(good.data(), good.size(), used, read), 1);
+    EXPECT_EQ(used, good.size());
+    EXPECT_EQ(read.texts, call.texts);
+    EXPECT_EQ(WZScriptWire::decode(good.data(), good.size() - 1, used, read), 0) << "a part waits for the rest";
+    auto with = [&](std::size_t at, char byte) {
+        std::string bytes = good;
+        bytes[at] = byte;
+        return bytes;
+    };
+    std::string tooLong = good;
+    tooLong[3] = '\x7F';
+    std::string leftOver = good + 'x';
+    ++leftOver[0];
+    const std::string bad[] = {
+        tooLong,
+        with(4, '\0'),                   // no kind
+        with(4, '\x09'),                 // an unknown kind
+        with(5, '\x02'),                 // numbers not of the kind
+        with(6, '\x01'),                 // texts not of the kind
+        with(7 + 8 * 7 + 4 + 3, '\x7F'), // a text running past the end
+        leftOver,
+    };
+    for (const std::string& bytes : bad) {
+        SCOPED_TRACE(&bytes - bad);
+        EXPECT_EQ(WZScriptWire::decode(bytes.data(), bytes.size(), used, read), -1);
+    }
+}
