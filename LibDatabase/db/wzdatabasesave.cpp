@@ -55,18 +55,17 @@ int WZDatabase::claim_scratch_files()
     if (impl->m_scratchClaimed || impl->m_readOnly || impl->m_completeFile.empty())
         return WZErrC_ok;
     const int claimed = WZ_CATCH_VALUE(WZDBFileSet::claim_scratch(impl->m_completeFile));
-    if (!WZDBFileSet::scratch_owned(impl->m_completeFile)) {
-        // Another document's: its undo index is not written either; the
-        // history lives in memory until the next save.
-        impl->m_scratchRefusal = iswzwarn(claimed) ? claimed : WZDBFileSet::refusal(impl->m_completeFile);
-        impl->m_dbIndex.initialise("");
-        return impl->m_scratchRefusal;
+    if (WZDBFileSet::scratch_owned(impl->m_completeFile)) {
+        // The names are this document's whatever else failed (former names
+        // not taken, the owner not recorded): that stays pending, told.
+        impl->m_scratchClaimed = true;
+        return WZErrC_ok;
     }
-    // The names are this document's whatever else failed (former names
-    // not taken, the owner not recorded): that stays pending, told.
-    impl->m_scratchClaimed = true;
-    (void)claimed;
-    return WZErrC_ok;
+    // Another document's: its undo index is not written either; the history
+    // lives in memory until the next save.
+    impl->m_scratchRefusal = iswzwarn(claimed) ? claimed : WZDBFileSet::refusal(impl->m_completeFile);
+    impl->m_dbIndex.initialise("");
+    return impl->m_scratchRefusal;
 }
 
 // ---------------------------------------------------------------- saving
