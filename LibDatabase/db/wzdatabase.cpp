@@ -1195,6 +1195,8 @@ void WZDatabase::set_filename(const std::string& name)
     impl->m_partialFile = partial_name(name);
     impl->m_indexFile = get_cache_name(name, true) + WZDBFileSet::C_IndexExtension;
     impl->m_dbIndex.initialise(impl->m_indexFile);
+    impl->m_scratchClaimed = false;
+    impl->m_scratchRefusal = 0;
 }
 
 const std::string& WZDatabase::get_filename() const
@@ -1280,6 +1282,8 @@ int WZDatabase::unload()
     impl->m_partialFile.clear();
     impl->m_baseFile.clear();
     impl->m_indexFile.clear();
+    impl->m_scratchClaimed = false;
+    impl->m_scratchRefusal = 0;
     return WZErrC_ok;
 }
 

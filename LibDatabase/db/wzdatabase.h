@@ -26,9 +26,12 @@ class WZStringOut;
 //
 // The file set: the document D; beside it D.new and D.old during a save; in
 // the scratch folder (application-data folder + "/scratch") the journal
-// ".bpu", the last-known-good copy ".lkg" and the backups ".bk0".. named by
-// D's file name; in the cache folder under a key folder of D's initials the
-// undo base ".wzdbbase", the undo index ".wzdbindex" and the lock ".dblock".
+// ".bpu", the last-known-good copy ".lkg", the backups ".bk0".., the restore
+// copy ".bkc" and the owner record ".owner", named by D's file name and a key
+// of D's canonical path; in the cache folder under a key folder of D's
+// initials, by the same name, the undo base ".wzdbbase", the undo index
+// ".wzdbindex" and the lock ".dblock" (WZDBFileSet::scratch_name and
+// cache_name). No two documents share one of them.
 class WZDatabase : public virtual WZDBObject
 {
 public:
@@ -510,9 +513,8 @@ public:
     int restore_snapshot(const std::string& snapshot, std::string& keptName);
     int save_as(const std::string& name, bool includeManual);
     int clean_intermediate(bool keepPartial, bool clean);
-    // True when the scratch files named after this document's file name
-    // (journal, last-known-good copy, backups) were written for this
-    // document and not for another document of the same file name.
+    // False when the scratch files of this document's names (journal,
+    // last-known-good copy, backups) are recorded as another document's.
     bool scratch_files_owned() const;
 
     // The file set: loading and closing.
@@ -646,7 +648,14 @@ private:
     // verify; without flushCopy the last-known-good copy's name is left for
     // the caller to flush with the scratch folder (a save's backups follow).
     int verify_file(const std::string& path, const std::string& appType, bool flushCopy) const;
-    int claim_scratch_files();
+    // Makes the scratch files of this document's names its own, once per
+    // name (see WZDBFileSet::claim_scratch). WZErrC_ok when they are this
+    // document's; when they are recorded as another document's, the warning
+    // that refused them (raised at the first call, returned at every later
+    // one): the caller then neither writes, moves nor deletes them. Former
+    // names not taken or an owner not recorded leave the names this
+    // document's: those failures stay pending, told.
+    [[nodiscard]] int claim_scratch_files();
     void register_containers();
     int copy_in(const WZDBObject& remote, int remoteNextId);
     // A scratch database read from a copy's text; null and the reason in

@@ -134,6 +134,13 @@ struct WZDatabase::Impl
     std::string m_partialFile;
     std::string m_baseFile;
     std::string m_indexFile;
+    // The scratch files of the names above were claimed for this document
+    // (claim_scratch_files), or refused as another document's: then this
+    // document never writes, moves or deletes them, and its undo index and
+    // journal are kept in memory until the next save.
+    bool m_scratchClaimed = false;
+    // The value of the warning that refused them; 0 while not refused.
+    int m_scratchRefusal = 0;
     bool m_readOnly = false;
     bool m_isLoaded = false;
     bool m_isResolved = false;

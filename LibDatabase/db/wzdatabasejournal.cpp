@@ -147,13 +147,14 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         return WZErrC_ok;
     const std::string& journal = impl->m_partialFile;
     try {
-        // A new journal is this document's: the scratch files of its file
-        // name are claimed first, so that opening it again replays it.
-        if (impl->m_firstPartialWrite) // a claim that fails is made again by the next save
-            (void)WZ_CATCH_VALUE(claim_scratch_files());
-        // A scratch folder that cannot be made is a failed append: the chunk
-        // is made all the same, its transaction recorded and the chunk held.
-        const bool folderMade = !iswzwarn(WZ_CATCH_VALUE(wz_create_dir(wz_dirname(journal), true)));
+        // The journal's names are claimed first, so that opening the
+        // document again replays it. Names recorded as another document's
+        // are a failed append, every time: the chunk is made all the same,
+        // its transaction recorded in memory and the chunk held, and the
+        // user is told the change is kept in memory until the next save.
+        const bool claimed = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
+        // A scratch folder that cannot be made is a failed append too.
+        const bool folderMade = claimed && !iswzwarn(WZ_CATCH_VALUE(wz_create_dir(wz_dirname(journal), true)));
         // The chunk is made whole in memory and appended in one write that
         // is on the disk before the operation counts as completed. Each
         // chunk, and the header, ends with its own line: a replay leaves out
@@ -246,7 +247,10 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
 bool WZDatabase::has_partial(const std::string& name) const
 {
     const std::string journal = name.empty() ? impl->m_partialFile : partial_name(name);
-    return !journal.empty() && wz_file_exists(journal);
+    // Asked before an open: a journal an earlier build named after the file
+    // name alone counts too, when recorded as this document's (the open
+    // moves it to its own name first).
+    return (!journal.empty() && wz_file_exists(journal)) || (!name.empty() && WZDBFileSet::has_former_journal(name));
 }
 
 int WZDatabase::remove_partial(const std::string& name)
@@ -271,7 +275,8 @@ int WZDatabase::load_partial(bool skipSaved)
 {
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
-    if (impl->m_completeFile.empty() || !wz_file_exists(impl->m_partialFile))
+    // A journal recorded as another document's is never replayed here.
+    if (impl->m_completeFile.empty() || impl->m_scratchRefusal != 0 || !wz_file_exists(impl->m_partialFile))
         return WZErrC_ok;
     const std::string& journal = impl->m_partialFile;
     try {

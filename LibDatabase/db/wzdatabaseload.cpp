@@ -93,7 +93,12 @@ struct WZDatabase::Loader
 int WZDatabase::Loader::run()
 {
     const std::string& doc = impl.m_completeFile;
-    if (!readOnly && WZDBFileSet::unsaved_new_document(doc))
+    // The scratch files of the document's names are claimed before anything
+    // looks at them: those an earlier build named after the file name alone
+    // come to them. A claim refused (they are another document's) leaves
+    // them alone: they are neither replayed nor cleaned.
+    const bool claimed = readOnly || impl.m_scratch || !iswzwarn(WZ_CATCH_VALUE(db.claim_scratch_files()));
+    if (!readOnly && claimed && WZDBFileSet::unsaved_new_document(doc))
         return remake_from_journal();
     if (!WZDBFileSet::path_taken(doc)) {
         if (create && !templateName.empty()) {
@@ -222,16 +227,12 @@ void WZDatabase::Loader::document_read()
 }
 
 // The journal replayed over the document, when it is this document's: one
-// of another document is never replayed over this one (nor, read-only, are
-// the other document's files moved). A journal that cannot be replayed is
-// set aside with its history.
+// recorded as another document's is never replayed over this one. A journal
+// that cannot be replayed is set aside with its history.
 int WZDatabase::Loader::replay_journal()
 {
-    if (!db.scratch_files_owned()) {
-        if (!readOnly) // a claim that fails is made again by the next save
-            (void)WZ_CATCH_VALUE(db.claim_scratch_files());
+    if (!db.scratch_files_owned())
         return WZErrC_ok;
-    }
     WZ_RETURN_ON_WARN(db.resolve_containers());
     if (iswzwarn(WZ_CATCH_VALUE(db.load_partial(true)))) {
         db.set_aside_journal();

@@ -45,12 +45,27 @@ using namespace wzdb_impl;
 
 bool WZDatabase::scratch_files_owned() const
 {
-    return WZDBFileSet::scratch_owned(impl->m_completeFile);
+    return impl->m_scratchRefusal == 0 && WZDBFileSet::scratch_owned(impl->m_completeFile);
 }
 
 int WZDatabase::claim_scratch_files()
 {
-    return WZDBFileSet::claim_scratch(impl->m_completeFile);
+    if (impl->m_scratchRefusal != 0)
+        return impl->m_scratchRefusal;
+    if (impl->m_scratchClaimed || impl->m_readOnly || impl->m_completeFile.empty())
+        return WZErrC_ok;
+    const int claimed = WZ_CATCH_VALUE(WZDBFileSet::claim_scratch(impl->m_completeFile));
+    if (WZDBFileSet::scratch_owned(impl->m_completeFile)) {
+        // The names are this document's whatever else failed (former names
+        // not taken, the owner not recorded): that stays pending, told.
+        impl->m_scratchClaimed = true;
+        return WZErrC_ok;
+    }
+    // Another document's: its undo index is not written either; the history
+    // lives in memory until the next save.
+    impl->m_scratchRefusal = iswzwarn(claimed) ? claimed : WZDBFileSet::refusal(impl->m_completeFile);
+    impl->m_dbIndex.initialise("");
+    return impl->m_scratchRefusal;
 }
 
 // ---------------------------------------------------------------- saving
@@ -245,7 +260,8 @@ int WZDatabase::Saver::keep_previous()
 // Its name is recorded only once the file is written.
 int WZDatabase::Saver::make_undo_base()
 {
-    if (!impl.m_baseFile.empty() || (impl.m_dbIndex.size() != 0 && !hadPrevious))
+    // Names recorded as another document's get no base of this one.
+    if (!impl.m_baseFile.empty() || (impl.m_dbIndex.size() != 0 && !hadPrevious) || impl.m_scratchRefusal != 0)
         return WZErrC_ok;
     const std::string base = get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension;
     const bool fresh = impl.m_dbIndex.size() == 0;
@@ -326,9 +342,13 @@ int WZDatabase::Saver::move_previous()
             return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
         return WZErrC_ok;
     }
-    (void)WZ_CATCH_VALUE(db.claim_scratch_files()); // made again by the next save
     const std::string scratch = get_scratch_name(doc);
+    // Backups go only among this document's own scratch files: where they
+    // are another document's the previous text is not kept, and that is
+    // told.
     int rotated = WZErrC_ok;
+    if (iswzwarn(WZ_CATCH_VALUE(db.claim_scratch_files())))
+        rotated = WZDBFileSet::refusal(doc);
     // The backups move up within the scratch folder, and the previous text
     // comes in from the document's folder, by plain renames; the scratch
     // folder is flushed once after them (with the last-known-good copy made
@@ -395,6 +415,10 @@ int WZDatabase::Saver::flush_folders()
 int WZDatabase::Saver::record_save()
 {
     WZ_RETURN_ON_WARN(impl.m_dbIndex.mark_save());
+    // Chunks held because the journal's names are another document's are
+    // in the document now; they would never be written.
+    if (impl.m_scratchRefusal != 0)
+        impl.m_unwrittenChunks.clear();
     impl.m_lastPartialWrite = WZUpdateCounter::get_counter(true);
     impl.m_lastFullWrite = impl.m_lastPartialWrite;
     if (push) {
@@ -449,13 +473,17 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
         wzlog()->log(C_CloudLog, "@verify Failed");
         return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Unable to load database %s.", path.c_str());
     }
-    WZDatabase* self = const_cast<WZDatabase*>(this);
-    (void)WZ_CATCH_VALUE(self->claim_scratch_files()); // made again by the next save
     // The file verified; a last-known-good copy that cannot be written
-    // (the scratch folder is not writable) is a warning only.
+    // (the scratch folder is not writable, or its files are another
+    // document's) is a warning only.
     // The document is only ever replaced by rename, so a second name of the
     // file just verified stays the text that verified.
     const std::string lastGood = get_scratch_name(impl->m_completeFile) + C_LastKnownGood;
+    WZDatabase* self = const_cast<WZDatabase*>(this);
+    if (iswzwarn(WZ_CATCH_VALUE(self->claim_scratch_files()))) {
+        (void)WZDBFileSet::refusal(impl->m_completeFile); // the detail of the warning below
+        return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
+    }
     const bool mayLink = path == impl->m_completeFile;
     if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, mayLink, /*create_folder=*/true, flushCopy))))
         return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
@@ -525,29 +553,29 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
     const std::string oldPartial = impl->m_partialFile;
     if (WZDBFileSet::absolute_path(name) == WZDBFileSet::absolute_path(oldDoc))
         return save(/*push=*/true, includeManual, /*validate=*/true);
-    const bool ownedBefore = scratch_files_owned();
+    // The scratch files go with the document only when they were its own,
+    // and only onto names that are its own at the new path.
+    const bool ownedBefore = impl->m_scratchRefusal == 0;
     try {
         set_filename(name);
-        if (get_scratch_name(oldDoc) == get_scratch_name(name)) {
-            // The same file name: the scratch files (the journal among
-            // them) keep their names and, when they were this document's,
-            // go on being so under its new path.
-            if (ownedBefore)
-                WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(get_scratch_name(name) + WZDBFileSet::C_OwnerExtension,
-                                                                WZDBFileSet::absolute_path(name) + "\n"));
-        } else {
-            // What another document left under the new file name goes
-            // aside before this document's journal takes the name.
-            (void)WZ_CATCH_VALUE(claim_scratch_files()); // made again by the next save
+        // Where the names are another's the document is saved all the same,
+        // its history starting afresh in memory.
+        const bool moved = ownedBefore && !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
+        if (!moved) {
+            impl->forget_history();
+            impl->m_firstPartialWrite = true;
         }
-        if (!oldBase.empty())
+        if (!oldBase.empty() && moved)
             impl->m_baseFile = get_cache_name(name, true) + WZDBFileSet::C_BaseExtension;
-        WZ_RETURN_ON_WARN(wz_create_dir(wz_dirname(impl->m_baseFile), true));
-        if (wz_file_exists(oldIndex) && oldIndex != impl->m_indexFile)
+        else
+            impl->m_baseFile.clear();
+        if (!impl->m_baseFile.empty())
+            WZ_RETURN_ON_WARN(wz_create_dir(wz_dirname(impl->m_baseFile), true));
+        if (moved && wz_file_exists(oldIndex) && oldIndex != impl->m_indexFile)
             WZ_RETURN_ON_WARN(wz_rename_file(oldIndex, impl->m_indexFile, /*replace=*/true, /*create_folder=*/true));
-        if (!oldBase.empty() && wz_file_exists(oldBase) && oldBase != impl->m_baseFile)
+        if (moved && !oldBase.empty() && wz_file_exists(oldBase) && oldBase != impl->m_baseFile)
             WZ_RETURN_ON_WARN(wz_rename_file(oldBase, impl->m_baseFile, /*replace=*/true, /*create_folder=*/true));
-        if (wz_file_exists(oldPartial) && oldPartial != impl->m_partialFile)
+        if (moved && wz_file_exists(oldPartial) && oldPartial != impl->m_partialFile)
             WZ_RETURN_ON_WARN(
                 wz_rename_file(oldPartial, impl->m_partialFile, /*replace=*/true, /*create_folder=*/true));
         if (wz_file_exists(oldDoc))
@@ -566,11 +594,9 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
     const std::string& doc = impl->m_completeFile;
     if (doc.empty())
         return WZErrC_ok;
-    // The journal of this file name may belong to another document: it is
-    // set aside, never deleted as this document's nor reported as its
-    // left-over.
-    if (!scratch_files_owned()) // a claim that fails is made again by the next save
-        (void)WZ_CATCH_VALUE(claim_scratch_files());
+    // Scratch files recorded as another document's are never deleted as
+    // this document's: only its own history goes.
+    const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
     const std::string newFile = doc + WZDBFileSet::C_NewExtension;
     const std::string oldFile = doc + WZDBFileSet::C_OldExtension;
     if (clean) {
@@ -578,19 +604,20 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
             WZ_RETURN_ON_WARN(wz_delete_file(newFile, false));
             WZ_RETURN_ON_WARN(wz_delete_file(oldFile, false));
             if (!keepPartial) {
-                if (!impl->m_partialFile.empty())
+                if (own && !impl->m_partialFile.empty())
                     WZ_RETURN_ON_WARN(wz_delete_file(impl->m_partialFile, false));
                 impl->m_firstPartialWrite = true;
             }
             // The base goes with the history even when this run has not
             // named it yet: a base left behind would be taken up by a later
             // journal that it does not belong to.
-            if (!impl->m_baseFile.empty())
+            if (own && !impl->m_baseFile.empty())
                 WZ_RETURN_ON_WARN(wz_delete_file(impl->m_baseFile, false));
-            WZ_RETURN_ON_WARN(wz_delete_file(get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension, false));
+            if (own)
+                WZ_RETURN_ON_WARN(wz_delete_file(get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension, false));
             impl->m_baseFile.clear();
             impl->m_baseIdentity.clear();
-            if (!impl->m_indexFile.empty())
+            if (own && !impl->m_indexFile.empty())
                 WZ_RETURN_ON_WARN(wz_delete_file(impl->m_indexFile, false));
             impl->forget_history();
         } catch (WZErrDetails& caught) {
@@ -604,14 +631,13 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
 int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
 {
     const std::string& doc = impl->m_completeFile;
-    // Another document's journal of this file name is set aside, never
-    // reported as this document's left-over.
-    if (!scratch_files_owned()) // a claim that fails is made again by the next save
-        (void)WZ_CATCH_VALUE(claim_scratch_files());
+    // Another document's journal is never reported as this document's
+    // left-over.
+    const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
     std::vector<std::string> checked;
     if (saveFiles)
         checked = {doc + WZDBFileSet::C_NewExtension, doc + WZDBFileSet::C_OldExtension};
-    if (!keepPartial) {
+    if (!keepPartial && own) {
         checked.push_back(impl->m_partialFile);
         checked.push_back(impl->m_indexFile);
     }

@@ -12,13 +12,17 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 const std::string WZDBFileSet::C_PartialExtension = ".bpu";
 const std::string WZDBFileSet::C_BaseExtension = ".wzdbbase";
@@ -29,6 +33,45 @@ const std::string WZDBFileSet::C_OwnerExtension = ".owner";
 const std::string WZDBFileSet::C_AsideFolder = "aside";
 
 namespace {
+
+const unsigned long long C_FnvStart = 14695981039346656037ULL;
+
+// FNV-1a, 64 bits, of the bytes, going on from hash.
+unsigned long long fnv1a(unsigned long long hash, const char* bytes, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// The path of a document with every link and "." or ".." resolved: that of
+// its folder when the document is not there yet, else the path made
+// absolute.
+std::string canonical_path(const std::string& doc)
+{
+    const QFileInfo info(QString::fromStdString(doc));
+    QString path = info.canonicalFilePath();
+    if (path.isEmpty()) {
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        path = folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + "/" + info.fileName();
+    }
+    return path.toStdString();
+}
+
+// The cache folder and the key folder of the initials of name's folders.
+std::string cache_folder_of(const std::string& name)
+{
+    std::string key;
+    for (size_t i = 0; i + 1 < name.size(); ++i)
+        if (name[i] == '/' || name[i] == '\\')
+            key += name[i + 1];
+    std::string result = wzapplication()->get_cache_dir() + "/";
+    if (!key.empty())
+        result += key + "/";
+    return result;
+}
 
 // The text of a scratch owner file; empty when there is none.
 std::string recorded_owner(const std::string& ownerFile)
@@ -64,9 +107,27 @@ bool same_file(const std::string& one, const std::string& two)
 
 // ---------------------------------------------------------------- names
 
+std::string WZDBFileSet::document_key(const std::string& doc)
+{
+    const std::string path = canonical_path(doc);
+    char key[24];
+    std::snprintf(key, sizeof key, "%016llx", fnv1a(C_FnvStart, path.data(), path.size()));
+    return key;
+}
+
 std::string WZDBFileSet::scratch_name(const std::string& name)
 {
-    return wzapplication()->get_scratch_dir() + "/" + wz_filename(name);
+    return former_scratch_name(name) + "." + document_key(name);
+}
+
+std::string WZDBFileSet::former_scratch_name(const std::string& doc)
+{
+    return wzapplication()->get_scratch_dir() + "/" + wz_filename(doc);
+}
+
+std::string WZDBFileSet::former_cache_name(const std::string& doc)
+{
+    return cache_folder_of(doc) + wz_filename(doc);
 }
 
 std::string WZDBFileSet::partial_name(const std::string& name)
@@ -78,14 +139,7 @@ std::string WZDBFileSet::cache_name(const std::string& name, bool forceCache)
 {
     if (!forceCache)
         return name;
-    std::string key;
-    for (size_t i = 0; i + 1 < name.size(); ++i)
-        if (name[i] == '/' || name[i] == '\\')
-            key += name[i + 1];
-    std::string result = wzapplication()->get_cache_dir() + "/";
-    if (!key.empty())
-        result += key + "/";
-    return result + wz_filename(name);
+    return former_cache_name(name) + "." + document_key(name);
 }
 
 std::string WZDBFileSet::absolute_path(const std::string& path)
@@ -118,20 +172,47 @@ bool WZDBFileSet::sync_dir(const std::string& dir)
 
 // ---------------------------------------------------------------- scratch owner
 
+namespace {
+
+// Whether an owner record names the document: its path as recorded, or the
+// same file reached through another path (a linked folder).
+bool names_document(const std::string& recorded, const std::string& doc)
+{
+    std::string path = recorded;
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+        path.pop_back();
+    if (path == WZDBFileSet::absolute_path(doc))
+        return true;
+    const QString file = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+    return !file.isEmpty() && file == QFileInfo(QString::fromStdString(doc)).canonicalFilePath();
+}
+
+// The file-name endings of the scratch files a document's scratch name
+// leads: the journal, the last-known-good copy, the backups and the copies
+// a restore kept, and a journal kept aside after a failed replay (each
+// perhaps followed by a number).
+bool is_scratch_ending(const std::string& ending)
+{
+    for (const std::string& known : {WZDBFileSet::C_PartialExtension + ".unreplayed", WZDatabase::C_LastKnownGood,
+                                     std::string(".bkc"), std::string(".bk")}) {
+        if (ending.compare(0, known.size(), known) != 0)
+            continue;
+        const std::string number = ending.substr(known.size());
+        if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })
+            && (number.empty() || known != WZDatabase::C_LastKnownGood))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool WZDBFileSet::scratch_owned(const std::string& doc)
 {
     if (doc.empty())
         return true;
-    QFile owner(QString::fromStdString(scratch_name(doc) + C_OwnerExtension));
-    if (!owner.open(QIODevice::ReadOnly))
-        return true; // files from before owners were recorded count as this document's
-    const std::string recorded = owner.read(65536).trimmed().toStdString();
-    if (recorded == absolute_path(doc))
-        return true;
-    // The same file reached through another path (a linked folder) is the
-    // same document.
-    const QString file = QFileInfo(QString::fromStdString(recorded)).canonicalFilePath();
-    return !file.isEmpty() && file == QFileInfo(QString::fromStdString(doc)).canonicalFilePath();
+    const std::string recorded = recorded_owner(scratch_name(doc) + C_OwnerExtension);
+    return recorded.empty() || names_document(recorded, doc);
 }
 
 int WZDBFileSet::claim_scratch(const std::string& doc)
@@ -139,35 +220,73 @@ int WZDBFileSet::claim_scratch(const std::string& doc)
     if (doc.empty())
         return WZErrC_ok;
     const std::string scratch = scratch_name(doc);
+    if (!scratch_owned(doc))
+        return refusal(doc);
+    const int taken = WZ_CATCH_VALUE(take_former_names(doc));
     const std::string ownerFile = scratch + C_OwnerExtension;
     const std::string me = absolute_path(doc);
-    // Already recorded as this document's: nothing to write (and to sync).
-    if (recorded_owner(ownerFile) == me + "\n")
+    if (recorded_owner(ownerFile) != me + "\n")
+        WZ_RETURN_ON_WARN(write_small_file(ownerFile, me + "\n"));
+    return taken;
+}
+
+int WZDBFileSet::refusal(const std::string& doc)
+{
+    return wzwarning(WZErrC_FileExists, WZ_HERE,
+                     "The scratch files %s.* are recorded as those of another document; %s leaves them alone.",
+                     scratch_name(doc).c_str(), doc.c_str());
+}
+
+bool WZDBFileSet::has_former_journal(const std::string& doc)
+{
+    const std::string former = former_scratch_name(doc);
+    return path_taken(former + C_PartialExtension) && names_document(recorded_owner(former + C_OwnerExtension), doc);
+}
+
+int WZDBFileSet::take_former_names(const std::string& doc)
+{
+    const std::string former = former_scratch_name(doc);
+    const std::string formerOwner = former + C_OwnerExtension;
+    const std::string scratch = scratch_name(doc);
+    // Only what an earlier build recorded as this document's; and a document
+    // that journals under its own names already has moved on from them.
+    if (!names_document(recorded_owner(formerOwner), doc) || path_taken(scratch + C_PartialExtension))
         return WZErrC_ok;
-    if (!scratch_owned(doc)) {
-        const QFileInfo info(QString::fromStdString(scratch));
-        QDir dir = info.dir();
-        const std::string asideDir = dir.absolutePath().toStdString() + "/" + C_AsideFolder;
-        const QStringList names = dir.entryList({info.fileName() + ".*"}, QDir::Files);
-        // A file that cannot be moved stays the other document's: the
-        // files are not claimed, so this document never replays its journal.
-        int moved = WZErrC_ok;
-        for (const QString& fileName : names) {
-            if (fileName == info.fileName() + QString::fromStdString(C_OwnerExtension))
-                continue;
-            const std::string from = dir.absoluteFilePath(fileName).toStdString();
-            const std::string to = free_aside_name(asideDir, fileName.toStdString());
-            const int move = WZ_CATCH_VALUE(wz_rename_file(from, to, /*replace=*/false, /*create_folder=*/true));
-            if (iswzwarn(move) && !iswzwarn(moved))
-                moved = move;
-        }
-        if (iswzwarn(moved))
-            return wz_failed_value(moved);
-        wzwarning(WZErrC_FileExists, WZ_HERE,
-                  "The scratch files of %s belonged to another document and were moved to %s.", me.c_str(),
-                  asideDir.c_str());
+    // A program of an earlier build that has the document open holds the
+    // former lock, and writes these files still.
+    const std::string formerLock = former_cache_name(doc) + ".dblock";
+    QLockFile lock(QString::fromStdString(formerLock));
+    lock.setStaleLockTime(0);
+    if (path_taken(formerLock) && !lock.tryLock(0))
+        return wzwarning(WZErrC_FileOpen, WZ_HERE,
+                         "The scratch files of %s under their former names %s.* are in use by a running program; "
+                         "they were left as they are.",
+                         doc.c_str(), former.c_str());
+    std::vector<std::pair<std::string, std::string>> moves;
+    const std::string cache = cache_name(doc, true);
+    for (const std::string& extension : {C_IndexExtension, C_BaseExtension})
+        moves.emplace_back(former_cache_name(doc) + extension, cache + extension);
+    const QDir folder(QString::fromStdString(wz_dirname(former)));
+    const std::string formerFile = wz_filename(former);
+    for (const QString& name : folder.entryList({QString::fromStdString(formerFile) + ".*"}, QDir::Files)) {
+        const std::string ending = name.toStdString().substr(formerFile.size());
+        if (is_scratch_ending(ending))
+            moves.emplace_back(former + ending, scratch + ending);
     }
-    return write_small_file(ownerFile, me + "\n");
+    moves.emplace_back(former + C_PartialExtension, scratch + C_PartialExtension);
+    for (const auto& move : moves) {
+        if (!path_taken(move.first))
+            continue;
+        if (std::rename(move.first.c_str(), move.second.c_str()) != 0)
+            return wzwarning(WZErrC_FileRename, WZ_HERE,
+                             "The scratch files of %s could not be moved from their former names: %s could not be "
+                             "renamed to %s (%s); the rest were left as they are.",
+                             doc.c_str(), move.first.c_str(), move.second.c_str(), wz_errno_text(errno).c_str());
+    }
+    ::unlink(formerOwner.c_str());
+    (void)sync_dir(wz_dirname(scratch)); // the journal's new name, as a rename of the file utilities leaves it
+    (void)sync_dir(wz_dirname(cache));
+    return WZErrC_ok;
 }
 
 void WZDBFileSet::set_aside_leftovers(const std::string& doc)
@@ -248,14 +367,9 @@ void WZDBFileSet::prune_aside(const std::string& doc)
             ::unlink(leftovers[i].path.c_str());
 }
 
-bool WZDBFileSet::scratch_recorded(const std::string& doc)
-{
-    return !doc.empty() && recorded_owner(scratch_name(doc) + C_OwnerExtension) == absolute_path(doc) + "\n";
-}
-
 bool WZDBFileSet::unsaved_new_document(const std::string& doc)
 {
-    return !doc.empty() && !path_taken(doc) && path_taken(partial_name(doc)) && scratch_recorded(doc);
+    return !doc.empty() && !path_taken(doc) && path_taken(partial_name(doc)) && scratch_owned(doc);
 }
 
 // ---------------------------------------------------------------- undo base
@@ -265,15 +379,12 @@ std::string WZDBFileSet::base_identity(const std::string& path, int floor)
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open())
         return std::string();
-    unsigned long long hash = 14695981039346656037ULL;
+    unsigned long long hash = C_FnvStart;
     unsigned long long size = 0;
     char buffer[65536];
     while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
         const std::streamsize n = file.gcount();
-        for (std::streamsize i = 0; i < n; ++i) {
-            hash ^= static_cast<unsigned char>(buffer[i]);
-            hash *= 1099511628211ULL;
-        }
+        hash = fnv1a(hash, buffer, static_cast<size_t>(n));
         size += static_cast<unsigned long long>(n);
     }
     char text[64];

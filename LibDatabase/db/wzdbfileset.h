@@ -3,11 +3,11 @@
 #include <string>
 
 // The file mechanics of a document's file set, used by the database alone:
-// the names of the files, which document the scratch files belong to and
-// setting aside what belongs to another, the left-overs of an interrupted
-// save, the undo base's identity and folder sync. Everything here works on
-// names only and calls nothing of the database, so no call circle appears
-// between the two. A whole file is written through wz_write_file
+// the names of the files (each document's own, see document_key), claiming
+// them (and taking over those an earlier build named after the file name
+// alone), the left-overs of an interrupted save, the undo base's identity
+// and folder sync. Everything here works on names only and calls nothing of
+// the database, so no call circle appears between the two. A whole file is written through wz_write_file
 // (LibCore/fileutils), the one durable write.
 class WZDBFileSet
 {
@@ -17,19 +17,30 @@ public:
     static const std::string C_IndexExtension;   // the undo index ".wzdbindex"
     static const std::string C_NewExtension;     // D.new during a save
     static const std::string C_OldExtension;     // D.old during a save
-    // Records which document the scratch files of a file name belong to.
+    // Records which document a set of scratch files belongs to.
     static const std::string C_OwnerExtension;
-    // Where scratch files of another document of the same file name are put.
+    // Where the left-overs of interrupted saves are put.
     static const std::string C_AsideFolder;
 
+    // The names of a document's scratch and cache files belong to it alone:
+    // its file name, a dot and its key, a hash of its canonical path (so
+    // two documents of one file name in two folders, or in two folders of
+    // the same initials, never share one, and a document reached through a
+    // linked folder is the same document).
+    static std::string document_key(const std::string& doc);
     // The scratch name of a document: the scratch folder + "/" + the
-    // document's file name.
+    // document's file name + "." + its key.
     static std::string scratch_name(const std::string& name);
     // The journal of a document: its scratch name + ".bpu".
     static std::string partial_name(const std::string& name);
-    // With forceCache, the name in the cache folder under a key folder of
-    // the document's initials; else the name itself.
+    // With forceCache, the document's name in the cache folder: under a key
+    // folder of its folders' initials, its file name + "." + its key; else
+    // the name itself.
     static std::string cache_name(const std::string& name, bool forceCache);
+    // The names an earlier build gave the same files: the file name alone,
+    // in the scratch folder and under the cache key folder.
+    static std::string former_scratch_name(const std::string& doc);
+    static std::string former_cache_name(const std::string& doc);
     static std::string absolute_path(const std::string& path);
 
     // True when anything is at the path, readable or not: wz_file_exists
@@ -42,15 +53,31 @@ public:
     // Flushes a folder's entries (a rename into it) to the disk.
     [[nodiscard]] static bool sync_dir(const std::string& dir);
 
-    // True when the scratch files named after the document's file name were
-    // written for this document and not for another of the same file name
-    // (files from before owners were recorded count as this document's).
+    // True unless the scratch files of the document's names are recorded as
+    // those of another document (a key two paths share): files from before
+    // owners were recorded count as this document's.
     static bool scratch_owned(const std::string& doc);
-    // Makes the scratch files of the document's file name its own: files
-    // written for another document of the same file name (in another folder)
-    // are moved to the "aside" folder with a warning, never used as this
-    // document's; then the document is recorded as their owner.
+    // Makes the document's scratch files its own: refused (a warning, and
+    // nothing touched) when they are recorded as another document's; else
+    // the files an earlier build made under the former names and recorded
+    // as this document's are moved to the document's names (see
+    // take_former_names), and the document is recorded as their owner.
+    // Nothing of another document is ever moved or deleted.
     static int claim_scratch(const std::string& doc);
+    // The warning WZErrC_FileExists of a refused claim: "The scratch files
+    // <scratch name>.* are recorded as those of another document; <the
+    // document> leaves them alone.".
+    static int refusal(const std::string& doc);
+    // The former names' journal, undo index and base, last-known-good copy,
+    // backups and restore copies, when they are recorded as this
+    // document's, no running program holds the former lock, and the
+    // document has no journal under its own names: each is renamed to the
+    // document's own name, the journal last, then the former owner record
+    // goes. A rename that fails stops there and is the warning returned; the
+    // files not moved stay where they are, untouched.
+    static int take_former_names(const std::string& doc);
+    // A journal under the former names, recorded as this document's.
+    static bool has_former_journal(const std::string& doc);
     // A save killed before its end leaves D.new and D.old beside a document
     // that still loads: a D.old that is a second name of D (the save's hard
     // link) and anything that is not a plain file is removed, anything else
@@ -65,13 +92,9 @@ public:
     static void prune_aside(const std::string& doc);
     static const int C_AsideKept = 5;
     static const int C_AsideKeptDays = 7;
-    // True when the scratch owner file exists and names this document: a
-    // journal found without its document is only taken up as this
-    // document's when the journal's writer said so.
-    static bool scratch_recorded(const std::string& doc);
     // A new document whose first save never completed: no file at its
-    // path, while its own journal (so recorded) is there. Opening it makes
-    // it anew from the journal.
+    // path, while its own journal (not recorded as another's) is there.
+    // Opening it makes it anew from the journal.
     static bool unsaved_new_document(const std::string& doc);
 
     // The identity under which a journal names its undo base: the first

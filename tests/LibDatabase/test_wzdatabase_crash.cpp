@@ -223,10 +223,82 @@ bool read_until(int fd, std::string& told, size_t& seen, const std::function<boo
 
 } // namespace
 
+namespace {
+
+// One document of a round of kills: its path and model, and the child that
+// runs steps on it with the pipes it reports on (`out`) and waits on (`go`).
+struct KilledRun
+{
+    std::string path;
+    Model model;
+    pid_t child = -1;
+    int out = -1;
+    int go = -1;
+    std::string told;
+    size_t seen = 0;
+    bool opened = false;
+    bool reported = false;
+    int status = 0;
+};
+
+// Starts the child of the run, which opens the document and reports "R".
+void start_run(KilledRun& run, unsigned seed)
+{
+    int pipeFds[2];
+    int goFds[2];
+    ASSERT_EQ(0, ::pipe(pipeFds));
+    ASSERT_EQ(0, ::pipe(goFds));
+    run.child = fork();
+    ASSERT_GE(run.child, 0);
+    if (run.child == 0) {
+        ::close(pipeFds[0]);
+        ::close(goFds[1]);
+        run_steps_forever(run.path, pipeFds[1], goFds[0], seed);
+    }
+    ::close(pipeFds[1]);
+    ::close(goFds[0]);
+    run.out = pipeFds[0];
+    run.go = goFds[1];
+    run.told.clear();
+    run.seen = 0;
+    run.opened = read_until(run.out, run.told, run.seen, [](const std::string& line) { return line == "R"; });
+    run.reported = run.opened;
+}
+
+// Lets the child complete `steps` steps and begin the next one.
+void drive_run(KilledRun& run, int steps)
+{
+    const char go = 1;
+    for (int n = 0; n < steps && run.reported; ++n)
+        run.reported = ::write(run.go, &go, 1) == 1
+                       && read_until(run.out, run.told, run.seen, [](const std::string& line) { return line == "E"; });
+    if (run.reported)
+        run.reported = ::write(run.go, &go, 1) == 1
+                       && read_until(run.out, run.told, run.seen,
+                                     [](const std::string& line) { return line[0] == 'B'; });
+}
+
+// Kills the child and takes what it still reported.
+void kill_run(KilledRun& run)
+{
+    kill(run.child, SIGKILL);
+    waitpid(run.child, &run.status, 0);
+    ::close(run.go);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(run.out, buffer, sizeof buffer)) > 0;)
+        run.told.append(buffer, static_cast<size_t>(n));
+    ::close(run.out);
+}
+
+} // namespace
+
 // Kills at random moments of operations (journal appends), undo, redo and
 // saves: after each, the document opens without a question, holds every
 // completed operation (and the one under way either whole or not at all),
 // its ids are unique, and undo and redo give back exact earlier states.
+// Each round runs two documents of one file name in two folders of the same
+// initials at once (so that they share the cache key folder), each in a
+// process of its own, and kills both, in either order.
 // Each kill comes after a number of completed steps the parent chose (up to
 // C_StepsPerKill), during the next step, on a document of at most
 // C_KillsPerDocument kills: the work per kill is bounded, and the kills that
@@ -238,8 +310,10 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
     // reopen replays, and so the work per kill, stays bounded.
     const int C_KillsPerDocument = 25;
     const std::string dir = wztest::temp_dir();
-    std::string path;
-    Model model;
+    const char* const folders[] = {"/ann", "/amy"};
+    for (const char* folder : folders)
+        ASSERT_EQ(0, ::mkdir((dir + folder).c_str(), 0700));
+    KilledRun runs[2];
     std::mt19937 random(20261213);
     int completed = 0;
     int underWay = 0;
@@ -247,135 +321,121 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
     int killedMidStep = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        if (round % C_KillsPerDocument == 0) {
-            path = dir + "/steps" + std::to_string(round / C_KillsPerDocument) + ".zavozar";
-            WZDatabase db("T");
-            ASSERT_EQ(WZErrC_ok, db.create(path, false));
-            model = Model();
+        for (int which = 0; which < 2; ++which) {
+            KilledRun& run = runs[which];
+            if (round % C_KillsPerDocument == 0) {
+                run.path = dir + folders[which] + "/steps" + std::to_string(round / C_KillsPerDocument) + ".zavozar";
+                WZDatabase db("T");
+                ASSERT_EQ(WZErrC_ok, db.create(run.path, false));
+                run.model = Model();
+            }
+            start_run(run, static_cast<unsigned>(random()));
         }
-        int pipeFds[2];
-        int goFds[2];
-        ASSERT_EQ(0, ::pipe(pipeFds));
-        ASSERT_EQ(0, ::pipe(goFds));
-        const unsigned seed = static_cast<unsigned>(random());
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            ::close(goFds[1]);
-            run_steps_forever(path, pipeFds[1], goFds[0], seed);
-        }
-        ::close(pipeFds[1]);
-        ::close(goFds[0]);
-        std::string told;
-        size_t seen = 0;
-        const bool opened = read_until(pipeFds[0], told, seen, [](const std::string& line) { return line == "R"; });
-        // Some whole steps, then the kill during the next one: at once,
-        // or after up to a few milliseconds of its work.
-        const int steps = static_cast<int>(random() % (C_StepsPerKill + 1));
+        // Some whole steps of each, then the kills during the next ones: at
+        // once, or after up to a few milliseconds of their work.
+        for (KilledRun& run : runs)
+            drive_run(run, static_cast<int>(random() % (C_StepsPerKill + 1)));
         const long delayMicros = static_cast<long>(random() % 4000);
-        bool reported = opened;
-        const char go = 1;
-        for (int n = 0; n < steps && reported; ++n)
-            reported = ::write(goFds[1], &go, 1) == 1
-                       && read_until(pipeFds[0], told, seen, [](const std::string& line) { return line == "E"; });
-        if (reported)
-            reported = ::write(goFds[1], &go, 1) == 1
-                       && read_until(pipeFds[0], told, seen, [](const std::string& line) { return line[0] == 'B'; });
         if (delayMicros > 0) {
             const timespec pause{0, delayMicros * 1000};
             nanosleep(&pause, nullptr);
         }
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ::close(goFds[1]);
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-            told.append(buffer, static_cast<size_t>(n));
-        ::close(pipeFds[0]);
-        ASSERT_TRUE(opened) << "the child did not open the document";
-        ASSERT_TRUE(reported) << "the child ended before its steps\n" << told;
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status) << "\n" << told;
-        if (told.size() < 2 || told.compare(told.size() - 2, 2, "E\n") != 0)
-            ++killedMidStep;
+        const int firstKilled = static_cast<int>(random() % 2);
+        kill_run(runs[firstKilled]);
+        kill_run(runs[1 - firstKilled]);
+        for (KilledRun& run : runs) {
+            SCOPED_TRACE(run.path);
+            ASSERT_TRUE(run.opened) << "the child did not open the document";
+            ASSERT_TRUE(run.reported) << "the child ended before its steps\n" << run.told;
+            ASSERT_TRUE(WIFSIGNALED(run.status)) << "the child ended by itself with " << WEXITSTATUS(run.status) << "\n"
+                                                 << run.told;
+            const std::string& told = run.told;
+            const std::string& path = run.path;
+            Model& model = run.model;
+            if (told.size() < 2 || told.compare(told.size() - 2, 2, "E\n") != 0)
+                ++killedMidStep;
 
-        // The steps the child completed, and the one it had begun.
-        std::istringstream lines(told);
-        std::string line;
-        bool pending = false;
-        Step begun;
-        while (std::getline(lines, line)) {
-            if (line.rfind("B ", 0) == 0) {
-                std::istringstream fields(line.substr(2));
-                begun = Step();
-                fields >> begun.kind >> begun.id >> begun.text;
-                pending = true;
-            } else if (line == "E" && pending) {
-                model.apply(begun);
-                pending = false;
-                ++completed;
+            // The steps the child completed, and the one it had begun.
+            std::istringstream lines(told);
+            std::string line;
+            bool pending = false;
+            Step begun;
+            while (std::getline(lines, line)) {
+                if (line.rfind("B ", 0) == 0) {
+                    std::istringstream fields(line.substr(2));
+                    begun = Step();
+                    fields >> begun.kind >> begun.id >> begun.text;
+                    pending = true;
+                } else if (line == "E" && pending) {
+                    model.apply(begun);
+                    pending = false;
+                    ++completed;
+                }
             }
-        }
 
-        // A save cut short leaves its new and previous texts beside a sound
-        // document: the open sets them aside with a warning and asks nothing.
-        bool leftOver = false;
-        for (const char* extension : {".new", ".old"})
-            leftOver = leftOver || ::access((path + extension).c_str(), F_OK) == 0;
-        if (leftOver)
-            ++leftOvers;
-
-        get_wzerror()->clear_all();
-        WZDatabase db("T");
-        ASSERT_EQ(WZErrC_ok, open_standard(db, path));
-        if (leftOver) {
-            EXPECT_EQ(WZDatabase::WZErrC_Intermediate, get_wzerror()->get_code());
+            // A save cut short leaves its new and previous texts beside a
+            // sound document: the open sets them aside with a warning and
+            // asks nothing.
+            bool leftOver = false;
             for (const char* extension : {".new", ".old"})
-                EXPECT_NE(0, ::access((path + extension).c_str(), F_OK)) << extension << " still beside the document";
+                leftOver = leftOver || ::access((path + extension).c_str(), F_OK) == 0;
+            if (leftOver)
+                ++leftOvers;
+
             get_wzerror()->clear_all();
-        }
-        ASSERT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
-        const Notes reopened = notes_of(db);
-        if (reopened != model.now) {
-            ASSERT_TRUE(pending) << "a completed operation is missing";
-            const Model withPending = model.after(begun);
-            ASSERT_TRUE(reopened == withPending.now) << "neither the state before nor after step " << begun.kind;
-            model = withPending;
-            ++underWay;
-        }
-        std::set<int> ids;
-        for (int i = 1; i < db.get_nobjects(); ++i) {
-            const WZDBObject* object = db.get_object_by_index(i);
-            ASSERT_TRUE(ids.insert(object->get_id()).second) << "id " << object->get_id() << " twice";
-            ASSERT_EQ(object, db.get_object_by_id(object->get_id()));
-        }
-        if (!model.undos.empty()) {
-            ASSERT_TRUE(db.can_undo()) << told << "\nbase " << db.get_base_file() << " floor "
-                                       << db.get_dbindex().get_undo_floor() << " size " << db.get_dbindex().size()
-                                       << " last save " << db.get_dbindex().get_last_save() << " undos "
-                                       << model.undos.size() << "\n"
-                                       << wztest::read_file(db.get_partial_file());
-            ASSERT_EQ(WZErrC_ok, db.undo());
-            ASSERT_TRUE(notes_of(db) == model.undos.back())
-                << "undo\n"
-                << told << "\nbase " << db.get_base_file() << " floor " << db.get_dbindex().get_undo_floor() << " got "
-                << show(notes_of(db)) << " want " << show(model.undos.back()) << " now " << show(model.now) << "\n"
-                << wztest::read_file(db.get_partial_file());
-            ASSERT_EQ(WZErrC_ok, db.redo());
-            ASSERT_TRUE(notes_of(db) == model.now) << "redo";
-        }
-        if (!model.redos.empty()) {
-            ASSERT_TRUE(db.can_redo());
-            ASSERT_EQ(WZErrC_ok, db.redo());
-            ASSERT_TRUE(notes_of(db) == model.redos.back()) << "redo of an undone step";
-            ASSERT_EQ(WZErrC_ok, db.undo());
-            ASSERT_TRUE(notes_of(db) == model.now) << "undo of a redone step";
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(db, path));
+            if (leftOver) {
+                EXPECT_EQ(WZDatabase::WZErrC_Intermediate, get_wzerror()->get_code());
+                for (const char* extension : {".new", ".old"})
+                    EXPECT_NE(0, ::access((path + extension).c_str(), F_OK))
+                        << extension << " still beside the document";
+                get_wzerror()->clear_all();
+            }
+            ASSERT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+            const Notes reopened = notes_of(db);
+            if (reopened != model.now) {
+                ASSERT_TRUE(pending) << "a completed operation is missing";
+                const Model withPending = model.after(begun);
+                ASSERT_TRUE(reopened == withPending.now) << "neither the state before nor after step " << begun.kind;
+                model = withPending;
+                ++underWay;
+            }
+            std::set<int> ids;
+            for (int i = 1; i < db.get_nobjects(); ++i) {
+                const WZDBObject* object = db.get_object_by_index(i);
+                ASSERT_TRUE(ids.insert(object->get_id()).second) << "id " << object->get_id() << " twice";
+                ASSERT_EQ(object, db.get_object_by_id(object->get_id()));
+            }
+            if (!model.undos.empty()) {
+                ASSERT_TRUE(db.can_undo())
+                    << told << "\nbase " << db.get_base_file() << " floor " << db.get_dbindex().get_undo_floor()
+                    << " size " << db.get_dbindex().size() << " last save " << db.get_dbindex().get_last_save()
+                    << " undos " << model.undos.size() << "\n"
+                    << wztest::read_file(db.get_partial_file());
+                ASSERT_EQ(WZErrC_ok, db.undo());
+                ASSERT_TRUE(notes_of(db) == model.undos.back())
+                    << "undo\n"
+                    << told << "\nbase " << db.get_base_file() << " floor " << db.get_dbindex().get_undo_floor()
+                    << " got " << show(notes_of(db)) << " want " << show(model.undos.back()) << " now "
+                    << show(model.now) << "\n"
+                    << wztest::read_file(db.get_partial_file());
+                ASSERT_EQ(WZErrC_ok, db.redo());
+                ASSERT_TRUE(notes_of(db) == model.now) << "redo";
+            }
+            if (!model.redos.empty()) {
+                ASSERT_TRUE(db.can_redo());
+                ASSERT_EQ(WZErrC_ok, db.redo());
+                ASSERT_TRUE(notes_of(db) == model.redos.back()) << "redo of an undone step";
+                ASSERT_EQ(WZErrC_ok, db.undo());
+                ASSERT_TRUE(notes_of(db) == model.now) << "undo of a redone step";
+            }
         }
     }
     // Most kills meet a step under way (a step takes far longer than the
     // read of its "B"): the count shows the test kills where it should.
     EXPECT_GT(killedMidStep, 0);
-    std::cout << "200 kills: " << killedMidStep << " during a step, " << completed << " steps completed, " << underWay
-              << " steps under way found done, " << leftOvers << " save left-overs\n";
+    std::cout << "400 kills (2 documents of one name, 200 rounds): " << killedMidStep << " during a step, " << completed
+              << " steps completed, " << underWay << " steps under way found done, " << leftOvers
+              << " save left-overs\n";
 }

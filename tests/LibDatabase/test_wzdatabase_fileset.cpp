@@ -3,12 +3,10 @@
 //                        text, undo base, last-good copy, backups), verification,
 //                        failed writes and unwritable folders, links planted at
 //                        the new text, file modes, snapshots, cache and scratch
-//                        names, scratch files another document of the same
-//                        name left
+//                        names, scratch files recorded as another document's
 //   WZDatabaseFileSet  - the less travelled edges: a derived database's own
 //                        containers at destruction, records read with the
-//                        layout version of their file, another document's
-//                        journal and copies set aside, check mode, rotation by
+//                        layout version of their file, check mode, rotation by
 //                        clock and count, and the files an interrupted save
 //                        leaves beside the document
 //   WZDatabaseLastGood - the last-known-good copy changes only with a save
@@ -150,7 +148,8 @@ struct Folder
     wztest::TestClock clock;
     std::string path;
     std::string scratch = WZDatabase::get_scratch_name(path);
-    std::string aside = wz_dirname(scratch) + "aside/" + wz_filename(scratch);
+    // The left-overs of an interrupted save go aside under their own names.
+    std::string aside = wz_dirname(scratch) + "aside/" + wz_filename(path);
 };
 
 mode_t mode_of(const std::string& path)
@@ -596,27 +595,55 @@ TEST(WZDatabaseSave, SaveNeedsALoadedWritableDatabase)
     EXPECT_EQ("This database was opened read-only.", dbtest::take_error_text());
 }
 
+// The cache and scratch names of a document: its file name, a dot and a key
+// of 16 hexadecimal digits (in the cache folder under a key folder of its
+// folders' initials); the key tells documents of one file name apart, also
+// in folders of the same initials, and is the same for one document reached
+// through a linked folder.
 TEST(WZDatabaseSave, CacheNames)
 {
     const std::string cache = wzapplication()->get_cache_dir();
+    const auto keyed = [](const std::string& name, const std::string& stem, const std::string& tail) {
+        if (name.size() != stem.size() + 17 + tail.size() || name.compare(0, stem.size(), stem) != 0
+            || name[stem.size()] != '.' || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+            return false;
+        const std::string key = name.substr(stem.size() + 1, 16);
+        return key.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
     struct Case
     {
         std::string path;
-        std::string want;
+        std::string stem;
     };
     const Case cases[] = {
         {"/home/user/maths.zavozar", cache + "/hum/maths.zavozar"},
         {"maths.zavozar", cache + "/maths.zavozar"},
-        {"dir/", cache + "/"},
         {"a\\b/c.x", cache + "/bc/c.x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(c.want, WZDatabase::get_cache_name(c.path, true));
+        EXPECT_TRUE(keyed(WZDatabase::get_cache_name(c.path, true), c.stem, ""))
+            << WZDatabase::get_cache_name(c.path, true);
         EXPECT_EQ(c.path, WZDatabase::get_cache_name(c.path, false));
     }
-    EXPECT_EQ(wzapplication()->get_data_dir() + "/scratch/maths.zavozar.bpu",
-              WZDatabase::partial_name("/x/y/maths.zavozar"));
+    EXPECT_TRUE(keyed(WZDatabase::partial_name("/x/y/maths.zavozar"),
+                      wzapplication()->get_data_dir() + "/scratch/maths.zavozar", ".bpu"));
+
+    const std::string dir = wztest::temp_dir();
+    ASSERT_EQ(0, ::mkdir((dir + "/ann").c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((dir + "/amy").c_str(), 0700));
+    ASSERT_EQ(0, ::symlink((dir + "/ann").c_str(), (dir + "/linked").c_str()));
+    const std::string ann = dir + "/ann/maths.zavozar";
+    const std::string amy = dir + "/amy/maths.zavozar";
+    const std::string linked = dir + "/linked/maths.zavozar";
+    EXPECT_NE(WZDatabase::get_cache_name(ann, true), WZDatabase::get_cache_name(amy, true));
+    EXPECT_NE(WZDatabase::get_scratch_name(ann), WZDatabase::get_scratch_name(amy));
+    EXPECT_EQ(WZDatabase::get_scratch_name(ann), WZDatabase::get_scratch_name(linked));
+    EXPECT_EQ(WZDatabase::get_scratch_name(ann), WZDatabase::get_scratch_name(dir + "/amy/../ann/maths.zavozar"));
+    // A document not made yet has the names it has once made.
+    const std::string before = WZDatabase::get_scratch_name(ann);
+    wztest::write_file(ann, "");
+    EXPECT_EQ(before, WZDatabase::get_scratch_name(ann));
 }
 
 TEST(WZDatabaseSave, SameFileNameInAnotherFolderDoesNotShareScratchFiles)
@@ -634,18 +661,13 @@ TEST(WZDatabaseSave, SameFileNameInAnotherFolderDoesNotShareScratchFiles)
     dbtest::add_objects(second, 3);
     ASSERT_EQ(WZErrC_ok, second.save(true, false, true));
     EXPECT_TRUE(second.scratch_files_owned());
-    EXPECT_FALSE(first.scratch_files_owned());
-    EXPECT_EQ(wztest::read_file(otherPath), wztest::read_file(one.scratch + ".lkg"));
-    // Set aside, beside what earlier documents of this name left there.
-    const std::string aside = wz_dirname(one.scratch) + "aside/doc.zavozar.lkg";
-    std::string newest = wztest::read_file(aside);
-    for (int n = 1; exists(aside + "." + std::to_string(n)); ++n)
-        newest = wztest::read_file(aside + "." + std::to_string(n));
-    EXPECT_EQ(firstGood, newest);
-    get_wzerror()->clear_all();
+    EXPECT_TRUE(first.scratch_files_owned());
+    EXPECT_EQ(wztest::read_file(otherPath), wztest::read_file(WZDatabase::get_scratch_name(otherPath) + ".lkg"));
+    EXPECT_EQ(firstGood, wztest::read_file(one.scratch + ".lkg"));
+    EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
 }
 
-TEST(WZDatabaseSave, AnotherDocumentsJournalIsSetAsideNotReplayed)
+TEST(WZDatabaseSave, AJournalRecordedAsAnotherDocumentsIsNeitherReplayedNorMoved)
 {
     SavedDoc doc;
     {
@@ -653,12 +675,13 @@ TEST(WZDatabaseSave, AnotherDocumentsJournalIsSetAsideNotReplayed)
         ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
     }
     wztest::write_file(doc.scratch + ".owner", "/somewhere/else/doc.zavozar\n");
-    wztest::write_file(doc.scratch + ".bpu", "WZDatabase:7685\n!Version!0\n");
+    const std::string journal = "WZDatabase:7685\n!Version!0\n";
+    wztest::write_file(doc.scratch + ".bpu", journal);
     WZDatabase db("T");
     ASSERT_EQ(WZErrC_ok, db.load(doc.path, false, "", true, true, false));
-    EXPECT_FALSE(exists(doc.scratch + ".bpu"));
-    EXPECT_TRUE(exists(wz_dirname(doc.scratch) + "aside/doc.zavozar.bpu"));
-    EXPECT_TRUE(db.scratch_files_owned());
+    EXPECT_EQ(journal, wztest::read_file(doc.scratch + ".bpu"));
+    EXPECT_FALSE(exists(wz_dirname(doc.scratch) + "aside/" + wz_filename(doc.scratch) + ".bpu"));
+    EXPECT_FALSE(db.scratch_files_owned());
     get_wzerror()->clear_all();
 }
 
@@ -702,7 +725,7 @@ TEST(WZDatabaseSave, AJournalStartedAfterAnotherDocumentSavedIsReplayed)
         WZDatabase second("T");
         ASSERT_EQ(WZErrC_ok, second.create(otherPath, false));
         ASSERT_EQ(WZErrC_ok, second.save(true, false, true));
-        EXPECT_FALSE(first.scratch_files_owned());
+        EXPECT_TRUE(first.scratch_files_owned()) << "the other document's names are its own";
         // The first document records an operation and then stops without
         // saving, as a crash would.
         dbtest::add_objects(first, 2);
@@ -753,7 +776,7 @@ TEST(WZDatabaseFileSet, RecordsAreReadWithTheLayoutVersionOfTheirFile)
     EXPECT_NE(std::string::npos, wztest::read_file(f.path + ".Ver1").find("!AFV!1"));
 }
 
-TEST(WZDatabaseFileSet, CreatingADocumentSetsAnotherDocumentsJournalAsideInsteadOfDeletingIt)
+TEST(WZDatabaseFileSet, CreatingOrOpeningADocumentOfTheSameNameLeavesAnotherDocumentsJournal)
 {
     Folder one("rev7journal.zavozar");
     const std::string otherPath = wztest::temp_dir() + "/" + wz_filename(one.path);
@@ -774,46 +797,39 @@ TEST(WZDatabaseFileSet, CreatingADocumentSetsAnotherDocumentsJournalAsideInstead
     };
     for (const Case c : {Case{"create", true}, Case{"open", false}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(WZErrC_ok, wz_delete_file(one.aside + ".bpu", false));
-        wztest::write_file(one.scratch + ".bpu", journal);
-        wztest::write_file(one.scratch + ".owner", one.path + "\n");
         WZDatabase second("T");
         if (c.create) {
             ASSERT_EQ(WZErrC_ok, second.create(otherPath, false));
         } else {
             // Opened without the journal choice: the check of left-over
-            // files meets the other document's journal.
+            // files does not meet the other document's journal.
             EXPECT_EQ(WZErrC_ok, value_of([&] { return second.load(otherPath, false, "", false, false, false); }));
         }
-        EXPECT_EQ(journal, wztest::read_file(one.aside + ".bpu"));
+        dbtest::add_objects(second, 1);
+        ASSERT_EQ(WZErrC_ok, second.complete_operation("Add"));
+        EXPECT_EQ(journal, wztest::read_file(one.scratch + ".bpu"));
         ASSERT_EQ(WZErrC_ok, second.unload());
-        EXPECT_EQ(journal, wztest::read_file(one.aside + ".bpu"));
-        get_wzerror()->clear_all();
+        EXPECT_EQ(journal, wztest::read_file(one.scratch + ".bpu"));
+        EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
     }
 }
 
-TEST(WZDatabaseFileSet, FilesSetAsideTwiceKeepBothCopies)
+TEST(WZDatabaseFileSet, FilesRecordedAsAnotherDocumentsAreKeptAsTheyAre)
 {
     Folder one("rev7twice.zavozar");
-    const std::string otherPath = wztest::temp_dir() + "/" + wz_filename(one.path);
     const std::string foreign[] = {"/else/a/doc.zavozar\n", "/else/b/doc.zavozar\n"};
-    // The other document's files must really be there, also when this test
-    // runs alone in a fresh process.
     ASSERT_EQ(WZErrC_ok, wz_create_dir(wz_dirname(one.scratch), true));
     for (const std::string& owner : foreign) {
         wztest::write_file(one.scratch + ".owner", owner);
         wztest::write_file(one.scratch + ".lkg", owner);
         WZDatabase db("T");
-        ASSERT_EQ(WZErrC_ok, value_of([&] { return db.create(otherPath, true); }));
+        ASSERT_EQ(WZErrC_ok, value_of([&] { return db.create(one.path, true); }));
         ASSERT_EQ(WZErrC_ok, db.save(false, false, true));
         get_wzerror()->clear_all();
+        // Neither replaced nor moved.
+        EXPECT_EQ(owner, wztest::read_file(one.scratch + ".lkg"));
+        EXPECT_FALSE(exists(one.aside + ".lkg"));
     }
-    // Both earlier copies are kept, neither replaced by the other.
-    std::string kept;
-    for (const std::string& name : {one.aside + ".lkg", one.aside + ".lkg.1"})
-        kept += wztest::read_file(name);
-    EXPECT_NE(std::string::npos, kept.find(foreign[0]));
-    EXPECT_NE(std::string::npos, kept.find(foreign[1]));
 }
 
 TEST(WZDatabaseFileSet, CheckModeNamesEachLeftOverFile)

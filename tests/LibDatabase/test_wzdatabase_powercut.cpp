@@ -2,16 +2,18 @@
 // moment must lose no operation that completed with its data synced, and the
 // document must still open.
 //
-// The worker (this binary again, run under strace) creates a document and
-// runs steps on it: adds, edits, deletes, undos, redos and saves, telling
-// before and after each step. strace records its file calls. The checker
+// The worker (this binary again, run under strace) creates two documents of
+// one file name in two folders (whose initials are the same, so that they
+// share the cache key folder) and runs steps on them in turn, as the dice
+// fall: adds, edits, deletes, undos, redos and saves, telling before and
+// after each step which document it changes. strace records its file calls. The checker
 // (this binary once more) replays the record and, after every call that
 // syncs something, builds on the disk what a cut at that point leaves under
 // strict POSIX rules: a file's data only as its last fsync/fdatasync left
 // it, a name only as its folder's last fsync left it (the folders that were
 // there before the worker began count as synced). It opens each such state
-// as the program opens a document and checks that it holds every completed
-// step (the one under way may be in or out).
+// as the program opens a document and checks that each of the two holds
+// every completed step of its own (the one under way may be in or out).
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
@@ -62,9 +64,12 @@ void use_root_folders(const std::string& root)
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
 }
 
-std::string document(const std::string& root)
+// The two folders of the documents, below the root.
+const char* const C_DocFolders[] = {"/docs/ann", "/docs/amy"};
+
+std::string document(const std::string& root, int which)
 {
-    return root + "/docs/power.zavozar";
+    return root + C_DocFolders[which] + "/power.zavozar";
 }
 
 using dbtest::Notes;
@@ -382,7 +387,7 @@ void problem(Counts& counts, const std::string& text)
 
 // Opens the state of one cut as the program opens a document and compares.
 void check_cut(const std::string& doc, int completed, const Model& model, bool pending, const Step& begun, bool created,
-               Counts& counts, int callNumber)
+               Counts& counts, const std::string& callNumber)
 {
     ++counts.cuts;
     // Before the create completed, a document may or may not be there.
@@ -394,7 +399,7 @@ void check_cut(const std::string& doc, int completed, const Model& model, bool p
     const int opened = dbtest::value_of([&] { return db.load(doc, false, "", true, db.has_partial(doc), false); });
     if (opened != WZErrC_ok) {
         ++counts.failedOpens;
-        problem(counts, "call " + std::to_string(callNumber) + ": the open failed: " + dbtest::take_error_text());
+        problem(counts, "call " + callNumber + ": the open failed: " + dbtest::take_error_text());
         get_wzerror()->clear_all();
         return;
     }
@@ -410,8 +415,8 @@ void check_cut(const std::string& doc, int completed, const Model& model, bool p
             return;
     }
     ++counts.lost;
-    problem(counts, "call " + std::to_string(callNumber) + " after " + std::to_string(completed)
-                        + " completed steps: found " + show(found) + " wanted " + show(model.now));
+    problem(counts, "call " + callNumber + " after " + std::to_string(completed) + " completed steps: found "
+                        + show(found) + " wanted " + show(model.now));
 }
 
 } // namespace
@@ -422,14 +427,19 @@ TEST(WZDatabasePowerCut, DISABLED_Worker)
     const std::string root = root_from_environment();
     ASSERT_FALSE(root.empty());
     use_root_folders(root);
-    const std::string doc = document(root);
     mark("start");
-    WZDatabase db("T");
-    mark("B c 0 -");
-    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.create(doc, false); }));
-    mark("E");
+    WZDatabase first("T");
+    WZDatabase second("T");
+    WZDatabase* const dbs[2] = {&first, &second};
+    for (int which = 0; which < 2; ++which) {
+        mark(std::to_string(which) + " B c 0 -");
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return dbs[which]->create(document(root, which), false); }));
+        mark(std::to_string(which) + " E");
+    }
     std::mt19937 random(20261213);
     for (int n = 0; n < C_Steps; ++n) {
+        const int which = static_cast<int>(random() % 2);
+        WZDatabase& db = *dbs[which];
         const Notes notes = notes_of(db);
         const int roll = static_cast<int>(random() % 100);
         Step step;
@@ -452,10 +462,10 @@ TEST(WZDatabasePowerCut, DISABLED_Worker)
         } else {
             step = {'s', 0, "-"};
         }
-        mark(std::string("B ") + step.kind + " " + std::to_string(step.id) + " " + step.text);
+        mark(std::to_string(which) + " B " + step.kind + " " + std::to_string(step.id) + " " + step.text);
         const int ret = dbtest::run_step(db, step);
         ASSERT_FALSE(iswzwarn(ret)) << dbtest::take_error_text();
-        mark("E");
+        mark(std::to_string(which) + " E");
     }
     mark("end");
 }
@@ -468,7 +478,6 @@ TEST(WZDatabasePowerCut, DISABLED_Checker)
     ASSERT_FALSE(root.empty());
     ASSERT_NE(tracePath, nullptr);
     use_root_folders(root);
-    const std::string doc = document(root);
     std::ifstream trace(tracePath);
     ASSERT_TRUE(trace.is_open());
 
@@ -476,14 +485,19 @@ TEST(WZDatabasePowerCut, DISABLED_Checker)
     // The folders the test made before the worker started.
     for (const char* folder : {"/data", "/cache", "/docs"})
         disk.make(root + folder, true);
+    for (const char* folder : C_DocFolders)
+        disk.make(root + folder, true);
     std::map<int, OpenFile> files;
     std::map<int, int> folders; // open folder fds and their nodes
     bool started = false;
-    bool created = false;
+    // Of each document: made, its steps completed and the model of its
+    // notes. One step is under way at a time, of the document `changing`.
+    bool created[2] = {false, false};
+    int completed[2] = {0, 0};
+    Model model[2];
     bool pending = false;
-    int completed = 0;
+    int changing = 0;
     Step begun;
-    Model model;
     Counts counts;
     int callNumber = 0;
     // A path given to a call: absolute, or relative to the fd's folder.
@@ -513,18 +527,22 @@ TEST(WZDatabasePowerCut, DISABLED_Checker)
                 if (word == "start") {
                     started = true;
                     disk.sync_all();
-                } else if (word == "B") {
+                    continue;
+                }
+                if (word == "end")
+                    break;
+                changing = word == "1" ? 1 : 0;
+                fields >> word;
+                if (word == "B") {
                     begun = Step();
                     fields >> begun.kind >> begun.id >> begun.text;
                     pending = true;
                 } else if (word == "E" && pending) {
                     if (begun.kind == 'c')
-                        created = true;
-                    model.apply(begun);
+                        created[changing] = true;
+                    model[changing].apply(begun);
                     pending = false;
-                    ++completed;
-                } else if (word == "end") {
-                    break;
+                    ++completed[changing];
                 }
                 continue;
             }
@@ -595,7 +613,9 @@ TEST(WZDatabasePowerCut, DISABLED_Checker)
                 continue;
             // A cut right after this call.
             ASSERT_TRUE(disk.write_cut());
-            check_cut(doc, completed, model, pending, begun, created, counts, callNumber);
+            for (int which = 0; which < 2; ++which)
+                check_cut(document(root, which), completed[which], model[which], pending && which == changing, begun,
+                          created[which], counts, std::to_string(callNumber) + " (" + C_DocFolders[which] + ")");
         } else if (name == "rename" || name == "renameat" || name == "renameat2") {
             const bool at = name != "rename";
             const std::string from = at ? path_at(call.args[0], call.args[1]) : call.args[0];
@@ -646,6 +666,8 @@ TEST(WZDatabasePowerCut, NoSyncedCompletedOperationIsLostAndEveryStateOpens)
         GTEST_SKIP() << "strace is not installed (./build.sh test installs it)";
     const std::string root = wztest::temp_dir() + "/power";
     for (const char* folder : {"/data", "/cache", "/docs"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + folder)));
+    for (const char* folder : C_DocFolders)
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + folder)));
     const std::string trace = wztest::temp_dir() + "/trace.txt";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

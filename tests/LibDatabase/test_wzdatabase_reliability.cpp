@@ -5,19 +5,24 @@
 //             until the next save, and that save keeps it.
 //   New:      a new document whose first save never completed is made anew
 //             from its journal at the next open.
-//   Aside:    the left-overs of interrupted saves set aside do not pile up;
-//             another document's scratch files that cannot be set aside
-//             stay its own.
+//   Aside:    the left-overs of interrupted saves set aside do not pile up.
 //   Folder:   a save into a folder that cannot be written says why.
 //   Verify:   a failed verification whose previous text cannot be put back,
 //             or whose folder cannot be flushed after it, says so.
 //   Flush:    a save flushes the document's folder once, after the backup's
 //             name is on the disk.
+//   Names:    two documents of one file name in two folders (of other
+//             initials or the same) share no scratch or cache file: after
+//             a crash of one, open at once in two processes and killed or
+//             closed in any order, with nothing that can be set aside; the
+//             files of an earlier build's names are found and replayed;
+//             files recorded as another document's are never touched.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/syscallfaults.h"
@@ -35,9 +40,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <signal.h>
 #include <system_error>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -465,34 +472,6 @@ TEST(WZDatabaseReliability, APutBackOfThePreviousTextThatFailsIsTold)
     }
 }
 
-TEST(WZDatabaseReliability, AnotherDocumentsScratchFilesThatCannotBeSetAsideStayItsOwn)
-{
-    const std::string path = wztest::temp_dir() + "/claimed.zavozar";
-    const std::string scratch = WZDatabase::get_scratch_name(path);
-    const std::string owner = scratch + WZDBFileSet::C_OwnerExtension;
-    const std::string others = "/else/where/claimed.zavozar\n";
-    const std::string journal = "the other document's journal\n";
-    ASSERT_EQ(WZErrC_ok, wz_create_dir(wz_dirname(scratch), true));
-    wztest::write_file(scratch + ".bpu", journal);
-    wztest::write_file(owner, others);
-    int claimed = WZErrC_ok;
-    {
-        const syscallfaults::Fault unwritable(syscallfaults::Call::CreateName, EACCES,
-                                              syscallfaults::ends_with("/" + WZDBFileSet::C_AsideFolder));
-        claimed = dbtest::value_of([&] { return WZDBFileSet::claim_scratch(path); });
-        EXPECT_GT(unwritable.failed(), 0);
-    }
-    EXPECT_TRUE(iswzwarn(claimed)) << "files that stayed were claimed";
-    EXPECT_EQ(others, wztest::read_file(owner));
-    EXPECT_EQ(journal, wztest::read_file(scratch + ".bpu"));
-    get_wzerror()->clear_all();
-    // Once the folder can be written the files go aside and the claim holds.
-    EXPECT_FALSE(iswzerr(dbtest::value_of([&] { return WZDBFileSet::claim_scratch(path); })));
-    EXPECT_EQ(WZDBFileSet::absolute_path(path) + "\n", wztest::read_file(owner));
-    EXPECT_FALSE(dbtest::exists(scratch + ".bpu"));
-    get_wzerror()->clear_all();
-}
-
 // The document's folder is flushed once per save, after every change of a
 // name in it (the new text's, the previous text's going), and a backup made
 // of the previous text is flushed into the scratch folder before that.
@@ -551,4 +530,461 @@ TEST(WZDatabaseReliability, ASaveFlushesTheDocumentsFolderOnceAfterTheBackupsNam
         }
         EXPECT_NE(0, ::access((path + ".old").c_str(), F_OK));
     }
+}
+
+// ---------------------------------------------------------------- names
+
+namespace {
+
+// The notes 0..count-1 of a document whose notes are texts made of a
+// letter and their number: what the test expects, worked out from the
+// steps it made.
+std::map<int, std::string> notes_up_to(char letter, int count)
+{
+    std::map<int, std::string> notes;
+    for (int n = 0; n < count; ++n)
+        notes[n + 1] = letter + std::to_string(n);
+    return notes;
+}
+
+// A saved document holding the note letter + "0".
+void make_saved(const std::string& path, char letter)
+{
+    get_wzerror()->clear_all(); // what an earlier test left pending is not this one's
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(wz_dirname(path))));
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    ASSERT_EQ(WZErrC_ok, add_note(db, std::string(1, letter) + "0"));
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, true); })) << dbtest::take_error_text();
+    ASSERT_EQ(WZErrC_ok, db.unload());
+}
+
+// The document holds the notes 0..count-1 of its letter when opened after a
+// restart. After a run that was killed, an undo takes back exactly the last
+// one; after a close (a save) there is nothing to undo.
+void expect_reopened(const std::string& path, char letter, int count, bool killed)
+{
+    SCOPED_TRACE("reopened " + path);
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+    EXPECT_EQ(notes_up_to(letter, count), notes_of(db));
+    ASSERT_EQ(killed, db.can_undo());
+    if (killed) {
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.undo(); })) << dbtest::take_error_text();
+        EXPECT_EQ(notes_up_to(letter, count - 1), notes_of(db));
+    }
+    get_wzerror()->clear_all();
+}
+
+// Two documents of one file name in two folders: with other initials (each
+// its own cache key folder), and with the same (one key folder for both).
+struct FolderPair
+{
+    const char* name;
+    const char* first;
+    const char* second;
+};
+const FolderPair C_FolderPairs[] = {
+    {"folders of other initials", "anna", "ben"},
+    {"folders of the same initials", "ann", "amy"},
+};
+
+// One document open in a process of its own, which runs the commands it is
+// given: add a note, close (save and unload) or wait to be killed.
+class DocumentProcess
+{
+public:
+    explicit DocumentProcess(const std::string& path)
+    {
+        int commands[2];
+        int answers[2];
+        if (::pipe(commands) != 0 || ::pipe(answers) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(commands[1]);
+            ::close(answers[0]);
+            serve(path, commands[0], answers[1]);
+        }
+        ::close(commands[0]);
+        ::close(answers[1]);
+        m_commands = commands[1];
+        m_answers = answers[0];
+        m_opened = answer() == 'R';
+    }
+    ~DocumentProcess() { kill(); }
+    DocumentProcess(const DocumentProcess&) = delete;
+    DocumentProcess& operator=(const DocumentProcess&) = delete;
+
+    bool opened() const { return m_opened; }
+    // True once the note is added and journalled.
+    bool add(const std::string& text) { return command("a" + text) == 'E'; }
+    // True once the document is saved and closed; the process then ends.
+    bool close()
+    {
+        const bool closed = command("c") == 'E';
+        wait(false);
+        return closed;
+    }
+    void kill()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGKILL);
+        wait(true);
+    }
+
+private:
+    [[noreturn]] static void serve(const std::string& path, int commands, int answers)
+    {
+        WZDatabase db("T");
+        const auto say = [answers](char c) {
+            if (::write(answers, &c, 1) != 1)
+                ::_exit(3);
+        };
+        if (iswzwarn(dbtest::value_of([&] { return db.load(path, false, "", true, db.has_partial(path), false); })))
+            ::_exit(2);
+        say('R');
+        for (std::string line;;) {
+            char c = 0;
+            if (::read(commands, &c, 1) != 1)
+                ::_exit(0);
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            if (line[0] == 'a') {
+                say(iswzwarn(add_note(db, line.substr(1))) ? 'F' : 'E');
+            } else if (line[0] == 'c') {
+                const bool saved = !iswzwarn(dbtest::value_of([&] { return db.save(false, false, true); }));
+                say(saved && db.unload() == WZErrC_ok ? 'E' : 'F');
+                ::_exit(0);
+            }
+            line.clear();
+        }
+    }
+    char command(const std::string& text)
+    {
+        const std::string line = text + "\n";
+        if (m_pid <= 0 || ::write(m_commands, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return 0;
+        return answer();
+    }
+    char answer()
+    {
+        char c = 0;
+        return m_pid > 0 && ::read(m_answers, &c, 1) == 1 ? c : 0;
+    }
+    void wait(bool killed)
+    {
+        if (m_pid <= 0)
+            return;
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        if (!killed)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        m_pid = -1;
+        ::close(m_commands);
+        ::close(m_answers);
+    }
+
+    pid_t m_pid = -1;
+    int m_commands = -1;
+    int m_answers = -1;
+    bool m_opened = false;
+};
+
+} // namespace
+
+// A run of one document is killed after a step; then a document of the
+// same file name in another folder is opened, changed and closed (or
+// killed): the first one's journal is still its own.
+TEST(WZDatabaseReliability, ADocumentOfTheSameNameOpenedAfterACrashLeavesTheJournalAlone)
+{
+    for (const FolderPair& folders : C_FolderPairs) {
+        for (const bool secondClosed : {true, false}) {
+            SCOPED_TRACE(folders.name);
+            SCOPED_TRACE(secondClosed ? "the second closed" : "the second killed too");
+            const std::string dir = wztest::temp_dir();
+            const std::string first = dir + "/" + folders.first + "/maths.zavozar";
+            const std::string second = dir + "/" + folders.second + "/maths.zavozar";
+            make_saved(first, 'x');
+            make_saved(second, 'y');
+            {
+                WZDatabase a("T");
+                ASSERT_EQ(WZErrC_ok, open_standard(a, first));
+                ASSERT_EQ(WZErrC_ok, add_note(a, "x1"));
+                // killed: the object goes without a save or a close
+            }
+            {
+                WZDatabase b("T");
+                ASSERT_EQ(WZErrC_ok, open_standard(b, second)) << dbtest::take_error_text();
+                ASSERT_EQ(WZErrC_ok, add_note(b, "y1"));
+                if (secondClosed) {
+                    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return b.save(false, false, true); }));
+                    ASSERT_EQ(WZErrC_ok, b.unload());
+                }
+            }
+            EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+            expect_reopened(first, 'x', 2, /*killed=*/true);
+            expect_reopened(second, 'y', 2, /*killed=*/!secondClosed);
+        }
+    }
+}
+
+// Two documents of one file name open at once in two processes, their
+// steps interleaved; then both killed (in either order), or one closed
+// while the other is killed.
+TEST(WZDatabaseReliability, TwoDocumentsOfTheSameNameOpenAtOnceKeepTheirOwnJournals)
+{
+    enum class End { KillFirstThenSecond, KillSecondThenFirst, CloseFirstKillSecond, CloseSecondKillFirst };
+    const struct
+    {
+        const char* name;
+        End end;
+    } ends[] = {
+        {"the first killed, then the second", End::KillFirstThenSecond},
+        {"the second killed, then the first", End::KillSecondThenFirst},
+        {"the first closed, the second killed", End::CloseFirstKillSecond},
+        {"the second closed, the first killed", End::CloseSecondKillFirst},
+    };
+    for (const FolderPair& folders : C_FolderPairs) {
+        for (const auto& end : ends) {
+            SCOPED_TRACE(folders.name);
+            SCOPED_TRACE(end.name);
+            const std::string dir = wztest::temp_dir();
+            const std::string first = dir + "/" + folders.first + "/maths.zavozar";
+            const std::string second = dir + "/" + folders.second + "/maths.zavozar";
+            make_saved(first, 'x');
+            make_saved(second, 'y');
+            {
+                DocumentProcess a(first);
+                ASSERT_TRUE(a.opened());
+                ASSERT_TRUE(a.add("x1"));
+                DocumentProcess b(second);
+                ASSERT_TRUE(b.opened());
+                ASSERT_TRUE(b.add("y1"));
+                ASSERT_TRUE(a.add("x2"));
+                ASSERT_TRUE(b.add("y2"));
+                switch (end.end) {
+                case End::KillFirstThenSecond:
+                    a.kill();
+                    b.kill();
+                    break;
+                case End::KillSecondThenFirst:
+                    b.kill();
+                    a.kill();
+                    break;
+                case End::CloseFirstKillSecond:
+                    ASSERT_TRUE(a.close());
+                    b.kill();
+                    break;
+                case End::CloseSecondKillFirst:
+                    ASSERT_TRUE(b.close());
+                    a.kill();
+                    break;
+                }
+            }
+            expect_reopened(first, 'x', 3, /*killed=*/end.end != End::CloseFirstKillSecond);
+            expect_reopened(second, 'y', 3, /*killed=*/end.end != End::CloseSecondKillFirst);
+        }
+    }
+}
+
+// A document of the same file name as one whose run was killed is opened
+// and closed, opened and closed again, and saved under a third path of
+// that file name, while the scratch folder cannot take a folder "aside"
+// (the disk has no free inode, the user no free block, or a file has the
+// name): neither document takes the other's journal.
+TEST(WZDatabaseReliability, ADocumentOfTheSameNameTakesNothingWhenNothingCanBeSetAside)
+{
+    const std::string aside = wz_dirname(WZDatabase::get_scratch_name(wztest::temp_dir() + "/any.zavozar")) + "aside";
+    const struct
+    {
+        const char* name;
+        int error; // made at the system calls; 0: a file takes the name
+    } causes[] = {
+        {"no free inode", ENOSPC},
+        {"no free block", EDQUOT},
+        {"a file in the aside folder's place", 0},
+    };
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(cause.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string first = dir + "/anna/maths.zavozar";
+        const std::string second = dir + "/ben/maths.zavozar";
+        const std::string third = dir + "/cleo/maths.zavozar";
+        make_saved(first, 'x');
+        make_saved(second, 'y');
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir + "/cleo")));
+        {
+            WZDatabase a("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(a, first));
+            ASSERT_EQ(WZErrC_ok, add_note(a, "x1"));
+            // killed
+        }
+        std::unique_ptr<syscallfaults::Fault> fault;
+        QDir(QString::fromStdString(aside)).removeRecursively();
+        if (cause.error != 0)
+            fault = std::make_unique<syscallfaults::Fault>(syscallfaults::Call::CreateName, cause.error,
+                                                           syscallfaults::ends_with("/aside"));
+        else
+            wztest::write_file(aside, "not a folder");
+        {
+            WZDatabase b("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(b, second));
+            ASSERT_EQ(WZErrC_ok, add_note(b, "y1"));
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return b.save(false, false, true); }));
+            ASSERT_EQ(WZErrC_ok, b.unload());
+        }
+        {
+            WZDatabase b("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(b, second));
+            ASSERT_EQ(WZErrC_ok, b.unload());
+        }
+        {
+            WZDatabase b("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(b, second));
+            ASSERT_EQ(WZErrC_ok, add_note(b, "y2"));
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return b.save_as(third, false); }))
+                << dbtest::take_error_text();
+            ASSERT_EQ(WZErrC_ok, add_note(b, "y3"));
+            // killed
+        }
+        fault.reset();
+        if (cause.error == 0)
+            ASSERT_EQ(0, ::unlink(aside.c_str()));
+        get_wzerror()->clear_all();
+        expect_reopened(first, 'x', 2, /*killed=*/true);
+        expect_reopened(third, 'y', 4, /*killed=*/true);
+    }
+}
+
+// Where the two folders share their initials, the lock, the undo index, the
+// backups and the last-known-good copy of one document are not the other's.
+TEST(WZDatabaseReliability, DocumentsInFoldersOfTheSameInitialsShareNoFile)
+{
+    wztest::TestClock clock;
+    const std::string dir = wztest::temp_dir();
+    const std::string first = dir + "/ann/maths.zavozar";
+    const std::string second = dir + "/amy/maths.zavozar";
+    make_saved(first, 'x');
+    make_saved(second, 'y');
+    const std::string lastGood = wztest::read_file(WZDatabase::get_scratch_name(first) + ".lkg");
+    WZLockFile firstLock;
+    ASSERT_EQ(WZErrC_ok, firstLock.lock(first, false));
+    {
+        WZDatabase a("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(a, first));
+        ASSERT_EQ(WZErrC_ok, add_note(a, "x1"));
+        // killed, its lock still held
+    }
+    WZLockFile secondLock;
+    EXPECT_EQ(WZErrC_ok, secondLock.lock(second, false)) << "the other document's lock is not this one's";
+    {
+        WZDatabase b("T");
+        (void)b.set_backup_count(3); // the count is what matters, not whether the setting is stored
+        get_wzerror()->clear_all();
+        ASSERT_EQ(WZErrC_ok, open_standard(b, second));
+        ASSERT_EQ(WZErrC_ok, add_note(b, "y1"));
+        clock.advance(7201);
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return b.save(false, false, true); }));
+        ASSERT_EQ(WZErrC_ok, add_note(b, "y2"));
+        clock.advance(7201);
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return b.save(false, false, true); }));
+        ASSERT_EQ(WZErrC_ok, b.unload());
+    }
+    EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+    EXPECT_EQ(lastGood, wztest::read_file(WZDatabase::get_scratch_name(first) + ".lkg"));
+    EXPECT_FALSE(dbtest::exists(WZDatabase::get_scratch_name(first) + ".bk0"));
+    expect_reopened(first, 'x', 2, /*killed=*/true);
+    expect_reopened(second, 'y', 3, /*killed=*/false);
+}
+
+// Scratch files made under the names of an earlier build (the document's
+// file name alone, recorded as this document's) are found and replayed,
+// and a document of the same file name elsewhere leaves them alone.
+TEST(WZDatabaseReliability, ScratchFilesUnderTheirFormerNamesAreFoundAndReplayed)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string first = dir + "/anna/maths.zavozar";
+    const std::string second = dir + "/ben/maths.zavozar";
+    make_saved(first, 'x');
+    make_saved(second, 'y');
+    std::string journal;
+    std::string index;
+    {
+        WZDatabase a("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(a, first));
+        ASSERT_EQ(WZErrC_ok, add_note(a, "x1"));
+        ASSERT_EQ(WZErrC_ok, add_note(a, "x2"));
+        journal = a.get_partial_file();
+        index = a.get_index_file();
+        // killed
+    }
+    // The former names: the file name alone, in the same folders.
+    const std::string scratch = wz_dirname(journal) + "maths.zavozar";
+    const std::string formerIndex = wz_dirname(index) + "maths.zavozar.wzdbindex";
+    if (journal != scratch + ".bpu") {
+        ASSERT_EQ(0, ::rename(journal.c_str(), (scratch + ".bpu").c_str()));
+        ASSERT_EQ(0, ::rename(index.c_str(), formerIndex.c_str()));
+    }
+    wztest::write_file(scratch + ".owner", WZDBFileSet::absolute_path(first) + "\n");
+    {
+        WZDatabase b("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(b, second));
+        ASSERT_EQ(WZErrC_ok, add_note(b, "y1"));
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return b.save(false, false, true); }));
+        ASSERT_EQ(WZErrC_ok, b.unload());
+    }
+    EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+    expect_reopened(first, 'x', 3, /*killed=*/true);
+    expect_reopened(second, 'y', 2, /*killed=*/false);
+}
+
+// Scratch files under a document's names that are recorded as another
+// document's (a key two paths share) are never written, moved or deleted:
+// the document says so, keeps its changes in memory until it is saved, and
+// the save keeps them.
+TEST(WZDatabaseReliability, ScratchFilesRecordedAsAnotherDocumentsAreNeverTouched)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/claimed.zavozar";
+    make_saved(path, 'x');
+    const std::string scratch = WZDatabase::get_scratch_name(path);
+    const std::map<std::string, std::string> others = {
+        {scratch + WZDBFileSet::C_OwnerExtension, "/else/where/claimed.zavozar\n"},
+        {scratch + ".bpu", "the other document's journal\n"},
+        {scratch + ".lkg", "the other document's last-known-good copy\n"},
+        {WZDatabase::get_cache_name(path, true) + ".wzdbindex", "the other document's undo index\n"},
+    };
+    for (const auto& file : others) {
+        ::unlink(file.first.c_str()); // a new file: the document's own may share its data
+        wztest::write_file(file.first, file.second);
+    }
+    {
+        WZDatabase db("T");
+        (void)db.set_backup_count(2); // the count is what matters, not whether the setting is stored
+        get_wzerror()->clear_all();
+        ASSERT_EQ(WZErrC_ok, open_standard(db, path));
+        EXPECT_NE(dbtest::take_error_text().find("recorded as those of another document"), std::string::npos);
+        get_wzerror()->clear_all();
+        EXPECT_EQ(notes_up_to('x', 1), notes_of(db)) << "the other document's journal is not replayed";
+        for (const char* text : {"x1", "x2"}) {
+            const int added = add_note(db, text);
+            EXPECT_EQ(WZErrSeverityWarnUser, WZErrDetails::compute_severity(added));
+            const std::string told = get_wzerror()->is_error() ? get_wzerror()->get_details(WZErrAspectUser) : "";
+            EXPECT_NE(told.find("kept in memory only until " + path + " is saved"), std::string::npos) << told;
+            get_wzerror()->clear_all();
+        }
+        clock.advance(7201);
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, /*validate=*/true); }))
+            << dbtest::take_error_text();
+        get_wzerror()->clear_all();
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    for (const auto& file : others)
+        EXPECT_EQ(file.second, wztest::read_file(file.first)) << file.first;
+    EXPECT_FALSE(dbtest::exists(scratch + ".bk0")) << "no backup among the other document's files";
+    EXPECT_EQ(notes_up_to('x', 3), notes_when_opened(path));
+    get_wzerror()->clear_all();
 }
