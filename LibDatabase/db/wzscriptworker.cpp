@@ -422,6 +422,15 @@ WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& c
         }
         if (w.evaluations.back() != w.generation || w.pid <= 0)
             return ended_outcome();
+    } else if (w.pid > 0) {
+        // A worker that ended while idle (ended from outside: the system's
+        // out-of-memory killer, a user's kill) is no failure of this code:
+        // it is replaced before the code is handed over.
+        int status = 0;
+        if (::waitpid(w.pid, &status, WNOHANG) == w.pid) {
+            w.pid = -1; // reaped: its number may already be another's
+            end_worker(Ending{Outcome::E_Ended, C_CrashedMessage, false});
+        }
     }
     // Under way from here: starting the worker is part of the wait.
     Under under(w.generation);

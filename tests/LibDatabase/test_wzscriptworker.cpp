@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -332,6 +334,23 @@ TEST(WZScriptWorkerRun, ADocumentWithoutCodeStartsNoWorker)
     Document doc;
     EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
     EXPECT_TRUE(WZScriptWorker::is_running());
+}
+
+// A worker ended from outside while idle (the system's out-of-memory
+// killer) failed the next, innocent evaluation as a crash of its own.
+TEST(WZScriptWorkerRun, AWorkerEndedWhileIdleIsReplacedForTheNextRun)
+{
+    Document doc;
+    ASSERT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
+    const long long idle = WZScriptWorker::worker_pid();
+    ASSERT_GT(idle, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(idle), SIGKILL), 0);
+    // Waits for its end without reaping it, as the program finds it.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(idle), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
+    EXPECT_NE(WZScriptWorker::worker_pid(), idle);
+    EXPECT_EQ(script_error(doc, "throw 'again'"), "again");
 }
 
 TEST(WZScriptWire, MalformedMessagesAreRefused)
