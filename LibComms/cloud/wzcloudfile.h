@@ -31,6 +31,11 @@ public:
     // A push now would be undone: a download runs of a file the push
     // writes. Here any download, for a kind that cannot tell which.
     virtual bool push_waits() const;
+    // The target refused a push that now waits for its next try there (no
+    // transfer runs); never for a kind that pushes only as it writes.
+    virtual bool push_refused() const { return false; }
+    // Tries such a push once more now.
+    virtual void retry_push() {}
     virtual bool has_data() const;
     virtual std::string read();
     // The text of read, with the host whose copy it is, through the folder

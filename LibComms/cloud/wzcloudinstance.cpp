@@ -104,6 +104,17 @@ bool WZCloudInstance::init_in_progress() const
     return m_cloudFile != nullptr && m_cloudFile->init_in_progress();
 }
 
+bool WZCloudInstance::push_refused() const
+{
+    return m_cloudFile != nullptr && m_cloudFile->push_refused();
+}
+
+void WZCloudInstance::retry_push()
+{
+    if (m_cloudFile != nullptr)
+        m_cloudFile->retry_push();
+}
+
 bool WZCloudInstance::push_waits() const
 {
     return m_cloudFile != nullptr && m_cloudFile->push_waits();

@@ -43,6 +43,10 @@ public:
     // A push now would be undone by a download under way (see
     // WZCloudFile::push_waits); false without a handle.
     bool push_waits() const;
+    // A push the target refused waits for its next try there (see
+    // WZCloudFile::push_refused), and its try now; nothing without a handle.
+    bool push_refused() const;
+    void retry_push();
     // 0 initialising, 1 unavailable (also without a handle), 2 downloading,
     // 3 uploading, 4 ready.
     int get_state() const;

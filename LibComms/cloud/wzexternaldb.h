@@ -65,6 +65,10 @@ public:
     bool upload_in_progress() const;
     bool has_data() const;
     bool can_push() const;
+    // The target refused a push that waits for its next try there, and the
+    // try of it now (see WZCloudInstance::push_refused).
+    bool push_refused() const { return m_file.push_refused(); }
+    void retry_push() { m_file.retry_push(); }
     std::string read();
     // The text with the host whose copy it is (empty: not known).
     std::string read(std::string& host);

@@ -69,6 +69,17 @@ bool WZGCloudFile::init_in_progress() const
     return WZApplication::has_gdrive() && service->is_available() && !service->is_connected();
 }
 
+bool WZGCloudFile::push_refused() const
+{
+    return WZApplication::has_gdrive() && WZGoogleService::instance()->push_refused();
+}
+
+void WZGCloudFile::retry_push()
+{
+    if (WZApplication::has_gdrive())
+        WZGoogleService::instance()->retry_pushes();
+}
+
 bool WZGCloudFile::push_waits() const
 {
     if (!WZApplication::has_gdrive())

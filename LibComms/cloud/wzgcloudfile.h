@@ -27,6 +27,8 @@ public:
     // Only a download of the index or of this host's own copy: the files a
     // push writes. Other hosts' copies coming down hold nothing.
     bool push_waits() const override;
+    bool push_refused() const override;
+    void retry_push() override;
     bool has_data() const override;
     std::string read() override;
     // Writes through the mirror-folder service, then wakes the web-drive

@@ -33,7 +33,22 @@ bool well_formed(const QJsonValue& value)
     return value.isObject() && typed(item, "id", QJsonValue::String, true) && !item.value("id").toString().isEmpty()
            && typed(item, "title", QJsonValue::String, true) && typed(item, "modifiedDate", QJsonValue::String, false)
            && typed(item, "downloadUrl", QJsonValue::String, false)
-           && typed(item, "explicitlyTrashed", QJsonValue::Bool, false);
+           && typed(item, "explicitlyTrashed", QJsonValue::Bool, false)
+           && typed(item, "md5Checksum", QJsonValue::String, false);
+}
+
+// The MD5 digest of the content, in lower-case hexadecimal; empty when the
+// entry gives none or not one of 32 hexadecimal digits.
+std::string md5_of(const QJsonObject& item)
+{
+    const QString text = item.value("md5Checksum").toString().toLower();
+    if (text.size() != 32)
+        return std::string();
+    for (const QChar c : text) {
+        if (!c.isDigit() && (c < QChar('a') || c > QChar('f')))
+            return std::string();
+    }
+    return text.toStdString();
 }
 
 } // namespace
@@ -56,7 +71,7 @@ bool WZDriveListing::read(const QByteArray& body)
         if (item.value("explicitlyTrashed").toBool(false) || item.value("downloadUrl").toString().isEmpty())
             continue;
         Entry entry{item.value("title").toString().toStdString(), item.value("id").toString().toStdString(),
-                    from_iso(item.value("modifiedDate").toString())};
+                    from_iso(item.value("modifiedDate").toString()), md5_of(item)};
         const auto found = at.find(entry.title);
         if (found == at.end()) {
             at[entry.title] = m_entries.size();

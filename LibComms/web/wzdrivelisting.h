@@ -10,7 +10,8 @@
 // A listing of the web drive's files as the drive answers it (REST version
 // 2): an object whose "items" is an array of objects, each with a text
 // "id" (not empty) and "title" and, when present, a text "modifiedDate"
-// (ISO 8601) and "downloadUrl" and a true-or-false "explicitlyTrashed".
+// (ISO 8601), "downloadUrl" and "md5Checksum" and a true-or-false
+// "explicitlyTrashed".
 // Anything else is no listing and is refused whole: read as one, an entry
 // dropped or an id lost would make a file the drive already holds again.
 //
@@ -26,6 +27,7 @@ public:
         std::string title;
         std::string id;
         WZDate modified; // blank when not given or not a time
+        std::string md5; // lower-case hexadecimal; empty when not given
     };
 
     // Reads a reply's body; false, with no entries, when it is no listing.

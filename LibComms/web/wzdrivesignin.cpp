@@ -2,15 +2,13 @@
 
 #include "LibDate/date/wzduration.h"
 
-#include <algorithm>
-
 WZDriveSignIn::State WZDriveSignIn::state() const
 {
     if (m_renewing)
         return E_Renewing;
     if (!m_token.empty())
         return E_Holding;
-    return m_retryAt.is_ok() ? E_Paused : E_SignedOut;
+    return m_pause.next_try().is_ok() ? E_Paused : E_SignedOut;
 }
 
 bool WZDriveSignIn::past_expiry(const WZDate& now) const
@@ -99,29 +97,21 @@ WZDriveSignIn::Refusal WZDriveSignIn::refused(const std::string& sentWith, const
     }
     // A refresh and a grant were refused too: renewing again at once would
     // open the consent page without end.
-    m_retrySecs = m_retrySecs == 0 ? C_RefusedRetrySecs : std::min(2 * m_retrySecs, C_RefusedRetryMaxSecs);
-    m_retryAt = now + WZDuration(m_retrySecs);
-    if (m_refusedTold)
-        return E_Pause;
-    m_refusedTold = true;
-    return E_FirstPause;
+    return m_pause.failed(now) ? E_FirstPause : E_Pause;
 }
 
 void WZDriveSignIn::accepted()
 {
     m_renewals = 0;
-    m_retrySecs = 0;
-    m_retryAt.set_blank();
-    m_refusedTold = false;
+    m_pause.succeeded();
     // The refresh token renews the next expiry again.
     m_refreshTried = false;
 }
 
 bool WZDriveSignIn::resume(const WZDate& now)
 {
-    if (!m_token.empty() || !m_retryAt.is_ok() || m_renewing || now < m_retryAt)
+    if (!m_token.empty() || m_renewing || !m_pause.resume(now))
         return false;
-    m_retryAt.set_blank();
     m_refreshTried = false;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibComms/cloud/wzbackoff.h"
 #include "LibDate/date/wzdate.h"
 
 #include <string>
@@ -31,7 +32,7 @@
 //   5. A refusal past those pauses the sign-in: the user is told once, and
 //      the sign-in is tried again, with a refresh first, after
 //      C_RefusedRetrySecs, doubled at each further refusal up to
-//      C_RefusedRetryMaxSecs.
+//      C_RefusedRetryMaxSecs (the wait of WZBackOff).
 //   6. The drive took a token: renewals, wait and telling start afresh.
 // A refusal of a request sent with a token no longer held says nothing of
 // the one held: it changes nothing.
@@ -60,7 +61,7 @@ public:
     const WZDate& expires() const { return m_expires; }
     bool renewing() const { return m_renewing; }
     // The wait of a paused sign-in, in seconds; 0 while none was refused.
-    int retry_secs() const { return m_retrySecs; }
+    int retry_secs() const { return static_cast<int>(m_pause.wait_secs()); }
 
     // Rule 1: the token held, if any, is past its expiry.
     bool past_expiry(const WZDate& now) const;
@@ -105,7 +106,5 @@ private:
     // Renewals since the drive last took a token, and the pause after it
     // kept refusing them.
     int m_renewals = 0;
-    int m_retrySecs = 0;
-    WZDate m_retryAt;
-    bool m_refusedTold = false;
+    WZBackOff m_pause{C_RefusedRetrySecs, C_RefusedRetryMaxSecs};
 };

@@ -189,6 +189,9 @@ std::string failure_reason(QNetworkReply* reply, const QByteArray& body)
     if (!limit.empty())
         return "the web drive holds back requests for a while (" + limit + ")";
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // A good status whose body did not all come is no answer of the drive.
+    if (status >= 200 && status <= 299)
+        return "the web drive's answer was cut short";
     if (status != 0)
         return "the web drive answered " + std::to_string(status);
     return "the connection failed";
@@ -215,7 +218,6 @@ WZGoogleService::WZGoogleService()
     , m_redirectPort(C_DefaultRedirectPort)
     , m_unavailableLogged(false)
     , m_stallTold(false)
-    , m_pushFailTold(false)
 {
     static const bool quiet = (s_previousFilter = QLoggingCategory::installFilter(quiet_networkauth), true);
     (void)quiet;
@@ -323,10 +325,7 @@ void WZGoogleService::read_endpoints()
 
 int WZGoogleService::initialise(const std::string& dir, const std::string& clientId, const std::string& clientSecret)
 {
-    WZDate lastSync = WZDateUtils::zero_date();
-    if (!wzparam()->get_system_value(C_LastSyncTag).empty())
-        lastSync = read_date_setting(C_LastSyncTag);
-    const int ret = WZ_PASS_ON(WZWebService::initialise(dir, lastSync));
+    const int ret = WZ_PASS_ON(WZWebService::initialise(dir));
     if (iswzwarn(ret))
         return ret;
     m_clientId = clientId;
@@ -375,10 +374,29 @@ bool WZGoogleService::upload_in_progress() const
     if (!is_available())
         return false;
     for (int i = 0; i < m_file.size(); ++i) {
-        if (m_file[i]->is_uploading() || m_file[i]->needs_push())
+        if (m_file[i]->is_uploading() || (m_file[i]->needs_push() && !m_file[i]->push_failed()))
             return true;
     }
     return false;
+}
+
+bool WZGoogleService::push_refused() const
+{
+    if (!is_available())
+        return false;
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->push_failed())
+            return true;
+    }
+    return false;
+}
+
+void WZGoogleService::retry_pushes()
+{
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->needs_push())
+            wzhandle_error(WZ_CATCH_VALUE(push(*m_file[i])), WZErrSeverityWarning);
+    }
 }
 
 qint64 WZGoogleService::bytes_moved() const
@@ -818,8 +836,12 @@ void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, v
         const auto tell = [this, ended, restore, failure](const std::string& why, bool gaveUp) {
             const std::string what = what_of(ended);
             log(std::string(failure) + " (" + what + ": " + why + ")");
-            if (!gaveUp && restore == &WZWebFile::restore_push && !m_pushFailTold) {
-                m_pushFailTold = true;
+            if (gaveUp || restore != &WZWebFile::restore_push)
+                return;
+            // Told once until every file whose push failed got through.
+            const bool told = !m_pushFailing.empty();
+            m_pushFailing.insert(what);
+            if (!told) {
                 wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
                                           "Could not send %s to the web drive: %s. The changes are saved here and "
                                           "are sent again until the drive takes them.",
@@ -827,9 +849,32 @@ void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, v
                                WZErrSeverityWarning);
             }
         };
+        const bool byId = step == &WZGoogleService::upload_complete || step == &WZGoogleService::update_complete;
+        if (byId && givenUp.empty() && id_gone(ended))
+            return;
         if (!failed(ended, body, givenUp, restore, tell) && (this->*step)(ended, body))
             emit state_changed();
     });
+}
+
+bool WZGoogleService::id_gone(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    WZWebFile* file = file_of(*this, reply);
+    if (status != 404 || file == nullptr)
+        return false;
+    // Deleted on the drive (by hand, or by another device): the push looks
+    // the title up and makes the file again, as a first push does; once
+    // at once, and after a second such answer at the next cycles, so that
+    // a drive that keeps answering so is not asked without end.
+    file->forget_id();
+    if (!m_lookedUpAgain.insert(file->get_filename()).second)
+        return false;
+    log("The web drive no longer has " + file->get_filename() + "; it is looked up by its name and sent again.");
+    file->restore_push();
+    wzhandle_error(WZ_CATCH_VALUE(push(*file)), WZErrSeverityWarning);
+    emit state_changed();
+    return true;
 }
 
 bool WZGoogleService::failed(QNetworkReply* reply, const QByteArray& body, const std::string& givenUp,
@@ -887,8 +932,13 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
             file = new WZWebFile(WZFile(m_dir + "/" + item.title));
             m_file.push_back(file);
         }
-        (void)file->update_remote(item.id, item.modified); // always WZErrC_ok
+        (void)file->update_remote(item.id, item.modified, item.md5); // always WZErrC_ok
     }
+    // A file of which this host has no record and which the drive does not
+    // hold is new to the drive: the next cycle sends it.
+    for (int i = 0; i < m_file.size(); ++i)
+        m_file[i]->not_listed();
+    save_records();
     const int value = WZ_CATCH_VALUE(remote_complete());
     if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning)
         wzhandle_error(write_date_setting(C_LastSyncTag, WZDateUtils::now()), WZErrSeverityWarning);
@@ -1049,13 +1099,16 @@ bool WZGoogleService::upload_complete(QNetworkReply*, const QByteArray& body)
 
 bool WZGoogleService::update_complete(QNetworkReply* reply, const QByteArray&)
 {
-    m_pushFailTold = false; // a push got through: a later failure is told again
     WZWebFile* file = file_of(*this, reply);
+    m_pushFailing.erase(what_of(reply));
+    if (file != nullptr)
+        m_lookedUpAgain.erase(file->get_filename());
     if (file != nullptr && file->is_uploading()) {
         // The time the drive was given, which the next listing shows.
         WZDate pushed;
         pushed.set_time_t(static_cast<long>(reply->property(C_ModifiedProperty).toLongLong()), WZDate::C_LocalTime);
         file->mark_pushed(pushed);
+        save_records();
     }
     return true;
 }
@@ -1085,6 +1138,7 @@ bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& 
         const int value = WZ_CATCH_VALUE(file->complete_pull(body));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
             return false;
+        save_records();
     }
     const int value = WZ_CATCH_VALUE(remote_complete());
     return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;

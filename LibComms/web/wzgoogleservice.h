@@ -111,9 +111,15 @@ public:
     bool is_connected() const;
     bool is_granting() const { return m_signIn.renewing(); }
     bool download_in_progress() const;
-    // A push runs or waits: a change here the drive does not have yet,
-    // also one whose push failed (it is tried again at every cycle).
+    // A push runs or is about to: a change here the drive does not have
+    // yet, not one whose push failed and waits for the next cycle (no
+    // transfer runs for it).
     bool upload_in_progress() const;
+    // A push failed and waits for the next cycle to be tried again.
+    bool push_refused() const;
+    // Tries every push that is due now, the refused ones too, as a cycle
+    // would (nothing before the first good listing).
+    void retry_pushes();
     // A listing request has been sent and its answer not yet handled.
     bool listing_in_progress() const { return !m_listReply.isNull(); }
     // What the requests in flight have sent and received so far.
@@ -217,6 +223,10 @@ private:
     bool upload_complete(QNetworkReply* reply, const QByteArray& body);
     bool update_complete(QNetworkReply* reply, const QByteArray& body);
     bool download_complete(QNetworkReply* reply, const QByteArray& body);
+    // A file's upload or details answered 404: the drive lost the id. The
+    // id is forgotten and, the first time since the file's last good push,
+    // the push starts again with a lookup; true when it did.
+    bool id_gone(QNetworkReply* reply);
     // The requests of a push: the create, and the content upload once the
     // identifier is known. send runs one and puts the file back when it
     // cannot be sent yet; false when a failure of severity 2 or more was
@@ -256,7 +266,11 @@ private:
     std::map<const QNetworkReply*, Transfer> m_transfers;
     QTimer m_transferTimer;
     bool m_stallTold;
-    bool m_pushFailTold;
+    // The files whose push failed and has not got through since: a failure
+    // is told when none was failing, so once until all got through. And the
+    // files looked up again after the drive lost their id.
+    std::set<std::string> m_pushFailing;
+    std::set<std::string> m_lookedUpAgain;
     Wanted m_wanted;
     std::set<std::string> m_skippedNames;
 

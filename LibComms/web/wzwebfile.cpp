@@ -1,5 +1,6 @@
 #include "LibComms/web/wzwebfile.h"
 
+#include "LibComms/cloud/wzcloudservice.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cctype>
 #include <ostream>
 
 namespace {
@@ -60,6 +62,8 @@ WZWebFile& WZWebFile::operator=(const WZWebFile& other)
         m_syncedDigest = other.m_syncedDigest;
         m_settled = other.m_settled;
         m_pullFailed = other.m_pullFailed;
+        m_pushFailed = other.m_pushFailed;
+        m_unknown = other.m_unknown;
         m_remoteModified = other.m_remoteModified;
         m_id = other.m_id;
     }
@@ -82,6 +86,8 @@ void WZWebFile::set_defaults(bool base)
     m_syncedDigest.clear();
     m_settled = false;
     m_pullFailed = false;
+    m_pushFailed = false;
+    m_unknown = false;
     m_remoteModified.set_blank();
     m_id.clear();
 }
@@ -96,12 +102,16 @@ std::ostream& WZWebFile::dump(std::ostream& os, int indent) const
     return os;
 }
 
-int WZWebFile::update(const WZFile& entry, bool force, const WZDate& lastSync)
+int WZWebFile::update(const WZFile& entry, bool force)
 {
     WZFile::operator=(entry);
-    if (!m_synced.is_ok() && lastSync.is_ok())
-        m_synced = lastSync;
-    const bool changed = m_synced.is_ok() && m_modified.is_ok() && !same_as_in_step();
+    bool changed = false;
+    if (m_modified.is_ok()) {
+        // A file never in step here (made for a listing) has changed when
+        // its content is not the one recorded.
+        changed = m_synced.is_ok() ? !same_as_in_step()
+                                   : m_syncedDigest.isEmpty() || file_digest(m_pathName) != m_syncedDigest;
+    }
     if (changed || force) {
         m_state = E_NeedsPush;
         note_in_step(nullptr);
@@ -111,9 +121,21 @@ int WZWebFile::update(const WZFile& entry, bool force, const WZDate& lastSync)
     return WZErrC_ok;
 }
 
-int WZWebFile::update_remote(const std::string& id, const WZDate& modified)
+int WZWebFile::update_remote(const std::string& id, const WZDate& modified, const std::string& md5)
 {
     m_id = id;
+    m_unknown = false;
+    // The drive holds the content this host has: in step, whatever the
+    // times say (a push that got up before the program ended, a pull of
+    // a content written here as well).
+    const bool settled = m_state == E_InStep || m_state == E_NeedsPush || m_state == E_NeedsPull;
+    if (!md5.empty() && m_modified.is_ok() && settled && !m_syncedDigest.isEmpty()
+        && m_syncedDigest.toHex().toStdString() == md5) {
+        m_remoteModified = modified;
+        m_state = E_InStep;
+        m_pullFailed = false;
+        return WZErrC_ok;
+    }
     if (!m_modified.is_ok()) {
         m_remoteModified = modified;
         m_state = E_NeedsPull;
@@ -129,9 +151,45 @@ int WZWebFile::update_remote(const std::string& id, const WZDate& modified)
     }
     m_remoteModified = modified;
     const bool localWaits = m_state == E_NeedsPush || m_state == E_Uploading;
+    // Not seen on the drive before (an unknown file of an earlier build
+    // among them): in step when the drive has the time this host gave it
+    // or took from it (one value, not two clocks); else the drive's copy
+    // is taken once.
     if (!localWaits && modified.is_ok() && modified != m_modified)
         m_state = E_NeedsPull;
     return WZErrC_ok;
+}
+
+void WZWebFile::resume(const Record& record)
+{
+    m_unknown = false;
+    m_id = record.id;
+    m_remoteModified = record.remote;
+    if (m_syncedDigest.isEmpty()) {
+        m_unknown = true; // unreadable now: the listing decides
+        return;
+    }
+    if (m_syncedDigest != record.digest)
+        m_state = E_NeedsPush;
+}
+
+bool WZWebFile::record(Record& out) const
+{
+    if (m_state != E_InStep || m_unknown || m_syncedDigest.isEmpty() || !m_modified.is_ok())
+        return false;
+    out.id = m_id;
+    out.digest = m_syncedDigest;
+    out.remote = m_remoteModified;
+    return true;
+}
+
+void WZWebFile::not_listed()
+{
+    if (!m_unknown)
+        return;
+    m_unknown = false;
+    if (m_modified.is_ok() && m_state == E_InStep)
+        m_state = E_NeedsPush;
 }
 
 void WZWebFile::set_remove(bool on)
@@ -145,6 +203,8 @@ void WZWebFile::set_remove(bool on)
 void WZWebFile::mark_pushed(const WZDate& pushedTime)
 {
     m_state = E_InStep;
+    m_unknown = false;
+    m_pushFailed = false;
     m_remoteModified = pushedTime;
 }
 
@@ -192,9 +252,38 @@ bool WZWebFile::is_plain_name(const std::string& name)
            && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+bool WZWebFile::is_temporary_name(const std::string& name)
+{
+    const auto dotted_tail = [&name](size_t end, size_t length) {
+        // ".<length letters or digits>" ending at `end`, after a stem.
+        if (end < length + 2 || name[end - length - 1] != '.')
+            return false;
+        for (size_t i = end - length; i < end; ++i) {
+            if (std::isalnum(static_cast<unsigned char>(name[i])) == 0)
+                return false;
+        }
+        return true;
+    };
+    static const std::string C_Tmp = ".tmp";
+    if (name.size() > C_Tmp.size() && name.compare(name.size() - C_Tmp.size(), C_Tmp.size(), C_Tmp) == 0) {
+        // The installation id's first eight characters may hold a hyphen.
+        const size_t end = name.size() - C_Tmp.size();
+        return end >= 10 && name[end - 9] == '.';
+    }
+    if (!dotted_tail(name.size(), 6))
+        return false;
+    const std::string stem = name.substr(0, name.size() - 7);
+    const size_t dot = stem.rfind('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < stem.size();
+}
+
 int WZWebFile::complete_pull(const QByteArray& content)
 {
-    const int ret = WZ_PASS_ON(wz_write_file(m_pathName, std::string(content.constData(), content.size())));
+    // Through this installation's own temporary name: a write killed
+    // before its rename leaves one file, which the next write removes, and
+    // which the scan never takes for a file of its own.
+    const int ret = WZ_PASS_ON(
+        WZCloudService::write_file(m_pathName, std::string(content.constData(), content.size())));
     if (iswzwarn(ret)) {
         restore_pull();
         return ret;

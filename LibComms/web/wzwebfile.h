@@ -20,6 +20,13 @@
 // File times are whole seconds, so a write in the same second as the last
 // step (a save just after a pull) keeps the time: the local side is then
 // told by its size and content, which are kept as they were in step.
+//
+// Across runs the service keeps each file's record of its last step (the
+// identifier, the digest of the content and the remote time): a file
+// first seen by a scan needs a push only when its content differs from
+// the recorded one, whatever its time says. A file without a record is
+// unknown: the next listing decides (the drive's digest, or its time when
+// it gives none), and one the listing does not name is pushed.
 class WZWebFile : public WZFile
 {
 public:
@@ -36,14 +43,39 @@ public:
 
     std::ostream& dump(std::ostream& os, int indent) const override;
 
+    // What a step leaves for the next run: the identifier on the drive, the
+    // MD5 digest of the content and the remote time.
+    struct Record
+    {
+        std::string id;
+        QByteArray digest;
+        WZDate remote;
+    };
+
     // Takes in a fresh entry of the file; the file needs a push when its
-    // time, size or content differ from those last in step, or when forced.
-    int update(const WZFile& entry, bool force, const WZDate& lastSync);
-    // Takes in what a listing says of the file: it needs a pull when there
-    // is no local copy, when the remote time differs from the one last seen,
-    // or, the first time it is seen, from the local one (unless a local
-    // change waits for its push).
-    int update_remote(const std::string& id, const WZDate& modified);
+    // time, size or content differ from those last in step (for a file
+    // never in step here: its content from the recorded one), or when
+    // forced.
+    int update(const WZFile& entry, bool force);
+    // Takes in what a listing says of the file, with the drive's MD5 digest
+    // of its content (hexadecimal, empty when not given). The drive holds
+    // this host's content when the digest says so: then nothing is due.
+    // Else it needs a pull when there is no local copy, when the remote
+    // time differs from the one last seen, or, for an unknown file, from
+    // the local one (unless a local change waits for its push).
+    int update_remote(const std::string& id, const WZDate& modified, const std::string& md5 = std::string());
+    // A file first seen by a scan takes the record of its last step: it
+    // needs a push when its content differs from the recorded one.
+    void resume(const Record& record);
+    // The record of the step the file is in; false when it is not in step
+    // with a known content.
+    bool record(Record& out) const;
+    // No record and no listing has named it yet.
+    bool is_unknown() const { return m_unknown; }
+    // A file first seen by a scan without a record of its last step.
+    void not_recorded() { m_unknown = true; }
+    // A listing did not name the unknown file: it is new to the drive.
+    void not_listed();
 
     bool needs_remove() const { return m_state == E_Remove; }
     bool needs_push() const { return m_state == E_NeedsPush; }
@@ -58,6 +90,9 @@ public:
     void set_remove(bool on);
 
     void start_push() { m_state = E_Uploading; }
+    // The drive no longer has the identifier (it answered 404): the push
+    // looks the title up again.
+    void forget_id() { m_id.clear(); }
     // The content is up and the drive took its time: both sides are in step at
     // the pushed modification time.
     void mark_pushed(const WZDate& pushedTime);
@@ -68,7 +103,11 @@ public:
     {
         if (m_state == E_Uploading)
             m_state = E_NeedsPush;
+        m_pushFailed = true;
     }
+    // The last push of the file failed; it waits for the next cycle (no
+    // transfer of it runs).
+    bool push_failed() const { return m_pushFailed && m_state == E_NeedsPush; }
     void restore_pull()
     {
         if (m_state == E_Downloading)
@@ -82,6 +121,11 @@ public:
     // the disk takes (C_MaxNameBytes).
     static bool is_plain_name(const std::string& name);
     static constexpr size_t C_MaxNameBytes = 255;
+    // A name a durable write gives its temporary file beside a file of the
+    // folder: "<name>.<8 characters>.tmp" (this program's own), or the
+    // "<name>.<6 letters or digits>" of an earlier build, whose <name> has
+    // an extension of its own. Such a file is never mirrored.
+    static bool is_temporary_name(const std::string& name);
 
     const std::string& get_id() const { return m_id; }
     void set_id(const std::string& id) { m_id = id; }
@@ -112,6 +156,9 @@ private:
     // again until the next step.
     bool m_settled;
     bool m_pullFailed;
+    bool m_pushFailed;
+    // No record of a step and not yet named by a listing.
+    bool m_unknown;
     WZDate m_remoteModified;
     std::string m_id;
 };

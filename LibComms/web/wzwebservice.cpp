@@ -1,5 +1,6 @@
 #include "LibComms/web/wzwebservice.h"
 
+#include "LibComms/cloud/wzcloudservice.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -8,9 +9,11 @@
 #include "LibCore/log/wzlog.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 
 WZWebService::WZWebService()
     : QObject(nullptr)
@@ -38,15 +41,15 @@ WZWebService& WZWebService::operator=(const WZWebService& other)
         m_file = other.m_file;
         m_dir = other.m_dir;
         m_scanCount = other.m_scanCount;
-        m_lastSync = other.m_lastSync;
+        m_records = other.m_records;
+        m_recordsText = other.m_recordsText;
     }
     return *this;
 }
 
 bool WZWebService::operator==(const WZWebService& other) const
 {
-    return m_file == other.m_file && m_dir == other.m_dir && m_scanCount == other.m_scanCount
-           && m_lastSync == other.m_lastSync;
+    return m_file == other.m_file && m_dir == other.m_dir && m_scanCount == other.m_scanCount;
 }
 
 void WZWebService::set_defaults(bool)
@@ -56,7 +59,8 @@ void WZWebService::set_defaults(bool)
     m_scanCount = 0;
     m_started = false;
     m_listed = false;
-    m_lastSync.set_blank();
+    m_records.clear();
+    m_recordsText.clear();
     connect(&m_timer, &QTimer::timeout, this, &WZWebService::timer_triggred,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     connect(this, &WZWebService::wake_up_signal, this, &WZWebService::timer_triggred,
@@ -74,11 +78,89 @@ std::ostream& WZWebService::dump(std::ostream& os, int indent) const
     return os;
 }
 
-int WZWebService::initialise(const std::string& dir, const WZDate& lastSync)
+namespace {
+
+std::string encoded(const std::string& text)
+{
+    return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
+}
+
+std::string decoded(const std::string& text)
+{
+    return QUrl::fromPercentEncoding(QByteArray::fromStdString(text)).toStdString();
+}
+
+// The records' file: a line per file, "<name> <id> <digest> <remote time>",
+// the name and id percent-encoded, the MD5 digest in hexadecimal and the
+// time in its stored form ("-" when none).
+std::string records_text(const std::map<std::string, WZWebFile::Record>& records)
+{
+    std::string text;
+    for (const auto& entry : records) {
+        const WZWebFile::Record& record = entry.second;
+        text += encoded(entry.first) + " " + (record.id.empty() ? "-" : encoded(record.id)) + " "
+                + record.digest.toHex().toStdString() + " "
+                + (record.remote.is_ok() ? wzdate_stored_text(record.remote) : std::string("-")) + "\n";
+    }
+    return text;
+}
+
+// Reads the records' file; a line that is not a record is skipped (its
+// file is then unknown, which the next listing settles).
+std::map<std::string, WZWebFile::Record> read_records(const std::string& text)
+{
+    std::map<std::string, WZWebFile::Record> records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string name, id, digest, remote;
+        if (!(fields >> name >> id >> digest >> remote))
+            continue;
+        WZWebFile::Record record;
+        record.id = id == "-" ? std::string() : decoded(id);
+        record.digest = QByteArray::fromHex(QByteArray::fromStdString(digest));
+        if (remote != "-")
+            wzdate_parse_stored(remote, record.remote);
+        name = decoded(name);
+        if (WZWebFile::is_plain_name(name) && record.digest.size() == 16)
+            records[name] = record;
+    }
+    return records;
+}
+
+} // namespace
+
+int WZWebService::initialise(const std::string& dir)
 {
     m_dir = dir;
-    m_lastSync = lastSync;
+    m_records.clear();
+    m_recordsText.clear();
+    std::string text;
+    if (!m_dir.empty() && wz_file_exists(records_path())
+        && WZCloudService::read_file(records_path(), text, /*quiet=*/true) == WZErrC_ok) {
+        m_records = read_records(text);
+        m_recordsText = records_text(m_records);
+    }
     return WZErrC_ok;
+}
+
+void WZWebService::save_records()
+{
+    for (int i = 0; i < m_file.size(); ++i) {
+        WZWebFile::Record record;
+        if (m_file[i]->record(record))
+            m_records[m_file[i]->get_filename()] = record;
+    }
+    const std::string text = records_text(m_records);
+    if (m_dir.empty() || text == m_recordsText)
+        return;
+    WZWriteOptions options;
+    options.tempName = records_path() + ".tmp";
+    std::string failure;
+    if (wz_write_file_quietly(records_path(), text, options, &failure))
+        m_recordsText = text;
+    else
+        WZCloudService::log("Could not keep the web drive's sync records: " + failure);
 }
 
 int WZWebService::start()
@@ -135,17 +217,24 @@ int WZWebService::scan()
         const QFileInfo info(QString::fromStdString(entry.get_pathname()));
         if (!info.isFile() || info.isSymLink())
             continue;
+        if (WZWebFile::is_temporary_name(entry.get_filename())) {
+            // Left by a write killed before its rename: the first scan of
+            // a run removes it (no write of this run can be under way yet).
+            if (m_scanCount == 0)
+                (void)WZ_CATCH_VALUE(wz_delete_file(entry.get_pathname(), false)); // tried again next run
+            continue;
+        }
         if (WZWebFile* known = find_path(entry.get_pathname())) {
-            (void)known->update(entry, false, m_lastSync); // always WZErrC_ok
+            (void)known->update(entry, false); // always WZErrC_ok
             continue;
         }
         WZWebFile* added = new WZWebFile(entry);
         m_file.push_back(added);
-        if (entry.get_modified() > m_lastSync) {
-            ret = WZ_PASS_ON(added->update(entry, true, m_lastSync));
-            if (iswzwarn(ret))
-                return ret;
-        }
+        const auto record = m_records.find(added->get_filename());
+        if (record != m_records.end())
+            added->resume(record->second);
+        else
+            added->not_recorded();
     }
     for (int i = m_file.size() - 1; i >= 0; --i) {
         if (m_file[i]->needs_remove())

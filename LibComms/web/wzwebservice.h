@@ -9,12 +9,20 @@
 #include <QTimer>
 
 #include <iosfwd>
+#include <map>
 #include <string>
 
 // Keeps a local mirror folder in step, file by file, with a remote folder.
 // One cycle: scan the folder (flagging local changes), push the flagged
 // files, ask for the remote listing; each handled listing or download
-// starts the next pull. A repeating timer runs the cycle, its interval
+// starts the next pull.
+//
+// What is sent follows the content, never a clock: the records of the last
+// step of every file (see WZWebFile) are kept beside the folder in
+// "<folder>.sync", rewritten whenever a file comes in step, so that a
+// file first seen in a run is pushed only when its content differs from
+// the one last sent or taken. Temporary files of interrupted writes are
+// never mirrored, and the first scan of a run removes them. A repeating timer runs the cycle, its interval
 // growing by half after every run (10 s up to 2 minutes); a pull brings it
 // back to 10 s, and wake_up runs a cycle early. The network side is the
 // derived service's push, pull and remote_start.
@@ -36,7 +44,7 @@ public:
 
     std::ostream& dump(std::ostream& os, int indent) const override;
 
-    int initialise(const std::string& dir, const WZDate& lastSync);
+    int initialise(const std::string& dir);
     virtual int start();
     virtual int stop();
     // Brings the next cycle forward; nothing before start or after stop.
@@ -44,6 +52,13 @@ public:
     virtual int update();
     int scan();
     int remote_complete();
+    // The file of the records of the last steps.
+    std::string records_path() const { return m_dir.empty() ? m_dir : m_dir + ".sync"; }
+    // Takes the record of every file in step and rewrites the records'
+    // file when they changed; a failed write is logged (the next step
+    // writes again, and a file without its newest record is at worst sent
+    // once more).
+    void save_records();
 
     WZWebFile* find_file(const std::string& name) const;
     WZWebFile* find_id(const std::string& id) const;
@@ -72,7 +87,10 @@ protected:
     WZPtrArray<WZWebFile> m_file;
     bool m_started;
     bool m_listed;
-    WZDate m_lastSync;
+    // The records of the last steps, by file name, and the text last
+    // written of them.
+    std::map<std::string, WZWebFile::Record> m_records;
+    std::string m_recordsText;
     QTimer m_timer;
     int m_scanCount;
 };

@@ -39,37 +39,20 @@ bool is_comment(const std::string& line)
 }
 
 // The key a line that cannot be read begins with, for messages: its first
-// word, and for a system value the word of the value's key after it; empty
-// when the first word is no key the file knows (known), as a line of
-// letters only is (the tail of a wrapped token, a token run into its key).
-// The rest of the line is never shown, as it may hold a secret (a cloud
-// token).
+// word, when it is a key the file knows (known) or the system values' key;
+// empty otherwise, as for a line of letters only (the tail of a wrapped
+// token, a token run into its key). Nothing after the first word is ever
+// shown: what follows "System" in a damaged line may be a secret itself
+// (a token whose line lost its key) as well as the key of one.
 std::string line_key(const std::string& line, const std::function<bool(const std::string&)>& known)
 {
-    const auto word_end = [&line](size_t from) {
-        size_t end = from;
-        while (end < line.size() && (std::isalpha(static_cast<unsigned char>(line[end])) != 0 || line[end] == '_'))
-            ++end;
-        return end;
-    };
-    const size_t first = word_end(0);
-    std::string key = line.substr(0, first);
+    size_t first = 0;
+    while (first < line.size() && (std::isalpha(static_cast<unsigned char>(line[first])) != 0 || line[first] == '_'))
+        ++first;
+    const std::string key = line.substr(0, first);
     if (first < line.size() && line[first] != ' ' && line[first] != '=' && line[first] != ':')
         return std::string(); // the word runs on into the rest of the line
-    if (key != WZParamBase::C_System)
-        return known(key) ? key : std::string();
-    // A key stands between blanks or separators; a word that runs on into
-    // other characters is already part of the value.
-    const auto separator = [&line](size_t at) {
-        return at == line.size() || line[at] == ' ' || line[at] == '=' || line[at] == ':';
-    };
-    size_t from = first;
-    while (from < line.size() && separator(from))
-        ++from;
-    const size_t second = word_end(from);
-    if (second > from && separator(second))
-        key += " " + line.substr(from, second - from);
-    return key;
+    return key == WZParamBase::C_System || known(key) ? key : std::string();
 }
 
 // True when a regular file is at the path: one that is there but cannot be

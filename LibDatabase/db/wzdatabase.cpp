@@ -182,9 +182,7 @@ void WZDatabase::set_defaults(bool all)
     impl->m_writeHost.clear();
     impl->m_external.clear();
     impl->m_pushDue = false;
-    impl->m_pushFailTold = false;
-    impl->m_pushRetryAt.set_blank();
-    impl->m_pushRetryWait = 0;
+    impl->m_pushRetry.succeeded();
     impl->m_syncState = 0;
     impl->m_noteURL.clear();
     impl->m_pauseBackground = false;

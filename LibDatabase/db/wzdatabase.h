@@ -449,13 +449,19 @@ public:
     // left by a save without a push) that can go now: nothing unsaved, a
     // copy that can push lacks the last write, and, with afterWait, the
     // wait after a failed push is over. A failed push is tried again after
-    // C_FirstPushRetrySecs, the wait doubling with each failure up to
-    // C_MaxPushRetrySecs, so that a target that keeps refusing is not
-    // written at every update cycle; a push that gets through ends the wait.
+    // C_FirstPushRetrySecs, the wait doubling with each try that fails once
+    // it was over (not with saves meanwhile) up to C_MaxPushRetrySecs, so
+    // that a target that keeps refusing is not written at every update
+    // cycle; a push that gets through ends the wait (see WZBackOff).
     bool push_retry_due(bool includeManual, bool afterWait) const;
     static constexpr long C_FirstPushRetrySecs = 30;
     static constexpr long C_MaxPushRetrySecs = 600;
     bool is_syncing() const;
+    // A copy's target refused a push that waits there for its next try (the
+    // web drive tries again at its own cycle); and the try of every such
+    // push now, as the close makes it.
+    bool push_refused() const;
+    void retry_refused_pushes();
     // 4 with no copies; else 1 if any copy is unavailable, 0 if any
     // initialises, 3 if any uploads, 2 if any downloads, else 4.
     int get_cloud_state() const;

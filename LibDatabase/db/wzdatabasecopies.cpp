@@ -197,24 +197,20 @@ int WZDatabase::push_all(bool includeManual, bool force)
             failed += (failed.empty() ? "" : ", ") + copy->get_name() + " (" + newest_error_text() + ")";
     }
     if (failed.empty()) {
-        impl->m_pushFailTold = false;
-        impl->m_pushRetryAt.set_blank();
-        impl->m_pushRetryWait = 0;
+        impl->m_pushRetry.succeeded();
         return WZErrC_ok;
     }
     // What was saved here stays due for the copies and is tried again by
-    // the update cycle after a wait that grows with each failure. The user
+    // the update cycle after a wait that doubles with each try made once
+    // the wait was over (a save meanwhile does not lengthen it). The user
     // is told once, not at every try, until a push gets through again; the
     // cloud log has every failure.
     impl->m_pushDue = true;
-    impl->m_pushRetryWait = impl->m_pushRetryWait == 0 ? C_FirstPushRetrySecs
-                                                       : std::min(impl->m_pushRetryWait * 2, C_MaxPushRetrySecs);
-    impl->m_pushRetryAt = WZDateUtils::now() + WZDuration(impl->m_pushRetryWait);
+    const bool tell = impl->m_pushRetry.failed(WZDateUtils::now());
     while (get_wzerror()->get_num_pending() > pending)
         get_wzerror()->clear_last_error();
-    if (impl->m_pushFailTold)
+    if (!tell)
         return WZErrC_ok;
-    impl->m_pushFailTold = true;
     return wzwarnuser(WZErrC_FileWrite, WZ_HERE,
                       "Could not write the copy %s. The changes are saved here and are sent with the next save.",
                       failed.c_str());
@@ -598,7 +594,7 @@ bool WZDatabase::push_retry_due(bool includeManual, bool afterWait) const
 {
     if (!impl->m_isLoaded || impl->m_readOnly || needs_save())
         return false;
-    if (afterWait && impl->m_pushRetryAt.is_ok() && WZDateUtils::now() < impl->m_pushRetryAt)
+    if (afterWait && impl->m_pushRetry.waiting(WZDateUtils::now()))
         return false;
     for (int i = 0; i < impl->m_external.size(); ++i) {
         const WZExternalDB* copy = impl->m_external[i];
@@ -607,6 +603,25 @@ bool WZDatabase::push_retry_due(bool includeManual, bool afterWait) const
             return true;
     }
     return false;
+}
+
+bool WZDatabase::push_refused() const
+{
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        const WZExternalDB* copy = impl->m_external[i];
+        if (copy != nullptr && copy->push_refused())
+            return true;
+    }
+    return false;
+}
+
+void WZDatabase::retry_refused_pushes()
+{
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        WZExternalDB* copy = impl->m_external[i];
+        if (copy != nullptr && copy->push_refused())
+            copy->retry_push();
+    }
 }
 
 bool WZDatabase::is_syncing() const

@@ -8,6 +8,7 @@
 // (queries), wzdatabaserecalc.cpp (recalculation) and wzdatabasespecedit.cpp
 // (spec edits). Included by those files only.
 
+#include "LibComms/cloud/wzbackoff.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/thread/wzcondvar.h"
 #include "LibComms/thread/wzmutex.h"
@@ -190,12 +191,8 @@ struct WZDatabase::Impl
     WZPtrArray<WZExternalDB> m_external{true};
     // A save without a push wrote changes the copies lack.
     bool m_pushDue = false;
-    // A failed push was told to the user; cleared when a push gets through.
-    bool m_pushFailTold = false;
-    // After a failed push: when it is tried again, and the wait after the
-    // next failure (see push_retry_due).
-    WZDate m_pushRetryAt = WZDate(WZDate::E_Blank);
-    long m_pushRetryWait = 0;
+    // The wait after a failed push and its telling (see push_retry_due).
+    WZBackOff m_pushRetry{WZDatabase::C_FirstPushRetrySecs, WZDatabase::C_MaxPushRetrySecs};
     WZDate m_writeTime = WZDate(WZDate::E_Blank);
     std::string m_writeHost;
     WZDate m_latestWrite;

@@ -29,6 +29,8 @@ WZDBUnloadQt::WZDBUnloadQt(WZDatabase& db, WZDBManagerQt& window, bool wait)
     , m_wait(wait)
     , m_discarded(false)
     , m_pushTried(false)
+    , m_refusedTried(false)
+    , m_refusedTold(false)
     , m_waits(0)
     , m_form()
 {
@@ -142,21 +144,28 @@ void WZDBUnloadQt::step2()
         if (iswzwarn(pushed)) {
             if (wzhandle_error(pushed, 2) >= 2)
                 return;
-        } else if (m_db.needs_push() && !m_db.is_syncing()) {
-            const int told = wzwarnuser(
-                WZErrC_FileWrite, WZ_HERE,
-                "Could not write the copy of %s. The changes are saved here and are sent with the next save.",
-                m_db.get_filename().c_str());
-            if (wzhandle_error(told, 2) >= 2)
-                return;
+        } else if (m_db.needs_push() && !m_db.is_syncing() && !tell_not_sent()) {
+            return;
         }
+    }
+    // A push the web drive refused waits there for its next cycle: no
+    // transfer runs, so nothing is asked. The close tries it once, waits
+    // for that try, and tells when it is refused again.
+    if (!m_refusedTried && !m_discarded && m_db.push_refused()) {
+        m_refusedTried = true;
+        m_db.retry_refused_pushes();
     }
     // Only a transfer that runs is waited for or asked about.
     if (!m_db.is_syncing()) {
+        if (m_refusedTried && !m_refusedTold && m_db.push_refused()) {
+            m_refusedTold = true;
+            if (!tell_not_sent())
+                return;
+        }
         step3();
         return;
     }
-    if (m_wait) {
+    if (m_wait || m_refusedTried) {
         // A transfer that never ends must not hold the close for ever:
         // after the last re-check the file is unloaded anyway.
         if (++m_waits > C_MaxWaits) {
@@ -169,6 +178,15 @@ void WZDBUnloadQt::step2()
     WZMessageBoxQt::question(this, &WZDBUnloadQt::sync_chosen, "Sync In Progress",
                              m_db.get_filename() + " is being synced. Do you still want to quit?", WZMessageBox::C_Yes,
                              WZMessageBox::C_No, this);
+}
+
+bool WZDBUnloadQt::tell_not_sent()
+{
+    const int told = wzwarnuser(
+        WZErrC_FileWrite, WZ_HERE,
+        "Could not write the copy of %s. The changes are saved here and are sent with the next save.",
+        m_db.get_filename().c_str());
+    return wzhandle_error(told, 2) < 2;
 }
 
 void WZDBUnloadQt::sync_chosen(string option)

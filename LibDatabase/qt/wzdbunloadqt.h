@@ -68,6 +68,9 @@ private:
     static const int C_WaitMsec = 1000;
 
     void setup_form();
+    // Tells that the file closes with a push its copy did not take; false
+    // when the handler stops the close.
+    bool tell_not_sent();
 
     WZDatabase& m_db;
     WZDBManagerQt& m_window;
@@ -76,6 +79,10 @@ private:
     bool m_discarded;
     // A push left due was tried by this close.
     bool m_pushTried;
+    // A push a target refused and keeps for its next try there was tried
+    // by this close, and its refusal told.
+    bool m_refusedTried;
+    bool m_refusedTold;
     int m_waits;
     Form m_form;
 };

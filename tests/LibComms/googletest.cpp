@@ -6,6 +6,7 @@
 #include "tests/common/wztest.h"
 
 #include <QDateTime>
+#include <QCryptographicHash>
 #include <QTcpServer>
 
 QString googletest::iso(long seconds)
@@ -62,7 +63,14 @@ std::string GoogleFixture::new_round(const std::string& text, long modified)
     const std::string path = mirror_path("Practice.zavozar");
     wztest::write_file(path, text);
     cloudtest::set_mtime(path, modified);
+    record_last_step("before\n");
     return path;
+}
+
+void GoogleFixture::record_last_step(const std::string& content)
+{
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(content), QCryptographicHash::Md5);
+    wztest::write_file(m_mirror + ".sync", "Practice.zavozar - " + digest.toHex().toStdString() + " -\n");
 }
 
 void GoogleFixture::make_service()

@@ -41,10 +41,13 @@ protected:
 
     // Stores a token valid for an hour and a refresh token.
     void store_valid_token(const std::string& token = "stored-1");
-    // A round of a table test on its own: a valid token, a last sync long
-    // before, a fresh mirror folder holding Practice.zavozar with the text
-    // at the time; its path.
+    // A round of a table test on its own: a valid token, a fresh mirror
+    // folder holding Practice.zavozar with the text at the time, changed
+    // since the last step an earlier run recorded; its path.
     std::string new_round(const std::string& text, long modified);
+    // The record of the last step of Practice.zavozar, as an earlier run
+    // left it: the file held the content then and was on no drive.
+    void record_last_step(const std::string& content);
     // A new service initialised on the mirror folder.
     void make_service();
     // Starts the service and waits for its first good listing.

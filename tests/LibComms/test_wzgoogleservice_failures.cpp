@@ -8,7 +8,12 @@
 //              copy coming down holds nothing.
 //   Refused:   a drive that fails or refuses every push (503, a full
 //              drive) tells the user once, keeps the push due and says so,
-//              and tells again after a push got through.
+//              and tells again after a push got through; an upload whose
+//              connection is reset or whose answer is cut is told as such
+//              and tried again at the next cycle.
+//   Deleted:   a copy deleted on the drive (its upload answers 404) is
+//              looked up and made again at once, telling nothing; a drive
+//              that answers 404 to every upload is told once.
 //   Listings:  one listing's silence never makes a file the drive holds a
 //              second time; a listing with an entry of a wrong type (every
 //              field, every type) is refused whole.
@@ -29,6 +34,7 @@
 #include <QJsonValue>
 #include <QUrlQuery>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,7 +190,8 @@ TEST_F(WZGoogleFailures, ADriveThatFailsEveryPushTellsTheUserOnceAndKeepsThePush
         EXPECT_EQ(dialogs.texts().size(), 1u) << "told once";
         for (const std::string& text : dialogs.texts())
             EXPECT_NE(text.find("Practice.zavozar"), std::string::npos) << text;
-        EXPECT_TRUE(m_service->upload_in_progress()) << "the push is due, not done";
+        EXPECT_TRUE(m_service->push_refused()) << "the push is due, not done";
+        EXPECT_FALSE(m_service->upload_in_progress()) << "no transfer runs until the next cycle";
         EXPECT_TRUE(m_service->is_authorised()) << "no refused sign-in";
 
         // Once a push gets through the copy is in step.
@@ -193,6 +200,7 @@ TEST_F(WZGoogleFailures, ADriveThatFailsEveryPushTellsTheUserOnceAndKeepsThePush
         ASSERT_TRUE(
             wztest::wait_until([&] { return state_of(*m_service, "Practice.zavozar") == WZWebFile::E_InStep; }));
         EXPECT_FALSE(m_service->upload_in_progress());
+        EXPECT_FALSE(m_service->push_refused());
         ASSERT_EQ(m_server.files().size(), 1);
         EXPECT_EQ(m_server.files().first().content, "mine\n");
         if (&c != &cases[0]) {
@@ -210,13 +218,122 @@ TEST_F(WZGoogleFailures, ADriveThatFailsEveryPushTellsTheUserOnceAndKeepsThePush
     }
 }
 
+TEST_F(WZGoogleFailures, AnUploadResetOrCutIsToldAsSuchAndTriedAgainAtTheNextCycle)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(wztest::WebStandIn&)> fail;
+        const char* why;
+    } cases[] = {
+        // More resets than the network library sends the request again.
+        {"the upload's connection reset", [](wztest::WebStandIn& s) { s.reset_next("/upload/drive/v2/files/", 1000); },
+         "the connection failed"},
+        {"the upload's answer cut short", [](wztest::WebStandIn& s) { s.cut_next("/upload/drive/v2/files/"); },
+         "the web drive's answer was cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs dialogs;
+        new_round("mine\n", cloudtest::C_Start - 10);
+        m_server.files().clear();
+        start_listed();
+        cycle();
+        ASSERT_EQ(state_of(*m_service, "Practice.zavozar"), WZWebFile::E_InStep);
+        ASSERT_EQ(m_server.files().size(), 1);
+
+        wztest::write_file(mirror_path("Practice.zavozar"), "mine again\n");
+        cloudtest::set_mtime(mirror_path("Practice.zavozar"), cloudtest::C_Start + 10);
+        c.fail(m_server);
+        // The program's clock stands still: nothing waits for a stall. The
+        // push is due again (or, when the drive took the content and its
+        // time before the answer was cut, the listing finds it in step).
+        m_service->timer_triggred();
+        ASSERT_TRUE(wztest::wait_until([&] {
+            const int state = state_of(*m_service, "Practice.zavozar");
+            return (state == WZWebFile::E_NeedsPush || state == WZWebFile::E_InStep) && !dialogs.texts().empty();
+        }));
+        ASSERT_EQ(dialogs.texts().size(), 1u);
+        EXPECT_NE(dialogs.texts()[0].find(c.why), std::string::npos) << dialogs.texts()[0];
+        EXPECT_EQ(dialogs.texts()[0].find("answered 200"), std::string::npos) << dialogs.texts()[0];
+
+        m_server.clear_failures();
+        cycle();
+        EXPECT_EQ(state_of(*m_service, "Practice.zavozar"), WZWebFile::E_InStep);
+        ASSERT_EQ(m_server.files().size(), 1);
+        EXPECT_EQ(m_server.files().first().content, "mine again\n");
+        EXPECT_EQ(dialogs.texts().size(), 1u);
+        m_service.reset();
+    }
+}
+
+TEST_F(WZGoogleFailures, ACopyDeletedOnTheDriveIsMadeAgainAtOnceAndA404ToEveryUploadIsToldOnce)
+{
+    Dialogs dialogs;
+    store_valid_token();
+    m_mirror = wztest::temp_dir();
+    const std::string copy = "alpha@Practice.zavozar";
+    const auto write_both = [&](const std::string& text, long at) {
+        for (const std::string& name : {copy, std::string(C_Index)}) {
+            wztest::write_file(mirror_path(name), text + name + "\n");
+            cloudtest::set_mtime(mirror_path(name), at);
+        }
+    };
+    const auto copies_on_drive = [&]() {
+        std::vector<QByteArray> contents;
+        for (const auto& file : m_server.files())
+            if (file.title == QString::fromStdString(copy))
+                contents.push_back(file.content);
+        return contents;
+    };
+    write_both("first ", cloudtest::C_Start - 10);
+    start_listed();
+    cycle();
+    ASSERT_EQ(m_server.files().size(), 2);
+
+    // Deleted on the drive after the listing that gave this host its id.
+    m_server.afterListing = [&]() {
+        for (const auto& file : m_server.files())
+            if (file.title == QString::fromStdString(copy)) {
+                m_server.files().remove(file.id);
+                return;
+            }
+    };
+    cycle();
+    ASSERT_FALSE(m_server.afterListing);
+    for (int save = 1; save <= 3; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        const std::string text = "save " + std::to_string(save) + " ";
+        write_both(text, cloudtest::C_Start + save);
+        cycle();
+        EXPECT_EQ(state_of(*m_service, copy), WZWebFile::E_InStep);
+        EXPECT_EQ(copies_on_drive(), (std::vector<QByteArray>{QByteArray::fromStdString(text + copy + "\n")}));
+    }
+    EXPECT_TRUE(dialogs.texts().empty()) << dialogs.texts()[0];
+    EXPECT_FALSE(m_service->upload_in_progress());
+
+    // A drive that answers 404 to every upload of the copy: told once, and
+    // each cycle asks a bounded number of times.
+    m_server.fail_next("/upload/drive/v2/files/", 404, 1000, "PUT");
+    for (int save = 4; save <= 6; ++save) {
+        write_both("save " + std::to_string(save) + " ", cloudtest::C_Start + save);
+        const int before = m_server.requests_to("/upload/drive/v2/files/").size();
+        cycle();
+        EXPECT_LE(m_server.requests_to("/upload/drive/v2/files/").size() - before, 4);
+        EXPECT_NE(state_of(*m_service, copy), WZWebFile::E_Uploading);
+    }
+    EXPECT_EQ(dialogs.texts().size(), 1u);
+    m_server.clear_failures();
+}
+
 TEST(WZDriveListing, AnEntryOfAWrongTypeRefusesTheWholeListing)
 {
     const QJsonObject good{{"id", "x9"},
                            {"title", "Practice.zavozar"},
                            {"modifiedDate", iso(cloudtest::C_Start - 500)},
                            {"downloadUrl", "http://127.0.0.1/drive/v2/files/x9?alt=media"},
-                           {"explicitlyTrashed", false}};
+                           {"explicitlyTrashed", false},
+                           {"md5Checksum", "0123456789abcdef0123456789abcdef"}};
     const auto body = [](const QJsonArray& items) {
         return QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact);
     };
@@ -304,11 +421,13 @@ TEST_F(WZGoogleFailures, NoListingMakesAFileTheDriveHoldsASecondTime)
         m_server.files().clear();
         m_server.seed("x9", "Practice.zavozar", "older\n", iso(cloudtest::C_Start - 500));
         m_server.clear_requests();
+        if (c.seenBefore)
+            record_last_step("mine\n");
         make_service();
         ASSERT_EQ(m_service->sign_in(), WZErrC_ok);
         if (c.seenBefore) {
-            // In the folder since before the last sync: a whole listing
-            // brings the drive's file down first; then it changes here.
+            // Unchanged since the last step: a whole listing brings the
+            // drive's file down first; then it changes here.
             cloudtest::set_mtime(mirror_path("Practice.zavozar"), cloudtest::C_Start - 2000);
             ASSERT_EQ(m_service->scan(), WZErrC_ok);
             ASSERT_EQ(m_service->list_drive(), WZErrC_ok);

@@ -152,7 +152,8 @@ TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
 
         ASSERT_EQ(m_service->get_nfiles(), 1);
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_NeedsPush);
-        EXPECT_TRUE(m_service->upload_in_progress()) << "the push is due: the copy is not in step";
+        EXPECT_TRUE(m_service->push_refused()) << "the push is due: the copy is not in step";
+        EXPECT_FALSE(m_service->upload_in_progress()) << "no transfer runs until the next cycle";
         cycle();
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
         bool uploaded = false;
@@ -217,8 +218,9 @@ TEST_F(WZGoogleSync, ListingTitlesThatAreNotPlainNamesAreSkipped)
     ASSERT_TRUE(wztest::wait_until([&] { return wztest::read_file(mirror_path("ok.txt")) == "inside\n"; }));
     settle();
     EXPECT_EQ(m_server.requests_to("/drive/v2/files/").size(), 1);
+    // Beside the mirror folder only the records of its last steps.
     EXPECT_EQ(QDir(QString::fromStdString(m_mirror + "/..")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-              QStringList{"mirror"});
+              (QStringList{"mirror", "mirror.sync"}));
     EXPECT_EQ(QDir(QString::fromStdString(m_mirror)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{"ok.txt"});
     EXPECT_NE(cloudtest::cloud_log().find("Skipped the web drive file \"../escape.txt\""), std::string::npos);

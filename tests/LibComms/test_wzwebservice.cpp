@@ -2,8 +2,10 @@
 //   Changes:  the local side has changed when its time, size or content
 //             differ from those last in step, the remote side when its time
 //             differs from the last seen; a push moves the remote time on.
-//   Scan:     new files newer than the last sync are pushed; only plain
-//             files are mirrored; vanished files leave only when in step.
+//   Scan:     a file is sent when its content differs from its last step
+//             (kept across runs), never by its time; only plain files are
+//             mirrored, temporary files of killed writes are removed;
+//             vanished files leave only when in step.
 //   Timer:    the interval grows by half per run up to two minutes.
 //   Pull:     a download is written whole, with the remote time.
 #include "LibComms/web/wzwebfile.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -34,6 +37,12 @@ WZFile file_at(const std::string& folder, long seconds)
     wztest::write_file(path, "text\n");
     cloudtest::set_mtime(path, seconds);
     return WZFile(path);
+}
+
+// The hexadecimal MD5 digest of a text, as the drive lists it.
+std::string md5_of(const std::string& text)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
 }
 
 } // namespace
@@ -68,11 +77,11 @@ TEST(WZWebFile, ALocalChangeIsAnyChangeOfTimeSizeOrContentSinceTheLastStep)
         if (std::string(c.name) != "untouched")
             wztest::write_file(path, c.content);
         cloudtest::set_mtime(path, C_Start + c.moved);
-        EXPECT_EQ(file.update(WZFile(path), false, at(C_Start - 100)), WZErrC_ok);
+        EXPECT_EQ(file.update(WZFile(path), false), WZErrC_ok);
         EXPECT_EQ(file.needs_push(), c.push);
         // Flagged once: the next scan finds nothing new.
         file.set_remove(true);
-        EXPECT_EQ(file.update(WZFile(path), false, at(C_Start - 100)), WZErrC_ok);
+        EXPECT_EQ(file.update(WZFile(path), false), WZErrC_ok);
         EXPECT_EQ(file.needs_push(), c.push);
         EXPECT_FALSE(file.needs_remove());
     }
@@ -82,7 +91,7 @@ TEST(WZWebFile, ALocalChangeIsAnyChangeOfTimeSizeOrContentSinceTheLastStep)
     WZWebFile seen(file_at(folder, C_Start));
     wztest::write_file(folder + "/Practice.zavozar", "txet\n");
     cloudtest::set_mtime(folder + "/Practice.zavozar", C_Start);
-    EXPECT_EQ(seen.update(WZFile(folder + "/Practice.zavozar"), false, at(C_Start - 100)), WZErrC_ok);
+    EXPECT_EQ(seen.update(WZFile(folder + "/Practice.zavozar"), false), WZErrC_ok);
     EXPECT_TRUE(seen.needs_push()) << "same time and size, other content";
 }
 
@@ -119,6 +128,7 @@ TEST(WZWebFile, ARemoteChangeIsATimeThatDiffersFromTheLastSeen)
         long seenBefore; // 0: first seen now
         long remote;
         int state;
+        const char* driveHolds = nullptr; // the content the drive's digest is of; nullptr: none given
     } cases[] = {
         {"first seen, same time as the local file", true, false, 0, C_Start, WZWebFile::E_InStep},
         {"first seen, another time", true, false, 0, C_Start + 50, WZWebFile::E_NeedsPull},
@@ -127,6 +137,15 @@ TEST(WZWebFile, ARemoteChangeIsATimeThatDiffersFromTheLastSeen)
         {"seen before, written by a host whose clock is behind", true, false, C_Start + 50, C_Start - 500,
          WZWebFile::E_NeedsPull},
         {"no local copy", false, false, 0, C_Start - 500, WZWebFile::E_NeedsPull},
+        {"first seen, another time, the drive holds this content", true, false, 0, C_Start + 50, WZWebFile::E_InStep,
+         "text\n"},
+        {"first seen, another time, the drive holds another content", true, false, 0, C_Start + 50,
+         WZWebFile::E_NeedsPull, "other\n"},
+        {"seen before, a new time, the drive holds this content", true, false, C_Start + 50, C_Start - 500,
+         WZWebFile::E_InStep, "text\n"},
+        {"a local change waits, the drive holds it already", true, true, C_Start + 50, C_Start + 60,
+         WZWebFile::E_InStep, "text\n"},
+        {"no local copy, the drive gives its digest", false, false, 0, C_Start - 500, WZWebFile::E_NeedsPull, "text\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,8 +156,9 @@ TEST(WZWebFile, ARemoteChangeIsATimeThatDiffersFromTheLastSeen)
             file.mark_pushed(at(c.seenBefore));
         }
         if (c.waitsForPush)
-            file.update(file_at(folder, C_Start), true, at(C_Start - 100));
-        EXPECT_EQ(file.update_remote("id", at(c.remote)), WZErrC_ok);
+            file.update(file_at(folder, C_Start), true);
+        const std::string md5 = c.driveHolds != nullptr ? md5_of(c.driveHolds) : std::string();
+        EXPECT_EQ(file.update_remote("id", at(c.remote), md5), WZErrC_ok);
         EXPECT_EQ(file.get_state(), c.state);
         EXPECT_EQ(file.get_id(), "id");
     }
@@ -163,40 +183,103 @@ TEST(WZWebFile, ADownloadIsWrittenWholeWithTheRemoteTimeOrNotAtAll)
     EXPECT_EQ(lost.get_state(), WZWebFile::E_NeedsPull) << "a failed write is not in step";
 }
 
-TEST(WZWebService, AScanPushesNewerFilesAndMirrorsPlainFilesOnly)
+TEST(WZWebService, AFileIsSentWhenItsContentDiffersFromItsLastStepWhateverItsTime)
+{
+    // A run ends in step with the drive; the next run starts with the files
+    // as the table leaves them, at times of any clock.
+    const struct
+    {
+        const char* name;
+        const char* content; // nullptr: untouched
+        long moved;          // seconds the file's time moves
+        bool push;
+    } cases[] = {
+        {"untouched", nullptr, 0, false},
+        {"the same content written again by a clock five hours behind", "same\n", -5 * 3600, false},
+        {"the same content written again by a clock five hours ahead", "same\n", 5 * 3600, false},
+        {"other content, at the same time", "diff\n", 0, true},
+        {"other content, by a clock ten minutes behind", "other\n", -600, true},
+        {"other content, by a clock five hours ahead", "other\n", 5 * 3600, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = wztest::temp_dir();
+        const std::string path = folder + "/alpha@Practice.zavozar";
+        wztest::write_file(path, "same\n");
+        cloudtest::set_mtime(path, C_Start);
+        {
+            WZWebService last;
+            ASSERT_EQ(last.initialise(folder), WZErrC_ok);
+            ASSERT_EQ(last.scan(), WZErrC_ok);
+            ASSERT_EQ(last.get_nfiles(), 1);
+            EXPECT_FALSE(last.get_file(0)->needs_push()) << "no record: the listing decides";
+            ASSERT_TRUE(last.get_file(0)->is_unknown());
+            last.get_file(0)->update_remote("id1", at(C_Start + 7), md5_of("same\n"));
+            EXPECT_EQ(last.get_file(0)->get_state(), WZWebFile::E_InStep) << "the drive holds this content";
+            last.save_records();
+        }
+        if (c.content != nullptr)
+            wztest::write_file(path, c.content);
+        cloudtest::set_mtime(path, C_Start + c.moved);
+
+        WZWebService next;
+        ASSERT_EQ(next.initialise(folder), WZErrC_ok);
+        ASSERT_EQ(next.scan(), WZErrC_ok);
+        ASSERT_EQ(next.get_nfiles(), 1);
+        const WZWebFile& file = *next.get_file(0);
+        EXPECT_EQ(file.needs_push(), c.push);
+        EXPECT_FALSE(file.is_unknown());
+        EXPECT_EQ(file.get_id(), "id1");
+        EXPECT_EQ(file.get_remote_modified(), at(C_Start + 7)) << "what this host last took";
+    }
+}
+
+TEST(WZWebService, AScanMirrorsPlainFilesOnlyAndRemovesWhatInterruptedWritesLeft)
 {
     const std::string folder = wztest::temp_dir();
     const std::string outside = wztest::temp_dir() + "/secret.txt";
     wztest::write_file(outside, "not ours\n");
-    wztest::write_file(folder + "/New.zavozar", "new\n");
-    cloudtest::set_mtime(folder + "/New.zavozar", C_Start);
-    wztest::write_file(folder + "/Old.zavozar", "old\n");
-    cloudtest::set_mtime(folder + "/Old.zavozar", C_Start - 1000);
+    const std::vector<std::string> kept = {"alpha@Practice.zavozar", "WazeloMaths-Google-index.txt",
+                                           "beta@My.Book.zavozar", "notes.backup"};
+    // Left by writes killed before their rename: this build's own names
+    // (any installation's id) and an earlier build's random ones.
+    const std::vector<std::string> left = {"alpha@Practice.zavozar.1a2b3c4d.tmp",
+                                           "WazeloMaths-Google-index.txt.0f-e9d8c.tmp", "beta@My.Book.zavozar.Ab3dE9",
+                                           "alpha@Practice.zavozar.x7Y2kQ"};
+    for (const auto& name : kept)
+        wztest::write_file(folder + "/" + name, name + "\n");
+    for (const auto& name : left) {
+        EXPECT_TRUE(WZWebFile::is_temporary_name(name)) << name;
+        wztest::write_file(folder + "/" + name, "half\n");
+    }
+    for (const auto& name : kept)
+        EXPECT_FALSE(WZWebFile::is_temporary_name(name)) << name;
     QDir(QString::fromStdString(folder)).mkdir("sub");
     QFile::link(QString::fromStdString(outside), QString::fromStdString(folder + "/link.txt"));
 
     WZWebService service;
-    service.initialise(folder, at(C_Start - 100));
+    service.initialise(folder);
     ASSERT_EQ(service.scan(), WZErrC_ok);
-    ASSERT_EQ(service.get_nfiles(), 2);
-    ASSERT_NE(service.find_file("New.zavozar"), nullptr);
-    EXPECT_TRUE(service.find_file("New.zavozar")->needs_push());
-    ASSERT_NE(service.find_file("Old.zavozar"), nullptr);
-    EXPECT_EQ(service.find_file("Old.zavozar")->get_state(), WZWebFile::E_InStep);
+    ASSERT_EQ(service.get_nfiles(), static_cast<int>(kept.size()));
+    for (const auto& name : kept)
+        EXPECT_NE(service.find_file(name), nullptr) << name;
+    for (const auto& name : left)
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/" + name))) << name << " is removed";
 
     // Gone from the folder: a file in step leaves, one waiting to be pushed
     // stays.
-    QFile::remove(QString::fromStdString(folder + "/New.zavozar"));
-    QFile::remove(QString::fromStdString(folder + "/Old.zavozar"));
+    service.find_file("notes.backup")->update(WZFile(folder + "/notes.backup"), /*force=*/true);
+    QFile::remove(QString::fromStdString(folder + "/notes.backup"));
+    QFile::remove(QString::fromStdString(folder + "/alpha@Practice.zavozar"));
     ASSERT_EQ(service.scan(), WZErrC_ok);
-    ASSERT_EQ(service.get_nfiles(), 1);
-    EXPECT_NE(service.find_file("New.zavozar"), nullptr);
+    ASSERT_EQ(service.get_nfiles(), static_cast<int>(kept.size()) - 1);
+    EXPECT_NE(service.find_file("notes.backup"), nullptr);
 }
 
 TEST(WZWebService, TheIntervalGrowsByHalfAfterEachRunUpToTwoMinutes)
 {
     WZWebService service;
-    service.initialise(wztest::temp_dir(), at(C_Start));
+    service.initialise(wztest::temp_dir());
     const int scans = service.get_scancount();
     service.wake_up();
     wztest::drain_events();

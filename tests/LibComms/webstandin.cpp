@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
@@ -77,6 +80,12 @@ void WebStandIn::oversize_next(const QString& pathPrefix, qint64 declared, qint6
 void WebStandIn::cut_next(const QString& pathPrefix)
 {
     m_cuts.append(pathPrefix);
+}
+
+void WebStandIn::reset_next(const QString& pathPrefix, int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_resets.append(pathPrefix);
 }
 
 void WebStandIn::pace_next(const QString& pathPrefix, qint64 declared)
@@ -171,6 +180,17 @@ QByteArray WebStandIn::response(int status, const QByteArray& body, const QByteA
 
 void WebStandIn::handle(QTcpSocket* socket, const Request& request)
 {
+    for (int i = 0; i < m_resets.size(); ++i) {
+        if (request.path.startsWith(m_resets[i])) {
+            m_resets.removeAt(i);
+            // Closed at once with nothing kept to send: the client's end
+            // is reset.
+            const linger now{1, 0};
+            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            socket->abort();
+            return;
+        }
+    }
     for (int i = 0; i < m_failures.size(); ++i) {
         if (request.path.startsWith(m_failures[i].prefix)
             && (m_failures[i].method.isEmpty() || m_failures[i].method == request.method)) {
@@ -305,10 +325,18 @@ QByteArray WebStandIn::answer(const Request& request, int& status)
                 item["explicitlyTrashed"] = true;
             if (file.downloadable)
                 item["downloadUrl"] = base() + "/drive/v2/files/" + file.id + "?alt=media";
+            if (listDigests)
+                item["md5Checksum"] = QString::fromLatin1(
+                    QCryptographicHash::hash(file.content, QCryptographicHash::Md5).toHex());
             items.append(item);
         }
         QJsonObject object;
         object["items"] = items;
+        if (afterListing) {
+            const std::function<void()> after = afterListing;
+            afterListing = nullptr;
+            after();
+        }
         return QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
     if (request.path == "/drive/v2/files" && request.method == "POST") {

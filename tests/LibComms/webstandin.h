@@ -64,7 +64,13 @@ public:
     // status and a small error body, or the body given.
     void fail_next(const QString& pathPrefix, int status, int count = 1, const QByteArray& method = QByteArray(),
                    const QByteArray& body = QByteArray());
-    void clear_failures() { m_failures.clear(); }
+    // Ends every failure, reset and cut still to come.
+    void clear_failures()
+    {
+        m_failures.clear();
+        m_resets.clear();
+        m_cuts.clear();
+    }
     // The next answer to the prefix sends its head and then one byte of its
     // body every 100 ms, as a stalled connection does.
     void trickle_next(const QString& pathPrefix);
@@ -75,6 +81,12 @@ public:
     // The next answer to the prefix announces more bytes than it sends,
     // then the connection closes.
     void cut_next(const QString& pathPrefix);
+    // The next `count` requests to the prefix are not answered: the
+    // connection is reset (the client may send a request again on its own).
+    void reset_next(const QString& pathPrefix, int count = 1);
+    // Runs once, just after the next listing was made (as a change on the
+    // drive that the client does not know of).
+    std::function<void()> afterListing;
     // The next answer to the prefix sends its head, announcing `declared`
     // bytes, and then only the bytes send_paced gives it: a connection
     // exactly as slow as the test makes it.
@@ -85,6 +97,10 @@ public:
     void hold(const QString& pathPrefix);
     void release_held();
     int held_count() const { return m_held.size(); }
+
+    // The listing gives each file's MD5 digest ("md5Checksum"), as the
+    // drive does.
+    bool listDigests = true;
 
     // OAuth2 behaviour.
     QString consentError;     // answer the consent page with this error
@@ -128,6 +144,7 @@ private:
     };
     QList<Failure> m_failures;
     QList<QString> m_cuts;
+    QList<QString> m_resets;
     QList<QString> m_trickles;
     QList<Oversize> m_oversizes;
     QList<QString> m_holds;

@@ -182,10 +182,12 @@ TEST_F(ConfigFileTest, AnInvalidLineIsNamedByItsKeyWithoutItsValue)
         std::string key; // empty: no key is shown
     };
     std::vector<Row> rows = {
-        {"blank for the separators", "System GoogleRefreshToken " + token, "System GoogleRefreshToken"},
-        {"other separators", "System:GoogleAuthToken:ya29.a0Secret", "System GoogleAuthToken"},
+        {"blank for the separators", "System GoogleRefreshToken " + token, "System"},
+        {"other separators", "System:GoogleAuthToken:ya29.a0Secret", "System"},
         {"run together", "SystemGoogleRefreshToken" + token, ""},
         {"no key after System", "System " + token, "System"},
+        {"a token of letters where the key was", "System ySECRETrefreshTOKENtail", "System"},
+        {"a token of letters where the key was, then more", "System ySECRETrefreshTOKEN tail", "System"},
         {"a file parameter", "maths /home/u/secret.zavozar", "maths"},
         {"a key of the file run into its value", "maths" + token, ""},
     };
@@ -196,6 +198,12 @@ TEST_F(ConfigFileTest, AnInvalidLineIsNamedByItsKeyWithoutItsValue)
         rows.push_back({"letters only", letters.substr(letters.size() - length), ""});
     for (const std::string tail : {"system", "SYSTEM", "Maths", "mathsx", "Systemx"})
         rows.push_back({"letters only, near a key", tail, ""});
+    // Whatever follows "System" is never shown: a secret of letters where
+    // the key was, alone or with more after it.
+    for (size_t length = 1; length <= letters.size(); length += 5) {
+        rows.push_back({"a secret after System", "System " + letters.substr(0, length), "System"});
+        rows.push_back({"a secret after System, then more", "System " + letters.substr(length) + " x", "System"});
+    }
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         get_wzerror()->clear_all();

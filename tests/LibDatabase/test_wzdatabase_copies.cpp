@@ -402,9 +402,12 @@ TEST_F(Copies, APushTheCopyCouldNotTakeIsMadeAtTheNextSave)
 
 // A push left due goes from the update cycle (an idle autosave with nothing
 // to save) as soon as it can, with no change and no save of the user's: a
-// failed one after a wait that doubles with each failure, a skipped one at
-// the first cycle the copy takes it. The cycle runs every 10 s; the copy is
-// blocked until healAfter seconds after the save that left the push due.
+// failed one after a wait that doubles with each try made once the wait was
+// over (saves meanwhile, each a push that fails too, do not lengthen it), a
+// skipped one at the first cycle the copy takes it. The cycle runs every
+// 10 s; the copy is blocked until healAfter seconds after the save that left
+// the push due; with saves, the user saves again at each of the first
+// cycles.
 TEST_F(Copies, APushLeftDueGoesFromTheUpdateCycleAsSoonAsTheCopyTakesIt)
 {
     enum class Cause { Failed, Skipped, FinalSave };
@@ -413,12 +416,15 @@ TEST_F(Copies, APushLeftDueGoesFromTheUpdateCycleAsSoonAsTheCopyTakesIt)
         const char* name;
         Cause cause;
         long healAfter;
+        int saves = 0;
     } rows[] = {
         {"a share that refused the copy, healed 25 s later", Cause::Failed, 25},
         {"a share that refused the copy, healed 100 s later", Cause::Failed, 100},
         {"a share refusing for half an hour", Cause::Failed, 1800},
         {"a copy that could take no push for 25 s", Cause::Skipped, 25},
         {"a final save without a push", Cause::FinalSave, 0},
+        {"four more saves while the share refuses, healed 50 s later", Cause::Failed, 50, 4},
+        {"eight more saves while the share refuses, healed 85 s later", Cause::Failed, 85, 8},
     };
     const long cycle = 10;
     const std::string notWritten = ": Could not write Linked DB: " + C_File + ": ";
@@ -435,7 +441,12 @@ TEST_F(Copies, APushLeftDueGoesFromTheUpdateCycleAsSoonAsTheCopyTakesIt)
         long retryAt = row.cause == Cause::Failed ? WZDatabase::C_FirstPushRetrySecs : 0;
         long wait = WZDatabase::C_FirstPushRetrySecs;
         for (long at = cycle; pushedAt < 0; at += cycle) {
-            if (at < retryAt || (row.cause == Cause::Skipped && at < row.healAfter))
+            const bool saves = at <= row.saves * cycle;
+            if (saves && at < row.healAfter && at < retryAt) {
+                ++tries; // fails, and the wait runs on as it was
+                continue;
+            }
+            if (!saves && (at < retryAt || (row.cause == Cause::Skipped && at < row.healAfter)))
                 continue;
             if (row.cause == Cause::Failed && at < row.healAfter) {
                 ++tries;
@@ -467,6 +478,8 @@ TEST_F(Copies, APushLeftDueGoesFromTheUpdateCycleAsSoonAsTheCopyTakesIt)
         while (db->needs_push() && at < 3600) {
             m_clock.advance(cycle);
             at += cycle;
+            if (at <= row.saves * cycle)
+                dbtest::add_objects(*db, 1);
             if (at == row.healAfter || (at > row.healAfter && at - cycle < row.healAfter)) {
                 if (row.cause == Cause::Failed)
                     ASSERT_EQ(::rmdir(copyPath.c_str()), 0);
@@ -479,8 +492,9 @@ TEST_F(Copies, APushLeftDueGoesFromTheUpdateCycleAsSoonAsTheCopyTakesIt)
         EXPECT_EQ(count_of(log_text(), notWritten) - count_of(before, notWritten), tries)
             << "a refusing copy is tried only when its wait is over";
         EXPECT_FALSE(db->needs_save()) << "nothing of the user's was saved meanwhile";
-        EXPECT_EQ(count_of(wztest::read_file(copyPath), "CH!alpha\n"), count_of(savedText, "CH!alpha\n"))
-            << "the copy holds what was saved";
+        if (row.saves == 0)
+            EXPECT_EQ(count_of(wztest::read_file(copyPath), "CH!alpha\n"), count_of(savedText, "CH!alpha\n"))
+                << "the copy holds what was saved";
         // A push that got through ends the wait: the next failure waits the
         // first wait again.
         if (row.cause == Cause::Failed) {

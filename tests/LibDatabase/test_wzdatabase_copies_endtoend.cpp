@@ -35,7 +35,10 @@ enum class Target { SharedFolder, WebDrive };
 class TwoHosts : public ::testing::TestWithParam<Target>
 {
 protected:
-    void SetUp() override
+    void SetUp() override { begin_round(); }
+
+    // A fresh share or drive and fresh hosts (a row of a table starts one).
+    void begin_round()
     {
         m_root = wztest::temp_dir() + "/endtoend-" + std::to_string(++s_round);
         m_share = m_root + "/share";
@@ -106,6 +109,30 @@ protected:
                 text += file.readAll().toStdString();
         }
         return text;
+    }
+
+    // The host's web-drive mirror folder.
+    std::string mirror(const std::string& host) const
+    {
+        QDirIterator dirs(QString::fromStdString(m_root + "/" + host), QStringList{"GoogleDrive"}, QDir::Dirs,
+                          QDirIterator::Subdirectories);
+        return dirs.hasNext() ? dirs.next().toStdString() : std::string();
+    }
+
+    // The titles of the drive's files that a host's sessions sent content
+    // to (each host signs in with its own token).
+    std::set<std::string> uploaded_by(const std::string& host) const
+    {
+        std::set<std::string> titles;
+        const QString prefix = "/upload/drive/v2/files/";
+        for (const auto& request : m_drive->requests_to(prefix, "PUT")) {
+            if (request.headers.value("authorization") != "Bearer access-" + QByteArray::fromStdString(host))
+                continue;
+            const QString id = request.path.mid(prefix.size());
+            titles.insert(m_drive->files().contains(id) ? m_drive->files()[id].title.toStdString()
+                                                        : "?" + id.toStdString());
+        }
+        return titles;
     }
 
     std::string m_root;
@@ -287,6 +314,99 @@ TEST_P(TwoHosts, AnOpenWindowMakesAFailedPushWithoutASave)
     const long retry = std::max(heal, WZDatabase::C_FirstPushRetrySecs);
     EXPECT_EQ(m_said["waited"], std::to_string((retry + cycle - 1) / cycle * cycle));
     EXPECT_EQ(session("beta", m_now + 120 + open + 60, "pull"), (Notes{"exercise 1", "run open"}));
+}
+
+// A host whose clock is off, ten minutes or five hours behind or five
+// hours ahead, and then set right: every run reaches the other host at its
+// next session, and no host sends the other's copy.
+TEST_P(TwoHosts, AHostWhoseClockIsOffGetsAndGivesEveryRunAndSendsOnlyItsOwnCopy)
+{
+    const struct
+    {
+        const char* name;
+        long off;
+    } rows[] = {{"ten minutes behind", -600}, {"five hours behind", -5 * 3600}, {"five hours ahead", 5 * 3600}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        begin_round();
+        const long start = m_now;
+        session("alpha", start + row.off, "add", "exercise 1");
+        EXPECT_EQ(session("beta", start + 60, "pull"), (Notes{"exercise 1"}));
+        session("beta", start + 120, "add", "run beta");
+        EXPECT_EQ(session("alpha", start + 180 + row.off, "pull"), (Notes{"exercise 1", "run beta"}));
+        session("alpha", start + 240 + row.off, "add", "run alpha");
+        EXPECT_EQ(session("beta", start + 300, "pull"), (Notes{"exercise 1", "run beta", "run alpha"}));
+        session("beta", start + 360, "add", "run beta 2");
+        // Alpha's clock is set right.
+        const Notes all{"exercise 1", "run beta", "run alpha", "run beta 2", "run alpha right"};
+        session("alpha", start + 420, "add", "run alpha right");
+        EXPECT_EQ(session("beta", start + 480, "pull"), all);
+        EXPECT_EQ(session("alpha", start + 540, "pull"), all);
+        if (m_drive) {
+            EXPECT_EQ(uploaded_by("alpha").count("beta@Practice.zavozar"), 0u) << "alpha sent beta's copy";
+            EXPECT_EQ(uploaded_by("beta").count("alpha@Practice.zavozar"), 0u) << "beta sent alpha's copy";
+            EXPECT_EQ(uploaded_by("alpha").count("alpha@Practice.zavozar"), 1u);
+        }
+    }
+}
+
+// Alpha's copy is deleted on the web drive while alpha runs (after the
+// listing that gave alpha its id): the drive answers the upload with 404.
+// Alpha looks the title up and makes the copy again, in the same session.
+TEST_P(TwoHosts, ACopyDeletedOnTheWebDriveIsMadeAgainAndTheRunArrives)
+{
+    if (!m_drive)
+        GTEST_SKIP() << "a deletion on the web drive";
+    session("alpha", m_now, "add", "exercise 1");
+    session("beta", m_now + 60, "pull");
+    m_drive->afterListing = [this]() {
+        for (const auto& file : m_drive->files())
+            if (file.title == "alpha@Practice.zavozar") {
+                m_drive->files().remove(file.id);
+                return;
+            }
+    };
+    EXPECT_EQ(session("alpha", m_now + 120, "add", "run after the deletion"),
+              (Notes{"exercise 1", "run after the deletion"}));
+    EXPECT_FALSE(m_drive->afterListing) << "the copy was deleted";
+    EXPECT_EQ(session("beta", m_now + 180, "pull"), (Notes{"exercise 1", "run after the deletion"}));
+    int copies = 0;
+    for (const auto& file : m_drive->files())
+        copies += file.title == "alpha@Practice.zavozar" ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    const std::string log = cloud_log("alpha");
+    EXPECT_NE(log.find("no longer has alpha@Practice.zavozar"), std::string::npos) << log;
+}
+
+// A session killed between a download's write and its rename leaves the
+// temporary file in the mirror folder (this build's own name, or an
+// earlier build's random one): none reaches the drive, and the next start
+// removes them.
+TEST_P(TwoHosts, TemporaryFilesOfKilledDownloadsNeverReachTheDriveAndGoAtTheNextStart)
+{
+    if (!m_drive)
+        GTEST_SKIP() << "the web drive's mirror folder";
+    session("alpha", m_now, "add", "exercise 1");
+    session("beta", m_now + 60, "add", "run beta");
+    session("alpha", m_now + 120, "pull");
+    const std::string folder = mirror("alpha");
+    ASSERT_FALSE(folder.empty());
+    const std::vector<std::string> left = {"beta@Practice.zavozar.3f2a9c1e.tmp", "beta@Practice.zavozar.Qx81Zt",
+                                           "WazeloMaths-Google-index.txt.Ab3dE9"};
+    for (const auto& name : left) {
+        wztest::write_file(folder + "/" + name, "half a copy\n");
+        // Written by the killed session, at its clock.
+        QFile file(QString::fromStdString(folder + "/" + name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(m_now + 150), QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(session("alpha", m_now + 180, "add", "run alpha"), (Notes{"exercise 1", "run beta", "run alpha"}));
+    for (const auto& file : m_drive->files())
+        for (const auto& name : left)
+            EXPECT_NE(file.title.toStdString(), name) << "sent to the drive";
+    for (const auto& name : left)
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/" + name))) << name << " is left";
+    EXPECT_EQ(session("beta", m_now + 240, "pull"), (Notes{"exercise 1", "run beta", "run alpha"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TwoHosts, ::testing::Values(Target::SharedFolder, Target::WebDrive),

@@ -2,10 +2,15 @@
 // discards the changes as the user decides, then has the window unload the
 // file and release its lock.
 #include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/cloud/wzlocalservice.h"
+#include "LibComms/web/wzgoogleservice.h"
+#include "LibCore/param/wzparam.h"
+#include "LibDate/date/wzdateutils.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
+#include "tests/LibComms/webstandin.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/LibDatabase/overlaytestutil.h"
@@ -183,4 +188,73 @@ TEST_F(CloseOverlay, APushLeftDueIsMadeAtTheCloseWithoutASyncQuestion)
         TearDown();
         (void)WZLocalService::set_syncdir(""); // the share is no other test's
     }
+}
+
+// The web drive refuses the upload of the copy (503 to every upload): the
+// push waits there for the drive's next cycle and no transfer runs, so the
+// close asks nothing; it tries the push once, and tells that it did not go.
+TEST_F(CloseOverlay, APushTheWebDriveRefusedIsTriedOnceAtTheCloseAndTold)
+{
+    wztest::WebStandIn server;
+    WZGoogleService* drive = WZGoogleService::instance();
+    const std::vector<std::string> endpoints = {WZGoogleService::C_ApiUrlTag, WZGoogleService::C_AuthUrlTag,
+                                                WZGoogleService::C_TokenUrlTag};
+    for (const std::string& key : endpoints)
+        wzparam()->set_system_value(key, server.base().toStdString());
+    wzparam()->set_system_value(WZGoogleService::C_AuthTokenTag, "access-1");
+    wzparam()->set_system_value(WZGoogleService::C_RefreshTokenTag, "refresh-1");
+    ASSERT_EQ(WZErrC_ok, WZGoogleService::write_date_setting(WZGoogleService::C_AuthExpiresTag,
+                                                             WZDateUtils::now() + WZDuration(3600)));
+    ASSERT_EQ(WZErrC_ok, WZGCloudService::check_google_dir());
+    ASSERT_EQ(WZErrC_ok, drive->initialise(WZGCloudService::google_dir(), "client-1", "secret-1234567890abcdefgh"));
+    ASSERT_EQ(WZErrC_ok, drive->start());
+    ASSERT_TRUE(wztest::wait_until([drive] { return drive->is_connected(); }));
+
+    guitest::ShownErrors errors;
+    server.fail_next("/upload/drive/v2/files/", 503, 1000, "PUT");
+    WZExternalDB* added = nullptr;
+    ASSERT_EQ(WZErrC_ok, m_win->db.add_external(WZExternalDB::C_WebDrive, wz_filename(m_path), 0, added));
+    dbtest::add_note(m_win->db, "changed", "Add note");
+    ASSERT_EQ(WZErrC_ok, m_win->db.save(/*push=*/true, false, false)) << "the mirror folder took the copy";
+    // Cycles of the drive, as its timer runs them, until the pushes were
+    // answered: refused, each waits for the next cycle.
+    const auto uploading = [drive] {
+        for (int i = 0; i < drive->get_nfiles(); ++i)
+            if (drive->get_file(i)->is_uploading())
+                return true;
+        return drive->listing_in_progress();
+    };
+    const auto refused = [&] {
+        bool due = false;
+        for (int i = 0; i < drive->get_nfiles(); ++i)
+            due = due || drive->get_file(i)->needs_push();
+        return due && !uploading() && !server.requests_to("/upload/drive/v2/files/", "PUT").isEmpty();
+    };
+    for (int cycle = 0; cycle < 5 && !refused(); ++cycle) {
+        drive->timer_triggred();
+        ASSERT_TRUE(wztest::wait_until([&] { return !uploading(); }));
+    }
+    ASSERT_TRUE(refused());
+    EXPECT_FALSE(m_win->db.is_syncing()) << "no transfer runs";
+    guitest::ShownErrors::texts().clear();
+    const int uploads = server.requests_to("/upload/drive/v2/files/", "PUT").size();
+
+    Answers answers({"No"});
+    start(false);
+    ASSERT_TRUE(run_until([this] { return !m_ends.empty(); }));
+    EXPECT_TRUE(answers.shown().empty()) << "asked: " << answers.shown()[0].title;
+    EXPECT_EQ(std::vector<std::string>{"complete"}, m_ends);
+    EXPECT_GT(server.requests_to("/upload/drive/v2/files/", "PUT").size(), uploads) << "tried at the close";
+    ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+    EXPECT_NE(guitest::ShownErrors::texts()[0].find("sent with the next save"), std::string::npos)
+        << guitest::ShownErrors::texts()[0];
+
+    // The drive as the other tests of the process expect it: signed out,
+    // stopped, without a client.
+    drive->authorise(false);
+    (void)drive->stop();
+    wztest::wait_until([drive] { return !drive->listing_in_progress(); }, 2000);
+    (void)drive->initialise(drive->get_dir(), "", "");
+    for (const std::string& key : endpoints)
+        wzparam()->set_system_value(key, "");
 }
