@@ -218,9 +218,9 @@ void WZExternalDB::mark_push(const WZDate& time)
     m_lastSyncTime = time;
 }
 
-void WZExternalDB::mark_replace()
+void WZExternalDB::mark_replace(const WZDate& time)
 {
-    m_repTime = WZDateUtils::now();
+    m_repTime = time;
 }
 
 WZExternalDBMerge* WZExternalDB::find_merge(const std::string& host) const

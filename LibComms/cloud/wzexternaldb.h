@@ -80,7 +80,9 @@ public:
     const WZDate& get_lastpushtime() const { return m_lastSyncTime; }
     void mark_push(const WZDate& time);
     const WZDate& get_lastreptime() const { return m_repTime; }
-    void mark_replace();
+    // Records a replacement from the copy at the time, stamped as the
+    // database stamps its writes, so that it orders with the push times.
+    void mark_replace(const WZDate& time);
     WZDate get_pulltime(const std::string& host) const;
     // Records the host's write time (and the digest of its copy's text,
     // when known) as merged; a new time without a digest forgets the old

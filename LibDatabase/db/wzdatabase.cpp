@@ -21,6 +21,7 @@
 #include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzduration.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 
@@ -34,6 +35,7 @@
 #include <memory>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sstream>
@@ -180,6 +182,7 @@ void WZDatabase::set_defaults(bool all)
     impl->m_checker.set_database(this);
     impl->m_writeTime.set_blank();
     impl->m_writeHost.clear();
+    impl->m_newestStamp.set_blank();
     impl->m_external.clear();
     impl->m_pushDue = false;
     impl->m_pushRetry.succeeded();
@@ -215,6 +218,7 @@ WZDatabase& WZDatabase::operator=(const WZDatabase& other)
     impl->m_databaseFileVersion = other.impl->m_databaseFileVersion;
     impl->m_dbIndex = other.impl->m_dbIndex;
     impl->m_writeTime = other.impl->m_writeTime;
+    impl->m_newestStamp = other.impl->m_newestStamp;
     impl->m_writeHost = other.impl->m_writeHost;
     impl->m_external = other.impl->m_external; // the copies' bookkeeping, without handles
     impl->m_appFileVersion = other.impl->m_appFileVersion;
@@ -1118,6 +1122,48 @@ const WZDate& WZDatabase::get_latest_write() const
 {
     return impl->m_latestWrite;
 }
+
+namespace {
+
+// The tick by which a stamp follows the newest one seen when the clock is
+// behind it: 1 to 1000 microseconds, fixed for a host name (FNV-1a), so
+// that two hosts that have seen the same newest stamp and change the same
+// object before seeing each other's change stamp it differently, and every
+// merge keeps the same one of the two, not each host its own.
+int host_tick(const std::string& host)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : host) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return 1 + static_cast<int>(hash % 1000u);
+}
+
+} // namespace
+
+WZDate WZDatabase::stamp_change()
+{
+    WZDate stamp = WZDateUtils::now();
+    if (impl->m_newestStamp.is_ok() && stamp < impl->m_newestStamp)
+        stamp = impl->m_newestStamp + WZDuration(0, 0, host_tick(WZApplication::get_hostname()));
+    impl->m_newestStamp = stamp;
+    return stamp;
+}
+
+void WZDatabase::see_stamps()
+{
+    const auto see = [this](const WZDate& stamp) {
+        if (stamp.is_ok() && (!impl->m_newestStamp.is_ok() || impl->m_newestStamp < stamp))
+            impl->m_newestStamp = stamp;
+    };
+    see(get_modify_time());
+    see(impl->m_writeTime);
+    see(impl->m_latestWrite);
+    for (int i = 0; i < impl->m_object.size(); ++i)
+        see(impl->m_object[i]->get_modify_time());
+}
+
 const WZDate& WZDatabase::get_last_backup() const
 {
     return impl->m_lastBackup;
@@ -1245,6 +1291,7 @@ int WZDatabase::initialise(bool flag)
     // The expressions worked out and the start-up scripts run for every
     // object share one time limit.
     const WZScriptWatch::Sweep sweep;
+    see_stamps();
     WZ_RETURN_ON_WARN(resolve_containers());
     // With flag a spec or query that does not parse leaves its warning
     // pending and the load goes on; without, the first one stops it.

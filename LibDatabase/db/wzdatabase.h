@@ -488,6 +488,23 @@ public:
     const WZDate& get_last_backup() const;
     const WZDBIndex& get_dbindex() const;
 
+    // Modification stamps, a hybrid logical clock: a change (and a write,
+    // and a replace by a copy) is stamped with the clock, or when the clock
+    // is behind the newest stamp this document has seen, a tick after that
+    // one (1 to 1000 microseconds, fixed for the host name, so that two
+    // hosts do not stamp two changes made unseen of each other alike). The
+    // clock's own stamps are whole seconds: changes of one second share
+    // their stamp, as they did, and an undo rebuilt from the journal stamps
+    // as the undo from memory does.
+    // A change made after one this host has taken from another host's copy
+    // is so stamped later than it and wins every merge, whatever the two
+    // hosts' clocks say; the stamps stay dates. The newest stamp is worked
+    // out from what the document holds (its objects' modification stamps
+    // and its write times) whenever it is read, replaced or merged
+    // (initialise), and follows every stamp given out; a document with
+    // none starts from the clock.
+    WZDate stamp_change();
+
     // Change tracking.
     bool db_has_changed_since(long counter) const;
     bool needs_save() const;
@@ -668,6 +685,8 @@ private:
     // why when the text reads as no database.
     std::unique_ptr<WZDatabase> read_copy(const std::string& text, std::string& why);
     bool holds_all_of(const WZDatabase& scratch, std::string& missing) const;
+    // Raises the newest stamp seen to the newest the document holds.
+    void see_stamps();
     // The body of the background thread, and its entry (the database given
     // as a WZObject).
     int func();

@@ -545,8 +545,9 @@ int WZDatabase::pull_all(bool allowReplace)
             return ret;
         }
         if (ret == WZErrC_okFileChanged) {
+            const WZDate replacedAt = stamp_change();
             for_named([&](WZExternalDB& named) {
-                named.mark_replace();
+                named.mark_replace(replacedAt);
                 named.set_pulltime(impl->m_writeTime, impl->m_writeHost, impl->m_replacedDigest);
                 named.set_details(details);
             });

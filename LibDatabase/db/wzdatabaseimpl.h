@@ -196,6 +196,8 @@ struct WZDatabase::Impl
     WZDate m_writeTime = WZDate(WZDate::E_Blank);
     std::string m_writeHost;
     WZDate m_latestWrite;
+    // The newest modification stamp seen (see stamp_change); not stored.
+    WZDate m_newestStamp = WZDate(WZDate::E_Blank);
     int m_syncState = 0;
     // The digest of the copy's text that the last pull replaced this
     // database by, recorded as merged with the copy's write time.

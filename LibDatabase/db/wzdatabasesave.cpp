@@ -194,7 +194,9 @@ void WZDatabase::Saver::journal_changes()
 // The write this save makes, and the copies it is to be pushed to.
 void WZDatabase::Saver::mark_push()
 {
-    impl.m_writeTime = WZDateUtils::now();
+    // Stamped as changes are, so that every change saved here comes before
+    // the write and every later one after it.
+    impl.m_writeTime = db.stamp_change();
     impl.m_latestWrite.set_latest(impl.m_writeTime);
     impl.m_writeHost = WZApplication::get_hostname();
     for (int i = 0; i < impl.m_external.size(); ++i) {

@@ -573,9 +573,12 @@ int WZDBObject::get_nmanaged_children() const
 
 void WZDBObject::mark_changed(const std::string& location, bool useNow)
 {
-    if (useNow)
-        impl->m_modifyTime = WZDateUtils::now();
-    else
+    if (useNow) {
+        // The database record is its own database; an object of none takes
+        // the clock as it is.
+        WZDatabase* database = impl->m_ownerDatabase ? impl->m_ownerDatabase : dynamic_cast<WZDatabase*>(this);
+        impl->m_modifyTime = database != nullptr ? database->stamp_change() : WZDateUtils::now();
+    } else
         impl->m_modifyTime += WZDuration(1);
     impl->m_modifyLoc = intern_location(location);
     mark_update();

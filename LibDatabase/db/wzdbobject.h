@@ -193,7 +193,8 @@ public:
     WZDBObject* extract_managed_child();
     int get_nmanaged_children() const;
 
-    // Change marks.
+    // Change marks. With useNow the modification stamp is the database's
+    // next (WZDatabase::stamp_change), or the clock for an object of none.
     void mark_changed(const std::string& location, bool useNow);
     // Called by a setter before it changes what the record holds (the mark
     // comes after the change): the database keeps the object's text as it

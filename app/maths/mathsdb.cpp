@@ -54,6 +54,10 @@ struct MathsDB::Impl
     std::string m_imageDir;
     std::string m_currentImage;
     std::vector<std::string> m_viewed;
+    // The session whose start follows the clock, as the last planning of
+    // it took the clock (memory only: no change to save or send).
+    int m_followingSession = -1;
+    WZDate m_followedAt = WZDate(WZDate::E_Blank);
 };
 
 // ------------------------------------------------------------------ skeleton
@@ -96,6 +100,8 @@ void MathsDB::set_defaults(bool base)
     impl->m_imageDir.clear();
     impl->m_currentImage.clear();
     impl->m_viewed.clear();
+    impl->m_followingSession = -1;
+    impl->m_followedAt.set_blank();
     register_wzobject();
     add_container(m_exercises);
     add_container(m_gos);
@@ -112,6 +118,8 @@ MathsDB& MathsDB::operator=(const MathsDB& other)
     impl->m_imageDir = other.impl->m_imageDir;
     impl->m_currentImage = other.impl->m_currentImage;
     impl->m_viewed = other.impl->m_viewed;
+    impl->m_followingSession = other.impl->m_followingSession;
+    impl->m_followedAt = other.impl->m_followedAt;
     WZDatabase::operator=(other);
     return *this;
 }
@@ -450,6 +458,29 @@ const Session* MathsDB::current_session() const
     return const_cast<MathsDB*>(this)->current_session();
 }
 
+WZDate MathsDB::first_run_start(const Session& session) const
+{
+    WZDate first(WZDate::E_Blank);
+    for (int i = 0; i < session.get_ngos(); ++i) {
+        const Go* go = get_go_id(session.get_go_no(i));
+        if (go != nullptr && go->is_started() && (!first.is_ok() || go->get_time().get_start() < first))
+            first = go->get_time().get_start();
+    }
+    return first;
+}
+
+WZDate MathsDB::session_start(const Session& session) const
+{
+    const WZDate firstRun = first_run_start(session);
+    if (session.get_start().is_ok() && (firstRun.is_ok() || session.get_complete()))
+        return session.get_start();
+    // The start follows the clock, or a run started since the last planning.
+    const bool planned = session.get_id() == impl->m_followingSession && impl->m_followedAt.is_ok();
+    if (planned)
+        return impl->m_followedAt;
+    return firstRun.is_ok() ? firstRun : WZDateUtils::now();
+}
+
 int MathsDB::discard_go(int goId)
 {
     // A start-up script that failed on the run is still listed.
@@ -477,6 +508,9 @@ int MathsDB::cleanup_incomplete(bool closeCurrent)
         Session* session = sessions[i];
         if (session == current && !closeCurrent)
             continue;
+        // A closed session's start is what it was when it closed.
+        if (session->get_start().is_blank())
+            session->set_start(session_start(*session));
         session->set_complete(true);
         // An empty session is a leftover, unless it carries scripts: those
         // are the document's own, and a start-up script's failure is shown
@@ -489,8 +523,8 @@ int MathsDB::cleanup_incomplete(bool closeCurrent)
 
 int MathsDB::add_session_now(Session*& session)
 {
+    // Its start follows the clock from now (a blank start, see session_start).
     session = new Session();
-    session->set_start(WZDateUtils::now());
     WZ_RETURN_ON_WARN(add_object(session, this, C_SessionTag, std::string(), -1, std::string(), -1));
     return WZErrC_ok;
 }
@@ -579,14 +613,21 @@ int MathsDB::recalculate(E_RecalcLevel)
 int MathsDB::update_session(Session& session)
 {
     const WZScriptWatch::Sweep sweep;
-    // 1. The start follows the clock until one of the session's runs starts.
-    bool started = false;
-    for (int i = 0; i < session.get_ngos() && !started; ++i) {
-        const Go* go = get_go_id(session.get_go_no(i));
-        started = go != nullptr && go->is_started();
+    // 1. The start follows the clock until one of the session's runs starts,
+    //    taken as this planning's time and kept in memory (session_start),
+    //    so that an idle session changes nothing: it is stored only once a
+    //    run started, as the time it had then, and is blank while it
+    //    follows the clock, also again once its started runs were all
+    //    discarded.
+    if (!first_run_start(session).is_ok()) {
+        if (!session.get_start().is_blank())
+            session.set_start(WZDate(WZDate::E_Blank));
+        impl->m_followingSession = session.get_id();
+        impl->m_followedAt = WZDateUtils::now();
+    } else if (session.get_start().is_blank()) {
+        session.set_start(session_start(session));
     }
-    if (!started)
-        session.set_start(WZDateUtils::now());
+    const WZDate start = session_start(session);
 
     // 2. A waiting repeat run that holds fewer questions than it would now
     //    ask is emptied, to be filled again from the longer list. A run that
@@ -661,7 +702,7 @@ int MathsDB::update_session(Session& session)
         if (go == nullptr)
             continue;
         const Exercise* exercise = get_exercise_id(go->get_exercise());
-        if (exercise != nullptr && exercise->go_time_expired(*go, session.get_start()))
+        if (exercise != nullptr && exercise->go_time_expired(*go, start))
             covered.insert(exercise->get_id());
     }
     std::vector<Exercise*> exercises(m_exercises.m_object.begin(), m_exercises.m_object.end());
@@ -677,7 +718,7 @@ int MathsDB::update_session(Session& session)
             // (An exercise made since the pass above has no finished run.)
             const auto entry = exerciseById.find(exercise->get_id());
             if (entry != exerciseById.end() && entry->second.finished
-                && entry->second.latest >= exercise->period_start(session.get_start()))
+                && entry->second.latest >= exercise->period_start(start))
                 continue;
         }
         Go* go = new Go();

@@ -86,7 +86,19 @@ public:
     const Session* current_session() const;
     int cleanup_incomplete(bool closeCurrent);
     int start();
+    // Plans the session; stores its start only once a run of it starts.
     int update_session(Session& session);
+    // The session's start as planning and the window take it: while the
+    // session is open and none of its runs has started, it follows the
+    // clock: the time of its last planning in this program (kept in memory
+    // only, so that an idle session is no change to save and send), or the
+    // clock when this program has not planned it. Once a run started it is
+    // the start stored, or before planning stored it the same time as
+    // before (the start of its first run when not planned here). A closed
+    // session keeps the start stored when it closed; without one it
+    // follows the clock too, as the current session does when all are
+    // closed.
+    WZDate session_start(const Session& session) const;
     int update();
     int collate_incorrect(const Go& go);
     const WZPtrArray<Question>& get_incorrect() const;
@@ -121,6 +133,8 @@ public:
 
 private:
     int add_session_now(Session*& session);
+    // The earliest start of the session's started runs; blank when none.
+    WZDate first_run_start(const Session& session) const;
     int discard_go(int goId);
     int list_pictures(std::vector<std::string>& pictures) const;
     void changed(int line);

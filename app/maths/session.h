@@ -10,6 +10,8 @@
 // One period of practice: the ids of the runs planned for it or run in it,
 // in the order they were added, when it started and whether it is closed.
 // The run list holds ids; readers skip an id whose run no longer exists.
+// The start stored is blank while it follows the clock (MathsDB's
+// session_start gives the start planning and the window use).
 class Session : public WZDBObject
 {
 public:

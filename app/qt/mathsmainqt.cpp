@@ -947,7 +947,7 @@ int MathsMainQt::generate_notify(WZNotifyList& list)
 {
     const Session* session = impl->m_db.current_session();
     // Without a session (after an undo of the start) nothing is due.
-    const WZDate start = session != nullptr ? session->get_start() : WZDate();
+    const WZDate start = session != nullptr ? impl->m_db.session_start(*session) : WZDate();
     const WZDate now = WZDateUtils::now();
     const WZDate today = WZDateUtils::start_day(now);
     const std::vector<WZDuration>& reminders = impl->m_db.get_reminders();

@@ -94,7 +94,7 @@ TEST_F(WZExternalDBTest, StoredFormRoundTrips)
 {
     WZExternalDB copy('g', "maths.zavozar");
     copy.mark_push(at(10, 9));
-    copy.mark_replace();
+    copy.mark_replace(WZDateUtils::now());
     copy.set_pulltime(at(11, 8), "laptop");
     copy.set_pulltime(at(12, 7), "phone");
     copy.set_details("Merged 3 objects.");
@@ -215,7 +215,7 @@ TEST_F(WZExternalDBTest, PullAndPushDecisions)
 
     // Push: only after both a replacement and a push, and later than both.
     EXPECT_FALSE(copy.should_push(at(20, 1)));
-    copy.mark_replace(); // now: 15 March 10:00
+    copy.mark_replace(WZDateUtils::now()); // now: 15 March 10:00
     EXPECT_FALSE(copy.should_push(at(20, 1)));
     copy.mark_push(at(16, 0));
     EXPECT_TRUE(copy.should_push(at(20, 1)));
@@ -228,7 +228,7 @@ TEST_F(WZExternalDBTest, DebugReport)
 {
     WZExternalDB copy('i', "maths.zavozar");
     EXPECT_EQ(copy.debug_info(), "No complete reload from ??? yet.\nNo write to ??? yet.\n???\n");
-    copy.mark_replace();
+    copy.mark_replace(WZDateUtils::now());
     copy.set_pulltime(at(14, 9), "laptop");
     copy.mark_push(at(14, 8));
     const std::string report = copy.debug_info();

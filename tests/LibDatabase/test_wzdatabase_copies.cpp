@@ -12,6 +12,8 @@
 //             of another class whose record cannot be written stops the
 //             merge with its writer's warning.
 //   Deletes:  with copies a full write keeps the deletions.
+//   Stamps:   a change is stamped after the newest stamp the document holds,
+//             also once the clock was set back and the document read again.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
@@ -924,4 +926,35 @@ TEST_F(Copies, WithCopiesAFullWriteKeepsDeletionsOlderThanAWeek)
     ASSERT_EQ(db->remove_external('l'), WZErrC_ok);
     ASSERT_EQ(db->save(true, false, false), WZErrC_ok);
     EXPECT_EQ(wztest::read_file(db->get_filename()).find("!S!D\n"), std::string::npos);
+}
+
+// A host whose clock ran 5 h ahead stamps its changes by it; set right and
+// the document read again, its next change is still stamped after them (a
+// tick later, a date near the newest), so that it is the later change on
+// every host; once the clock passes the newest stamp, the clock stamps.
+TEST_F(Copies, AChangeIsStampedAfterTheNewestStampTheDocumentHoldsAlsoAfterTheClockWasSetBack)
+{
+    const WZDate right = WZDateUtils::now();
+    std::unique_ptr<WZDatabase> db = document("alpha", 2);
+    const std::string path = db->get_filename();
+    m_clock.set(right + WZDuration(5 * 3600));
+    db->get_object_by_id(1)->mark_changed("test", /*useNow=*/true);
+    const WZDate ahead = db->get_object_by_id(1)->get_modify_time();
+    ASSERT_EQ(ahead, WZDateUtils::now());
+    ASSERT_EQ(db->save(/*push=*/true, false, false), WZErrC_ok);
+    ASSERT_EQ(db->unload(), WZErrC_ok);
+
+    m_clock.set(right + WZDuration(60));
+    WZDatabase again("T");
+    ASSERT_EQ(again.load(path, /*create=*/false, "", false, false, false), WZErrC_ok);
+    again.get_object_by_id(2)->mark_changed("test", /*useNow=*/true);
+    const WZDate set_right = again.get_object_by_id(2)->get_modify_time();
+    EXPECT_TRUE(ahead < set_right) << set_right;
+    EXPECT_TRUE(set_right < ahead + WZDuration(1)) << set_right;
+    again.get_object_by_id(1)->mark_changed("test", /*useNow=*/true);
+    EXPECT_TRUE(set_right < again.get_object_by_id(1)->get_modify_time());
+
+    m_clock.set(right + WZDuration(6 * 3600));
+    again.get_object_by_id(2)->mark_changed("test", /*useNow=*/true);
+    EXPECT_EQ(again.get_object_by_id(2)->get_modify_time(), WZDateUtils::now());
 }

@@ -57,6 +57,14 @@ protected:
     std::set<std::string> session(const std::string& host, long clock, const std::string& step,
                                   const std::string& text = "", const QStringList& more = QStringList())
     {
+        const std::unique_ptr<QProcess> driver = start_session(host, clock, step, text, more);
+        return end_session(*driver, host + " " + step + " " + text);
+    }
+
+    // Starts one session of the host at the clock (see session).
+    std::unique_ptr<QProcess> start_session(const std::string& host, long clock, const std::string& step,
+                                            const std::string& text = "", const QStringList& more = QStringList())
+    {
         const std::string home = m_root + "/" + host;
         QDir().mkpath(QString::fromStdString(home));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -66,22 +74,29 @@ protected:
         env.insert("XDG_DATA_HOME", QString::fromStdString(home + "/data"));
         // The driver keeps its application objects to the end of the process.
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        QProcess driver;
-        driver.setProcessEnvironment(env);
+        std::unique_ptr<QProcess> driver(new QProcess());
+        driver->setProcessEnvironment(env);
         QStringList args;
         if (m_drive)
             args << "--web" << m_drive->base();
+        if (m_maths)
+            args << "--maths";
         args << QStringList{QString::fromStdString(home), QString::fromStdString(host), QString::fromStdString(m_share),
                             QString::number(clock), QString::fromStdString(step)};
         if (!text.empty())
             args << QString::fromStdString(text) << more;
-        driver.start(WZTEST_COPIES_DRIVER, args);
+        driver->start(WZTEST_COPIES_DRIVER, args);
+        EXPECT_TRUE(driver->waitForStarted(30000));
+        return driver;
+    }
+
+    // Waits for the session's end; the notes it ends with (see session).
+    std::set<std::string> end_session(QProcess& driver, const std::string& what, const std::string& before = "")
+    {
         // The loop runs meanwhile: this process answers for the web drive.
-        EXPECT_TRUE(driver.waitForStarted(30000));
         EXPECT_TRUE(wztest::wait_until([&] { return driver.state() == QProcess::NotRunning; }, 120000));
-        const std::string out = driver.readAllStandardOutput().toStdString();
-        EXPECT_EQ(driver.exitCode(), 0) << host << " " << step << " " << text << ": "
-                                        << driver.readAllStandardError().toStdString();
+        const std::string out = before + driver.readAllStandardOutput().toStdString();
+        EXPECT_EQ(driver.exitCode(), 0) << what << ": " << driver.readAllStandardError().toStdString();
         std::set<std::string> notes;
         m_told.clear();
         m_said.clear();
@@ -95,6 +110,48 @@ protected:
                 m_said[line.substr(0, line.find(": "))] = line.substr(line.find(": ") + 2);
         }
         return notes;
+    }
+
+    // Opens a window of the host that stays open the periods given (the
+    // driver's step "idle"), taken one by one by window_period.
+    std::unique_ptr<QProcess> open_window(const std::string& host, long clock, long periods)
+    {
+        std::unique_ptr<QProcess> window = start_session(host, clock, "idle", std::to_string(periods));
+        EXPECT_EQ(next_line(*window), "ready") << host;
+        return window;
+    }
+
+    // The window's next update period: whether it wrote its copy or its
+    // document.
+    bool window_period(QProcess& window)
+    {
+        window.write("\n");
+        const std::string line = next_line(window);
+        EXPECT_EQ(line.rfind("period ", 0), 0u) << line;
+        return line.find("copy 1") != std::string::npos || line.find("save 1") != std::string::npos;
+    }
+
+    // Closes the window; the notes it ends with (see session).
+    std::set<std::string> close_window(QProcess& window, const std::string& host)
+    {
+        window.closeWriteChannel();
+        return end_session(window, host + " idle", m_windowTold);
+    }
+
+    // The next line a window prints (the loop runs meanwhile); what it told
+    // the user is kept for its end.
+    std::string next_line(QProcess& window)
+    {
+        for (;;) {
+            EXPECT_TRUE(wztest::wait_until(
+                [&] { return window.canReadLine() || window.state() == QProcess::NotRunning; }, 120000));
+            if (!window.canReadLine())
+                return std::string();
+            const std::string line = window.readLine().trimmed().toStdString();
+            if (line.rfind("told: ", 0) != 0)
+                return line;
+            m_windowTold += line + "\n";
+        }
     }
 
     // The host's cloud log as its sessions wrote it.
@@ -141,6 +198,9 @@ protected:
     std::vector<std::string> m_told;
     // Any other "key: value" line of the last session.
     std::map<std::string, std::string> m_said;
+    // The hosts keep the practice document (the driver's --maths).
+    bool m_maths = false;
+    std::string m_windowTold;
     long m_now = 1796000000; // December 2026
     static int s_round;
 };
@@ -407,6 +467,95 @@ TEST_P(TwoHosts, TemporaryFilesOfKilledDownloadsNeverReachTheDriveAndGoAtTheNext
     for (const auto& name : left)
         EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/" + name))) << name << " is left";
     EXPECT_EQ(session("beta", m_now + 240, "pull"), (Notes{"exercise 1", "run beta", "run alpha"}));
+}
+
+// Two windows left open with nobody practising: once each has taken the
+// session the other started (one period each), ten more update periods
+// write neither copy nor document, and ask the web drive for nothing but
+// its listings.
+TEST_P(TwoHosts, TwoIdleWindowsWriteNothingForTenUpdatePeriods)
+{
+    m_maths = true;
+    session("alpha", m_now, "exercise", "2 times table");
+    session("beta", m_now + 60, "pull");
+    const long quiet = 10;
+    const std::unique_ptr<QProcess> alpha = open_window("alpha", m_now + 120, quiet + 1);
+    const std::unique_ptr<QProcess> beta = open_window("beta", m_now + 120, quiet + 1);
+    window_period(*alpha);
+    window_period(*beta);
+    if (m_drive)
+        m_drive->clear_requests();
+    int writes = 0;
+    for (long period = 0; period < quiet; ++period)
+        writes += static_cast<int>(window_period(*alpha)) + static_cast<int>(window_period(*beta));
+    EXPECT_EQ(writes, 0);
+    if (m_drive) {
+        for (const wztest::WebStandIn::Request& request : m_drive->requests())
+            EXPECT_TRUE(request.method == "GET" && request.path == "/drive/v2/files") << request.line.toStdString();
+        EXPECT_GE(m_drive->requests().size(), 2 * quiet) << "each window lists the drive every period";
+    }
+    for (const auto& window : {std::make_pair("alpha", alpha.get()), std::make_pair("beta", beta.get())}) {
+        close_window(*window.second, window.first);
+        EXPECT_EQ(m_said["exercise"], "2 times table") << window.first;
+        EXPECT_EQ(m_said["replaced"], "0") << window.first;
+    }
+    EXPECT_EQ(m_windowTold, "");
+}
+
+// One exercise edited in turn on two hosts, each edit made after the host
+// took the other's, and a run added on each: whatever beta's clock says
+// (off by the row's offset; in the first row set right halfway), the later
+// edit wins on both hosts, nothing is told as replaced, and each run is on
+// the other host after its next pull.
+TEST_P(TwoHosts, AnEditMadeAfterAnotherWinsOnBothHostsWhateverTheirClocks)
+{
+    m_maths = true;
+    struct Row
+    {
+        const char* name;
+        long offset; // beta's clock against alpha's
+        bool setRight;
+    };
+    const Row rows[] = {
+        {"beta 5 h ahead, set right halfway", 5 * 3600, true},
+        {"beta 10 min behind", -600, false},
+        {"beta 5 h behind", -5 * 3600, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        begin_round();
+        long at = m_now;
+        long offset = row.offset;
+        // Each session a minute after the one before, as the real clock goes.
+        const auto on = [&](const std::string& host, const std::string& step, const std::string& text = "") {
+            at += 60;
+            return session(host, host == "beta" ? at + offset : at, step, text);
+        };
+        const auto exercise_on = [&](const std::string& host) {
+            on(host, "pull");
+            EXPECT_EQ(m_said["replaced"], "0") << host;
+            EXPECT_TRUE(m_told.empty()) << host << ": " << m_told.front();
+            return m_said["exercise"];
+        };
+        on("alpha", "exercise", "alpha 1");
+        EXPECT_EQ(exercise_on("beta"), "alpha 1");
+        on("beta", "exercise", "beta 1");
+        EXPECT_EQ(exercise_on("alpha"), "beta 1");
+        on("alpha", "exercise", "alpha 2");
+        EXPECT_EQ(exercise_on("beta"), "alpha 2");
+        if (row.setRight)
+            offset = 0;
+        on("beta", "exercise", "beta 2");
+        on("beta", "add", "run beta");
+        EXPECT_EQ(exercise_on("alpha"), "beta 2");
+        on("alpha", "exercise", "alpha 3");
+        on("alpha", "add", "run alpha");
+        EXPECT_EQ(exercise_on("beta"), "alpha 3");
+        const Notes runs{"run alpha", "run beta"};
+        EXPECT_EQ(on("beta", "list"), runs);
+        EXPECT_EQ(exercise_on("alpha"), "alpha 3");
+        EXPECT_EQ(on("alpha", "list"), runs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TwoHosts, ::testing::Values(Target::SharedFolder, Target::WebDrive),

@@ -10,8 +10,10 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDate/date/wzduration.h"
 #include "app/maths/mathsdb.h"
 #include "tests/app/mathstest.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,20 @@ protected:
         ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
     }
     std::string details(const std::string& host) const { return m_hosts.at(host)->get_merge_details(); }
+    // The first host's document with one exercise named T1.
+    void first_host_with_an_exercise()
+    {
+        MathsDB& first = as_host("A");
+        auto* exercise = new Exercise();
+        exercise->set_type(Exercise::E_TimesTables);
+        exercise->set_value(2, true);
+        exercise->set_number(exercise->standard_number());
+        exercise->set_sequence(Exercise::E_InOrder);
+        exercise->set_schedule(Exercise::E_EachSession);
+        exercise->set_name("T1");
+        ASSERT_EQ(first.add_exercise(exercise), WZErrC_ok);
+        cycle("A");
+    }
 
     wztest::TestClock clock;
     std::string m_root;
@@ -144,16 +160,7 @@ protected:
 
 TEST_F(SharedPractice, HostsThatOnlyPractiseReplaceNoChangeOfAnotherHost)
 {
-    MathsDB& first = as_host("A");
-    auto* exercise = new Exercise();
-    exercise->set_type(Exercise::E_TimesTables);
-    exercise->set_value(2, true);
-    exercise->set_number(exercise->standard_number());
-    exercise->set_sequence(Exercise::E_InOrder);
-    exercise->set_schedule(Exercise::E_EachSession);
-    exercise->set_name("T1");
-    ASSERT_EQ(first.add_exercise(exercise), WZErrC_ok);
-    cycle("A");
+    first_host_with_an_exercise();
     const char* const others[] = {"B", "C", "D", "E"};
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
@@ -181,4 +188,98 @@ TEST_F(SharedPractice, HostsThatOnlyPractiseReplaceNoChangeOfAnotherHost)
     EXPECT_EQ(a.replaced_changes(), 1) << details("A");
     EXPECT_NE(details("A").find("replaced by later changes of another device: " + renamed + "."), std::string::npos)
         << details("A");
+}
+
+// Two hosts whose clocks are apart: A's right, B's 5 h ahead, then set
+// right, then 5 h behind. The exercise is renamed in turn, each host taking
+// the other's copy first: the name given last is the name on both hosts,
+// and no rename is told as replaced. Two renames made unseen of each other
+// end as one of them on both hosts, and the host whose rename was merged
+// over is told.
+TEST_F(SharedPractice, TheNameGivenLastWinsOnBothHostsWhateverTheirClocks)
+{
+    const WZDate base = mathstest::at(2026, 12, 12, 9, 0, 0);
+    std::map<std::string, long> offset{{"A", 0}, {"B", 5 * 3600}};
+    long real = 0;
+    // The host's next step, a few minutes on in real time, on its own clock
+    // (cycle and rename move it on a minute each).
+    const auto on_clock = [&](const std::string& host) {
+        real += 300;
+        clock.set(base + WZDuration(real + offset[host]));
+    };
+    on_clock("A");
+    first_host_with_an_exercise();
+    on_clock("B");
+    cycle("B");
+    const auto everyone_has = [&](const std::string& name) {
+        for (const char* host : {"A", "B"}) {
+            on_clock(host);
+            cycle(host);
+            EXPECT_EQ(exercise_of(*m_hosts[host])->get_name(), name) << host << ": " << details(host);
+        }
+    };
+    const auto rename_after_sync = [&](const std::string& host, const std::string& name) {
+        on_clock(host);
+        cycle(host);
+        rename(host, name);
+        everyone_has(name);
+    };
+    rename_after_sync("A", "A1");
+    rename_after_sync("B", "B1");
+    rename_after_sync("A", "A2");
+    offset["B"] = 0; // B's clock set right
+    rename_after_sync("B", "B2");
+    rename_after_sync("A", "A3");
+    offset["B"] = -5 * 3600; // and set wrong the other way
+    rename_after_sync("B", "B3");
+    rename_after_sync("A", "A4");
+    for (const char* host : {"A", "B"})
+        EXPECT_EQ(m_hosts[host]->replaced_changes(), 0) << host << ": " << details(host);
+
+    on_clock("B");
+    rename("B", "B unseen");
+    on_clock("A");
+    rename("A", "A unseen");
+    for (int round = 0; round < 2; ++round)
+        for (const char* host : {"A", "B"}) {
+            on_clock(host);
+            cycle(host);
+        }
+    const std::string kept = exercise_of(*m_hosts["A"])->get_name();
+    ASSERT_TRUE(kept == "A unseen" || kept == "B unseen") << kept;
+    EXPECT_EQ(exercise_of(*m_hosts["B"])->get_name(), kept);
+    const std::string lost = kept == "A unseen" ? "B" : "A";
+    EXPECT_EQ(m_hosts[lost]->replaced_changes(), 1) << lost << ": " << details(lost);
+    EXPECT_EQ(m_hosts[lost == "A" ? "B" : "A"]->replaced_changes(), 0);
+}
+
+// Windows left open with nobody practising, one alone and then two: once
+// each has taken what the other's start sent, no update cycle writes the
+// document or the copy.
+TEST_F(SharedPractice, IdleWindowsWriteNothing)
+{
+    first_host_with_an_exercise();
+    cycle("A"); // the push the first cycle's final save left due
+    const std::string copyA = m_root + "/share/A@" + C_File;
+    const std::string documentA = m_root + "/A/" + C_File;
+    const std::string copy = wztest::read_file(copyA);
+    const std::string document = wztest::read_file(documentA);
+    for (int i = 0; i < 10; ++i)
+        cycle("A");
+    EXPECT_EQ(wztest::read_file(copyA), copy) << "one window alone";
+    EXPECT_EQ(wztest::read_file(documentA), document) << "one window alone";
+
+    for (int i = 0; i < 2; ++i) {
+        cycle("B");
+        cycle("A");
+    }
+    std::map<std::string, std::string> written;
+    for (const char* file : {"A/", "B/", "share/A@", "share/B@"})
+        written[file] = wztest::read_file(m_root + "/" + file + C_File);
+    for (int i = 0; i < 10; ++i) {
+        cycle("A");
+        cycle("B");
+    }
+    for (const auto& file : written)
+        EXPECT_EQ(wztest::read_file(m_root + "/" + file.first + C_File), file.second) << file.first;
 }

@@ -1,6 +1,7 @@
 #include "tests/app/mathsdbfixture.h"
 
 #include "LibDatabase/db/wzdbscript.h"
+#include "LibDate/date/wzdateutils.h"
 
 using mathstest::at;
 
@@ -36,7 +37,7 @@ TEST_F(Planning, WithoutSessionsOnlyRecalculateOpensOne)
     ASSERT_EQ(WZErrC_ok, db.recalculate(WZDatabase::E_RecalcPartial));
     ASSERT_NE(nullptr, db.current_session());
     EXPECT_EQ(std::vector<int>{tables}, planned_exercises());
-    EXPECT_TRUE(db.current_session()->get_start() == at(2026, 12, 12, 9, 0, 0));
+    EXPECT_TRUE(db.session_start(*db.current_session()) == at(2026, 12, 12, 9, 0, 0));
     EXPECT_EQ(1, db.get_remaining_exercises());
 }
 
@@ -84,7 +85,8 @@ TEST_F(Planning, StartClosesEarlierSessionsAndDropsEmptyOnes)
     // The first session keeps its planned, never started run.
     EXPECT_EQ(1, first->get_ngos());
     EXPECT_EQ(2u, sessions().size());
-    EXPECT_TRUE(second->get_start() == at(2026, 12, 12, 10, 0, 0));
+    EXPECT_TRUE(db.session_start(*second) == at(2026, 12, 12, 10, 0, 0));
+    EXPECT_TRUE(first->get_start() == at(2026, 12, 12, 9, 0, 0)) << "as its last planning left it";
 }
 
 TEST_F(Planning, StartKeepsAnEmptySessionThatCarriesScriptsAndTheirErrors)
@@ -252,17 +254,62 @@ TEST_F(Planning, RunsPlannedAgainOnceAnotherRunOfTheExerciseFinished)
     EXPECT_EQ(std::vector<int>{tables}, planned_exercises());
 }
 
+// The start as planning and the window take it follows the clock until a
+// run of the session starts, then stays where the run started; a session
+// whose started run was discarded follows the clock again.
 TEST_F(Planning, SessionStartFollowsTheClockUntilARunStarts)
 {
     const int tables = add_exercise(Exercise::E_TimesTables);
     ASSERT_EQ(WZErrC_ok, db.start());
+    Session& session = *db.current_session();
     clock.set(at(2026, 12, 12, 9, 30, 0));
     db.update();
-    EXPECT_TRUE(db.current_session()->get_start() == at(2026, 12, 12, 9, 30, 0));
+    EXPECT_TRUE(db.session_start(session) == at(2026, 12, 12, 9, 30, 0));
     start_run(*planned_go(tables));
     clock.set(at(2026, 12, 12, 9, 45, 0));
     db.update();
-    EXPECT_TRUE(db.current_session()->get_start() == at(2026, 12, 12, 9, 30, 0));
+    EXPECT_TRUE(db.session_start(session) == at(2026, 12, 12, 9, 30, 0));
+    EXPECT_TRUE(session.get_start() == at(2026, 12, 12, 9, 30, 0)) << "stored once the run started";
+
+    // Closed unfinished (the window clears the run).
+    planned_go(tables)->clear();
+    clock.set(at(2026, 12, 12, 10, 0, 0));
+    db.update();
+    EXPECT_TRUE(db.session_start(session) == at(2026, 12, 12, 10, 0, 0));
+    start_run(*planned_go(tables));
+    clock.set(at(2026, 12, 12, 10, 5, 0));
+    db.update();
+    EXPECT_TRUE(db.session_start(session) == at(2026, 12, 12, 10, 0, 0));
+}
+
+// Planning a session that nobody practises changes nothing, however often
+// and however long: its start following the clock is worked out when asked,
+// so an idle window has nothing to save or to send to the other hosts. A
+// start stored by an older program reads as the clock all the same.
+TEST_F(Planning, AnIdleSessionIsNoChangeHoweverOftenItIsPlanned)
+{
+    add_exercise(Exercise::E_TimesTables);
+    add_exercise(Exercise::E_Addition, {10}, Exercise::E_Daily);
+    ASSERT_EQ(WZErrC_ok, db.start());
+    const long planned = db.get_last_db_update();
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        clock.advance(60);
+        ASSERT_EQ(WZErrC_ok, db.recalculate(WZDatabase::E_RecalcPartial));
+    }
+    EXPECT_EQ(planned, db.get_last_db_update());
+
+    // As an older program left it, with its start stored: it reads as the
+    // time of the last planning, and the next one forgets it.
+    Session& current = *db.current_session();
+    current.set_start(at(2026, 12, 12, 8, 0, 0));
+    EXPECT_TRUE(db.session_start(current) == WZDateUtils::now());
+    clock.advance(60);
+    ASSERT_EQ(WZErrC_ok, db.recalculate(WZDatabase::E_RecalcPartial));
+    const long forgotten = db.get_last_db_update();
+    clock.advance(60);
+    ASSERT_EQ(WZErrC_ok, db.recalculate(WZDatabase::E_RecalcPartial));
+    EXPECT_EQ(forgotten, db.get_last_db_update());
+    EXPECT_TRUE(db.session_start(current) == WZDateUtils::now());
 }
 
 // A complete repeat run keeps its questions and its time however long the

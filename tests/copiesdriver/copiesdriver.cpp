@@ -2,13 +2,16 @@
 // (the cloud services are per process). Each run opens the host's document
 // (creating it with a copy on the target the first time), does one step and
 // ends, as a short session of the program would:
-//   copiesdriver [--web URL] HOME HOST SHARE CLOCK STEP [TEXT]
+//   copiesdriver [--web URL] [--maths] HOME HOST SHARE CLOCK STEP [TEXT]
 // HOME is the host's own home folder (settings and document), HOST its
 // "CloudHostName", SHARE the shared folder, CLOCK the time the host's clock
 // shows (seconds since 1970). With --web the copy is on the web drive whose
 // API and sign-in are served at URL (a stand-in on this computer): the
 // session starts once the drive's listing and downloads are done and ends
-// once its uploads are. Steps:
+// once its uploads are. With --maths the document is the practice document:
+// every update cycle plans the practice after its pull (recalculate), and
+// every session starts practice after its first cycle, as the window does
+// after a load. Steps:
 //   add TEXT      adds a note and saves it with a push (an idle autosave);
 //   run TEXT      the same in a session whose last pull came before the
 //                 other host's latest write: no pull first;
@@ -30,9 +33,23 @@
 //                 autosave), and ends with no save of its own. Prints
 //                 "waited: N", the seconds from the save until no push was
 //                 due any more (-1: it stayed due).
+//   exercise TEXT (--maths) names the document's exercise TEXT, making it
+//                 the first time (an edit of the user's), and saves it with a
+//                 push;
+//   idle N        the window stays open N update periods of a minute of the
+//                 host's clock, one period each time a line comes on the
+//                 standard input (so that the test runs two windows in
+//                 step): the web drive's cycle, pull, plan, autosave. Prints
+//                 "ready" once open, then "period K: copy C save S" after
+//                 each period, C and S 1 when it wrote the host's own copy
+//                 (in the share or the web drive's mirror folder) or its
+//                 document.
 // What the user is told (a warning a pull or a save returns, which the
 // window shows) is printed as a "told: TEXT" line. Every run ends by
-// printing the living notes, one "note: TEXT" line each.
+// printing the living notes, one "note: TEXT" line each; with --maths also
+// "exercise: NAME" of the document's exercise and "replaced: N", the
+// changes made here that merges replaced by another host's ("N changes
+// made here were replaced by a later change from another device.").
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzgcloudservice.h"
@@ -48,7 +65,9 @@
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDate/date/wzdateutils.h"
+#include "app/maths/mathsdb.h"
 #include "tests/common/programstore.h"
+#include "tests/common/wztest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +77,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -169,11 +189,95 @@ std::string own_copy(bool web, const std::string& host)
     return web ? WZGCloudService::instance()->cloud_name(name) : WZLocalService::instance()->cloud_name(name);
 }
 
-void print_notes(const WZDatabase& db)
+// The practice document's living exercise (the one there is), or null.
+Exercise* exercise_of(WZDatabase& db)
+{
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        Exercise* exercise = dynamic_cast<Exercise*>(db.get_object_by_index(i));
+        if (exercise != nullptr && exercise->get_obj_state() != WZDBObject::E_Deleted)
+            return exercise;
+    }
+    return nullptr;
+}
+
+void print_notes(WZDatabase& db)
 {
     for (int i = 0; i < db.get_nnotes(); ++i)
         if (db.get_note_no(i) != nullptr)
             std::cout << "note: " << db.get_note_no(i)->get_text() << "\n";
+    if (dynamic_cast<MathsDB*>(&db) == nullptr)
+        return;
+    if (const Exercise* exercise = exercise_of(db))
+        std::cout << "exercise: " << exercise->get_name() << "\n";
+    std::cout << "replaced: " << db.replaced_changes() << "\n";
+}
+
+// The step "exercise" (see above).
+int name_exercise(MathsDB& db, const std::string& name)
+{
+    Exercise* exercise = exercise_of(db);
+    if (exercise == nullptr) {
+        exercise = new Exercise();
+        exercise->set_type(Exercise::E_TimesTables);
+        exercise->set_value(2, true);
+        exercise->set_number(exercise->standard_number());
+        exercise->set_name(name);
+        return WZ_PASS_ON(db.add_exercise(exercise));
+    }
+    const int id = exercise->get_id();
+    WZ_RETURN_ON_WARN(db.edit_object(id, /*created=*/false, -1));
+    exercise->set_name(name);
+    return WZ_PASS_ON(db.commit_object(id, "Edit Exercise"));
+}
+
+// The update cycle's pull, then the planning of a practice document.
+int pull_and_plan(WZDatabase& db, WZDBManager& cycle)
+{
+    look_for_news(db);
+    const int ret = WZ_CATCH_VALUE(cycle.pull_step());
+    if (iswzwarn(ret) && !told(ret))
+        return ret;
+    if (dynamic_cast<MathsDB*>(&db) != nullptr)
+        return WZ_CATCH_VALUE(db.recalculate(WZDatabase::E_RecalcPartial));
+    return WZErrC_ok;
+}
+
+// The open window of the step "idle" (see above).
+int stay_idle(WZDatabase& db, WZDBManager& cycle, WZGoogleService* drive, const std::string& copy, long periods)
+{
+    const long C_Period = 60;
+    int ret = WZ_CATCH_VALUE(cycle.do_autosave(/*final=*/false));
+    if (iswzwarn(ret) && !told(ret))
+        return fail("the autosave", ret);
+    if (drive != nullptr && !sync_drive(*drive))
+        return fail("sending to the web drive", 1);
+    std::cout << "ready" << std::endl;
+    const std::string document = db.get_filename();
+    for (long period = 1; period <= periods; ++period) {
+        std::string line;
+        if (!std::getline(std::cin, line))
+            return fail("waiting for the next period", 1);
+        WZDateUtils::advance_test_now(WZDuration(C_Period));
+        const std::string copyBefore = wztest::read_file(copy);
+        const std::string documentBefore = wztest::read_file(document);
+        // The drive's own timer lists the folder and brings the other
+        // hosts' new copies down; the window's cycle then takes them.
+        if (drive != nullptr && !sync_drive(*drive))
+            return fail("listing the web drive", 1);
+        ret = pull_and_plan(db, cycle);
+        if (iswzwarn(ret))
+            return fail("pulling", ret);
+        ret = WZ_CATCH_VALUE(cycle.do_autosave(/*final=*/false));
+        if (iswzwarn(ret) && !told(ret))
+            return fail("the autosave", ret);
+        if (drive != nullptr && !sync_drive(*drive))
+            return fail("sending to the web drive", 1);
+        std::cout << "period " << period << ": copy " << (wztest::read_file(copy) != copyBefore) << " save "
+                  << (wztest::read_file(document) != documentBefore) << std::endl;
+    }
+    print_notes(db);
+    ret = WZ_CATCH_VALUE(db.unload());
+    return iswzwarn(ret) ? fail("closing", ret) : 0;
 }
 
 // The open window of the step "open" (see above), after its note was added.
@@ -221,8 +325,13 @@ int run(int argc, char** argv)
         argc -= 2;
         argv += 2;
     }
+    const bool practice = argc > 1 && std::string(argv[1]) == "--maths";
+    if (practice) {
+        --argc;
+        ++argv;
+    }
     if (argc < 6)
-        return fail("usage: [--web URL] HOME HOST SHARE CLOCK STEP [TEXT]", 1);
+        return fail("usage: [--web URL] [--maths] HOME HOST SHARE CLOCK STEP [TEXT]", 1);
     const std::string home = argv[1], host = argv[2], share = argv[3], clock = argv[4], step = argv[5];
     const std::string text = argc > 6 ? argv[6] : "";
     const long heal = argc > 7 ? std::atol(argv[7]) : 0;
@@ -273,7 +382,9 @@ int run(int argc, char** argv)
     }
     const int target = drive != nullptr ? WZExternalDB::C_WebDrive : WZExternalDB::C_SharedFolder;
 
-    WZDatabase db("T");
+    std::unique_ptr<WZDatabase> made(practice ? static_cast<WZDatabase*>(new MathsDB()) : new WZDatabase("T"));
+    WZDatabase& db = *made;
+    MathsDB* maths = dynamic_cast<MathsDB*>(&db);
     const std::string path = home + "/Practice.zavozar";
     const bool fresh = !wz_file_exists(path);
     ret = WZ_CATCH_VALUE(db.load(path, /*create=*/true, "", /*keepPartial=*/true, /*replayPartial=*/true, false));
@@ -293,10 +404,14 @@ int run(int argc, char** argv)
     // Every session starts with the update cycle's pull.
     WZDBManager cycle(db);
     if (step != "run") {
-        look_for_news(db);
-        ret = WZ_CATCH_VALUE(cycle.pull_step());
-        if (iswzwarn(ret) && !told(ret))
+        ret = pull_and_plan(db, cycle);
+        if (iswzwarn(ret))
             return fail("pulling", ret);
+    }
+    if (maths != nullptr) {
+        ret = WZ_CATCH_VALUE(maths->start());
+        if (iswzwarn(ret))
+            return fail("starting practice", ret);
     }
 
     if (step == "add" || step == "run" || step == "final" || step == "unsaved" || step == "open") {
@@ -307,9 +422,17 @@ int run(int argc, char** argv)
         ret = WZ_CATCH_VALUE(db.delete_note(note_id(db, text)));
         if (iswzwarn(ret))
             return fail("deleting a note", ret);
+    } else if (step == "exercise") {
+        if (maths == nullptr)
+            return fail("the step exercise without --maths", 1);
+        ret = WZ_CATCH_VALUE(name_exercise(*maths, text));
+        if (iswzwarn(ret))
+            return fail("naming the exercise", ret);
     }
     if (step == "open")
         return keep_open(db, cycle, drive, own_copy(drive != nullptr, host), heal, openFor);
+    if (step == "idle")
+        return stay_idle(db, cycle, drive, own_copy(drive != nullptr, host), std::atol(text.c_str()));
     if (step == "unsaved") {
         std::_Exit(0); // no save, no clean-up: the journal stays
     }
