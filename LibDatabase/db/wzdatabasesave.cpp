@@ -300,10 +300,15 @@ int WZDatabase::Saver::verify()
         // A put-back that fails is the failure told: D.old stays, holding
         // the previous text.
         const int putBack = WZ_CATCH_VALUE(wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true));
-        if (iswzwarn(putBack)) {
+        // One whose folder alone could not be flushed is back under its
+        // name: the flush is tried again below, and told.
+        const bool back = !wz_file_exists(oldFile);
+        if (iswzwarn(putBack) && !back) {
             wzsysinfo_append(WZ_HERE, "Could not move %s back to %s", oldFile.c_str(), doc.c_str());
             return wz_failed_value(putBack);
         }
+        if (iswzwarn(putBack))
+            get_wzerror()->clear_last_error();
         // The previous text's name is flushed now; when the folder cannot
         // be flushed this is told and the flush is left due, to be tried
         // again on the way out.
