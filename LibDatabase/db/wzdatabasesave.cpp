@@ -458,13 +458,32 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
     (void)WZ_CATCH_VALUE(self->claim_scratch_files()); // made again by the next save
     // The file verified; a last-known-good copy that cannot be written
     // (the scratch folder is not writable) is a warning only.
-    // The document is only ever replaced by rename, so a second name of the
-    // file just verified stays the text that verified.
+    // The copy shares no data with the document (a clone or a copy, never a
+    // second name): a document damaged in place, by another program or the
+    // disk, leaves it whole.
     const std::string lastGood = get_scratch_name(impl->m_completeFile) + C_LastKnownGood;
-    const bool mayLink = path == impl->m_completeFile;
-    if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, mayLink, /*create_folder=*/true, flushCopy))))
+    if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, /*mayLink=*/false, /*create_folder=*/true, flushCopy))))
         return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
     return WZErrC_ok;
+}
+
+int WZDatabase::check_loads(const std::string& path) const
+{
+    std::unique_ptr<WZDatabase> scratch(create_verification_db(impl->m_appType));
+    scratch->set_scratch(true);
+    const int pending = get_wzerror()->get_num_pending();
+    const int loaded = WZ_CATCH_VALUE(scratch->read(path, /*keepPartial=*/true, /*replayPartial=*/false));
+    if (!iswzwarn(loaded))
+        return WZErrC_ok;
+    // The read's own report becomes the detail of the one told.
+    const WZErrDetails* error = get_wzerror()->error_details();
+    const std::string why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
+    while (get_wzerror()->get_num_pending() > pending)
+        get_wzerror()->clear_last_error();
+    const int told = wzwarnuser(WZErrC_CorruptDatabase, WZ_HERE, "Unable to load database %s.", path.c_str());
+    if (!why.empty())
+        wzsysinfo_append(WZ_HERE, "%s", why.c_str());
+    return told;
 }
 
 int WZDatabase::save_snapshot(bool includeManual)
