@@ -5,6 +5,8 @@
 //             until the next save, and that save keeps it.
 //   New:      a new document whose first save never completed is made anew
 //             from its journal at the next open.
+//   History:  a journal whose history the document's mark does not name
+//             (its undo index lost with the cache folder) is replayed whole.
 //   Aside:    the left-overs of interrupted saves set aside do not pile up;
 //             another document's scratch files that cannot be set aside
 //             stay its own.
@@ -468,6 +470,57 @@ TEST(WZDatabaseReliability, AnOperationWhoseNewJournalsFolderCannotBeFlushedIsKe
         ASSERT_EQ(WZErrC_ok, undone.unload());
         get_wzerror()->clear_all();
     }
+}
+
+// A session's steps and its close, then a session killed after steps of its
+// own, the cache folder (the undo index) lost, and the next session killed
+// before its first save: the journal is of a history the document's mark
+// does not name, so it is replayed whole at each open, and undo takes each
+// of its steps back in turn; the closed session's steps it cannot reach.
+TEST(WZDatabaseReliability, AJournalOfAHistoryTheDocumentDoesNotNameIsReplayedWholeAfterTheCacheIsLost)
+{
+    const std::string path = wztest::temp_dir() + "/twocrashes.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+        for (const char* text : {"x1", "x2", "x3"})
+            ASSERT_EQ(WZErrC_ok, add_note(db, text));
+        // Closed: saved, and the scratch files cleaned.
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    // What the killed session held after each of its steps.
+    std::vector<std::map<int, std::string>> states;
+    std::string index;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+        states.push_back(notes_of(db));
+        ASSERT_EQ(3u, states[0].size()) << "the closed session's steps";
+        for (const char* text : {"a1", "a2", "a3", "a4", "a5"}) {
+            ASSERT_EQ(WZErrC_ok, add_note(db, text));
+            states.push_back(notes_of(db));
+        }
+        index = db.get_index_file();
+    } // killed
+    ASSERT_TRUE(QDir(QString::fromStdString(wz_dirname(index))).removeRecursively());
+    for (const char* open : {"the cache folder lost", "killed again before a save"}) {
+        SCOPED_TRACE(open);
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+        EXPECT_EQ(states.back(), notes_of(reopened));
+        for (size_t step = states.size() - 1; step > 0; --step) {
+            EXPECT_TRUE(reopened.can_undo()) << "step " << step;
+            if (!reopened.can_undo())
+                break;
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.undo(); })) << dbtest::take_error_text();
+            EXPECT_EQ(states[step - 1], notes_of(reopened)) << "undone to step " << step - 1;
+        }
+        EXPECT_FALSE(reopened.can_undo()) << "the closed session's steps are the document's own";
+        while (reopened.can_redo())
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.redo(); })) << dbtest::take_error_text();
+        EXPECT_EQ(states.back(), notes_of(reopened));
+    } // killed each time
 }
 
 // A save into a folder that cannot be written (no write permission, a file
