@@ -369,9 +369,18 @@ int wz_create_dir(const std::string& path, bool existing_ok, bool durable)
     if (!path.empty() && QDir().mkpath(QString::fromStdString(path))) {
         // A new folder's name lies in its parent: each parent is flushed to
         // the disk, so that what is written into the folder later is not
-        // lost with it on a power cut.
-        for (auto it = made.rbegin(); durable && it != made.rend(); ++it)
-            sync_folder(wz_dirname(*it));
+        // lost with it on a power cut. A parent that cannot be flushed fails
+        // the call, and the folders made go again: a folder left in place
+        // would count as made by the next call, which flushes nothing.
+        for (auto it = made.rbegin(); durable && it != made.rend(); ++it) {
+            const std::string parent = wz_dirname(*it);
+            if (sync_folder(parent))
+                continue;
+            for (const std::string& folder : made)
+                ::rmdir(folder.c_str());
+            return wzerror(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not sync the folder %s",
+                           parent.c_str());
+        }
         return WZErrC_ok;
     }
     return wzerror(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create %s", path.c_str());
@@ -423,12 +432,16 @@ int wz_sync_file(const std::string& path)
 
 namespace {
 
-enum class AppendFailure { None, Create, Write };
+enum class AppendFailure { None, Create, Write, FolderSync };
 
 // Appends the text; a file made here gets `mode` (the umask applies) and its
 // folder is flushed to the disk at once, so that its name survives a power
 // cut as its synced text does. A failed write is cut back off the file.
-AppendFailure append_durably(const std::string& path, const std::string& text, bool sync, unsigned int mode)
+// With durableName a made file whose folder cannot be flushed is taken away
+// again and the append fails: its name might not survive a power cut, and
+// the next append makes it again.
+AppendFailure append_durably(const std::string& path, const std::string& text, bool sync, unsigned int mode,
+                             bool durableName)
 {
     bool created = false;
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -446,8 +459,10 @@ AppendFailure append_durably(const std::string& path, const std::string& text, b
     if (!ok && sized && ::ftruncate(fd, before.st_size) == 0)
         ::fdatasync(fd);
     ok = ::close(fd) == 0 && ok;
-    if (created)
-        sync_folder(wz_dirname(path));
+    if (created && !sync_folder(wz_dirname(path)) && durableName && ok) {
+        ::unlink(path.c_str());
+        return AppendFailure::FolderSync;
+    }
     return ok ? AppendFailure::None : AppendFailure::Write;
 }
 
@@ -455,11 +470,14 @@ AppendFailure append_durably(const std::string& path, const std::string& text, b
 
 int wz_append_file(const std::string& path, const std::string& text, bool sync)
 {
-    switch (append_durably(path, text, sync, 0666)) {
+    switch (append_durably(path, text, sync, 0666, /*durableName=*/true)) {
     case AppendFailure::None:
         return WZErrC_ok;
     case AppendFailure::Create:
         return wzerror(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s", path.c_str());
+    case AppendFailure::FolderSync:
+        return wzerror(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not sync the folder %s",
+                       wz_dirname(path).c_str());
     case AppendFailure::Write:
         break;
     }
@@ -468,7 +486,8 @@ int wz_append_file(const std::string& path, const std::string& text, bool sync)
 
 bool wz_append_file_quietly(const std::string& path, const std::string& text, unsigned int mode, std::string* failure)
 {
-    const AppendFailure outcome = append_durably(path, text, /*sync=*/false, mode);
+    // The logs' names need not survive a power cut.
+    const AppendFailure outcome = append_durably(path, text, /*sync=*/false, mode, /*durableName=*/false);
     if (failure != nullptr)
         *failure = outcome == AppendFailure::Create  ? "Could not create the file " + path
                    : outcome == AppendFailure::Write ? "Failed write of " + path
@@ -481,6 +500,8 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
     const int checked = check_move(from, to, replace, create_folder, true, __LINE__);
     if (checked != WZErrC_ok)
         return checked;
+    // A folder whose flush failed after the move.
+    std::string unsynced;
     // rename(2) replaces an existing target atomically: should it fail, the
     // old target is still in place. Between file systems it cannot work, so
     // the file is copied over the target first and the source removed after
@@ -493,16 +514,21 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
         if (iswzwarn(copied))
             return copied;
         // The source's going reaches the disk too, as after a rename.
-        if (::unlink(from.c_str()) == 0)
-            sync_folder(wz_dirname(from));
+        if (::unlink(from.c_str()) == 0 && !sync_folder(wz_dirname(from)))
+            unsynced = wz_dirname(from);
     } else {
         // The new name (and the old one's going) reach the disk now, not at
         // some later write into the same folders.
-        sync_folder(wz_dirname(to));
-        if (wz_dirname(to) != wz_dirname(from))
-            sync_folder(wz_dirname(from));
+        if (!sync_folder(wz_dirname(to)))
+            unsynced = wz_dirname(to);
+        else if (wz_dirname(to) != wz_dirname(from) && !sync_folder(wz_dirname(from)))
+            unsynced = wz_dirname(from);
     }
     const bool targetThere = wz_file_exists(to);
+    // Moved, but the move may not survive a power cut: no success.
+    if (targetThere && !wz_file_exists(from) && !unsynced.empty())
+        return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not sync the folder %s",
+                         unsynced.c_str());
     if (targetThere && !wz_file_exists(from))
         return WZErrC_ok;
     if (targetThere)

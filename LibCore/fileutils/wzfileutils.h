@@ -47,14 +47,18 @@ std::string wz_errno_text(int number);
 // Creates the folder with all missing parents. Durable, each new name is
 // flushed to the disk, so that what is written into the folder later is not
 // lost with it on a power cut; a cache folder, whose contents may be lost
-// (logs), is made without waiting for the disk.
+// (logs), is made without waiting for the disk. A parent that cannot be
+// flushed fails the call (error "Could not sync the folder %s") and the
+// folders it made are removed again, so that the next call flushes anew.
 [[nodiscard]] int wz_create_dir(const std::string& path, bool existing_ok, bool durable = true);
 // Deletes a file; a missing file is fine unless must_exist is set. The
 // folder is flushed to the disk after the removal.
 [[nodiscard]] int wz_delete_file(const std::string& path, bool must_exist);
 // Renames or moves a file. With `replace` an existing target is replaced in
 // one atomic step, so a failure leaves the old target in place. The folders
-// are flushed to the disk after the rename.
+// are flushed to the disk after the rename; one that cannot be flushed is
+// the warning "Could not sync the folder %s" (the file has moved, but the
+// move may not survive a power cut).
 [[nodiscard]] int wz_rename_file(const std::string& from, const std::string& to, bool replace, bool create_folder);
 // Copies a file through wz_write_file; every failure of the copy itself is
 // a warning. With `replace` the new copy replaces the old target only once
@@ -147,7 +151,9 @@ std::string wz_write_failure_text(int error, const std::string& temp, const std:
 // failure (error severity: "Could not create the file %s", "Failed write of
 // %s") cuts the file back to its earlier length where it can.
 // A file made by the append has its folder flushed to the disk at once, so
-// its name survives a system crash as its synced text does.
+// its name survives a system crash as its synced text does; when that flush
+// fails the file is removed again and the append fails ("Could not sync the
+// folder %s"), so that the next append makes it anew.
 [[nodiscard]] int wz_append_file(const std::string& path, const std::string& text, bool sync = true);
 // The same append for callers that must never raise (the logs): true when
 // the whole text was written (not synced). A file made here gets `mode` (the

@@ -532,6 +532,12 @@ public:
     // The file set: saving.
     int save(bool push, bool includeManual, bool validate);
     int verify(const std::string& path, const std::string& appType) const;
+    // Whether the file at path loads as a document of this database's type
+    // (read into a separate database, nothing written): a recovery copy is
+    // checked so before it replaces anything. Otherwise the warn-user
+    // WZErrC_CorruptDatabase "Unable to load database <path>.", with the
+    // read's report as its detail.
+    int check_loads(const std::string& path) const;
     int save_snapshot(bool includeManual);
     int restore_snapshot(const std::string& snapshot, std::string& keptName);
     int save_as(const std::string& name, bool includeManual);

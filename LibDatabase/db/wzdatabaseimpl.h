@@ -38,10 +38,13 @@
 namespace wzdb_impl {
 
 // Journal lines this build adds: the end of every chunk (a chunk without it
-// was cut short by a kill and never completed) and the identity of the undo
-// base that the journal's transactions start from.
+// was cut short by a kill and never completed), the identity of the undo
+// base that the journal's transactions start from, and the token of the
+// undo index's history that its transactions are numbered in (a journal of
+// an older build names none).
 inline const std::string C_DlmtChunkEnd = "End";
 inline const std::string C_DlmtUndoBase = "UndoBase";
+inline const std::string C_DlmtHistory = "History";
 inline const std::string C_ChunkEndLine = "!" + C_DlmtChunkEnd + "!\n";
 // The first line of a chunk journalled without a transaction while steps
 // stood undone: "<newest step in force>:<first step undone>". The chunk
@@ -219,6 +222,8 @@ struct WZDatabase::Impl
     std::string m_journalBase;
     // Transactions the journal holds beyond the undo index's end, in order.
     std::vector<std::pair<int, std::string>> m_journalExtra;
+    // The history the journal read last names; empty when it names none.
+    std::string m_journalHistory;
     // The journal mark of the document last read whole; empty when none.
     std::string m_savedMark;
     bool m_scratch = false;

@@ -163,8 +163,13 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         // it is; the undo images are slices of the chunk's records.
         const long since = impl->m_lastPartialWrite;
         WZStringOut out(text_room(impl->m_unwrittenChunks.size()));
+        // A journal names the history its transactions are numbered in, so
+        // that an undo index made again from it (its own lost) is told from
+        // the one the document's mark names.
         if (impl->m_firstPartialWrite && since != 0) {
             WZ_RETURN_ON_WARN(write_header(out));
+            WZ_RETURN_ON_WARN(
+                WZSerialisationEntry::write_tagged_field(C_DlmtHistory, impl->m_dbIndex.own_token(), out));
             if (!impl->m_baseIdentity.empty())
                 WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, out));
             out << C_ChunkEndLine;
@@ -188,8 +193,14 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             return WZErrC_ok;
         }
-        if (chunkEnd != chunkStart)
+        if (chunkEnd != chunkStart) {
+            // A journal started by a write of the whole state (which writes
+            // the header itself) names its history after it.
+            if (impl->m_firstPartialWrite && since == 0)
+                WZ_RETURN_ON_WARN(
+                    WZSerialisationEntry::write_tagged_field(C_DlmtHistory, impl->m_dbIndex.own_token(), out));
             out << C_ChunkEndLine;
+        }
         std::string text = out.take();
         // The images keep this text as long as they live: not the room the
         // buffer grew to. A text they do not keep is let go soon (a save
@@ -286,6 +297,7 @@ int WZDatabase::load_partial(bool skipSaved)
         // lost (with the cache folder), or never made (the journal holds no
         // named step): the mark cannot be set against one, so it skips
         // nothing of the replay (see below for undo).
+        const bool noHistory = impl->m_dbIndex.get_token().empty();
         const size_t colon = impl->m_savedMark.rfind(':');
         int held = -1;
         std::string lostHistory;
@@ -326,16 +338,28 @@ int WZDatabase::load_partial(bool skipSaved)
         // lacks never completed: they are neither replayed nor offered.
         if (ret != WZErrC_okDelete) {
             WZ_RETURN_ON_WARN(impl->m_dbIndex.discard_missing(impl->m_journalIds, !impl->m_readOnly));
-            // The steps of a lost index, which the journal still holds, are
-            // those the document's mark counts: the index goes on with that
-            // history, and undo, which then rebuilds from the document,
-            // offers none of those the document holds. A journal that holds
-            // no step (only changes journalled unnamed, as a start's
-            // planning) continues no history: the next step starts a new
-            // one, numbered from 0, which the mark's count says nothing of.
-            if (!lostHistory.empty() && !impl->m_journalExtra.empty()) {
+            // An index made again goes on with the history the journal
+            // names. When that is the one the document's mark names, the
+            // steps the mark counts are the document's: undo, which then
+            // rebuilds from the document, offers none of them. A journal of
+            // another history was replayed whole (the mark skipped nothing),
+            // and every step of it is after the document. A journal that
+            // holds no step (only changes journalled unnamed, as a start's
+            // planning) continues not the mark's history: the next step
+            // starts again from 0, which the mark's count says nothing of.
+            // One of an older build names no history: it cannot be shown to
+            // be the document's, so it was replayed whole and its index starts
+            // a history of its own, while undo keeps off the steps the mark
+            // counts, which the document may hold.
+            const std::string& named = impl->m_journalHistory;
+            const bool steps = !impl->m_journalExtra.empty();
+            if (noHistory && !named.empty() && named != lostHistory) {
+                impl->m_dbIndex.continue_history(named);
+            } else if (!lostHistory.empty() && steps && named == lostHistory) {
                 impl->m_dbIndex.continue_history(lostHistory);
                 impl->m_dbIndex.set_undo_floor(held, lostHistory);
+            } else if (!lostHistory.empty() && steps && named.empty()) {
+                impl->m_dbIndex.set_undo_floor(held);
             }
             for (const auto& extra : impl->m_journalExtra)
                 WZ_RETURN_ON_WARN(impl->m_dbIndex.add_from_journal(extra.first, extra.second, !impl->m_readOnly));

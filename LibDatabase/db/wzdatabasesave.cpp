@@ -318,10 +318,15 @@ int WZDatabase::Saver::verify()
         // A put-back that fails is the failure told: D.old stays, holding
         // the previous text.
         const int putBack = WZ_CATCH_VALUE(wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true));
-        if (iswzwarn(putBack)) {
+        // One whose folder alone could not be flushed is back under its
+        // name: the flush is tried again below, and told.
+        const bool back = !wz_file_exists(oldFile);
+        if (iswzwarn(putBack) && !back) {
             wzsysinfo_append(WZ_HERE, "Could not move %s back to %s", oldFile.c_str(), doc.c_str());
             return wz_failed_value(putBack);
         }
+        if (iswzwarn(putBack))
+            get_wzerror()->clear_last_error();
         // The previous text's name is flushed now; when the folder cannot
         // be flushed this is told and the flush is left due, to be tried
         // again on the way out.
@@ -478,18 +483,37 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
     // The file verified; a last-known-good copy that cannot be written
     // (the scratch folder is not writable, or its files are another
     // document's) is a warning only.
-    // The document is only ever replaced by rename, so a second name of the
-    // file just verified stays the text that verified.
+    // The copy shares no data with the document (a clone or a copy, never a
+    // second name): a document damaged in place, by another program or the
+    // disk, leaves it whole.
     const std::string lastGood = get_scratch_name(impl->m_completeFile) + C_LastKnownGood;
     WZDatabase* self = const_cast<WZDatabase*>(this);
     if (iswzwarn(WZ_CATCH_VALUE(self->claim_scratch_files()))) {
         (void)WZDBFileSet::refusal(impl->m_completeFile); // the detail of the warning below
         return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
     }
-    const bool mayLink = path == impl->m_completeFile;
-    if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, mayLink, /*create_folder=*/true, flushCopy))))
+    if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, /*mayLink=*/false, /*create_folder=*/true, flushCopy))))
         return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
     return WZErrC_ok;
+}
+
+int WZDatabase::check_loads(const std::string& path) const
+{
+    std::unique_ptr<WZDatabase> scratch(create_verification_db(impl->m_appType));
+    scratch->set_scratch(true);
+    const int pending = get_wzerror()->get_num_pending();
+    const int loaded = WZ_CATCH_VALUE(scratch->read(path, /*keepPartial=*/true, /*replayPartial=*/false));
+    if (!iswzwarn(loaded))
+        return WZErrC_ok;
+    // The read's own report becomes the detail of the one told.
+    const WZErrDetails* error = get_wzerror()->error_details();
+    const std::string why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
+    while (get_wzerror()->get_num_pending() > pending)
+        get_wzerror()->clear_last_error();
+    const int told = wzwarnuser(WZErrC_CorruptDatabase, WZ_HERE, "Unable to load database %s.", path.c_str());
+    if (!why.empty())
+        wzsysinfo_append(WZ_HERE, "%s", why.c_str());
+    return told;
 }
 
 int WZDatabase::save_snapshot(bool includeManual)

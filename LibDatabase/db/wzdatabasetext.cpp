@@ -520,6 +520,7 @@ struct WZDatabase::TextReader
     std::vector<bool> journalIds;
     std::string journalBase;
     std::vector<std::pair<int, std::string>> journalExtra;
+    std::string journalHistory;
 };
 
 int WZDatabase::TextReader::run()
@@ -597,6 +598,8 @@ int WZDatabase::TextReader::header_line(const char* data, size_t size)
             skip = false;
     } else if (tag == C_DlmtUndoBase && isPartial) {
         journalBase = value;
+    } else if (tag == C_DlmtHistory && isPartial) {
+        journalHistory = value;
     } else if (tag == C_DlmtJournalMark && !isPartial) {
         savedMark = value;
     }
@@ -715,6 +718,7 @@ int WZDatabase::TextReader::finish()
         impl.m_journalIds = std::move(journalIds);
         impl.m_journalBase = std::move(journalBase);
         impl.m_journalExtra = std::move(journalExtra);
+        impl.m_journalHistory = std::move(journalHistory);
     } else {
         impl.m_databaseFileVersion = version;
         impl.m_savedMark = std::move(savedMark);

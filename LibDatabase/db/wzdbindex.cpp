@@ -31,6 +31,17 @@ const std::string C_DBIndexClassName = "WZDBIndex";
 const std::string C_HistoryTag = "History";
 WZObjectPreReg s_dbIndexRegister(C_DBIndexClassName, &WZDBIndex::create_wzobject);
 
+// The token of a new history: random, with the time, so that two histories
+// of one document never share one.
+std::string new_history_token()
+{
+    std::random_device device;
+    char token[40];
+    std::snprintf(token, sizeof token, "%08x%08x%08lx", device(), device(),
+                  static_cast<unsigned long>(std::time(nullptr)));
+    return token;
+}
+
 // Reads the object an entry holds. The reader hands the object out as soon
 // as it is made and then fills it, so a failure part-way leaves a made
 // object behind: `object` owns it from that moment, on every way out.
@@ -327,6 +338,15 @@ std::string WZDBIndex::get_token() const
     return m_token.empty() ? m_continued : m_token;
 }
 
+std::string WZDBIndex::own_token()
+{
+    const std::string token = get_token();
+    if (!token.empty())
+        return token;
+    m_continued = new_history_token();
+    return m_continued;
+}
+
 int WZDBIndex::finish_transaction(bool sync)
 {
     std::vector<int> discarded;
@@ -373,15 +393,7 @@ int WZDBIndex::append_entry(const std::string& tag, const WZObject& object, bool
             // A new history: its token heads the file, and a saved document
             // that names it tells how many of its transactions it holds.
             // An index made again from the journal goes on with its own.
-            if (!m_continued.empty()) {
-                m_token = m_continued;
-            } else {
-                std::random_device device;
-                char token[40];
-                std::snprintf(token, sizeof token, "%08x%08x%08lx", device(), device(),
-                              static_cast<unsigned long>(std::time(nullptr)));
-                m_token = token;
-            }
+            m_token = m_continued.empty() ? new_history_token() : m_continued;
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_HistoryTag, m_token, entry));
         }
         WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(tag, object, entry, m_appFileVersion));

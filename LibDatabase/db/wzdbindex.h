@@ -57,6 +57,10 @@ public:
     // on with the history the token names: the file it makes next starts
     // with that token instead of a new one. reset() ends it.
     void continue_history(const std::string& token) { m_continued = token; }
+    // The token of this index's history, named now when it has none yet
+    // (the file it makes next starts with it): a journal records the history
+    // its transactions belong to before the index has a file.
+    std::string own_token();
     // The saved document says how many transactions it holds: that count
     // replaces the index's last save (whose entry a kill right after the
     // document's rename can leave unwritten).

@@ -106,7 +106,8 @@ private:
 
 // What a lock file says of its holder. The lock facility writes a line each:
 // its process id, its program's name, its host name, the machine's id and
-// the id of the machine's boot (the last two may be missing).
+// the id of the machine's boot (the last two may be missing); lock() adds
+// the process's start time (older lock files lack it).
 struct Holder
 {
     // The file read and its text, so that what is taken away is this file.
@@ -119,9 +120,37 @@ struct Holder
     // It names this machine: whether its process lives can be checked.
     bool here = false;
     // Provably ended: a boot of this machine that has ended, a process id
-    // that is gone, or one now running another program.
+    // that is gone, or one now used by another process (another program,
+    // or the same program started at another time).
     bool ended = false;
 };
+
+// When a process started, in clock ticks since the boot (the 22nd field of
+// /proc/<pid>/stat); empty when that cannot be read. A process id is used
+// again once its process ends: the start time tells the two apart.
+std::string start_time_of(long long pid)
+{
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    char buffer[1024];
+    const ssize_t size = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (size <= 0)
+        return std::string();
+    const std::string text(buffer, static_cast<size_t>(size));
+    // The program's name (field 2) is in brackets and may hold spaces and
+    // brackets itself: the fields are counted after its last bracket.
+    size_t at = text.rfind(')');
+    for (int field = 2; at != std::string::npos && field < 22; ++field)
+        at = text.find(' ', at + 1);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t end = text.find_first_of(" \n", at + 1);
+    std::string start = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    unsigned long long ticks = 0;
+    return wz_read_whole_integer(start, ticks) ? start : std::string();
+}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -178,6 +207,7 @@ Holder holder_of(const std::string& path)
     const std::string host = lines.size() > 2 ? lines[2] : std::string();
     const std::string machine = lines.size() > 3 ? lines[3] : std::string();
     const std::string boot = lines.size() > 4 ? lines[4] : std::string();
+    const std::string started = lines.size() > 5 ? lines[5] : std::string();
     holder.here = machine.empty() ? host.empty() || host == QSysInfo::machineHostName().toStdString()
                                   : machine == QSysInfo::machineUniqueId().toStdString();
     if (!holder.here)
@@ -188,9 +218,30 @@ Holder holder_of(const std::string& path)
         holder.ended = true;
     } else {
         const std::string running = program_of(pid);
-        holder.ended = !program.empty() && !running.empty() && running != program;
+        const std::string runningSince = started.empty() ? std::string() : start_time_of(pid);
+        holder.ended = (!program.empty() && !running.empty() && running != program)
+                       || (!runningSince.empty() && runningSince != started);
     }
     return holder;
+}
+
+// A lock file this process has just made gets its start time as a line
+// after the lock facility's five, so that a process that has its id later
+// is not taken for its holder. A file of another form is left as it is
+// (judged as an older one); so is one the line cannot be added to.
+void record_start_time(const std::string& path)
+{
+    const std::string started = start_time_of(::getpid());
+    const Holder made = holder_of(path);
+    if (started.empty() || !made.read || made.text.empty() || made.text.back() != '\n'
+        || std::count(made.text.begin(), made.text.end(), '\n') != 5)
+        return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // A line not written leaves the lock as an older build's.
+    (void)wz_write_all(fd, started + "\n");
+    ::close(fd);
 }
 
 // Takes away the lock file that was judged, and nothing else: it is moved
@@ -321,8 +372,12 @@ int WZLockFile::lock(const std::string& fileName, bool force)
     m_lock.reset(new QLockFile(QString::fromStdString(m_lockFileName)));
     // A lock file is never taken as stale because of its age.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    const auto taken = [this] {
+        record_start_time(m_lockFileName);
         return WZErrC_ok;
+    };
+    if (m_lock->tryLock(0))
+        return taken();
     if (m_lock->error() != QLockFile::LockFailedError)
         return cannot_create(__LINE__);
     // The facility takes over a lock file naming a process of this host
@@ -334,12 +389,12 @@ int WZLockFile::lock(const std::string& fileName, bool force)
     const Lives unnamedLives = holder.named || !guard.held() ? Lives::Unknown : unnamed_holder_lives(m_lockFileName);
     if (((holder.named && holder.ended) || (!holder.named && unnamedLives == Lives::No))
         && take_away(m_lockFileName, holder) && m_lock->tryLock(0))
-        return WZErrC_ok;
+        return taken();
     if (!force)
         return WZErrC_FileOpen;
     m_lock->removeStaleLockFile();
     if (m_lock->tryLock(0))
-        return WZErrC_ok;
+        return taken();
     if (holder.named ? !holder.here : unnamedLives == Lives::Unknown)
         return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
                          "Could not lock %s: whether its lock file %s is still held cannot be checked here. If no "

@@ -45,9 +45,13 @@ public:
 
     // WZErrC_ok when the lock is taken (its folder is made when missing).
     // A lock file whose holder has provably ended (it names a process of
-    // this machine that is gone, or a boot of it that has ended) is taken
-    // over, with or without force, also where the file system refuses the
-    // locks of the system (flock).
+    // this machine that is gone, a process id now used by another program
+    // or by a process started at another time than the file records, or a
+    // boot of it that has ended) is taken over, with or without force, also
+    // where the file system refuses the locks of the system (flock). The
+    // lock file made here records the process's start time after the lock
+    // facility's lines; one without it (an older build's) is judged by the
+    // process id and the program alone.
     // Held elsewhere: without force the bare code WZErrC_FileOpen (nothing
     // raised); with force the lock file is removed and taken again, and a
     // second failure is the warning WZErrC_FileOpen "Could not lock <the

@@ -426,13 +426,28 @@ void WZDBLoadQt::handle_load_fail(string option)
     if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
         return;
     const std::string scratch = WZDatabase::get_scratch_name(m_fileName);
-    std::string copy = scratch + WZDatabase::C_LastKnownGood;
-    if (!wz_file_exists(copy))
-        copy = scratch + ".bk0";
-    if (!wz_file_exists(copy)) {
+    // The last-known-good copy, else the newest backup: the first of them
+    // that loads. One that does not load replaces nothing; neither does a
+    // restore when none of them loads.
+    std::string copy;
+    int unloadable = WZErrC_ok;
+    for (const std::string& candidate : {scratch + WZDatabase::C_LastKnownGood, scratch + ".bk0"}) {
+        if (!wz_file_exists(candidate))
+            continue;
+        if (iswzwarn(unloadable))
+            get_wzerror()->clear_last_error(); // the newer copy's failure gives way to this one's
+        unloadable = WZ_CATCH_VALUE(m_db.check_loads(candidate));
+        if (!iswzwarn(unloadable)) {
+            copy = candidate;
+            break;
+        }
+    }
+    if (copy.empty()) {
         // Nothing to restore: say so and end, rather than stay over an
         // empty window.
-        stops(wzwarnuser(WZErrC_FileNotExist, WZ_HERE, "No recovery copy of %s exists.", m_fileName.c_str()));
+        stops(iswzwarn(unloadable)
+                  ? unloadable
+                  : wzwarnuser(WZErrC_FileNotExist, WZ_HERE, "No recovery copy of %s exists.", m_fileName.c_str()));
         failed();
         return;
     }

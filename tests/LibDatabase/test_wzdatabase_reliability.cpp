@@ -5,8 +5,12 @@
 //             until the next save, and that save keeps it.
 //   New:      a new document whose first save never completed is made anew
 //             from its journal at the next open.
+//   History:  a journal whose history the document's mark does not name
+//             (its undo index lost with the cache folder) is replayed whole.
 //   Aside:    the left-overs of interrupted saves set aside do not pile up.
-//   Folder:   a save into a folder that cannot be written says why.
+//   Folder:   a save into a folder that cannot be written says why; a
+//             file step whose folder cannot be flushed (a new journal's
+//             among them) is no success.
 //   Verify:   a failed verification whose previous text cannot be put back,
 //             or whose folder cannot be flushed after it, says so.
 //   Flush:    a save flushes the document's folder once, after the backup's
@@ -368,6 +372,162 @@ TEST(WZDatabaseReliability, WithoutItsUndoBaseNoStepTheDocumentHoldsIsOffered)
         ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.redo(); })) << dbtest::take_error_text();
         EXPECT_EQ(both, notes_of(reopened));
     }
+}
+
+namespace {
+
+// The real path of a folder (as the system-call shim sees it), without a
+// trailing separator.
+std::string real_folder(const std::string& folder)
+{
+    char real[PATH_MAX];
+    return ::realpath(folder.c_str(), real) != nullptr ? std::string(real) : folder;
+}
+
+// The folder's flush fails (EIO, a failing disk) while this lives.
+syscallfaults::Fault folder_flush_fails(const std::string& folder)
+{
+    return syscallfaults::Fault(syscallfaults::Call::Sync, EIO, [folder](const std::string& path, bool isFolder) {
+        return isFolder && path == folder;
+    });
+}
+
+} // namespace
+
+// A name made in a folder is on the disk only once the folder is flushed: a
+// step whose flush fails is a failure, never success, and a file or folder
+// it made is taken away again, so that the next try makes and flushes it.
+TEST(WZDatabaseReliability, AFileStepWhoseFolderCannotBeFlushedFails)
+{
+    const std::string folder = real_folder(wztest::temp_dir()) + "/flushless";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string source = wztest::temp_dir() + "/moved";
+    const struct
+    {
+        const char* name;
+        std::string made;
+        std::function<int()> step;
+        // What the failed step leaves under the name.
+        bool leftThere;
+    } rows[] = {
+        {"a file made by an append", folder + "/appended",
+         [&] { return wz_append_file(folder + "/appended", "text\n"); }, false},
+        {"a folder made", folder + "/made", [&] { return wz_create_dir(folder + "/made", false); }, false},
+        {"a file renamed into the folder", folder + "/renamed",
+         [&] {
+             wztest::write_file(source, "text\n");
+             return wz_rename_file(source, folder + "/renamed", /*replace=*/true, /*create_folder=*/false);
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            const syscallfaults::Fault fault = folder_flush_fails(folder);
+            const int failed = dbtest::value_of(row.step);
+            EXPECT_TRUE(iswzwarn(failed)) << "a step whose name may not survive a power cut is no success";
+            EXPECT_GT(fault.failed(), 0);
+        }
+        EXPECT_EQ("Could not sync the folder " + folder + "/", dbtest::take_error_text());
+        EXPECT_EQ(row.leftThere, dbtest::exists(row.made));
+        get_wzerror()->clear_all();
+        // Once the folder flushes the step goes through.
+        EXPECT_EQ(WZErrC_ok, dbtest::value_of(row.step)) << dbtest::take_error_text();
+        EXPECT_TRUE(dbtest::exists(row.made));
+    }
+}
+
+// A journal made anew is on the disk only once its folder is flushed: an
+// operation whose new journal's folder cannot be flushed is kept in memory
+// and told so, and goes into the journal with the next operation.
+TEST(WZDatabaseReliability, AnOperationWhoseNewJournalsFolderCannotBeFlushedIsKeptAndTold)
+{
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "undone after a restart" : "undone in the session");
+        const std::string path = wztest::temp_dir() + "/flushless.zavozar";
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, true));
+        const std::string journal = db.get_partial_file();
+        ASSERT_FALSE(dbtest::exists(journal)) << "no journal yet";
+        ASSERT_TRUE(wz_dir_exists(wz_dirname(journal))) << "the fault is the journal's name, not its folder's";
+        const std::string scratch = real_folder(wz_dirname(journal));
+        {
+            const syscallfaults::Fault fault = folder_flush_fails(scratch);
+            const int added = add_note(db, "first");
+            EXPECT_EQ(WZErrSeverityWarnUser, WZErrDetails::compute_severity(added))
+                << "the operation is done, but not journalled";
+            EXPECT_GT(fault.failed(), 0);
+        }
+        EXPECT_EQ("The change was made, but the journal " + journal
+                      + " could not be written: the change is kept in memory only until " + path + " is saved.",
+                  get_wzerror()->is_error() ? get_wzerror()->get_details(WZErrAspectUser) : std::string());
+        get_wzerror()->clear_all();
+        ASSERT_EQ(WZErrC_ok, add_note(db, "second"));
+        // Killed and opened again, or undone in the same session.
+        WZDatabase reopened("T");
+        WZDatabase& undone = restart ? reopened : db;
+        if (restart)
+            ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+        EXPECT_EQ((std::map<int, std::string>{{1, "first"}, {2, "second"}}), notes_of(undone));
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return undone.undo(); })) << dbtest::take_error_text();
+        EXPECT_EQ((std::map<int, std::string>{{1, "first"}}), notes_of(undone));
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return undone.undo(); })) << dbtest::take_error_text();
+        EXPECT_EQ((std::map<int, std::string>{}), notes_of(undone));
+        EXPECT_FALSE(undone.can_undo());
+        ASSERT_EQ(WZErrC_ok, undone.unload());
+        get_wzerror()->clear_all();
+    }
+}
+
+// A session's steps and its close, then a session killed after steps of its
+// own, the cache folder (the undo index) lost, and the next session killed
+// before its first save: the journal is of a history the document's mark
+// does not name, so it is replayed whole at each open, and undo takes each
+// of its steps back in turn; the closed session's steps it cannot reach.
+TEST(WZDatabaseReliability, AJournalOfAHistoryTheDocumentDoesNotNameIsReplayedWholeAfterTheCacheIsLost)
+{
+    const std::string path = wztest::temp_dir() + "/twocrashes.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+        for (const char* text : {"x1", "x2", "x3"})
+            ASSERT_EQ(WZErrC_ok, add_note(db, text));
+        // Closed: saved, and the scratch files cleaned.
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    // What the killed session held after each of its steps.
+    std::vector<std::map<int, std::string>> states;
+    std::string index;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+        states.push_back(notes_of(db));
+        ASSERT_EQ(3u, states[0].size()) << "the closed session's steps";
+        for (const char* text : {"a1", "a2", "a3", "a4", "a5"}) {
+            ASSERT_EQ(WZErrC_ok, add_note(db, text));
+            states.push_back(notes_of(db));
+        }
+        index = db.get_index_file();
+    } // killed
+    ASSERT_TRUE(QDir(QString::fromStdString(wz_dirname(index))).removeRecursively());
+    for (const char* open : {"the cache folder lost", "killed again before a save"}) {
+        SCOPED_TRACE(open);
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+        EXPECT_EQ(states.back(), notes_of(reopened));
+        for (size_t step = states.size() - 1; step > 0; --step) {
+            EXPECT_TRUE(reopened.can_undo()) << "step " << step;
+            if (!reopened.can_undo())
+                break;
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.undo(); })) << dbtest::take_error_text();
+            EXPECT_EQ(states[step - 1], notes_of(reopened)) << "undone to step " << step - 1;
+        }
+        EXPECT_FALSE(reopened.can_undo()) << "the closed session's steps are the document's own";
+        while (reopened.can_redo())
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return reopened.redo(); })) << dbtest::take_error_text();
+        EXPECT_EQ(states.back(), notes_of(reopened));
+    } // killed each time
 }
 
 // A save into a folder that cannot be written (no write permission, a file

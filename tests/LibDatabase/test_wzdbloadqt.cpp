@@ -5,7 +5,8 @@
 //             loaded; another file loaded (closed first).
 //   Missing:  Find It, Create New, Previous (two or more recent files), Quit.
 //   Locked:   Quit (with and without a fallback), Try Again, Open Anyway.
-//   Corrupt:  Auto-Saved (".lkg", else ".bk0", else a failure), Ok, Delete.
+//   Corrupt:  Auto-Saved (".lkg", else ".bk0", else a failure; the first
+//             copy that loads, also after damage in place), Ok, Delete.
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing.
 //   Create:   overwrite question, templates, the first-run dialog.
 #include "LibCore/application/wzapplication.h"
@@ -548,6 +549,79 @@ TEST_F(LoadOverlay, ACorruptFileIsRestoredSetAsideOrReportedAsTheUserChooses)
         EXPECT_EQ(row.errorShown, !guitest::ShownErrors::texts().empty());
         if (copies.empty() && !guitest::ShownErrors::texts().empty()) {
             EXPECT_NE(std::string::npos, guitest::ShownErrors::texts()[0].find("No recovery copy"))
+                << guitest::ShownErrors::texts()[0];
+        }
+        TearDown();
+    }
+}
+
+namespace {
+
+// Overwrites the start of a file where it lies, as a program that writes
+// files in place, a sync tool or a bad block of the disk would.
+void damage_in_place(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    const std::string bytes(24, 'X');
+    EXPECT_EQ(static_cast<ssize_t>(bytes.size()), ::pwrite(fd, bytes.data(), bytes.size(), 0));
+    ::close(fd);
+}
+
+} // namespace
+
+// The recovery copies share no data with the document: damage in place
+// leaves them whole. A restore takes the first of them that loads, and one
+// that does not load replaces nothing.
+TEST_F(LoadOverlay, ADocumentDamagedInPlaceIsRestoredFromACopyThatLoads)
+{
+    struct Row
+    {
+        const char* name;
+        // Damaged in place too; a backup holding "backup" otherwise.
+        bool lastGoodDamaged;
+        bool backupDamaged;
+        std::vector<std::string> restored; // empty: nothing is restored
+    };
+    const Row rows[] = {
+        {"the last-known-good copy is restored", false, false, {"x1", "x2"}},
+        {"a last-known-good copy that does not load gives way to the backup", true, false, {"backup"}},
+        {"no copy loads: nothing is replaced", true, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("inplace");
+        overlaytest::make_document(path, {"x1", "x2"});
+        const std::string scratch = WZDatabase::get_scratch_name(path);
+        const std::string backup = file("backup");
+        overlaytest::make_document(backup, {"backup"});
+        wztest::write_file(scratch + ".bk0", wztest::read_file(backup));
+        damage_in_place(path);
+        if (row.lastGoodDamaged)
+            damage_in_place(scratch + ".lkg");
+        if (row.backupDamaged)
+            damage_in_place(scratch + ".bk0");
+        const std::string damaged = wztest::read_file(path);
+        guitest::ShownErrors errors;
+        const Answers& answers = answer({"Auto-Saved"});
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        ASSERT_GE(answers.shown().size(), 1u);
+        EXPECT_EQ("Corrupt File", answers.shown()[0].title) << "the damaged document does not open";
+        if (!row.restored.empty()) {
+            EXPECT_EQ("complete " + path, m_out.first());
+            ASSERT_TRUE(db().is_loaded());
+            EXPECT_EQ(row.restored, overlaytest::notes_of(db()));
+            EXPECT_EQ(damaged, wztest::read_file(path + ".bak")) << "the damaged document is kept aside";
+        } else {
+            EXPECT_EQ("failed", m_out.first());
+            EXPECT_FALSE(db().is_loaded());
+            EXPECT_EQ(damaged, wztest::read_file(path));
+            EXPECT_FALSE(wz_file_exists(path + ".bak"));
+            ASSERT_FALSE(guitest::ShownErrors::texts().empty());
+            EXPECT_NE(std::string::npos, guitest::ShownErrors::texts()[0].find("Unable to load database "))
                 << guitest::ShownErrors::texts()[0];
         }
         TearDown();

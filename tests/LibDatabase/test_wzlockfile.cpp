@@ -5,7 +5,8 @@
 //             naming the document.
 //   Cannot:   a lock that cannot be made at all is a warning naming the
 //             folder, never the code of a lock held elsewhere.
-//   Ended:    a lock file whose holder has ended is taken over on file
+//   Ended:    a lock file whose holder has ended (its process id maybe
+//             used again by another process) is taken over on file
 //             systems with and without flock; where it cannot be checked
 //             the user is told so and which file to remove.
 //   Guard:    a lock folder another process keeps is waited for a bounded
@@ -25,6 +26,8 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -450,6 +453,102 @@ TEST(WZLockFile, ALockWhoseHolderEndedIsTakenOverWhereverItCanBeChecked)
             }
             ::close(stop[0]);
             ::close(stop[1]);
+            ::unlink(lockFile.c_str());
+            get_wzerror()->clear_all();
+        }
+    }
+}
+
+namespace {
+
+// When this process started, in clock ticks since the boot: the 22nd field
+// of /proc/self/stat, counted after the bracketed program name.
+std::string own_start_time()
+{
+    const std::string stat = wztest::read_file("/proc/self/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int n = 3; n <= 22; ++n)
+        fields >> field;
+    return field;
+}
+
+std::vector<std::string> lines_in(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+} // namespace
+
+// A process id is used again once its process ends: a lock file left by a
+// crash can name a process of the same program that runs now (here the test
+// itself, which does not hold it). The start time the lock file records
+// tells the two apart, also where files refuse flock; a lock file without
+// it (an older build's) is judged by the process id and the program.
+TEST(WZLockFile, ALockNamingAProcessIdNowUsedByAnotherProcessIsTakenOver)
+{
+    const struct
+    {
+        const char* name;
+        Refuses refuses;
+    } systems[] = {
+        {"flock everywhere", Refuses::Nothing},
+        {"flock refused on files and folders", Refuses::Both},
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(std::vector<std::string>&)> recorded;
+        bool held;
+    } rows[] = {
+        {"a process of this id and program started at another time",
+         [](std::vector<std::string>& lines) { lines.back() = std::to_string(std::stoull(lines.back()) + 1); }, false},
+        {"the process of this id that runs now", [](std::vector<std::string>&) {}, true},
+        {"no start time recorded (an older lock file)", [](std::vector<std::string>& lines) { lines.pop_back(); },
+         true},
+    };
+    for (const auto& system : systems) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(system.name);
+            SCOPED_TRACE(row.name);
+            const std::string doc = document();
+            const std::string lockFile = lock_file_of(doc);
+            ASSERT_EQ(WZErrC_ok, wz_create_dir(wz_dirname(lockFile), true));
+            const auto fault = refuse_flock(system.refuses, folder_of(lockFile));
+            std::vector<std::string> lines;
+            {
+                WZLockFile made;
+                ASSERT_EQ(WZErrC_ok, made.lock(doc, false));
+                lines = lines_in(wztest::read_file(lockFile));
+            }
+            // The lock facility's five lines, then when the holder started.
+            ASSERT_EQ(6u, lines.size());
+            EXPECT_EQ(std::to_string(::getpid()), lines[0]);
+            EXPECT_EQ(own_start_time(), lines[5]);
+            row.recorded(lines);
+            wztest::write_file(lockFile, joined(lines));
+
+            WZLockFile lock;
+            const int plain = lock.lock(doc, false);
+            if (row.held) {
+                EXPECT_EQ(WZErrC_FileOpen, plain) << dbtest::take_error_text();
+            } else {
+                EXPECT_EQ(WZErrC_ok, plain) << dbtest::take_error_text();
+                EXPECT_EQ(lines_in(wztest::read_file(lockFile)).back(), own_start_time()) << "the lock is this one's";
+            }
+            EXPECT_EQ(WZErrC_ok, lock.unlock());
             ::unlink(lockFile.c_str());
             get_wzerror()->clear_all();
         }
