@@ -22,6 +22,8 @@
 
 namespace {
 
+using wztest::lines_of;
+
 // Pins the clock so that record times are known.
 const WZDate C_PinnedNow(2026, 11, 11, 13, 45, 7, 123, 0);
 
@@ -66,15 +68,6 @@ public:
     ~Counted() override { --alive; }
 };
 int Counted::alive = 0;
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 WZErrDetails make_record(WZError& registry, int code, WZErrSeverity severity, const std::string& text,
                          const std::string& location)
