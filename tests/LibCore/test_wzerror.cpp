@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -959,6 +960,95 @@ TEST(WZErrFunc, LogReachesEveryHandlerWithoutPushing)
     wzlog("l.cpp:1", "note %d", 5);
     EXPECT_EQ(seen, (std::vector<std::string>{"b log:note 5", "a log:note 5"}));
     EXPECT_FALSE(get_wzerror()->is_error());
+}
+
+// A name of a document (a spec's or a query's) reached the warnings shown
+// to the user and the lines written to standard error as it was: an
+// escape drove the terminal, a right-to-left override turned the text
+// around. Each character that acts rather than shows (the line break
+// aside: the program's own lists keep their lines), and a line too long to
+// show, is put into the text of each way a record is raised; what the
+// record holds and what reaches the stream is the text with that character
+// replaced by U+FFFD, each line cut as any shown text.
+TEST(WZErrFunc, EveryRaisedTextIsCleanedAsAShownText)
+{
+    std::vector<std::string> names;
+    const std::pair<char32_t, char32_t> ranges[] = {{0x01, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C},
+                                                    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069}};
+    for (const auto& range : ranges)
+        for (char32_t point = range.first; point <= range.second; ++point)
+            if (point != '\n')
+                names.push_back("a" + QString::fromUcs4(&point, 1).toStdString() + "b");
+    const std::string replaced = "a\xEF\xBF\xBD"
+                                 "b";
+    const std::string longName(3000, 'n');
+    const std::string cutName = std::string(995, 'n') + "\xE2\x80\xA6"; // "Spec " and the name: 1000 characters
+    struct Way
+    {
+        const char* name;
+        std::function<std::string(const std::string&)> raise; // the record's text
+    };
+    std::vector<std::string> logged;
+    const Way ways[] = {
+        {"warning",
+         [](const std::string& n) {
+             wzwarning(WZErrC_Error, "w.cpp:1", "Spec %s", n.c_str());
+             return wzsysinfo_get();
+         }},
+        {"error",
+         [](const std::string& n) {
+             return raised_by([&] { wzerror(WZErrC_Error, "e.cpp:1", "Spec %s", n.c_str()); }).text;
+         }},
+        {"user warning",
+         [](const std::string& n) {
+             wzwarnuser(WZErrC_Error, "u.cpp:1", "Spec %s", n.c_str());
+             EXPECT_EQ(wzuserinfo_get(), wzsysinfo_get());
+             return wzuserinfo_get();
+         }},
+        {"user text",
+         [](const std::string& n) {
+             wzwarning(WZErrC_Error, "w.cpp:1", "plain");
+             wzuserinfo_set("Spec %s", n.c_str());
+             return wzuserinfo_get();
+         }},
+        {"appended",
+         [](const std::string& n) {
+             wzwarning(WZErrC_Error, "w.cpp:1", "plain");
+             wzsysinfo_append("a.cpp:2", "Spec %s", n.c_str());
+             const std::string text = wzsysinfo_get();
+             EXPECT_EQ(text.substr(0, 6), "plain\n"); // the program's own line break stays
+             return text.substr(6);
+         }},
+        {"log",
+         [&](const std::string& n) {
+             logged.clear();
+             wzlog("l.cpp:1", "Spec %s", n.c_str());
+             return logged.empty() ? std::string() : logged.back().substr(std::string("r log:").size());
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        CapturedErrors errors;
+        WZErrHandlerPtr recorder(new Recorder(&logged, "r", false, false, false, -1, true));
+        for (const std::string& name : names) {
+            SCOPED_TRACE(QString::fromStdString(name).toUcs4().at(1));
+            errors.reset();
+            EXPECT_EQ(way.raise(name), "Spec " + replaced);
+            EXPECT_EQ(errors.text().find(name), std::string::npos) << errors.text();
+            get_wzerror()->clear_all();
+        }
+        EXPECT_EQ(way.raise(longName), "Spec " + cutName);
+        get_wzerror()->clear_all();
+        // Each line is cut on its own, and there are not endless lines.
+        EXPECT_EQ(way.raise(longName + "\n" + longName),
+                  "Spec " + cutName + "\n" + std::string(1000, 'n') + "\xE2\x80\xA6");
+        get_wzerror()->clear_all();
+        std::string manyLines;
+        for (int i = 0; i < 100000; ++i)
+            manyLines += "line\n";
+        EXPECT_LT(way.raise(manyLines).size(), 100000u);
+        get_wzerror()->clear_all();
+    }
 }
 
 TEST(WZErrFunc, NullFormatGivesEmptyText)
