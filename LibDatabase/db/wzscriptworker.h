@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct WZScriptMessage;
+
+// The worker process in which document code runs: every evaluation of a
+// script or an expression is handed to it, so that nothing a document's
+// code does (a crash of the engine, memory without end, a built-in that
+// never returns) reaches the program. The worker is the running executable
+// itself, started again with a hidden first argument; it is started on the
+// first evaluation of a session and kept for the next ones. The program
+// ends it at the deadline of the evaluation, when it grows past its memory
+// limit, when it sends anything malformed, and when the user stops it.
+//
+// The program waits for the worker on the thread that asked (the GUI thread
+// in the program), letting events through so that the window repaints:
+// with no wait hook installed, every event but user input; with one, every
+// event, and the hook's owner keeps user input from everything but its own
+// Stop control while a wait lasts (an application event filter installed
+// when it is told true, removed when told false).
+class WZScriptWorker
+{
+public:
+    // Whether an evaluation is under way in the worker (GUI thread).
+    static bool busy();
+    // Ends the evaluation under way at once (kills the worker); it fails as
+    // stopped by the user.
+    static void stop();
+    // A hook told when a wait for the worker begins (true) and ends
+    // (false); returns the hook it replaces.
+    using WaitHook = std::function<void(bool waiting)>;
+    static WaitHook set_wait_hook(WaitHook hook);
+
+    // Called first in main() by every executable that links this library:
+    // when the arguments ask for the worker, serves as the worker and
+    // returns its exit status; otherwise returns -1 at once, having looked
+    // at nothing but the arguments.
+    static int serve_if_asked(int argc, char* argv[]);
+    // The hidden first argument that asks for the worker.
+    static const char* const C_WorkerArgument;
+
+    // The memory the worker may use, and the time it has beyond its
+    // deadline to end an evaluation itself before it is ended.
+    static const long long C_MemoryLimitBytes = 1024LL << 20;
+    static const int C_GraceMs = 500;
+
+    // What is evaluated.
+    enum Mode { E_Script = 0, E_Expression = 1, E_Syntax = 2 };
+
+    // How an evaluation ended.
+    struct Outcome
+    {
+        enum Status {
+            E_Done,      // text: an expression's value
+            E_Thrown,    // line and text of what was thrown (or the syntax error)
+            E_Failed,    // an expression whose value is no text it may give
+            E_Stopped,   // its time was up (line: where, -1 when unknown)
+            E_Cancelled, // a prompt of it was cancelled
+            E_Ended,     // the worker ended or was ended; text: why
+            E_Refused    // another evaluation is under way; text: why
+        };
+        Status status = E_Ended;
+        int line = -1;
+        std::string text;
+        // Ended by something that may not happen again (the user's Stop):
+        // the text is not remembered as failing.
+        bool byUser = false;
+    };
+    static const std::string C_CrashedMessage;
+    static const std::string C_MemoryMessage;
+    static const std::string C_MalformedMessage;
+    static const std::string C_UserStopMessage;
+    static const std::string C_NotStartedMessage;
+    static const std::string C_BusyMessage;
+
+    // Answers a call of a host function made by the evaluation; false when
+    // the call is malformed (the worker is then ended).
+    using Answer = std::function<bool(const WZScriptMessage& call, WZScriptMessage& reply)>;
+
+    // Evaluates `code` in the worker (started when none runs), giving it
+    // the time the innermost WZScriptWatch::Run has left, answering its
+    // calls, and waiting for its end as the notes above say.
+    static Outcome evaluate(Mode mode, const std::string& code, const std::string& name, const Answer& answer);
+
+    // The worker's side of a host call: sends it to the program and waits
+    // for the answer, evaluating the nested runs the program asks for
+    // meanwhile. The worker ends when the program is gone.
+    static WZScriptMessage ask_program(const WZScriptMessage& call);
+
+    // Ends the worker, idle or not (the program's end; tests); the next
+    // evaluation starts another.
+    static void shut_down();
+    // Whether a worker process is running (for tests).
+    static bool is_running();
+    // The worker's process id, -1 when none (for tests).
+    static long long worker_pid();
+};
