@@ -34,8 +34,8 @@ std::string format_args(const char* fmt, va_list& args)
 // would drive a terminal or turn the text around. The line breaks stay,
 // since the program lists things on lines of their own (the command line's
 // usage); a name put into a message is shown there as a name is, line
-// breaks and all (wz_short_text). The whole is bounded as well: every line
-// of a text of millions of lines would be shown.
+// breaks and all (wz_short_text). The whole is bounded as well, more
+// widely than a shown text: a message names whole paths (4096 bytes each).
 const std::size_t C_MaxRecordChars = 16 * C_MaxShownChars;
 std::string record_text(const std::string& text)
 {
@@ -44,7 +44,7 @@ std::string record_text(const std::string& text)
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = bounded.find('\n', start);
-        shown += wz_short_text(bounded.substr(start, end - start));
+        shown += wz_short_text(bounded.substr(start, end - start), C_MaxRecordChars);
         if (end == std::string::npos)
             return shown;
         shown += '\n';

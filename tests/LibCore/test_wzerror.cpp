@@ -966,10 +966,10 @@ TEST(WZErrFunc, LogReachesEveryHandlerWithoutPushing)
 // to the user and the lines written to standard error as it was: an
 // escape drove the terminal, a right-to-left override turned the text
 // around. Each character that acts rather than shows (the line break
-// aside: the program's own lists keep their lines), and a line too long to
+// aside: the program's own lists keep their lines), and a text too long to
 // show, is put into the text of each way a record is raised; what the
 // record holds and what reaches the stream is the text with that character
-// replaced by U+FFFD, each line cut as any shown text.
+// replaced by U+FFFD, cut when it is too long.
 TEST(WZErrFunc, EveryRaisedTextIsCleanedAsAShownText)
 {
     std::vector<std::string> names;
@@ -981,8 +981,9 @@ TEST(WZErrFunc, EveryRaisedTextIsCleanedAsAShownText)
                 names.push_back("a" + QString::fromUcs4(&point, 1).toStdString() + "b");
     const std::string replaced = "a\xEF\xBF\xBD"
                                  "b";
-    const std::string longName(3000, 'n');
-    const std::string cutName = std::string(995, 'n') + "\xE2\x80\xA6"; // "Spec " and the name: 1000 characters
+    // A record names whole paths: it is cut after 16 000 characters.
+    const std::string longName(20000, 'n');
+    const std::string cutName = std::string(15995, 'n') + "\xE2\x80\xA6"; // with "Spec ": 16 000 characters
     struct Way
     {
         const char* name;
@@ -1039,9 +1040,8 @@ TEST(WZErrFunc, EveryRaisedTextIsCleanedAsAShownText)
         }
         EXPECT_EQ(way.raise(longName), "Spec " + cutName);
         get_wzerror()->clear_all();
-        // Each line is cut on its own, and there are not endless lines.
-        EXPECT_EQ(way.raise(longName + "\n" + longName),
-                  "Spec " + cutName + "\n" + std::string(1000, 'n') + "\xE2\x80\xA6");
+        // Each line is cleaned on its own, and there are not endless lines.
+        EXPECT_EQ(way.raise(names[0] + "\n" + names[1]), "Spec " + replaced + "\n" + replaced);
         get_wzerror()->clear_all();
         std::string manyLines;
         for (int i = 0; i < 100000; ++i)
