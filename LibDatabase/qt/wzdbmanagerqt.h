@@ -23,6 +23,7 @@ class WZNotesToolbarQt;
 class WZNotifyBarQt;
 class WZNotifyList;
 class WZNotifyListQt;
+class WZScriptStripQt;
 class WZTreeWidgetQt;
 
 // The base of every document main window: one database file at a time.
@@ -89,6 +90,8 @@ public:
     WZNotifyList& edit_notify();
     WZNotifyListQt& get_notify_widget();
     WZNotesToolbarQt* get_notes_toolbar() const;
+    // The strip shown while document code runs, with its Stop button.
+    WZScriptStripQt& get_script_strip() const;
     // The timers, for the window's own use and for tests that read their
     // intervals and states.
     QTimer& get_periodic_timer();
