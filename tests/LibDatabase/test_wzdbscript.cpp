@@ -1191,6 +1191,38 @@ TEST(WZDBScriptBounds, TheQuestionShowsFirstTheHostThatYesOpens)
     wz_set_question(previous);
 }
 
+// The same for a mail address: its recipients come first and whole, and
+// they are the recipients of the mail written, whatever its subject and
+// body (the fields a long text could push out of sight).
+TEST(WZDBScriptBounds, TheQuestionShowsFirstTheRecipientsOfAMail)
+{
+    const std::vector<std::string> recipients = {"a@b.example", "a@b.example,c@d.example",
+                                                 std::string(70, 'x') + "@long.example"};
+    const std::vector<std::string> fields = {"", "?subject=" + std::string(300, 's') + "&body=x",
+                                             "?body=%0Ato:%20evil@e.example&cc=c@c.example"};
+    wztest::UrlRecorder recorder({"https", "mailto"});
+    const WZQuestionFn previous = wz_set_question(&record_question);
+    s_answer = true;
+    for (const std::string& to : recipients)
+        for (const std::string& field : fields) {
+            const std::string address = "mailto:" + to + field;
+            SCOPED_TRACE(address);
+            recorder.opened.clear();
+            s_questions.clear();
+            WZDBObject object;
+            EXPECT_EQ(run(object, "WZOpenUrl('https://first.example/');\nWZOpenUrl(" + js_literal(address) + ");"), "");
+            ASSERT_EQ(recorder.opened.size(), 2u);
+            ASSERT_EQ(s_questions.size(), 1u);
+            EXPECT_EQ(QUrl(QString::fromStdString(recorder.opened[1])).path(QUrl::FullyEncoded).toStdString(), to);
+            const std::vector<std::string> lines = lines_of(s_questions[0]);
+            std::string shown;
+            for (std::size_t i = 1; i < lines.size() && !lines[i].empty(); ++i)
+                shown += lines[i];
+            EXPECT_EQ(shown, to) << s_questions[0];
+        }
+    wz_set_question(previous);
+}
+
 // Failures that the Parts drop went nowhere; they are logged.
 TEST(WZDBScriptBounds, DroppedFailuresAreLoggedAndLeaveNoPendingError)
 {
