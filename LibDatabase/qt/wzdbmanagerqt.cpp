@@ -32,13 +32,12 @@ WZDBManagerQt::WZDBManagerQt(WZDatabase& db, QWidget* parent)
     , m_updateDue(false)
 {
     set_defaults(false);
-    impl->m_scriptStrip = new WZScriptStripQt(this);
-    addToolBar(Qt::TopToolBarArea, impl->m_scriptStrip);
-    impl->m_scriptStrip->hide();
-    const QPointer<WZScriptStripQt> strip = impl->m_scriptStrip;
-    impl->m_previousWaitHook = WZScriptWorker::set_wait_hook([strip](bool waiting) {
-        if (strip)
-            strip->set_waiting(waiting);
+    // The strip is made on the first wait: a document without scripts
+    // builds none.
+    const QPointer<WZDBManagerQt> window = this;
+    impl->m_previousWaitHook = WZScriptWorker::set_wait_hook([window](bool waiting) {
+        if (window && (waiting || window->impl->m_scriptStrip != nullptr))
+            window->get_script_strip().set_waiting(waiting);
     });
     if (has_wzapplicationqt()) {
         wzapplicationqt()->add_window(this);
@@ -167,9 +166,19 @@ WZNotesToolbarQt* WZDBManagerQt::get_notes_toolbar() const
     return impl->m_notesToolbar;
 }
 
-WZScriptStripQt& WZDBManagerQt::get_script_strip() const
+WZScriptStripQt& WZDBManagerQt::get_script_strip()
 {
+    if (impl->m_scriptStrip == nullptr) {
+        impl->m_scriptStrip = new WZScriptStripQt(this);
+        addToolBar(Qt::TopToolBarArea, impl->m_scriptStrip);
+        impl->m_scriptStrip->hide();
+    }
     return *impl->m_scriptStrip;
+}
+
+bool WZDBManagerQt::stop_script()
+{
+    return impl->m_scriptStrip != nullptr && impl->m_scriptStrip->stop_if_waiting();
 }
 
 QTimer& WZDBManagerQt::get_periodic_timer()

@@ -12,7 +12,6 @@
 #include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
-#include "LibDatabase/qt/wzscriptstripqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/base/wzwindow.h"
@@ -161,7 +160,7 @@ void WZDBManagerQt::closeEvent(QCloseEvent* event)
 {
     // Document code is running under this call: it is ended at once, and
     // the window closes once the evaluation has returned, not beneath it.
-    if (impl->m_scriptStrip->stop_if_waiting()) {
+    if (stop_script()) {
         event->ignore();
         QTimer::singleShot(0, this, [this] { close(); });
         return;
@@ -178,7 +177,7 @@ void WZDBManagerQt::closeEvent(QCloseEvent* event)
 int WZDBManagerQt::user_quit(bool wait)
 {
     // As Close: the code running is ended, and Quit goes on after it.
-    if (impl->m_scriptStrip->stop_if_waiting()) {
+    if (stop_script()) {
         QMetaObject::invokeMethod(this, "db_quit", Qt::QueuedConnection);
         return WZErrC_okCancel;
     }
