@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/ptrarray/wzscopeguard.h"
 #include "LibCore/textstr/wzformat.h"
+#include "LibCore/textstr/wzshorttext.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -18,21 +19,47 @@ std::string wzlocation(const char* file, int line)
     return wz_sprintf("%s:%d", base, line);
 }
 
-int wzsysreport(int code, WZErrSeverity severity, const std::string& location, const std::string& text)
-{
-    WZError* registry = get_wzerror();
-    WZErrDetails record;
-    registry->populate_error(record, code, severity, text, WZErrAspectSystem, WZDate::C_Blank, location);
-    return registry->report(record);
-}
-
 namespace {
 // The formatted text of fmt and the arguments; empty for a null format.
 std::string format_args(const char* fmt, va_list& args)
 {
     return fmt == nullptr ? std::string() : wz_sprintf(fmt, args);
 }
+
+// A text as a record keeps it: the records are shown to the user, written
+// to standard error and to the error log, and their texts name what came
+// from a document (a spec's, a query's, a script's name, an address). So
+// each line of a text a record is raised or extended with passes the one
+// cleaner of shown texts: an escape or a right-to-left override in a name
+// would drive a terminal or turn the text around. The line breaks stay,
+// since the program lists things on lines of their own (the command line's
+// usage); a name put into a message is shown there as a name is, line
+// breaks and all (wz_short_text). The whole is bounded as well, more
+// widely than a shown text: a message names whole paths (4096 bytes each).
+const std::size_t C_MaxRecordChars = 16 * C_MaxShownChars;
+std::string record_text(const std::string& text)
+{
+    const std::string bounded = wz_cut_text(text, C_MaxRecordChars);
+    std::string shown;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = bounded.find('\n', start);
+        shown += wz_short_text(bounded.substr(start, end - start), C_MaxRecordChars);
+        if (end == std::string::npos)
+            return shown;
+        shown += '\n';
+        start = end + 1;
+    }
+}
 } // namespace
+
+int wzsysreport(int code, WZErrSeverity severity, const std::string& location, const std::string& text)
+{
+    WZError* registry = get_wzerror();
+    WZErrDetails record;
+    registry->populate_error(record, code, severity, record_text(text), WZErrAspectSystem, WZDate::C_Blank, location);
+    return registry->report(record);
+}
 
 #define WZ_FORMAT_VARARGS(text, fmt)                                                                                   \
     std::string text;                                                                                                  \
@@ -63,7 +90,8 @@ int wzfatal(int code, const std::string& location, const char* fmt, ...)
 
 int wzwarnuser(int code, const std::string& location, const char* fmt, ...)
 {
-    WZ_FORMAT_VARARGS(text, fmt)
+    WZ_FORMAT_VARARGS(raw, fmt)
+    const std::string text = record_text(raw);
     WZError* registry = get_wzerror();
     WZErrDetails record;
     registry->populate_error(record, code, WZErrSeverityWarnUser, text, WZErrAspectSystem, WZDate::C_Blank, location);
@@ -83,13 +111,15 @@ int wzlog(const std::string& location, const char* fmt, ...)
     WZ_FORMAT_VARARGS(text, fmt)
     WZError* registry = get_wzerror();
     WZErrDetails record;
-    registry->populate_error(record, WZErrC_ok, WZErrSeverityLog, text, WZErrAspectSystem, WZDate::C_Blank, location);
+    registry->populate_error(record, WZErrC_ok, WZErrSeverityLog, record_text(text), WZErrAspectSystem, WZDate::C_Blank,
+                             location);
     return registry->write_log(record);
 }
 
 int wzsysinfo_append(const std::string& location, const char* fmt, ...)
 {
-    WZ_FORMAT_VARARGS(text, fmt)
+    WZ_FORMAT_VARARGS(raw, fmt)
+    std::string text = record_text(raw);
     if (!text.empty())
         text.insert(0, "\n");
     WZError* registry = get_wzerror();
@@ -123,7 +153,7 @@ int wzuserinfo_set(const char* fmt, ...)
 {
     WZ_FORMAT_VARARGS(text, fmt)
     WZError* registry = get_wzerror();
-    registry->set_details(text, WZErrAspectUser);
+    registry->set_details(record_text(text), WZErrAspectUser);
     return registry->get_value();
 }
 

@@ -3,6 +3,7 @@
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbrecord.h"
 
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdbchecker.h"
@@ -228,7 +229,9 @@ int WZDatabase::parse_objectspec_once(WZObjectSpec& spec, int* errLine, int& hei
     ret = WZ_PASS_ON(spec.parse(errLine));
     if (iswzwarn(ret))
         return ret;
-    const std::string& name = spec.get_name();
+    // The names in the messages below come with the document: shown as
+    // shown texts are.
+    const std::string name = wz_short_text(spec.get_name());
     if (static_cast<int>(t_parsing.size()) >= C_MaxInheritDepth)
         return spec_warning(__FILE__, __LINE__,
                             "Spec Inheritance Error: " + name + " Inherits through more than "
@@ -240,11 +243,12 @@ int WZDatabase::parse_objectspec_once(WZObjectSpec& spec, int* errLine, int& hei
         WZObjectSpec* base = get_objectspec_by_name(inherited);
         if (base == nullptr)
             return spec_warning(__FILE__, __LINE__,
-                                "Spec Inheritance Error: " + name + " Could not find inherited spec name " + inherited
-                                    + ".");
+                                "Spec Inheritance Error: " + name + " Could not find inherited spec name "
+                                    + wz_short_text(inherited) + ".");
         if (std::find(t_parsing.begin(), t_parsing.end(), base) != t_parsing.end())
             return spec_warning(__FILE__, __LINE__,
-                                "Spec Inheritance Error: " + name + " Inherits itself through " + inherited + ".");
+                                "Spec Inheritance Error: " + name + " Inherits itself through "
+                                    + wz_short_text(inherited) + ".");
         const auto parsed = t_parsedWell->find(base);
         // Parsed again, its deepest base would be met this deep.
         const bool tooDeep = parsed != t_parsedWell->end()
@@ -257,7 +261,7 @@ int WZDatabase::parse_objectspec_once(WZObjectSpec& spec, int* errLine, int& hei
             if (iswzwarn(ret))
                 get_wzerror()->clear_last_error();
             return spec_warning(__FILE__, __LINE__,
-                                "Spec Error: " + name + " Error in inherited spec " + inherited + ".");
+                                "Spec Error: " + name + " Error in inherited spec " + wz_short_text(inherited) + ".");
         }
         height = std::max(height, 1 + t_parsedWell->at(base));
         ret = WZ_PASS_ON(spec.apply_inheritance(*base));
@@ -273,7 +277,7 @@ int WZDatabase::parse_objectspec_once(WZObjectSpec& spec, int* errLine, int& hei
                 *errLine = child->get_lineno();
             return spec_warning(__FILE__, __LINE__,
                                 "Child Spec Error: " + name + ":" + std::to_string(child->get_lineno())
-                                    + " Could not find child spec name " + child->get_spec_name() + ".");
+                                    + " Could not find child spec name " + wz_short_text(child->get_spec_name()) + ".");
         }
         child->set_spec_id(member->get_id());
         int defaultId = member->get_id();
@@ -284,7 +288,8 @@ int WZDatabase::parse_objectspec_once(WZObjectSpec& spec, int* errLine, int& hei
                     *errLine = child->get_lineno();
                 return spec_warning(__FILE__, __LINE__,
                                     "Child Default Spec Error: " + name + ":" + std::to_string(child->get_lineno())
-                                        + " Could not find child spec name " + child->get_default_spec() + ".");
+                                        + " Could not find child spec name " + wz_short_text(child->get_default_spec())
+                                        + ".");
             }
             defaultId = fallback->get_id();
         }

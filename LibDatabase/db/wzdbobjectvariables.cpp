@@ -3,6 +3,7 @@
 // between objects and the text entry of a variable in the object record.
 #include "LibDatabase/db/wzdbobject.h"
 
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
@@ -452,7 +453,8 @@ int WZDBObject::expand_var(WZVariable& variable)
             wzwarnuser(WZErrC_InvalidValue, WZ_HERE,
                        "The variable %s of the spec %s grows past %zu MB when its references and expressions are "
                        "worked out; it is left as written.",
-                       variable.get_tag().c_str(), spec_name(*this).c_str(), C_MaxValueSize >> 20);
+                       wz_short_text(variable.get_tag()).c_str(), wz_short_text(spec_name(*this)).c_str(),
+                       C_MaxValueSize >> 20);
         variable.set_value(variable.get_value(), false);
         return WZErrC_okNotFinished;
     }

@@ -31,10 +31,9 @@
 namespace {
 
 // The characters of an address that the question before opening it and
-// the log show, and of a line of the question: a 200-character line made
-// the question wider than the screen.
+// the log show; the question shows its host first and whole
+// (WZUrlCheck::question).
 const std::size_t C_MaxShownAddressChars = 200;
-const std::size_t C_QuestionLineChars = 60;
 
 // An address as the log and the question show it: its encoded form, in
 // which every character that is not plain ASCII is percent-encoded (a
@@ -53,23 +52,6 @@ std::string shown_address(const std::string& address)
     if (end < address.size() && encoded.size() <= static_cast<int>(C_MaxShownAddressChars))
         shown += "\xE2\x80\xA6";
     return shown;
-}
-
-// The text broken into lines of at most `width` characters.
-std::string in_lines(const std::string& text, std::size_t width)
-{
-    std::string lines;
-    std::size_t chars = 0;
-    for (const char c : text) {
-        const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        if (starts && chars == width) {
-            lines += '\n';
-            chars = 0;
-        }
-        lines += c;
-        chars += starts ? 1 : 0;
-    }
-    return lines;
 }
 
 // The longest text an argument may be: four times what one built-in may
@@ -597,9 +579,10 @@ Reply host_open_url(const Caller* run, const Args& a)
     bool open = before == 0;
     if (before > 0) {
         const WZScriptWatch::Pause pause;
-        const std::string name = wz_short_text(run->get_name(), C_QuestionLineChars);
-        open = wz_ask_question(name, "The script \"" + name + "\" asks to open another address:\n"
-                                         + in_lines(shown, C_QuestionLineChars) + "\n\nOpen it?");
+        const std::string name = wz_short_text(run->get_name(), WZUrlCheck::C_QuestionLineChars);
+        // An address whose host cannot be shown whole is not opened.
+        const std::string question = WZUrlCheck::question(name, target, shown);
+        open = !question.empty() && wz_ask_question(name, question);
         // No: the run's further addresses are not opened, and not asked.
         if (!open)
             WZScriptWatch::refuse_addresses();

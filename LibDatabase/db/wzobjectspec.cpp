@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzobjectspec.h"
 
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/error/wzpasson.h"
@@ -315,7 +316,7 @@ int WZObjectSpec::parse(int* errLine)
         return wzwarnuser(WZErrC_FileLineInvalid, wzlocation(__FILE__, __LINE__),
                           "The \"%s\" spec name is invalid - It should only contain letters, numbers or the \"_\" "
                           "character",
-                          impl->m_name.c_str());
+                          wz_short_text(impl->m_name).c_str());
     WZSpecParser parser;
     parser.tokenise(impl->m_text);
     return WZ_PASS_ON(parser.parse(line, impl->m_fileName, impl->m_fileLine, *this));
@@ -327,7 +328,8 @@ int WZObjectSpec::clear_variables()
     // running now (a prompt lets the window's events through).
     if (WZScriptWatch::running())
         return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
-                         "The spec %s cannot be parsed again while a script runs.", impl->m_name.c_str());
+                         "The spec %s cannot be parsed again while a script runs.",
+                         wz_short_text(impl->m_name).c_str());
     impl->m_varSpec.clear();
     impl->m_child.clear();
     impl->m_inherit.clear();

@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzquery.h"
 
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzregexp.h"
@@ -259,8 +260,8 @@ int WZQuery::parse(bool keepPrompts, int* errLine)
     parser.pop_whitespace();
     while (parser.size() > 0) {
         const int line = parser.get_line_no();
-        // A growing string: a long name or file name is never cut.
-        const std::string prefix = (m_fileName.empty() ? m_name : m_fileName) + ":"
+        // The name or file name as a shown text: it comes with the document.
+        const std::string prefix = wz_short_text(m_fileName.empty() ? m_name : m_fileName) + ":"
                                    + std::to_string(m_fileName.empty() ? line : m_fileLine + line) + ": error ";
         if (errLine)
             *errLine = line;

@@ -4,6 +4,7 @@
 // passes; then every cell is read from its row's objects.
 #include "LibDatabase/db/wzquery.h"
 
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -112,8 +113,8 @@ bool spend(double& work, double steps)
 int WZQuery::too_much_work() const
 {
     return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
-                      "The query %s needs more work than one run may do: at most %.0f steps.", m_name.c_str(),
-                      s_workLimit);
+                      "The query %s needs more work than one run may do: at most %.0f steps.",
+                      wz_short_text(m_name).c_str(), s_workLimit);
 }
 
 int WZQuery::expand_condition(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding)
@@ -180,7 +181,8 @@ int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrA
             if (index >= m_condition.size()) {
                 if (result.get_nids() >= s_rowLimit)
                     return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
-                                      "The query %s gives more than %d rows.", m_name.c_str(), s_rowLimit);
+                                      "The query %s gives more than %d rows.", wz_short_text(m_name).c_str(),
+                                      s_rowLimit);
                 auto* rowId = new WZQueryId;
                 for (const WZDBObject* object : binding)
                     rowId->add_id(WZId(object->get_id(), -1, -1));

@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzspecparser.h"
 
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/textstr/wzformat.h"
@@ -113,8 +114,9 @@ int WZSpecParser::parse(int& errLine, const std::string& fileName, int fileLine,
             return WZErrC_ok;
         }
         const int line = get_line_no();
-        const std::string prefix = fileName.empty() ? wz_sprintf("%s:%d: error ", spec.get_name().c_str(), line)
-                                                    : wz_sprintf("%s:%d: error ", fileName.c_str(), line + fileLine);
+        const std::string prefix = fileName.empty()
+                                       ? wz_sprintf("%s:%d: error ", wz_short_text(spec.get_name()).c_str(), line)
+                                       : wz_sprintf("%s:%d: error ", wz_short_text(fileName).c_str(), line + fileLine);
         errLine = line;
         int ret = WZErrC_ok;
         if (!first_is_text() && first_token() == std::string(1, C_Comment)) {

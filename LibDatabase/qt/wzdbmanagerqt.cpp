@@ -8,6 +8,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibDatabase/qt/wzscriptprompterqt.h"
+#include "LibDatabase/qt/wzscriptstripqt.h"
 #include "LibGui/qt/wzpageintroqt.h"
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzqtapp.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 
 WZDBManagerQt::WZDBManagerQt(WZDatabase& db, QWidget* parent)
     : WZMainWindowQt(parent)
@@ -30,6 +32,13 @@ WZDBManagerQt::WZDBManagerQt(WZDatabase& db, QWidget* parent)
     , m_updateDue(false)
 {
     set_defaults(false);
+    // The strip is made on the first wait: a document without scripts
+    // builds none.
+    const QPointer<WZDBManagerQt> window = this;
+    impl->m_previousWaitHook = WZScriptWorker::set_wait_hook([window](bool waiting) {
+        if (window && (waiting || window->impl->m_scriptStrip != nullptr))
+            window->get_script_strip().set_waiting(waiting);
+    });
     if (has_wzapplicationqt()) {
         wzapplicationqt()->add_window(this);
         QCoreApplication* qtApp = QCoreApplication::instance();
@@ -44,6 +53,7 @@ WZDBManagerQt::WZDBManagerQt(WZDatabase& db, QWidget* parent)
 
 WZDBManagerQt::~WZDBManagerQt()
 {
+    WZScriptWorker::set_wait_hook(std::move(impl->m_previousWaitHook));
     // A tour opened after this window has gone must not reach its document.
     if (WZPageIntroQt::get_database() == &m_db)
         WZPageIntroQt::set_database(nullptr);
@@ -154,6 +164,21 @@ WZNotifyListQt& WZDBManagerQt::get_notify_widget()
 WZNotesToolbarQt* WZDBManagerQt::get_notes_toolbar() const
 {
     return impl->m_notesToolbar;
+}
+
+WZScriptStripQt& WZDBManagerQt::get_script_strip()
+{
+    if (impl->m_scriptStrip == nullptr) {
+        impl->m_scriptStrip = new WZScriptStripQt(this);
+        addToolBar(Qt::TopToolBarArea, impl->m_scriptStrip);
+        impl->m_scriptStrip->hide();
+    }
+    return *impl->m_scriptStrip;
+}
+
+bool WZDBManagerQt::stop_script()
+{
+    return impl->m_scriptStrip != nullptr && impl->m_scriptStrip->stop_if_waiting();
 }
 
 QTimer& WZDBManagerQt::get_periodic_timer()

@@ -23,6 +23,7 @@ class WZNotesToolbarQt;
 class WZNotifyBarQt;
 class WZNotifyList;
 class WZNotifyListQt;
+class WZScriptStripQt;
 class WZTreeWidgetQt;
 
 // The base of every document main window: one database file at a time.
@@ -89,6 +90,12 @@ public:
     WZNotifyList& edit_notify();
     WZNotifyListQt& get_notify_widget();
     WZNotesToolbarQt* get_notes_toolbar() const;
+    // The strip shown while document code runs, with its Stop button;
+    // made on first use.
+    WZScriptStripQt& get_script_strip();
+    // Ends the document code the window waits for, if it waits; true when
+    // it did.
+    bool stop_script();
     // The timers, for the window's own use and for tests that read their
     // intervals and states.
     QTimer& get_periodic_timer();

@@ -158,6 +158,13 @@ int WZDBManagerQt::user_close(bool closeWindow, bool wait)
 
 void WZDBManagerQt::closeEvent(QCloseEvent* event)
 {
+    // Document code is running under this call: it is ended at once, and
+    // the window closes once the evaluation has returned, not beneath it.
+    if (stop_script()) {
+        event->ignore();
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
     const int value = WZ_CATCH_VALUE(do_unload(false, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
     if (wzhandle_error(value, 2) < 2 && value != WZErrC_ok) {
         // The close overlay has taken over; its completion closes the window.
@@ -169,6 +176,11 @@ void WZDBManagerQt::closeEvent(QCloseEvent* event)
 
 int WZDBManagerQt::user_quit(bool wait)
 {
+    // As Close: the code running is ended, and Quit goes on after it.
+    if (stop_script()) {
+        QMetaObject::invokeMethod(this, "db_quit", Qt::QueuedConnection);
+        return WZErrC_okCancel;
+    }
     WZApplicationQt* app = has_wzapplicationqt() ? wzapplicationqt() : nullptr;
     const int nwindows = app != nullptr ? app->get_nwindows() : 1;
     wzapplication()->record_open_windows(nwindows, false);

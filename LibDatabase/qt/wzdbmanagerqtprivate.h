@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibDatabase/db/wzlockfile.h"
+#include "LibDatabase/db/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbclipboardqt.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibGui/qt/wznotifylistqt.h"
@@ -31,4 +32,8 @@ struct WZDBManagerQt::Private
     bool m_queryErrors = false;
     // The poll timer's present interval; longer while cycles fail.
     int m_pollInterval = WZDBManagerQt::C_PollMs;
+    // Shown while the window waits for document code; the wait hook it
+    // replaced is put back when the window goes.
+    WZScriptStripQt* m_scriptStrip = nullptr;
+    WZScriptWorker::WaitHook m_previousWaitHook;
 };

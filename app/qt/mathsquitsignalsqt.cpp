@@ -1,5 +1,7 @@
 #include "app/qt/mathsquitsignalsqt.h"
 
+#include "LibDatabase/db/wzscriptworker.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -60,5 +62,9 @@ void MathsQuitSignalsQt::signal_arrived()
     char byte;
     const ssize_t got = ::read(s_pipe[0], &byte, 1);
     (void)got;
+    // Document code running now is ended at once; the loop ends once its
+    // evaluation has returned.
+    if (WZScriptWorker::busy())
+        WZScriptWorker::stop();
     QCoreApplication::quit();
 }

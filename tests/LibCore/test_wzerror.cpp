@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using wztest::lines_of;
 
 // Pins the clock so that record times are known.
 const WZDate C_PinnedNow(2026, 11, 11, 13, 45, 7, 123, 0);
@@ -66,15 +69,6 @@ public:
     ~Counted() override { --alive; }
 };
 int Counted::alive = 0;
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 WZErrDetails make_record(WZError& registry, int code, WZErrSeverity severity, const std::string& text,
                          const std::string& location)
@@ -966,6 +960,95 @@ TEST(WZErrFunc, LogReachesEveryHandlerWithoutPushing)
     wzlog("l.cpp:1", "note %d", 5);
     EXPECT_EQ(seen, (std::vector<std::string>{"b log:note 5", "a log:note 5"}));
     EXPECT_FALSE(get_wzerror()->is_error());
+}
+
+// A name of a document (a spec's or a query's) reached the warnings shown
+// to the user and the lines written to standard error as it was: an
+// escape drove the terminal, a right-to-left override turned the text
+// around. Each character that acts rather than shows (the line break
+// aside: the program's own lists keep their lines), and a text too long to
+// show, is put into the text of each way a record is raised; what the
+// record holds and what reaches the stream is the text with that character
+// replaced by U+FFFD, cut when it is too long.
+TEST(WZErrFunc, EveryRaisedTextIsCleanedAsAShownText)
+{
+    std::vector<std::string> names;
+    const std::pair<char32_t, char32_t> ranges[] = {{0x01, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C},
+                                                    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069}};
+    for (const auto& range : ranges)
+        for (char32_t point = range.first; point <= range.second; ++point)
+            if (point != '\n')
+                names.push_back("a" + QString::fromUcs4(&point, 1).toStdString() + "b");
+    const std::string replaced = "a\xEF\xBF\xBD"
+                                 "b";
+    // A record names whole paths: it is cut after 16 000 characters.
+    const std::string longName(20000, 'n');
+    const std::string cutName = std::string(15995, 'n') + "\xE2\x80\xA6"; // with "Spec ": 16 000 characters
+    struct Way
+    {
+        const char* name;
+        std::function<std::string(const std::string&)> raise; // the record's text
+    };
+    std::vector<std::string> logged;
+    const Way ways[] = {
+        {"warning",
+         [](const std::string& n) {
+             wzwarning(WZErrC_Error, "w.cpp:1", "Spec %s", n.c_str());
+             return wzsysinfo_get();
+         }},
+        {"error",
+         [](const std::string& n) {
+             return raised_by([&] { wzerror(WZErrC_Error, "e.cpp:1", "Spec %s", n.c_str()); }).text;
+         }},
+        {"user warning",
+         [](const std::string& n) {
+             wzwarnuser(WZErrC_Error, "u.cpp:1", "Spec %s", n.c_str());
+             EXPECT_EQ(wzuserinfo_get(), wzsysinfo_get());
+             return wzuserinfo_get();
+         }},
+        {"user text",
+         [](const std::string& n) {
+             wzwarning(WZErrC_Error, "w.cpp:1", "plain");
+             wzuserinfo_set("Spec %s", n.c_str());
+             return wzuserinfo_get();
+         }},
+        {"appended",
+         [](const std::string& n) {
+             wzwarning(WZErrC_Error, "w.cpp:1", "plain");
+             wzsysinfo_append("a.cpp:2", "Spec %s", n.c_str());
+             const std::string text = wzsysinfo_get();
+             EXPECT_EQ(text.substr(0, 6), "plain\n"); // the program's own line break stays
+             return text.substr(6);
+         }},
+        {"log",
+         [&](const std::string& n) {
+             logged.clear();
+             wzlog("l.cpp:1", "Spec %s", n.c_str());
+             return logged.empty() ? std::string() : logged.back().substr(std::string("r log:").size());
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        CapturedErrors errors;
+        WZErrHandlerPtr recorder(new Recorder(&logged, "r", false, false, false, -1, true));
+        for (const std::string& name : names) {
+            SCOPED_TRACE(QString::fromStdString(name).toUcs4().at(1));
+            errors.reset();
+            EXPECT_EQ(way.raise(name), "Spec " + replaced);
+            EXPECT_EQ(errors.text().find(name), std::string::npos) << errors.text();
+            get_wzerror()->clear_all();
+        }
+        EXPECT_EQ(way.raise(longName), "Spec " + cutName);
+        get_wzerror()->clear_all();
+        // Each line is cleaned on its own, and there are not endless lines.
+        EXPECT_EQ(way.raise(names[0] + "\n" + names[1]), "Spec " + replaced + "\n" + replaced);
+        get_wzerror()->clear_all();
+        std::string manyLines;
+        for (int i = 0; i < 100000; ++i)
+            manyLines += "line\n";
+        EXPECT_LT(way.raise(manyLines).size(), 100000u);
+        get_wzerror()->clear_all();
+    }
 }
 
 TEST(WZErrFunc, NullFormatGivesEmptyText)

@@ -35,17 +35,10 @@
 
 namespace {
 
+using wztest::lines_of;
+
 using dbtest::exists;
 using dbtest::open_up;
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream is(text);
-    for (std::string line; std::getline(is, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // Runs an operation that may return or throw; the value and the pending
 // error's system and user texts, the error cleared afterwards.

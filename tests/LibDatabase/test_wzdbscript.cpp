@@ -30,6 +30,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtScript/QScriptEngine>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,8 @@
 using dbtest::ShortLimits;
 
 namespace {
+
+using wztest::lines_of;
 
 // An object with one container "I" for its children.
 class Shelf : public WZDBObject
@@ -1081,6 +1084,143 @@ TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
     }
     for (const std::string& text : log.texts)
         EXPECT_FALSE(raw(text)) << text;
+}
+
+namespace {
+// The text as a script's string literal: every character outside printable
+// ASCII, and the quote and backslash, written as an escape.
+std::string js_literal(const std::string& text)
+{
+    std::string literal = "'";
+    for (const char16_t unit : QString::fromStdString(text).toStdU16String()) {
+        if (unit >= 0x20 && unit < 0x7F && unit != '\'' && unit != '\\') {
+            literal += static_cast<char>(unit);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
+            literal += escape;
+        }
+    }
+    return literal + "'";
+}
+
+} // namespace
+
+// The question showed the address cut at 200 characters in a box that
+// clipped its last lines: a long user-info part ("https://www.bank.example
+// ...@elsewhere.example/") hid the host that Yes opened. Every address is
+// made of a user-info part, a host, a port and a path of each of several
+// forms; the question's second line, up to an empty one, holds the host
+// whole, and it is the host of the address opened.
+TEST(WZDBScriptBounds, TheQuestionShowsFirstTheHostThatYesOpens)
+{
+    const std::string longInfo = [&] {
+        std::string info;
+        for (int i = 0; i < 30; ++i)
+            info += "www.bank.example.login." + std::to_string(i) + ".";
+        return info;
+    }();
+    const std::vector<std::string> infos = {"",
+                                            "user:secret@",
+                                            longInfo + "@",
+                                            "www.bank.example\xE2\x80\xAE@",
+                                            "line\nbreak:pass\r\n@",
+                                            "www.bank.example%40@"};
+    const std::vector<std::string> hosts = {"elsewhere.example",
+                                            "B\xC3\xBC"
+                                            "cher.Example",
+                                            std::string(60, 'a') + "." + std::string(60, 'b') + "."
+                                                + std::string(60, 'c') + ".example",
+                                            "xn--mnchen-3ya.example",
+                                            "192.0.2.7",
+                                            "moc.\xE2\x80\xAE"
+                                            "elpmaxe.knab"};
+    const std::vector<std::string> ports = {"", ":8443"};
+    const std::vector<std::string> paths = {"", "/" + std::string(500, 'p'), "/\xE2\x80\xAEgnp.exe", "/a\nb?q=1#frag",
+                                            "/@www.bank.example"};
+    wztest::UrlRecorder recorder({"https"});
+    const WZQuestionFn previous = wz_set_question(&record_question);
+    s_answer = true;
+    for (const std::string& info : infos)
+        for (const std::string& host : hosts)
+            for (const std::string& port : ports)
+                for (const std::string& path : paths) {
+                    const std::string address = "https://" + info + host + port + path;
+                    SCOPED_TRACE(address);
+                    // The expected host: its ASCII form, in lower case, with
+                    // the port written.
+                    const QByteArray ace = QUrl::toAce(QString::fromStdString(host));
+                    const std::string expected = QString::fromLatin1(ace).toLower().toStdString() + port;
+                    recorder.opened.clear();
+                    s_questions.clear();
+                    WZDBObject object;
+                    EXPECT_EQ(
+                        run(object, "WZOpenUrl('https://first.example/');\nWZOpenUrl(" + js_literal(address) + ");"),
+                        "");
+                    // A host that is no host name (a right-to-left override
+                    // in it) is neither asked about nor opened.
+                    if (ace.isEmpty()) {
+                        EXPECT_EQ(recorder.opened.size(), 1u);
+                        EXPECT_TRUE(s_questions.empty());
+                        continue;
+                    }
+                    ASSERT_EQ(recorder.opened.size(), 2u);
+                    ASSERT_EQ(s_questions.size(), 1u);
+                    const QUrl opened(QString::fromStdString(recorder.opened[1]));
+                    const std::string openedHost = opened.host(QUrl::FullyEncoded).toStdString()
+                                                   + (opened.port() < 0 ? std::string()
+                                                                        : ":" + std::to_string(opened.port()));
+                    EXPECT_EQ(openedHost, expected);
+                    const std::vector<std::string> lines = lines_of(s_questions[0]);
+                    std::string shown;
+                    for (std::size_t i = 1; i < lines.size() && !lines[i].empty(); ++i)
+                        shown += lines[i];
+                    EXPECT_EQ(shown, expected) << s_questions[0];
+                }
+    // A host longer than any host name would be cut or clipped: it is not
+    // asked about and not opened.
+    std::string tooLong;
+    for (int i = 0; i < 6; ++i)
+        tooLong += std::string(60, static_cast<char>('a' + i)) + ".";
+    recorder.opened.clear();
+    s_questions.clear();
+    WZDBObject object;
+    EXPECT_EQ(run(object, "WZOpenUrl('https://first.example/');\nWZOpenUrl('https://" + tooLong + "example/');"), "");
+    EXPECT_EQ(recorder.opened.size(), 1u);
+    EXPECT_TRUE(s_questions.empty());
+    wz_set_question(previous);
+}
+
+// The same for a mail address: its recipients come first and whole, and
+// they are the recipients of the mail written, whatever its subject and
+// body (the fields a long text could push out of sight).
+TEST(WZDBScriptBounds, TheQuestionShowsFirstTheRecipientsOfAMail)
+{
+    const std::vector<std::string> recipients = {"a@b.example", "a@b.example,c@d.example",
+                                                 std::string(70, 'x') + "@long.example"};
+    const std::vector<std::string> fields = {"", "?subject=" + std::string(300, 's') + "&body=x",
+                                             "?body=%0Ato:%20evil@e.example&cc=c@c.example"};
+    wztest::UrlRecorder recorder({"https", "mailto"});
+    const WZQuestionFn previous = wz_set_question(&record_question);
+    s_answer = true;
+    for (const std::string& to : recipients)
+        for (const std::string& field : fields) {
+            const std::string address = "mailto:" + to + field;
+            SCOPED_TRACE(address);
+            recorder.opened.clear();
+            s_questions.clear();
+            WZDBObject object;
+            EXPECT_EQ(run(object, "WZOpenUrl('https://first.example/');\nWZOpenUrl(" + js_literal(address) + ");"), "");
+            ASSERT_EQ(recorder.opened.size(), 2u);
+            ASSERT_EQ(s_questions.size(), 1u);
+            EXPECT_EQ(QUrl(QString::fromStdString(recorder.opened[1])).path(QUrl::FullyEncoded).toStdString(), to);
+            const std::vector<std::string> lines = lines_of(s_questions[0]);
+            std::string shown;
+            for (std::size_t i = 1; i < lines.size() && !lines[i].empty(); ++i)
+                shown += lines[i];
+            EXPECT_EQ(shown, to) << s_questions[0];
+        }
+    wz_set_question(previous);
 }
 
 // Failures that the Parts drop went nowhere; they are logged.

@@ -9,8 +9,11 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzobjectspecchild.h"
+#include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzvarspec.h"
 #include "LibObject/object/wzobject.h"
+
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,39 @@ TEST(WZSpecLanguageErrors, EachErrorNamesThePlaceAndTheFailingLine)
         EXPECT_EQ(parsed.message, row.message);
         EXPECT_EQ(parsed.line, row.line);
     }
+}
+
+// A spec's or a query's name reached the user's warning (and standard
+// error) as it was: a line break forged a line, an escape drove the
+// terminal, a right-to-left override turned the message around. Every such
+// character is put into a name; the warnings that name the spec or the
+// query show it as U+FFFD.
+TEST(WZSpecLanguageErrors, NamesInWarningsAreShownAsShownTexts)
+{
+    const std::pair<char32_t, char32_t> ranges[] = {{0x01, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C},
+                                                    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069}};
+    for (const auto& range : ranges)
+        for (char32_t point = range.first; point <= range.second; ++point) {
+            const std::string acting = QString::fromUcs4(&point, 1).toStdString();
+            SCOPED_TRACE(point);
+            const std::string name = "Name" + acting + "Forged";
+            const std::string shown = "Name\xEF\xBF\xBD"
+                                      "Forged";
+            WZObjectSpec spec(name);
+            const Parsed parsed = parse(spec);
+            EXPECT_EQ(parsed.message, "The \"" + shown
+                                          + "\" spec name is invalid - It should only contain letters, numbers or "
+                                            "the \"_\" character");
+            WZQuery query;
+            query.set_name(name);
+            query.set_text("Field: Title x;");
+            get_wzerror()->clear_all();
+            EXPECT_TRUE(iswzwarn(query.parse(false, nullptr)));
+            const std::string message = wzuserinfo_get();
+            get_wzerror()->clear_all();
+            EXPECT_EQ(message.rfind(shown + ":1: error ", 0), 0u) << message;
+            EXPECT_EQ(message.find(acting), std::string::npos) << message;
+        }
 }
 
 TEST(WZSpecLanguageErrors, ASpecNameOutsideLettersDigitsAndUnderscoreIsRefused)

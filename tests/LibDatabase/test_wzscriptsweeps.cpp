@@ -509,7 +509,9 @@ TEST(WZScriptTexts, TheQuestionAboutALongAddressFitsTheScreen)
         for (const QString& line : message.split('\n'))
             longest = line.size() > longest.size() ? line : longest;
         ASSERT_TRUE(longest.startsWith("https://b.example/")) << longest.toStdString();
-        oneLine = field.fontMetrics().horizontalAdvance(message.section('\n', 1).section("\n\n", 0, 0).remove('\n'));
+        // The address is shown after its host, from "The address:" on.
+        oneLine = field.fontMetrics().horizontalAdvance(
+            message.section("The address:\n", 1).section("\n\n", 0, 0).remove('\n'));
         box->close();
     });
     look.start(0);

@@ -129,6 +129,15 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 namespace {
 
 // Numbers as a decimal-comma locale writes them; every other category as

@@ -7,6 +7,7 @@
 #include "LibDate/date/wzduration.h"
 
 #include <string>
+#include <vector>
 
 class WZParam;
 
@@ -75,6 +76,8 @@ WZParam* install_param(const std::string& program, const std::string& version, c
 // Writes a whole file (binary) and reads one back; read gives "" when missing.
 void write_file(const std::string& path, const std::string& contents);
 std::string read_file(const std::string& path);
+// The lines of a text, without their line breaks.
+std::vector<std::string> lines_of(const std::string& text);
 
 // Switches the whole C locale of the process (LC_ALL) to one whose decimal
 // separator is a comma and whose thousands separator is a point, as a
