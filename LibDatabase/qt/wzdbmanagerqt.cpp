@@ -267,12 +267,16 @@ void WZDBManagerQt::app_state_changed(Qt::ApplicationState state)
         break;
     case Qt::ApplicationHidden:
     case Qt::ApplicationInactive:
+        // Not in the middle of document code's changes (the window lets
+        // events through while it waits for them): the next cycle saves.
+        if (WZScriptWorker::busy())
+            break;
         if (wzhandle_error(WZ_CATCH_VALUE(do_autosave(false)), 3) <= 2)
             pause_periodic_update(false);
         break;
     case Qt::ApplicationSuspended:
         pause_periodic_update(true);
-        if (!m_db.is_loaded())
+        if (!m_db.is_loaded() || WZScriptWorker::busy())
             break;
         if (m_db.needs_save()) {
             if (wzhandle_error(WZ_CATCH_VALUE(m_db.save(false, false, false)), 3) <= 2)

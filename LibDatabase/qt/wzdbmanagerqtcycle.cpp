@@ -8,6 +8,7 @@
 #include "LibDatabase/db/wzdbcheckitem.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibDatabase/qt/wznotestoolbarqt.h"
@@ -197,6 +198,13 @@ int WZDBManagerQt::next_poll_interval(bool failed)
 
 void WZDBManagerQt::frequent_timer_expired()
 {
+    // The window lets events through while it waits for document code; a
+    // cycle now would pull, recalculate and save in the middle of that
+    // code's changes. What is due waits for a tick after the wait.
+    if (WZScriptWorker::busy()) {
+        impl->m_pollTimer.start(impl->m_pollInterval);
+        return;
+    }
     const bool due = m_updateDue;
     // Asked on every tick, as reading the flag clears it. A finished
     // background recalculation or new data in a copy runs a cycle at once.

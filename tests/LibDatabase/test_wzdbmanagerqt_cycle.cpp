@@ -12,6 +12,7 @@
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzscriptworker.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
@@ -20,6 +21,8 @@
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 using docwin::TestWindow;
 
@@ -398,4 +401,35 @@ TEST(WZDBManagerQtLoaded, ACompletionWithNothingLoadedIsACancellation)
     wzapplication()->load_recent();
     EXPECT_TRUE(wzapplication()->get_recent_files().empty());
     window.close();
+}
+
+// While the window waits for document code it lets events through so that
+// it repaints; a cycle or an autosave run then would pull, recalculate and
+// save in the middle of the script's own changes. They wait for its end.
+TEST_F(CycleTest, NoCycleNorAutosaveRunsWhileTheWindowWaitsForAScript)
+{
+    auto* object = new WZDBObject;
+    ASSERT_EQ(m_db.add_object(object, nullptr, "", "", -1, "", -1), WZErrC_ok);
+    m_db.add_note("typed");
+    ASSERT_TRUE(m_db.needs_save());
+    idle();
+    bool sawWait = false;
+    std::size_t cyclesDuring = 0;
+    bool savedDuring = false;
+    QTimer::singleShot(0, [&] {
+        sawWait = WZScriptWorker::busy();
+        poll_due();
+        m_window->app_state_changed(Qt::ApplicationInactive);
+        cyclesDuring = m_db.m_levels.size();
+        savedDuring = !m_db.needs_save();
+        WZScriptWorker::stop();
+    });
+    WZDBScript script("endless", "while (true) {}");
+    EXPECT_EQ(script.run(*object, false), WZErrC_okCancel);
+    ASSERT_TRUE(sawWait);
+    EXPECT_EQ(cyclesDuring, 0u);
+    EXPECT_FALSE(savedDuring);
+    poll_due();
+    EXPECT_EQ(m_db.m_levels.size(), 1u) << "the cycle due runs once the wait is over";
+    EXPECT_FALSE(m_db.needs_save());
 }
