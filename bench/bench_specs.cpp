@@ -113,7 +113,9 @@ void BM_OneTriggerRun(benchmark::State& state)
 }
 
 // A saved document of 1 000 objects, each with a derived expression of its
-// own.
+// own: the spec's expression names the object's own number, so no two
+// objects evaluate the same text. Derived values are not stored, so the
+// expression comes from the spec, as in a document made by hand.
 std::string derived_document()
 {
     const std::string path = QDir::tempPath().toStdString() + "/bench_specs_derived.zavozar";
@@ -121,17 +123,38 @@ std::string derived_document()
     WZDatabase db("T");
     if (db.create(path, false) != WZErrC_ok)
         return std::string();
+    auto* spec = new WZObjectSpec("Derived");
+    if (iswzwarn(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1)))
+        return std::string();
+    spec->set_text("$<n> = init(\"\");\n$<d> = eval(\"$=($<n> * 2 + 1)\");\n");
+    if (spec->parse(nullptr) != WZErrC_ok)
+        return std::string();
     for (int i = 0; i < 1000; ++i) {
         auto* object = new WZDBObject;
-        if (iswzwarn(db.add_object(object, nullptr, "", "", -1, "", -1)))
+        if (iswzwarn(db.add_object(object, nullptr, "", "", -1, "", -1))
+            || object->apply_objectspec(*spec) != WZErrC_ok)
             return std::string();
-        WZVariable* variable = object->add_var(new WZVariable("d", "", false));
-        variable->set_isderived(true);
-        variable->set_spec("$=(" + std::to_string(i) + " * 2 + 1)");
+        object->set_var_value("n", std::to_string(i), false);
     }
     if (db.save(false, false, false) != WZErrC_ok || db.unload() != WZErrC_ok)
         return std::string();
     return path;
+}
+
+// The objects whose derived value is worked out: twice their number plus
+// one, never the expression as written.
+int worked_out(const WZDatabase& db)
+{
+    int worked = 0;
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        const WZDBObject* object = db.get_object_by_index(i);
+        const WZVariable* number = object->get_var_by_tag("n", false);
+        const WZVariable* derived = object->get_var_by_tag("d", false);
+        if (number == nullptr || derived == nullptr || number->get_value().empty())
+            continue;
+        worked += derived->get_value() == std::to_string(2 * std::stoi(number->get_value()) + 1) ? 1 : 0;
+    }
+    return worked;
 }
 
 void BM_OpenDerivedDocument(benchmark::State& state)
@@ -142,16 +165,15 @@ void BM_OpenDerivedDocument(benchmark::State& state)
         return;
     }
     int worked = 0;
+    int objects = 0;
     for (auto _ : state) {
         WZDatabase db("T");
         if (db.load(path, false, "", false, false, false) != WZErrC_ok)
             state.SkipWithError("the document did not load");
-        worked = 0;
-        for (int i = 0; i < db.get_nobjects(); ++i) {
-            const WZVariable* variable = db.get_object_by_index(i)->get_var_by_tag("d", false);
-            worked += variable != nullptr && variable->get_value().find("$=") == std::string::npos ? 1 : 0;
-        }
+        objects = db.get_nobjects();
+        worked = worked_out(db);
     }
+    state.counters["objects"] = objects;
     state.counters["worked_out"] = worked;
 }
 
@@ -173,13 +195,15 @@ void BM_ChangedExpression(benchmark::State& state)
 
 } // namespace
 
+// What runs in the worker is timed by the wall clock: this process's CPU
+// time leaves out the worker's work and the wait for it.
 BENCHMARK(BM_ParseSpecs)->Arg(1000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriggerScriptRuns)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneTriggerRun)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenDerivedDocument)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneTriggerRun)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenDerivedDocument)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedExpression)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_ChangedExpression)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangedExpression)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
