@@ -72,7 +72,8 @@ std::string saved_document(int objects)
     if (db.create(path, false) != WZErrC_ok)
         return std::string();
     dbtest::add_objects(db, objects);
-    db.save(true, false, false);
+    if (db.save(true, false, false) != WZErrC_ok)
+        return std::string();
     return path;
 }
 
@@ -514,7 +515,7 @@ TEST(WZDatabaseWrite, DeletedRecordsAreDroppedAWeekAfterTheirChange)
     std::ostringstream partial;
     ASSERT_EQ(WZErrC_ok, db.write(partial, mark, false, "", -1));
     EXPECT_EQ(0u, partial.str().find("@O:\n{WZDBObject\n!I!" + std::to_string(old->get_id()) + "\n"));
-    EXPECT_THROW(db.write(full, 0, true, "", 3), WZErrDetails);
+    EXPECT_THROW((void)db.write(full, 0, true, "", 3), WZErrDetails);
     EXPECT_NE(std::string::npos, dbtest::take_error_text().find("You must use a since value of 0"));
 }
 
@@ -647,7 +648,7 @@ TEST(WZDatabaseRead, ARecordThatFailsPartWayIsDeletedAndItsErrorKeepsItsWay)
             EXPECT_THROW(
                 {
                     try {
-                        db.read(is, partial, true);
+                        (void)db.read(is, partial, true); // the refusal is the point
                     } catch (WZErrDetails& thrown) {
                         location = thrown.get_location();
                         throw;

@@ -484,7 +484,7 @@ TEST(MathsDatabaseFile, ReadsAndWritesTheSameBytesUnderADecimalCommaLocale)
         auto db = std::make_unique<MathsDB>();
         EXPECT_EQ(WZErrC_ok, db->load(path, false, false, "", true, false, false, false));
         std::ostringstream written;
-        db->write(written, 0, true, "", -1);
+        EXPECT_EQ(WZErrC_ok, db->write(written, 0, true, "", -1));
         EXPECT_EQ(WZErrC_ok, db->unload());
         return written.str();
     };
