@@ -138,6 +138,29 @@ TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
     EXPECT_EQ(expected, lines);
 }
 
+// A stream operator says a text it cannot read by the stream's state, as
+// every extraction does, and throws nothing at its caller.
+TEST(WZDatabaseFile, ExtractingAnUnreadableTextFailsTheStream)
+{
+    wztest::TestClock clock;
+    for (const std::string& text :
+         {std::string("WZDatabase:7685\n!Version!0\n@O:\n{WZDatabase\n!I!x\n"), std::string("not a database\n")}) {
+        SCOPED_TRACE(text);
+        WZDatabase db("T");
+        std::istringstream is(text);
+        EXPECT_NO_THROW(is >> db);
+        EXPECT_TRUE(is.fail());
+        get_wzerror()->clear_all();
+    }
+    WZDatabase written("T");
+    std::ostringstream os;
+    os << written;
+    WZDatabase db("T");
+    std::istringstream is(os.str());
+    is >> db;
+    EXPECT_FALSE(is.fail()) << "a text the database wrote reads back";
+}
+
 TEST(WZDatabaseFile, CreateSaveAndLoadRoundTrip)
 {
     wztest::TestClock clock;
