@@ -123,12 +123,12 @@ public:
     // paste does). A named add, delete, replace or merge, and the edit of an
     // existing object, start an operation of their own: changes made before
     // them are journalled first as a step that cannot be undone.
-    int complete_operation(const std::string& operation);
+    [[nodiscard]] int complete_operation(const std::string& operation);
     // Journals the changes made since the last journal write as a step that
     // cannot be undone, so that an operation starting now records only its
     // own changes (and a change that must stay, such as a finished practice
     // run, is never taken back by an undo).
-    int journal_pending();
+    [[nodiscard]] int journal_pending();
     int resolve_containers();
     // An edit of one object: the database's own id edits the database
     // record (its own scripts among its data), whose commit updates no
@@ -513,8 +513,9 @@ public:
     long get_last_structure_change() const;
 
     // Database text.
-    int write(std::ostream& os, long since, bool header, const std::string& operation, int fileVersion) const;
-    int read(std::istream& is, bool isPartial, bool skipSaved);
+    [[nodiscard]] int write(std::ostream& os, long since, bool header, const std::string& operation,
+                            int fileVersion) const;
+    [[nodiscard]] int read(std::istream& is, bool isPartial, bool skipSaved);
     // The class name of the first object block of a database file (its
     // database record), without loading it; empty when there is none.
     std::string first_object(const std::string& fileName) const;
@@ -530,18 +531,18 @@ public:
     const std::string& get_index_file() const;
 
     // The file set: saving.
-    int save(bool push, bool includeManual, bool validate);
-    int verify(const std::string& path, const std::string& appType) const;
+    [[nodiscard]] int save(bool push, bool includeManual, bool validate);
+    [[nodiscard]] int verify(const std::string& path, const std::string& appType) const;
     // Whether the file at path loads as a document of this database's type
     // (read into a separate database, nothing written): a recovery copy is
     // checked so before it replaces anything. Otherwise the warn-user
     // WZErrC_CorruptDatabase "Unable to load database <path>.", with the
     // read's report as its detail.
-    int check_loads(const std::string& path) const;
-    int save_snapshot(bool includeManual);
-    int restore_snapshot(const std::string& snapshot, std::string& keptName);
-    int save_as(const std::string& name, bool includeManual);
-    int clean_intermediate(bool keepPartial, bool clean);
+    [[nodiscard]] int check_loads(const std::string& path) const;
+    [[nodiscard]] int save_snapshot(bool includeManual);
+    [[nodiscard]] int restore_snapshot(const std::string& snapshot, std::string& keptName);
+    [[nodiscard]] int save_as(const std::string& name, bool includeManual);
+    [[nodiscard]] int clean_intermediate(bool keepPartial, bool clean);
     // False when the scratch files of this document's names (journal,
     // last-known-good copy, backups) are recorded as another document's.
     bool scratch_files_owned() const;
@@ -564,30 +565,31 @@ public:
     // D.old that is a hard link of D is removed) and the open goes on; only
     // when D does not load does the open stop with WZErrC_Intermediate "File
     // %s exists with main database.", so that the user can be asked.
-    int load(const std::string& name, bool readOnly, bool create, const std::string& templateName, bool keepPartial,
-             bool replayPartial, bool clean, bool skipClean, bool removeLeftovers = false);
+    [[nodiscard]] int load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
+                           bool keepPartial, bool replayPartial, bool clean, bool skipClean,
+                           bool removeLeftovers = false);
     // The same load, neither read-only nor skipping the check of the
     // intermediate files.
-    int load(const std::string& name, bool create, const std::string& templateName, bool keepPartial,
-             bool replayPartial, bool clean);
+    [[nodiscard]] int load(const std::string& name, bool create, const std::string& templateName, bool keepPartial,
+                           bool replayPartial, bool clean);
     // The read-only load of an existing document: nothing is created,
     // cleaned, saved or journalled.
-    int read(const std::string& name, bool keepPartial, bool replayPartial);
-    int create(const std::string& name, bool overwrite);
-    int unload();
-    int replace_file(const std::string& text);
+    [[nodiscard]] int read(const std::string& name, bool keepPartial, bool replayPartial);
+    [[nodiscard]] int create(const std::string& name, bool overwrite);
+    [[nodiscard]] int unload();
+    [[nodiscard]] int replace_file(const std::string& text);
     bool has_partial(const std::string& name) const;
-    int load_partial(bool skipSaved);
+    [[nodiscard]] int load_partial(bool skipSaved);
 
     // The journal, undo and redo.
-    int save_partial(const std::string& name);
-    int remove_partial(const std::string& name);
-    int load_base();
+    [[nodiscard]] int save_partial(const std::string& name);
+    [[nodiscard]] int remove_partial(const std::string& name);
+    [[nodiscard]] int load_base();
     // Every undo and redo, whichever window starts it (a menu, the quick
     // tour): an application that does more around a step (plans again)
     // overrides both, and calls these for the step itself.
-    virtual int undo();
-    virtual int redo();
+    [[nodiscard]] virtual int undo();
+    [[nodiscard]] virtual int redo();
     bool can_undo() const;
     bool can_redo() const;
     std::string get_undo_operation() const;
@@ -630,7 +632,7 @@ private:
     // Appends the changes since the last journal write; with transaction
     // set they open a transaction of that name (an empty name makes a step
     // that cannot be undone). made, when given, gets the records appended.
-    int append_journal(const std::string& name, bool transaction, JournalChunk* made = nullptr);
+    [[nodiscard]] int append_journal(const std::string& name, bool transaction, JournalChunk* made = nullptr);
     // A chunk of database text: the objects changed since `since` (0: the
     // whole text, the header first and every object kept; below 0: every
     // object), the header lines first also with `header`, and with
@@ -647,15 +649,15 @@ private:
     };
     // Writes the chunk to os. An object whose record reuse holds has that
     // record copied: it must be what writing the object gives now.
-    int write_chunk(std::ostream& os, const ChunkSpec& spec, const JournalChunk* reuse = nullptr) const;
+    [[nodiscard]] int write_chunk(std::ostream& os, const ChunkSpec& spec, const JournalChunk* reuse = nullptr) const;
     // Writes the chunk to a text made in memory; records gets where each
     // record begins in it and whose record it is.
-    int write_listed_chunk(WZStringOut& text, const ChunkSpec& spec, WrittenRecords& records) const;
+    [[nodiscard]] int write_listed_chunk(WZStringOut& text, const ChunkSpec& spec, WrittenRecords& records) const;
     // The identifier and version lines that start a document or a journal;
     // a version this build cannot read is refused (nothing written), so
     // that no save writes what no open can read.
-    int write_header(std::ostream& os) const;
-    int undo_redo(bool undo);
+    [[nodiscard]] int write_header(std::ostream& os) const;
+    [[nodiscard]] int undo_redo(bool undo);
     // The images of the changes a journal write carried, as a new step
     // (added set: a transaction was added) or folded into the last one.
     // The records are in the text the write appended, which the images
@@ -665,18 +667,18 @@ private:
                           const std::vector<size_t>& starts, size_t end);
     // Undoes or redoes the step of a transaction from its images; applied
     // false when memory does not hold them (the caller rebuilds).
-    int apply_undo_images(bool undo, int transaction, bool& applied);
-    int rebuild_for_undo();
-    int set_aside_journal();
+    [[nodiscard]] int apply_undo_images(bool undo, int transaction, bool& applied);
+    [[nodiscard]] int rebuild_for_undo();
+    [[nodiscard]] int set_aside_journal();
     // WZErrC_Intermediate naming the first intermediate file found: D.new and
     // D.old (with saveFiles), the journal and the undo index (without
     // keepPartial). Scratch files of another document of the same file name
     // are set aside first.
-    int check_intermediate(bool keepPartial, bool saveFiles);
+    [[nodiscard]] int check_intermediate(bool keepPartial, bool saveFiles);
     int find_for_edit(int id, WZDBObject*& object) const;
     // verify; without flushCopy the last-known-good copy's name is left for
     // the caller to flush with the scratch folder (a save's backups follow).
-    int verify_file(const std::string& path, const std::string& appType, bool flushCopy) const;
+    [[nodiscard]] int verify_file(const std::string& path, const std::string& appType, bool flushCopy) const;
     // Makes the scratch files of this document's names its own, once per
     // name (see WZDBFileSet::claim_scratch). WZErrC_ok when they are this
     // document's; when they are recorded as another document's, the warning

@@ -138,7 +138,9 @@ int WZDatabase::Loader::remake_from_journal()
     std::ostringstream empty;
     WZ_RETURN_ON_WARN(db.write(empty, 0, false, "", -1));
     if (iswzwarn(WZ_CATCH_VALUE(db.load_partial(true)))) {
-        db.set_aside_journal();
+        // The warning that says where the journal went stays pending; the
+        // document opens with what could be read.
+        (void)db.set_aside_journal();
     } else {
         impl.journal_caught_up();
         const std::string base = get_cache_name(impl.m_completeFile, true) + WZDBFileSet::C_BaseExtension;
@@ -235,7 +237,9 @@ int WZDatabase::Loader::replay_journal()
         return WZErrC_ok;
     WZ_RETURN_ON_WARN(db.resolve_containers());
     if (iswzwarn(WZ_CATCH_VALUE(db.load_partial(true)))) {
-        db.set_aside_journal();
+        // The warning that says where the journal went stays pending; the
+        // document opens with what could be read.
+        (void)db.set_aside_journal();
         return WZErrC_ok;
     }
     impl.journal_caught_up();

@@ -186,8 +186,11 @@ int WZDatabase::Saver::run()
 void WZDatabase::Saver::journal_changes()
 {
     if (impl.m_lastPartialWrite > 0 && db.db_has_changed_since(impl.m_lastPartialWrite)) {
-        if (iswzwarn(WZ_CATCH_VALUE(db.append_journal("", true, &journalled))))
-            WZDBFileSet::scratch_warning("journal", doc, impl.m_partialFile);
+        if (iswzwarn(WZ_CATCH_VALUE(db.append_journal("", true, &journalled)))) {
+            // The warning stays pending and is told; the save goes on, the
+            // document itself is not affected.
+            (void)WZDBFileSet::scratch_warning("journal", doc, impl.m_partialFile);
+        }
     }
 }
 
@@ -390,7 +393,8 @@ int WZDatabase::Saver::move_previous()
     if (iswzwarn(rotated)) {
         // The previous text has nowhere to go; it is not left beside the
         // document, where the next open would find it.
-        WZDBFileSet::scratch_warning("backup", doc, scratch);
+        // The warning stays pending and is told; the save goes on.
+        (void)WZDBFileSet::scratch_warning("backup", doc, scratch);
         (void)WZ_CATCH_VALUE(wz_delete_file(oldFile, false)); // the warning above is the one told
     } else {
         WZDBFileSet::make_owner_writable(scratch + ".bk0");

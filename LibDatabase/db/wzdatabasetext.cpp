@@ -751,13 +751,16 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
 
 std::ostream& operator<<(std::ostream& os, const WZDatabase& database)
 {
-    database.write(os, 0, true, "", -1);
+    // A stream operator says a failure by the stream's state.
+    if (iswzwarn(WZ_CATCH_VALUE(database.write(os, 0, true, "", -1))))
+        os.setstate(std::ios::failbit);
     return os;
 }
 
 std::istream& operator>>(std::istream& is, WZDatabase& database)
 {
-    database.read(is, /*isPartial=*/false, /*skipSaved=*/true);
+    if (iswzwarn(WZ_CATCH_VALUE(database.read(is, /*isPartial=*/false, /*skipSaved=*/true))))
+        is.setstate(std::ios::failbit);
     return is;
 }
 

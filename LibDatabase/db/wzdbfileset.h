@@ -63,11 +63,11 @@ public:
     // as this document's are moved to the document's names (see
     // take_former_names), and the document is recorded as their owner.
     // Nothing of another document is ever moved or deleted.
-    static int claim_scratch(const std::string& doc);
+    [[nodiscard]] static int claim_scratch(const std::string& doc);
     // The warning WZErrC_FileExists of a refused claim: "The scratch files
     // <scratch name>.* are recorded as those of another document; <the
     // document> leaves them alone.".
-    static int refusal(const std::string& doc);
+    [[nodiscard]] static int refusal(const std::string& doc);
     // The former names' journal, undo index and base, last-known-good copy,
     // backups and restore copies, when they are recorded as this
     // document's, no running program holds the former lock, and the
@@ -75,7 +75,7 @@ public:
     // document's own name, the journal last, then the former owner record
     // goes. A rename that fails stops there and is the warning returned; the
     // files not moved stay where they are, untouched.
-    static int take_former_names(const std::string& doc);
+    [[nodiscard]] static int take_former_names(const std::string& doc);
     // A journal under the former names, recorded as this document's.
     static bool has_former_journal(const std::string& doc);
     // A save killed before its end leaves D.new and D.old beside a document
@@ -108,10 +108,10 @@ public:
     // known-good copy, a backup) failed, while the document itself is not
     // affected: the failure becomes a warning naming the folder, with the
     // step's own report as its detail.
-    static int scratch_warning(const std::string& what, const std::string& doc, const std::string& file);
+    [[nodiscard]] static int scratch_warning(const std::string& what, const std::string& doc, const std::string& file);
     // Writes a small file of the scratch or cache folders through the
     // durable write, making its folder when missing.
-    static int write_small_file(const std::string& path, const std::string& text);
+    [[nodiscard]] static int write_small_file(const std::string& path, const std::string& text);
     // A copy the program keeps for itself (a backup) stays writable by its
     // owner, whatever mode the document it was made from has, so that it
     // never stands in the way of a later rotation, copy or removal.

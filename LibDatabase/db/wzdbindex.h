@@ -87,33 +87,33 @@ public:
     // Transactions done or undone whose id the journal does not hold never
     // completed (or their records are gone): they become discarded, and with
     // record set the change is appended to the index file.
-    int discard_missing(const std::vector<bool>& inJournal, bool record);
+    [[nodiscard]] int discard_missing(const std::vector<bool>& inJournal, bool record);
     // A transaction the journal holds beyond the index's end (a system crash
     // can lose the index entries the journal append was to flush): added as
     // done under the journal's name, so the next transaction takes a number
     // of its own.
-    int add_from_journal(int id, const std::string& operation, bool record);
+    [[nodiscard]] int add_from_journal(int id, const std::string& operation, bool record);
 
     // The new transaction is done in memory whatever happens to its entry:
     // an entry that cannot be written (a full disk) stays due, and goes
     // first into the next transaction's write; the failure is returned.
-    int add_transaction(const std::string& operation, std::string& tag, int appFileVersion);
+    [[nodiscard]] int add_transaction(const std::string& operation, std::string& tag, int appFileVersion);
     // Whether a transaction's entry is still to be written.
     bool entries_unwritten() const { return !m_unwrittenEntries.empty(); }
-    int undo();
-    int redo();
-    int mark_save();
+    [[nodiscard]] int undo();
+    [[nodiscard]] int redo();
+    [[nodiscard]] int mark_save();
     // With mend set, an entry that a kill cut short at the end is also cut
     // off the file (a viewer leaves the writer's file alone).
-    int load(bool mend = false);
-    int write_transaction(const WZDBTransaction& transaction);
-    int write_index();
+    [[nodiscard]] int load(bool mend = false);
+    [[nodiscard]] int write_transaction(const WZDBTransaction& transaction);
+    [[nodiscard]] int write_index();
     // A new transaction's entry is written without waiting for the disk,
     // and the undone transactions it discards are only marked: once the
     // journal holds the transaction's chunk, this writes those and flushes
     // the index file. Without sync the flush is left due: a save records
     // its mark next, and that entry's flush takes the earlier ones along.
-    int finish_transaction(bool sync = true);
+    [[nodiscard]] int finish_transaction(bool sync = true);
     // A flush left due and not yet taken along by a later entry's (a save
     // that stopped before its mark): done now. Raises nothing.
     void flush_due();
@@ -126,8 +126,8 @@ public:
     int in_force_position() const;
 
 private:
-    int append_entry(const std::string& tag, const WZObject& object, bool createFolder, bool sync = true);
-    int write_unwritten_entries();
+    [[nodiscard]] int append_entry(const std::string& tag, const WZObject& object, bool createFolder, bool sync = true);
+    [[nodiscard]] int write_unwritten_entries();
 
     std::string m_fileName;
     WZPtrArray<WZDBTransaction> m_transaction;

@@ -249,13 +249,10 @@ int MathsDB::delete_exercise(int exerciseId, const std::string& operation)
         Exercise* exercise = get_exercise_id(exerciseId);
         if (exercise != nullptr) {
             exercise->set_active(false);
-            // The mark of the exercise is what matters; a database that is
-            // not loaded has no operation to complete.
-            try {
-                complete_operation(operation);
-            } catch (const WZErrDetails&) {
-                get_wzerror()->clear_last_error();
-            }
+            // A database that is not loaded has no operation to complete;
+            // a loaded one whose operation cannot be journalled says so.
+            if (is_loaded())
+                WZ_RETURN_ON_WARN(complete_operation(operation));
         }
         return WZErrC_ok;
     }

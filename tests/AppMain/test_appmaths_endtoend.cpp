@@ -586,7 +586,7 @@ int complete_runs_in(const Desk& desk)
         if (go != nullptr && go->is_complete())
             ++complete;
     }
-    db.unload();
+    EXPECT_EQ(WZErrC_ok, db.unload());
     return complete;
 }
 

@@ -102,7 +102,7 @@ void make_document(const Hostile& hostile, const std::string& path)
         ASSERT_EQ(WZErrC_ok, db.add_query(query));
     }
     ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
-    db.unload();
+    EXPECT_EQ(WZErrC_ok, db.unload());
     get_wzerror()->clear_all();
 }
 

@@ -256,7 +256,7 @@ TEST(AppMathsStart, AFileNamedOnTheCommandLineLoadsWithoutTheFirstRunWizard)
         MathsDB db;
         ASSERT_EQ(WZErrC_ok, db.load(named, false, true, "", false, false, false, false));
         ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
-        db.unload();
+        EXPECT_EQ(WZErrC_ok, db.unload());
     }
     FreshHome home; // no recent file, no default file
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(named)));
@@ -325,7 +325,7 @@ TEST(AppMathsStart, AHostileStartUpScriptEndsAndTheWindowListsItsError)
             ASSERT_NE(carrier, nullptr);
             ASSERT_EQ(WZErrC_ok, carrier->add_script(new WZDBScript("on_startup", c.script)));
             ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
-            db.unload();
+            EXPECT_EQ(WZErrC_ok, db.unload());
         }
         FreshHome home;
         wztest::write_file(home.config_file(), "System=LastFile=" + path + ";\n");
@@ -421,7 +421,7 @@ TEST(AppMathsStart, TheListIsPaintedOnlyWithTheOpenedSessionsRunsAndFilledOnce)
         for (int i = 0; i < session->get_ngos(); ++i)
             lastRuns.push_back(session->get_go_no(i));
         ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
-        db.unload();
+        EXPECT_EQ(WZErrC_ok, db.unload());
     }
     FreshHome home;
 

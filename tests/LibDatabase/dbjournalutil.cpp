@@ -47,7 +47,7 @@ Doc::Doc(const std::string& appType)
     : path(wztest::temp_dir() + "/doc.zavozar")
     , db(appType)
 {
-    db.create(path, false);
+    EXPECT_EQ(WZErrC_ok, db.create(path, false));
 }
 
 int add_note(WZDatabase& db, const std::string& text, const std::string& operation)

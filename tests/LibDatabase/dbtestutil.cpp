@@ -40,7 +40,7 @@ void write_startup_document(const std::string& path, const std::string& specName
 std::string text_of(const WZDatabase& db)
 {
     std::ostringstream os;
-    db.write(os, 0, true, "", -1);
+    EXPECT_EQ(WZErrC_ok, db.write(os, 0, true, "", -1));
     return os.str();
 }
 

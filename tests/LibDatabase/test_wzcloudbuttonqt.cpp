@@ -32,5 +32,5 @@ TEST(WZCloudButtonQt, WithoutCloudCopiesTheButtonStaysHiddenAndAClickSaves)
 
     WZCloudButtonQt orphan(nullptr, &row);
     orphan.click(); // no window: nothing happens
-    db.unload();
+    EXPECT_EQ(WZErrC_ok, db.unload());
 }

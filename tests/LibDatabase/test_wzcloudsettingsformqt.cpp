@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         m_page.reset();
-        m_db.unload();
+        EXPECT_EQ(WZErrC_ok, m_db.unload());
         m_window.reset();
         get_wzerror()->clear_all();
     }

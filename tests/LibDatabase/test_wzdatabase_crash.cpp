@@ -44,7 +44,8 @@ void add_linked_object(WZDatabase& db)
         _exit(3);
     for (int round = 0;; ++round) {
         add_linked_object(db);
-        db.save(false, false, round % 2 == 0);
+        if (db.save(false, false, round % 2 == 0) != WZErrC_ok)
+            _exit(4);
     }
 }
 

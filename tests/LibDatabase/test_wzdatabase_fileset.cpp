@@ -352,7 +352,7 @@ TEST(WZDatabaseSave, FailedWriteLeavesTheDocumentUntouched)
     {
         // Every write past the limit fails as one on a full disk does.
         wztest::FileSizeLimit full(1024);
-        EXPECT_THROW(db.save(true, false, true), WZErrDetails);
+        EXPECT_THROW((void)db.save(true, false, true), WZErrDetails);
     }
     EXPECT_EQ(WZErrC_FileWrite, get_wzerror()->get_code());
     EXPECT_EQ("Failed write of " + doc.path + ".new", dbtest::take_error_text());
@@ -498,7 +498,7 @@ TEST(WZDatabaseSave, TheDocumentKeepsItsModeAndInternalCopiesStayOwnerWritable)
         }
         EXPECT_EQ(3, [&] {
             WZDatabase reopened("T");
-            reopened.read(doc.path, false, false);
+            EXPECT_EQ(WZErrC_ok, reopened.read(doc.path, false, false));
             return reopened.get_nobjects();
         }());
     }
@@ -585,13 +585,13 @@ TEST(WZDatabaseSave, SaveNeedsALoadedWritableDatabase)
 {
     SavedDoc doc;
     WZDatabase db("T");
-    EXPECT_THROW(db.save(true, false, false), WZErrDetails);
+    EXPECT_THROW((void)db.save(true, false, false), WZErrDetails);
     EXPECT_EQ("Database file  not loaded.", dbtest::take_error_text());
     ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
     ASSERT_EQ(WZErrC_ok, db.unload());
     ASSERT_EQ(WZErrC_ok, db.read(doc.path, false, false));
     EXPECT_TRUE(db.is_readonly());
-    EXPECT_THROW(db.save(true, false, false), WZErrDetails);
+    EXPECT_THROW((void)db.save(true, false, false), WZErrDetails);
     EXPECT_EQ("This database was opened read-only.", dbtest::take_error_text());
 }
 

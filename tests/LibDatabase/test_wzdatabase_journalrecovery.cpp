@@ -202,15 +202,15 @@ TEST(WZDatabaseJournal, NewOperationDiscardsUndoneOnesAndIndexRecordsAll)
     edit_note(db, a, "a2", "Edit note");
     ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
     edit_note(db, a, "a3", "Edit again");
-    db.undo();
-    db.undo();
+    EXPECT_EQ(WZErrC_ok, db.undo());
+    EXPECT_EQ(WZErrC_ok, db.undo());
     EXPECT_EQ(note_text(db, a), "a");
     edit_note(db, a, "b", "Other edit");
     EXPECT_FALSE(db.can_redo());
     EXPECT_EQ(db.get_undo_operation(), "Other edit");
-    db.undo();
+    EXPECT_EQ(WZErrC_ok, db.undo());
     EXPECT_EQ(note_text(db, a), "a"); // the discarded edits never come back
-    db.undo();
+    EXPECT_EQ(WZErrC_ok, db.undo());
     EXPECT_EQ(note_text(db, a), "<none>");
 
     const std::vector<std::pair<int, int>> expected{
@@ -237,7 +237,8 @@ TEST(WZDatabaseJournal, KilledAfterOperationsReopensWithEveryOne)
             edit_note(db, a, "after save", "Edit note");
             add_note(db, "new", "Add note");
             add_note(db, "undone", "Add note");
-            db.undo();
+            if (db.undo() != WZErrC_ok)
+                ::_exit(1);
         });
     }
     WZDatabase reopened("T");
@@ -474,20 +475,20 @@ TEST(WZDatabaseJournal, ReadOnlyAndUnloadedDatabases)
 {
     wztest::TestClock clock;
     WZDatabase unloaded;
-    EXPECT_THROW(unloaded.complete_operation("x"), WZErrDetails);
+    EXPECT_THROW((void)unloaded.complete_operation("x"), WZErrDetails);
     get_wzerror()->clear_all();
     EXPECT_EQ(unloaded.undo(), WZErrC_ok);
 
     dbtest::Doc doc;
     add_note(doc.db, "a", "Add note");
-    doc.db.save(true, false, false);
-    doc.db.unload();
+    ASSERT_EQ(WZErrC_ok, doc.db.save(true, false, false));
+    EXPECT_EQ(WZErrC_ok, doc.db.unload());
     WZDatabase readOnly("T");
     ASSERT_EQ(readOnly.read(doc.path, false, false), WZErrC_ok);
     readOnly.mark_changed("here", true);
     EXPECT_EQ(readOnly.complete_operation("Change"), WZErrC_ok);
     EXPECT_FALSE(readOnly.can_undo());
-    EXPECT_THROW(readOnly.remove_partial(""), WZErrDetails);
+    EXPECT_THROW((void)readOnly.remove_partial(""), WZErrDetails);
     get_wzerror()->clear_all();
 }
 
@@ -603,7 +604,8 @@ TEST(WZDatabaseJournal, UnnamedChangeBeforeANamedOperationSurvivesItsUndo)
             run_and_die([&] {
                 unnamed_edit(db, b);
                 c.op(db, a, extra);
-                db.undo();
+                if (db.undo() != WZErrC_ok)
+                    ::_exit(1);
             });
         }
         get_wzerror()->clear_all();
@@ -648,7 +650,7 @@ TEST(WZDatabaseJournal, OperationOfSeveralStepsUndoesAsOne)
          [](WZDatabase& db, dbtest::Box* first, dbtest::Box*) {
              db.add_object(new dbtest::Box(), first, "K", "m", -1, "", -1);
              add_plain_note(db, "pasted");
-             db.complete_operation("Paste objects");
+             EXPECT_EQ(WZErrC_ok, db.complete_operation("Paste objects"));
          }},
         {"Add note",
          [](WZDatabase& db, dbtest::Box*, dbtest::Box*) {
@@ -974,7 +976,8 @@ TEST(WZDatabaseRecovery, UndoAfterRecoveryRemovesOperationsSavedBeforeTheCrash)
         // The lost run: one operation, a full save, another operation.
         lost_run(path, [](WZDatabase& db) {
             add_note(db, "saved", "Add saved note");
-            db.save(true, false, false);
+            if (db.save(true, false, false) != WZErrC_ok)
+                ::_exit(1);
             add_note(db, "journalled", "Add journalled note");
         });
         WZDatabase db("T");
@@ -1054,7 +1057,7 @@ TEST(WZDatabaseReadOnly, UndoIsRefusedAndLeavesTheWritersFiles)
     EXPECT_EQ(note_text(viewer, 2), "second");
     ASSERT_TRUE(viewer.can_undo());
 
-    EXPECT_THROW(viewer.undo(), WZErrDetails);
+    EXPECT_THROW((void)viewer.undo(), WZErrDetails);
     EXPECT_EQ(dbtest::take_error_text(), "This database was opened read-only.");
     // Nothing changed: the viewer still shows both notes and would undo the
     // same operation, and the writer's next open replays both.

@@ -38,7 +38,7 @@ struct Tree : dbtest::BoxDoc
         add(box(1));  // 4
         add(nullptr); // 5
         box(5)->add_link(1, "L");
-        db.complete_operation("Build tree");
+        EXPECT_EQ(WZErrC_ok, db.complete_operation("Build tree"));
     }
     Box* box(int id) { return dynamic_cast<Box*>(db.get_object_by_id(id)); }
     void add(Box* parent)

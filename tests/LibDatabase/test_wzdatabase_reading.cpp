@@ -72,7 +72,8 @@ std::string saved_document(int objects)
     if (db.create(path, false) != WZErrC_ok)
         return std::string();
     dbtest::add_objects(db, objects);
-    db.save(true, false, false);
+    if (db.save(true, false, false) != WZErrC_ok)
+        return std::string();
     return path;
 }
 
@@ -135,6 +136,29 @@ TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
         "}",
     };
     EXPECT_EQ(expected, lines);
+}
+
+// A stream operator says a text it cannot read by the stream's state, as
+// every extraction does, and throws nothing at its caller.
+TEST(WZDatabaseFile, ExtractingAnUnreadableTextFailsTheStream)
+{
+    wztest::TestClock clock;
+    for (const std::string& text :
+         {std::string("WZDatabase:7685\n!Version!0\n@O:\n{WZDatabase\n!I!x\n"), std::string("not a database\n")}) {
+        SCOPED_TRACE(text);
+        WZDatabase db("T");
+        std::istringstream is(text);
+        EXPECT_NO_THROW(is >> db);
+        EXPECT_TRUE(is.fail());
+        get_wzerror()->clear_all();
+    }
+    WZDatabase written("T");
+    std::ostringstream os;
+    os << written;
+    WZDatabase db("T");
+    std::istringstream is(os.str());
+    is >> db;
+    EXPECT_FALSE(is.fail()) << "a text the database wrote reads back";
 }
 
 TEST(WZDatabaseFile, CreateSaveAndLoadRoundTrip)
@@ -514,7 +538,7 @@ TEST(WZDatabaseWrite, DeletedRecordsAreDroppedAWeekAfterTheirChange)
     std::ostringstream partial;
     ASSERT_EQ(WZErrC_ok, db.write(partial, mark, false, "", -1));
     EXPECT_EQ(0u, partial.str().find("@O:\n{WZDBObject\n!I!" + std::to_string(old->get_id()) + "\n"));
-    EXPECT_THROW(db.write(full, 0, true, "", 3), WZErrDetails);
+    EXPECT_THROW((void)db.write(full, 0, true, "", 3), WZErrDetails);
     EXPECT_NE(std::string::npos, dbtest::take_error_text().find("You must use a since value of 0"));
 }
 
@@ -647,7 +671,7 @@ TEST(WZDatabaseRead, ARecordThatFailsPartWayIsDeletedAndItsErrorKeepsItsWay)
             EXPECT_THROW(
                 {
                     try {
-                        db.read(is, partial, true);
+                        (void)db.read(is, partial, true); // the refusal is the point
                     } catch (WZErrDetails& thrown) {
                         location = thrown.get_location();
                         throw;

@@ -40,7 +40,7 @@ struct Boxes : dbtest::BoxDoc
         add(box(1)); // 2
         add(box(2)); // 3
         add(&db);    // 4
-        db.complete_operation("Build");
+        EXPECT_EQ(WZErrC_ok, db.complete_operation("Build"));
     }
     dbtest::Box* box(int id) { return dynamic_cast<dbtest::Box*>(db.get_object_by_id(id)); }
     void add(WZDBObject* parent) { db.add_object(new dbtest::Box(), parent, "K", "m", -1, "", -1); }

@@ -61,12 +61,12 @@ TEST(WZDBIndex, InMemoryUndoRedoChoices)
     add(index, "B");
     add(index, "C");
     EXPECT_EQ(index.get_undo_operation(), "C");
-    index.undo();
-    index.undo();
+    EXPECT_EQ(WZErrC_ok, index.undo());
+    EXPECT_EQ(WZErrC_ok, index.undo());
     EXPECT_EQ(index.get_undo_operation(), "A");
     // Redo takes the earliest undone: a run of undos is redone in order.
     EXPECT_EQ(index.get_redo_operation(), "B");
-    index.redo();
+    EXPECT_EQ(WZErrC_ok, index.redo());
     EXPECT_EQ(index.get_redo_operation(), "C");
     EXPECT_EQ(index.get_undo_operation(), "B");
     EXPECT_EQ(index.get_status(2), 1);
@@ -89,8 +89,8 @@ TEST(WZDBIndex, FileRecordsEveryChangeInOrder)
               "!History!" + index.get_token() + "\n" + transaction_entry(0, 0, "Paste objects"));
     add(index, "B");
     add(index, "C");
-    index.undo();
-    index.undo();
+    EXPECT_EQ(WZErrC_ok, index.undo());
+    EXPECT_EQ(WZErrC_ok, index.undo());
     add(index, "D");
     EXPECT_FALSE(index.can_redo());
     const std::vector<std::pair<int, int>> expected{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {3, 0}, {1, 2}, {2, 2}};
@@ -104,7 +104,7 @@ TEST(WZDBIndex, FileRecordsEveryChangeInOrder)
     EXPECT_EQ(fresh.undo(), WZErrC_ok);
     EXPECT_EQ(wztest::read_file(fresh.get_filename()), before);
 
-    index.mark_save();
+    EXPECT_EQ(WZErrC_ok, index.mark_save());
     EXPECT_EQ(dbtest::index_entries(path).back(), std::make_pair(-1, 4));
 
     // A second index rebuilt from the file equals the first.
@@ -147,7 +147,7 @@ TEST(WZDBIndex, LoadRebuildsFromEntries)
     }
     WZDBIndex gap;
     gap.initialise(existing_index_file(transaction_entry(2, 0, "X")));
-    gap.load();
+    EXPECT_EQ(WZErrC_ok, gap.load());
     ASSERT_EQ(gap.size(), 3);
     EXPECT_EQ(gap.get_transaction(0)->get_id(), 0);
     EXPECT_EQ(gap.get_transaction(1)->get_operation(), "");
@@ -198,7 +198,7 @@ TEST(WZDBIndex, RandomDamageGivesErrorsNotLeaks)
         WZDBIndex index;
         index.initialise(existing_index_file(text));
         try {
-            index.load();
+            (void)index.load(); // a damaged file may be refused: what is kept is the point
         } catch (WZErrDetails&) {
         }
         get_wzerror()->clear_all();
@@ -288,7 +288,7 @@ TEST(WZDBIndexDamage, ObjectFailingPartWayIsPassedOnNotLeaked)
         // Reading a member is an error, which throws the record on.
         std::string location;
         try {
-            index.load();
+            (void)index.load(); // a damaged file may be refused: where is the point
             ADD_FAILURE() << "the load ended without an error";
         } catch (WZErrDetails& caught) {
             EXPECT_EQ(caught.get_details(WZErrAspectSystem), "Could not find the end of the class marker.");

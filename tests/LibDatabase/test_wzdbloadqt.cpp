@@ -879,7 +879,8 @@ namespace {
         if (::write(done, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
             ::_exit(5);
         if (i % 3 == 2)
-            db.save(true, false, true);
+            if (db.save(true, false, true) != WZErrC_ok)
+                ::_exit(6);
     }
 }
 

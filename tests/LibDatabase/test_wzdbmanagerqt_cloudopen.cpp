@@ -32,7 +32,7 @@ TEST(WZDBManagerQtCloudOpen, ACopyUnderAnotherNameThanTheDefaultIsLoadedOnAFirst
         // files of its own.
         docwin::CountingDB made;
         ASSERT_EQ(WZErrC_ok, docwin::load(made, folder + "/made.zavozar"));
-        made.unload();
+        EXPECT_EQ(WZErrC_ok, made.unload());
         ASSERT_EQ(WZErrC_ok, wz_copy_file(folder + "/made.zavozar", source, false, true));
     }
     const std::string target = wzapplication()->get_data_dir() + "/Second.zavozar";
@@ -53,7 +53,7 @@ TEST(WZDBManagerQtCloudOpen, ACopyUnderAnotherNameThanTheDefaultIsLoadedOnAFirst
     EXPECT_EQ(get_wzerror()->get_num_pending(), 0);
     window.reset();
     if (db.is_loaded())
-        db.unload();
+        EXPECT_EQ(WZErrC_ok, db.unload());
 }
 
 // A fetched copy that cannot be loaded, with no document of that name

@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        m_db.unload();
+        EXPECT_EQ(WZErrC_ok, m_db.unload());
     }
     // The poll timer's tick with an update due.
     void poll_due()
@@ -246,7 +246,7 @@ TEST_F(CycleTest, ChangesAMergeReplacedAreToldByOneItemUntilItIsOpened)
     EXPECT_EQ(items().size(), 1u) << "listed until opened";
     m_window->notify_triggered(WZId(-103, -1, -1));
     EXPECT_TRUE(items().empty());
-    alpha.unload();
+    EXPECT_EQ(WZErrC_ok, alpha.unload());
     wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, "");
     WZLocalService::instance()->override_host("");
 }
@@ -284,8 +284,8 @@ TEST_F(CycleTest, WithNoFileLoadedAChangeEmptiesTheList)
     idle();
     poll_due();
     ASSERT_GT(m_window->get_notify().current().size(), 0);
-    m_db.save(false, false, false);
-    m_db.unload();
+    ASSERT_EQ(WZErrC_ok, m_db.save(false, false, false));
+    EXPECT_EQ(WZErrC_ok, m_db.unload());
     EXPECT_EQ(m_window->on_db_changed(), WZErrC_ok);
     EXPECT_EQ(m_window->get_notify().current().size(), 0);
     ASSERT_EQ(docwin::load(m_db, m_path), WZErrC_ok);
@@ -356,7 +356,7 @@ TEST(WZDBManagerQtNotify, TheDatabasesOwnItemsAreHandledAndTheRestReachesTheWind
     window.notify_triggered(WZId(17, -1, -1));
     window.notify_triggered(WZId(-1001, 1, -1));
     EXPECT_EQ(window.m_activated, std::vector<int>({17})) << "only the checker finding reaches the window";
-    db.unload();
+    EXPECT_EQ(WZErrC_ok, db.unload());
 }
 
 TEST(WZDBManagerQtLoaded, ACompletedLoadSwitchesAutosaveOnOnlyWhenNeverSet)
@@ -384,7 +384,7 @@ TEST(WZDBManagerQtLoaded, ACompletedLoadSwitchesAutosaveOnOnlyWhenNeverSet)
         EXPECT_EQ(db.get_autosave(), row.autosave);
         wzapplication()->load_recent();
         EXPECT_TRUE(wzapplication()->get_recent_files().empty()) << "an empty name skips the recent files";
-        db.unload();
+        EXPECT_EQ(WZErrC_ok, db.unload());
     }
 }
 

@@ -54,7 +54,7 @@ int notes_on_disk(const std::string& path)
     if (docwin::load(reread, path) != WZErrC_ok)
         return -1;
     const int count = reread.get_nnotes();
-    reread.unload();
+    EXPECT_EQ(WZErrC_ok, reread.unload());
     return count;
 }
 
@@ -80,7 +80,7 @@ protected:
     {
         m_window.reset();
         if (m_db.is_loaded())
-            m_db.unload();
+            EXPECT_EQ(WZErrC_ok, m_db.unload());
     }
     docwin::QuietErrors m_quiet;
     docwin::CountingDB m_db;
@@ -160,7 +160,7 @@ TEST_F(FileTest, TheLoadOverlaysOutcomeGivesTheExitStatus)
         {
             docwin::CountingDB made;
             ASSERT_EQ(WZErrC_ok, docwin::load(made, path));
-            made.unload();
+            EXPECT_EQ(WZErrC_ok, made.unload());
         }
         ASSERT_TRUE(wz_file_exists(path));
         if (*row.text != '\0')
@@ -272,7 +272,7 @@ TEST_F(FileTest, ExportWritesTheWholeDocument)
 
 TEST_F(FileTest, SaveWithoutAFileOnlySaysSo)
 {
-    m_db.unload();
+    ASSERT_EQ(WZErrC_ok, m_db.unload());
     docwin::BoxAnswerer answer("Ok");
     EXPECT_EQ(m_window->user_save(), WZErrC_ok);
     EXPECT_TRUE(answer.m_seen);

@@ -71,7 +71,7 @@ protected:
     void TearDown() override
     {
         m_page.reset();
-        m_db.unload();
+        EXPECT_EQ(WZErrC_ok, m_db.unload());
         get_wzerror()->clear_all();
     }
 
@@ -125,7 +125,7 @@ TEST_F(DBPage, ShowsTheDocumentsSettings)
     ASSERT_EQ(page.initialise(other), WZErrC_ok);
     ASSERT_EQ(page.update_display(), WZErrC_ok);
     EXPECT_EQ(page.form().filenameField->toPlainText().toStdString(), name);
-    other.unload();
+    EXPECT_EQ(WZErrC_ok, other.unload());
 
     wzparam()->set_system_value(WZApplication::C_LastSession, m_path + ";");
     ASSERT_EQ(m_page->update_display(), WZErrC_ok);
@@ -149,11 +149,11 @@ TEST_F(DBPage, OkStoresTheSettingsAndTheNextStartReadsThem)
 
     // The notes URL belongs to the document: saved with it, read back.
     ASSERT_EQ(m_db.save(/*push=*/false, /*includeManual=*/false, /*validate=*/true), WZErrC_ok);
-    m_db.unload();
+    EXPECT_EQ(WZErrC_ok, m_db.unload());
     WZDatabase reloaded("DocWin");
     ASSERT_EQ(docwin::load(reloaded, m_path), WZErrC_ok);
     EXPECT_EQ(reloaded.get_noteurl(), "mailto:notes@example.com");
-    reloaded.unload();
+    EXPECT_EQ(WZErrC_ok, reloaded.unload());
 }
 
 TEST_F(DBPage, WithoutOkNoSettingAndNotTheDocumentChanges)

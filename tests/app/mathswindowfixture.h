@@ -166,7 +166,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window->close();
         window.reset();
-        db->unload();
+        EXPECT_EQ(WZErrC_ok, db->unload());
         db.reset();
         get_wzerror()->clear_all();
     }

@@ -235,6 +235,34 @@ TEST_F(MathsDatabase, DeletingAnExerciseWithRunsOnlyDeactivatesIt)
     EXPECT_EQ(1, db.get_nexercises());
 }
 
+// A used exercise is only marked inactive, and that change is an operation
+// of its own: a journal that cannot take it (a full disk) is said, never
+// swallowed as though the change were kept.
+TEST(MathsDatabaseFile, DeletingAUsedExerciseSaysWhenTheJournalFails)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/delete" + MathsDB::C_FileExtension;
+    auto db = std::make_unique<MathsDB>();
+    ASSERT_EQ(WZErrC_ok, db->load(path, false, true, "", false, false, false, false));
+    Exercise* exercise = nullptr;
+    ASSERT_EQ(WZErrC_ok, db->create_exercise(exercise));
+    exercise->set_type(Exercise::E_TimesTables);
+    const int id = exercise->get_id();
+    timed_go(*db, id, 5);
+    ASSERT_EQ(WZErrC_ok, db->complete_operation("Add exercise"));
+
+    int deleted = WZErrC_ok;
+    {
+        wztest::FileSizeLimit full(1);
+        deleted = WZ_CATCH_VALUE(db->delete_exercise(id));
+    }
+    EXPECT_TRUE(iswzwarn(deleted));
+    get_wzerror()->clear_all();
+    ASSERT_NE(nullptr, db->get_exercise_id(id));
+    EXPECT_FALSE(db->get_exercise_id(id)->get_active());
+    EXPECT_EQ(WZErrC_ok, db->unload());
+}
+
 TEST_F(MathsDatabase, RemainingCountsMissingRunsAsRemaining)
 {
     const int tables = add_exercise(Exercise::E_TimesTables);
@@ -484,7 +512,7 @@ TEST(MathsDatabaseFile, ReadsAndWritesTheSameBytesUnderADecimalCommaLocale)
         auto db = std::make_unique<MathsDB>();
         EXPECT_EQ(WZErrC_ok, db->load(path, false, false, "", true, false, false, false));
         std::ostringstream written;
-        db->write(written, 0, true, "", -1);
+        EXPECT_EQ(WZErrC_ok, db->write(written, 0, true, "", -1));
         EXPECT_EQ(WZErrC_ok, db->unload());
         return written.str();
     };

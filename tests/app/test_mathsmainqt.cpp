@@ -90,7 +90,7 @@ protected:
         mathswindow::settle(*manager);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.reset();
-        db->unload();
+        EXPECT_EQ(WZErrC_ok, db->unload());
         db.reset();
         get_wzerror()->clear_all();
     }
@@ -1906,7 +1906,7 @@ TEST(MathsMainStart, TheStartUpWaitBuildsEveryKindTheWindowIsBuiltOf)
                 << kind.toStdString() << " (" << widget->objectName().toStdString() << ") is not built in the wait";
         }
     }
-    db.unload();
+    EXPECT_EQ(WZErrC_ok, db.unload());
     get_wzerror()->clear_all();
 }
 

@@ -191,7 +191,7 @@ TEST_F(MathsPage, OkStoresTheFieldsTrimmedAndAPictureBeatsAFolder)
     // The setting is no journalled operation: it reaches the file with the
     // next save (autosave, when the user is idle).
     ASSERT_EQ(WZErrC_ok, db->save(/*push=*/false, /*includeManual=*/false, /*validate=*/true));
-    db->unload();
+    EXPECT_EQ(WZErrC_ok, db->unload());
     db = std::make_unique<MathsDB>();
     ASSERT_EQ(WZErrC_ok, db->load(path, false, false, "", false, false, false, false));
     EXPECT_EQ(db->get_imagedir(), m_pictures);
@@ -260,7 +260,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        db->unload();
+        EXPECT_EQ(WZErrC_ok, db->unload());
         db.reset();
         get_wzerror()->clear_all();
     }

@@ -85,7 +85,7 @@ bool open(MathsDB& db, const std::string& path)
 void close(MathsDB& db)
 {
     try {
-        db.unload();
+        (void)db.unload(); // hostile input: any failure is caught and cleared below
     } catch (WZErrDetails&) {
     }
     wzfuzz::clear_errors();
