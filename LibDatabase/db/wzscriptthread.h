@@ -26,15 +26,8 @@ class WZScriptThread
 public:
     static const std::size_t C_StackBytes = 256u << 20;
 
-    // Runs `work` on a thread of its own while the caller waits, carrying
-    // out the calls handed to it. Whatever `work` throws is thrown here.
-    // False, with `work` not run, when no thread could be started.
+    // Runs `work` on a thread of its own while the caller waits. Whatever
+    // `work` throws is thrown here. False, with `work` not run, when no
+    // thread could be started.
     [[nodiscard]] static bool run(const std::function<void()>& work);
-
-    // Carries out `call` on the home thread and returns once it is done
-    // (at once when called there). Whatever `call` throws is thrown here.
-    static void on_home(const std::function<void()>& call);
-
-    // Whether the calling thread is an evaluation's thread.
-    static bool is_evaluation_thread();
 };
