@@ -92,7 +92,9 @@ void BM_TriggerScriptRuns(benchmark::State& state)
 }
 
 // The yardstick of the two above: a bare engine built, used once and
-// destroyed, which every script run and every changed expression costs.
+// destroyed, which every script run and every changed expression cost
+// while each evaluation had an engine of its own (the worker now keeps
+// its engines between evaluations).
 void BM_BareEngine(benchmark::State& state)
 {
     for (auto _ : state) {

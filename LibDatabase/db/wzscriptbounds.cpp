@@ -896,6 +896,12 @@ std::string walk_literals(const QString& text, int& line, Check&& check)
 void WZScriptBounds::install(QScriptEngine& engine, TimeUp timeUp)
 {
     g_timeUp.store(timeUp, std::memory_order_relaxed);
+    // An engine kept between evaluations has them from its first: a stand-in
+    // put on a stand-in would take the first's place as the original.
+    static const char* const C_Installed = "wzBounded";
+    if (engine.property(C_Installed).toBool())
+        return;
+    engine.setProperty(C_Installed, true);
     bound_builtins(engine);
 }
 

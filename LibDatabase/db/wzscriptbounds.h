@@ -52,9 +52,10 @@ public:
     // its size bound.
     using TimeUp = bool (*)();
 
-    // Puts the bounded stand-ins on a fresh engine's built-ins; timeUp is
-    // the time check they ask while they loop (one for the process: every
-    // engine is watched by the same watch).
+    // Puts the bounded stand-ins on an engine's built-ins, once an engine
+    // (an engine kept between evaluations has them from its first); timeUp
+    // is the time check they ask while they loop (one for the process:
+    // every engine is watched by the same watch).
     static void install(QScriptEngine& engine, TimeUp timeUp);
 
     // Why the script text is not given to the engine: a sentence naming the

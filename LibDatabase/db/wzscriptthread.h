@@ -3,17 +3,17 @@
 #include <cstddef>
 #include <functional>
 
-// Where a script engine runs in the script worker (WZScriptWorker): every
-// evaluation (a script run, an expression) builds, uses and destroys its
-// engine on a thread of its own, whose stack holds the deepest nesting a
-// text the engine may compile can express. The engine's parser and its
+// Where a script engine runs in the script worker (WZScriptWorker): on a
+// thread whose stack holds the deepest nesting a text the engine may
+// compile can express. The worker serves the program on one such thread,
+// where its kept engines live (WZScriptKeptEngine). The engine's parser and its
 // pattern compiler recurse once per nesting level and have no bound of
 // their own (a pattern's group costs 466 bytes of stack, measured): on the
 // 8 MB of a process's own thread a pattern of 20 000 groups ended it.
 //
-// 1. The thread that starts an evaluation (the worker's main thread) waits
-//    while it runs: one thread runs at a time, so the evaluation may read
-//    state of the home thread.
+// 1. The thread that starts one (the worker's main thread) waits while it
+//    runs: one thread runs at a time, so an evaluation may read state of
+//    the home thread.
 // 2. A host call goes from the evaluation's thread to the program, which
 //    may ask for a nested run meanwhile (WZScriptWorker::ask_program).
 // 3. An evaluation started on an evaluation's thread (a nested run) gets a

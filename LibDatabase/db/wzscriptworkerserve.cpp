@@ -1,12 +1,16 @@
 // The worker's side of the script worker: the only place where the script
-// engine runs. It evaluates what the program sends, one at a time, each on
-// a fresh engine on a thread of its own (WZScriptThread), and sends the
-// engine's host calls to the program.
+// engine runs. It evaluates what the program sends, one at a time, on a
+// thread whose stack holds the deepest code (WZScriptThread), and sends the
+// engine's host calls to the program. An outermost evaluation runs on an
+// engine kept from the last one of its kind (WZScriptKeptEngine); a nested
+// run, asked for while a host call of the run around it waits, on a new
+// engine on a thread of its own.
 #include "LibDatabase/db/wzscriptworker.h"
 
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzscriptbounds.h"
+#include "LibDatabase/db/wzscriptkeptengine.h"
 #include "LibDatabase/db/wzscriptthread.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzscriptwire.h"
@@ -21,7 +25,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -112,6 +118,121 @@ std::string thrown_text(QScriptEngine& engine, const QScriptValue& value)
 
 using Outcome = WZScriptWorker::Outcome;
 
+// The worker's resident memory in bytes, -1 when unknown.
+long long resident_bytes()
+{
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr)
+        return -1;
+    long long size = 0;
+    long long resident = -1;
+    if (std::fscanf(file, "%lld %lld", &size, &resident) != 2)
+        resident = -1;
+    std::fclose(file);
+    return resident < 0 ? -1 : resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// A kept engine whose evaluations left this much memory in use beyond what
+// the worker used when it was built is let go: the garbage of a large
+// evaluation would count against the memory limit of the next ones.
+const long long C_KeptGrowthBytes = 64LL << 20;
+
+// The engines kept between outermost evaluations: one for scripts, with the
+// host functions, and one for expressions, a plain engine as before. Built
+// on the first evaluation of their kind (which counts it in its time) and
+// again after one that left its engine changed, once its result is sent.
+struct Kept
+{
+    std::unique_ptr<WZScriptKeptEngine> engine;
+    long long builtAtBytes = -1;
+};
+Kept g_kept[2];
+
+std::unique_ptr<QScriptEngine> new_engine(bool script, const std::string& name)
+{
+    if (script)
+        return std::make_unique<WZDBScriptEngineQt>(nullptr, name);
+    return std::make_unique<QScriptEngine>();
+}
+
+void build_kept(bool script)
+{
+    std::unique_ptr<QScriptEngine> engine = new_engine(script, std::string());
+    // Equipped now, so that its record holds the stand-ins (a run puts them
+    // on every engine it watches, once, and gives them the watch's time
+    // check then).
+    WZScriptBounds::install(*engine, nullptr);
+    Kept& kept = g_kept[script ? 1 : 0];
+    kept.engine = std::make_unique<WZScriptKeptEngine>(std::move(engine));
+    kept.builtAtBytes = resident_bytes();
+}
+
+// The engine of one evaluation: the kept one of its kind for an outermost
+// evaluation, a new one for a nested run (the kept one is in the middle of
+// the run around it). A kept engine is given back after the result is sent
+// (give_back).
+class Lease
+{
+public:
+    Lease(bool script, bool outermost, const std::string& name)
+        : m_script(script)
+    {
+        if (!outermost) {
+            m_own = new_engine(script, name);
+            return;
+        }
+        Kept& kept = g_kept[script ? 1 : 0];
+        if (!kept.engine)
+            build_kept(script);
+        m_engine = &kept.engine->begin();
+    }
+    ~Lease()
+    {
+        if (m_engine != nullptr)
+            g_lent = Lent{true, m_script, m_spoiled};
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    QScriptEngine& engine() { return m_own ? *m_own : *m_engine; }
+    // The evaluation was stopped or cancelled: the engine may be anywhere
+    // in its work, and is not kept.
+    void spoil() { m_spoiled = true; }
+
+    // Ends the outermost evaluation lent last: its engine is kept when it
+    // is as built, the evaluation ended by itself, and the worker did not
+    // grow by much; otherwise a new one is built for the next.
+    static void give_back()
+    {
+        if (!g_lent.pending)
+            return;
+        const bool script = g_lent.script;
+        const bool spoiled = g_lent.spoiled;
+        g_lent = Lent();
+        Kept& kept = g_kept[script ? 1 : 0];
+        const long long resident = resident_bytes();
+        const bool small = resident >= 0 && kept.builtAtBytes >= 0 && resident - kept.builtAtBytes < C_KeptGrowthBytes;
+        if (kept.engine->end() && !spoiled && small)
+            return;
+        kept.engine.reset();
+        build_kept(script);
+    }
+
+private:
+    // The kept engine lent last, until it is given back.
+    struct Lent
+    {
+        bool pending = false;
+        bool script = false;
+        bool spoiled = false;
+    };
+    static Lent g_lent;
+    bool m_script;
+    bool m_spoiled = false;
+    std::unique_ptr<QScriptEngine> m_own;
+    QScriptEngine* m_engine = nullptr;
+};
+Lease::Lent Lease::g_lent;
+
 // How a watched run ended, when it was stopped.
 bool stopped(const WZScriptWatch::Run& watch, WZScriptMessage& result)
 {
@@ -122,17 +243,19 @@ bool stopped(const WZScriptWatch::Run& watch, WZScriptMessage& result)
     return true;
 }
 
-void run_script(const std::string& code, const std::string& name, long long allowance, WZScriptMessage& result)
+void run_script(Lease& lease, const std::string& code, long long started, long long allowance, WZScriptMessage& result)
 {
-    // Building and equipping the engine counts as the run's time.
-    const long long started = WZScriptWatch::now();
-    WZDBScriptEngineQt engine(nullptr, name);
+    QScriptEngine& engine = lease.engine();
     const WZScriptWatch::Run watch(&engine, false, code, started, allowance);
     WZScriptBounds::evaluate(engine, QString::fromStdString(code), 1);
     // A run that overran its time in a single step of the engine ends as
     // stopped, not as done.
     WZScriptWatch::check();
-    if (stopped(watch, result) || !engine.hasUncaughtException())
+    if (stopped(watch, result)) {
+        lease.spoil();
+        return;
+    }
+    if (!engine.hasUncaughtException())
         return;
     int line = engine.uncaughtExceptionLineNumber();
     if (line <= 0 && watch.uncaught_line() > 0)
@@ -144,10 +267,10 @@ void run_script(const std::string& code, const std::string& name, long long allo
     result.texts[0] = wz_cut_text(thrown_text(engine, engine.uncaughtException()));
 }
 
-void run_expression(const std::string& code, long long allowance, WZScriptMessage& result)
+void run_expression(Lease& lease, const std::string& code, long long started, long long allowance,
+                    WZScriptMessage& result)
 {
-    const long long started = WZScriptWatch::now();
-    QScriptEngine engine;
+    QScriptEngine& engine = lease.engine();
     const WZScriptWatch::Run run(&engine, true, code, started, allowance);
     QScriptValue value = WZScriptBounds::evaluate(engine, QString::fromStdString(code), 1);
     if (value.isObject() && !run.stopped() && !engine.hasUncaughtException()) {
@@ -157,8 +280,10 @@ void run_expression(const std::string& code, long long allowance, WZScriptMessag
         value = engine.evaluate(QStringLiteral("String(this['") + C_ValueName + QStringLiteral("'])"));
     }
     WZScriptWatch::check();
-    if (stopped(run, result))
+    if (stopped(run, result)) {
+        lease.spoil();
         return;
+    }
     if (engine.hasUncaughtException() || !WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength)) {
         result.numbers[0] = Outcome::E_Failed;
         return;
@@ -176,29 +301,51 @@ void check_syntax(const std::string& code, WZScriptMessage& result)
     result.texts[0] = check.errorMessage().toStdString();
 }
 
-// Evaluates what a Run message asks, on a thread of its own.
-WZScriptMessage evaluate_run(const WZScriptMessage& run)
+// Evaluates what a Run message asks: an outermost evaluation on this
+// thread (the serving thread), a nested run on a thread of its own.
+WZScriptMessage evaluate_run(const WZScriptMessage& run, bool outermost)
 {
     const long long mode = run.numbers[0];
     const long long allowance = std::max(0LL, run.numbers[1]);
     take_clock(run.numbers[2] != 0, run.numbers[3]);
+    // Building an engine when none is kept counts as the evaluation's time.
+    const long long started = WZScriptWatch::now();
     WZScriptMessage result = WZScriptMessage::make(WZScriptMessage::E_Result);
     result.numbers[0] = Outcome::E_Done;
     result.numbers[1] = -1;
-    const bool ran = WZScriptThread::run([&] {
-        if (mode == WZScriptWorker::E_Script)
-            run_script(run.texts[0], run.texts[1], allowance, result);
-        else if (mode == WZScriptWorker::E_Expression)
-            run_expression(run.texts[0], allowance, result);
-        else
+    const auto work = [&] {
+        if (mode == WZScriptWorker::E_Syntax) {
             check_syntax(run.texts[0], result);
-    });
+            return;
+        }
+        const bool script = mode == WZScriptWorker::E_Script;
+        Lease lease(script, outermost, run.texts[1]);
+        if (script)
+            run_script(lease, run.texts[0], started, allowance, result);
+        else
+            run_expression(lease, run.texts[0], started, allowance, result);
+    };
     // With no thread for the engine nothing can be evaluated: the program
     // sees the worker end, and the next evaluation starts another.
-    if (!ran)
+    if (outermost)
+        work();
+    else if (!WZScriptThread::run(work))
         leave();
     result.numbers[2] = WZScriptWatch::now();
     return result;
+}
+
+// Serves the program's Run messages one after the other, giving back each
+// outermost evaluation's engine once its result is sent.
+void serve()
+{
+    for (;;) {
+        WZScriptMessage received;
+        if (!WZScriptWire::receive(C_ProgramFd, g_buffer, received) || received.kind != WZScriptMessage::E_Run)
+            leave();
+        send_or_leave(evaluate_run(received, true));
+        Lease::give_back();
+    }
 }
 
 } // namespace
@@ -213,7 +360,7 @@ WZScriptMessage WZScriptWorker::ask_program(const WZScriptMessage& call)
         if (!WZScriptWire::receive(C_ProgramFd, g_buffer, received))
             leave();
         if (received.kind == WZScriptMessage::E_Run) {
-            send_or_leave(evaluate_run(received));
+            send_or_leave(evaluate_run(received, false));
             continue;
         }
         if (received.kind != WZScriptMessage::E_Reply)
@@ -240,12 +387,9 @@ int WZScriptWorker::serve_if_asked(int argc, char* argv[])
     WZScriptMessage hello = WZScriptMessage::make(WZScriptMessage::E_Hello);
     hello.numbers[0] = WZScriptWire::C_Version;
     send_or_leave(hello);
-    for (;;) {
-        WZScriptMessage received;
-        if (!WZScriptWire::receive(C_ProgramFd, g_buffer, received) || received.kind != WZScriptMessage::E_Run)
-            leave();
-        send_or_leave(evaluate_run(received));
-    }
+    if (!WZScriptThread::run(serve))
+        leave();
+    return 0;
 }
 
 // The same entry for programs that find it by name only when they link this

@@ -11,7 +11,9 @@
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
+#include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptbounds.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzscriptwire.h"
 #include "LibDatabase/db/wzscriptworker.h"
@@ -24,6 +26,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScriptEngine>
 #include <QTimer>
 
 #include <csignal>
@@ -385,5 +388,82 @@ TEST(WZScriptWire, MalformedMessagesAreRefused)
     for (const std::string& bytes : bad) {
         SCOPED_TRACE(&bytes - bad);
         EXPECT_EQ(WZScriptWire::decode(bytes.data(), bytes.size(), used, read), -1);
+    }
+}
+
+// The worker keeps its engine from one evaluation to the next: whatever an
+// evaluation leaves behind (its globals, a changed built-in, the last match),
+// the next sees the engine as a new one, as the program's own new engine
+// shows it. Each change runs as a script and as an expression; what the
+// probe then gives in the worker is what it gives in a new engine here.
+TEST(WZScriptWorkerKept, EachEvaluationSeesTheEngineAsNew)
+{
+    struct Change
+    {
+        const char* change;
+        const char* probe;
+    };
+    const Change changes[] = {
+        {"var v = 1; function f() {}; w = 2; Math = 3", "[typeof v, typeof f, typeof w, typeof Math]"},
+        {"String.prototype.x = 1", "typeof ''.x"},
+        {"Math.abs.x = 1", "typeof Math.abs.x"},
+        {"Object.getPrototypeOf(this).leak = 1", "typeof leak"},
+        {"Object.defineProperty(Array.prototype, 'join', {writable: false}); Array.prototype.join = null",
+         "(Array.prototype.join = 7, typeof Array.prototype.join)"},
+        {"Object.defineProperty(Object.prototype, 'y', {get: function() { return 5; }})", "typeof ({}).y"},
+        // Its stand-in gone, the engine's own join would be found.
+        {"delete Array.prototype.join",
+         "(function() { try { Array(2000000).join(''); return 'joined'; } catch (e) { return e.name; } })()"},
+        {"Array.prototype.push(4)", "Array.prototype.length"},
+        {"Date.prototype.setTime(5)", "String(Date.prototype.getTime())"},
+        {"/(a)(b)/.exec('xaby')", "[RegExp.$1, RegExp.lastMatch, RegExp.input, RegExp.leftContext].join('|')"},
+        {"RegExp.multiline = true", "RegExp.multiline"},
+        {"Error.prototype.message = 'm'", "new Error().message"},
+        {"JSON.stringify = function() { return 'z'; }", "JSON.stringify(1)"},
+        {"WZGet = 1", "typeof WZGet"},
+        {"Object.getOwnPropertyNames(this).join(',')",
+         "Object.getOwnPropertyNames(this).length == Object.getOwnPropertyNames(Object.getPrototypeOf(this)).length"},
+    };
+    Document doc;
+    const long long worker = [&] {
+        EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
+        return WZScriptWorker::worker_pid();
+    }();
+    for (const Change& row : changes) {
+        SCOPED_TRACE(row.change);
+        // As a script, then as an expression: a script's engine has the
+        // host functions, an expression's not; both have the stand-ins.
+        WZDBScriptEngineQt newScripts(nullptr, "new");
+        QScriptEngine newExpressions;
+        const QString probe = QString("String(") + row.probe + ")";
+        std::string expected[2];
+        int kind = 0;
+        for (QScriptEngine* engine : {static_cast<QScriptEngine*>(&newScripts), &newExpressions}) {
+            WZScriptBounds::install(*engine, nullptr);
+            expected[kind++] = engine->evaluate(probe).toString().toStdString();
+        }
+        EXPECT_EQ(script_error(doc, std::string(row.change) + "; throw 'changed';"), "changed");
+        EXPECT_EQ(script_error(doc, "throw " + probe.toStdString() + ";"), expected[0]);
+        WZDBScriptCache cache;
+        bool failed = false;
+        (void)cache.evaluate(std::string("(function(){ ") + row.change + "; return 1; })()", 0, failed);
+        EXPECT_EQ(cache.evaluate(probe.toStdString(), 0, failed), expected[1]);
+        EXPECT_FALSE(failed);
+    }
+    // Nothing of it ended the worker.
+    EXPECT_EQ(WZScriptWorker::worker_pid(), worker);
+}
+
+// Runs of one trigger after another, each on its own object: every one sets
+// its object's variable.
+TEST(WZScriptWorkerKept, ManyRunsInARowAllRun)
+{
+    WZDBObject object;
+    object.add_var(new WZVariable("n", "0", true));
+    object.add_script(new WZDBScript("on_edit", "WZSet('n', String(Number(WZGet('n')) + 1));"));
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(object.run_trigger_script(WZDBObject::C_EditTrigger), WZErrC_ok);
+        ASSERT_EQ(object.get_var_by_tag("n", false)->get_value(), std::to_string(i + 1))
+            << "run " << i << ": " << object.edit_script("on_edit")->get_error_text();
     }
 }

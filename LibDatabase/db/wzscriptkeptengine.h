@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QtScript/QScriptString>
+#include <QtScript/QScriptValue>
+
+#include <memory>
+#include <vector>
+
+class QScriptEngine;
+
+// An engine the script worker keeps from one evaluation to the next, so
+// that building it and putting its host functions and stand-ins on it (a
+// millisecond and more, several times an evaluation's own work) is paid
+// once, while each evaluation still sees the engine as it was built:
+//
+// 1. Each evaluation gets a global object of its own, made as the engine
+//    made its own: the same properties (the built-ins, the host functions)
+//    with the same flags, and the same prototype. Its variables, functions
+//    and assignments to undeclared names land there and are gone with it.
+// 2. What evaluations share (the built-ins, reached from the global object
+//    through property values and prototypes) is taken down when the engine
+//    is built: every object's own properties, their flags and values, and
+//    its prototype, and the inner value of Date.prototype. After each
+//    evaluation the last match of the regular expressions is put back and
+//    everything shared is compared with that record; anything changed,
+//    added or removed (a script that set String.prototype.x, made a
+//    built-in read-only, or reached the shared global object through
+//    __proto__) ends the engine's keeping: the worker builds a new one.
+//    An accessor property is never read (its getter would run script code
+//    outside any evaluation): one found among the shared objects counts
+//    as a change.
+// 3. The comparison stops at the first difference, so it walks at most the
+//    record's rows whatever a script attached to the built-ins.
+class WZScriptKeptEngine
+{
+public:
+    // Takes an engine just built and equipped, and records what its
+    // evaluations share.
+    explicit WZScriptKeptEngine(std::unique_ptr<QScriptEngine> engine);
+    ~WZScriptKeptEngine();
+    WZScriptKeptEngine(const WZScriptKeptEngine&) = delete;
+    WZScriptKeptEngine& operator=(const WZScriptKeptEngine&) = delete;
+
+    // The engine, with a fresh global object for one evaluation.
+    QScriptEngine& begin();
+    // Ends the evaluation begun: puts the engine's own global object back
+    // and clears its exception. True when everything shared is as it was
+    // built, so that the engine may serve the next evaluation.
+    [[nodiscard]] bool end();
+
+private:
+    // One row of what evaluations share: a property of an object (name
+    // valid), or the object's prototype (name invalid).
+    struct Row
+    {
+        QScriptString name;
+        uint flags = 0;
+        QScriptValue value;
+    };
+    using RowCheck = bool (WZScriptKeptEngine::*)(const Row& row);
+
+    // Walks the objects reached from the global object, handing each row
+    // to `check` until it returns false; the rows' count when all passed,
+    // -1 otherwise.
+    long long walk(RowCheck check);
+    bool record_row(const Row& row);
+    bool compare_row(const Row& row);
+    void clear_last_match();
+
+    std::unique_ptr<QScriptEngine> m_engine;
+    QScriptValue m_global;
+    // The global object's own properties, given to each evaluation's.
+    std::vector<Row> m_globals;
+    std::vector<Row> m_rows;
+    std::size_t m_compared = 0;
+    // Captured when built, out of the scripts' reach: RegExp.prototype.exec
+    // and a pattern that matches the empty text, to put back the last
+    // match; Date.prototype and its getTime, to read its inner value.
+    QScriptValue m_exec;
+    QScriptValue m_emptyPattern;
+    QScriptValue m_datePrototype;
+    QScriptValue m_getTime;
+};
