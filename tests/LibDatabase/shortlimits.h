@@ -45,7 +45,9 @@ public:
     TickingClock(const TickingClock&) = delete;
     TickingClock& operator=(const TickingClock&) = delete;
 
-    long long now() const { return s_now; }
+    // The watch's clock, which has also taken the time the worker counted
+    // (its own ticks, seen in its messages).
+    long long now() const { return WZScriptWatch::now(); }
     // Time passing outside the script (a user answering a prompt).
     static void pass(long long ms) { s_now += ms; }
 
