@@ -182,7 +182,6 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
 {
     const ShortLimits limits(C_RunLimit, C_ExpressionLimit);
     Document doc;
-    // The worker started: the time of its start is not the code's.
     EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
     for (const Door& door : through) {
         for (const Hostile& hostile : cases) {
@@ -197,7 +196,10 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
             EXPECT_FALSE(told.empty());
             EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
             // Texts stopped before are not run again: the next one is new.
+            // A worker ended is replaced at once; the next evaluation would
+            // count its start (seconds here), which is not what is tested.
             WZScriptWatch::forget_stopped();
+            ASSERT_TRUE(WZScriptWorker::start());
             EXPECT_EQ(door.run(doc, "var x = 6 * 7"), "");
         }
     }
@@ -252,6 +254,7 @@ TEST(WZScriptWorkerHostile, ADerivedExpressionOnLoadAndImport)
         }
         EXPECT_LE(clock.elapsed(), C_ExpressionLimit + C_SlackMs);
         EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
+        ASSERT_TRUE(WZScriptWorker::start());
         WZDBScriptCache cache;
         EXPECT_EQ(cache.evaluate("$=(6 * 7)", 0), "42");
         WZScriptWatch::forget_stopped();
