@@ -86,6 +86,9 @@ struct WorkerState
     bool stopAsked = false;
     bool shuttingDown = false;
     WZScriptWorker::WaitHook hook;
+    // Workers ended and not reaped yet: the system takes a moment to take
+    // down one of a gigabyte, which the program does not wait for.
+    std::vector<pid_t> dying;
 };
 
 WorkerState& worker()
@@ -107,15 +110,29 @@ qint64 real_now()
 
 bool spawn_worker();
 
+// Reaps the workers ended before that are gone by now; with `wait`, waits
+// until they are.
+void reap_dying(bool wait)
+{
+    std::vector<pid_t>& dying = worker().dying;
+    const auto reaped = [wait](pid_t pid) {
+        int status = 0;
+        pid_t got = 0;
+        while ((got = ::waitpid(pid, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+        }
+        return got != 0;
+    };
+    dying.erase(std::remove_if(dying.begin(), dying.end(), reaped), dying.end());
+}
+
 void end_worker(const Ending& why)
 {
     WorkerState& w = worker();
     if (w.pid > 0) {
         ::kill(w.pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        w.dying.push_back(w.pid);
     }
+    reap_dying(w.shuttingDown);
     if (w.fd >= 0)
         ::close(w.fd);
     const bool wasWorking = w.greeted;
@@ -238,6 +255,7 @@ std::string exe_path()
 bool spawn_worker()
 {
     WorkerState& w = worker();
+    reap_dying(false);
     if (std::getenv("WZ_SCRIPT_WORKER") != nullptr)
         return false;
     const std::string exe = exe_path();
