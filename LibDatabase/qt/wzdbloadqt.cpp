@@ -48,6 +48,18 @@ bool stops(int value)
     return wzhandle_error(value, 2) >= 2;
 }
 
+// Whether an opening goes on after a load of the value: only a load that
+// worked; or, once the error dialog has shown a warning or worse, unless it
+// stops the sequence.
+bool goes_on(int loaded)
+{
+    return !iswzwarn(loaded);
+}
+bool goes_on_after_dialog(int loaded)
+{
+    return !stops(loaded);
+}
+
 // Hands a pending error to the error handlers without a dialog.
 void offer_pending_error()
 {
@@ -335,7 +347,7 @@ void WZDBLoadQt::load_step5()
         complete();
         return;
     }
-    const int loaded = load_then_complete([this] {
+    const int loaded = load_then_complete(goes_on, [this] {
         return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true,
                                         /*replayPartial=*/m_db.has_partial(m_fileName), /*clean=*/false));
@@ -394,7 +406,7 @@ void WZDBLoadQt::handle_partial(string option)
         return;
     if (!m_tempFiles && stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
         return;
-    (void)stops(load_then_complete([this] {
+    (void)load_then_complete(goes_on_after_dialog, [this] {
         // With temp files only the files an interrupted save left are
         // removed; the journal holds every operation since the last full
         // save and is replayed.
@@ -405,7 +417,7 @@ void WZDBLoadQt::handle_partial(string option)
                                             /*skipClean=*/false, /*removeLeftovers=*/true));
         return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/true));
-    }));
+    });
 }
 
 void WZDBLoadQt::handle_load_fail(string option)
@@ -458,10 +470,10 @@ void WZDBLoadQt::handle_load_fail(string option)
         return;
     // A failed copy shows in the load that follows.
     (void)WZ_CATCH_VALUE(wz_copy_file(copy, m_fileName, /*replace=*/true, /*create_folder=*/true));
-    (void)stops(load_then_complete([this] {
+    (void)load_then_complete(goes_on_after_dialog, [this] {
         return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/false));
-    }));
+    });
 }
 
 void WZDBLoadQt::handle_delete_corrupt(string option)
@@ -529,10 +541,10 @@ void WZDBLoadQt::create_step2()
 
 void WZDBLoadQt::create_step3()
 {
-    (void)stops(load_then_complete([this] {
+    (void)load_then_complete(goes_on_after_dialog, [this] {
         return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/true, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/false));
-    }));
+    });
 }
 
 // Template choice.
@@ -604,11 +616,11 @@ void WZDBLoadQt::create_base_selected(string fileName)
 
 // Ending.
 
-int WZDBLoadQt::load_then_complete(const std::function<int()>& load)
+int WZDBLoadQt::load_then_complete(bool (*goesOn)(int), const std::function<int()>& load)
 {
     const WZScriptWatch::Sweep opening;
     const int loaded = load();
-    if (!iswzwarn(loaded))
+    if (goesOn(loaded))
         complete();
     return loaded;
 }
