@@ -5,6 +5,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -298,6 +299,9 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_completeFile.c_str());
     Loader loader(*this, readOnly, create, templateName, keepPartial, replayPartial, clean, skipClean, removeLeftovers);
+    // All that the load works out and runs (a rebuild from the undo base
+    // initialises twice) shares one time limit.
+    const WZScriptWatch::Sweep sweep;
     forget_stopped_scripts(*this);
     impl->m_scriptAddresses = 0;
     set_filename(name);

@@ -160,7 +160,9 @@ int WZDBScript::run(WZDBObject& object, bool record)
         } else if (outcome.status == WZScriptWorker::Outcome::E_Ended
                    || outcome.status == WZScriptWorker::Outcome::E_Refused) {
             // The worker failed on it (a crash, its memory, a malformed
-            // message) or the user stopped it, or another run is under way.
+            // message) or the user stopped it; or it was not run: another
+            // run is under way, or its time ran out while the worker
+            // started.
             stopped = true;
             m_errorText = "Error: " + outcome.text;
             if (outcome.status == WZScriptWorker::Outcome::E_Ended && !outcome.byUser)

@@ -41,13 +41,17 @@ const std::string WZScriptWorker::C_MalformedMessage =
 const std::string WZScriptWorker::C_UserStopMessage = "Script stopped by the user.";
 const std::string WZScriptWorker::C_NotStartedMessage = "Script not run: the script engine could not be started.";
 const std::string WZScriptWorker::C_BusyMessage = "Script not run: another script is running.";
+const std::string WZScriptWorker::C_StartLateMessage =
+    "Script not run: its time limit was reached while the script engine started. It runs again next time.";
 
 namespace {
 
 // The environment variable that marks a worker: a worker never starts one.
 const char* const C_WorkerMark = "WZ_SCRIPT_WORKER=1";
-// How long a worker may take to start (a sanitizer build on a loaded
-// machine takes seconds), and how often a wait looks at the worker.
+// How long a worker may take to start from its spawn (a sanitizer build on
+// a loaded machine takes seconds; a start that outlives the evaluation that
+// began it goes on for the next ones), and how often a wait looks at the
+// worker.
 const int C_StartMs = 30000;
 const int C_LookMs = 10;
 // When the clock is a test's, the time given is counted in its ticks: the
@@ -67,8 +71,9 @@ struct WorkerState
     pid_t pid = -1;
     int fd = -1;
     // Whether the worker said it is ready (a replacement started at the
-    // end of its predecessor has not yet).
+    // end of its predecessor has not yet), and when it was started.
     bool greeted = false;
+    qint64 spawnedAt = 0;
     std::string buffer;
     // Counts the workers started: an evaluation whose worker is gone
     // fails with the reason that one ended.
@@ -81,6 +86,9 @@ struct WorkerState
     bool stopAsked = false;
     bool shuttingDown = false;
     WZScriptWorker::WaitHook hook;
+    // Workers ended and not reaped yet: the system takes a moment to take
+    // down one of a gigabyte, which the program does not wait for.
+    std::vector<pid_t> dying;
 };
 
 WorkerState& worker()
@@ -102,15 +110,29 @@ qint64 real_now()
 
 bool spawn_worker();
 
+// Reaps the workers ended before that are gone by now; with `wait`, waits
+// until they are.
+void reap_dying(bool wait)
+{
+    std::vector<pid_t>& dying = worker().dying;
+    const auto reaped = [wait](pid_t pid) {
+        int status = 0;
+        pid_t got = 0;
+        while ((got = ::waitpid(pid, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+        }
+        return got != 0;
+    };
+    dying.erase(std::remove_if(dying.begin(), dying.end(), reaped), dying.end());
+}
+
 void end_worker(const Ending& why)
 {
     WorkerState& w = worker();
     if (w.pid > 0) {
         ::kill(w.pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        w.dying.push_back(w.pid);
     }
+    reap_dying(w.shuttingDown);
     if (w.fd >= 0)
         ::close(w.fd);
     const bool wasWorking = w.greeted;
@@ -158,10 +180,17 @@ void let_events_through()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
-// Waits for the worker's next message until `deadline` (real time): false,
-// with the worker ended, when it ends, sends something malformed, grows
-// past its memory, outlives the deadline or is stopped by the user.
-bool wait_message(WZScriptMessage& out, qint64 deadline, const Ending& late)
+// How a wait for the worker's next message ended.
+enum class Waited {
+    E_Message, // a whole message was read
+    E_Late,    // the deadline passed first: the worker is left as it is
+    E_Ended    // the worker was ended (worker().ended says why)
+};
+
+// Waits for the worker's next message until `deadline` (real time); the
+// worker is ended when it ends by itself, sends something malformed, grows
+// past its memory or is stopped by the user.
+Waited wait_message(WZScriptMessage& out, qint64 deadline)
 {
     WorkerState& w = worker();
     for (;;) {
@@ -169,24 +198,22 @@ bool wait_message(WZScriptMessage& out, qint64 deadline, const Ending& late)
         const int decoded = WZScriptWire::decode(w.buffer.data(), w.buffer.size(), used, out);
         if (decoded < 0) {
             end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MalformedMessage, false});
-            return false;
+            return Waited::E_Ended;
         }
         if (decoded > 0) {
             w.buffer.erase(0, used);
-            return true;
+            return Waited::E_Message;
         }
         if (w.stopAsked) {
             end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_UserStopMessage, true});
-            return false;
+            return Waited::E_Ended;
         }
         const qint64 now = real_now();
-        if (now >= deadline) {
-            end_worker(late);
-            return false;
-        }
+        if (now >= deadline)
+            return Waited::E_Late;
         if (resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
             end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, false});
-            return false;
+            return Waited::E_Ended;
         }
         pollfd p{w.fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(std::min<qint64>(C_LookMs, deadline - now)));
@@ -195,7 +222,7 @@ bool wait_message(WZScriptMessage& out, qint64 deadline, const Ending& late)
             const ssize_t n = ::recv(w.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
                 end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_CrashedMessage, false});
-                return false;
+                return Waited::E_Ended;
             }
             if (n > 0)
                 w.buffer.append(chunk, static_cast<std::size_t>(n));
@@ -203,6 +230,16 @@ bool wait_message(WZScriptMessage& out, qint64 deadline, const Ending& late)
         }
         let_events_through();
     }
+}
+
+// Waits for the worker's next message until `deadline`; false, with the
+// worker ended (for `late` when the deadline passed), when none came.
+bool wait_message(WZScriptMessage& out, qint64 deadline, const Ending& late)
+{
+    const Waited waited = wait_message(out, deadline);
+    if (waited == Waited::E_Late)
+        end_worker(late);
+    return waited == Waited::E_Message;
 }
 
 std::string exe_path()
@@ -218,6 +255,7 @@ std::string exe_path()
 bool spawn_worker()
 {
     WorkerState& w = worker();
+    reap_dying(false);
     if (std::getenv("WZ_SCRIPT_WORKER") != nullptr)
         return false;
     const std::string exe = exe_path();
@@ -257,30 +295,57 @@ bool spawn_worker()
     w.pid = pid;
     w.fd = pair[0];
     w.buffer.clear();
+    w.spawnedAt = real_now();
     ++w.generation;
     return true;
 }
 
-// Starts a worker when none is there, and waits until it is ready.
-bool start_worker()
+// Replaces a worker that ended while idle (ended from outside: the
+// system's out-of-memory killer, a user's kill): no failure of the code
+// handed over next.
+void replace_if_ended()
 {
     WorkerState& w = worker();
+    int status = 0;
+    if (w.pid > 0 && ::waitpid(w.pid, &status, WNOHANG) == w.pid) {
+        w.pid = -1; // reaped: its number may already be another's
+        end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_CrashedMessage, false});
+    }
+}
+
+enum class Started { E_Ready, E_Late, E_Failed };
+
+// Starts a worker when none is there, and waits until it is ready, until
+// `deadline` at most: a start still under way then is left to go on for
+// the next evaluation, within C_StartMs of its spawn. E_Failed, with the
+// reason in worker().ended, when none could be started.
+Started start_worker(qint64 deadline)
+{
+    WorkerState& w = worker();
+    const Ending notStarted{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_NotStartedMessage, false};
     if (w.pid <= 0 && !spawn_worker()) {
-        w.ended = Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_NotStartedMessage, false};
-        return false;
+        w.ended = notStarted;
+        return Started::E_Failed;
     }
     if (w.greeted)
-        return true;
+        return Started::E_Ready;
+    const qint64 bound = w.spawnedAt + C_StartMs;
     WZScriptMessage hello;
-    const Ending notStarted{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_NotStartedMessage, false};
-    if (!wait_message(hello, real_now() + C_StartMs, notStarted))
-        return false;
-    if (hello.kind != WZScriptMessage::E_Hello || hello.numbers[0] != WZScriptWire::C_Version) {
-        end_worker(notStarted);
-        return false;
+    const Waited waited = wait_message(hello, std::min(deadline, bound));
+    if (waited == Waited::E_Late && real_now() < bound)
+        return Started::E_Late;
+    if (waited == Waited::E_Message && hello.kind == WZScriptMessage::E_Hello
+        && hello.numbers[0] == WZScriptWire::C_Version) {
+        w.greeted = true;
+        return Started::E_Ready;
     }
-    w.greeted = true;
-    return true;
+    // Not ready in time, gone, or not the worker this program speaks to:
+    // no fault of the code that waited for it.
+    if (waited != Waited::E_Ended)
+        end_worker(notStarted);
+    else if (!w.ended.byUser)
+        w.ended = notStarted;
+    return Started::E_Failed;
 }
 
 WZScriptWorker::Outcome ended_outcome()
@@ -292,13 +357,14 @@ WZScriptWorker::Outcome ended_outcome()
     return outcome;
 }
 
-// The deadline of the worker's answer: the time the innermost run has left
-// and the grace.
-qint64 deadline_of_run()
+// The deadline of the innermost run in real time: the time it has left,
+// and `grace` more. On a test's clock the time is counted in its ticks:
+// the deadline is only well after that.
+qint64 deadline_of_run(qint64 grace)
 {
     const qint64 left = WZScriptWatch::time_left();
-    const int grace = WZScriptWatch::is_ticking() ? C_TickingGraceMs : WZScriptWorker::C_GraceMs;
-    return real_now() + std::min<qint64>(left, LLONG_MAX / 4) + grace;
+    return real_now() + std::min<qint64>(left, LLONG_MAX / 4)
+           + (WZScriptWatch::is_ticking() ? C_TickingGraceMs : grace);
 }
 
 // Reads the end of an evaluation; false when the message is not one the
@@ -396,6 +462,17 @@ void WZScriptWorker::shut_down()
     w.shuttingDown = false;
 }
 
+bool WZScriptWorker::start()
+{
+    WorkerState& w = worker();
+    if (!w.evaluations.empty())
+        return w.greeted;
+    replace_if_ended();
+    // A wait as an evaluation's: nothing else is handed over meanwhile.
+    const Under under(w.generation);
+    return start_worker(LLONG_MAX / 4) == Started::E_Ready;
+}
+
 bool WZScriptWorker::is_running()
 {
     return worker().pid > 0;
@@ -422,29 +499,21 @@ WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& c
         }
         if (w.evaluations.back() != w.generation || w.pid <= 0)
             return ended_outcome();
-    } else if (w.pid > 0) {
-        // A worker that ended while idle (ended from outside: the system's
-        // out-of-memory killer, a user's kill) is no failure of this code:
-        // it is replaced before the code is handed over.
-        int status = 0;
-        if (::waitpid(w.pid, &status, WNOHANG) == w.pid) {
-            w.pid = -1; // reaped: its number may already be another's
-            end_worker(Ending{Outcome::E_Ended, C_CrashedMessage, false});
-        }
+    } else {
+        replace_if_ended();
     }
-    // Under way from here: starting the worker is part of the wait.
+    // Under way from here: starting the worker is part of the wait, and of
+    // the run's time, which began when the run was asked for.
     Under under(w.generation);
     if (!w.greeted) {
-        // Its start is not the code's doing (seconds on a loaded machine
-        // under the sanitizers): the run's time waits for it, as for a
-        // prompt, within the bound of a start. It happens once a session,
-        // and after a worker failed on a text, which is then not run again.
-        bool started = false;
-        {
-            const WZScriptWatch::Pause pause;
-            started = start_worker();
+        const Started started = start_worker(deadline_of_run(0));
+        if (started == Started::E_Late) {
+            // Not the code's doing: not remembered as failing.
+            outcome.status = Outcome::E_Refused;
+            outcome.text = C_StartLateMessage;
+            return outcome;
         }
-        if (!started)
+        if (started == Started::E_Failed)
             return ended_outcome();
         under.started(w.generation);
     }
@@ -452,7 +521,7 @@ WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& c
     WZScriptMessage run = WZScriptMessage::make(WZScriptMessage::E_Run);
     run.numbers = {mode, WZScriptWatch::time_left(), WZScriptWatch::is_ticking() ? 1 : 0, WZScriptWatch::now()};
     run.texts = {code, name};
-    qint64 deadline = deadline_of_run();
+    qint64 deadline = deadline_of_run(C_GraceMs);
     if (!send_to_worker(run))
         return ended_outcome();
     for (;;) {
@@ -478,7 +547,7 @@ WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& c
                 reply.numbers[2] = WZScriptWatch::time_left();
                 reply.numbers[3] = WZScriptWatch::cancelled() ? 1 : 0;
                 reply.numbers[4] = WZScriptWatch::now();
-                deadline = deadline_of_run();
+                deadline = deadline_of_run(C_GraceMs);
                 if (!send_to_worker(reply))
                     return ended_outcome();
                 continue;

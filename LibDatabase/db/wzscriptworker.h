@@ -61,7 +61,8 @@ public:
             E_Stopped,   // its time was up (line: where, -1 when unknown)
             E_Cancelled, // a prompt of it was cancelled
             E_Ended,     // the worker ended or was ended; text: why
-            E_Refused    // another evaluation is under way; text: why
+            E_Refused    // not run: another evaluation is under way, or its
+                         // time ran out while the worker started; text: why
         };
         Status status = E_Ended;
         int line = -1;
@@ -76,6 +77,7 @@ public:
     static const std::string C_UserStopMessage;
     static const std::string C_NotStartedMessage;
     static const std::string C_BusyMessage;
+    static const std::string C_StartLateMessage;
 
     // Answers a call of a host function made by the evaluation; false when
     // the call is malformed (the worker is then ended).
@@ -83,7 +85,10 @@ public:
 
     // Evaluates `code` in the worker (started when none runs), giving it
     // the time the innermost WZScriptWatch::Run has left, answering its
-    // calls, and waiting for its end as the notes above say.
+    // calls, and waiting for its end as the notes above say. The run's time
+    // counts the worker's start: when it runs out first, the code is not
+    // run (E_Refused, C_StartLateMessage) and the start goes on for the
+    // next evaluation.
     static Outcome evaluate(Mode mode, const std::string& code, const std::string& name, const Answer& answer);
 
     // The worker's side of a host call: sends it to the program and waits
@@ -91,6 +96,11 @@ public:
     // meanwhile. The worker ends when the program is gone.
     static WZScriptMessage ask_program(const WZScriptMessage& call);
 
+    // Starts the worker when none runs and waits until it is ready (within
+    // the bound of a start, 30 s); false when it could not be started. An
+    // evaluation starts it itself, at the cost of its own time: tests that
+    // keep that time to a fraction of a second start it first.
+    static bool start();
     // Ends the worker, idle or not (the program's end; tests); the next
     // evaluation starts another.
     static void shut_down();

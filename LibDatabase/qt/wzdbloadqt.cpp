@@ -9,6 +9,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "LibGui/qt/wzambrelloadqt.h"
@@ -45,6 +46,18 @@ int s_startDelay = -1;
 bool stops(int value)
 {
     return wzhandle_error(value, 2) >= 2;
+}
+
+// Whether an opening goes on after a load of the value: only a load that
+// worked; or, once the error dialog has shown a warning or worse, unless it
+// stops the sequence.
+bool goes_on(int loaded)
+{
+    return !iswzwarn(loaded);
+}
+bool goes_on_after_dialog(int loaded)
+{
+    return !stops(loaded);
 }
 
 // Hands a pending error to the error handlers without a dialog.
@@ -334,13 +347,13 @@ void WZDBLoadQt::load_step5()
         complete();
         return;
     }
-    const int loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
-                                                /*keepPartial=*/true,
-                                                /*replayPartial=*/m_db.has_partial(m_fileName), /*clean=*/false));
-    if (!iswzwarn(loaded)) {
-        complete();
+    const int loaded = load_then_complete(goes_on, [this] {
+        return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
+                                        /*keepPartial=*/true,
+                                        /*replayPartial=*/m_db.has_partial(m_fileName), /*clean=*/false));
+    });
+    if (!iswzwarn(loaded))
         return;
-    }
     m_loadError = loaded;
     const int code = get_wzerror()->get_code();
     const std::string name = wz_filename(m_fileName);
@@ -391,23 +404,20 @@ void WZDBLoadQt::handle_partial(string option)
     get_wzerror()->clear_all();
     if (stops(WZ_CATCH_VALUE(m_window.do_unload())) || !relock())
         return;
-    int loaded;
-    if (m_tempFiles) {
-        // Only the files an interrupted save left are removed; the journal
-        // holds every operation since the last full save and is replayed.
-        loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, /*readOnly=*/false, /*create=*/m_createFile,
-                                          /*templateName=*/m_baseFile, /*keepPartial=*/true,
-                                          /*replayPartial=*/m_db.has_partial(m_fileName), /*clean=*/false,
-                                          /*skipClean=*/false, /*removeLeftovers=*/true));
-    } else {
-        if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
-            return;
-        loaded = WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
-                                          /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/true));
-    }
-    if (stops(loaded))
+    if (!m_tempFiles && stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
         return;
-    complete();
+    (void)load_then_complete(goes_on_after_dialog, [this] {
+        // With temp files only the files an interrupted save left are
+        // removed; the journal holds every operation since the last full
+        // save and is replayed.
+        if (m_tempFiles)
+            return WZ_CATCH_VALUE(m_db.load(m_fileName, /*readOnly=*/false, /*create=*/m_createFile,
+                                            /*templateName=*/m_baseFile, /*keepPartial=*/true,
+                                            /*replayPartial=*/m_db.has_partial(m_fileName), /*clean=*/false,
+                                            /*skipClean=*/false, /*removeLeftovers=*/true));
+        return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
+                                        /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/true));
+    });
 }
 
 void WZDBLoadQt::handle_load_fail(string option)
@@ -460,10 +470,10 @@ void WZDBLoadQt::handle_load_fail(string option)
         return;
     // A failed copy shows in the load that follows.
     (void)WZ_CATCH_VALUE(wz_copy_file(copy, m_fileName, /*replace=*/true, /*create_folder=*/true));
-    if (stops(WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
-                                       /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/false))))
-        return;
-    complete();
+    (void)load_then_complete(goes_on_after_dialog, [this] {
+        return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
+                                        /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/false));
+    });
 }
 
 void WZDBLoadQt::handle_delete_corrupt(string option)
@@ -531,10 +541,10 @@ void WZDBLoadQt::create_step2()
 
 void WZDBLoadQt::create_step3()
 {
-    if (stops(WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/true, /*templateName=*/m_baseFile,
-                                       /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/false))))
-        return;
-    complete();
+    (void)load_then_complete(goes_on_after_dialog, [this] {
+        return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/true, /*templateName=*/m_baseFile,
+                                        /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/false));
+    });
 }
 
 // Template choice.
@@ -606,8 +616,20 @@ void WZDBLoadQt::create_base_selected(string fileName)
 
 // Ending.
 
+int WZDBLoadQt::load_then_complete(bool (*goesOn)(int), const std::function<int()>& load)
+{
+    const WZScriptWatch::Sweep opening;
+    const int loaded = load();
+    if (goesOn(loaded))
+        complete();
+    return loaded;
+}
+
 void WZDBLoadQt::complete()
 {
+    // What the window runs on the completion (its planning, its first
+    // update) shares one time limit with the load before it, if any.
+    const WZScriptWatch::Sweep opening;
     close();
     emit load_complete(m_fileName);
 }

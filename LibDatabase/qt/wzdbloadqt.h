@@ -3,6 +3,7 @@
 #include "LibGui/qt/wzslotqt.h"
 #include "LibGui/qt/wzwidgetqt.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +124,13 @@ private:
     // why and failing) when it cannot be had.
     bool relock();
     void choose_base(const std::string& label);
+    // Loads with `load` and completes when `goesOn` holds for its value;
+    // the load's value. All that an opening runs (the scripts and
+    // calculated values of the load, and what the window runs on the
+    // completion: its planning, its first update) shares one time limit: a
+    // sweep of document code (WZScriptWatch::Sweep) around both, which the
+    // sweeps inside join.
+    int load_then_complete(bool (*goesOn)(int), const std::function<int()>& load);
 
     WZDatabase& m_db;
     WZDBManagerQt& m_window;

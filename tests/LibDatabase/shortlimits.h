@@ -2,16 +2,23 @@
 #pragma once
 
 #include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/db/wzscriptworker.h"
+
+#include <gtest/gtest.h>
 
 namespace dbtest {
 
 // Sets the limits of script runs and expressions, and forgets the texts
 // stopped before, so that a test sees every stop of its own; the guard's
-// end puts the program's limits back.
+// end puts the program's limits back. The script worker is started first:
+// its start counts against a run's time, and a cold start (seconds under
+// the sanitizers on a loaded machine) would take the whole of limits this
+// short, which test something else.
 struct ShortLimits
 {
     ShortLimits(int run, int expression)
     {
+        EXPECT_TRUE(WZScriptWorker::start());
         WZScriptWatch::set_limits(run, expression);
         WZScriptWatch::forget_stopped();
     }
@@ -38,7 +45,9 @@ public:
     TickingClock(const TickingClock&) = delete;
     TickingClock& operator=(const TickingClock&) = delete;
 
-    long long now() const { return s_now; }
+    // The watch's clock, which has also taken the time the worker counted
+    // (its own ticks, seen in its messages).
+    long long now() const { return WZScriptWatch::now(); }
     // Time passing outside the script (a user answering a prompt).
     static void pass(long long ms) { s_now += ms; }
 

@@ -1298,12 +1298,12 @@ const HostileForm C_HostileForms[] = {
 
 const int C_HostileLimitMs = 400;
 
-// Ends: within twice the limit on a quiet machine, and well within ten
-// seconds more on a loaded one under the sanitizers. The bound only tells a
-// form that ends from one that never does, so it is generous by design.
+// Ends within its limit and a second, also on a loaded machine under the
+// sanitizers: the program ends the worker half a second after the limit
+// whatever the engine does.
 void expect_ends_in_time(const QElapsedTimer& timer)
 {
-    EXPECT_LT(timer.elapsed(), 2 * C_HostileLimitMs + 10000);
+    EXPECT_LT(timer.elapsed(), C_HostileLimitMs + 1000);
 }
 
 } // namespace

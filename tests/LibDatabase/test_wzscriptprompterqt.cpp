@@ -7,6 +7,7 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/qt/wzscriptprompterqt.h"
+#include "tests/LibDatabase/shortlimits.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -153,7 +154,7 @@ TEST(WZScriptPrompterQt, TheTimeADialogIsOpenDoesNotCount)
 {
     // Open four times the limit; the limit holds the hand-over to the
     // script's worker on a loaded machine.
-    WZScriptWatch::set_limits(300, 300);
+    const dbtest::ShortLimits limits(300, 300);
     const Installed installed;
     WZDBObject object;
     WZDBScript script("Ask", "WZPromptChoice('Pick', 'a,b', 'b');");
@@ -167,5 +168,4 @@ TEST(WZScriptPrompterQt, TheTimeADialogIsOpenDoesNotCount)
     EXPECT_EQ(script.run(object, false), WZErrC_ok);
     EXPECT_TRUE(open);
     EXPECT_EQ(script.get_error_text(), "");
-    WZScriptWatch::set_limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
 }

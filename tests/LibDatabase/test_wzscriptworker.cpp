@@ -41,11 +41,10 @@ namespace {
 
 const int C_RunLimit = 2000;
 const int C_ExpressionLimit = 1000;
-// What a door may take beyond its limit: a second, and as much again five
-// times over for a loaded machine under the sanitizers (the bound tells an
-// evaluation that ends from one that crashed the program or ran for
-// minutes, as these did).
-const qint64 C_SlackMs = 1000 + 5000;
+// What an evaluation may take beyond its limit, also on a loaded machine
+// under the sanitizers: the program ends the worker half a second after the
+// limit whatever the engine does, and reaps and replaces it.
+const qint64 C_SlackMs = 1000;
 // What the program's own memory may grow by with one of them.
 const long C_MaxGrowthKb = 100 * 1024;
 
@@ -186,7 +185,6 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
 {
     const ShortLimits limits(C_RunLimit, C_ExpressionLimit);
     Document doc;
-    // The worker started: the time of its start is not the code's.
     EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
     for (const Door& door : through) {
         for (const Hostile& hostile : cases) {
@@ -201,7 +199,10 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
             EXPECT_FALSE(told.empty());
             EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
             // Texts stopped before are not run again: the next one is new.
+            // A worker ended is replaced at once; the next evaluation would
+            // count its start (seconds here), which is not what is tested.
             WZScriptWatch::forget_stopped();
+            ASSERT_TRUE(WZScriptWorker::start());
             EXPECT_EQ(door.run(doc, "var x = 6 * 7"), "");
         }
     }
@@ -256,6 +257,7 @@ TEST(WZScriptWorkerHostile, ADerivedExpressionOnLoadAndImport)
         }
         EXPECT_LE(clock.elapsed(), C_ExpressionLimit + C_SlackMs);
         EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
+        ASSERT_TRUE(WZScriptWorker::start());
         WZDBScriptCache cache;
         EXPECT_EQ(cache.evaluate("$=(6 * 7)", 0), "42");
         WZScriptWatch::forget_stopped();
@@ -266,9 +268,10 @@ namespace {
 // Stops the evaluation under way once the program waits for it.
 struct StopSoon
 {
+    static const int C_AfterMs = 300;
     StopSoon()
     {
-        QTimer::singleShot(300, [this] {
+        QTimer::singleShot(C_AfterMs, [this] {
             sawBusy = WZScriptWorker::busy();
             WZScriptWorker::stop();
         });
@@ -276,6 +279,50 @@ struct StopSoon
     bool sawBusy = false;
 };
 } // namespace
+
+// The worker's start was outside the run's clock, bounded only by the 30 s
+// a start may take: a run asked for while the worker started waited for all
+// of it. The run's time counts the start; a start that outlives it fails
+// the run as not run, which is not remembered, and goes on for the next.
+TEST(WZScriptWorkerRun, TheWorkersStartCountsAsTheRunsTime)
+{
+    const int limit = 300;
+    const ShortLimits limits(limit, limit);
+    Document doc;
+    WZScriptWorker::shut_down();
+    wztest::WorkerStartGate gate;
+    WZDBScriptCache cache;
+    const struct
+    {
+        const char* name;
+        std::function<std::string()> run;
+        std::string told;
+    } doors[] = {
+        {"a script", [&] { return script_error(doc, "throw String(6 * 7)"); },
+         "Error: " + WZScriptWorker::C_StartLateMessage},
+        {"an expression",
+         [&] {
+             bool failed = false;
+             const std::string value = cache.evaluate("$=(6 * 7)", 0, failed);
+             return failed ? "left as written: " + value : value;
+         },
+         "left as written: $=(6 * 7)"},
+    };
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.name);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(door.run(), door.told);
+        EXPECT_LE(clock.elapsed(), limit + C_SlackMs);
+        EXPECT_TRUE(WZScriptWorker::is_running()) << "the start goes on";
+    }
+    gate.open();
+    // Once the worker is ready the same texts run; the limits leave its
+    // last steps to a loaded machine.
+    WZScriptWatch::set_limits(C_RunLimit, C_ExpressionLimit);
+    EXPECT_EQ(doors[0].run(), "42");
+    EXPECT_EQ(doors[1].run(), "42");
+}
 
 TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
 {
@@ -289,7 +336,7 @@ TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
     clock.start();
     WZDBScript script("endless", "while (true) {}");
     EXPECT_EQ(script.run(*doc.object, false), WZErrC_okCancel);
-    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_LT(clock.elapsed(), StopSoon::C_AfterMs + C_SlackMs);
     EXPECT_TRUE(stop.sawBusy);
     EXPECT_FALSE(WZScriptWorker::busy());
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);

@@ -19,6 +19,7 @@
 #include "LibDatabase/db/wzvariable.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/shortlimits.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -41,17 +42,6 @@ struct SpecObject
         EXPECT_EQ(object.apply_objectspec(spec), WZErrC_ok);
     }
     std::string value(const std::string& tag) const { return object.get_var_by_tag(tag, false)->get_value(); }
-};
-
-// Lower time limits for the length of a test.
-struct ShortLimits
-{
-    ShortLimits(int run, int expression) { WZScriptWatch::set_limits(run, expression); }
-    ~ShortLimits()
-    {
-        WZScriptWatch::set_limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
-        WZScriptWatch::forget_stopped();
-    }
 };
 
 } // namespace
@@ -157,7 +147,7 @@ TEST(WZDBScriptCache, EvaluatesOncePerTextAndSlot)
 // An expression that never ends used to hang every recalculation.
 TEST(WZDBScriptCache, ALoopingExpressionFailsAtItsTimeLimitAndThenAtOnce)
 {
-    const ShortLimits limits(2000, 100);
+    const dbtest::ShortLimits limits(2000, 100);
     WZDBScriptCache cache;
     const std::string loop = "$=(function(){while(true){}}())";
     EXPECT_EQ(cache.evaluate(loop, 0), loop);
@@ -483,7 +473,7 @@ struct HostileDoc : dbtest::Doc
 TEST(WZObjectVariableBounds, ALoopingExpressionCostsItsLimitOncePerLoadNotOncePerObject)
 {
     wztest::TestClock clock;
-    const ShortLimits limits(2000, 30);
+    const dbtest::ShortLimits limits(2000, 30);
     const int objects = 6;
     HostileDoc doc("$<n> = init(\"\");\n$<slow> = eval(\"$=($<n> + (function(){while(true){}})())\");\n"
                    "$<fine> = eval(\"n$<n>\");\n",

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +19,10 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wztest {
 
@@ -205,6 +210,52 @@ const char* DecimalCommaLocale::skip_reason()
 const char* DecimalCommaLocale::name()
 {
     return "wz_COMMA";
+}
+
+namespace {
+// Names the gate's pipe in the environment a worker inherits.
+const char* const C_GateVariable = "WZTEST_WORKER_START_GATE";
+} // namespace
+
+WorkerStartGate::WorkerStartGate()
+    : m_path(temp_dir() + "/worker-gate")
+    , m_fd(-1)
+{
+    // Opened for reading and writing, the pipe neither waits for a reader
+    // nor loses the byte that opens it while no worker has it open yet.
+    if (::mkfifo(m_path.c_str(), 0600) != 0 || (m_fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC)) < 0)
+        throw std::runtime_error("cannot make the worker's start gate");
+    ::setenv(C_GateVariable, m_path.c_str(), 1);
+}
+
+WorkerStartGate::~WorkerStartGate()
+{
+    ::unsetenv(C_GateVariable);
+    open();
+    ::close(m_fd);
+    ::unlink(m_path.c_str());
+}
+
+void WorkerStartGate::open()
+{
+    // One byte for each worker that may wait: more than a test starts.
+    const char bytes[16] = {};
+    if (!m_open && ::write(m_fd, bytes, sizeof(bytes)) == static_cast<ssize_t>(sizeof(bytes)))
+        m_open = true;
+}
+
+void WorkerStartGate::wait_at_gate()
+{
+    const char* path = std::getenv(C_GateVariable);
+    if (path == nullptr || std::getenv("WZ_SCRIPT_WORKER") == nullptr)
+        return;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char byte = 0;
+    while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes)

@@ -120,6 +120,29 @@ private:
     struct sigaction m_savedSignal;
 };
 
+// For the life of the guard, a script worker that this process starts
+// waits at its start, before it says it is ready, until open() is called
+// (at the latest, the guard's end): a start as slow as a test needs, on any
+// machine. The worker's wait is in the tests' shared main (wait_at_gate).
+class WorkerStartGate
+{
+public:
+    WorkerStartGate();
+    ~WorkerStartGate();
+    WorkerStartGate(const WorkerStartGate&) = delete;
+    WorkerStartGate& operator=(const WorkerStartGate&) = delete;
+    // Lets the workers waiting at the gate, and those that come to it
+    // later, go on.
+    void open();
+    // In a script worker started under a gate: waits until it is opened.
+    static void wait_at_gate();
+
+private:
+    std::string m_path;
+    int m_fd;
+    bool m_open = false;
+};
+
 // An error handler that takes records as one that shows and forgets them
 // does (an error dialog): each record as soon as it is raised, or only once
 // a caller has appended its location to it. Counts the records it took.

@@ -56,6 +56,7 @@ extern "C" int wz_serve_script_worker(int argc, char* argv[]) __attribute__((wea
 int main(int argc, char* argv[])
 {
     if (wz_serve_script_worker != nullptr) {
+        wztest::WorkerStartGate::wait_at_gate();
         const int worker = wz_serve_script_worker(argc, argv);
         if (worker >= 0)
             return worker;

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     wzfuzz::setup();
     // Expressions that loop cost little; stopped texts are forgotten so
     // that every input is run alike.
-    WZScriptWatch::set_limits(200, 20);
+    wzfuzz::short_script_limits(200, 20);
     WZScriptWatch::forget_stopped();
     const std::string input = wzfuzz::text_of(data, size);
     std::vector<std::string> texts = wzfuzz::split_at_lines(input, C_SpecLine);

@@ -53,7 +53,7 @@ int import_into_fresh(const std::string& path, const std::string& exportTo, cons
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     wzfuzz::setup();
-    WZScriptWatch::set_limits(C_LimitMs, C_LimitMs);
+    wzfuzz::short_script_limits(C_LimitMs, C_LimitMs);
     const std::string text = wzfuzz::text_of(data, size);
     try {
         const std::string exported = wzfuzz::root_dir() + "/exported.wzspec";

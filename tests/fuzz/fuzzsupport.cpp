@@ -3,6 +3,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibDatabase/db/wzscriptwatch.h"
 #include "LibDatabase/db/wzscriptworker.h"
 #include "LibObject/object/wzobject.h"
 #include "tests/common/wztest.h"
@@ -52,6 +53,16 @@ void setup()
     WZDateUtils::set_test_now(WZDate(2024, 2, 14, 10, 30, 5, 0, WZDate::C_GMT));
     for (WZErrSeverity severity : {WZErrSeverityLog, WZErrSeverityWarnUser, WZErrSeverityWarning, WZErrSeverityError})
         get_wzerror()->set_stream(nullptr, severity);
+}
+
+void short_script_limits(int runMs, int expressionMs)
+{
+    // A run's time counts the worker's start, which would take these
+    // limits whole: the worker is started first, once.
+    static const bool started = WZScriptWorker::start();
+    if (!started)
+        fail("the script worker does not start", "");
+    WZScriptWatch::set_limits(runMs, expressionMs);
 }
 
 std::string text_of(const uint8_t* data, size_t size)

@@ -20,6 +20,11 @@ namespace wzfuzz {
 // Every entry point calls it first.
 void setup();
 
+// Lowers the script time limits (WZScriptWatch::set_limits), having started
+// the script worker once: a run's time counts the worker's start, which
+// limits this short would not hold.
+void short_script_limits(int runMs, int expressionMs);
+
 // The private folder of this process (the test root).
 const std::string& root_dir();
 
