@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -46,6 +47,12 @@ bool is_user_input(QEvent::Type type)
         return false;
     }
 }
+bool is_click(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+           || type == QEvent::MouseButtonDblClick;
+}
+
 // Whether picking the entry while a wait lasts is let through: a menu opens,
 // a separator or a disabled entry does nothing, and the application's Quit
 // ends the code first (see the header). No entry (a click beside the
@@ -78,11 +85,9 @@ bool may_pick_by_letter(const QList<QAction*>& actions, int key)
 template <class Menu>
 bool may_reach(Menu& menu, QEvent& event)
 {
-    switch (event.type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
+    if (is_click(event.type()))
         return may_pick(menu.actionAt(static_cast<QMouseEvent&>(event).pos()));
+    switch (event.type()) {
     case QEvent::KeyRelease:
         return true;
     case QEvent::KeyPress:
@@ -208,6 +213,8 @@ bool WZScriptStripQt::eventFilter(QObject* watched, QEvent* event)
     }
     if (target->window() != window())
         return false;
+    if (forward_to_menu_bar(*target, *event))
+        return true;
     if (auto* bar = qobject_cast<QMenuBar*>(target)) {
         // Alt and a menu's underlined letter.
         if (event->type() == QEvent::Shortcut)
@@ -226,6 +233,24 @@ bool WZScriptStripQt::eventFilter(QObject* watched, QEvent* event)
             return false;
     }
     return target != this && !isAncestorOf(target);
+}
+
+bool WZScriptStripQt::forward_to_menu_bar(QWidget& target, QEvent& event)
+{
+    if (!is_click(event.type()))
+        return false;
+    auto* main = qobject_cast<QMainWindow*>(window());
+    auto* bar = main != nullptr ? qobject_cast<QMenuBar*>(main->menuWidget()) : nullptr;
+    if (bar == nullptr || &target == bar || bar->isAncestorOf(&target) || !bar->isVisible())
+        return false;
+    const auto& mouse = static_cast<QMouseEvent&>(event);
+    const QPoint at = bar->mapFromGlobal(mouse.globalPos());
+    if (!bar->rect().contains(at))
+        return false;
+    // Judged by the filter again, as the bar's own.
+    QMouseEvent forwarded(mouse.type(), at, mouse.globalPos(), mouse.button(), mouse.buttons(), mouse.modifiers());
+    QCoreApplication::sendEvent(bar, &forwarded);
+    return true;
 }
 
 bool WZScriptStripQt::is_menu_of_window(const QMenu& menu) const

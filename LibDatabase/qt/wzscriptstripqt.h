@@ -24,7 +24,7 @@ class QPushButton;
 // One way out stays open besides Stop: the application's Quit (an action
 // whose menu role is QAction::QuitRole) acts by its shortcut and from its
 // menu. The window's menu bar and its menus open and move their highlight
-// as ever; picking an entry (a click, Return, its underlined letter) acts
+// as ever (also under a cover laid over the window while it loads); picking an entry (a click, Return, its underlined letter) acts
 // only for Quit, and for an entry that opens a menu.
 //
 // The window installs set_waiting as the worker's wait hook; Close, Quit
@@ -66,6 +66,10 @@ private:
     // Whether the menu belongs to this window (its menu bar's, a menu one
     // of its widgets opened, or a menu opened from one of these).
     bool is_menu_of_window(const QMenu& menu) const;
+    // A click on the place of the window's menu bar that lands on a widget
+    // above it (the cover a loading window lays over itself) is handed to
+    // the bar; true when it was.
+    bool forward_to_menu_bar(QWidget& target, QEvent& event);
 
     bool m_waiting = false;
     bool m_ending = false;

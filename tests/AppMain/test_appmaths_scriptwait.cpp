@@ -169,7 +169,12 @@ bool act_on(MathsMainQt& window, WZScriptStripQt& strip, Act act)
         QMenuBar* bar = window.menuBar();
         auto* file = window.findChild<QMenu*>("menuFile");
         auto* quit = window.findChild<QAction*>("actionQuit");
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        // The click goes to what lies at the title's place: while the
+        // window loads, its cover lies above the bar.
+        const QPoint title = bar->mapTo(&window, bar->actionGeometry(file->menuAction()).center());
+        QWidget* under = window.childAt(title);
+        under = under != nullptr ? under : &window;
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&window, title));
         if (!file->isVisible())
             return false;
         QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(quit).center());

@@ -113,6 +113,18 @@ public:
         QMenuBar* bar = m_window->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m_file->menuAction()).center());
     }
+    // Opens the File menu by a click on its title's place, on a cover laid
+    // over the whole window (as a loading window's) that takes the click.
+    void open_through_cover()
+    {
+        QWidget cover(m_window.get());
+        cover.setGeometry(m_window->rect());
+        cover.show();
+        cover.raise();
+        QMenuBar* bar = m_window->menuBar();
+        const QPoint title = bar->actionGeometry(m_file->menuAction()).center();
+        QTest::mouseClick(&cover, Qt::LeftButton, {}, cover.mapFromGlobal(bar->mapToGlobal(title)));
+    }
     // Opens the File menu by Alt+F, from the widget with the focus.
     void open_by_key() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier); }
     // Moves the open menu's highlight to `action` with the arrow keys.
@@ -246,6 +258,12 @@ TEST_F(WaitingWithMenu, QuitActsFromItsMenuAndByItsShortcutAndQuitsOnceTheWaitIs
         {"a click on File, then on Quit",
          [](WaitingWithMenu& t) {
              t.open_by_mouse();
+             ASSERT_TRUE(t.m_file->isVisible()) << "the menu opened";
+             t.click(t.m_quit);
+         }},
+        {"a click on File's place on a cover over the window, then on Quit",
+         [](WaitingWithMenu& t) {
+             t.open_through_cover();
              ASSERT_TRUE(t.m_file->isVisible()) << "the menu opened";
              t.click(t.m_quit);
          }},
