@@ -178,7 +178,7 @@ WZScriptStripQt& WZDBManagerQt::get_script_strip()
 
 bool WZDBManagerQt::stop_script()
 {
-    return impl->m_scriptStrip != nullptr && impl->m_scriptStrip->stop_if_waiting();
+    return impl->m_scriptStrip != nullptr && impl->m_scriptStrip->stop_for_end();
 }
 
 QTimer& WZDBManagerQt::get_periodic_timer()

@@ -93,8 +93,9 @@ public:
     // The strip shown while document code runs, with its Stop button;
     // made on first use.
     WZScriptStripQt& get_script_strip();
-    // Ends the document code the window waits for, if it waits; true when
-    // it did.
+    // Ends the document code the window waits for, if it waits, and every
+    // evaluation that begins after it until a Close or Quit is cancelled
+    // (Close and Quit go on once the wait is over); true when it did.
     bool stop_script();
     // The timers, for the window's own use and for tests that read their
     // intervals and states.

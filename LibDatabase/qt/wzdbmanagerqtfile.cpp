@@ -13,6 +13,7 @@
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
+#include "LibDatabase/qt/wzscriptstripqt.h"
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzapplicationqt.h"
@@ -309,6 +310,9 @@ void WZDBManagerQt::db_failed()
 void WZDBManagerQt::db_cancelled()
 {
     m_pendingCreate.clear();
+    // A Close or Quit the user cancelled no longer ends the code that runs.
+    if (impl->m_scriptStrip != nullptr)
+        impl->m_scriptStrip->end_cancelled();
 }
 
 void WZDBManagerQt::db_close_file()

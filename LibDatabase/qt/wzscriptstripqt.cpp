@@ -7,6 +7,10 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -43,6 +47,71 @@ bool is_user_input(QEvent::Type type)
         return false;
     }
 }
+bool is_click(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+           || type == QEvent::MouseButtonDblClick;
+}
+
+// Whether picking the entry while a wait lasts is let through: a menu opens,
+// a separator or a disabled entry does nothing, and the application's Quit
+// ends the code first (see the header). No entry (a click beside the
+// entries) only closes the menu.
+bool may_pick(const QAction* action)
+{
+    return action == nullptr || action->menu() != nullptr || action->isSeparator() || !action->isEnabled()
+           || action->menuRole() == QAction::QuitRole;
+}
+
+// Whether every entry whose underlined letter is the key's may be picked;
+// modifiers aside (a menu bar's letters come with Alt).
+bool may_pick_by_letter(const QList<QAction*>& actions, int key)
+{
+    const int letter = key & ~Qt::KeyboardModifierMask;
+    for (const QAction* action : actions) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+        if (!mnemonic.isEmpty() && (mnemonic[0] & ~Qt::KeyboardModifierMask) == letter && !may_pick(action))
+            return false;
+    }
+    return true;
+}
+
+// Whether input to a menu bar or an open menu (`menu`, whose entries are
+// `actions`, `active` highlighted, and `at` the entry under a point) is let
+// through. What picks an entry (a click, Return, Space, an underlined
+// letter) is when may_pick lets that entry act; moving the highlight, Esc
+// and a click beside the entries (which closes the menu) only show and
+// hide menus; input of other kinds is held.
+template <class Menu>
+bool may_reach(Menu& menu, QEvent& event)
+{
+    if (is_click(event.type()))
+        return may_pick(menu.actionAt(static_cast<QMouseEvent&>(event).pos()));
+    switch (event.type()) {
+    case QEvent::KeyRelease:
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        break;
+    default:
+        return false;
+    }
+    const auto& key = static_cast<QKeyEvent&>(event);
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        return may_pick(menu.activeAction());
+    default:
+        break;
+    }
+    const QString text = key.text();
+    if (text.size() == 1 && text[0].isPrint())
+        return may_pick_by_letter(menu.actions(), text[0].toUpper().unicode());
+    return true;
+}
+
 } // namespace
 
 WZScriptStripQt::WZScriptStripQt(QWidget* parent)
@@ -81,10 +150,13 @@ void WZScriptStripQt::set_waiting(bool waiting)
         m_focusBefore = QApplication::focusWidget();
         qApp->installEventFilter(this);
         show();
-        // Once shown, as the window lays the strip out.
+        // Once shown, as the window lays the strip out; and once the
+        // worker has the code, which an end asked for before ends.
         QTimer::singleShot(0, m_stop, [this] {
             if (m_waiting)
                 m_stop->setFocus(Qt::OtherFocusReason);
+            if (m_ending)
+                stop_if_waiting();
         });
         return;
     }
@@ -105,6 +177,14 @@ bool WZScriptStripQt::stop_if_waiting()
     return true;
 }
 
+bool WZScriptStripQt::stop_for_end()
+{
+    if (!stop_if_waiting())
+        return false;
+    m_ending = true;
+    return true;
+}
+
 WZScriptStripQt::Stopper WZScriptStripQt::set_stopper(Stopper replacement)
 {
     Stopper previous = std::move(stopper());
@@ -120,11 +200,27 @@ bool WZScriptStripQt::eventFilter(QObject* watched, QEvent* event)
     // Input of other windows, and of objects that are no widgets of this
     // window (its actions' shortcuts are), is judged by its own target.
     if (target == nullptr) {
-        const bool shortcut = event->type() == QEvent::Shortcut;
-        return shortcut && qobject_cast<QAction*>(watched) != nullptr;
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        const auto* action = qobject_cast<QAction*>(watched);
+        return action != nullptr && action->menuRole() != QAction::QuitRole;
+    }
+    // This window's open menus: a widget in a menu is held.
+    if (auto* menu = qobject_cast<QMenu*>(target->window())) {
+        if (!is_menu_of_window(*menu))
+            return false;
+        return target != menu || !may_reach(*menu, *event);
     }
     if (target->window() != window())
         return false;
+    if (forward_to_menu_bar(*target, *event))
+        return true;
+    if (auto* bar = qobject_cast<QMenuBar*>(target)) {
+        // Alt and a menu's underlined letter.
+        if (event->type() == QEvent::Shortcut)
+            return !may_pick_by_letter(bar->actions(), static_cast<QShortcutEvent*>(event)->key()[0]);
+        return !may_reach(*bar, *event);
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape) {
@@ -137,4 +233,32 @@ bool WZScriptStripQt::eventFilter(QObject* watched, QEvent* event)
             return false;
     }
     return target != this && !isAncestorOf(target);
+}
+
+bool WZScriptStripQt::forward_to_menu_bar(QWidget& target, QEvent& event)
+{
+    if (!is_click(event.type()))
+        return false;
+    auto* main = qobject_cast<QMainWindow*>(window());
+    auto* bar = main != nullptr ? qobject_cast<QMenuBar*>(main->menuWidget()) : nullptr;
+    if (bar == nullptr || &target == bar || bar->isAncestorOf(&target) || !bar->isVisible())
+        return false;
+    const auto& mouse = static_cast<QMouseEvent&>(event);
+    const QPoint at = bar->mapFromGlobal(mouse.globalPos());
+    if (!bar->rect().contains(at))
+        return false;
+    // Judged by the filter again, as the bar's own.
+    QMouseEvent forwarded(mouse.type(), at, mouse.globalPos(), mouse.button(), mouse.buttons(), mouse.modifiers());
+    QCoreApplication::sendEvent(bar, &forwarded);
+    return true;
+}
+
+bool WZScriptStripQt::is_menu_of_window(const QMenu& menu) const
+{
+    // A menu's parent is the menu bar, the widget it pops up for, or the
+    // menu it opens from.
+    const QWidget* owner = menu.parentWidget();
+    while (owner != nullptr && qobject_cast<const QMenu*>(owner) != nullptr)
+        owner = owner->parentWidget();
+    return owner != nullptr && owner->window() == window();
 }

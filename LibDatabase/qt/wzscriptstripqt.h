@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 
 // The strip a document window shows while it waits for document code (a
@@ -20,8 +21,15 @@ class QPushButton;
 // in the window stops. Other windows (a script's prompt, the question
 // before an address opens) take their input as ever.
 //
+// One way out stays open besides Stop: the application's Quit (an action
+// whose menu role is QAction::QuitRole) acts by its shortcut and from its
+// menu. The window's menu bar and its menus open and move their highlight
+// as ever (also under a cover laid over the window while it loads); picking an entry (a click, Return, its underlined letter) acts
+// only for Quit, and for an entry that opens a menu.
+//
 // The window installs set_waiting as the worker's wait hook; Close, Quit
-// and the end of the process ask it to stop first (stop_if_waiting).
+// and the end of the process ask it to stop first (stop_for_end), and go
+// on once the wait is over.
 class WZScriptStripQt : public QToolBar
 {
     Q_OBJECT
@@ -36,6 +44,12 @@ public:
     bool is_waiting() const { return m_waiting; }
     // Ends the evaluation under way when one is; true when it did.
     bool stop_if_waiting();
+    // As stop_if_waiting, for a Close or Quit that goes on once the wait is
+    // over: every evaluation that begins after it is ended at once too (an
+    // opening goes on to its next code before the window can go), until
+    // end_cancelled.
+    bool stop_for_end();
+    void end_cancelled() { m_ending = false; }
 
     // What Stop calls: WZScriptWorker::stop unless replaced (tests record
     // it). Returns the one it replaces.
@@ -49,7 +63,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether the menu belongs to this window (its menu bar's, a menu one
+    // of its widgets opened, or a menu opened from one of these).
+    bool is_menu_of_window(const QMenu& menu) const;
+    // A click on the place of the window's menu bar that lands on a widget
+    // above it (the cover a loading window lays over itself) is handed to
+    // the bar; true when it was.
+    bool forward_to_menu_bar(QWidget& target, QEvent& event);
+
     bool m_waiting = false;
+    bool m_ending = false;
     QLabel* m_label;
     QPushButton* m_stop;
     QPointer<QWidget> m_focusBefore;

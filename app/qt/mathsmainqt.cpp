@@ -414,7 +414,10 @@ void MathsMainQt::build_form()
     menuExport->setObjectName("menu_Export");
     add_action(menuExport, "actionExport", "Data File", nullptr, &MathsMainQt::export_selected);
     add_action(menuExport, "actionExportBuffer", "Data Buffer", nullptr, nullptr);
-    add_action(m_menuFile, "actionQuit", "&Quit", "Ctrl+Q", &MathsMainQt::quit_selected);
+    // The application's Quit: it acts while document code runs too (the
+    // script strip holds every other entry), ending the code first.
+    add_action(m_menuFile, "actionQuit", "&Quit", "Ctrl+Q", &MathsMainQt::quit_selected)
+        ->setMenuRole(QAction::QuitRole);
     QMenu* menuEdit = bar->addMenu("&Edit");
     menuEdit->setObjectName("menuEdit");
     m_actionUndo = add_action(menuEdit, "actionUndo", "&Undo", "Ctrl+Z", &MathsMainQt::undo_selected);

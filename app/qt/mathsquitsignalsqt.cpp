@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -29,7 +30,13 @@ void on_signal(int)
 MathsQuitSignalsQt::MathsQuitSignalsQt(QObject* parent)
     : QObject(parent)
     , m_notifier(nullptr)
+    , m_stopper(new QTimer(this))
 {
+    m_stopper->setInterval(0);
+    connect(m_stopper, &QTimer::timeout, this, [] {
+        if (WZScriptWorker::busy())
+            WZScriptWorker::stop();
+    });
     if (s_pipe[0] >= 0 || ::pipe(s_pipe) != 0)
         return;
     for (int fd : s_pipe)
@@ -62,9 +69,11 @@ void MathsQuitSignalsQt::signal_arrived()
     char byte;
     const ssize_t got = ::read(s_pipe[0], &byte, 1);
     (void)got;
-    // Document code running now is ended at once; the loop ends once its
-    // evaluation has returned.
+    // Document code running now is ended at once, and any that begins
+    // before the loop has ended; the loop ends once its evaluation has
+    // returned.
     if (WZScriptWorker::busy())
         WZScriptWorker::stop();
+    m_stopper->start();
     QCoreApplication::quit();
 }

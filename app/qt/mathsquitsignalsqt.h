@@ -3,12 +3,18 @@
 #include <QObject>
 
 class QSocketNotifier;
+class QTimer;
 
 // Turns SIGTERM and SIGHUP into an ordinary end of the event loop, so that
 // the document window puts its file away (saved or journalled, lock
 // released, recent files recorded) as after Quit. The signal handler only
 // writes a byte to a pipe; the loop reads it and quits. One instance, made
 // once the event loop runs; its destructor restores the default handlers.
+//
+// Document code running when the signal is read is ended at once, and so
+// is every evaluation that begins after it until the loop has ended: the
+// loop ends only once the code under way has returned, and an opening goes
+// on to its next evaluations first.
 class MathsQuitSignalsQt : public QObject
 {
     Q_OBJECT
@@ -24,4 +30,7 @@ private slots:
 
 private:
     QSocketNotifier* m_notifier;
+    // At every turn of the event loop once a signal came: ends the
+    // evaluation under way.
+    QTimer* m_stopper;
 };

@@ -11,11 +11,15 @@
 #include "LibGui/qt/wzqtapp.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "app/main/appmaths.h"
+#include "app/maths/exercise.h"
+#include "app/maths/mathsdb.h"
 #include "app/qt/mathsmainqt.h"
 #include "tests/common/wztest.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -37,8 +41,10 @@ inline WZQtApp& qt_app()
 class FreshHome
 {
 public:
-    FreshHome()
-        : m_root(wztest::temp_dir())
+    // A home of its own; given a root of an earlier guard, that home again
+    // (a later start of the same user).
+    explicit FreshHome(std::string root = wztest::temp_dir())
+        : m_root(std::move(root))
     {
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
             m_saved.emplace_back(name, qgetenv(name));
@@ -68,6 +74,71 @@ public:
 private:
     std::string m_root;
     std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
+
+// The environment of the program started as a process of its own on the
+// home at `root` (the layout of FreshHome): offscreen, and its leaks not
+// checked (it is killed or ended by a signal; they are checked in process).
+inline QProcessEnvironment program_environment(const std::string& root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        env.insert(var, QString::fromStdString(root + "/" + var));
+    env.insert("HOME", QString::fromStdString(root));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    return env;
+}
+
+// The processor time the process has used, in clock ticks; -1 when gone.
+inline long cpu_ticks(qint64 pid)
+{
+    QFile file(QString("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = file.readAll();
+    // The fields after the command's closing bracket: state is the first,
+    // user and system time the 12th and 13th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
+}
+
+// Makes the document at `path`: one exercise, which `fill` completes (with
+// gtest's ASSERTs), and saved.
+inline void make_document(const std::string& path, const std::function<void(MathsDB&, Exercise&)>& fill)
+{
+    WZApplication maker;
+    MathsDB db;
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
+    ASSERT_EQ(WZErrC_ok, db.start());
+    Exercise* exercise = nullptr;
+    ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
+    fill(db, *exercise);
+    ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    EXPECT_EQ(WZErrC_ok, db.unload());
+    get_wzerror()->clear_all();
+}
+
+// Sees every event of the application while it lives.
+class EventHook : public QObject
+{
+public:
+    explicit EventHook(std::function<void(QObject*, QEvent*)> seen)
+        : m_seen(std::move(seen))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventHook() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        m_seen(object, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_seen;
 };
 
 // Starts the program, with a file named on its command line unless path is

@@ -31,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -87,23 +86,16 @@ std::vector<Hostile> hostile_documents()
 // Makes the document at `path`.
 void make_document(const Hostile& hostile, const std::string& path)
 {
-    WZApplication maker;
-    MathsDB db;
-    ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
-    ASSERT_EQ(WZErrC_ok, db.start());
-    Exercise* exercise = nullptr;
-    ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
-    if (!hostile.script.empty())
-        ASSERT_EQ(WZErrC_ok, exercise->add_script(new WZDBScript("on_startup", hostile.script)));
-    if (!hostile.pattern.empty()) {
-        WZQuery* query = db.create_query();
-        query->set_name("Deep");
-        query->set_text("Condition: From=exercise, Value=Name, Regex=\"" + hostile.pattern + "\";");
-        ASSERT_EQ(WZErrC_ok, db.add_query(query));
-    }
-    ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
-    EXPECT_EQ(WZErrC_ok, db.unload());
-    get_wzerror()->clear_all();
+    appmathsstart::make_document(path, [&](MathsDB& db, Exercise& exercise) {
+        if (!hostile.script.empty())
+            ASSERT_EQ(WZErrC_ok, exercise.add_script(new WZDBScript("on_startup", hostile.script)));
+        if (!hostile.pattern.empty()) {
+            WZQuery* query = db.create_query();
+            query->set_name("Deep");
+            query->set_text("Condition: From=exercise, Value=Name, Regex=\"" + hostile.pattern + "\";");
+            ASSERT_EQ(WZErrC_ok, db.add_query(query));
+        }
+    });
 }
 
 // A number of the process's status file (/proc/<pid>/status), in kB.
@@ -116,19 +108,6 @@ long status_kb(qint64 pid, const char* field)
         if (line.startsWith(field))
             return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').value(0).toLong();
     return -1;
-}
-
-// The processor time the process has used, in clock ticks.
-long cpu_ticks(qint64 pid)
-{
-    QFile file(QString("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = file.readAll();
-    // The fields after the command's closing bracket: state is the first,
-    // user and system time the 12th and 13th.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
 }
 
 // How often the settling program's processor time is looked at, and the
@@ -195,14 +174,8 @@ TEST(AppMathsHostile, TheProgramStartedOnTheDocumentSettlesAliveAndSmall)
         const std::string path = wztest::temp_dir() + "/started" + std::to_string(++n) + MathsDB::C_FileExtension;
         make_document(hostile, path);
         const std::string home = wztest::temp_dir();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            env.insert(var, QString::fromStdString(home + "/" + var));
-        env.insert("HOME", QString::fromStdString(home));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("ASAN_OPTIONS", "detect_leaks=0"); // killed below: its leaks are checked in process
         QProcess program;
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(appmathsstart::program_environment(home));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QString::fromUtf8(WZTEST_PROGRAM), {QString::fromStdString(path)});
         ASSERT_TRUE(program.waitForStarted(30000));
@@ -225,7 +198,7 @@ TEST(AppMathsHostile, TheProgramStartedOnTheDocumentSettlesAliveAndSmall)
         while (!settled && clock.elapsed() < 2 * WZScriptWatch::C_RunLimitMs + 60000
                && program.state() == QProcess::Running) {
             QThread::msleep(C_SampleMs);
-            const Sample now{clock.elapsed(), cpu_ticks(pid)};
+            const Sample now{clock.elapsed(), appmathsstart::cpu_ticks(pid)};
             samples.push_back(now);
             // The window starts at the latest sample a second old or older.
             while (samples.size() > 1 && now.at - samples[1].at >= C_IdleMs)

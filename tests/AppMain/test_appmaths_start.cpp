@@ -54,6 +54,7 @@
 namespace {
 
 using appmathsstart::answer_first_run;
+using appmathsstart::EventHook;
 using appmathsstart::FreshHome;
 using appmathsstart::qt_app;
 using appmathsstart::start_with_file;
@@ -357,32 +358,6 @@ TEST(AppMathsStart, AHostileStartUpScriptEndsAndTheWindowListsItsError)
         EXPECT_NE(listed.find(c.error), std::string::npos) << listed;
     }
 }
-
-namespace {
-
-// Sees every event of the application while it lives.
-class EventHook : public QObject
-{
-public:
-    explicit EventHook(std::function<void(QObject*, QEvent*)> seen)
-        : m_seen(std::move(seen))
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~EventHook() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        m_seen(object, event);
-        return false;
-    }
-
-private:
-    std::function<void(QObject*, QEvent*)> m_seen;
-};
-
-} // namespace
 
 // Every start opens a new session. The list used to be filled with the last
 // session's rows and painted, and only then filled again by the update

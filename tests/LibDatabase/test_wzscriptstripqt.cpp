@@ -4,7 +4,10 @@
 // wait hook, as the worker tells it.
 //   shown and painted while a wait lasts; Stop has the focus and is
 //   reached by Tab, Space and Esc stop; the window's other input is held; Close and Quit while a
-//   wait lasts stop it first and go on once it has returned
+//   wait lasts stop it first and go on once it has returned, ending the code begun meanwhile.
+//   The menu bar opens while a wait lasts, and Quit acts from its menu (by
+//   the mouse, the arrows and Return, its letter) and by its shortcut; the
+//   menus' other entries, by the same ways, stay held.
 #include "LibDatabase/db/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzscriptstripqt.h"
@@ -15,6 +18,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -79,6 +84,78 @@ protected:
     int m_stops = 0;
 };
 
+// The window with a File menu as the program's: Save (Ctrl+S) and Quit
+// (Ctrl+Q, the application's Quit, which quits as the program's does),
+// each counting its triggers.
+class WaitingWithMenu : public Waiting
+{
+public:
+    WaitingWithMenu()
+    {
+        m_file = m_window->menuBar()->addMenu("&File");
+        m_save = m_file->addAction("&Save");
+        m_save->setShortcut(QKeySequence("Ctrl+S"));
+        QObject::connect(m_save, &QAction::triggered, [this] { ++m_saves; });
+        m_quit = m_file->addAction("&Quit");
+        m_quit->setShortcut(QKeySequence("Ctrl+Q"));
+        m_quit->setMenuRole(QAction::QuitRole);
+        QObject::connect(m_quit, &QAction::triggered, [this] {
+            ++m_quits;
+            (void)m_window->user_quit(false); // stops the wait first: okCancel
+        });
+        drain();
+    }
+    ~WaitingWithMenu() override { m_file->hide(); }
+
+    // Opens the File menu by a click on its title.
+    void open_by_mouse()
+    {
+        QMenuBar* bar = m_window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m_file->menuAction()).center());
+    }
+    // Opens the File menu by a click on its title's place, on a cover laid
+    // over the whole window (as a loading window's) that takes the click.
+    void open_through_cover()
+    {
+        QWidget cover(m_window.get());
+        cover.setGeometry(m_window->rect());
+        cover.show();
+        cover.raise();
+        QMenuBar* bar = m_window->menuBar();
+        const QPoint title = bar->actionGeometry(m_file->menuAction()).center();
+        QTest::mouseClick(&cover, Qt::LeftButton, {}, cover.mapFromGlobal(bar->mapToGlobal(title)));
+    }
+    // Opens the File menu by Alt+F, from the widget with the focus.
+    void open_by_key() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier); }
+    // Moves the open menu's highlight to `action` with the arrow keys.
+    void highlight(QAction* action)
+    {
+        for (int i = 0; i < 5 && m_file->activeAction() != action; ++i)
+            QTest::keyClick(m_file, Qt::Key_Down);
+    }
+    void click(QAction* action)
+    {
+        QTest::mouseClick(m_file, Qt::LeftButton, {}, m_file->actionGeometry(action).center());
+    }
+
+    // Runs the event loop until the quit carried on ends it: 0, or -12345
+    // when it does not within five seconds.
+    static int loop_until_quit()
+    {
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(-12345); });
+        timeout.start(5000);
+        return QCoreApplication::exec();
+    }
+
+    QMenu* m_file = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_quit = nullptr;
+    int m_saves = 0;
+    int m_quits = 0;
+};
+
 } // namespace
 
 TEST_F(Waiting, TheStripShowsAndPaintsWhileAWaitLastsAndStopIsReachedByTab)
@@ -134,6 +211,28 @@ TEST_F(Waiting, CloseWhileAWaitLastsStopsFirstAndClosesOnceItHasReturned)
     EXPECT_EQ(m_stops, stops);
 }
 
+// An opening goes on to its next code before the window can go: a Close
+// asked for while one evaluation ran ends the later ones at once too, until
+// the user cancels the close.
+TEST_F(Waiting, CodeBegunAfterACloseIsEndedAtOnceUntilTheCloseIsCancelled)
+{
+    m_hook(true);
+    m_window->close();
+    EXPECT_EQ(m_stops, 1);
+    m_hook(false);
+    drain(); // the close goes on
+    m_hook(true);
+    drain();
+    EXPECT_EQ(m_stops, 2) << "the next evaluation was ended at once";
+    m_hook(false);
+    drain();
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_window.get(), "db_cancelled"));
+    m_hook(true);
+    drain();
+    EXPECT_EQ(m_stops, 2) << "once cancelled, code runs again";
+    m_hook(false);
+}
+
 TEST_F(Waiting, QuitWhileAWaitLastsStopsFirstAndQuitsOnceItHasReturned)
 {
     m_hook(true);
@@ -147,4 +246,102 @@ TEST_F(Waiting, QuitWhileAWaitLastsStopsFirstAndQuitsOnceItHasReturned)
     timeout.start(5000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(m_stops, 1);
+}
+
+TEST_F(WaitingWithMenu, QuitActsFromItsMenuAndByItsShortcutAndQuitsOnceTheWaitIsOver)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(WaitingWithMenu&)> reach;
+    } ways[] = {
+        {"a click on File, then on Quit",
+         [](WaitingWithMenu& t) {
+             t.open_by_mouse();
+             ASSERT_TRUE(t.m_file->isVisible()) << "the menu opened";
+             t.click(t.m_quit);
+         }},
+        {"a click on File's place on a cover over the window, then on Quit",
+         [](WaitingWithMenu& t) {
+             t.open_through_cover();
+             ASSERT_TRUE(t.m_file->isVisible()) << "the menu opened";
+             t.click(t.m_quit);
+         }},
+        {"Alt+F, the arrows to Quit, then Return",
+         [](WaitingWithMenu& t) {
+             t.open_by_key();
+             ASSERT_TRUE(t.m_file->isVisible()) << "the menu opened";
+             t.highlight(t.m_quit);
+             QTest::keyClick(t.m_file, Qt::Key_Return);
+         }},
+        {"Alt+F, then Q",
+         [](WaitingWithMenu& t) {
+             t.open_by_key();
+             ASSERT_TRUE(t.m_file->isVisible()) << "the menu opened";
+             QTest::keyClick(t.m_file, Qt::Key_Q);
+         }},
+        {"Ctrl+Q",
+         [](WaitingWithMenu&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        m_quits = 0;
+        m_stops = 0;
+        // The quit of the way before hid the window.
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        m_hook(true);
+        drain();
+        way.reach(*this);
+        EXPECT_EQ(m_quits, 1) << "Quit acted";
+        EXPECT_EQ(m_stops, 1) << "and stopped the code at once";
+        EXPECT_FALSE(m_file->isVisible()) << "the menu closed";
+        m_hook(false);
+        EXPECT_EQ(loop_until_quit(), 0) << "the quit carried on ends the loop";
+        EXPECT_EQ(m_quits, 1);
+        EXPECT_EQ(m_stops, 1);
+        m_file->hide();
+        // The window is used again: the quit is put aside, as a cancelled one.
+        ASSERT_TRUE(QMetaObject::invokeMethod(m_window.get(), "db_cancelled"));
+        drain();
+    }
+    EXPECT_EQ(m_saves, 0);
+}
+
+TEST_F(WaitingWithMenu, TheMenusOtherEntriesStayHeldByEveryWay)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(WaitingWithMenu&)> reach;
+    } ways[] = {
+        {"a click on Save", [](WaitingWithMenu& t) { t.click(t.m_save); }},
+        {"the arrows to Save, then Return",
+         [](WaitingWithMenu& t) {
+             t.highlight(t.m_save);
+             QTest::keyClick(t.m_file, Qt::Key_Return);
+         }},
+        {"S", [](WaitingWithMenu& t) { QTest::keyClick(t.m_file, Qt::Key_S); }},
+    };
+    m_hook(true);
+    drain();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        open_by_mouse();
+        ASSERT_TRUE(m_file->isVisible()) << "the menu opened";
+        way.reach(*this);
+        EXPECT_EQ(m_saves, 0) << "Save did not act";
+        m_file->hide();
+        drain();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(m_saves, 0) << "nor by its shortcut";
+    EXPECT_EQ(m_quits, 0);
+    EXPECT_EQ(m_stops, 0);
+    // The wait over, Save acts again.
+    m_hook(false);
+    drain();
+    QApplication::setActiveWindow(m_window.get());
+    QTest::keyClick(m_field, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(m_saves, 1);
 }

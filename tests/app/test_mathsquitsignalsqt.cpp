@@ -1,6 +1,12 @@
 // SIGTERM and SIGHUP end the event loop as Quit does, so that the document
-// window's end-of-loop handling runs; the process itself lives on.
+// window's end-of-loop handling runs; the process itself lives on. Document
+// code running then, and every evaluation that begins before the loop has
+// ended, is ended at once.
 #include "app/qt/mathsquitsignalsqt.h"
+
+#include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzscriptworker.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +14,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <string>
+#include <vector>
 
 TEST(MathsQuitSignalsQt, TermAndHangUpEndTheLoopInsteadOfTheProcess)
 {
@@ -18,10 +26,44 @@ TEST(MathsQuitSignalsQt, TermAndHangUpEndTheLoopInsteadOfTheProcess)
         bool ended = false;
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &handler, [&] { ended = true; });
         QTimer::singleShot(0, [signal] { std::raise(signal); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(-1); });
+        // Gone with this scope: it must not end a later loop.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        deadline.start(3000);
         EXPECT_EQ(QCoreApplication::exec(), 0);
         EXPECT_TRUE(ended) << "the window's end-of-loop handling is reached";
     }
     MathsQuitSignalsQt again;
     EXPECT_TRUE(again.is_installed()) << "a later instance installs itself again";
+}
+
+// An opening goes on to its next evaluations before the loop can end: each
+// would take its whole time limit.
+TEST(MathsQuitSignalsQt, CodeRunningAndCodeBegunAfterTheSignalAreEndedAtOnce)
+{
+    MathsQuitSignalsQt handler;
+    ASSERT_TRUE(handler.is_installed());
+    // A window's hook: the waits let every event through, as in the program.
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
+    WZDBObject object;
+    std::vector<std::string> errors;
+    QTimer::singleShot(0, [&] {
+        std::raise(SIGTERM);
+        // Texts of their own: none is refused as stopped before.
+        for (int i = 0; i < 3; ++i) {
+            WZDBScript script("loop", "while (true) {} // " + std::to_string(i));
+            (void)script.run(object, false); // fails: its error is looked at below
+            errors.push_back(script.get_error_text());
+        }
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    deadline.start(60000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    WZScriptWorker::set_wait_hook(previous);
+    ASSERT_EQ(errors.size(), 3u);
+    for (const std::string& error : errors)
+        EXPECT_NE(error.find(WZScriptWorker::C_UserStopMessage), std::string::npos) << error;
 }
