@@ -24,8 +24,9 @@ class QPushButton;
 // One way out stays open besides Stop: the application's Quit (an action
 // whose menu role is QAction::QuitRole) acts by its shortcut and from its
 // menu. The window's menu bar and its menus open and move their highlight
-// as ever (also under a cover laid over the window while it loads); picking an entry (a click, Return, its underlined letter) acts
-// only for Quit, and for an entry that opens a menu.
+// as ever (also under a cover laid over the window while it loads);
+// picking an entry (a click, Return, its underlined letter) acts only for
+// Quit, and for an entry that opens a menu.
 //
 // The window installs set_waiting as the worker's wait hook; Close, Quit
 // and the end of the process ask it to stop first (stop_for_end), and go
