@@ -67,10 +67,11 @@ bool may_pick(const QAction* action)
 // modifiers aside (a menu bar's letters come with Alt).
 bool may_pick_by_letter(const QList<QAction*>& actions, int key)
 {
-    const int letter = key & ~Qt::KeyboardModifierMask;
+    const int letter = key & ~static_cast<int>(Qt::KeyboardModifierMask);
     for (const QAction* action : actions) {
         const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
-        if (!mnemonic.isEmpty() && (mnemonic[0] & ~Qt::KeyboardModifierMask) == letter && !may_pick(action))
+        if (!mnemonic.isEmpty() && (mnemonic[0] & ~static_cast<int>(Qt::KeyboardModifierMask)) == letter
+            && !may_pick(action))
             return false;
     }
     return true;

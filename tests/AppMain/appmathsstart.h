@@ -16,6 +16,8 @@
 #include "app/qt/mathsmainqt.h"
 #include "tests/common/wztest.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
