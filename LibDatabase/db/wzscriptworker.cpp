@@ -152,16 +152,6 @@ void end_worker(const Ending& why)
 // The resident memory of the worker in bytes, 0 when unknown. Watched from
 // here in every build: an address-space limit would also stop a sanitizer
 // build, which reserves terabytes it never uses.
-long long resident_bytes(pid_t pid)
-{
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-    long long size = 0;
-    long long resident = 0;
-    if (!(statm >> size >> resident))
-        return 0;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
-
 // Lets the program's events through while it waits. With no wait hook only
 // the repaints and layouts already asked for: a timer's or a signal's code
 // run here could close the window whose code waits, or start a second
@@ -211,7 +201,7 @@ Waited wait_message(WZScriptMessage& out, qint64 deadline)
         const qint64 now = real_now();
         if (now >= deadline)
             return Waited::E_Late;
-        if (resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
+        if (WZScriptWorker::resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
             end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, false});
             return Waited::E_Ended;
         }
@@ -476,6 +466,16 @@ bool WZScriptWorker::start()
 bool WZScriptWorker::is_running()
 {
     return worker().pid > 0;
+}
+
+long long WZScriptWorker::resident_bytes(long long pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long long size = 0;
+    long long resident = 0;
+    if (!(statm >> size >> resident))
+        return 0;
+    return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 long long WZScriptWorker::worker_pid()

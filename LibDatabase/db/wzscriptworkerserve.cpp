@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -118,18 +117,10 @@ std::string thrown_text(QScriptEngine& engine, const QScriptValue& value)
 
 using Outcome = WZScriptWorker::Outcome;
 
-// The worker's resident memory in bytes, -1 when unknown.
-long long resident_bytes()
+// The worker's resident memory in bytes.
+long long own_resident_bytes()
 {
-    std::FILE* file = std::fopen("/proc/self/statm", "r");
-    if (file == nullptr)
-        return -1;
-    long long size = 0;
-    long long resident = -1;
-    if (std::fscanf(file, "%lld %lld", &size, &resident) != 2)
-        resident = -1;
-    std::fclose(file);
-    return resident < 0 ? -1 : resident * ::sysconf(_SC_PAGESIZE);
+    return WZScriptWorker::resident_bytes(::getpid());
 }
 
 // A kept engine whose evaluations left this much memory in use beyond what
@@ -144,7 +135,7 @@ const long long C_KeptGrowthBytes = 64LL << 20;
 struct Kept
 {
     std::unique_ptr<WZScriptKeptEngine> engine;
-    long long builtAtBytes = -1;
+    long long builtAtBytes = 0;
 };
 Kept g_kept[2];
 
@@ -164,7 +155,7 @@ void build_kept(bool script)
     WZScriptBounds::install(*engine, nullptr);
     Kept& kept = g_kept[script ? 1 : 0];
     kept.engine = std::make_unique<WZScriptKeptEngine>(std::move(engine));
-    kept.builtAtBytes = resident_bytes();
+    kept.builtAtBytes = own_resident_bytes();
 }
 
 // The engine of one evaluation: the kept one of its kind for an outermost
@@ -209,8 +200,7 @@ public:
         const bool spoiled = g_lent.spoiled;
         g_lent = Lent();
         Kept& kept = g_kept[script ? 1 : 0];
-        const long long resident = resident_bytes();
-        const bool small = resident >= 0 && kept.builtAtBytes >= 0 && resident - kept.builtAtBytes < C_KeptGrowthBytes;
+        const bool small = own_resident_bytes() - kept.builtAtBytes < C_KeptGrowthBytes;
         if (kept.engine->end() && !spoiled && small)
             return;
         kept.engine.reset();
