@@ -11,7 +11,7 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/db/wzvariable.h"
 
 #include <benchmark/benchmark.h>

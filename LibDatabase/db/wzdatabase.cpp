@@ -19,7 +19,7 @@
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzquery.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
 #include "LibObject/object/wzobjectcreate.h"

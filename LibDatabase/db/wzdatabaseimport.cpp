@@ -9,7 +9,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 
 #include <memory>
 #include <sstream>

@@ -5,7 +5,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,7 +10,7 @@
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzobjectspecchild.h"
 #include "LibDatabase/db/wzquery.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzspecparser.h"
 #include "LibDatabase/db/wzvariable.h"
 

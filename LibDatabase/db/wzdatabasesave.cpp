@@ -17,7 +17,7 @@
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"

@@ -9,7 +9,7 @@
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibObject/object/wzserialisationentry.h"
 

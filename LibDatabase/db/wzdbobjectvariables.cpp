@@ -11,7 +11,7 @@
 #include "LibDatabase/db/wzdbparser.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
 
 #include <QtCore/QByteArray>

@@ -4,9 +4,9 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdbscripthost.h"
-#include "LibDatabase/db/wzscriptwatch.h"
-#include "LibDatabase/db/wzscriptwire.h"
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwire.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibObject/object/wzobjectcreate.h"
 
 static WZObjectPreReg s_preRegWZDBScript("WZDBScript", &WZDBScript::create_wzobject);

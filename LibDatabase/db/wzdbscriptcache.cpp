@@ -3,9 +3,9 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/textstr/wzshorttext.h"
-#include "LibDatabase/db/wzscriptwatch.h"
-#include "LibDatabase/db/wzscriptwire.h"
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwire.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 
 namespace {
 long s_cachedEnginesBuilt = 0;

@@ -7,7 +7,7 @@
 #include "LibDatabase/db/wzdbparser.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzobjectspecchild.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzspecparser.h"
 #include "LibDatabase/db/wzvarspec.h"
 #include "LibObject/object/wzobjectcreate.h"

@@ -9,7 +9,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "LibGui/qt/wzambrelloadqt.h"

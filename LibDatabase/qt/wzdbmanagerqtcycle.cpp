@@ -8,7 +8,7 @@
 #include "LibDatabase/db/wzdbcheckitem.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbscript.h"
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibDatabase/qt/wznotestoolbarqt.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LibDatabase/db/wzlockfile.h"
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbclipboardqt.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibGui/qt/wznotifylistqt.h"

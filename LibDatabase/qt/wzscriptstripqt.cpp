@@ -1,6 +1,6 @@
 #include "LibDatabase/qt/wzscriptstripqt.h"
 
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "LibCore/diagnostics/wzdebug.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibGui/qt/wzqtapp.h"
 #include "app/main/appmaths.h"
 

@@ -5,7 +5,7 @@
 #include "LibCore/fileutils/wzdirectory.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wznumber.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzsrl.h"

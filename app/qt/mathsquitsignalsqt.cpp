@@ -1,6 +1,6 @@
 #include "app/qt/mathsquitsignalsqt.h"
 
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

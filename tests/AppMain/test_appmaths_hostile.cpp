@@ -11,7 +11,7 @@
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzquery.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibGui/qt/wznotifybarqt.h"

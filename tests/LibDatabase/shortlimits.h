@@ -1,8 +1,8 @@
 // Lower script time limits, and a clock that counts, for the life of a guard.
 #pragma once
 
-#include "LibDatabase/db/wzscriptwatch.h"
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 
 #include <gtest/gtest.h>
 

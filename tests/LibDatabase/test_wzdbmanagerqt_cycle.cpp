@@ -12,7 +12,7 @@
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbscript.h"
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"

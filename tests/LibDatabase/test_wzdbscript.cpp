@@ -19,7 +19,7 @@
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzscriptprompter.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibObject/object/wzid.h"
 #include "tests/LibDatabase/dbtestutil.h"

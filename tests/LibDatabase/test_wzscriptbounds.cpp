@@ -18,7 +18,7 @@
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
-#include "LibDatabase/db/wzscriptbounds.h"
+#include "LibDatabase/worker/wzscriptbounds.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "tests/LibDatabase/shortlimits.h"
 

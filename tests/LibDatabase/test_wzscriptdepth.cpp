@@ -16,7 +16,7 @@
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
-#include "LibDatabase/db/wzscriptbounds.h"
+#include "LibDatabase/worker/wzscriptbounds.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 

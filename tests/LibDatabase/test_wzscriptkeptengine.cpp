@@ -2,8 +2,8 @@
 // ordinary code does, let go after anything that changed what evaluations
 // share (what the next evaluation then sees is checked through the worker,
 // WZScriptWorkerKept).
-#include "LibDatabase/db/wzscriptbounds.h"
-#include "LibDatabase/db/wzscriptkeptengine.h"
+#include "LibDatabase/worker/wzscriptbounds.h"
+#include "LibDatabase/worker/wzscriptkeptengine.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 //                        dialog is open does not count
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/qt/wzscriptprompterqt.h"
 #include "tests/LibDatabase/shortlimits.h"
 

@@ -8,7 +8,7 @@
 //   The menu bar opens while a wait lasts, and Quit acts from its menu (by
 //   the mouse, the arrows and Return, its letter) and by its shortcut; the
 //   menus' other entries, by the same ways, stay held.
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzscriptstripqt.h"
 #include "tests/LibDatabase/docwintest.h"

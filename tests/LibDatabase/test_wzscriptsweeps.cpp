@@ -17,7 +17,7 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "tests/LibDatabase/dbtestutil.h"

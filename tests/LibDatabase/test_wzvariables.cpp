@@ -14,7 +14,7 @@
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "tests/LibDatabase/dbjournalutil.h"

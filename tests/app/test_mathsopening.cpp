@@ -3,7 +3,7 @@
 // then the window plans the session and makes its first update. All the
 // document's code that one opening runs shares one time limit.
 #include "LibDatabase/db/wzdbscript.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
 #include "app/qt/mathsmainqt.h"
 #include "tests/LibDatabase/shortlimits.h"

@@ -6,7 +6,7 @@
 
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "tests/fuzz/fuzzsupport.h"
 

@@ -8,7 +8,7 @@
 // fresh document with a warning at most.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "tests/fuzz/fuzzsupport.h"
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
-#include "LibDatabase/db/wzscriptwatch.h"
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibObject/object/wzobject.h"
 #include "tests/common/wztest.h"
 

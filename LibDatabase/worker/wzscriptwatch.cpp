@@ -1,8 +1,8 @@
-#include "LibDatabase/db/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/textstr/wzshorttext.h"
-#include "LibDatabase/db/wzscriptbounds.h"
+#include "LibDatabase/worker/wzscriptbounds.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>

@@ -1,4 +1,4 @@
-#include "LibDatabase/db/wzscriptkeptengine.h"
+#include "LibDatabase/worker/wzscriptkeptengine.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QtNumeric>

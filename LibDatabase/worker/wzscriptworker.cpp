@@ -1,9 +1,9 @@
 // The program's side of the script worker: starting it, handing it
 // evaluations, answering its calls, and ending it.
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 
-#include "LibDatabase/db/wzscriptwatch.h"
-#include "LibDatabase/db/wzscriptwire.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwire.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "LibDatabase/db/wzscriptbounds.h"
+#include "LibDatabase/worker/wzscriptbounds.h"
 
 #include "LibCore/textstr/wzregexp.h"
 

@@ -1,4 +1,4 @@
-#include "LibDatabase/db/wzscriptwire.h"
+#include "LibDatabase/worker/wzscriptwire.h"
 
 #include <sys/socket.h>
 #include <sys/types.h>

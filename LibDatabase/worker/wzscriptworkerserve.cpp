@@ -5,15 +5,15 @@
 // engine kept from the last one of its kind (WZScriptKeptEngine); a nested
 // run, asked for while a host call of the run around it waits, on a new
 // engine on a thread of its own.
-#include "LibDatabase/db/wzscriptworker.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
-#include "LibDatabase/db/wzscriptbounds.h"
-#include "LibDatabase/db/wzscriptkeptengine.h"
-#include "LibDatabase/db/wzscriptthread.h"
-#include "LibDatabase/db/wzscriptwatch.h"
-#include "LibDatabase/db/wzscriptwire.h"
+#include "LibDatabase/worker/wzscriptbounds.h"
+#include "LibDatabase/worker/wzscriptkeptengine.h"
+#include "LibDatabase/worker/wzscriptthread.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptwire.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtScript/QScriptEngine>

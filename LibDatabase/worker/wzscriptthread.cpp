@@ -1,4 +1,4 @@
-#include "LibDatabase/db/wzscriptthread.h"
+#include "LibDatabase/worker/wzscriptthread.h"
 
 #include <QtCore/QThread>
 
