@@ -6,12 +6,17 @@
 # suite (and GoogleTest's output in the log names the test).
 #
 #   wz_add_test_suites(<target> PREFIX <name prefix> [FILTER <-negative:patterns>]
-#                      [TIMEOUT <seconds>])
+#                      [TIMEOUT <seconds>]
+#                      [EACH <suite> EACH_TIMEOUT <seconds> EACH_LABEL <label>])
 #
 # The suites are listed when ctest starts (the program is asked for its
-# tests with --gtest_list_tests, again only after it was rebuilt), so a new
-# test needs no new configure. FILTER leaves tests out of every suite, as
+# tests with --gtest_list_tests, again only after it was rebuilt or its
+# registration changed), so a new test needs no new configure. FILTER leaves tests out of every suite, as
 # --gtest_filter's negative part does (e.g. tests registered on their own).
+# EACH names a suite whose tests are long enough to run one a process: each
+# of its tests is a CTest test of its own (named <prefix><suite>.<test>),
+# with its own timeout and label, so a new case of it is run without being
+# listed anywhere.
 
 # When included by ctest (CTEST_SUITES_PROGRAM set): lists the suites of
 # the program and writes their add_test lines to CTEST_SUITES_FILE.
@@ -31,18 +36,36 @@ if(DEFINED CTEST_SUITES_PROGRAM)
   string(REPLACE "\n" ";" lines "${listing}")
   # The including scope is ctest's, shared by every program's list.
   set(suite "")
+  set(in_each FALSE)
   set(suites "")
+  set(each "")
   set(script "")
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ #]+)\\.( *#.*)?$")
       set(suite "${CMAKE_MATCH_1}")
-      set(count_${suite} 0)
-      list(APPEND suites "${suite}")
-    elseif(line MATCHES "^  [^ ]" AND suite)
-      math(EXPR count_${suite} "${count_${suite}} + 1")
+      set(in_each FALSE)
+      if(suite STREQUAL "${CTEST_SUITES_EACH}")
+        set(in_each TRUE)
+      else()
+        set(count_${suite} 0)
+        list(APPEND suites "${suite}")
+      endif()
+    elseif(line MATCHES "^  ([^ ]+)")
+      if(in_each)
+        list(APPEND each "${CMAKE_MATCH_1}")
+      elseif(suite)
+        math(EXPR count_${suite} "${count_${suite}} + 1")
+      endif()
     endif()
   endforeach()
   include("${CMAKE_CURRENT_LIST_DIR}/testcosts.cmake")
+  foreach(case IN LISTS each)
+    set(name "${CTEST_SUITES_PREFIX}${CTEST_SUITES_EACH}.${case}")
+    wz_test_cost(cost "${name}" 1000)
+    string(APPEND script
+      "add_test([==[${name}]==] [==[${CTEST_SUITES_PROGRAM}]==] [==[--gtest_filter=${CTEST_SUITES_EACH}.${case}]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${CTEST_SUITES_EACH_TIMEOUT} LABELS ${CTEST_SUITES_EACH_LABEL} COST ${cost} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+  endforeach()
   foreach(suite IN LISTS suites)
     set(name "${CTEST_SUITES_PREFIX}${suite}")
     # A suite's measured seconds; a new one costs its number of tests.
@@ -56,7 +79,7 @@ if(DEFINED CTEST_SUITES_PROGRAM)
 endif()
 
 function(wz_add_test_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;TIMEOUT" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;TIMEOUT;EACH;EACH_TIMEOUT;EACH_LABEL" "")
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 600)
   endif()
@@ -66,10 +89,14 @@ function(wz_add_test_suites target)
 "set(CTEST_SUITES_PROGRAM [==[$<TARGET_FILE:${target}>]==])
 set(CTEST_SUITES_FILE [==[${listed}]==])
 if(EXISTS \"\${CTEST_SUITES_PROGRAM}\")
-  if(NOT EXISTS \"\${CTEST_SUITES_FILE}\" OR \"\${CTEST_SUITES_PROGRAM}\" IS_NEWER_THAN \"\${CTEST_SUITES_FILE}\")
+  if(NOT EXISTS \"\${CTEST_SUITES_FILE}\" OR \"\${CTEST_SUITES_PROGRAM}\" IS_NEWER_THAN \"\${CTEST_SUITES_FILE}\"
+     OR [==[${include}]==] IS_NEWER_THAN \"\${CTEST_SUITES_FILE}\")
     set(CTEST_SUITES_PREFIX [==[${arg_PREFIX}]==])
     set(CTEST_SUITES_FILTER [==[${arg_FILTER}]==])
     set(CTEST_SUITES_TIMEOUT ${arg_TIMEOUT})
+    set(CTEST_SUITES_EACH [==[${arg_EACH}]==])
+    set(CTEST_SUITES_EACH_TIMEOUT ${arg_EACH_TIMEOUT})
+    set(CTEST_SUITES_EACH_LABEL [==[${arg_EACH_LABEL}]==])
     include([==[${CMAKE_SOURCE_DIR}/cmake/testsuites.cmake]==])
   endif()
   include(\"\${CTEST_SUITES_FILE}\")
