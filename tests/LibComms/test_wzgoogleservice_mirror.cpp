@@ -7,6 +7,8 @@
 //             host's push (one drive time, two contents) is told by its
 //             digest, merged and sent, until the drive and the folder hold
 //             one index with both hosts' entries.
+//   Told:     a failed push that came in step another way leaves no trace:
+//             a later failure is told, once.
 #include "tests/LibComms/googletest.h"
 
 #include "LibComms/cloud/wzcfile.h"
@@ -232,4 +234,44 @@ TEST_F(MirrorSends, AnIndexTheOtherHostWroteInTheSecondOfThisHostsPushIsMergedAn
     const int sent = uploads();
     cycles(2);
     EXPECT_EQ(uploads(), sent);
+}
+
+// The index's push fails and the index then comes in step another way (the
+// other host's newer index is taken in): every push is through again, so a
+// later failure, an upload reset at every try, is told, once.
+TEST_F(MirrorSends, AFailureAfterAFailedPushCameInStepOtherwiseIsToldOnce)
+{
+    googletest::Dialogs dialogs;
+    on_drive(m_index, entry("beta", cloudtest::C_Start - 600), cloudtest::C_Start - 600);
+    cycles(1);
+    ASSERT_EQ(m_folder->send(C_Doc, "alpha 1\n"), WZErrC_ok);
+    cycles(2);
+    QString indexId;
+    for (const auto& file : m_server.files())
+        if (file.title == QString::fromStdString(m_index))
+            indexId = file.id;
+    ASSERT_FALSE(indexId.isEmpty());
+
+    m_server.fail_next("/upload/drive/v2/files/" + indexId, 503, 1000, "PUT");
+    WZDateUtils::advance_test_now(WZDuration(60)); // a write later: the index changes
+    ASSERT_EQ(m_folder->send(C_Doc, "alpha 2\n"), WZErrC_ok);
+    cycles(1);
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    on_drive(m_index, entry("beta", cloudtest::C_Start + 100), cloudtest::C_Start + 100);
+    m_server.clear_failures();
+    WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetryMaxSecs));
+    cycles(3);
+    EXPECT_EQ(drive_files()[m_own], "alpha 2\n");
+    EXPECT_EQ(wztest::read_file(m_dir + "/" + m_index), drive_files()[m_index]);
+
+    m_server.reset_next("/upload/drive/v2/files/", 1000);
+    WZDateUtils::advance_test_now(WZDuration(60));
+    ASSERT_EQ(m_folder->send(C_Doc, "alpha 3\n"), WZErrC_ok);
+    for (int i = 0; i < 3; ++i) {
+        WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetryMaxSecs));
+        cycles(1);
+    }
+    ASSERT_EQ(dialogs.texts().size(), 2u) << "the reset is told, once";
+    EXPECT_NE(dialogs.texts()[1].find("the connection failed"), std::string::npos) << dialogs.texts()[1];
+    m_server.clear_failures();
 }
