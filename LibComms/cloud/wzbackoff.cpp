@@ -2,13 +2,11 @@
 
 #include "LibDate/date/wzduration.h"
 
-#include <algorithm>
-
 bool WZBackOff::failed(const WZDate& now)
 {
     if (waiting(now))
         return false;
-    m_waitSecs = m_waitSecs == 0 ? m_firstSecs : std::min(2 * m_waitSecs, m_maxSecs);
+    m_waitSecs = m_waitSecs == 0 ? m_firstSecs : grown(m_waitSecs);
     m_nextTry = now + WZDuration(m_waitSecs);
     if (m_told)
         return false;
@@ -21,6 +19,12 @@ void WZBackOff::succeeded()
     m_waitSecs = 0;
     m_nextTry.set_blank();
     m_told = false;
+}
+
+long WZBackOff::lengthen()
+{
+    m_waitSecs = grown(current_wait());
+    return m_waitSecs;
 }
 
 bool WZBackOff::resume(const WZDate& now)

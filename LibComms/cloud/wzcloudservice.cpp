@@ -3,6 +3,7 @@
 #include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/cloud/wzicloudservice.h"
 #include "LibComms/cloud/wzlocalservice.h"
+#include "LibComms/cloud/wztempname.h"
 #include "LibComms/thread/wzmutexlocker.h"
 #include "LibComms/web/wzgoogleservice.h"
 #include "LibComms/web/wzwebfile.h"
@@ -200,21 +201,72 @@ int WZCloudService::read_index_file()
     if (read_file(m_indexFile, text, /*quiet=*/true) != WZErrC_ok)
         return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not read the index file %s",
                          m_indexFile.c_str());
-    std::istringstream in(text);
     WZPtrArray<WZCFile> read(true);
+    WZ_RETURN_ON_WARN(read_entries(text, read));
+    return WZ_PASS_ON(merge(read));
+}
+
+int WZCloudService::read_entries(const std::string& text, WZPtrArray<WZCFile>& entries)
+{
+    std::istringstream in(text);
     while (true) {
         ReadObject made;
         const int ret = WZ_PASS_ON(WZObject::read_class(in, made.object, 0));
         if (iswzwarn(ret))
             return ret;
         if (ret != WZErrC_ok)
-            break; // the end of the index
+            return WZErrC_ok; // the end of the index
         if (WZCFile* entry = dynamic_cast<WZCFile*>(made.object)) {
             made.object = nullptr;
-            read.push_back(entry);
+            entries.push_back(entry);
         }
     }
-    return WZ_PASS_ON(merge(read));
+}
+
+std::string WZCloudService::merge_index_text(const std::string& local, const std::string& remote)
+{
+    // What the reads raise is no news for the user: an index that cannot
+    // be read takes no part.
+    const int pending = get_wzerror()->get_num_pending();
+    WZPtrArray<WZCFile> merged(true);
+    WZPtrArray<WZCFile> ours(true);
+    const bool remoteRead = !iswzwarn(WZ_CATCH_VALUE(read_entries(remote, merged)));
+    const bool localRead = !iswzwarn(WZ_CATCH_VALUE(read_entries(local, ours)));
+    while (get_wzerror()->get_num_pending() > pending)
+        get_wzerror()->clear_last_error();
+    if (!remoteRead)
+        return localRead ? local : remote;
+    if (!localRead)
+        return remote;
+    bool added = false;
+    for (int i = 0; i < ours.size(); ++i) {
+        const WZCFile& entry = *ours[i];
+        WZCFile* held = nullptr;
+        for (int j = 0; j < merged.size() && held == nullptr; ++j)
+            if (merged[j]->match(entry))
+                held = merged[j];
+        if (held == nullptr) {
+            merged.push_back(new WZCFile(entry));
+            added = true;
+        } else if (entry.get_lastwrite().is_ok()
+                   && (!held->get_lastwrite().is_ok() || held->get_lastwrite() < entry.get_lastwrite())) {
+            held->update(entry);
+            added = true;
+        }
+    }
+    if (!added)
+        return remote;
+    if (iswzwarn(WZ_CATCH_VALUE(merged.sort(WZCFile::compare))))
+        return remote;
+    std::ostringstream out;
+    for (int i = 0; i < merged.size(); ++i) {
+        if (iswzwarn(WZ_CATCH_VALUE(merged[i]->write_class(out, 0)))) {
+            while (get_wzerror()->get_num_pending() > pending)
+                get_wzerror()->clear_last_error();
+            return remote;
+        }
+    }
+    return out.str();
 }
 
 bool WZCloudService::safe_entry(const WZCFile& entry) const
@@ -290,7 +342,7 @@ int WZCloudService::write_index_file()
         if (iswzwarn(ret))
             return ret;
     }
-    if (iswzwarn(WZ_PASS_ON(write_file(m_indexFile, out.str()))))
+    if (iswzwarn(WZ_PASS_ON(write_folder_file(m_indexFile, out.str()))))
         return wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not write the index file %s", m_indexFile.c_str());
     return WZErrC_ok;
 }
@@ -412,10 +464,20 @@ int WZCloudService::send(const std::string&, const std::string&)
 int WZCloudService::write_own_copy(const std::string& fileName, const std::string& text)
 {
     const std::string copy = cloud_name(WZCFile::host_filename(fileName, m_host));
-    WZ_RETURN_ON_WARN(write_file(copy, text));
+    WZ_RETURN_ON_WARN(write_folder_file(copy, text));
     remove_leftovers(copy);
     WZ_RETURN_ON_WARN(mark_written(wz_filename(fileName)));
     return WZErrC_ok;
+}
+
+int WZCloudService::write_folder_file(const std::string& path, const std::string& text)
+{
+    note_write(path, text);
+    return WZ_PASS_ON(write_file(path, text));
+}
+
+void WZCloudService::note_write(const std::string&, const std::string&)
+{
 }
 
 void WZCloudService::remove_leftovers(const std::string& copy)
@@ -429,15 +491,12 @@ void WZCloudService::remove_leftovers(const std::string& copy)
     const QFileInfo written(QString::fromStdString(copy));
     const QDir folder = written.dir();
     const QString prefix = written.fileName() + ".";
-    const QStringList names = folder.entryList(QStringList{prefix + "??????"}, QDir::Files | QDir::Hidden);
+    const QStringList names = folder.entryList(QStringList{prefix + "*"}, QDir::Files | QDir::Hidden);
     for (const QString& name : names) {
-        const QString suffix = name.mid(prefix.size());
-        bool plain = suffix.size() == 6;
-        for (const QChar c : suffix)
-            plain = plain && c.unicode() < 128 && c.isLetterOrNumber();
+        if (!WZTempName::is_earlier_of(name.toStdString(), written.fileName().toStdString()))
+            continue;
         const QFileInfo leftover(folder.filePath(name));
-        if (!plain || leftover.isSymLink()
-            || leftover.lastModified().secsTo(written.lastModified()) < C_LeftoverAgeSecs)
+        if (leftover.isSymLink() || leftover.lastModified().secsTo(written.lastModified()) < C_LeftoverAgeSecs)
             continue;
         const std::string path = leftover.filePath().toStdString();
         if (::unlink(path.c_str()) == 0)
@@ -649,18 +708,13 @@ std::string WZCloudService::install_id()
     return id;
 }
 
-std::string WZCloudService::temp_name(const std::string& path)
-{
-    return path + "." + install_id().substr(0, 8) + ".tmp";
-}
-
 int WZCloudService::write_file(const std::string& path, const std::string& text)
 {
     // Under this installation's own temporary name: a write killed before
     // its rename leaves one file, which the next write of the same file
     // removes first, instead of one more left-over per kill.
     WZWriteOptions options;
-    options.tempName = temp_name(path);
+    options.tempName = WZTempName::of(path);
     return WZ_PASS_ON(wz_write_file(path, text, options));
 }
 

@@ -106,15 +106,19 @@ public:
     // settings), which marks this host's index entries.
     static std::string install_id();
     // Replaces a whole file through the durable write, by way of the
-    // temporary file temp_name(path); the warning of the durable write when
-    // it fails, and the file is then unchanged.
+    // temporary file WZTempName::of(path); the warning of the durable write
+    // when it fails, and the file is then unchanged.
     static int write_file(const std::string& path, const std::string& text);
-    // This installation's temporary file for a write of the path: the path,
-    // a dot, the first eight characters of install_id() and ".tmp".
-    static std::string temp_name(const std::string& path);
     // How much older than this host's copy a temporary file of an
     // interrupted write of it must be to be removed (see write_own_copy).
     static constexpr long C_LeftoverAgeSecs = 3600;
+
+    // The merge of two texts of an index file: every entry of either, and
+    // of an entry in both the later of its two last writes (both made by
+    // the clock of the host the entry names). The remote text itself when
+    // the local one adds nothing to it; the local one when the remote one
+    // cannot be read.
+    static std::string merge_index_text(const std::string& local, const std::string& remote);
 
     // A file's modification time, blank when there is none; the file is
     // not opened (a named pipe would block an open).
@@ -158,6 +162,12 @@ protected:
     // before their rename left under the unique names of an earlier
     // program, once they are C_LeftoverAgeSecs older than the copy.
     static void remove_leftovers(const std::string& copy);
+    // Writes a file of the folder (this host's copy, the index) through
+    // write_file, telling note_write first.
+    int write_folder_file(const std::string& path, const std::string& text);
+    // This host is about to write the text as the file at the path of its
+    // folder; the base does nothing.
+    virtual void note_write(const std::string& path, const std::string& text);
     // Reads the changed copies of the other hosts the entries list, each at
     // cloud_name of its copy name; a copy that cannot be read yet is tried
     // again at the next check. The caller holds the lock where it is needed.
@@ -171,6 +181,8 @@ protected:
     WZCondVar m_signal;
 
 private:
+    // Reads the entries of an index text, appending them.
+    static int read_entries(const std::string& text, WZPtrArray<WZCFile>& entries);
     int index_check();
     int merge(WZPtrArray<WZCFile>& read);
     void note_host_clash(const WZCFile& read);

@@ -9,6 +9,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 
 #include <ostream>
+#include <utility>
 
 const std::string WZGCloudService::C_GDriveDir = "GoogleDrive";
 WZGCloudService* WZGCloudService::g_service = nullptr;
@@ -72,7 +73,13 @@ WZGCloudService* WZGCloudService::instance()
 {
     if (g_service == nullptr) {
         g_service = new WZGCloudService();
-        WZGoogleService::instance()->set_wanted([](const std::string& name) { return g_service->wanted(name); });
+        WZGoogleService* drive = WZGoogleService::instance();
+        drive->set_wanted([](const std::string& name) { return g_service->wanted(name); });
+        WZWebService::Rules rules;
+        rules.owned = [](const std::string& name) { return g_service->owned(name); };
+        rules.merged = [](const std::string& name) { return name == wz_filename(g_service->index_file_name()); };
+        rules.merge = &WZCloudService::merge_index_text;
+        drive->set_rules(std::move(rules));
     }
     return g_service;
 }
@@ -83,6 +90,19 @@ bool WZGCloudService::wanted(const std::string& name) const
         return true;
     const size_t at = name.find('@');
     return at != std::string::npos && m_synced.count(name.substr(at + 1)) > 0;
+}
+
+bool WZGCloudService::owned(const std::string& name) const
+{
+    if (name == wz_filename(index_file_name()))
+        return true;
+    const std::string prefix = get_host() + "@";
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+void WZGCloudService::note_write(const std::string& path, const std::string& text)
+{
+    WZGoogleService::instance()->note_written(wz_filename(path), text);
 }
 
 void WZGCloudService::note_synced(const std::string& fileName)

@@ -10,6 +10,11 @@
 // in the cache folder), which the web-drive service keeps in step with the
 // drive: the index "<application>-Google-index.txt" and one copy per host.
 // It never touches the network; each write wakes the web-drive service.
+//
+// What the web-drive service may send of the folder is this host's: its own
+// copies, and the index, which is merged with the drive's before it is sent
+// (see WZWebService::Rules); every write of them is noted to the service as
+// this host's, so that a folder put back from a backup sends nothing.
 class WZGCloudService : public WZCloudService
 {
 public:
@@ -41,6 +46,12 @@ public:
     // synced in this run (those named to note_synced).
     bool wanted(const std::string& name) const;
     void note_synced(const std::string& fileName);
+    // The files of the folder this host may send: the index and its own
+    // copies.
+    bool owned(const std::string& name) const;
+
+protected:
+    void note_write(const std::string& path, const std::string& text) override;
 
 private:
     static WZGCloudService* g_service;

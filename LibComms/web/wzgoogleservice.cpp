@@ -11,6 +11,7 @@
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDate/date/wzdateutils.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -69,6 +70,7 @@ const char* const C_PathProperty = "wzpath";
 const char* const C_ModifiedProperty = "wzmodified";
 const char* const C_TokenProperty = "wztoken";
 const char* const C_HandledProperty = "wzhandled";
+const char* const C_DigestProperty = "wzdigest";
 // What a reply keeps in its own buffer between two reads of its body.
 const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
@@ -218,6 +220,7 @@ WZGoogleService::WZGoogleService()
     , m_redirectPort(C_DefaultRedirectPort)
     , m_unavailableLogged(false)
     , m_stallTold(false)
+    , m_retryNow(false)
 {
     static const bool quiet = (s_previousFilter = QLoggingCategory::installFilter(quiet_networkauth), true);
     (void)quiet;
@@ -393,10 +396,22 @@ bool WZGoogleService::push_refused() const
 
 void WZGoogleService::retry_pushes()
 {
+    m_retryNow = true;
     for (int i = 0; i < m_file.size(); ++i) {
         if (m_file[i]->needs_push())
             wzhandle_error(WZ_CATCH_VALUE(push(*m_file[i])), WZErrSeverityWarning);
     }
+    m_retryNow = false;
+}
+
+void WZGoogleService::pushes_through()
+{
+    // Not while a push is on its way: it may still fail.
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->push_failed() || m_file[i]->is_uploading())
+            return;
+    }
+    m_pushRetry.succeeded();
 }
 
 qint64 WZGoogleService::bytes_moved() const
@@ -434,10 +449,8 @@ int WZGoogleService::stop()
     while (is_authorised() && waited.elapsed() < C_StopWaitMs) {
         if (!pushed && m_listed) {
             pushed = true;
-            for (int i = 0; i < m_file.size(); ++i) {
-                if (m_file[i]->needs_push())
-                    wzhandle_error(WZ_CATCH_VALUE(push(*m_file[i])), WZErrSeverityWarning);
-            }
+            // The last chance of this run: a push that waits is tried too.
+            retry_pushes();
         }
         bool busy = !pushed && listing_in_progress();
         for (int i = 0; i < m_file.size() && !busy; ++i)
@@ -836,12 +849,12 @@ void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, v
         const auto tell = [this, ended, restore, failure](const std::string& why, bool gaveUp) {
             const std::string what = what_of(ended);
             log(std::string(failure) + " (" + what + ": " + why + ")");
-            if (gaveUp || restore != &WZWebFile::restore_push)
+            if (restore != &WZWebFile::restore_push)
                 return;
-            // Told once until every file whose push failed got through.
-            const bool told = !m_pushFailing.empty();
-            m_pushFailing.insert(what);
-            if (!told) {
+            // A failed push waits before it is tried again, longer while the
+            // drive keeps failing; told once until every push got through
+            // (a transfer given up was told by the watch).
+            if (m_pushRetry.failed(WZDateUtils::now()) && !gaveUp) {
                 wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
                                           "Could not send %s to the web drive: %s. The changes are saved here and "
                                           "are sent again until the drive takes them.",
@@ -930,6 +943,7 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
         WZWebFile* file = find_file(item.title);
         if (file == nullptr) {
             file = new WZWebFile(WZFile(m_dir + "/" + item.title));
+            apply_rules(*file);
             m_file.push_back(file);
         }
         (void)file->update_remote(item.id, item.modified, item.md5); // always WZErrC_ok
@@ -939,6 +953,14 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
     for (int i = 0; i < m_file.size(); ++i)
         m_file[i]->not_listed();
     save_records();
+    // A push whose answer was lost may be found in step.
+    pushes_through();
+    // A merged file is sent only now, when this listing has shown that the
+    // drive holds no version of it that this host has not merged in.
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->merges() && m_file[i]->needs_push())
+            wzhandle_error(WZ_CATCH_VALUE(push(*m_file[i])), WZErrSeverityWarning);
+    }
     const int value = WZ_CATCH_VALUE(remote_complete());
     if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning)
         wzhandle_error(write_date_setting(C_LastSyncTag, WZDateUtils::now()), WZErrSeverityWarning);
@@ -953,6 +975,8 @@ QNetworkReply* WZGoogleService::send_json(const QString& method, const QUrl& url
 int WZGoogleService::push(WZWebFile& file)
 {
     if (!m_listed || file.is_uploading() || !is_authorised())
+        return WZErrC_okNotFinished;
+    if (file.push_failed() && !m_retryNow && m_pushRetry.waiting(WZDateUtils::now()))
         return WZErrC_okNotFinished;
     if (!file.get_id().empty()) {
         const int ret = WZ_PASS_ON(upload(file));
@@ -1018,12 +1042,14 @@ int WZGoogleService::upload(WZWebFile& file)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id()))));
     url.setQuery("uploadType=media&modifiedDateBehavior=noChange");
     QNetworkReply* reply = watch(flow()->put(url, bytes));
+    // The version the drive holds once this push is through.
+    reply->setProperty(C_DigestProperty, QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
     on_file_end(reply, file, &WZWebFile::restore_push,
                 "Sending a file to the web drive failed; it is tried again later.", &WZGoogleService::upload_complete);
     return WZErrC_ok;
 }
 
-int WZGoogleService::update_metadata(const WZWebFile& file)
+int WZGoogleService::update_metadata(const WZWebFile& file, const QByteArray& sentDigest)
 {
     const QString title = QString::fromStdString(file.get_filename());
     QVariantMap body;
@@ -1037,6 +1063,7 @@ int WZGoogleService::update_metadata(const WZWebFile& file)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
         body);
     reply->setProperty(C_ModifiedProperty, QVariant::fromValue<qlonglong>(pushed.get_time_t()));
+    reply->setProperty(C_DigestProperty, sentDigest);
     // A failed update of the details makes the whole push again: the
     // content alone does not tell other hosts.
     on_file_end(reply, file, &WZWebFile::restore_push,
@@ -1081,14 +1108,15 @@ bool WZGoogleService::create_complete(QNetworkReply*, const QByteArray& body)
     return true;
 }
 
-bool WZGoogleService::upload_complete(QNetworkReply*, const QByteArray& body)
+bool WZGoogleService::upload_complete(QNetworkReply* reply, const QByteArray& body)
 {
     const std::string title = QJsonDocument::fromJson(body).object().value("title").toString().toStdString();
+    const QByteArray sent = reply->property(C_DigestProperty).toByteArray();
     for (int i = 0; i < m_file.size(); ++i) {
         WZWebFile& file = *m_file[i];
         if (file.get_filename() != title)
             continue;
-        const int value = WZ_CATCH_VALUE(update_metadata(file));
+        const int value = WZ_CATCH_VALUE(update_metadata(file, sent));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
             return false;
         // The file stays uploading until the drive has its time: until then
@@ -1100,16 +1128,16 @@ bool WZGoogleService::upload_complete(QNetworkReply*, const QByteArray& body)
 bool WZGoogleService::update_complete(QNetworkReply* reply, const QByteArray&)
 {
     WZWebFile* file = file_of(*this, reply);
-    m_pushFailing.erase(what_of(reply));
     if (file != nullptr)
         m_lookedUpAgain.erase(file->get_filename());
     if (file != nullptr && file->is_uploading()) {
         // The time the drive was given, which the next listing shows.
         WZDate pushed;
         pushed.set_time_t(static_cast<long>(reply->property(C_ModifiedProperty).toLongLong()), WZDate::C_LocalTime);
-        file->mark_pushed(pushed);
+        file->mark_pushed(pushed, reply->property(C_DigestProperty).toByteArray());
         save_records();
     }
+    pushes_through();
     return true;
 }
 
@@ -1135,9 +1163,16 @@ bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& 
 {
     const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();
     if (WZWebFile* file = find_id(id)) {
-        const int value = WZ_CATCH_VALUE(file->complete_pull(body));
+        const std::unique_ptr<QByteArray> merged = merged_text(*file, body);
+        const int value = WZ_CATCH_VALUE(file->complete_pull(body, merged.get()));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
             return false;
+        if (file->needs_push()) {
+            // The merge holds what the drive lacks: this host's to send,
+            // now that the drive's version is in.
+            note_written(file->get_filename(), merged->toStdString());
+            wzhandle_error(WZ_CATCH_VALUE(push(*file)), WZErrSeverityWarning);
+        }
         save_records();
     }
     const int value = WZ_CATCH_VALUE(remote_complete());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibComms/cloud/wzbackoff.h"
 #include "LibComms/web/wzdrivesignin.h"
 #include "LibComms/web/wzwebservice.h"
 #include "LibDate/date/wzdate.h"
@@ -81,6 +82,11 @@ public:
     // doubled at each further refusal up to C_RefusedRetryMaxSecs.
     static constexpr int C_RefusedRetrySecs = WZDriveSignIn::C_RefusedRetrySecs;
     static constexpr int C_RefusedRetryMaxSecs = WZDriveSignIn::C_RefusedRetryMaxSecs;
+    // A push the drive failed or refused is tried again after this wait,
+    // doubled at each further failure up to C_RefusedPushRetryMaxSecs, by
+    // the first cycle after it (a save meanwhile does not hurry it).
+    static constexpr int C_RefusedPushRetrySecs = 30;
+    static constexpr int C_RefusedPushRetryMaxSecs = 600;
 
     // What opens the consent page; the window library installs the
     // desktop's browser, tests their own.
@@ -115,10 +121,10 @@ public:
     // yet, not one whose push failed and waits for the next cycle (no
     // transfer runs for it).
     bool upload_in_progress() const;
-    // A push failed and waits for the next cycle to be tried again.
+    // A push failed and waits to be tried again (see C_RefusedPushRetrySecs).
     bool push_refused() const;
-    // Tries every push that is due now, the refused ones too, as a cycle
-    // would (nothing before the first good listing).
+    // Tries every push that is due now, the refused ones too whatever
+    // their wait (nothing before the first good listing).
     void retry_pushes();
     // A listing request has been sent and its answer not yet handled.
     bool listing_in_progress() const { return !m_listReply.isNull(); }
@@ -142,7 +148,8 @@ public:
     int push(WZWebFile& file) override;
     int pull(WZWebFile& file) override;
     int upload(WZWebFile& file);
-    int update_metadata(const WZWebFile& file);
+    // The details of a file whose content of that digest was just sent.
+    int update_metadata(const WZWebFile& file, const QByteArray& sentDigest = QByteArray());
 
     // The base URLs in use.
     const QString& api_url() const { return m_apiUrl; }
@@ -223,6 +230,9 @@ private:
     bool upload_complete(QNetworkReply* reply, const QByteArray& body);
     bool update_complete(QNetworkReply* reply, const QByteArray& body);
     bool download_complete(QNetworkReply* reply, const QByteArray& body);
+    // No push is refused any more, nor on its way: the wait after failures
+    // ends and the next failure is told again.
+    void pushes_through();
     // A file's upload or details answered 404: the drive lost the id. The
     // id is forgotten and, the first time since the file's last good push,
     // the push starts again with a lookup; true when it did.
@@ -266,10 +276,12 @@ private:
     std::map<const QNetworkReply*, Transfer> m_transfers;
     QTimer m_transferTimer;
     bool m_stallTold;
-    // The files whose push failed and has not got through since: a failure
-    // is told when none was failing, so once until all got through. And the
-    // files looked up again after the drive lost their id.
-    std::set<std::string> m_pushFailing;
+    // The wait after a failed push and its telling: once until no push is
+    // refused any more (see pushes_through). A try made now whatever the
+    // wait (retry_pushes) sets m_retryNow. And the files looked up again
+    // after the drive lost their id.
+    WZBackOff m_pushRetry{C_RefusedPushRetrySecs, C_RefusedPushRetryMaxSecs};
+    bool m_retryNow;
     std::set<std::string> m_lookedUpAgain;
     Wanted m_wanted;
     std::set<std::string> m_skippedNames;

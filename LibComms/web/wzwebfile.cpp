@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QFile>
 
-#include <cctype>
 #include <ostream>
 
 namespace {
@@ -64,6 +63,9 @@ WZWebFile& WZWebFile::operator=(const WZWebFile& other)
         m_pullFailed = other.m_pullFailed;
         m_pushFailed = other.m_pushFailed;
         m_unknown = other.m_unknown;
+        m_sending = other.m_sending;
+        m_merges = other.m_merges;
+        m_driveDigest = other.m_driveDigest;
         m_remoteModified = other.m_remoteModified;
         m_id = other.m_id;
     }
@@ -88,6 +90,9 @@ void WZWebFile::set_defaults(bool base)
     m_pullFailed = false;
     m_pushFailed = false;
     m_unknown = false;
+    m_sending = E_SendAnyChange;
+    m_merges = false;
+    m_driveDigest.clear();
     m_remoteModified.set_blank();
     m_id.clear();
 }
@@ -102,7 +107,7 @@ std::ostream& WZWebFile::dump(std::ostream& os, int indent) const
     return os;
 }
 
-int WZWebFile::update(const WZFile& entry, bool force)
+int WZWebFile::update(const WZFile& entry, bool force, const QByteArray& written)
 {
     WZFile::operator=(entry);
     bool changed = false;
@@ -112,45 +117,88 @@ int WZWebFile::update(const WZFile& entry, bool force)
         changed = m_synced.is_ok() ? !same_as_in_step()
                                    : m_syncedDigest.isEmpty() || file_digest(m_pathName) != m_syncedDigest;
     }
-    if (changed || force) {
-        m_state = E_NeedsPush;
-        note_in_step(nullptr);
-    } else if (m_state == E_Remove) {
-        m_state = E_InStep;
+    if (!changed && !force) {
+        if (m_state == E_Remove)
+            m_state = E_InStep;
+        return WZErrC_ok;
     }
+    note_in_step(nullptr);
+    if (force || sends(written)) {
+        m_state = E_NeedsPush;
+        return WZErrC_ok;
+    }
+    // Not a write of this host's to send (a folder put back, a file of
+    // another host): the drive's version is taken again, when the drive
+    // has one; a push already under way is left to end.
+    if (m_state == E_Uploading || m_state == E_Downloading)
+        return WZErrC_ok;
+    const bool onDrive = !m_id.empty() || !m_driveDigest.isEmpty() || m_remoteModified.is_ok();
+    m_state = onDrive ? E_NeedsPull : E_InStep;
     return WZErrC_ok;
+}
+
+bool WZWebFile::sends(const QByteArray& written) const
+{
+    switch (m_sending) {
+    case E_SendAnyChange:
+        return true;
+    case E_SendWritten:
+        return !written.isEmpty() && written == m_syncedDigest;
+    case E_SendNothing:
+        break;
+    }
+    return false;
 }
 
 int WZWebFile::update_remote(const std::string& id, const WZDate& modified, const std::string& md5)
 {
     m_id = id;
     m_unknown = false;
+    const QByteArray drive = QByteArray::fromHex(QByteArray::fromStdString(md5));
     // The drive holds the content this host has: in step, whatever the
     // times say (a push that got up before the program ended, a pull of
-    // a content written here as well).
-    const bool settled = m_state == E_InStep || m_state == E_NeedsPush || m_state == E_NeedsPull;
-    if (!md5.empty() && m_modified.is_ok() && settled && !m_syncedDigest.isEmpty()
-        && m_syncedDigest.toHex().toStdString() == md5) {
+    // a content written here as well); not a push of this run that failed,
+    // whose time may not have reached the drive.
+    const bool settled = m_state == E_InStep || (m_state == E_NeedsPush && !m_pushFailed) || m_state == E_NeedsPull;
+    if (!drive.isEmpty() && m_modified.is_ok() && settled && !m_syncedDigest.isEmpty() && m_syncedDigest == drive) {
         m_remoteModified = modified;
+        m_driveDigest = drive;
         m_state = E_InStep;
         m_pullFailed = false;
         return WZErrC_ok;
     }
     if (!m_modified.is_ok()) {
         m_remoteModified = modified;
+        m_driveDigest.clear();
         m_state = E_NeedsPull;
         return WZErrC_ok;
     }
-    if (m_remoteModified.is_ok()) {
-        if (modified != m_remoteModified) {
+    const bool localWaits = m_state == E_NeedsPush || m_state == E_Uploading;
+    // The drive's version against the one of the last step: its digest,
+    // else its time (a listing without digests, a step without one).
+    bool known = false;
+    bool changed = false;
+    if (!drive.isEmpty() && !m_driveDigest.isEmpty()) {
+        known = true;
+        changed = drive != m_driveDigest;
+    } else if (m_remoteModified.is_ok()) {
+        known = true;
+        changed = modified != m_remoteModified;
+    }
+    if (known) {
+        if (changed) {
             m_remoteModified = modified;
-            m_state = E_NeedsPull;
-            m_pullFailed = false;
+            // A write of this host's own file waiting for its push is newer
+            // than anything the drive holds of it; a merged file takes the
+            // drive's version in first, and an upload under way ends first.
+            if (m_state != E_Uploading && !(localWaits && m_sending == E_SendWritten && !m_merges)) {
+                m_state = E_NeedsPull;
+                m_pullFailed = false;
+            }
         }
         return WZErrC_ok;
     }
     m_remoteModified = modified;
-    const bool localWaits = m_state == E_NeedsPush || m_state == E_Uploading;
     // Not seen on the drive before (an unknown file of an earlier build
     // among them): in step when the drive has the time this host gave it
     // or took from it (one value, not two clocks); else the drive's copy
@@ -165,12 +213,20 @@ void WZWebFile::resume(const Record& record)
     m_unknown = false;
     m_id = record.id;
     m_remoteModified = record.remote;
+    // The recorded content is the drive's only when the drive had the file.
+    m_driveDigest = record.id.empty() ? QByteArray() : record.digest;
     if (m_syncedDigest.isEmpty()) {
         m_unknown = true; // unreadable now: the listing decides
         return;
     }
-    if (m_syncedDigest != record.digest)
+    if (!record.digest.isEmpty() && m_syncedDigest == record.digest)
+        return;
+    if (sends(record.written))
         m_state = E_NeedsPush;
+    else if (!m_driveDigest.isEmpty())
+        m_state = E_NeedsPull; // put back or changed by another program
+    else
+        m_unknown = true; // only a note of a write: the listing decides
 }
 
 bool WZWebFile::record(Record& out) const
@@ -188,7 +244,8 @@ void WZWebFile::not_listed()
     if (!m_unknown)
         return;
     m_unknown = false;
-    if (m_modified.is_ok() && m_state == E_InStep)
+    // New to the drive: sent, unless it is not this host's to send.
+    if (m_modified.is_ok() && m_state == E_InStep && m_sending != E_SendNothing)
         m_state = E_NeedsPush;
 }
 
@@ -200,12 +257,13 @@ void WZWebFile::set_remove(bool on)
         m_state = E_InStep;
 }
 
-void WZWebFile::mark_pushed(const WZDate& pushedTime)
+void WZWebFile::mark_pushed(const WZDate& pushedTime, const QByteArray& sentDigest)
 {
     m_state = E_InStep;
     m_unknown = false;
     m_pushFailed = false;
     m_remoteModified = pushedTime;
+    m_driveDigest = sentDigest.isEmpty() ? m_syncedDigest : sentDigest;
 }
 
 int WZWebFile::start_pull()
@@ -252,47 +310,23 @@ bool WZWebFile::is_plain_name(const std::string& name)
            && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-bool WZWebFile::is_temporary_name(const std::string& name)
-{
-    const auto dotted_tail = [&name](size_t end, size_t length) {
-        // ".<length letters or digits>" ending at `end`, after a stem.
-        if (end < length + 2 || name[end - length - 1] != '.')
-            return false;
-        for (size_t i = end - length; i < end; ++i) {
-            if (std::isalnum(static_cast<unsigned char>(name[i])) == 0)
-                return false;
-        }
-        return true;
-    };
-    static const std::string C_Tmp = ".tmp";
-    if (name.size() > C_Tmp.size() && name.compare(name.size() - C_Tmp.size(), C_Tmp.size(), C_Tmp) == 0) {
-        // The installation id's first eight characters may hold a hyphen.
-        const size_t end = name.size() - C_Tmp.size();
-        return end >= 10 && name[end - 9] == '.';
-    }
-    if (!dotted_tail(name.size(), 6))
-        return false;
-    const std::string stem = name.substr(0, name.size() - 7);
-    const size_t dot = stem.rfind('.');
-    return dot != std::string::npos && dot > 0 && dot + 1 < stem.size();
-}
-
-int WZWebFile::complete_pull(const QByteArray& content)
+int WZWebFile::complete_pull(const QByteArray& content, const QByteArray* merged)
 {
     // Through this installation's own temporary name: a write killed
     // before its rename leaves one file, which the next write removes, and
     // which the scan never takes for a file of its own.
-    const int ret = WZ_PASS_ON(
-        WZCloudService::write_file(m_pathName, std::string(content.constData(), content.size())));
+    const QByteArray& text = merged != nullptr ? *merged : content;
+    const int ret = WZ_PASS_ON(WZCloudService::write_file(m_pathName, std::string(text.constData(), text.size())));
     if (iswzwarn(ret)) {
         restore_pull();
         return ret;
     }
-    m_state = E_InStep;
+    m_state = merged != nullptr && *merged != content ? E_NeedsPush : E_InStep;
     m_pullFailed = false;
+    m_driveDigest = QCryptographicHash::hash(content, QCryptographicHash::Md5);
     const int timed = WZ_PASS_ON(set_times(m_created.is_ok() ? m_created : m_remoteModified, m_remoteModified));
     if (iswzwarn(timed))
         return timed;
-    note_in_step(&content);
+    note_in_step(&text);
     return WZErrC_ok;
 }

@@ -21,16 +21,30 @@
 // step (a save just after a pull) keeps the time: the local side is then
 // told by its size and content, which are kept as they were in step.
 //
+// The drive's own version of the file is the MD5 digest of its content
+// ("md5Checksum" in a listing): a remote change is a digest that differs
+// from the one of the last step, so two writes in one second are told
+// apart; a listing without digests falls back on the remote time.
+//
 // Across runs the service keeps each file's record of its last step (the
 // identifier, the digest of the content and the remote time): a file
 // first seen by a scan needs a push only when its content differs from
 // the recorded one, whatever its time says. A file without a record is
 // unknown: the next listing decides (the drive's digest, or its time when
 // it gives none), and one the listing does not name is pushed.
+//
+// What a change here may send is the file's sending rule (set_rules): any
+// change (a folder nobody else writes), only a content this host noted as
+// written by itself (its own files of a shared drive: a folder put back
+// from a backup sends nothing), or nothing (the files of other hosts). A
+// change that may not be sent is no change of the drive's: the drive's
+// version is taken again. A merged file (an index) takes the drive's
+// version in by merging it with its own, and is sent only after that.
 class WZWebFile : public WZFile
 {
 public:
     enum E_State { E_InStep = 0, E_NeedsPush = 1, E_Uploading = 2, E_NeedsPull = 3, E_Downloading = 4, E_Remove = 5 };
+    enum E_Sending { E_SendAnyChange = 0, E_SendWritten = 1, E_SendNothing = 2 };
 
     WZWebFile();
     explicit WZWebFile(const WZFile& entry);
@@ -44,28 +58,47 @@ public:
     std::ostream& dump(std::ostream& os, int indent) const override;
 
     // What a step leaves for the next run: the identifier on the drive, the
-    // MD5 digest of the content and the remote time.
+    // MD5 digest of the content (the drive's version then) and the remote
+    // time; and the digest of a content this host wrote and has not sent
+    // yet (the service keeps it also for a file not in step).
     struct Record
     {
         std::string id;
         QByteArray digest;
         WZDate remote;
+        QByteArray written;
     };
 
-    // Takes in a fresh entry of the file; the file needs a push when its
-    // time, size or content differ from those last in step (for a file
-    // never in step here: its content from the recorded one), or when
-    // forced.
-    int update(const WZFile& entry, bool force);
+    // The file's sending rule, and whether the drive's version is taken in
+    // by merging (see the class comment); any change and no merge until
+    // set.
+    void set_rules(E_Sending sending, bool merges)
+    {
+        m_sending = sending;
+        m_merges = merges;
+    }
+    E_Sending get_sending() const { return m_sending; }
+    bool merges() const { return m_merges; }
+
+    // Takes in a fresh entry of the file; a change is any of its time, size
+    // or content against those last looked at (for a file never in step
+    // here: its content against the recorded one). A change needs a push
+    // when forced or when the sending rule lets it go (`written`: the
+    // digest of the content this host noted as its own write, empty when
+    // none); otherwise the drive's version is due to be taken again.
+    int update(const WZFile& entry, bool force, const QByteArray& written = QByteArray());
     // Takes in what a listing says of the file, with the drive's MD5 digest
     // of its content (hexadecimal, empty when not given). The drive holds
     // this host's content when the digest says so: then nothing is due.
-    // Else it needs a pull when there is no local copy, when the remote
-    // time differs from the one last seen, or, for an unknown file, from
-    // the local one (unless a local change waits for its push).
+    // Else it needs a pull when there is no local copy, when the drive's
+    // digest (without one: the remote time) differs from the one of the
+    // last step, or, for an unknown file, from the local one; a change of
+    // this host's own that waits for its push is kept (a merged file is
+    // pulled and merged first).
     int update_remote(const std::string& id, const WZDate& modified, const std::string& md5 = std::string());
     // A file first seen by a scan takes the record of its last step: it
-    // needs a push when its content differs from the recorded one.
+    // needs a push when its content differs from the recorded one and the
+    // sending rule lets it go, else a pull of the drive's version.
     void resume(const Record& record);
     // The record of the step the file is in; false when it is not in step
     // with a known content.
@@ -94,8 +127,14 @@ public:
     // looks the title up again.
     void forget_id() { m_id.clear(); }
     // The content is up and the drive took its time: both sides are in step at
-    // the pushed modification time.
-    void mark_pushed(const WZDate& pushedTime);
+    // the pushed modification time, with the content of that digest (empty:
+    // the content last looked at).
+    void mark_pushed(const WZDate& pushedTime, const QByteArray& sentDigest = QByteArray());
+    // The drive's version as of the last step (see the class comment);
+    // empty when not known.
+    const QByteArray& get_drive_digest() const { return m_driveDigest; }
+    // The digest of the content last looked at here.
+    const QByteArray& get_digest() const { return m_syncedDigest; }
     int start_pull();
     // A request failed: the file goes back to the state it had before, so
     // that the next cycle tries again.
@@ -121,11 +160,6 @@ public:
     // the disk takes (C_MaxNameBytes).
     static bool is_plain_name(const std::string& name);
     static constexpr size_t C_MaxNameBytes = 255;
-    // A name a durable write gives its temporary file beside a file of the
-    // folder: "<name>.<8 characters>.tmp" (this program's own), or the
-    // "<name>.<6 letters or digits>" of an earlier build, whose <name> has
-    // an extension of its own. Such a file is never mirrored.
-    static bool is_temporary_name(const std::string& name);
 
     const std::string& get_id() const { return m_id; }
     void set_id(const std::string& id) { m_id = id; }
@@ -138,13 +172,18 @@ public:
 
     // Writes a complete download through the durable write and gives the
     // file the remote time. A failed write leaves the file as it was and
-    // still needing its pull.
-    int complete_pull(const QByteArray& content);
+    // still needing its pull. With `merged` (a merged file), that text is
+    // written instead: when it is not the download, it holds what the drive
+    // lacks and the file needs a push.
+    int complete_pull(const QByteArray& content, const QByteArray* merged = nullptr);
 
 private:
     // Takes the file as it now is as the one in step: time, size, content.
     void note_in_step(const QByteArray* content);
     bool same_as_in_step();
+    // The sending rule lets a change of the content last looked at go
+    // (`written`: the digest of this host's noted write, if any).
+    bool sends(const QByteArray& written) const;
 
     int m_state;
     WZDate m_synced;
@@ -159,6 +198,11 @@ private:
     bool m_pushFailed;
     // No record of a step and not yet named by a listing.
     bool m_unknown;
+    E_Sending m_sending;
+    bool m_merges;
+    // The drive's version (MD5 digest) as of the last step; empty when not
+    // known.
+    QByteArray m_driveDigest;
     WZDate m_remoteModified;
     std::string m_id;
 };

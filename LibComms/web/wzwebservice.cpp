@@ -1,6 +1,7 @@
 #include "LibComms/web/wzwebservice.h"
 
 #include "LibComms/cloud/wzcloudservice.h"
+#include "LibComms/cloud/wztempname.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -8,10 +9,10 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/log/wzlog.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QUrl>
 
-#include <algorithm>
 #include <ostream>
 #include <sstream>
 
@@ -90,17 +91,31 @@ std::string decoded(const std::string& text)
     return QUrl::fromPercentEncoding(QByteArray::fromStdString(text)).toStdString();
 }
 
-// The records' file: a line per file, "<name> <id> <digest> <remote time>",
-// the name and id percent-encoded, the MD5 digest in hexadecimal and the
-// time in its stored form ("-" when none).
+// The records' file: a line per file, "<name> <id> <digest> <remote time>
+// <written>", the name and id percent-encoded, the MD5 digests in
+// hexadecimal and the time in its stored form ("-" for any field that has
+// no value). An earlier build wrote the first four fields only, and reads
+// a line without a digest as no record.
+std::string hex_or_dash(const QByteArray& digest)
+{
+    return digest.isEmpty() ? std::string("-") : digest.toHex().toStdString();
+}
+
+QByteArray digest_of(const std::string& field)
+{
+    const QByteArray digest = QByteArray::fromHex(QByteArray::fromStdString(field));
+    return digest.size() == 16 ? digest : QByteArray();
+}
+
 std::string records_text(const std::map<std::string, WZWebFile::Record>& records)
 {
     std::string text;
     for (const auto& entry : records) {
         const WZWebFile::Record& record = entry.second;
         text += encoded(entry.first) + " " + (record.id.empty() ? "-" : encoded(record.id)) + " "
-                + record.digest.toHex().toStdString() + " "
-                + (record.remote.is_ok() ? wzdate_stored_text(record.remote) : std::string("-")) + "\n";
+                + hex_or_dash(record.digest) + " "
+                + (record.remote.is_ok() ? wzdate_stored_text(record.remote) : std::string("-")) + " "
+                + hex_or_dash(record.written) + "\n";
     }
     return text;
 }
@@ -113,16 +128,18 @@ std::map<std::string, WZWebFile::Record> read_records(const std::string& text)
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
-        std::string name, id, digest, remote;
+        std::string name, id, digest, remote, written;
         if (!(fields >> name >> id >> digest >> remote))
             continue;
+        fields >> written; // absent in an earlier build's records
         WZWebFile::Record record;
         record.id = id == "-" ? std::string() : decoded(id);
-        record.digest = QByteArray::fromHex(QByteArray::fromStdString(digest));
+        record.digest = digest_of(digest);
+        record.written = digest_of(written);
         if (remote != "-")
             wzdate_parse_stored(remote, record.remote);
         name = decoded(name);
-        if (WZWebFile::is_plain_name(name) && record.digest.size() == 16)
+        if (WZWebFile::is_plain_name(name) && (!record.digest.isEmpty() || !record.written.isEmpty()))
             records[name] = record;
     }
     return records;
@@ -148,14 +165,20 @@ void WZWebService::save_records()
 {
     for (int i = 0; i < m_file.size(); ++i) {
         WZWebFile::Record record;
-        if (m_file[i]->record(record))
-            m_records[m_file[i]->get_filename()] = record;
+        if (!m_file[i]->record(record))
+            continue;
+        WZWebFile::Record& kept = m_records[m_file[i]->get_filename()];
+        // A noted write the drive now holds is sent.
+        if (kept.written == record.digest)
+            kept.written.clear();
+        record.written = kept.written;
+        kept = record;
     }
     const std::string text = records_text(m_records);
     if (m_dir.empty() || text == m_recordsText)
         return;
     WZWriteOptions options;
-    options.tempName = records_path() + ".tmp";
+    options.tempName = WZTempName::of(records_path());
     std::string failure;
     if (wz_write_file_quietly(records_path(), text, options, &failure))
         m_recordsText = text;
@@ -163,10 +186,49 @@ void WZWebService::save_records()
         WZCloudService::log("Could not keep the web drive's sync records: " + failure);
 }
 
+void WZWebService::note_written(const std::string& name, const std::string& text)
+{
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5);
+    WZWebFile::Record& record = m_records[name];
+    if (record.written == digest)
+        return;
+    record.written = digest;
+    save_records();
+}
+
+QByteArray WZWebService::written_of(const std::string& name) const
+{
+    const auto found = m_records.find(name);
+    return found != m_records.end() ? found->second.written : QByteArray();
+}
+
+void WZWebService::apply_rules(WZWebFile& file) const
+{
+    const std::string& name = file.get_filename();
+    if (!m_rules.owned) {
+        file.set_rules(WZWebFile::E_SendAnyChange, false);
+        return;
+    }
+    const bool merged = m_rules.merged && m_rules.merge && m_rules.merged(name);
+    file.set_rules(m_rules.owned(name) ? WZWebFile::E_SendWritten : WZWebFile::E_SendNothing, merged);
+}
+
+std::unique_ptr<QByteArray> WZWebService::merged_text(const WZWebFile& file, const QByteArray& remote) const
+{
+    if (!file.merges())
+        return nullptr;
+    std::string local;
+    if (WZCloudService::read_file(file.get_pathname(), local, /*quiet=*/true) != WZErrC_ok)
+        local.clear(); // nothing here to keep: the drive's text is taken
+    const std::string merged = m_rules.merge(local, std::string(remote.constData(), remote.size()));
+    return std::unique_ptr<QByteArray>(new QByteArray(QByteArray::fromStdString(merged)));
+}
+
 int WZWebService::start()
 {
     m_started = true;
-    m_timer.start(C_MinInterval);
+    m_poll.succeeded();
+    m_timer.start(m_poll.current_wait());
     return WZ_PASS_ON(update());
 }
 
@@ -188,7 +250,8 @@ int WZWebService::update()
     if (iswzwarn(ret))
         return ret;
     for (int i = 0; i < m_file.size(); ++i) {
-        if (!m_file[i]->needs_push())
+        // A merged file goes after the listing (see Rules).
+        if (!m_file[i]->needs_push() || m_file[i]->merges())
             continue;
         ret = WZ_PASS_ON(push(*m_file[i]));
         if (iswzwarn(ret))
@@ -217,7 +280,7 @@ int WZWebService::scan()
         const QFileInfo info(QString::fromStdString(entry.get_pathname()));
         if (!info.isFile() || info.isSymLink())
             continue;
-        if (WZWebFile::is_temporary_name(entry.get_filename())) {
+        if (WZTempName::is_temporary(entry.get_filename())) {
             // Left by a write killed before its rename: the first scan of
             // a run removes it (no write of this run can be under way yet).
             if (m_scanCount == 0)
@@ -225,10 +288,12 @@ int WZWebService::scan()
             continue;
         }
         if (WZWebFile* known = find_path(entry.get_pathname())) {
-            (void)known->update(entry, false); // always WZErrC_ok
+            apply_rules(*known);
+            (void)known->update(entry, false, written_of(known->get_filename())); // always WZErrC_ok
             continue;
         }
         WZWebFile* added = new WZWebFile(entry);
+        apply_rules(*added);
         m_file.push_back(added);
         const auto record = m_records.find(added->get_filename());
         if (record != m_records.end())
@@ -259,7 +324,8 @@ int WZWebService::remote_complete()
     const int ret = WZ_PASS_ON(pull(*next));
     if (iswzwarn(ret))
         return ret;
-    m_timer.setInterval(C_MinInterval);
+    m_poll.succeeded();
+    m_timer.setInterval(m_poll.current_wait());
     return WZErrC_ok;
 }
 
@@ -316,7 +382,7 @@ void WZWebService::timer_triggred()
     const int value = WZ_CATCH_VALUE(update());
     const int severity = wzhandle_error(value, WZErrSeverityWarning);
     if (severity <= WZErrSeverityWarnUser && m_timer.isActive())
-        m_timer.start(std::min(m_timer.interval() * 3 / 2, C_MaxInterval));
+        m_timer.start(m_poll.lengthen());
 }
 
 std::ostream& operator<<(std::ostream& os, const WZWebService& service)

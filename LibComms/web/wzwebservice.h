@@ -1,15 +1,19 @@
 #pragma once
 
+#include "LibComms/cloud/wzbackoff.h"
 #include "LibComms/web/wzwebfile.h"
 #include "LibCore/error/wzerrorbase.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDate/date/wzdate.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 
 // Keeps a local mirror folder in step, file by file, with a remote folder.
@@ -43,6 +47,28 @@ public:
     void set_defaults(bool base = true);
 
     std::ostream& dump(std::ostream& os, int indent) const override;
+
+    // Who may send what (see WZWebFile's sending rules). Without rules
+    // every local change is sent and nothing is merged. With them:
+    //  - owned: the files this host may send (its own; the others' are
+    //    never sent), and only a content it noted as its own write
+    //    (note_written), or one the drive does not hold at all;
+    //  - merged: the files whose drive version is taken in by merge, which
+    //    gives the text to keep from the local and the drive's texts. Such
+    //    a file is sent only right after a listing showed that the drive
+    //    holds no version it has not merged.
+    struct Rules
+    {
+        std::function<bool(const std::string& name)> owned;
+        std::function<bool(const std::string& name)> merged;
+        std::function<std::string(const std::string& local, const std::string& remote)> merge;
+    };
+    void set_rules(Rules rules) { m_rules = std::move(rules); }
+    // The owner of the folder is about to write the text as the file of
+    // that name (no folder part): that content is this host's to send. Kept
+    // in the records' file at once, so that a write whose push a kill cut
+    // short is still sent by the next run.
+    void note_written(const std::string& name, const std::string& text);
 
     int initialise(const std::string& dir);
     virtual int start();
@@ -83,6 +109,14 @@ public slots:
     void timer_triggred();
 
 protected:
+    // Gives the file its sending rule and whether it is merged.
+    void apply_rules(WZWebFile& file) const;
+    // The text to write for a download of a merged file: the merge of the
+    // local text with the drive's; null for a file that is not merged.
+    std::unique_ptr<QByteArray> merged_text(const WZWebFile& file, const QByteArray& remote) const;
+    // The noted write of the file (its digest), empty when none.
+    QByteArray written_of(const std::string& name) const;
+
     std::string m_dir;
     WZPtrArray<WZWebFile> m_file;
     bool m_started;
@@ -91,7 +125,11 @@ protected:
     // written of them.
     std::map<std::string, WZWebFile::Record> m_records;
     std::string m_recordsText;
+    Rules m_rules;
     QTimer m_timer;
+    // The poll's wait (the timer's interval, in milliseconds): half again
+    // after every run, back to the first after a pull.
+    WZBackOff m_poll{C_MinInterval, C_MaxInterval, 150};
     int m_scanCount;
 };
 

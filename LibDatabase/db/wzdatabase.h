@@ -442,8 +442,9 @@ public:
     int replaced_changes() const;
     void clear_replaced_changes();
     // A save is due, or a push: a copy was not pushed since the data were
-    // last written, or a save without a push (the final autosave) left
-    // changes the copies lack.
+    // last written, a save without a push (the final autosave) left
+    // changes the copies lack, or the target refuses to send on what it
+    // took (see push_refused).
     bool needs_push() const;
     // A push left due (skipped while a copy was downloading, failed, or
     // left by a save without a push) that can go now: nothing unsaved, a

@@ -583,9 +583,13 @@ bool WZDatabase::needs_push() const
 {
     if (needs_save())
         return true;
+    // A copy the target took but then could not send on (a web drive that
+    // refuses the upload) is not sent either: the push stays due until one
+    // gets through.
     for (int i = 0; i < impl->m_external.size(); ++i) {
         const WZExternalDB* copy = impl->m_external[i];
-        if (copy != nullptr && copy->is_available() && (impl->m_pushDue || copy->should_push(impl->m_writeTime)))
+        if (copy != nullptr && copy->is_available()
+            && (impl->m_pushDue || copy->should_push(impl->m_writeTime) || copy->push_refused()))
             return true;
     }
     return false;

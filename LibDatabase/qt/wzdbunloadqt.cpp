@@ -140,11 +140,12 @@ void WZDBUnloadQt::step2()
             pushed = WZ_CATCH_VALUE(m_db.save(/*push=*/true, /*includeManual=*/true, /*validate=*/false));
         }
         // A refusal the push told now is enough; one told earlier in this
-        // session is told again, as the file closes with the push due.
+        // session is told again, as the file closes with the push due (one
+        // the web drive refused is tried and told below).
         if (iswzwarn(pushed)) {
             if (wzhandle_error(pushed, 2) >= 2)
                 return;
-        } else if (m_db.needs_push() && !m_db.is_syncing() && !tell_not_sent()) {
+        } else if (m_db.needs_push() && !m_db.push_refused() && !m_db.is_syncing() && !tell_not_sent()) {
             return;
         }
     }

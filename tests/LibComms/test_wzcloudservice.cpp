@@ -19,6 +19,7 @@
 #include "LibComms/cloud/wzicloudservice.h"
 #include "LibComms/cloud/wzlocalfile.h"
 #include "LibComms/cloud/wzlocalservice.h"
+#include "LibComms/cloud/wztempname.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDate/date/wzdateutils.h"
@@ -337,8 +338,7 @@ TEST_F(SharedFolder, TemporaryFilesOfThisHostsInterruptedWritesAreRemoved)
         long age; // seconds before now
         bool removed;
     } rows[] = {
-        {"this installation's, killed a minute ago", WZCloudService::temp_name(copy).substr(m_dir.size() + 1), 60,
-         true},
+        {"this installation's, killed a minute ago", WZTempName::of(copy).substr(m_dir.size() + 1), 60, true},
         {"an earlier program's, two hours old", "alpha@" + C_File + ".DmV2ah", 7200, true},
         {"an earlier program's, digits only", "alpha@" + C_File + ".123456", 7200, true},
         {"of this host's name, still being written", "alpha@" + C_File + ".Qx81Zz", 0, false},

@@ -8,9 +8,10 @@
 //              copy coming down holds nothing.
 //   Refused:   a drive that fails or refuses every push (503, a full
 //              drive) tells the user once, keeps the push due and says so,
-//              and tells again after a push got through; an upload whose
-//              connection is reset or whose answer is cut is told as such
-//              and tried again at the next cycle.
+//              tries again after a wait that doubles, and tells again after
+//              a push got through; an upload whose connection is reset or
+//              whose answer is cut is told as such and tried again after
+//              its wait.
 //   Deleted:   a copy deleted on the drive (its upload answers 404) is
 //              looked up and made again at once, telling nothing; a drive
 //              that answers 404 to every upload is told once.
@@ -179,13 +180,22 @@ TEST_F(WZGoogleFailures, ADriveThatFailsEveryPushTellsTheUserOnceAndKeepsThePush
         m_server.clear_requests();
         m_server.fail_next(c.prefix, c.status, 1000, c.method, c.body);
         start_listed();
-        // Every cycle tries the push again, and it fails again.
-        for (int round = 1; round <= 2; ++round) {
+        // The first cycle after each wait tries the push again, and it fails
+        // again; the wait doubles each time, and a cycle within it tries
+        // nothing.
+        long wait = 0;
+        for (int round = 1; round <= 3; ++round) {
+            wait = WZGoogleService::C_RefusedPushRetrySecs << (round - 1);
             m_service->timer_triggred();
             ASSERT_TRUE(wztest::wait_until([&] {
                 return m_server.requests_to(c.prefix, c.method).size() >= round
                        && state_of(*m_service, "Practice.zavozar") == WZWebFile::E_NeedsPush;
             }));
+            ASSERT_TRUE(settle());
+            WZDateUtils::advance_test_now(WZDuration(wait - 1));
+            cycle();
+            EXPECT_EQ(m_server.requests_to(c.prefix, c.method).size(), round) << "tried within the wait";
+            WZDateUtils::advance_test_now(WZDuration(1));
         }
         EXPECT_EQ(dialogs.texts().size(), 1u) << "told once";
         for (const std::string& text : dialogs.texts())
@@ -218,7 +228,7 @@ TEST_F(WZGoogleFailures, ADriveThatFailsEveryPushTellsTheUserOnceAndKeepsThePush
     }
 }
 
-TEST_F(WZGoogleFailures, AnUploadResetOrCutIsToldAsSuchAndTriedAgainAtTheNextCycle)
+TEST_F(WZGoogleFailures, AnUploadResetOrCutIsToldAsSuchAndTriedAgainAfterItsWait)
 {
     const struct
     {
@@ -258,6 +268,7 @@ TEST_F(WZGoogleFailures, AnUploadResetOrCutIsToldAsSuchAndTriedAgainAtTheNextCyc
         EXPECT_EQ(dialogs.texts()[0].find("answered 200"), std::string::npos) << dialogs.texts()[0];
 
         m_server.clear_failures();
+        WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs));
         cycle();
         EXPECT_EQ(state_of(*m_service, "Practice.zavozar"), WZWebFile::E_InStep);
         ASSERT_EQ(m_server.files().size(), 1);

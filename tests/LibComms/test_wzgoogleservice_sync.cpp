@@ -131,7 +131,7 @@ TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgain)
     }
 }
 
-TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
+TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheFirstCycleAfterItsWait)
 {
     const struct
     {
@@ -154,6 +154,11 @@ TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycle)
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_NeedsPush);
         EXPECT_TRUE(m_service->push_refused()) << "the push is due: the copy is not in step";
         EXPECT_FALSE(m_service->upload_in_progress()) << "no transfer runs until the next cycle";
+        const int tries = m_server.requests_to(c.prefix, c.method).size();
+        cycle();
+        EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_NeedsPush);
+        EXPECT_EQ(m_server.requests_to(c.prefix, c.method).size(), tries) << "a cycle within the wait tries nothing";
+        WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs));
         cycle();
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
         bool uploaded = false;

@@ -8,6 +8,7 @@
 //             vanished files leave only when in step.
 //   Timer:    the interval grows by half per run up to two minutes.
 //   Pull:     a download is written whole, with the remote time.
+#include "LibComms/cloud/wztempname.h"
 #include "LibComms/web/wzwebfile.h"
 #include "LibComms/web/wzwebservice.h"
 #include "LibCore/error/wzerror.h"
@@ -249,11 +250,11 @@ TEST(WZWebService, AScanMirrorsPlainFilesOnlyAndRemovesWhatInterruptedWritesLeft
     for (const auto& name : kept)
         wztest::write_file(folder + "/" + name, name + "\n");
     for (const auto& name : left) {
-        EXPECT_TRUE(WZWebFile::is_temporary_name(name)) << name;
+        EXPECT_TRUE(WZTempName::is_temporary(name)) << name;
         wztest::write_file(folder + "/" + name, "half\n");
     }
     for (const auto& name : kept)
-        EXPECT_FALSE(WZWebFile::is_temporary_name(name)) << name;
+        EXPECT_FALSE(WZTempName::is_temporary(name)) << name;
     QDir(QString::fromStdString(folder)).mkdir("sub");
     QFile::link(QString::fromStdString(outside), QString::fromStdString(folder + "/link.txt"));
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -467,6 +468,55 @@ TEST_P(TwoHosts, TemporaryFilesOfKilledDownloadsNeverReachTheDriveAndGoAtTheNext
     for (const auto& name : left)
         EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/" + name))) << name << " is left";
     EXPECT_EQ(session("beta", m_now + 240, "pull"), (Notes{"exercise 1", "run beta", "run alpha"}));
+}
+
+// Alpha's web-drive mirror folder is put back as a backup had it, times
+// kept, its sync records beside it left as they are: alpha's next session
+// sends nothing (not beta's older copy, not the older index, not its own
+// older copy), takes the drive's versions again, and both hosts keep every
+// run.
+TEST_P(TwoHosts, AnOlderMirrorFolderPutBackSendsNothingOlderThanTheDriveHolds)
+{
+    if (!m_drive)
+        GTEST_SKIP() << "the web drive's mirror folder";
+    session("alpha", m_now, "add", "exercise 1");
+    session("beta", m_now + 60, "add", "run beta 1");
+    session("alpha", m_now + 120, "pull");
+    const QString folder = QString::fromStdString(mirror("alpha"));
+    ASSERT_FALSE(folder.isEmpty());
+    const QString backup = QString::fromStdString(m_root + "/alpha-backup");
+    // Copies the folder's files with their times.
+    const auto copy_folder = [](const QString& from, const QString& to) {
+        QDir().mkpath(to);
+        for (const QString& name : QDir(to).entryList(QDir::Files))
+            QFile::remove(to + "/" + name);
+        for (const QFileInfo& info : QDir(from).entryInfoList(QDir::Files)) {
+            const QString target = to + "/" + info.fileName();
+            ASSERT_TRUE(QFile::copy(info.filePath(), target)) << info.filePath().toStdString();
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(info.lastModified(), QFileDevice::FileModificationTime));
+        }
+    };
+    copy_folder(folder, backup);
+    session("beta", m_now + 180, "add", "run beta 2");
+    session("alpha", m_now + 240, "add", "run alpha");
+    std::map<QString, QByteArray> onDrive;
+    for (const auto& file : m_drive->files())
+        onDrive[file.title] = file.content;
+
+    copy_folder(backup, folder);
+    m_drive->clear_requests();
+    const Notes all{"exercise 1", "run beta 1", "run beta 2", "run alpha"};
+    EXPECT_EQ(session("alpha", m_now + 300, "pull"), all);
+    EXPECT_EQ(uploaded_by("alpha"), std::set<std::string>()) << "alpha sent what the backup held";
+    for (const auto& file : m_drive->files())
+        EXPECT_EQ(file.content, onDrive[file.title]) << file.title.toStdString();
+    for (const auto& file : m_drive->files())
+        EXPECT_EQ(wztest::read_file(folder.toStdString() + "/" + file.title.toStdString()), file.content.toStdString())
+            << "the drive's version is taken again: " << file.title.toStdString();
+    EXPECT_EQ(session("beta", m_now + 360, "pull"), all);
+    EXPECT_EQ(session("alpha", m_now + 420, "list"), all);
 }
 
 // Two windows left open with nobody practising: once each has taken the

@@ -2,16 +2,14 @@
 // discards the changes as the user decides, then has the window unload the
 // file and release its lock.
 #include "LibComms/cloud/wzexternaldb.h"
-#include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibComms/web/wzgoogleservice.h"
-#include "LibCore/param/wzparam.h"
-#include "LibDate/date/wzdateutils.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "tests/LibComms/webstandin.h"
 #include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/drivetestutil.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/common/wztest.h"
@@ -196,19 +194,9 @@ TEST_F(CloseOverlay, APushLeftDueIsMadeAtTheCloseWithoutASyncQuestion)
 TEST_F(CloseOverlay, APushTheWebDriveRefusedIsTriedOnceAtTheCloseAndTold)
 {
     wztest::WebStandIn server;
-    WZGoogleService* drive = WZGoogleService::instance();
-    const std::vector<std::string> endpoints = {WZGoogleService::C_ApiUrlTag, WZGoogleService::C_AuthUrlTag,
-                                                WZGoogleService::C_TokenUrlTag};
-    for (const std::string& key : endpoints)
-        wzparam()->set_system_value(key, server.base().toStdString());
-    wzparam()->set_system_value(WZGoogleService::C_AuthTokenTag, "access-1");
-    wzparam()->set_system_value(WZGoogleService::C_RefreshTokenTag, "refresh-1");
-    ASSERT_EQ(WZErrC_ok, WZGoogleService::write_date_setting(WZGoogleService::C_AuthExpiresTag,
-                                                             WZDateUtils::now() + WZDuration(3600)));
-    ASSERT_EQ(WZErrC_ok, WZGCloudService::check_google_dir());
-    ASSERT_EQ(WZErrC_ok, drive->initialise(WZGCloudService::google_dir(), "client-1", "secret-1234567890abcdefgh"));
-    ASSERT_EQ(WZErrC_ok, drive->start());
-    ASSERT_TRUE(wztest::wait_until([drive] { return drive->is_connected(); }));
+    const drivetest::SignedInDrive signedIn(server);
+    ASSERT_TRUE(signedIn.connected());
+    WZGoogleService* drive = signedIn.get();
 
     guitest::ShownErrors errors;
     server.fail_next("/upload/drive/v2/files/", 503, 1000, "PUT");
@@ -248,13 +236,4 @@ TEST_F(CloseOverlay, APushTheWebDriveRefusedIsTriedOnceAtTheCloseAndTold)
     ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
     EXPECT_NE(guitest::ShownErrors::texts()[0].find("sent with the next save"), std::string::npos)
         << guitest::ShownErrors::texts()[0];
-
-    // The drive as the other tests of the process expect it: signed out,
-    // stopped, without a client.
-    drive->authorise(false);
-    (void)drive->stop();
-    wztest::wait_until([drive] { return !drive->listing_in_progress(); }, 2000);
-    (void)drive->initialise(drive->get_dir(), "", "");
-    for (const std::string& key : endpoints)
-        wzparam()->set_system_value(key, "");
 }
