@@ -97,6 +97,12 @@ std::string key_of(const std::string& path)
     return key;
 }
 
+// The cache name of a canonical path (see WZDBFileSet::cache_name).
+std::string cache_name_of(const std::string& path)
+{
+    return WZDBFileSet::former_cache_name(path) + "." + key_of(path);
+}
+
 } // namespace
 
 std::string WZDBFileSet::document_key(const std::string& doc)
@@ -129,8 +135,7 @@ std::string WZDBFileSet::cache_name(const std::string& name, bool forceCache)
 {
     if (!forceCache)
         return name;
-    const std::string path = canonical_path(name);
-    return former_cache_name(path) + "." + key_of(path);
+    return cache_name_of(canonical_path(name));
 }
 
 std::string WZDBFileSet::spelt_scratch_name(const std::string& doc)
@@ -145,10 +150,12 @@ std::string WZDBFileSet::spelt_cache_name(const std::string& doc)
 
 std::vector<std::string> WZDBFileSet::earlier_lock_names(const std::string& doc)
 {
-    const std::string own = cache_name(doc, true) + C_LockExtension;
+    // The path resolved once: each resolution looks at every folder of it.
+    const std::string path = canonical_path(doc);
+    const std::string own = cache_name_of(path) + C_LockExtension;
     std::vector<std::string> names;
     for (const std::string& name :
-         {spelt_cache_name(doc), former_cache_name(doc), former_cache_name(canonical_path(doc))}) {
+         {former_cache_name(doc) + "." + key_of(path), former_cache_name(doc), former_cache_name(path)}) {
         const std::string lock = name + C_LockExtension;
         if (lock != own && std::find(names.begin(), names.end(), lock) == names.end())
             names.push_back(lock);

@@ -1,21 +1,15 @@
 // One document reached by many paths is one document: one set of names, one
-// lock, one journal, whatever path reaches it.
-//   WZDocumentSpelling.Names     - every name of the set (scratch, journal,
-//                                  cache, lock) is the same for every
-//                                  spelling of the path (a linked folder,
-//                                  "..", a ".." out of a link, "./", "//", a
-//                                  relative path), made from the resolved
-//                                  path; also for a document and folders not
-//                                  made yet, whose names are those they have
-//                                  once made
-//   WZDocumentSpelling.Programs  - two programs opening one document by two
-//                                  spellings: the second is refused while the
-//                                  first runs, and after the first is killed
-//                                  it opens with all of the first's work,
-//                                  undo exact
-//   WZDocumentSpelling.Upgrade   - the undo index and base and the journal
-//                                  the build before named after the path as
-//                                  spelt are taken over, undo exact
+// lock, one journal, whatever path reaches it (WZDocumentSpelling).
+//   Names:     every name of the set (scratch, journal, cache, lock) is the
+//              same for every spelling of the path (a linked folder, "..", a
+//              ".." out of a linked folder, "./", "//", a relative path),
+//              made from the resolved path; also for a document and folders
+//              not made yet, whose names are those they have once made.
+//   Programs:  two programs opening one document by two spellings: the
+//              second is refused while the first runs, and once the first
+//              is killed it opens with all of the first's work, undo exact.
+//   Upgrade:   the undo index and base and the journal the build before
+//              named after the path as spelt are taken over, undo exact.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -29,8 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
