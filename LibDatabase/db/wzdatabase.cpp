@@ -11,6 +11,7 @@
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/textstr/wzwhitespace.h"
+#include "LibCore/values/wzcrytpo.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbchecker.h"
 #include "LibDatabase/db/wzdbfileset.h"
@@ -102,7 +103,7 @@ const std::string WZDatabase::C_DefaultChildName = "Object";
 const std::string WZDatabase::C_QueryTag = "QU";
 const std::string WZDatabase::C_NoteTag = "NO";
 const std::string WZDatabase::C_SystemReference = "SYSTEM";
-const std::string WZDatabase::C_LastKnownGood = ".lkg";
+const std::string& WZDatabase::C_LastKnownGood = WZDBFileSet::C_LastKnownGood;
 
 using namespace wzdb_impl;
 
@@ -1132,12 +1133,7 @@ namespace {
 // merge keeps the same one of the two, not each host its own.
 int host_tick(const std::string& host)
 {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : host) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    return 1 + static_cast<int>(hash % 1000u);
+    return 1 + static_cast<int>(WZCrytpo::fnv1a64(host.data(), host.size()) % 1000u);
 }
 
 } // namespace

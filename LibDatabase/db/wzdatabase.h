@@ -27,11 +27,12 @@ class WZStringOut;
 // The file set: the document D; beside it D.new and D.old during a save; in
 // the scratch folder (application-data folder + "/scratch") the journal
 // ".bpu", the last-known-good copy ".lkg", the backups ".bk0".., the restore
-// copy ".bkc" and the owner record ".owner", named by D's file name and a key
-// of D's canonical path; in the cache folder under a key folder of D's
-// initials, by the same name, the undo base ".wzdbbase", the undo index
-// ".wzdbindex" and the lock ".dblock" (WZDBFileSet::scratch_name and
-// cache_name). No two documents share one of them.
+// copy ".bkc" and the owner record ".owner", named by the file name and a key
+// of D's canonical path; in the cache folder under a key folder of that
+// path's initials, by the same name, the undo base ".wzdbbase", the undo
+// index ".wzdbindex" and the lock ".dblock" (WZDBFileSet::scratch_name and
+// cache_name, whose constants hold the endings). No two documents share one
+// of them, and every path that reaches D names the same ones.
 class WZDatabase : public virtual WZDBObject
 {
 public:
@@ -70,7 +71,8 @@ public:
     static const std::string C_QueryTag;
     static const std::string C_NoteTag;
     static const std::string C_SystemReference;
-    static const std::string C_LastKnownGood;
+    // WZDBFileSet::C_LastKnownGood, ".lkg".
+    static const std::string& C_LastKnownGood;
 
     explicit WZDatabase(const std::string& appType = std::string());
     WZDatabase(const WZDatabase& other);

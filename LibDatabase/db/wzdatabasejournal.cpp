@@ -259,9 +259,11 @@ bool WZDatabase::has_partial(const std::string& name) const
 {
     const std::string journal = name.empty() ? impl->m_partialFile : partial_name(name);
     // Asked before an open: a journal an earlier build named after the file
-    // name alone counts too, when recorded as this document's (the open
-    // moves it to its own name first).
-    return (!journal.empty() && wz_file_exists(journal)) || (!name.empty() && WZDBFileSet::has_former_journal(name));
+    // name alone counts too, when recorded as this document's, and one the
+    // build before named after the path as spelt (the open moves either to
+    // its own name first).
+    return (!journal.empty() && wz_file_exists(journal))
+           || (!name.empty() && (WZDBFileSet::has_former_journal(name) || WZDBFileSet::has_spelt_journal(name)));
 }
 
 int WZDatabase::remove_partial(const std::string& name)
@@ -398,9 +400,9 @@ int WZDatabase::set_aside_journal()
                          "be read.",
                          journal.c_str());
     }
-    std::string aside = journal + ".unreplayed";
+    std::string aside = journal + WZDBFileSet::C_UnreplayedExtension;
     for (int n = 1; wz_file_exists(aside); ++n)
-        aside = journal + ".unreplayed" + std::to_string(n);
+        aside = journal + WZDBFileSet::C_UnreplayedExtension + std::to_string(n);
     // A journal that cannot be set aside stays where it is, and is told so:
     // the new journal's records are appended to it.
     const bool setAside = !iswzwarn(

@@ -372,8 +372,8 @@ int WZDatabase::Saver::move_previous()
     bool scratchDue = !due.scratchFolder.empty();
     due.scratchFolder.clear();
     for (int s = impl.m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
-        const std::string target = scratch + ".bk" + std::to_string(s);
-        const std::string source = s > 0 ? scratch + ".bk" + std::to_string(s - 1) : oldFile;
+        const std::string target = scratch + WZDBFileSet::C_BackupExtension + std::to_string(s);
+        const std::string source = s > 0 ? scratch + WZDBFileSet::C_BackupExtension + std::to_string(s - 1) : oldFile;
         if (!wz_file_exists(source))
             continue;
         if (std::rename(source.c_str(), target.c_str()) == 0) {
@@ -397,7 +397,7 @@ int WZDatabase::Saver::move_previous()
         (void)WZDBFileSet::scratch_warning("backup", doc, scratch);
         (void)WZ_CATCH_VALUE(wz_delete_file(oldFile, false)); // the warning above is the one told
     } else {
-        WZDBFileSet::make_owner_writable(scratch + ".bk0");
+        WZDBFileSet::make_owner_writable(scratch + WZDBFileSet::C_BackupExtension + "0");
         impl.m_lastBackup = now;
     }
     return WZErrC_ok;
@@ -490,7 +490,7 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
     // The copy shares no data with the document (a clone or a copy, never a
     // second name): a document damaged in place, by another program or the
     // disk, leaves it whole.
-    const std::string lastGood = get_scratch_name(impl->m_completeFile) + C_LastKnownGood;
+    const std::string lastGood = get_scratch_name(impl->m_completeFile) + WZDBFileSet::C_LastKnownGood;
     WZDatabase* self = const_cast<WZDatabase*>(this);
     if (iswzwarn(WZ_CATCH_VALUE(self->claim_scratch_files()))) {
         (void)WZDBFileSet::refusal(impl->m_completeFile); // the detail of the warning below
@@ -544,7 +544,7 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
     if (!wz_file_exists(snapshot))
         return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not open %s.", snapshot.c_str());
     const std::string doc = impl->m_completeFile;
-    keptName = get_scratch_name(doc) + ".bkc";
+    keptName = get_scratch_name(doc) + WZDBFileSet::C_RestoreCopyExtension;
     if (keptName == snapshot)
         keptName += "1";
     try {
@@ -581,7 +581,7 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
     const std::string oldIndex = impl->m_indexFile;
     const std::string oldBase = impl->m_baseFile;
     const std::string oldPartial = impl->m_partialFile;
-    if (WZDBFileSet::absolute_path(name) == WZDBFileSet::absolute_path(oldDoc))
+    if (WZDBFileSet::canonical_path(name) == WZDBFileSet::canonical_path(oldDoc))
         return save(/*push=*/true, includeManual, /*validate=*/true);
     // The scratch files go with the document only when they were its own,
     // and only onto names that are its own at the new path.

@@ -5,18 +5,19 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/values/wzcrytpo.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QLockFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -25,6 +26,11 @@
 #include <vector>
 
 const std::string WZDBFileSet::C_PartialExtension = ".bpu";
+const std::string WZDBFileSet::C_UnreplayedExtension = ".unreplayed";
+const std::string WZDBFileSet::C_LastKnownGood = ".lkg";
+const std::string WZDBFileSet::C_BackupExtension = ".bk";
+const std::string WZDBFileSet::C_RestoreCopyExtension = ".bkc";
+const std::string WZDBFileSet::C_LockExtension = ".dblock";
 const std::string WZDBFileSet::C_BaseExtension = ".wzdbbase";
 const std::string WZDBFileSet::C_IndexExtension = ".wzdbindex";
 const std::string WZDBFileSet::C_NewExtension = ".new";
@@ -33,32 +39,6 @@ const std::string WZDBFileSet::C_OwnerExtension = ".owner";
 const std::string WZDBFileSet::C_AsideFolder = "aside";
 
 namespace {
-
-const unsigned long long C_FnvStart = 14695981039346656037ULL;
-
-// FNV-1a, 64 bits, of the bytes, going on from hash.
-unsigned long long fnv1a(unsigned long long hash, const char* bytes, size_t size)
-{
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= static_cast<unsigned char>(bytes[i]);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-// The path of a document with every link and "." or ".." resolved: that of
-// its folder when the document is not there yet, else the path made
-// absolute.
-std::string canonical_path(const std::string& doc)
-{
-    const QFileInfo info(QString::fromStdString(doc));
-    QString path = info.canonicalFilePath();
-    if (path.isEmpty()) {
-        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-        path = folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + "/" + info.fileName();
-    }
-    return path.toStdString();
-}
 
 // The cache folder and the key folder of the initials of name's folders.
 std::string cache_folder_of(const std::string& name)
@@ -107,17 +87,33 @@ bool same_file(const std::string& one, const std::string& two)
 
 // ---------------------------------------------------------------- names
 
+namespace {
+
+// The key of a canonical path: its hash as 16 hexadecimal digits.
+std::string key_of(const std::string& path)
+{
+    char key[24];
+    std::snprintf(key, sizeof key, "%016llx", WZCrytpo::fnv1a64(path.data(), path.size()));
+    return key;
+}
+
+// The cache name of a canonical path (see WZDBFileSet::cache_name).
+std::string cache_name_of(const std::string& path)
+{
+    return WZDBFileSet::former_cache_name(path) + "." + key_of(path);
+}
+
+} // namespace
+
 std::string WZDBFileSet::document_key(const std::string& doc)
 {
-    const std::string path = canonical_path(doc);
-    char key[24];
-    std::snprintf(key, sizeof key, "%016llx", fnv1a(C_FnvStart, path.data(), path.size()));
-    return key;
+    return key_of(canonical_path(doc));
 }
 
 std::string WZDBFileSet::scratch_name(const std::string& name)
 {
-    return former_scratch_name(name) + "." + document_key(name);
+    const std::string path = canonical_path(name);
+    return former_scratch_name(path) + "." + key_of(path);
 }
 
 std::string WZDBFileSet::former_scratch_name(const std::string& doc)
@@ -139,12 +135,76 @@ std::string WZDBFileSet::cache_name(const std::string& name, bool forceCache)
 {
     if (!forceCache)
         return name;
-    return former_cache_name(name) + "." + document_key(name);
+    return cache_name_of(canonical_path(name));
 }
 
-std::string WZDBFileSet::absolute_path(const std::string& path)
+std::string WZDBFileSet::spelt_scratch_name(const std::string& doc)
 {
-    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    return former_scratch_name(doc) + "." + document_key(doc);
+}
+
+std::string WZDBFileSet::spelt_cache_name(const std::string& doc)
+{
+    return former_cache_name(doc) + "." + document_key(doc);
+}
+
+std::vector<std::string> WZDBFileSet::earlier_lock_names(const std::string& doc)
+{
+    // The path resolved once: each resolution looks at every folder of it.
+    const std::string path = canonical_path(doc);
+    const std::string own = cache_name_of(path) + C_LockExtension;
+    std::vector<std::string> names;
+    for (const std::string& name :
+         {former_cache_name(doc) + "." + key_of(path), former_cache_name(doc), former_cache_name(path)}) {
+        const std::string lock = name + C_LockExtension;
+        if (lock != own && std::find(names.begin(), names.end(), lock) == names.end())
+            names.push_back(lock);
+    }
+    return names;
+}
+
+std::string WZDBFileSet::canonical_path(const std::string& doc)
+{
+    if (doc.empty())
+        return doc;
+    std::string absolute = doc;
+    if (absolute[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        absolute = std::string(cwd != nullptr ? cwd : "") + "/" + doc;
+        std::free(cwd);
+    }
+    std::vector<std::string> rest;
+    std::string existing = absolute;
+    for (;;) {
+        char* resolved = ::realpath(existing.c_str(), nullptr);
+        if (resolved != nullptr) {
+            existing = resolved;
+            std::free(resolved);
+            break;
+        }
+        const size_t slash = existing.find_last_of('/');
+        if (slash == std::string::npos) {
+            existing.clear();
+            break;
+        }
+        rest.push_back(existing.substr(slash + 1));
+        existing.resize(slash);
+        if (existing.empty()) {
+            existing = "/";
+            break;
+        }
+    }
+    std::string path = existing == "/" ? std::string() : existing;
+    for (auto part = rest.rbegin(); part != rest.rend(); ++part) {
+        if (part->empty() || *part == ".")
+            continue;
+        if (*part == "..") {
+            path.resize(path.empty() ? 0 : path.find_last_of('/'));
+            continue;
+        }
+        path += "/" + *part;
+    }
+    return path.empty() ? "/" : path;
 }
 
 bool WZDBFileSet::path_taken(const std::string& path)
@@ -174,17 +234,14 @@ bool WZDBFileSet::sync_dir(const std::string& dir)
 
 namespace {
 
-// Whether an owner record names the document: its path as recorded, or the
-// same file reached through another path (a linked folder).
+// Whether an owner record names the document: the same file, by whatever
+// path each was reached.
 bool names_document(const std::string& recorded, const std::string& doc)
 {
     std::string path = recorded;
     while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
         path.pop_back();
-    if (path == WZDBFileSet::absolute_path(doc))
-        return true;
-    const QString file = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
-    return !file.isEmpty() && file == QFileInfo(QString::fromStdString(doc)).canonicalFilePath();
+    return !path.empty() && WZDBFileSet::canonical_path(path) == WZDBFileSet::canonical_path(doc);
 }
 
 // The file-name endings of the scratch files a document's scratch name
@@ -193,16 +250,49 @@ bool names_document(const std::string& recorded, const std::string& doc)
 // perhaps followed by a number).
 bool is_scratch_ending(const std::string& ending)
 {
-    for (const std::string& known : {WZDBFileSet::C_PartialExtension + ".unreplayed", WZDatabase::C_LastKnownGood,
-                                     std::string(".bkc"), std::string(".bk")}) {
+    for (const std::string& known :
+         {WZDBFileSet::C_PartialExtension + WZDBFileSet::C_UnreplayedExtension, WZDBFileSet::C_LastKnownGood,
+          WZDBFileSet::C_RestoreCopyExtension, WZDBFileSet::C_BackupExtension}) {
         if (ending.compare(0, known.size(), known) != 0)
             continue;
         const std::string number = ending.substr(known.size());
         if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })
-            && (number.empty() || known != WZDatabase::C_LastKnownGood))
+            && (number.empty() || known != WZDBFileSet::C_LastKnownGood))
             return true;
     }
     return false;
+}
+
+using Moves = std::vector<std::pair<std::string, std::string>>;
+
+// The moves of the scratch files named `from` and an ending of them to `to`
+// and the same ending; the journal is left to the caller, which moves it
+// last.
+void add_scratch_moves(const std::string& from, const std::string& to, Moves& moves)
+{
+    const QDir folder(QString::fromStdString(wz_dirname(from)));
+    const std::string fromFile = wz_filename(from);
+    for (const QString& name : folder.entryList({QString::fromStdString(fromFile) + ".*"}, QDir::Files)) {
+        const std::string ending = name.toStdString().substr(fromFile.size());
+        if (is_scratch_ending(ending))
+            moves.emplace_back(from + ending, to + ending);
+    }
+}
+
+// Renames each file that is there, in order; the first that fails stops
+// the moves and is the warning returned, naming the names moved from.
+int run_moves(const std::string& doc, const Moves& moves, const char* names)
+{
+    for (const auto& move : moves) {
+        if (!WZDBFileSet::path_taken(move.first))
+            continue;
+        if (std::rename(move.first.c_str(), move.second.c_str()) != 0)
+            return wzwarning(WZErrC_FileRename, WZ_HERE,
+                             "The scratch files of %s could not be moved from their %s names: %s could not be "
+                             "renamed to %s (%s); the rest were left as they are.",
+                             doc.c_str(), names, move.first.c_str(), move.second.c_str(), wz_errno_text(errno).c_str());
+    }
+    return WZErrC_ok;
 }
 
 } // namespace
@@ -222,12 +312,13 @@ int WZDBFileSet::claim_scratch(const std::string& doc)
     const std::string scratch = scratch_name(doc);
     if (!scratch_owned(doc))
         return refusal(doc);
+    const int spelt = WZ_CATCH_VALUE(take_spelt_names(doc));
     const int taken = WZ_CATCH_VALUE(take_former_names(doc));
     const std::string ownerFile = scratch + C_OwnerExtension;
-    const std::string me = absolute_path(doc);
+    const std::string me = canonical_path(doc);
     if (recorded_owner(ownerFile) != me + "\n")
         WZ_RETURN_ON_WARN(write_small_file(ownerFile, me + "\n"));
-    return taken;
+    return iswzwarn(spelt) ? spelt : taken;
 }
 
 int WZDBFileSet::refusal(const std::string& doc)
@@ -254,36 +345,63 @@ int WZDBFileSet::take_former_names(const std::string& doc)
         return WZErrC_ok;
     // A program of an earlier build that has the document open holds the
     // former lock, and writes these files still.
-    const std::string formerLock = former_cache_name(doc) + ".dblock";
-    QLockFile lock(QString::fromStdString(formerLock));
-    lock.setStaleLockTime(0);
-    if (path_taken(formerLock) && !lock.tryLock(0))
+    if (WZLockFile::held_elsewhere(former_cache_name(doc) + C_LockExtension))
         return wzwarning(WZErrC_FileOpen, WZ_HERE,
                          "The scratch files of %s under their former names %s.* are in use by a running program; "
                          "they were left as they are.",
                          doc.c_str(), former.c_str());
-    std::vector<std::pair<std::string, std::string>> moves;
+    Moves moves;
     const std::string cache = cache_name(doc, true);
     for (const std::string& extension : {C_IndexExtension, C_BaseExtension})
         moves.emplace_back(former_cache_name(doc) + extension, cache + extension);
-    const QDir folder(QString::fromStdString(wz_dirname(former)));
-    const std::string formerFile = wz_filename(former);
-    for (const QString& name : folder.entryList({QString::fromStdString(formerFile) + ".*"}, QDir::Files)) {
-        const std::string ending = name.toStdString().substr(formerFile.size());
-        if (is_scratch_ending(ending))
-            moves.emplace_back(former + ending, scratch + ending);
-    }
+    add_scratch_moves(former, scratch, moves);
     moves.emplace_back(former + C_PartialExtension, scratch + C_PartialExtension);
-    for (const auto& move : moves) {
-        if (!path_taken(move.first))
-            continue;
-        if (std::rename(move.first.c_str(), move.second.c_str()) != 0)
-            return wzwarning(WZErrC_FileRename, WZ_HERE,
-                             "The scratch files of %s could not be moved from their former names: %s could not be "
-                             "renamed to %s (%s); the rest were left as they are.",
-                             doc.c_str(), move.first.c_str(), move.second.c_str(), wz_errno_text(errno).c_str());
-    }
+    WZ_RETURN_ON_WARN(run_moves(doc, moves, "former"));
     ::unlink(formerOwner.c_str());
+    (void)sync_dir(wz_dirname(scratch)); // the journal's new name, as a rename of the file utilities leaves it
+    (void)sync_dir(wz_dirname(cache));
+    return WZErrC_ok;
+}
+
+bool WZDBFileSet::has_spelt_journal(const std::string& doc)
+{
+    const std::string journal = scratch_name(doc) + C_PartialExtension;
+    const std::string spelt = spelt_scratch_name(doc) + C_PartialExtension;
+    return spelt != journal && path_taken(spelt) && !path_taken(journal);
+}
+
+int WZDBFileSet::take_spelt_names(const std::string& doc)
+{
+    const std::string scratch = scratch_name(doc);
+    const std::string cache = cache_name(doc, true);
+    const std::string speltScratch = spelt_scratch_name(doc);
+    const std::string speltCache = spelt_cache_name(doc);
+    // A file already under the document's own name is newer than the one
+    // under the spelt name: it stays, and so does the other.
+    Moves wanted;
+    if (cache != speltCache)
+        for (const std::string& extension : {C_IndexExtension, C_BaseExtension})
+            wanted.emplace_back(speltCache + extension, cache + extension);
+    if (has_spelt_journal(doc)) {
+        add_scratch_moves(speltScratch, scratch, wanted);
+        wanted.emplace_back(speltScratch + C_OwnerExtension, scratch + C_OwnerExtension);
+        wanted.emplace_back(speltScratch + C_PartialExtension, scratch + C_PartialExtension);
+    }
+    Moves moves;
+    for (const auto& move : wanted)
+        if (path_taken(move.first) && !path_taken(move.second))
+            moves.push_back(move);
+    if (moves.empty())
+        return WZErrC_ok;
+    // A program of the build before this one that has the document open
+    // under that spelling holds its lock there, and writes these files
+    // still.
+    if (WZLockFile::held_elsewhere(speltCache + C_LockExtension))
+        return wzwarning(WZErrC_FileOpen, WZ_HERE,
+                         "The scratch files of %s under the names %s.* and %s.* are in use by a running program; "
+                         "they were left as they are.",
+                         doc.c_str(), speltScratch.c_str(), speltCache.c_str());
+    WZ_RETURN_ON_WARN(run_moves(doc, moves, "earlier"));
     (void)sync_dir(wz_dirname(scratch)); // the journal's new name, as a rename of the file utilities leaves it
     (void)sync_dir(wz_dirname(cache));
     return WZErrC_ok;
@@ -379,12 +497,12 @@ std::string WZDBFileSet::base_identity(const std::string& path, int floor)
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open())
         return std::string();
-    unsigned long long hash = C_FnvStart;
+    unsigned long long hash = WZCrytpo::C_Fnv1aStart;
     unsigned long long size = 0;
     char buffer[65536];
     while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
         const std::streamsize n = file.gcount();
-        hash = fnv1a(hash, buffer, static_cast<size_t>(n));
+        hash = WZCrytpo::fnv1a64(buffer, static_cast<size_t>(n), hash);
         size += static_cast<unsigned long long>(n);
     }
     char text[64];

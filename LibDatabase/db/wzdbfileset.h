@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The file mechanics of a document's file set, used by the database alone:
 // the names of the files (each document's own, see document_key), claiming
@@ -12,36 +13,68 @@
 class WZDBFileSet
 {
 public:
+    // The endings of a document's scratch and cache names, one home for
+    // each: what follows its scratch name (see scratch_name) or its cache
+    // name (see cache_name).
     static const std::string C_PartialExtension; // the journal ".bpu"
-    static const std::string C_BaseExtension;    // the undo base ".wzdbbase"
-    static const std::string C_IndexExtension;   // the undo index ".wzdbindex"
-    static const std::string C_NewExtension;     // D.new during a save
-    static const std::string C_OldExtension;     // D.old during a save
+    // A journal kept aside after a failed replay: the journal's name +
+    // ".unreplayed", then a number when that is taken.
+    static const std::string C_UnreplayedExtension;
+    static const std::string C_LastKnownGood; // the last-known-good copy ".lkg"
+    // The backups ".bk" + the backup's number, 0 the newest.
+    static const std::string C_BackupExtension;
+    // The data a restore replaced ".bkc" (+ "1" when the snapshot restored
+    // is that file itself).
+    static const std::string C_RestoreCopyExtension;
+    static const std::string C_LockExtension;  // the lock ".dblock", a cache name's
+    static const std::string C_BaseExtension;  // the undo base ".wzdbbase"
+    static const std::string C_IndexExtension; // the undo index ".wzdbindex"
+    static const std::string C_NewExtension;   // D.new during a save
+    static const std::string C_OldExtension;   // D.old during a save
     // Records which document a set of scratch files belongs to.
     static const std::string C_OwnerExtension;
     // Where the left-overs of interrupted saves are put.
     static const std::string C_AsideFolder;
 
-    // The names of a document's scratch and cache files belong to it alone:
-    // its file name, a dot and its key, a hash of its canonical path (so
-    // two documents of one file name in two folders, or in two folders of
-    // the same initials, never share one, and a document reached through a
-    // linked folder is the same document).
+    // Every name of a document's set comes from one key of its canonical
+    // path (every link, "." and ".." resolved, made absolute; for a document
+    // or folders not made yet, the path they will have once made): its file
+    // name, a dot and the key, a hash of that path. So two documents of one
+    // file name in two folders, or in two folders of the same initials,
+    // never share a name, and one document reached by any path (a linked
+    // folder, "..", "./", "//", a relative path) has one set and one lock.
+    // A bind mount shows one file at two canonical paths: it has two keys.
     static std::string document_key(const std::string& doc);
-    // The scratch name of a document: the scratch folder + "/" + the
-    // document's file name + "." + its key.
+    // The scratch name of a document: the scratch folder + "/" + the file
+    // name of its canonical path + "." + its key.
     static std::string scratch_name(const std::string& name);
     // The journal of a document: its scratch name + ".bpu".
     static std::string partial_name(const std::string& name);
     // With forceCache, the document's name in the cache folder: under a key
-    // folder of its folders' initials, its file name + "." + its key; else
-    // the name itself.
+    // folder of the initials of its canonical path's folders, the file name
+    // of that path + "." + its key; else the name itself.
     static std::string cache_name(const std::string& name, bool forceCache);
     // The names an earlier build gave the same files: the file name alone,
-    // in the scratch folder and under the cache key folder.
+    // in the scratch folder and under the cache key folder of the path as
+    // spelt.
     static std::string former_scratch_name(const std::string& doc);
     static std::string former_cache_name(const std::string& doc);
-    static std::string absolute_path(const std::string& path);
+    // The names the build before this one gave them from the path as spelt
+    // (its file name and its folders' initials) with the document's key.
+    static std::string spelt_scratch_name(const std::string& doc);
+    static std::string spelt_cache_name(const std::string& doc);
+    // The lock files a running program of an earlier build holds the
+    // document under, other than its own lock: the spelt cache name's, and
+    // the former cache names' of the spelt and the canonical path.
+    static std::vector<std::string> earlier_lock_names(const std::string& doc);
+    // The path with every link, "." and ".." resolved, made absolute (from
+    // the working folder): what the names of a document's set, its lock and
+    // its owner record are made from. For a path that leads to nothing yet
+    // (a new document, perhaps in folders not made yet), the path it will
+    // have once made: its deepest existing folder resolved as the system
+    // resolves it (a ".." after a link leading out of the link's target),
+    // the rest, which names nothing yet, kept without its "." and "..".
+    static std::string canonical_path(const std::string& path);
 
     // True when anything is at the path, readable or not: wz_file_exists
     // tells only whether a file can be read, and a document that cannot be
@@ -59,9 +92,10 @@ public:
     static bool scratch_owned(const std::string& doc);
     // Makes the document's scratch files its own: refused (a warning, and
     // nothing touched) when they are recorded as another document's; else
-    // the files an earlier build made under the former names and recorded
-    // as this document's are moved to the document's names (see
-    // take_former_names), and the document is recorded as their owner.
+    // the files earlier builds made under the spelt names and under the
+    // former names recorded as this document's are moved to the document's
+    // names (see take_spelt_names and take_former_names), and the document
+    // is recorded as their owner.
     // Nothing of another document is ever moved or deleted.
     [[nodiscard]] static int claim_scratch(const std::string& doc);
     // The warning WZErrC_FileExists of a refused claim: "The scratch files
@@ -78,6 +112,16 @@ public:
     [[nodiscard]] static int take_former_names(const std::string& doc);
     // A journal under the former names, recorded as this document's.
     static bool has_former_journal(const std::string& doc);
+    // The files of the spelt names (spelt_scratch_name, spelt_cache_name)
+    // where they differ from the document's own: each whose own name is not
+    // taken is renamed to it (the scratch files only when the document has
+    // no journal under its own names, the journal last). Refused with the
+    // warning WZErrC_FileOpen, nothing moved, while a running program holds
+    // the spelt name's lock; a rename that fails stops there and is the
+    // warning returned.
+    [[nodiscard]] static int take_spelt_names(const std::string& doc);
+    // A journal under the spelt scratch name, and none under the own one.
+    static bool has_spelt_journal(const std::string& doc);
     // A save killed before its end leaves D.new and D.old beside a document
     // that still loads: a D.old that is a second name of D (the save's hard
     // link) and anything that is not a plain file is removed, anything else

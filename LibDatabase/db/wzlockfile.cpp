@@ -1,10 +1,11 @@
 #include "LibDatabase/db/wzlockfile.h"
 
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
-#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfileset.h"
 
 #include "LibCore/textstr/wznumber.h"
 
@@ -24,7 +25,6 @@
 #include <vector>
 
 namespace {
-const std::string C_LockExtension = ".dblock";
 // The file whose flock guards a folder that refuses a flock on itself.
 const std::string C_GuardFile = ".dblock-guard";
 // How often the guard looks again while another process holds the folder.
@@ -104,6 +104,8 @@ private:
     Flock m_state;
 };
 
+enum class Lives { Yes, No, Unknown };
+
 // What a lock file says of its holder. The lock facility writes a line each:
 // its process id, its program's name, its host name, the machine's id and
 // the id of the machine's boot (the last two may be missing); lock() adds
@@ -123,34 +125,12 @@ struct Holder
     // that is gone, or one now used by another process (another program,
     // or the same program started at another time).
     bool ended = false;
+    // Whether a lock of the system (flock) is held on the file: the lock
+    // facility holds one from the moment it makes the file to the moment
+    // it lets go of it. No also for a file that cannot be opened (no holder
+    // to be seen); Unknown where the file system refuses flock.
+    Lives flocked = Lives::No;
 };
-
-// When a process started, in clock ticks since the boot (the 22nd field of
-// /proc/<pid>/stat); empty when that cannot be read. A process id is used
-// again once its process ends: the start time tells the two apart.
-std::string start_time_of(long long pid)
-{
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::string();
-    char buffer[1024];
-    const ssize_t size = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (size <= 0)
-        return std::string();
-    const std::string text(buffer, static_cast<size_t>(size));
-    // The program's name (field 2) is in brackets and may hold spaces and
-    // brackets itself: the fields are counted after its last bracket.
-    size_t at = text.rfind(')');
-    for (int field = 2; at != std::string::npos && field < 22; ++field)
-        at = text.find(' ', at + 1);
-    if (at == std::string::npos)
-        return std::string();
-    const size_t end = text.find_first_of(" \n", at + 1);
-    std::string start = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-    unsigned long long ticks = 0;
-    return wz_read_whole_integer(start, ticks) ? start : std::string();
-}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -167,13 +147,7 @@ std::vector<std::string> lines_of(const std::string& text)
 // of its executable); empty when that cannot be read.
 std::string program_of(long long pid)
 {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/%lld/exe", pid);
-    char target[4096];
-    const ssize_t size = ::readlink(link, target, sizeof target - 1);
-    if (size <= 0)
-        return std::string();
-    std::string path(target, static_cast<size_t>(size));
+    std::string path = WZProcessInfo::executable(pid);
     const std::string deleted = " (deleted)";
     if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
         path.resize(path.size() - deleted.size());
@@ -197,6 +171,10 @@ Holder holder_of(const std::string& path)
         else
             holder.text.append(buffer, static_cast<size_t>(size));
     }
+    int locked = 0;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    holder.flocked = locked == 0 ? Lives::No : errno == EWOULDBLOCK ? Lives::Yes : Lives::Unknown;
     ::close(fd);
     const std::vector<std::string> lines = lines_of(holder.text);
     long long pid = 0;
@@ -218,7 +196,7 @@ Holder holder_of(const std::string& path)
         holder.ended = true;
     } else {
         const std::string running = program_of(pid);
-        const std::string runningSince = started.empty() ? std::string() : start_time_of(pid);
+        const std::string runningSince = started.empty() ? std::string() : WZProcessInfo::start_time(pid);
         holder.ended = (!program.empty() && !running.empty() && running != program)
                        || (!runningSince.empty() && runningSince != started);
     }
@@ -231,7 +209,7 @@ Holder holder_of(const std::string& path)
 // (judged as an older one); so is one the line cannot be added to.
 void record_start_time(const std::string& path)
 {
-    const std::string started = start_time_of(::getpid());
+    const std::string started = WZProcessInfo::start_time(WZProcessInfo::C_Self);
     const Holder made = holder_of(path);
     if (started.empty() || !made.read || made.text.empty() || made.text.back() != '\n'
         || std::count(made.text.begin(), made.text.end(), '\n') != 5)
@@ -266,26 +244,29 @@ bool take_away(const std::string& path, const Holder& judged)
     return false;
 }
 
-enum class Lives { Yes, No, Unknown };
-
-// Whether a lock file that names no holder (empty, or not of the lock's
-// form: a process killed between making it and writing it) still has one.
-// The lock facility holds a lock of the system (flock) on its file from the
-// moment it makes it, so a holder still writing it (one of an older build
-// that takes no folder guard) is seen; a file that cannot even be opened
-// has no holder to be seen, and where files refuse the flock it cannot be
-// told.
-Lives unnamed_holder_lives(const std::string& path)
+// Whether the holder of a lock file is gone, so that the file may be taken
+// over. A flock held on it says its holder lives, whatever its process id
+// line says: a holder in another pid namespace (a sandbox or container
+// given the same cache folder) names a process id that here is another
+// process, or none. A file that names no holder (empty, or not of the
+// lock's form: a process killed between making it and writing it) has none
+// where its flock can be taken, seen only under the folder's guard (a
+// holder of this build may be between making and locking it otherwise).
+bool gone(const Holder& holder, bool guarded)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Lives::No;
-    int locked = 0;
-    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    const Lives lives = locked == 0 ? Lives::No : errno == EWOULDBLOCK ? Lives::Yes : Lives::Unknown;
-    ::close(fd);
-    return lives;
+    if (holder.flocked == Lives::Yes)
+        return false;
+    return holder.named ? holder.ended : guarded && holder.flocked == Lives::No;
+}
+
+// Whether it cannot be told here that the holder of a lock file lives: it
+// names another machine, or no holder where flock is refused or without the
+// guard.
+bool unchecked(const Holder& holder, bool guarded)
+{
+    if (holder.flocked == Lives::Yes)
+        return false;
+    return holder.named ? !holder.here : !guarded || holder.flocked == Lives::Unknown;
 }
 
 // The folder of a lock file, named without its trailing separator.
@@ -348,7 +329,7 @@ int WZLockFile::lock(const std::string& fileName, bool force)
 {
     release();
     m_fileName = fileName;
-    m_lockFileName = WZDatabase::get_cache_name(fileName, true) + C_LockExtension;
+    m_lockFileName = WZDBFileSet::cache_name(fileName, true) + WZDBFileSet::C_LockExtension;
     const std::string folder = folder_of(m_lockFileName);
     // A lock that cannot be made at all (no folder can be made there, or the
     // folder refuses the file) is no lock held elsewhere: forcing cannot
@@ -369,6 +350,12 @@ int WZLockFile::lock(const std::string& fileName, bool force)
                          "Could not lock %s: the folder %s is held by another process, which did not let go of it "
                          "within %d seconds.",
                          m_fileName.c_str(), folder.c_str(), C_GuardWait / 1000);
+    // A program of an earlier build that has the document open holds it
+    // under another name: looked at first, so that no lock of this name is
+    // made only to be let go again.
+    const int earlier = refuse_earlier_holder(force);
+    if (earlier != WZErrC_ok)
+        return earlier;
     m_lock.reset(new QLockFile(QString::fromStdString(m_lockFileName)));
     // A lock file is never taken as stale because of its age.
     m_lock->setStaleLockTime(0);
@@ -386,23 +373,57 @@ int WZLockFile::lock(const std::string& fileName, bool force)
     // One that names no holder at all would ask the user at every start: it
     // is stale as well, when under the guard no holder is seen.
     const Holder holder = holder_of(m_lockFileName);
-    const Lives unnamedLives = holder.named || !guard.held() ? Lives::Unknown : unnamed_holder_lives(m_lockFileName);
-    if (((holder.named && holder.ended) || (!holder.named && unnamedLives == Lives::No))
-        && take_away(m_lockFileName, holder) && m_lock->tryLock(0))
+    if (gone(holder, guard.held()) && take_away(m_lockFileName, holder) && m_lock->tryLock(0))
         return taken();
     if (!force)
         return WZErrC_FileOpen;
     m_lock->removeStaleLockFile();
     if (m_lock->tryLock(0))
         return taken();
-    if (holder.named ? !holder.here : unnamedLives == Lives::Unknown)
+    return held_warning(m_lockFileName, unchecked(holder, guard.held()));
+}
+
+int WZLockFile::refuse_earlier_holder(bool force)
+{
+    for (const std::string& earlier : WZDBFileSet::earlier_lock_names(m_fileName)) {
+        if (!WZDBFileSet::path_taken(earlier))
+            continue;
+        // Looked at, never made or taken: a file that names no holder is let
+        // be, and one whose holder has ended is taken away.
+        const Holder holder = holder_of(earlier);
+        if (gone(holder, /*guarded=*/true)) {
+            if (holder.named)
+                (void)take_away(earlier, holder); // a file that stays is judged again at the next start
+            continue;
+        }
+        if (force) {
+            QLockFile stale(QString::fromStdString(earlier));
+            (void)stale.removeStaleLockFile(); // removed only when its flock is free, as the own one
+            if (!WZDBFileSet::path_taken(earlier))
+                continue;
+        }
+        if (!force)
+            return WZErrC_FileOpen;
+        return held_warning(earlier, unchecked(holder, /*guarded=*/true));
+    }
+    return WZErrC_ok;
+}
+
+int WZLockFile::held_warning(const std::string& lockFile, bool uncheckable) const
+{
+    if (uncheckable)
         return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
                          "Could not lock %s: whether its lock file %s is still held cannot be checked here. If no "
                          "program has %s open, remove %s and open it again.",
-                         m_fileName.c_str(), m_lockFileName.c_str(), m_fileName.c_str(), m_lockFileName.c_str());
+                         m_fileName.c_str(), lockFile.c_str(), m_fileName.c_str(), lockFile.c_str());
     return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
                      "Could not lock %s: its lock file %s is held by another process.", m_fileName.c_str(),
-                     m_lockFileName.c_str());
+                     lockFile.c_str());
+}
+
+bool WZLockFile::held_elsewhere(const std::string& lockFile)
+{
+    return WZDBFileSet::path_taken(lockFile) && !gone(holder_of(lockFile), /*guarded=*/true);
 }
 
 int WZLockFile::unlock()

@@ -8,7 +8,16 @@ class QLockFile;
 
 // Keeps a second writer away from a database file: an operating-system lock
 // file in the application's cache folder (the database's cache name with
-// ".dblock"), held while the database is loaded.
+// ".dblock"), held while the database is loaded. The cache name comes from
+// the document's canonical path, so every path that reaches the document
+// (a linked folder, "..", "//", a relative path) meets the same lock.
+//
+// The judge of a lock file's holder, for the own lock and the lock files of
+// earlier builds' names alike: where files take a lock of the system
+// (flock), one whose flock is held is held, whatever process its lines
+// name (a holder in another pid namespace names a process id that here is
+// another process, or none); otherwise one naming a process of this machine
+// that is provably gone is stale.
 //
 // The folder guard. Making a lock file, deciding that one names no holder
 // (and taking it over), and letting one go all run under a flock on the
@@ -71,10 +80,21 @@ public:
     // made, or refuses the file) is, with or without force, the warning
     // WZErrC_FileCreate "Could not create the lock file of <the document>
     // in the folder <folder>."; forcing cannot help then.
+    // A program of an earlier build that has the document open holds it
+    // under another name (WZDBFileSet::earlier_lock_names): such a lock file
+    // held refuses the lock as the own one does, before the own lock file
+    // is made: the bare code without force; with force it is removed when
+    // its flock is free, else the warnings above name it. One whose holder
+    // has ended is removed; one that names no holder is let be.
     int lock(const std::string& fileName, bool force);
     // Lets go of the lock; a folder held by another process past the wait
     // does not keep it: the lock file is let go without the folder's flock.
     int unlock();
+
+    // True when a lock file is at the path and its holder is not provably
+    // gone: it lives, or it cannot be checked. The judge of a lock file this
+    // object does not take (an earlier build's, before its files are moved).
+    static bool held_elsewhere(const std::string& lockFile);
 
     // The longest the flock on a lock folder is waited for, in milliseconds.
     static const int C_GuardWait;
@@ -91,6 +111,11 @@ public:
 private:
     // Lets go of the lock object, and of the lock it holds.
     void release();
+    // Refuses the lock when a lock file of an earlier build's name is held
+    // (see lock); WZErrC_ok when none is.
+    int refuse_earlier_holder(bool force);
+    // The warning of a lock file held elsewhere after force, naming it.
+    int held_warning(const std::string& lockFile, bool uncheckable) const;
 
     std::string m_fileName;
     std::string m_lockFileName;

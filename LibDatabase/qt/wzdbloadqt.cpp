@@ -441,7 +441,8 @@ void WZDBLoadQt::handle_load_fail(string option)
     // restore when none of them loads.
     std::string copy;
     int unloadable = WZErrC_ok;
-    for (const std::string& candidate : {scratch + WZDatabase::C_LastKnownGood, scratch + ".bk0"}) {
+    for (const std::string& candidate :
+         {scratch + WZDBFileSet::C_LastKnownGood, scratch + WZDBFileSet::C_BackupExtension + "0"}) {
         if (!wz_file_exists(candidate))
             continue;
         if (iswzwarn(unloadable))

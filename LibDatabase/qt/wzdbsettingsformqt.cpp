@@ -9,6 +9,7 @@
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/qt/wzcloudsettingsformqt.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibGui/base/wzmessagebox.h"
@@ -276,9 +277,9 @@ void WZDBSettingsFormQt::on_restoreSnapshotButton_pressed()
         return;
     // The rotating backups lie in the scratch folder, ".bk0" the newest.
     const std::string folder = wz_dirname(WZDatabase::get_scratch_name(m_db->get_filename()));
-    wzhandle_error(WZ_CATCH_VALUE(WZFileSelectQt::get_open_file("Restore Snapshot", folder, "*.bk?",
-                                                                /*directory=*/false, /*inApp=*/true,
-                                                                WZSlotQt(this, "1restore_selected( string )"), this)),
+    wzhandle_error(WZ_CATCH_VALUE(WZFileSelectQt::get_open_file(
+                       "Restore Snapshot", folder, "*" + WZDBFileSet::C_BackupExtension + "?",
+                       /*directory=*/false, /*inApp=*/true, WZSlotQt(this, "1restore_selected( string )"), this)),
                    2);
 }
 

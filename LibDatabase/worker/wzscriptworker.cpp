@@ -2,6 +2,7 @@
 // evaluations, answering its calls, and ending it.
 #include "LibDatabase/worker/wzscriptworker.h"
 
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptwire.h"
 
@@ -234,9 +235,7 @@ bool wait_message(WZScriptMessage& out, qint64 deadline, const Ending& late)
 
 std::string exe_path()
 {
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+    return WZProcessInfo::executable(WZProcessInfo::C_Self);
 }
 
 // Starts a worker: the running executable with the worker's argument, its
@@ -470,12 +469,7 @@ bool WZScriptWorker::is_running()
 
 long long WZScriptWorker::resident_bytes(long long pid)
 {
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-    long long size = 0;
-    long long resident = 0;
-    if (!(statm >> size >> resident))
-        return 0;
-    return resident * ::sysconf(_SC_PAGESIZE);
+    return WZProcessInfo::resident_bytes(pid);
 }
 
 long long WZScriptWorker::worker_pid()

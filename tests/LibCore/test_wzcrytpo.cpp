@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 TEST(WZCrytpo, Md5MatchesTheStandardTestVectors)
@@ -43,5 +44,33 @@ TEST(WZCrytpo, Md5HashesTheLatin1FormOfTheTextUpToItsFirstNul)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(WZCrytpo::md5hash(c.text), c.digest) << c.why;
+    }
+}
+
+// The published FNV-1a test vectors, and a text hashed in blocks of every
+// size hashes as it does whole.
+TEST(WZCrytpo, Fnv1aMatchesTheStandardVectorsInAnyBlocks)
+{
+    const struct
+    {
+        std::string text;
+        unsigned long long hash;
+    } cases[] = {
+        {"", 0xcbf29ce484222325ULL},
+        {"a", 0xaf63dc4c8601ec8cULL},
+        {"foobar", 0x85944171f73967e8ULL},
+        {std::string("\0", 1), 0xaf63bd4c8601b7dfULL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WZCrytpo::fnv1a64(c.text.data(), c.text.size()), c.hash);
+    }
+    const std::string text = "The scratch files of /home/anna/maths.zavozar";
+    const unsigned long long whole = WZCrytpo::fnv1a64(text.data(), text.size());
+    for (std::size_t block = 1; block <= text.size(); ++block) {
+        unsigned long long hash = WZCrytpo::C_Fnv1aStart;
+        for (std::size_t at = 0; at < text.size(); at += block)
+            hash = WZCrytpo::fnv1a64(text.data() + at, std::min(block, text.size() - at), hash);
+        EXPECT_EQ(whole, hash) << "blocks of " << block;
     }
 }

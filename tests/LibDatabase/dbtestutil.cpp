@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dbtest {
 
@@ -88,6 +90,37 @@ bool exists(const std::string& path)
     struct stat info
     {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string folder_initials(const std::string& path)
+{
+    std::string key;
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+        if (path[i] == '/' || path[i] == '\\')
+            key += path[i + 1];
+    return key;
+}
+
+std::string resolved(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    const std::string result = real != nullptr ? real : "";
+    std::free(real);
+    return result;
+}
+
+WorkingFolder::WorkingFolder(const std::string& folder)
+{
+    char* previous = ::getcwd(nullptr, 0);
+    m_previous = previous != nullptr ? previous : "/";
+    std::free(previous);
+    m_ok = ::chdir(folder.c_str()) == 0;
+}
+
+WorkingFolder::~WorkingFolder()
+{
+    if (::chdir(m_previous.c_str()) != 0)
+        ADD_FAILURE() << "the working folder " << m_previous << " could not be put back";
 }
 
 int open_up(const char* path, const struct stat*, int, struct FTW*)

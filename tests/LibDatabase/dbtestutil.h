@@ -60,6 +60,29 @@ std::pair<int, std::string> outcome(F step)
 // Whether anything is at the path, a link that leads nowhere included.
 bool exists(const std::string& path);
 
+// The key folder of the cache names worked out by hand: the character after
+// each '/' or '\\' of the path, but for one that ends it.
+std::string folder_initials(const std::string& path);
+// The path with every link, "." and ".." resolved, by the system; empty
+// when it does not lead to a file or folder.
+std::string resolved(const std::string& path);
+
+// The working folder of the process for the life of the guard, so that a
+// relative path reaches a test's folder; the previous one is put back.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const std::string& folder);
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_previous;
+    bool m_ok = false;
+};
+
 // An nftw step that opens a file or folder to every user (mode 0777), for
 // tests that run a step as an unprivileged user.
 int open_up(const char* path, const struct stat* info, int type, struct FTW* walk);

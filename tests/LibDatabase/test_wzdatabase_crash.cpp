@@ -1,8 +1,11 @@
 // A process killed at any moment while it saves must leave a document that
-// loads and holds either the state before or the state after that save.
+// loads and holds either the state before or the state after that save; one
+// killed while it runs steps (opened by the path as made or by another path
+// to it) loses no completed step, and no second program takes its lock.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/stepmodel.h"
 #include "tests/common/wztest.h"
@@ -153,7 +156,8 @@ void say(int fd, const std::string& line)
         _exit(3);
 }
 
-// The child: opens the document and runs random steps until it is killed,
+// The child: takes the document's lock and opens it (by the path it is
+// given, as the document window does), and runs random steps until it is killed,
 // each only once the parent lets it (a byte on `go`; the end of `go` ends
 // the child), telling the parent each step before it starts ("B") and once
 // it completed ("E"). So the work done before a kill is bounded by the
@@ -161,6 +165,9 @@ void say(int fd, const std::string& line)
 // note; undo and redo run only when the document offers them.
 [[noreturn]] void run_steps_forever(const std::string& path, int out, int go, unsigned seed)
 {
+    WZLockFile lock;
+    if (lock.lock(path, false) != WZErrC_ok)
+        _exit(5);
     WZDatabase db("T");
     if (iswzwarn(open_standard(db, path)))
         _exit(2);
@@ -226,11 +233,13 @@ bool read_until(int fd, std::string& told, size_t& seen, const std::function<boo
 
 namespace {
 
-// One document of a round of kills: its path and model, and the child that
-// runs steps on it with the pipes it reports on (`out`) and waits on (`go`).
+// One document of a round of kills: its path (as made, and as the child
+// opens it) and model, and the child that runs steps on it with the pipes it
+// reports on (`out`) and waits on (`go`).
 struct KilledRun
 {
     std::string path;
+    std::string opened_as;
     Model model;
     pid_t child = -1;
     int out = -1;
@@ -254,7 +263,7 @@ void start_run(KilledRun& run, unsigned seed)
     if (run.child == 0) {
         ::close(pipeFds[0]);
         ::close(goFds[1]);
-        run_steps_forever(run.path, pipeFds[1], goFds[0], seed);
+        run_steps_forever(run.opened_as, pipeFds[1], goFds[0], seed);
     }
     ::close(pipeFds[1]);
     ::close(goFds[0]);
@@ -291,6 +300,26 @@ void kill_run(KilledRun& run)
     ::close(run.out);
 }
 
+// The ways a program may reach a document of the folder `folder` (such as
+// "/ann") of `dir`: as made, through a linked folder, with "..", with "//",
+// and relative to `dir` (the working folder of the test).
+constexpr int C_Spellings = 5;
+std::string spelt(const std::string& dir, const std::string& folder, const std::string& file, int way)
+{
+    switch (way) {
+    case 1:
+        return dir + "/link" + folder.substr(1) + "/" + file;
+    case 2:
+        return dir + folder + "/.." + folder + "/" + file;
+    case 3:
+        return dir + "/" + folder + "/" + file;
+    case 4:
+        return folder.substr(1) + "/" + file;
+    default:
+        return dir + folder + "/" + file;
+    }
+}
+
 } // namespace
 
 // Kills at random moments of operations (journal appends), undo, redo and
@@ -299,7 +328,11 @@ void kill_run(KilledRun& run)
 // its ids are unique, and undo and redo give back exact earlier states.
 // Each round runs two documents of one file name in two folders of the same
 // initials at once (so that they share the cache key folder), each in a
-// process of its own, and kills both, in either order.
+// process of its own, and kills both, in either order. Every other round
+// the programs open their documents by another path (a linked folder, "..",
+// "//", a relative path); while they run, a second program trying each
+// document by another path than its program's is refused, and after the
+// kills the document is opened by the path as made.
 // Each kill comes after a number of completed steps the parent chose (up to
 // C_StepsPerKill), during the next step, on a document of at most
 // C_KillsPerDocument kills: the work per kill is bounded, and the kills that
@@ -312,30 +345,53 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
     const int C_KillsPerDocument = 25;
     const std::string dir = wztest::temp_dir();
     const char* const folders[] = {"/ann", "/amy"};
-    for (const char* folder : folders)
+    for (const char* folder : folders) {
         ASSERT_EQ(0, ::mkdir((dir + folder).c_str(), 0700));
+        ASSERT_EQ(0, ::symlink((dir + folder).c_str(), (dir + "/link" + (folder + 1)).c_str()));
+    }
+    const dbtest::WorkingFolder here(dir);
+    ASSERT_TRUE(here.ok());
     KilledRun runs[2];
     std::mt19937 random(20261213);
     int completed = 0;
     int underWay = 0;
     int leftOvers = 0;
     int killedMidStep = 0;
+    int otherPathKills = 0;
+    int refused = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        // The path the programs open by, and another one a second program
+        // tries.
+        const int way = round % 2 == 0 ? 0 : 1 + (round / 2) % (C_Spellings - 1);
+        const int secondWay = way == 0 ? 1 + (round / 2) % (C_Spellings - 1) : 0;
+        const std::string file = "steps" + std::to_string(round / C_KillsPerDocument) + ".zavozar";
         for (int which = 0; which < 2; ++which) {
             KilledRun& run = runs[which];
             if (round % C_KillsPerDocument == 0) {
-                run.path = dir + folders[which] + "/steps" + std::to_string(round / C_KillsPerDocument) + ".zavozar";
+                run.path = dir + folders[which] + "/" + file;
                 WZDatabase db("T");
                 ASSERT_EQ(WZErrC_ok, db.create(run.path, false));
                 run.model = Model();
             }
+            run.opened_as = spelt(dir, folders[which], file, way);
             start_run(run, static_cast<unsigned>(random()));
         }
         // Some whole steps of each, then the kills during the next ones: at
-        // once, or after up to a few milliseconds of their work.
-        for (KilledRun& run : runs)
+        // once, or after up to a few milliseconds of their work. A second
+        // program is refused meanwhile.
+        for (int which = 0; which < 2; ++which) {
+            KilledRun& run = runs[which];
             drive_run(run, static_cast<int>(random() % (C_StepsPerKill + 1)));
+            WZLockFile second;
+            const std::string secondPath = spelt(dir, folders[which], file, secondWay);
+            if (second.lock(secondPath, false) == WZErrC_FileOpen)
+                ++refused;
+            else
+                ADD_FAILURE() << "a second program got the lock of " << secondPath << " opened as " << run.opened_as;
+        }
+        if (way != 0)
+            otherPathKills += 2;
         const long delayMicros = static_cast<long>(random() % 4000);
         if (delayMicros > 0) {
             const timespec pause{0, delayMicros * 1000};
@@ -384,6 +440,8 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
                 ++leftOvers;
 
             get_wzerror()->clear_all();
+            WZLockFile lock;
+            ASSERT_EQ(WZErrC_ok, lock.lock(path, false)) << dbtest::take_error_text();
             WZDatabase db("T");
             ASSERT_EQ(WZErrC_ok, open_standard(db, path));
             if (leftOver) {
@@ -436,7 +494,9 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
     // Most kills meet a step under way (a step takes far longer than the
     // read of its "B"): the count shows the test kills where it should.
     EXPECT_GT(killedMidStep, 0);
+    EXPECT_EQ(400, refused);
     std::cout << "400 kills (2 documents of one name, 200 rounds): " << killedMidStep << " during a step, " << completed
               << " steps completed, " << underWay << " steps under way found done, " << leftOvers
-              << " save left-overs\n";
+              << " save left-overs; " << otherPathKills << " kills of programs that opened by another path; " << refused
+              << " of 400 second programs by another path refused\n";
 }

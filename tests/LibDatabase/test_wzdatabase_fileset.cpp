@@ -596,10 +596,11 @@ TEST(WZDatabaseSave, SaveNeedsALoadedWritableDatabase)
 }
 
 // The cache and scratch names of a document: its file name, a dot and a key
-// of 16 hexadecimal digits (in the cache folder under a key folder of its
-// folders' initials); the key tells documents of one file name apart, also
-// in folders of the same initials, and is the same for one document reached
-// through a linked folder.
+// of 16 hexadecimal digits (in the cache folder under a key folder of the
+// initials of its resolved folders, a relative path made absolute); the key
+// tells documents of one file name apart, also in folders of the same
+// initials, and is the same for one document reached through a linked
+// folder.
 TEST(WZDatabaseSave, CacheNames)
 {
     const std::string cache = wzapplication()->get_cache_dir();
@@ -615,10 +616,11 @@ TEST(WZDatabaseSave, CacheNames)
         std::string path;
         std::string stem;
     };
+    const std::string here = dbtest::resolved(".");
     const Case cases[] = {
-        {"/home/user/maths.zavozar", cache + "/hum/maths.zavozar"},
-        {"maths.zavozar", cache + "/maths.zavozar"},
-        {"a\\b/c.x", cache + "/bc/c.x"},
+        {"/wz-none/user/maths.zavozar", cache + "/wum/maths.zavozar"},
+        {"maths.zavozar", cache + "/" + dbtest::folder_initials(here + "/maths.zavozar") + "/maths.zavozar"},
+        {"a\\b/c.x", cache + "/" + dbtest::folder_initials(here + "/a\\b/c.x") + "/c.x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -1088,7 +1088,7 @@ TEST(WZDatabaseReliability, ScratchFilesUnderTheirFormerNamesAreFoundAndReplayed
         ASSERT_EQ(0, ::rename(journal.c_str(), (scratch + ".bpu").c_str()));
         ASSERT_EQ(0, ::rename(index.c_str(), formerIndex.c_str()));
     }
-    wztest::write_file(scratch + ".owner", WZDBFileSet::absolute_path(first) + "\n");
+    wztest::write_file(scratch + ".owner", WZDBFileSet::canonical_path(first) + "\n");
     {
         WZDatabase b("T");
         ASSERT_EQ(WZErrC_ok, open_standard(b, second));

@@ -4,7 +4,9 @@
 //   Loading:  the overlay and its text; load, lock held; the file already
 //             loaded; another file loaded (closed first).
 //   Missing:  Find It, Create New, Previous (two or more recent files), Quit.
-//   Locked:   Quit (with and without a fallback), Try Again, Open Anyway.
+//   Locked:   Quit (with and without a fallback), Try Again, Open Anyway;
+//             the file open elsewhere by another path, or by an earlier
+//             build, asks the same.
 //   Corrupt:  Auto-Saved (".lkg", else ".bk0", else a failure; the first
 //             copy that loads, also after damage in place), Ok, Delete.
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing.
@@ -13,6 +15,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibGui/qt/wzambrelloadqt.h"
 #include "LibGui/qt/wzfileselectqt.h"
@@ -374,6 +377,58 @@ TEST_F(LoadOverlay, ALockedFileAsksAndEachAnswerEndsAsChosen)
         }
         EXPECT_EQ(1, m_out.ended());
         other.release();
+        TearDown();
+    }
+}
+
+// The file open in another program through another path, or in a program
+// of an earlier build under the lock name it gave the file, asks as any
+// locked file does; Quit leaves it to that program.
+TEST_F(LoadOverlay, AFileOpenElsewhereByAnotherPathOrAnEarlierBuildAsksAsLocked)
+{
+    const struct
+    {
+        const char* name;
+        const char* spelling; // the path the other program took, below the test's folder
+        bool earlierBuild;    // it took the lock name of the build before last: the file name alone
+    } rows[] = {
+        {"through a linked folder", "/link/open.zavozar", false},
+        {"with ..", "/real/../real/open.zavozar", false},
+        {"with //", "/real//open.zavozar", false},
+        {"an earlier build's program", "/real/open.zavozar", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_dir + "/real")));
+        ASSERT_EQ(0, ::symlink((m_dir + "/real").c_str(), (m_dir + "/link").c_str()));
+        const std::string path = m_dir + "/real/open.zavozar";
+        const std::string other = m_dir + row.spelling;
+        overlaytest::make_document(path, {"open"});
+        const std::string formerLock = wzapplication()->get_cache_dir() + "/" + dbtest::folder_initials(other)
+                                       + "/open.zavozar.dblock";
+        OtherProgram program([&](int ready, int hold) {
+            WZLockFile lock;
+            QDir().mkpath(QString::fromStdString(wz_dirname(formerLock)));
+            QLockFile earlier(QString::fromStdString(formerLock));
+            earlier.setStaleLockTime(0);
+            const bool held = row.earlierBuild ? earlier.tryLock(0) : lock.lock(other, false) == WZErrC_ok;
+            const char byte = held ? 1 : 0;
+            if (::write(ready, &byte, 1) != 1)
+                return;
+            char wait;
+            (void)::read(hold, &wait, 1);
+        });
+        ASSERT_TRUE(program.done());
+        const Answers& answers = answer({"Quit"});
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ(path + " is locked by another user.  Do you want to:", answers.shown()[0].message);
+        EXPECT_EQ("failed", m_out.first());
+        EXPECT_FALSE(db().is_loaded());
+        program.release();
         TearDown();
     }
 }

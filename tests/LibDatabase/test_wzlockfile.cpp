@@ -11,15 +11,23 @@
 //             the user is told so and which file to remove.
 //   Guard:    a lock folder another process keeps is waited for a bounded
 //             time, then named; letting go never waits for it.
+//   Flock:    a lock file whose flock is held is held, whatever process it
+//             names (a holder in another pid namespace).
+//   Earlier:  a lock file of an earlier build's name held by a running
+//             program refuses the lock; one left by a crash is taken away.
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
-#include "LibDatabase/db/wzdatabase.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QLockFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +42,7 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -665,5 +674,141 @@ TEST(WZLockFile, AFolderKeptByAnotherProcessIsWaitedForABoundedTimeAndNamed)
         EXPECT_EQ(WZErrC_ok, lock.lock(doc, false)) << dbtest::take_error_text();
         EXPECT_EQ(0, pause.take());
         get_wzerror()->clear_all();
+    }
+}
+
+// Where files take flock, a lock file whose flock is held is held, whatever
+// process its lines name: a holder in another pid namespace (a sandbox or a
+// container given the same cache folder) names a process id that here is
+// gone or another process. Once the flock is free, the lines decide again.
+TEST(WZLockFile, ALockWhoseFlockIsHeldIsHeldWhateverProcessItNames)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(gone, ::waitpid(gone, nullptr, 0));
+    const struct
+    {
+        const char* name;
+        std::function<void(std::vector<std::string>&)> named;
+    } rows[] = {
+        {"a process id that is gone here",
+         [gone](std::vector<std::string>& lines) { lines[0] = std::to_string(gone); }},
+        {"a process id used here by a later start of the program",
+         [](std::vector<std::string>& lines) { lines[5] = std::to_string(std::stoull(lines[5]) + 1); }},
+        {"a process id used here by another program",
+         [](std::vector<std::string>& lines) { lines[1] = "another-program"; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string doc = document();
+        const std::string lockFile = lock_file_of(doc);
+        std::vector<std::string> lines;
+        {
+            WZLockFile made;
+            ASSERT_EQ(WZErrC_ok, made.lock(doc, false));
+            lines = lines_in(wztest::read_file(lockFile));
+        }
+        ASSERT_EQ(6u, lines.size());
+        row.named(lines);
+        const std::string written = joined(lines);
+        wztest::write_file(lockFile, written);
+
+        int stop[2];
+        ASSERT_EQ(0, ::pipe(stop));
+        const pid_t holder = keeper_of(lockFile, stop[0]);
+        ASSERT_GT(holder, 0);
+        WZLockFile lock;
+        EXPECT_EQ(WZErrC_FileOpen, lock.lock(doc, false)) << dbtest::take_error_text();
+        const int forced = lock.lock(doc, true);
+        EXPECT_EQ(WZErrC_FileOpen, forced % 100000);
+        EXPECT_TRUE(iswzwarn(forced));
+        EXPECT_EQ("Could not lock " + doc + ": its lock file " + lockFile + " is held by another process.",
+                  dbtest::take_error_text());
+        EXPECT_EQ(written, wztest::read_file(lockFile)) << "the holder's lock file is as it was";
+
+        const char byte = 0;
+        ASSERT_EQ(1, ::write(stop[1], &byte, 1));
+        ::waitpid(holder, nullptr, 0);
+        ::close(stop[0]);
+        ::close(stop[1]);
+        EXPECT_EQ(WZErrC_ok, lock.lock(doc, false)) << dbtest::take_error_text();
+        EXPECT_EQ(WZErrC_ok, lock.unlock());
+        get_wzerror()->clear_all();
+    }
+}
+
+// A program of an earlier build that has the document open holds it under
+// the lock name that build gave it: the build before this one named it after
+// the initials of the path as spelt, the build before that after the file
+// name alone. Held by a running program, such a lock refuses the lock as
+// the own one does, and the own lock is not kept; left by a program that
+// ended, it is taken away and the lock taken.
+TEST(WZLockFile, ALockOfAnEarlierBuildsNameHeldByARunningProgramRefusesTheLock)
+{
+    const std::string dir = wztest::temp_dir();
+    ASSERT_EQ(0, ::mkdir((dir + "/real").c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((dir + "/real/sub").c_str(), 0700));
+    ASSERT_EQ(0, ::symlink((dir + "/real").c_str(), (dir + "/link").c_str()));
+    const std::string spelt = dir + "/link/sub/doc.zavozar";
+    const std::string resolved = dbtest::resolved(dir) + "/real/sub/doc.zavozar";
+    const std::string cache = wzapplication()->get_cache_dir() + "/";
+    const std::string key = WZDBFileSet::document_key(resolved);
+    const std::string own = cache + dbtest::folder_initials(resolved) + "/doc.zavozar." + key + ".dblock";
+    const struct
+    {
+        const char* name;
+        std::string lockFile;
+    } rows[] = {
+        {"the build before's name, of the path as spelt",
+         cache + dbtest::folder_initials(spelt) + "/doc.zavozar." + key + ".dblock"},
+        {"the former name, of the path as spelt", cache + dbtest::folder_initials(spelt) + "/doc.zavozar.dblock"},
+        {"the former name, of the path resolved", cache + dbtest::folder_initials(resolved) + "/doc.zavozar.dblock"},
+    };
+    for (const auto& row : rows) {
+        for (const bool runs : {true, false}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(runs ? "its program runs" : "its program ended without letting go");
+            ASSERT_EQ(WZErrC_ok, wz_create_dir(wz_dirname(row.lockFile), true));
+            int stop[2];
+            ASSERT_EQ(0, ::pipe(stop));
+            // As the earlier build locked: the lock facility alone.
+            const pid_t earlier = child_that(
+                [&row] {
+                    QLockFile* lock = new QLockFile(QString::fromStdString(row.lockFile));
+                    lock->setStaleLockTime(0);
+                    return lock->tryLock(0);
+                },
+                runs, stop[0]);
+            ASSERT_GT(earlier, 0);
+            ASSERT_EQ(0, ::access(row.lockFile.c_str(), F_OK));
+
+            WZLockFile lock;
+            const int plain = lock.lock(spelt, false);
+            if (runs) {
+                EXPECT_EQ(WZErrC_FileOpen, plain) << dbtest::take_error_text();
+                EXPECT_NE(0, ::access(own.c_str(), F_OK)) << "the own lock is not kept";
+                const int forced = lock.lock(spelt, true);
+                EXPECT_EQ(WZErrC_FileOpen, forced % 100000);
+                EXPECT_TRUE(iswzwarn(forced));
+                EXPECT_EQ("Could not lock " + spelt + ": its lock file " + row.lockFile
+                              + " is held by another process.",
+                          dbtest::take_error_text());
+                EXPECT_NE(0, ::access(own.c_str(), F_OK)) << "the own lock is not kept";
+                const char byte = 0;
+                ASSERT_EQ(1, ::write(stop[1], &byte, 1));
+                ::waitpid(earlier, nullptr, 0);
+            } else {
+                EXPECT_EQ(WZErrC_ok, plain) << dbtest::take_error_text();
+                EXPECT_EQ(own, lock.get_lock_filename());
+                EXPECT_NE(0, ::access(row.lockFile.c_str(), F_OK)) << "the ended program's lock file is taken away";
+            }
+            ::close(stop[0]);
+            ::close(stop[1]);
+            EXPECT_EQ(WZErrC_ok, lock.unlock());
+            ::unlink(row.lockFile.c_str());
+            get_wzerror()->clear_all();
+        }
     }
 }

@@ -1,0 +1,71 @@
+#include "LibCore/diagnostics/wzprocessinfo.h"
+
+#include "LibCore/textstr/wznumber.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The path of a file in the process's folder of /proc.
+std::string proc_file(long long pid, const char* name)
+{
+    return (pid == WZProcessInfo::C_Self ? std::string("/proc/self/") : "/proc/" + std::to_string(pid) + "/") + name;
+}
+
+// The start of a small file of /proc (its first 4095 bytes, all the files
+// read here hold); empty when it cannot be read.
+std::string read_small(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    char buffer[4096];
+    ssize_t size = 0;
+    while ((size = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return size > 0 ? std::string(buffer, static_cast<size_t>(size)) : std::string();
+}
+
+} // namespace
+
+std::string WZProcessInfo::start_time(long long pid)
+{
+    const std::string text = read_small(proc_file(pid, "stat"));
+    // The program's name (field 2) is in brackets and may hold spaces and
+    // brackets itself: the fields are counted after its last bracket.
+    size_t at = text.rfind(')');
+    for (int field = 2; at != std::string::npos && field < 22; ++field)
+        at = text.find(' ', at + 1);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t end = text.find_first_of(" \n", at + 1);
+    std::string start = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    unsigned long long ticks = 0;
+    return wz_read_whole_integer(start, ticks) ? start : std::string();
+}
+
+std::string WZProcessInfo::executable(long long pid)
+{
+    char target[4096];
+    const ssize_t size = ::readlink(proc_file(pid, "exe").c_str(), target, sizeof target - 1);
+    return size > 0 ? std::string(target, static_cast<size_t>(size)) : std::string();
+}
+
+long long WZProcessInfo::resident_bytes(long long pid)
+{
+    // "size resident shared ...", in pages.
+    const std::string text = read_small(proc_file(pid, "statm"));
+    const size_t from = text.find(' ');
+    if (from == std::string::npos)
+        return 0;
+    const size_t end = text.find_first_of(" \n", from + 1);
+    long long resident = 0;
+    if (!wz_read_whole_integer(text.substr(from + 1, end == std::string::npos ? std::string::npos : end - from - 1),
+                               resident))
+        return 0;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// What the system tells of a running process, read from its folder in
+// /proc: the one reader of it, for the lock file's judge of a holder and
+// the script worker's start and memory bound.
+// Every reading is of a moment: a process may end, and its id be used by
+// another, right after. A value that cannot be read (no such process, no
+// /proc, a field of another form) is the empty text or 0, never an error.
+// Usage:
+//   const std::string started = WZProcessInfo::start_time(pid);
+//   if (!started.empty() && started != recorded) ... // another process now
+class WZProcessInfo
+{
+public:
+    // The process asking: /proc/self, which names it also where /proc
+    // belongs to another pid namespace than the process's own.
+    static const long long C_Self = 0;
+
+    // When the process started, in clock ticks since the boot (the 22nd
+    // field of its stat file): with the process id, it tells a process from
+    // a later one given the same id.
+    static std::string start_time(long long pid);
+    // The executable the process runs, as the link "exe" names it (a file
+    // replaced or removed since it started ends in " (deleted)").
+    static std::string executable(long long pid);
+    // The memory the process holds in RAM, in bytes (its resident pages).
+    static long long resident_bytes(long long pid);
+};

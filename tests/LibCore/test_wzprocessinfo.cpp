@@ -1,0 +1,119 @@
+// What /proc tells of a process: its start time (also for a program name
+// that holds brackets and spaces), its executable and its resident memory;
+// a process that is gone reads as nothing.
+#include "LibCore/diagnostics/wzprocessinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A child that runs until its pipe closes, so that the test reads it while
+// it lives.
+struct Child
+{
+    Child()
+    {
+        int ready[2];
+        if (::pipe(m_stop) != 0 || ::pipe(ready) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(m_stop[1]);
+            char byte = 1;
+            if (::write(ready[1], &byte, 1) == 1)
+                (void)::read(m_stop[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(m_stop[0]);
+        char byte = 0;
+        if (::read(ready[0], &byte, 1) != 1)
+            pid = -1;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~Child() { end(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    void end()
+    {
+        if (m_stop[1] >= 0) {
+            ::close(m_stop[1]);
+            m_stop[1] = -1;
+        }
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+    }
+    pid_t pid = -1;
+    int m_stop[2] = {-1, -1};
+};
+
+} // namespace
+
+TEST(WZProcessInfo, AStartTimeIsReadWhateverTheProgramIsCalled)
+{
+    const std::string own = WZProcessInfo::start_time(::getpid());
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own, WZProcessInfo::start_time(WZProcessInfo::C_Self));
+    EXPECT_EQ(std::string::npos, own.find_first_not_of("0123456789"));
+
+    // A child forked now started after this process; one that renames its
+    // program to a name of brackets and spaces (field 2 of the stat file)
+    // reads the same start time after as before.
+    const Child plain;
+    ASSERT_GT(plain.pid, 0);
+    const std::string childStart = WZProcessInfo::start_time(plain.pid);
+    ASSERT_FALSE(childStart.empty());
+    EXPECT_GE(std::stoull(childStart), std::stoull(own));
+    for (const char* name : {"a) 1 2 (b", ") )", "x y z", "(("}) {
+        SCOPED_TRACE(name);
+        const pid_t renamed = ::fork();
+        if (renamed == 0) {
+            const std::string before = WZProcessInfo::start_time(WZProcessInfo::C_Self);
+            ::prctl(PR_SET_NAME, name);
+            const std::string after = WZProcessInfo::start_time(::getpid());
+            ::_exit(!before.empty() && before == after && std::stoull(after) >= std::stoull(childStart) ? 0 : 1);
+        }
+        ASSERT_GT(renamed, 0);
+        int status = -1;
+        ASSERT_EQ(renamed, ::waitpid(renamed, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+TEST(WZProcessInfo, TheExecutableAndTheResidentMemory)
+{
+    const std::string exe = WZProcessInfo::executable(WZProcessInfo::C_Self);
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ('/', exe[0]);
+    EXPECT_EQ(exe, WZProcessInfo::executable(::getpid()));
+    EXPECT_EQ(0, ::access(exe.c_str(), X_OK));
+
+    // 64 MB written are resident: the reading grows by at least half of it.
+    const long long before = WZProcessInfo::resident_bytes(::getpid());
+    ASSERT_GT(before, 0);
+    std::vector<char> held(64 << 20);
+    std::memset(held.data(), 1, held.size());
+    const long long after = WZProcessInfo::resident_bytes(WZProcessInfo::C_Self);
+    EXPECT_GE(after - before, static_cast<long long>(held.size() / 2));
+    EXPECT_EQ(1, held[held.size() - 1]);
+}
+
+TEST(WZProcessInfo, AProcessThatIsGoneReadsAsNothing)
+{
+    Child gone;
+    ASSERT_GT(gone.pid, 0);
+    const pid_t pid = gone.pid;
+    gone.end();
+    EXPECT_EQ("", WZProcessInfo::start_time(pid));
+    EXPECT_EQ("", WZProcessInfo::executable(pid));
+    EXPECT_EQ(0, WZProcessInfo::resident_bytes(pid));
+}
