@@ -257,8 +257,11 @@ int WZDatabase::Loader::replay_journal()
 // one found beside another text put at the path, or beside a document
 // saved from another history after it was last written, is kept aside and
 // told, with its history (undo index and base); the document opens as it
-// was saved and starts a history of its own. A viewer replays only what
-// continues the document, and moves nothing.
+// was saved and starts a history of its own. A journal of an earlier
+// build under the document's own names, of which that cannot be told, is
+// replayed as that build replayed it: it was named after this document's
+// path. A viewer replays only what is not shown to belong elsewhere, and
+// moves nothing.
 bool WZDatabase::Loader::journal_continues()
 {
     const std::string& doc = impl.m_completeFile;
@@ -270,7 +273,7 @@ bool WZDatabase::Loader::journal_continues()
     bool asStart = false;
     const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, WZDBLineage::identity(doc), journal,
                                                             indexToken, &asStart);
-    if (verdict == WZDBLineage::Verdict::Continues) {
+    if (verdict != WZDBLineage::Verdict::DoesNot) {
         // The text the journal started from holds none of its steps (a
         // copy put back from before them): the replay skips none, whatever
         // the undo index says a later save held.
@@ -283,11 +286,10 @@ bool WZDatabase::Loader::journal_continues()
     }
     if (readOnly)
         return false;
-    const char* why = verdict == WZDBLineage::Verdict::DoesNot
-                          ? "the document is another text, or was saved after the journal was last written"
-                          : "it is of an earlier build, and whether it continues the document cannot be told";
     std::string kept;
-    const int told = WZDBFileSet::keep_journal_aside(impl.m_partialFile, impl.m_indexFile, doc, why, kept);
+    const int told = WZDBFileSet::keep_journal_aside(
+        impl.m_partialFile, impl.m_indexFile, doc,
+        "the document is another text, or was saved after the journal was last written", kept);
     if (kept == impl.m_partialFile) {
         // It stays where it is: this document neither writes to it nor
         // replays it; its changes are kept in memory until it is saved.

@@ -26,8 +26,11 @@
 // history (the undo index's, where the journal names none); else whether it
 // continues the document cannot be told.
 //
-// A journal that does not continue its document, or of which that cannot be
-// told, is never replayed over it (see WZDBFileSet::keep_journal_aside).
+// A journal that does not continue its document is never replayed over it
+// (see WZDBFileSet::keep_journal_aside). One of which that cannot be told
+// is replayed only where an earlier build would have replayed it: under the
+// document's own names, which were made from its path; under the former
+// names, or another path's, it is not.
 class WZDBLineage
 {
 public:
