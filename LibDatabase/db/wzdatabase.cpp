@@ -1237,6 +1237,7 @@ void WZDatabase::set_filename(const std::string& name)
     impl->m_dbIndex.initialise(impl->m_indexFile);
     impl->m_scratchClaimed = false;
     impl->m_scratchRefusal = 0;
+    impl->m_folderSeen = false;
 }
 
 const std::string& WZDatabase::get_filename() const

@@ -660,6 +660,9 @@ private:
     // a version this build cannot read is refused (nothing written), so
     // that no save writes what no open can read.
     [[nodiscard]] int write_header(std::ostream& os) const;
+    // The header line of a journal that names the document text it starts
+    // from (WZDBLineage::C_StartsTag).
+    [[nodiscard]] int write_journal_start(std::ostream& os) const;
     [[nodiscard]] int undo_redo(bool undo);
     // The images of the changes a journal write carried, as a new step
     // (added set: a transaction was added) or folded into the last one.

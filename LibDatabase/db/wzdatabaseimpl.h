@@ -145,6 +145,10 @@ struct WZDatabase::Impl
     bool m_scratchClaimed = false;
     // The value of the warning that refused them; 0 while not refused.
     int m_scratchRefusal = 0;
+    // The document's folder was there while this path was set (the
+    // document was read from it or saved into it): a save that finds it
+    // gone does not make it again.
+    bool m_folderSeen = false;
     bool m_readOnly = false;
     bool m_isLoaded = false;
     bool m_isResolved = false;

@@ -12,6 +12,7 @@
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
@@ -170,6 +171,7 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
             WZ_RETURN_ON_WARN(write_header(out));
             WZ_RETURN_ON_WARN(
                 WZSerialisationEntry::write_tagged_field(C_DlmtHistory, impl->m_dbIndex.own_token(), out));
+            WZ_RETURN_ON_WARN(write_journal_start(out));
             if (!impl->m_baseIdentity.empty())
                 WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl->m_baseIdentity, out));
             out << C_ChunkEndLine;
@@ -196,9 +198,11 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         if (chunkEnd != chunkStart) {
             // A journal started by a write of the whole state (which writes
             // the header itself) names its history after it.
-            if (impl->m_firstPartialWrite && since == 0)
+            if (impl->m_firstPartialWrite && since == 0) {
                 WZ_RETURN_ON_WARN(
                     WZSerialisationEntry::write_tagged_field(C_DlmtHistory, impl->m_dbIndex.own_token(), out));
+                WZ_RETURN_ON_WARN(write_journal_start(out));
+            }
             out << C_ChunkEndLine;
         }
         std::string text = out.take();
@@ -255,15 +259,30 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
     return WZErrC_ok;
 }
 
+// A journal names the document text it starts from: the document as it is
+// on the disk now, last read or saved (none for a new document whose first
+// save has not completed), so that an open replays it over that text or a
+// later save of its history only (WZDBLineage).
+int WZDatabase::write_journal_start(std::ostream& out) const
+{
+    const std::string start = WZDBLineage::identity(impl->m_completeFile);
+    if (start.empty())
+        return WZErrC_ok;
+    return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartsTag, start, out));
+}
+
 bool WZDatabase::has_partial(const std::string& name) const
 {
     const std::string journal = name.empty() ? impl->m_partialFile : partial_name(name);
     // Asked before an open: a journal an earlier build named after the file
-    // name alone counts too, when recorded as this document's, and one the
-    // build before named after the path as spelt (the open moves either to
-    // its own name first).
+    // name alone counts too, when recorded as this document's or as no
+    // document's, and so do one the build before named after the path as
+    // spelt and the journal of a set the document left under another path
+    // (the open takes each over, or keeps it aside, first).
     return (!journal.empty() && wz_file_exists(journal))
-           || (!name.empty() && (WZDBFileSet::has_former_journal(name) || WZDBFileSet::has_spelt_journal(name)));
+           || (!name.empty()
+               && (WZDBFileSet::has_former_journal(name) || WZDBFileSet::has_spelt_journal(name)
+                   || WZDBFileSet::has_moved_journal(name)));
 }
 
 int WZDatabase::remove_partial(const std::string& name)

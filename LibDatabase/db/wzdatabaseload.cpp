@@ -5,6 +5,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ using namespace wzdb_impl;
 //  4. The left-overs of an interrupted save go aside, old aside files are
 //     pruned, and the journal counts as caught up with what was read
 //     (document_read).
-//  5. When asked, the journal is replayed over D, if it is this document's;
+//  5. When asked, the journal is replayed over D, if it is this document's
+//     and continues D (journal_continues: else it is kept aside and told);
 //     one that cannot be replayed is set aside with its history, and the
 //     undo base it names is taken up (replay_journal, take_undo_base).
 //  6. What was loaded is checked to be of the expected type, upgraded to
@@ -71,6 +73,7 @@ struct WZDatabase::Loader
     bool read_document(int& ended);
     void document_read();
     int replay_journal();
+    bool journal_continues();
     int take_undo_base();
     int finish();
 
@@ -225,6 +228,7 @@ void WZDatabase::Loader::document_read()
     if (!skipClean && !readOnly)
         WZDBFileSet::prune_aside(impl.m_completeFile);
     impl.m_isLoaded = true;
+    impl.m_folderSeen = true;
     impl.journal_caught_up();
     impl.m_lastFullWrite = impl.m_lastPartialWrite;
 }
@@ -236,6 +240,8 @@ int WZDatabase::Loader::replay_journal()
 {
     if (!db.scratch_files_owned())
         return WZErrC_ok;
+    if (!journal_continues())
+        return WZErrC_ok;
     WZ_RETURN_ON_WARN(db.resolve_containers());
     if (iswzwarn(WZ_CATCH_VALUE(db.load_partial(true)))) {
         // The warning that says where the journal went stays pending; the
@@ -245,6 +251,61 @@ int WZDatabase::Loader::replay_journal()
     }
     impl.journal_caught_up();
     return WZ_PASS_ON(take_undo_base());
+}
+
+// A journal is replayed only over the document it continues (WZDBLineage):
+// one found beside another text put at the path, or beside a document
+// saved from another history after it was last written, is kept aside and
+// told, with its history (undo index and base); the document opens as it
+// was saved and starts a history of its own. A journal of an earlier
+// build under the document's own names, of which that cannot be told, is
+// replayed as that build replayed it: it was named after this document's
+// path. A viewer replays only what is not shown to belong elsewhere, and
+// moves nothing.
+bool WZDatabase::Loader::journal_continues()
+{
+    const std::string& doc = impl.m_completeFile;
+    const WZDBLineage::Journal journal = WZDBLineage::read_journal(impl.m_partialFile);
+    // A journal without its header holds nothing: the replay drops it.
+    if (!journal.readable)
+        return true;
+    const std::string indexToken = WZDBLineage::index_token(impl.m_indexFile);
+    bool asStart = false;
+    const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, WZDBLineage::identity(doc), journal,
+                                                            indexToken, &asStart);
+    if (verdict != WZDBLineage::Verdict::DoesNot) {
+        // The text the journal started from holds none of its steps (a
+        // copy put back from before them): the replay skips none, whatever
+        // the undo index says a later save held.
+        const std::string history = !indexToken.empty()         ? indexToken
+                                    : journal.histories.empty() ? std::string()
+                                                                : journal.histories.back();
+        if (asStart && !history.empty())
+            impl.m_savedMark = history + ":0";
+        return true;
+    }
+    if (readOnly)
+        return false;
+    std::string kept;
+    const int told = WZDBFileSet::keep_journal_aside(
+        impl.m_partialFile, impl.m_indexFile, doc,
+        "the document is another text, or was saved after the journal was last written", kept);
+    if (kept == impl.m_partialFile) {
+        // It stays where it is: this document neither writes to it nor
+        // replays it; its changes are kept in memory until it is saved.
+        impl.m_scratchRefusal = told;
+        impl.m_dbIndex.initialise("");
+        return false;
+    }
+    // Its history goes with it; the told warning stays pending.
+    if (!impl.m_indexFile.empty())
+        (void)WZ_CATCH_VALUE(wz_delete_file(impl.m_indexFile, false));
+    (void)WZ_CATCH_VALUE(wz_delete_file(get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension, false));
+    impl.m_baseFile.clear();
+    impl.m_baseIdentity.clear();
+    impl.forget_history();
+    impl.m_firstPartialWrite = true;
+    return false;
 }
 
 // After a replay: the undo base that the journal names lies before its

@@ -132,6 +132,7 @@ struct WZDatabase::Saver
 
     int run();
     void journal_changes();
+    int check_folder();
     void mark_push();
     int make_text();
     int keep_previous();
@@ -168,6 +169,7 @@ int WZDatabase::Saver::run()
     for (int i = 0; i < impl.m_external.size(); ++i)
         impl.m_external[i]->set_dbname(wz_filename(doc));
     changed = db.db_has_changed_since(impl.m_lastFullWrite);
+    WZ_RETURN_ON_WARN(check_folder());
     if (push)
         mark_push();
     WZ_RETURN_ON_WARN(make_text());
@@ -192,6 +194,23 @@ void WZDatabase::Saver::journal_changes()
             (void)WZDBFileSet::scratch_warning("journal", doc, impl.m_partialFile);
         }
     }
+}
+
+// A document whose folder was there while it was open (read or saved from
+// it), and is gone now, was moved away with its folder (renamed, or on a
+// stick that was taken out): its folder is not made again to hold a
+// document of its own there. The journal holds the changes; the document,
+// opened at its new place, takes them over.
+int WZDatabase::Saver::check_folder()
+{
+    const std::string folder = wz_dirname(doc);
+    if (!impl.m_folderSeen || QFileInfo(QString::fromStdString(folder)).isDir())
+        return WZErrC_ok;
+    return wzwarning(WZErrC_FileNotExist, WZ_HERE,
+                     "The folder %s of %s is no longer there (it was renamed, moved or taken away while the document "
+                     "was open), so the document was not saved there. Its changes are kept in its journal: open it "
+                     "at its new place, or save it with Save As.",
+                     folder.c_str(), doc.c_str());
 }
 
 // The write this save makes, and the copies it is to be pushed to.
@@ -426,6 +445,7 @@ int WZDatabase::Saver::flush_folders()
 int WZDatabase::Saver::record_save()
 {
     WZ_RETURN_ON_WARN(impl.m_dbIndex.mark_save());
+    impl.m_folderSeen = true;
     // Chunks held because the journal's names are another document's are
     // in the document now; they would never be written.
     if (impl.m_scratchRefusal != 0)

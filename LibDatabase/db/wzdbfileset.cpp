@@ -7,6 +7,7 @@
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/values/wzcrytpo.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
@@ -263,38 +264,6 @@ bool is_scratch_ending(const std::string& ending)
     return false;
 }
 
-using Moves = std::vector<std::pair<std::string, std::string>>;
-
-// The moves of the scratch files named `from` and an ending of them to `to`
-// and the same ending; the journal is left to the caller, which moves it
-// last.
-void add_scratch_moves(const std::string& from, const std::string& to, Moves& moves)
-{
-    const QDir folder(QString::fromStdString(wz_dirname(from)));
-    const std::string fromFile = wz_filename(from);
-    for (const QString& name : folder.entryList({QString::fromStdString(fromFile) + ".*"}, QDir::Files)) {
-        const std::string ending = name.toStdString().substr(fromFile.size());
-        if (is_scratch_ending(ending))
-            moves.emplace_back(from + ending, to + ending);
-    }
-}
-
-// Renames each file that is there, in order; the first that fails stops
-// the moves and is the warning returned, naming the names moved from.
-int run_moves(const std::string& doc, const Moves& moves, const char* names)
-{
-    for (const auto& move : moves) {
-        if (!WZDBFileSet::path_taken(move.first))
-            continue;
-        if (std::rename(move.first.c_str(), move.second.c_str()) != 0)
-            return wzwarning(WZErrC_FileRename, WZ_HERE,
-                             "The scratch files of %s could not be moved from their %s names: %s could not be "
-                             "renamed to %s (%s); the rest were left as they are.",
-                             doc.c_str(), names, move.first.c_str(), move.second.c_str(), wz_errno_text(errno).c_str());
-    }
-    return WZErrC_ok;
-}
-
 } // namespace
 
 bool WZDBFileSet::scratch_owned(const std::string& doc)
@@ -312,13 +281,18 @@ int WZDBFileSet::claim_scratch(const std::string& doc)
     const std::string scratch = scratch_name(doc);
     if (!scratch_owned(doc))
         return refusal(doc);
+    const std::string ownerFile = scratch + C_OwnerExtension;
     const int spelt = WZ_CATCH_VALUE(take_spelt_names(doc));
     const int taken = WZ_CATCH_VALUE(take_former_names(doc));
-    const std::string ownerFile = scratch + C_OwnerExtension;
+    // A document that has no set of its own yet may have left one under
+    // another path.
+    int moved = WZErrC_ok;
+    if (!path_taken(ownerFile) && !path_taken(scratch + C_PartialExtension))
+        moved = WZ_CATCH_VALUE(take_moved_set(doc));
     const std::string me = canonical_path(doc);
     if (recorded_owner(ownerFile) != me + "\n")
         WZ_RETURN_ON_WARN(write_small_file(ownerFile, me + "\n"));
-    return iswzwarn(spelt) ? spelt : taken;
+    return iswzwarn(spelt) ? spelt : iswzwarn(taken) ? taken : moved;
 }
 
 int WZDBFileSet::refusal(const std::string& doc)
@@ -328,20 +302,97 @@ int WZDBFileSet::refusal(const std::string& doc)
                      scratch_name(doc).c_str(), doc.c_str());
 }
 
+namespace {
+
+// The files of a set whose scratch name is `scratch` and whose cache name
+// is `cache`, paired with the names of the document's own set: the undo
+// index and base, then the recovery copies and kept journals, the journal
+// last.
+std::vector<std::pair<std::string, std::string>> set_moves(const std::string& scratch, const std::string& cache,
+                                                           const std::string& doc)
+{
+    std::vector<std::pair<std::string, std::string>> moves;
+    const std::string ownCache = WZDBFileSet::cache_name(doc, true);
+    const std::string ownScratch = WZDBFileSet::scratch_name(doc);
+    for (const std::string& extension : {WZDBFileSet::C_IndexExtension, WZDBFileSet::C_BaseExtension})
+        moves.emplace_back(cache + extension, ownCache + extension);
+    const QDir folder(QString::fromStdString(wz_dirname(scratch)));
+    const std::string file = wz_filename(scratch);
+    for (const QString& name : folder.entryList({QString::fromStdString(file) + ".*"}, QDir::Files)) {
+        const std::string ending = name.toStdString().substr(file.size());
+        if (is_scratch_ending(ending))
+            moves.emplace_back(scratch + ending, ownScratch + ending);
+    }
+    moves.emplace_back(scratch + WZDBFileSet::C_PartialExtension, ownScratch + WZDBFileSet::C_PartialExtension);
+    return moves;
+}
+
+// Renames each pair in order, leaving out a source that is not there and a
+// target that is taken (the document's own file stays). All or none: a
+// rename that fails puts back those made before it, the last first, and is
+// the warning returned. The folders are flushed, each target's before its
+// source's, so that no cut between them leaves a file under neither name.
+int move_all_or_none(const std::vector<std::pair<std::string, std::string>>& moves, const std::string& doc,
+                     const std::string& from)
+{
+    std::vector<const std::pair<std::string, std::string>*> done;
+    for (const auto& move : moves) {
+        if (!WZDBFileSet::path_taken(move.first) || WZDBFileSet::path_taken(move.second))
+            continue;
+        const bool folderMade = !iswzwarn(WZ_CATCH_VALUE(wz_create_dir(wz_dirname(move.second), true)));
+        if (folderMade && std::rename(move.first.c_str(), move.second.c_str()) == 0) {
+            done.push_back(&move);
+            continue;
+        }
+        const std::string cause = folderMade ? wz_errno_text(errno) : wzsysinfo_get();
+        if (!folderMade)
+            get_wzerror()->clear_last_error(); // told below, as the cause
+        for (auto it = done.rbegin(); it != done.rend(); ++it)
+            (void)std::rename((*it)->second.c_str(), (*it)->first.c_str()); // as it was, as far as it goes
+        return wzwarning(WZErrC_FileRename, WZ_HERE,
+                         "The scratch files of %s could not be moved from %s.*: %s could not be renamed to %s (%s); "
+                         "they were left as they are.",
+                         doc.c_str(), from.c_str(), move.first.c_str(), move.second.c_str(), cause.c_str());
+    }
+    std::vector<std::string> flushed;
+    const auto flush = [&](const std::string& dir) {
+        if (std::find(flushed.begin(), flushed.end(), dir) == flushed.end()) {
+            flushed.push_back(dir);
+            (void)WZDBFileSet::sync_dir(dir); // the files keep either name until it is on the disk
+        }
+    };
+    for (const auto* move : done)
+        flush(wz_dirname(move->second));
+    for (const auto* move : done)
+        flush(wz_dirname(move->first));
+    return WZErrC_ok;
+}
+
+} // namespace
+
 bool WZDBFileSet::has_former_journal(const std::string& doc)
 {
     const std::string former = former_scratch_name(doc);
-    return path_taken(former + C_PartialExtension) && names_document(recorded_owner(former + C_OwnerExtension), doc);
+    if (!path_taken(former + C_PartialExtension))
+        return false;
+    const std::string recorded = recorded_owner(former + C_OwnerExtension);
+    return recorded.empty() || names_document(recorded, doc);
 }
 
 int WZDBFileSet::take_former_names(const std::string& doc)
 {
     const std::string former = former_scratch_name(doc);
     const std::string formerOwner = former + C_OwnerExtension;
+    const std::string formerJournal = former + C_PartialExtension;
+    const std::string formerIndex = former_cache_name(doc) + C_IndexExtension;
     const std::string scratch = scratch_name(doc);
-    // Only what an earlier build recorded as this document's; and a document
-    // that journals under its own names already has moved on from them.
-    if (!names_document(recorded_owner(formerOwner), doc) || path_taken(scratch + C_PartialExtension))
+    const std::string recorded = recorded_owner(formerOwner);
+    // What an earlier build recorded as this document's; and a journal it
+    // left with no record of whose it is, which is this document's only
+    // when it continues it.
+    const bool owned = names_document(recorded, doc);
+    const bool unrecorded = recorded.empty() && path_taken(formerJournal);
+    if (!owned && !unrecorded)
         return WZErrC_ok;
     // A program of an earlier build that has the document open holds the
     // former lock, and writes these files still.
@@ -350,17 +401,219 @@ int WZDBFileSet::take_former_names(const std::string& doc)
                          "The scratch files of %s under their former names %s.* are in use by a running program; "
                          "they were left as they are.",
                          doc.c_str(), former.c_str());
-    Moves moves;
-    const std::string cache = cache_name(doc, true);
-    for (const std::string& extension : {C_IndexExtension, C_BaseExtension})
-        moves.emplace_back(former_cache_name(doc) + extension, cache + extension);
-    add_scratch_moves(former, scratch, moves);
-    moves.emplace_back(former + C_PartialExtension, scratch + C_PartialExtension);
-    WZ_RETURN_ON_WARN(run_moves(doc, moves, "former"));
+    int told = WZErrC_ok;
+    bool continues = false;
+    if (path_taken(formerJournal)) {
+        // A journal of the document's own names was started after the former
+        // one was left: the former one is older than what the document holds.
+        const bool ownJournal = path_taken(scratch + C_PartialExtension);
+        const WZDBLineage::Verdict verdict = ownJournal ? WZDBLineage::Verdict::DoesNot
+                                                        : WZDBLineage::judge_files(doc, formerJournal, formerIndex);
+        continues = verdict == WZDBLineage::Verdict::Continues;
+        if (!continues) {
+            const char* why = ownJournal ? "the document has a newer journal of its own"
+                              : verdict == WZDBLineage::Verdict::DoesNot
+                                  ? "the document is another text, or was saved after the journal was last written"
+                                  : "it is of an earlier build, and whether it continues the document cannot be told";
+            std::string kept;
+            told = keep_journal_aside(formerJournal, formerIndex, doc, why, kept);
+            if (kept == formerJournal)
+                return told; // left where it was, with its history
+            // The journal's history goes with it: its undo index and base
+            // describe no state of this document.
+            for (const std::string& extension : {C_IndexExtension, C_BaseExtension})
+                ::unlink((former_cache_name(doc) + extension).c_str());
+        }
+    }
+    if (!owned && !continues)
+        return told;
+    const int moved = move_all_or_none(set_moves(former, former_cache_name(doc), doc), doc, former);
+    if (iswzwarn(moved))
+        return moved;
     ::unlink(formerOwner.c_str());
-    (void)sync_dir(wz_dirname(scratch)); // the journal's new name, as a rename of the file utilities leaves it
-    (void)sync_dir(wz_dirname(cache));
-    return WZErrC_ok;
+    (void)sync_dir(wz_dirname(formerOwner)); // a stale record names nothing it could take
+    return told;
+}
+
+namespace {
+
+// A set found under another path's names: its scratch name, its cache name
+// and the path its owner record names.
+struct MovedSet
+{
+    std::string scratch;
+    std::string cache;
+    std::string recorded;
+};
+
+// The first line of an owner record.
+std::string recorded_path(const std::string& ownerFile)
+{
+    std::string path = recorded_owner(ownerFile);
+    const size_t end = path.find_first_of("\r\n");
+    if (end != std::string::npos)
+        path.resize(end);
+    return path;
+}
+
+bool same_name_any_case(const std::string& one, const std::string& two)
+{
+    return QString::fromStdString(one).compare(QString::fromStdString(two), Qt::CaseInsensitive) == 0;
+}
+
+// Whether a recovery copy (a last-known-good copy or a backup) is of the
+// document: of the history its mark names, or its very text.
+bool copy_of_document(const std::string& copy, const std::string& docHistory, const std::string& docIdentity)
+{
+    if (!WZDBFileSet::path_taken(copy))
+        return false;
+    const std::string history = WZDBLineage::mark_history(WZDBLineage::document_mark(copy));
+    return (!history.empty() && history == docHistory)
+           || (!docIdentity.empty() && WZDBFileSet::file_identity(copy) == docIdentity);
+}
+
+// The sets under other paths' names that are the document's (see
+// WZDBFileSet::take_moved_set), and those of the same file name whose
+// journal cannot be told to continue it.
+void find_moved_sets(const std::string& doc, bool withCopies, std::vector<MovedSet>& found,
+                     std::vector<MovedSet>& undecided)
+{
+    const std::string own = WZDBFileSet::scratch_name(doc);
+    const QDir folder(QString::fromStdString(wz_dirname(own)));
+    const QString ending = QString::fromStdString(WZDBFileSet::C_OwnerExtension);
+    const std::string docMark = WZDBLineage::document_mark(doc);
+    std::string docIdentity;
+    for (const QString& name : folder.entryList({"*" + ending}, QDir::Files | QDir::Hidden)) {
+        const std::string ownerFile = folder.absoluteFilePath(name).toStdString();
+        const std::string scratch = ownerFile.substr(0, ownerFile.size() - WZDBFileSet::C_OwnerExtension.size());
+        const std::string recorded = recorded_path(ownerFile);
+        if (scratch == own || recorded.empty())
+            continue;
+        // A path still there is another document's, unless it is this same
+        // file by another spelling.
+        if (WZDBFileSet::path_taken(recorded) && !same_file(recorded, doc))
+            continue;
+        // The set's cache files are in the key folder of its path, named
+        // as its scratch files are.
+        MovedSet set{scratch, wz_dirname(WZDBFileSet::cache_name(recorded, true)) + wz_filename(scratch), recorded};
+        if (docIdentity.empty())
+            docIdentity = WZDBLineage::identity(doc);
+        const std::string journal = scratch + WZDBFileSet::C_PartialExtension;
+        const bool sameName = same_name_any_case(wz_filename(recorded), wz_filename(doc));
+        if (WZDBFileSet::path_taken(journal)) {
+            const WZDBLineage::Journal read = WZDBLineage::read_journal(journal);
+            if (!read.readable)
+                continue;
+            const WZDBLineage::Verdict verdict = WZDBLineage::judge(
+                docMark, docIdentity, read, WZDBLineage::index_token(set.cache + WZDBFileSet::C_IndexExtension));
+            if (verdict == WZDBLineage::Verdict::Continues)
+                found.push_back(set);
+            else if (verdict == WZDBLineage::Verdict::Undecided && sameName)
+                undecided.push_back(set);
+        } else if (withCopies && sameName
+                   && (copy_of_document(scratch + WZDBFileSet::C_LastKnownGood, WZDBLineage::mark_history(docMark),
+                                        docIdentity)
+                       || copy_of_document(scratch + WZDBFileSet::C_BackupExtension + "0",
+                                           WZDBLineage::mark_history(docMark), docIdentity))) {
+            found.push_back(set);
+        }
+    }
+}
+
+} // namespace
+
+bool WZDBFileSet::has_moved_journal(const std::string& doc)
+{
+    const std::string own = scratch_name(doc);
+    if (!path_taken(doc) || path_taken(own + C_OwnerExtension) || path_taken(own + C_PartialExtension))
+        return false;
+    std::vector<MovedSet> found;
+    std::vector<MovedSet> undecided;
+    find_moved_sets(doc, /*withCopies=*/false, found, undecided);
+    return found.size() == 1;
+}
+
+int WZDBFileSet::take_moved_set(const std::string& doc)
+{
+    if (!path_taken(doc))
+        return WZErrC_ok;
+    std::vector<MovedSet> found;
+    std::vector<MovedSet> undecided;
+    find_moved_sets(doc, /*withCopies=*/true, found, undecided);
+    if (found.size() > 1) {
+        std::string where;
+        for (const MovedSet& set : found)
+            where += (where.empty() ? "" : ", ") + set.scratch + ".*";
+        return wzwarnuser(WZErrC_FileExists, WZ_HERE,
+                          "The files of several documents that are no longer at their paths continue %s (%s); none "
+                          "was taken over or replayed.",
+                          doc.c_str(), where.c_str());
+    }
+    if (found.size() == 1) {
+        const MovedSet& set = found.front();
+        // A program that has the document open under its former path holds
+        // its lock, and writes these files still.
+        WZLockFile lock;
+        if (lock.lock(set.recorded, /*force=*/false) != WZErrC_ok) {
+            if (get_wzerror()->is_error())
+                get_wzerror()->clear_last_error(); // the lock's own report gives way to this one
+            return wzwarnuser(WZErrC_FileOpen, WZ_HERE,
+                              "The files %s.* of %s, which %s was moved from, are in use by a running program; they "
+                              "were left as they are.",
+                              set.scratch.c_str(), set.recorded.c_str(), doc.c_str());
+        }
+        const int moved = move_all_or_none(set_moves(set.scratch, set.cache, doc), doc, set.scratch);
+        (void)lock.unlock(); // let go whether the files moved or not
+        WZ_RETURN_ON_WARN(moved);
+        ::unlink((set.scratch + C_OwnerExtension).c_str());
+        (void)sync_dir(wz_dirname(set.scratch)); // a stale record names nothing it could take
+        return WZErrC_ok;
+    }
+    if (undecided.empty())
+        return WZErrC_ok;
+    std::string which;
+    for (const MovedSet& set : undecided) {
+        const WZDBLineage::Journal read = WZDBLineage::read_journal(set.scratch + C_PartialExtension);
+        which += (which.empty() ? "" : "; ") + set.scratch + C_PartialExtension + " (of " + set.recorded + ", with "
+                 + WZDBLineage::steps_told(read, set.cache + C_IndexExtension) + ")";
+    }
+    return wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
+                      "%s has no journal of its own, and whether these journals of documents that are no longer at "
+                      "their paths continue it cannot be told: %s. They were neither replayed nor moved.",
+                      doc.c_str(), which.c_str());
+}
+
+int WZDBFileSet::keep_journal_aside(const std::string& journal, const std::string& index, const std::string& doc,
+                                    const std::string& why, std::string& kept)
+{
+    const std::string steps = WZDBLineage::steps_told(WZDBLineage::read_journal(journal), index);
+    const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;
+    const std::string to = free_aside_name(asideDir, wz_filename(journal));
+    const int renamed = WZ_CATCH_VALUE(wz_rename_file(journal, to, /*replace=*/false, /*create_folder=*/true));
+    // A rename whose folder alone could not be flushed has moved the
+    // journal: that failure is the detail of the telling.
+    std::string detail;
+    if (iswzwarn(renamed)) {
+        detail = wzsysinfo_get();
+        get_wzerror()->clear_last_error();
+    }
+    int told = WZErrC_ok;
+    if (path_taken(journal) || !path_taken(to)) {
+        kept = journal;
+        told = wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
+                          "The journal %s does not continue %s (%s), so it was not replayed; it could not be moved to "
+                          "%s and was left where it is. It holds %s.",
+                          journal.c_str(), doc.c_str(), why.c_str(), to.c_str(), steps.c_str());
+    } else {
+        kept = to;
+        told = wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
+                          "The journal %s does not continue %s (%s), so it was not replayed. It is kept as %s; it "
+                          "holds %s.",
+                          journal.c_str(), doc.c_str(), why.c_str(), to.c_str(), steps.c_str());
+    }
+    if (!detail.empty())
+        wzsysinfo_append(WZ_HERE, "%s", detail.c_str());
+    return told;
 }
 
 bool WZDBFileSet::has_spelt_journal(const std::string& doc)
@@ -377,21 +630,20 @@ int WZDBFileSet::take_spelt_names(const std::string& doc)
     const std::string speltScratch = spelt_scratch_name(doc);
     const std::string speltCache = spelt_cache_name(doc);
     // A file already under the document's own name is newer than the one
-    // under the spelt name: it stays, and so does the other.
-    Moves wanted;
-    if (cache != speltCache)
-        for (const std::string& extension : {C_IndexExtension, C_BaseExtension})
-            wanted.emplace_back(speltCache + extension, cache + extension);
+    // under the spelt name: it stays, and so does the other (see
+    // move_all_or_none).
+    std::vector<std::pair<std::string, std::string>> moves;
     if (has_spelt_journal(doc)) {
-        add_scratch_moves(speltScratch, scratch, wanted);
-        wanted.emplace_back(speltScratch + C_OwnerExtension, scratch + C_OwnerExtension);
-        wanted.emplace_back(speltScratch + C_PartialExtension, scratch + C_PartialExtension);
+        moves = set_moves(speltScratch, speltCache, doc);
+        moves.emplace(moves.end() - 1, speltScratch + C_OwnerExtension, scratch + C_OwnerExtension);
+    } else if (cache != speltCache) {
+        for (const std::string& extension : {C_IndexExtension, C_BaseExtension})
+            moves.emplace_back(speltCache + extension, cache + extension);
     }
-    Moves moves;
-    for (const auto& move : wanted)
-        if (path_taken(move.first) && !path_taken(move.second))
-            moves.push_back(move);
-    if (moves.empty())
+    const bool any = std::any_of(moves.begin(), moves.end(), [](const std::pair<std::string, std::string>& move) {
+        return path_taken(move.first) && !path_taken(move.second);
+    });
+    if (!any)
         return WZErrC_ok;
     // A program of the build before this one that has the document open
     // under that spelling holds its lock there, and writes these files
@@ -401,10 +653,7 @@ int WZDBFileSet::take_spelt_names(const std::string& doc)
                          "The scratch files of %s under the names %s.* and %s.* are in use by a running program; "
                          "they were left as they are.",
                          doc.c_str(), speltScratch.c_str(), speltCache.c_str());
-    WZ_RETURN_ON_WARN(run_moves(doc, moves, "earlier"));
-    (void)sync_dir(wz_dirname(scratch)); // the journal's new name, as a rename of the file utilities leaves it
-    (void)sync_dir(wz_dirname(cache));
-    return WZErrC_ok;
+    return WZ_PASS_ON(move_all_or_none(moves, doc, speltScratch));
 }
 
 void WZDBFileSet::set_aside_leftovers(const std::string& doc)
@@ -492,7 +741,7 @@ bool WZDBFileSet::unsaved_new_document(const std::string& doc)
 
 // ---------------------------------------------------------------- undo base
 
-std::string WZDBFileSet::base_identity(const std::string& path, int floor)
+std::string WZDBFileSet::file_identity(const std::string& path)
 {
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open())
@@ -505,9 +754,15 @@ std::string WZDBFileSet::base_identity(const std::string& path, int floor)
         hash = WZCrytpo::fnv1a64(buffer, static_cast<size_t>(n), hash);
         size += static_cast<unsigned long long>(n);
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%d:%llu:%016llx", floor, size, hash);
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu:%016llx", size, hash);
     return text;
+}
+
+std::string WZDBFileSet::base_identity(const std::string& path, int floor)
+{
+    const std::string identity = file_identity(path);
+    return identity.empty() ? identity : std::to_string(floor) + ":" + identity;
 }
 
 int WZDBFileSet::identity_floor(const std::string& identity)

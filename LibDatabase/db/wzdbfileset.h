@@ -92,25 +92,34 @@ public:
     static bool scratch_owned(const std::string& doc);
     // Makes the document's scratch files its own: refused (a warning, and
     // nothing touched) when they are recorded as another document's; else
-    // the files earlier builds made under the spelt names and under the
-    // former names recorded as this document's are moved to the document's
-    // names (see take_spelt_names and take_former_names), and the document
-    // is recorded as their owner.
-    // Nothing of another document is ever moved or deleted.
+    // the files the build before made under the spelt names are moved to
+    // the document's names (see take_spelt_names), those an earlier build
+    // made under the former names come to the document's names or have
+    // their journal kept aside (see take_former_names); a document with no
+    // set of its own takes over the set it left under another path (see
+    // take_moved_set); and the document is recorded as the owner. Nothing
+    // of another document is ever moved or deleted.
     [[nodiscard]] static int claim_scratch(const std::string& doc);
     // The warning WZErrC_FileExists of a refused claim: "The scratch files
     // <scratch name>.* are recorded as those of another document; <the
     // document> leaves them alone.".
     [[nodiscard]] static int refusal(const std::string& doc);
-    // The former names' journal, undo index and base, last-known-good copy,
-    // backups and restore copies, when they are recorded as this
-    // document's, no running program holds the former lock, and the
-    // document has no journal under its own names: each is renamed to the
-    // document's own name, the journal last, then the former owner record
-    // goes. A rename that fails stops there and is the warning returned; the
-    // files not moved stay where they are, untouched.
+    // The files under the former names that are recorded as this
+    // document's, or a former journal that is recorded as no document's,
+    // while no running program holds the former lock. The former journal
+    // comes to the document's names only when it continues the document
+    // (WZDBLineage) and the document has no journal under its own names;
+    // otherwise it is kept aside and told (keep_journal_aside), and its undo
+    // index and base go with its history. Then, for a set recorded as this
+    // document's (or whose journal continues it), the journal, undo index
+    // and base, last-known-good copy, backups and restore copies are
+    // renamed to the document's own names where those are free, the
+    // journal last, and the former owner record goes. The moves are all or
+    // none: a rename that fails puts back those made before it, and is the
+    // warning returned.
     [[nodiscard]] static int take_former_names(const std::string& doc);
-    // A journal under the former names, recorded as this document's.
+    // A journal under the former names that an open would take over or
+    // keep aside: recorded as this document's, or as no document's.
     static bool has_former_journal(const std::string& doc);
     // The files of the spelt names (spelt_scratch_name, spelt_cache_name)
     // where they differ from the document's own: each whose own name is not
@@ -122,6 +131,30 @@ public:
     [[nodiscard]] static int take_spelt_names(const std::string& doc);
     // A journal under the spelt scratch name, and none under the own one.
     static bool has_spelt_journal(const std::string& doc);
+    // A document moved after a crash (its folder renamed, a stick mounted
+    // under another name) left its set under the names of its former path.
+    // A set whose owner record names a path that is gone (or is this same
+    // file by another spelling) is this document's when its journal
+    // continues the document, or, with no journal, when its last-known-good
+    // copy or newest backup is of the document's history or its very text
+    // (looked at only for a set of the same file name). Exactly one such set
+    // that no running program holds is taken over: its files renamed to the
+    // document's names (all or none, as take_former_names), its owner record
+    // removed. Several, or a set of the same file name whose journal cannot
+    // be told to continue the document, are told and left as they are.
+    [[nodiscard]] static int take_moved_set(const std::string& doc);
+    // A journal that take_moved_set would take over for the document.
+    static bool has_moved_journal(const std::string& doc);
+    // A journal that does not continue the document (or of which that
+    // cannot be told; `why` says which) is never replayed: it is moved to
+    // the aside folder of the scratch folder under a name no other file
+    // there has, and the user is told the warn-user WZErrC_FileInvalid "The
+    // journal <journal> does not continue <doc> (<why>), so it was not
+    // replayed. It is kept as <where>; it holds <its steps, by the undo
+    // index's statuses>.". A journal that cannot be moved stays where it is
+    // (kept is then the journal's own name), and that is told instead.
+    [[nodiscard]] static int keep_journal_aside(const std::string& journal, const std::string& index,
+                                                const std::string& doc, const std::string& why, std::string& kept);
     // A save killed before its end leaves D.new and D.old beside a document
     // that still loads: a D.old that is a second name of D (the save's hard
     // link) and anything that is not a plain file is removed, anything else
@@ -141,9 +174,11 @@ public:
     // Opening it makes it anew from the journal.
     static bool unsaved_new_document(const std::string& doc);
 
+    // The size and a hash (FNV-1a) of a file's bytes, "<size>:<hash>";
+    // empty when the file cannot be read.
+    static std::string file_identity(const std::string& path);
     // The identity under which a journal names its undo base: the first
-    // transaction the base does not hold, the size and a hash (FNV-1a) of
-    // the base's bytes; empty when the file cannot be read.
+    // transaction the base does not hold, then the base's file_identity.
     static std::string base_identity(const std::string& path, int floor);
     // The undo floor a base identity records; -1 when the text is none.
     static int identity_floor(const std::string& identity);

@@ -464,17 +464,44 @@ void WZDBLoadQt::handle_load_fail(string option)
     }
     if (!relock())
         return;
-    if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
-        return;
-    if (stops(
-            WZ_CATCH_VALUE(wz_rename_file(m_fileName, m_fileName + ".bak", /*replace=*/true, /*create_folder=*/true))))
+    // The journal stays: the load below replays it over the restored copy
+    // when it continues that copy (the steps completed after the copy was
+    // made come back), and keeps it aside and tells otherwise.
+    if (!set_aside_damaged())
         return;
     // A failed copy shows in the load that follows.
     (void)WZ_CATCH_VALUE(wz_copy_file(copy, m_fileName, /*replace=*/true, /*create_folder=*/true));
     (void)load_then_complete(goes_on_after_dialog, [this] {
         return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
-                                        /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/false));
+                                        /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(m_fileName),
+                                        /*clean=*/false));
     });
+}
+
+bool WZDBLoadQt::set_aside_damaged()
+{
+    // A document that is not there (a restore tried before, whose rename
+    // went through) has nothing to set aside.
+    if (!WZDBFileSet::path_taken(m_fileName))
+        return true;
+    const std::string bak = m_fileName + ".bak";
+    const int renamed = WZ_CATCH_VALUE(wz_rename_file(m_fileName, bak, /*replace=*/true, /*create_folder=*/true));
+    if (!iswzwarn(renamed))
+        return true;
+    // Renamed, but its folder could not be flushed: the user is told where
+    // the document is now, and the restore goes on.
+    if (!WZDBFileSet::path_taken(m_fileName) && WZDBFileSet::path_taken(bak)) {
+        const std::string why = wzsysinfo_get();
+        get_wzerror()->clear_last_error();
+        wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                   "%s was set aside as %s, but its folder could not be flushed to the disk; if the system stops "
+                   "before it is, the document may be found under either name.",
+                   m_fileName.c_str(), bak.c_str());
+        wzsysinfo_append(WZ_HERE, "%s", why.c_str());
+        return !stops(wzerrorvalue());
+    }
+    stops(renamed);
+    return false;
 }
 
 void WZDBLoadQt::handle_delete_corrupt(string option)

@@ -123,6 +123,11 @@ private:
     // Takes the lock again before a recovery load; false (after showing
     // why and failing) when it cannot be had.
     bool relock();
+    // A restore sets the damaged document aside as D.bak (none when it is
+    // missing). A rename whose folder alone could not be flushed is told
+    // with the new name and the restore goes on; false (after showing why)
+    // when the document could not be set aside.
+    bool set_aside_damaged();
     void choose_base(const std::string& label);
     // Loads with `load` and completes when `goesOn` holds for its value;
     // the load's value. All that an opening runs (the scripts and

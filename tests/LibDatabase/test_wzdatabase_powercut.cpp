@@ -13,8 +13,12 @@
 // it, a name only as its folder's last fsync left it (the folders that were
 // there before the worker began count as synced). It opens each such state
 // as the program opens a document and checks that each of the two holds
-// every completed step of its own (the one under way may be in or out).
+// every completed step of its own (the one under way may be in or out). It
+// then puts the same state on the disk with the first document's folder
+// renamed (as after a crash, a folder renamed or a stick mounted under
+// another name) and opens it at its new path: it must hold the same.
 #include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "tests/LibDatabase/dbtestutil.h"
@@ -368,7 +372,7 @@ private:
     std::string m_failure;
 };
 
-// What the checker found.
+// What the checker found; the moved-folder opens are counted apart.
 struct Counts
 {
     int cuts = 0;
@@ -376,6 +380,9 @@ struct Counts
     int checked = 0; // completed steps checked, summed over the opens
     int lost = 0;
     int failedOpens = 0;
+    int movedOpens = 0;
+    int movedLost = 0;
+    int movedFailedOpens = 0;
     std::string firstProblem;
 };
 
@@ -385,38 +392,65 @@ void problem(Counts& counts, const std::string& text)
         counts.firstProblem = text;
 }
 
+// Opens the document at doc as the program opens it and compares with the
+// model: false when the open failed (failures counted there), else whether
+// it holds the model's state (or the one after the step under way).
+bool opens_as_the_model(const std::string& doc, const Model& model, bool pending, const Step& begun, int& failedOpens,
+                        Counts& counts, const std::string& where)
+{
+    get_wzerror()->clear_all();
+    WZDatabase db("T");
+    const int opened = dbtest::value_of([&] { return db.load(doc, false, "", true, db.has_partial(doc), false); });
+    if (opened != WZErrC_ok) {
+        ++failedOpens;
+        problem(counts, where + ": the open failed: " + dbtest::take_error_text());
+        get_wzerror()->clear_all();
+        return true;
+    }
+    // Told at the open (a journal kept aside): that is a journal not
+    // replayed, which the comparison below finds.
+    get_wzerror()->clear_all();
+    const Notes found = notes_of(db);
+    if (found == model.now)
+        return true;
+    if (pending) {
+        Model after = model;
+        after.apply(begun);
+        if (found == after.now)
+            return true;
+    }
+    problem(counts, where + ": found " + show(found) + " wanted " + show(model.now));
+    return false;
+}
+
 // Opens the state of one cut as the program opens a document and compares.
-void check_cut(const std::string& doc, int completed, const Model& model, bool pending, const Step& begun, bool created,
-               Counts& counts, const std::string& callNumber)
+// With moved, the same state is put on the disk again with the document's
+// folder renamed, and the document opened at its new path.
+void check_cut(const Disk& disk, const std::string& doc, int completed, const Model& model, bool pending,
+               const Step& begun, bool created, bool moved, Counts& counts, const std::string& callNumber)
 {
     ++counts.cuts;
     // Before the create completed, a document may or may not be there.
     if (!created)
         return;
-    get_wzerror()->clear_all();
-    WZDatabase db("T");
     ++counts.opens;
-    const int opened = dbtest::value_of([&] { return db.load(doc, false, "", true, db.has_partial(doc), false); });
-    if (opened != WZErrC_ok) {
-        ++counts.failedOpens;
-        problem(counts, "call " + callNumber + ": the open failed: " + dbtest::take_error_text());
-        get_wzerror()->clear_all();
-        return;
-    }
-    get_wzerror()->clear_all();
     counts.checked += completed;
-    const Notes found = notes_of(db);
-    if (found == model.now)
+    const std::string where = "call " + callNumber + " after " + std::to_string(completed) + " completed steps";
+    if (!opens_as_the_model(doc, model, pending, begun, counts.failedOpens, counts, where))
+        ++counts.lost;
+    if (!moved)
         return;
-    if (pending) {
-        Model after = model;
-        after.apply(begun);
-        if (found == after.now)
-            return;
+    const std::string folder = wz_dirname(doc).substr(0, wz_dirname(doc).size() - 1);
+    const std::string movedFolder = folder + " moved";
+    if (!disk.write_cut() || std::rename(folder.c_str(), movedFolder.c_str()) != 0) {
+        ++counts.movedFailedOpens;
+        problem(counts, where + ": the cut could not be put on the disk with the folder moved");
+        return;
     }
-    ++counts.lost;
-    problem(counts, "call " + callNumber + " after " + std::to_string(completed) + " completed steps: found "
-                        + show(found) + " wanted " + show(model.now));
+    ++counts.movedOpens;
+    if (!opens_as_the_model(movedFolder + "/" + wz_filename(doc), model, pending, begun, counts.movedFailedOpens,
+                            counts, where + " (folder moved)"))
+        ++counts.movedLost;
 }
 
 } // namespace
@@ -613,9 +647,12 @@ TEST(WZDatabasePowerCut, DISABLED_Checker)
                 continue;
             // A cut right after this call.
             ASSERT_TRUE(disk.write_cut());
+            // The first document is also opened with its folder renamed, the
+            // second one's left where it is.
             for (int which = 0; which < 2; ++which)
-                check_cut(document(root, which), completed[which], model[which], pending && which == changing, begun,
-                          created[which], counts, std::to_string(callNumber) + " (" + C_DocFolders[which] + ")");
+                check_cut(disk, document(root, which), completed[which], model[which], pending && which == changing,
+                          begun, created[which], /*moved=*/which == 0, counts,
+                          std::to_string(callNumber) + " (" + C_DocFolders[which] + ")");
         } else if (name == "rename" || name == "renameat" || name == "renameat2") {
             const bool at = name != "rename";
             const std::string from = at ? path_at(call.args[0], call.args[1]) : call.args[0];
@@ -652,8 +689,8 @@ TEST(WZDatabasePowerCut, DISABLED_Checker)
     ASSERT_TRUE(started) << "the worker never started";
     // The state the worker left, cut after its end.
     disk.sync_all();
-    std::printf("%scounts %d %d %d %d %d\n", C_Marker, counts.cuts, counts.opens, counts.checked, counts.lost,
-                counts.failedOpens);
+    std::printf("%scounts %d %d %d %d %d %d %d %d\n", C_Marker, counts.cuts, counts.opens, counts.checked, counts.lost,
+                counts.failedOpens, counts.movedOpens, counts.movedLost, counts.movedFailedOpens);
     if (!counts.firstProblem.empty())
         std::printf("%sproblem %s\n", C_Marker, counts.firstProblem.c_str());
 }
@@ -702,12 +739,18 @@ TEST(WZDatabasePowerCut, NoSyncedCompletedOperationIsLostAndEveryStateOpens)
     const size_t at = output.find(std::string(C_Marker) + "counts ");
     ASSERT_NE(at, std::string::npos) << output;
     std::istringstream counts(output.substr(at + std::string(C_Marker).size() + 7));
-    int cuts = 0, opens = 0, checked = 0, lost = 0, failedOpens = 0;
-    counts >> cuts >> opens >> checked >> lost >> failedOpens;
+    int cuts = 0, opens = 0, checked = 0, lost = 0, failedOpens = 0, movedOpens = 0, movedLost = 0,
+        movedFailedOpens = 0;
+    counts >> cuts >> opens >> checked >> lost >> failedOpens >> movedOpens >> movedLost >> movedFailedOpens;
     std::cout << "power cuts: " << cuts << " cut points, " << opens << " opens, " << checked
-              << " completed operations checked, " << lost << " lost, " << failedOpens << " opens failed\n";
+              << " completed operations checked, " << lost << " lost, " << failedOpens << " opens failed; "
+              << "with the folder moved: " << movedOpens << " opens, " << movedLost << " lost, " << movedFailedOpens
+              << " opens failed\n";
     EXPECT_GE(cuts, 100);
     EXPECT_GT(opens, 0);
     EXPECT_EQ(0, lost) << output;
     EXPECT_EQ(0, failedOpens) << output;
+    EXPECT_GT(movedOpens, 0);
+    EXPECT_EQ(0, movedLost) << output;
+    EXPECT_EQ(0, movedFailedOpens) << output;
 }

@@ -8,7 +8,10 @@
 //             the file open elsewhere by another path, or by an earlier
 //             build, asks the same.
 //   Corrupt:  Auto-Saved (".lkg", else ".bk0", else a failure; the first
-//             copy that loads, also after damage in place), Ok, Delete.
+//             copy that loads, also after damage in place; the journal
+//             replayed over the copy it continues, else kept aside and
+//             named; a setting aside whose folder flush fails is told and
+//             the restore goes on), Ok, Delete.
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing.
 //   Create:   overwrite question, templates, the first-run dialog.
 #include "LibCore/application/wzapplication.h"
@@ -24,6 +27,7 @@
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
 
@@ -681,6 +685,117 @@ TEST_F(LoadOverlay, ADocumentDamagedInPlaceIsRestoredFromACopyThatLoads)
         }
         TearDown();
     }
+}
+
+namespace {
+
+// A document made with two notes and saved with verification (the
+// last-known-good copy), then two notes more, each a completed step in the
+// journal, and the program killed. The notes in the order they were added.
+std::vector<std::string> saved_then_killed(const std::string& path)
+{
+    std::vector<std::string> notes;
+    WZDatabase db("T");
+    EXPECT_EQ(WZErrC_ok, db.create(path, true));
+    for (const char* text : {"x1", "x2", "x3", "x4"}) {
+        dbtest::add_note(db, text, "Add note");
+        notes.push_back(text);
+        if (notes.size() == 2)
+            EXPECT_EQ(WZErrC_ok, db.save(false, false, /*validate=*/true));
+    }
+    return notes; // killed
+}
+
+} // namespace
+
+// The restore keeps the journal: over the recovery copy it continues it is
+// replayed, so the steps completed after that copy come back (and undo takes
+// the last one back); beside a copy it does not continue (another
+// document's) it is kept aside and named, never replayed.
+TEST_F(LoadOverlay, ARestoreReplaysTheJournalOverTheCopyItContinuesAndKeepsAsideOneItDoesNot)
+{
+    for (const bool anotherCopy : {false, true}) {
+        SCOPED_TRACE(anotherCopy ? "the only copy is another document's" : "the last-known-good copy");
+        SetUp();
+        m_out.reset();
+        const std::string path = file("restorejournal");
+        std::vector<std::string> expected = saved_then_killed(path);
+        const std::string journal = WZDatabase::partial_name(path);
+        const std::string journalText = wztest::read_file(journal);
+        const std::string scratch = WZDatabase::get_scratch_name(path);
+        if (anotherCopy) {
+            const std::string other = file("othercopy");
+            overlaytest::make_document(other, {"o1"});
+            wztest::write_file(scratch + ".bk0", wztest::read_file(other));
+            EXPECT_EQ(WZErrC_ok, wz_delete_file(scratch + ".lkg", false));
+            expected = {"o1"};
+        }
+        damage(path);
+        guitest::ShownErrors errors;
+        const Answers& answers = answer({"Auto-Saved"});
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        ASSERT_GE(answers.shown().size(), 1u);
+        EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+        EXPECT_EQ("complete " + path, m_out.first());
+        ASSERT_TRUE(db().is_loaded());
+        EXPECT_EQ(expected, overlaytest::notes_of(db()));
+        const std::string shown = errors.texts().empty() ? std::string() : errors.texts()[0];
+        if (!anotherCopy) {
+            EXPECT_TRUE(errors.texts().empty()) << shown;
+            ASSERT_TRUE(db().can_undo());
+            ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db().undo(); })) << dbtest::take_error_text();
+            expected.pop_back();
+            EXPECT_EQ(expected, overlaytest::notes_of(db()));
+        } else {
+            // Shown at once, or pending for the window to show.
+            const std::string told = shown.empty() && get_wzerror()->is_error()
+                                         ? get_wzerror()->get_details(WZErrAspectUser)
+                                         : shown;
+            get_wzerror()->clear_all();
+            EXPECT_NE(told.find("does not continue"), std::string::npos) << told;
+            EXPECT_NE(told.find("it holds the steps \"Add note\", \"Add note\", \"Add note\", \"Add note\"."),
+                      std::string::npos)
+                << told;
+            const size_t at = told.find("kept as ");
+            ASSERT_NE(at, std::string::npos) << told;
+            const std::string kept = told.substr(at + 8, told.find(';', at) - at - 8);
+            EXPECT_EQ(journalText, wztest::read_file(kept));
+            EXPECT_FALSE(wz_file_exists(journal));
+            EXPECT_FALSE(db().can_undo());
+        }
+        TearDown();
+    }
+}
+
+// A restore whose setting aside of the damaged document went through but
+// whose folder could not be flushed tells where the document now is and
+// goes on restoring.
+TEST_F(LoadOverlay, ARestoreGoesOnWhenTheSetAsideCannotBeFlushed)
+{
+    const std::string path = file("restoreflush");
+    overlaytest::make_document(path, {"good"});
+    damage(path);
+    const std::string folder = wz_dirname(path).substr(0, wz_dirname(path).size() - 1);
+    guitest::ShownErrors errors;
+    const Answers& answers = answer({"Auto-Saved"});
+    {
+        const syscallfaults::Fault unflushed(
+            syscallfaults::Call::Sync, EIO,
+            [folder](const std::string& at, bool isFolder) { return isFolder && at == folder; });
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        EXPECT_GT(unflushed.failed(), 0);
+    }
+    ASSERT_GE(answers.shown().size(), 1u);
+    EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+    EXPECT_EQ("complete " + path, m_out.first());
+    ASSERT_TRUE(db().is_loaded());
+    EXPECT_EQ(std::vector<std::string>{"good"}, overlaytest::notes_of(db()));
+    EXPECT_EQ(C_Damaged, wztest::read_file(path + ".bak"));
+    ASSERT_FALSE(errors.texts().empty());
+    EXPECT_NE(errors.texts()[0].find(path + " was set aside as " + path + ".bak"), std::string::npos)
+        << errors.texts()[0];
 }
 
 namespace {

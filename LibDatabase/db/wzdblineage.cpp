@@ -1,0 +1,194 @@
+#include "LibDatabase/db/wzdblineage.h"
+
+#include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/textstr/wzwhitespace.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdbindex.h"
+#include "LibDatabase/db/wzdbtransaction.h"
+#include "LibObject/object/wzlinereader.h"
+#include "LibObject/object/wzserialisationentry.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+// The header lines this reads, as the database text writes them.
+const std::string C_LineageHistory = "History";
+const std::string C_LineageChunkEnd = "End";
+const std::string C_LineageMark = "JournalMark";
+
+// A tagged line's tag and value, unescaped.
+void split_tagged(const char* data, size_t size, std::string& tag, std::string& value)
+{
+    const std::string text = wz_stream_in(std::string(data, size));
+    const size_t stop = text.find(WZSerialisationEntry::C_MarkTagValue, 1);
+    tag = text.substr(1, stop == std::string::npos ? std::string::npos : stop - 1);
+    value = stop == std::string::npos ? std::string() : text.substr(stop + 1);
+}
+
+} // namespace
+
+WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path)
+{
+    Journal journal;
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return journal;
+    WZLineReader reader(file, WZLineReader::C_DefaultBlock);
+    const char* data = nullptr;
+    size_t size = 0;
+    if (!reader.next(data, size))
+        return journal;
+    std::string first(data, size);
+    while (!first.empty() && (first.back() == ' ' || first.back() == '\t' || first.back() == '\r'))
+        first.pop_back();
+    if (first != WZDatabase::C_DlmtDBIdentifier)
+        return journal;
+    journal.readable = true;
+    // A step counts once its chunk has ended; a journal of a build that
+    // wrote no chunk ends counts every step it names.
+    bool anyEnd = false;
+    std::vector<std::pair<int, std::string>> named;
+    size_t ended = 0;
+    std::string tag;
+    std::string value;
+    while (reader.next(data, size)) {
+        if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkIncludedClass) {
+            if (!WZSerialisationEntry::read_block_lines(reader, [](const char*, size_t) {}))
+                break;
+            continue;
+        }
+        if (size < 2 || data[0] != WZSerialisationEntry::C_MarkTagValue)
+            continue;
+        split_tagged(data, size, tag, value);
+        if (tag == C_LineageHistory && !value.empty()) {
+            if (std::find(journal.histories.begin(), journal.histories.end(), value) == journal.histories.end())
+                journal.histories.push_back(value);
+        } else if (tag == C_StartsTag && !value.empty()) {
+            if (std::find(journal.starts.begin(), journal.starts.end(), value) == journal.starts.end())
+                journal.starts.push_back(value);
+        } else if (tag == WZDatabase::C_DlmtTransaction) {
+            const size_t colon = value.find(':');
+            named.emplace_back(WZDBTransaction::read_transaction_tag(value),
+                               colon == std::string::npos ? std::string() : value.substr(colon + 1));
+        } else if (tag == C_LineageChunkEnd) {
+            anyEnd = true;
+            ended = named.size();
+        }
+    }
+    named.resize(anyEnd ? ended : named.size());
+    journal.steps = std::move(named);
+    return journal;
+}
+
+std::string WZDBLineage::document_mark(const std::string& doc)
+{
+    // The mark is the document's last line: only the file's end is read.
+    std::ifstream file(doc, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return std::string();
+    file.seekg(0, std::ios::end);
+    const std::streamoff length = file.tellg();
+    const std::streamoff tail = std::min<std::streamoff>(length, 4096);
+    if (tail <= 0)
+        return std::string();
+    std::string text(static_cast<size_t>(tail), '\0');
+    file.seekg(length - tail);
+    if (!file.read(&text[0], tail))
+        return std::string();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    const size_t start = text.rfind('\n');
+    if (start == std::string::npos && tail < length)
+        return std::string();
+    const std::string line = text.substr(start == std::string::npos ? 0 : start + 1);
+    std::string tag;
+    std::string value;
+    if (line.size() < 2 || line[0] != WZSerialisationEntry::C_MarkTagValue)
+        return std::string();
+    split_tagged(line.data(), line.size(), tag, value);
+    return tag == C_LineageMark ? value : std::string();
+}
+
+std::string WZDBLineage::mark_history(const std::string& mark)
+{
+    const size_t colon = mark.rfind(':');
+    return colon == std::string::npos ? std::string() : mark.substr(0, colon);
+}
+
+std::string WZDBLineage::identity(const std::string& path)
+{
+    return WZDBFileSet::file_identity(path);
+}
+
+std::string WZDBLineage::index_token(const std::string& index)
+{
+    struct stat info;
+    if (index.empty() || ::stat(index.c_str(), &info) != 0)
+        return std::string();
+    WZDBIndex read;
+    (void)read.initialise(index); // naming the file cannot fail
+    return read.get_token();
+}
+
+WZDBLineage::Verdict WZDBLineage::judge(const std::string& docMark, const std::string& docIdentity,
+                                        const Journal& journal, const std::string& indexToken, bool* asStart)
+{
+    const auto names = [](const std::vector<std::string>& list, const std::string& value) {
+        return !value.empty() && std::find(list.begin(), list.end(), value) != list.end();
+    };
+    const std::string history = mark_history(docMark);
+    const bool saved = names(journal.histories, history)
+                       || (journal.histories.empty() && !history.empty() && history == indexToken);
+    if (asStart != nullptr)
+        *asStart = false;
+    if (saved)
+        return Verdict::Continues;
+    if (names(journal.starts, docIdentity)) {
+        if (asStart != nullptr)
+            *asStart = true;
+        return Verdict::Continues;
+    }
+    return journal.starts.empty() ? Verdict::Undecided : Verdict::DoesNot;
+}
+
+WZDBLineage::Verdict WZDBLineage::judge_files(const std::string& doc, const std::string& journal,
+                                              const std::string& index)
+{
+    return judge(document_mark(doc), identity(doc), read_journal(journal), index_token(index));
+}
+
+std::string WZDBLineage::steps_told(const Journal& journal, const std::string& index)
+{
+    // The statuses of the undo index count when it is of the journal's
+    // history (or the journal names none).
+    WZDBIndex statuses;
+    const std::string token = index_token(index);
+    if (!token.empty()
+        && (journal.histories.empty()
+            || std::find(journal.histories.begin(), journal.histories.end(), token) != journal.histories.end())) {
+        (void)statuses.initialise(index); // naming the file cannot fail
+        // A damaged index tells nothing: every step counts as in force.
+        if (iswzwarn(WZ_CATCH_VALUE(statuses.load()))) {
+            get_wzerror()->clear_last_error();
+            (void)statuses.reset(); // always ok
+        }
+    }
+    std::string told;
+    int count = 0;
+    std::set<int> seen;
+    for (const auto& step : journal.steps) {
+        if (step.second.empty() || statuses.get_status(step.first) != WZDBTransaction::E_Done
+            || !seen.insert(step.first).second)
+            continue;
+        told += (count++ == 0 ? "\"" : ", \"") + step.second + "\"";
+    }
+    if (count == 0)
+        return "no named step";
+    return (count == 1 ? "the step " : "the steps ") + told;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Whether a journal continues a document, told from the two files alone:
+// nothing is loaded, and no name or path is taken for an identity (a
+// document may be moved, and another file may be put at its path).
+//
+// What the files record:
+//  - A journal's header names the history its steps are numbered in (the
+//    undo index's token, "History") and the document text it was started
+//    from ("Starts": the size and a hash of the document's bytes when the
+//    journal began). A header written again after a replay names both
+//    again, so a journal may name several of each.
+//  - A document saved while a journal was being written carries that
+//    journal's history in its mark ("JournalMark", its last line).
+// The rule: a journal continues a document when the document's mark names
+// one of the journal's histories, or when the document is, byte for byte, a
+// text one of its headers names as its start. A journal that names where it
+// started and matches neither does not continue the document: another file
+// was put at the path, or the document was saved from another history
+// after the journal was last written. A journal of an earlier build names
+// no start: it continues the document when the document's mark names its
+// history (the undo index's, where the journal names none); else whether it
+// continues the document cannot be told.
+//
+// A journal that does not continue its document is never replayed over it
+// (see WZDBFileSet::keep_journal_aside). One of which that cannot be told
+// is replayed only where an earlier build would have replayed it: under the
+// document's own names, which were made from its path; under the former
+// names, or another path's, it is not.
+class WZDBLineage
+{
+public:
+    // The header line that names the document text a journal starts from.
+    static inline const std::string C_StartsTag = "Starts";
+
+    enum class Verdict {
+        Continues,
+        DoesNot,
+        Undecided,
+    };
+
+    // What a journal's header lines say. Steps are the transactions whose
+    // chunk was completed (a chunk a kill cut short is no step), in order.
+    struct Journal
+    {
+        // Opens with the database identifier line; a journal that does not
+        // (empty, or cut before its header) holds nothing to replay.
+        bool readable = false;
+        std::vector<std::string> histories;
+        std::vector<std::string> starts;
+        std::vector<std::pair<int, std::string>> steps;
+    };
+
+    static Journal read_journal(const std::string& path);
+    // The mark a saved document ends with ("<history>:<count>"); empty when
+    // it has none or cannot be read.
+    static std::string document_mark(const std::string& doc);
+    // The history a mark names: its text before the last colon.
+    static std::string mark_history(const std::string& mark);
+    // The identity a journal's start is named by: the size and a hash of
+    // the file's bytes; empty when the file cannot be read.
+    static std::string identity(const std::string& path);
+    // The token of the history an undo index file is numbered in; empty
+    // when there is no such file.
+    static std::string index_token(const std::string& index);
+
+    // The rule above, for a document of that mark and identity, and a
+    // journal whose undo index (when it has one) has that token. With
+    // asStart given, it is set when the journal continues the document only
+    // as the text it started from: the document then holds none of the
+    // journal's steps, whatever the undo index says was saved.
+    static Verdict judge(const std::string& docMark, const std::string& docIdentity, const Journal& journal,
+                         const std::string& indexToken, bool* asStart = nullptr);
+    // The same from the files: the document, the journal, its undo index.
+    static Verdict judge_files(const std::string& doc, const std::string& journal, const std::string& index);
+
+    // What a journal holds, for telling the user: its steps in force (by
+    // the undo index, when it is of the journal's history), each operation
+    // name quoted, in order, as `the steps "Add note", "Edit note"`; or
+    // `no named step`.
+    static std::string steps_told(const Journal& journal, const std::string& index);
+};

@@ -1,0 +1,494 @@
+// A journal belongs to the document it continues, whatever path reaches it.
+// Every expectation comes from a model of the steps run (their notes, the
+// states undo and redo lead back to, and the names of the steps in force).
+//   WZDatabaseLineage:
+//     Crash   - after a crash the open replays the journal over the
+//               document it continues (also over the copy of it from before
+//               the journal's steps, put back), and keeps aside and tells
+//               one found beside another document put at the path.
+//     Moved   - the document's folder renamed after a crash (also in case
+//               only): the open at the new path takes its set over and
+//               replays it, undo and redo exact, while a document of the
+//               same file name elsewhere keeps its own; renamed while open,
+//               a save makes no folder at the old path, and the open at the
+//               new one takes the changes over.
+//     Former  - a journal an earlier build left under the former names
+//               (the file name alone) is taken over when it continues the
+//               document, whether recorded as its own or as no document's,
+//               and kept aside and told when it does not; one that could
+//               not be moved stays out of the saves that follow, and is
+//               kept aside, never replayed over them.
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfileset.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/stepmodel.h"
+#include "tests/LibDatabase/syscallfaults.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cerrno>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using dbtest::Notes;
+using dbtest::Step;
+using dbtest::StepModel;
+
+int open_standard(WZDatabase& db, const std::string& path)
+{
+    return dbtest::value_of([&] { return db.load(path, false, "", true, db.has_partial(path), false); });
+}
+
+// The model of a session's steps, with the names of the steps in force in
+// the order they were done (the journal's order): what an open that keeps
+// the journal aside says it holds.
+struct Session
+{
+    StepModel model;
+    std::vector<std::string> inForce;
+    std::vector<std::string> undone;
+
+    void apply(const Step& step)
+    {
+        model.apply(step);
+        if (step.kind == 'a' || step.kind == 'e' || step.kind == 'd') {
+            inForce.push_back(step.kind == 'a' ? "Add note" : step.kind == 'e' ? "Edit note" : "Delete note");
+            undone.clear();
+        } else if (step.kind == 'u' && !inForce.empty()) {
+            undone.push_back(inForce.back());
+            inForce.pop_back();
+        } else if (step.kind == 'r' && !undone.empty()) {
+            inForce.push_back(undone.back());
+            undone.pop_back();
+        }
+    }
+    // The steps in force as the open tells them.
+    std::string told() const
+    {
+        if (inForce.empty())
+            return "no named step";
+        std::string text = inForce.size() == 1 ? "the step " : "the steps ";
+        for (size_t i = 0; i < inForce.size(); ++i)
+            text += (i == 0 ? "\"" : ", \"") + inForce[i] + "\"";
+        return text;
+    }
+};
+
+// A document saved (and verified) and closed with the notes <letter>0 and
+// <letter>1.
+void make_closed(const std::string& path, char letter)
+{
+    get_wzerror()->clear_all();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(wz_dirname(path))));
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(path, false));
+    for (int n = 0; n < 2; ++n)
+        ASSERT_EQ(WZErrC_ok, dbtest::run_step(db, {'a', db.next_id(), std::string(1, letter) + std::to_string(n)}));
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, /*validate=*/true); }));
+    ASSERT_EQ(WZErrC_ok, db.unload());
+}
+
+// A session on the document at path, opened as the program opens it:
+// random adds, edits, deletes, undos and redos, one save after the fourth
+// step, then killed: the database is dropped with nothing closed. `steps`
+// steps in all.
+Session killed_session(const std::string& path, unsigned seed, char letter, int steps)
+{
+    Session session;
+    WZDatabase db("T");
+    EXPECT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+    session.model.now = dbtest::notes_of(db);
+    std::mt19937 random(seed);
+    for (int n = 0; n < steps; ++n) {
+        const Notes notes = dbtest::notes_of(db);
+        const int roll = static_cast<int>(random() % 100);
+        Step step;
+        if (n == 4) {
+            step = {'s', 0, "-"};
+        } else if (roll < 45 || notes.size() < 2) {
+            step = {'a', db.next_id(), std::string(1, letter) + "a" + std::to_string(n)};
+        } else if (roll < 65) {
+            auto it = notes.begin();
+            std::advance(it, random() % notes.size());
+            step = {'e', it->first, std::string(1, letter) + "e" + std::to_string(n)};
+        } else if (roll < 75) {
+            auto it = notes.begin();
+            std::advance(it, random() % notes.size());
+            step = {'d', it->first, "-"};
+        } else if (roll < 90 && db.can_undo()) {
+            step = {'u', 0, "-"};
+        } else if (db.can_redo()) {
+            step = {'r', 0, "-"};
+        } else {
+            step = {'a', db.next_id(), std::string(1, letter) + "a" + std::to_string(n)};
+        }
+        EXPECT_FALSE(iswzwarn(dbtest::run_step(db, step))) << dbtest::take_error_text();
+        session.apply(step);
+    }
+    EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+    return session; // killed
+}
+
+// The open found the model's state, and undo and redo walk its history
+// exactly: every undo back to the session's start, then every redo.
+void expect_history(WZDatabase& db, const StepModel& model)
+{
+    ASSERT_EQ(dbtest::show(model.now), dbtest::show(dbtest::notes_of(db)));
+    StepModel walk = model;
+    while (!walk.undos.empty()) {
+        ASSERT_TRUE(db.can_undo()) << walk.undos.size() << " undos left";
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.undo(); })) << dbtest::take_error_text();
+        walk.apply({'u', 0, "-"});
+        ASSERT_EQ(dbtest::show(walk.now), dbtest::show(dbtest::notes_of(db))) << "undo";
+    }
+    EXPECT_FALSE(db.can_undo()) << "the steps before the session are the document's own";
+    while (!walk.redos.empty()) {
+        ASSERT_TRUE(db.can_redo()) << walk.redos.size() << " redos left";
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.redo(); })) << dbtest::take_error_text();
+        walk.apply({'r', 0, "-"});
+        ASSERT_EQ(dbtest::show(walk.now), dbtest::show(dbtest::notes_of(db))) << "redo";
+    }
+}
+
+// The notes of the document at path, read as it is (nothing replayed).
+Notes notes_in(const std::string& path)
+{
+    WZDatabase db("T");
+    EXPECT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.read(path, true, false); })) << dbtest::take_error_text();
+    return dbtest::notes_of(db);
+}
+
+// Where a warning says a journal is kept: the path after "kept as ".
+std::string kept_as(const std::string& told)
+{
+    const std::string mark = "kept as ";
+    const size_t at = told.find(mark);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t end = told.find(';', at);
+    return told.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size());
+}
+
+// The user text of the pending error, cleared afterwards; empty when none.
+std::string take_told()
+{
+    std::string text;
+    while (get_wzerror()->is_error()) {
+        text += get_wzerror()->get_details(WZErrAspectUser) + "\n";
+        get_wzerror()->clear_last_error();
+    }
+    return text;
+}
+
+// Checks that the open told the journal was kept aside, with its steps,
+// and that the kept file holds the journal's text.
+void expect_kept_aside(const std::string& told, const std::string& journalText, const Session& session)
+{
+    EXPECT_NE(told.find("does not continue"), std::string::npos) << told;
+    EXPECT_NE(told.find("it holds " + session.told() + "."), std::string::npos)
+        << told << "\nwanted " << session.told();
+    const std::string kept = kept_as(told);
+    ASSERT_FALSE(kept.empty()) << told;
+    EXPECT_EQ(journalText, wztest::read_file(kept)) << kept;
+}
+
+// The journal as a build that named neither its history nor its start
+// wrote it.
+std::string without_lineage(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("!History!", 0) != 0 && line.rfind("!Starts!", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+// Moves the journal, undo index and base that a session on `left` made to
+// the names an earlier build gives the files of `path` (its file name
+// alone), as that build would have left them: the journal without the
+// lines it did not write when earlierBuild is set; the owner record naming
+// `path` when recorded, else none. The journal's text as put there.
+std::string to_former_names(const std::string& left, const std::string& path, bool earlierBuild, bool recorded)
+{
+    std::string text = wztest::read_file(WZDatabase::partial_name(left));
+    if (earlierBuild)
+        text = without_lineage(text);
+    wztest::write_file(WZDBFileSet::former_scratch_name(path) + ".bpu", text);
+    EXPECT_EQ(0, ::unlink(WZDatabase::partial_name(left).c_str()));
+    for (const char* extension : {".wzdbindex", ".wzdbbase"}) {
+        const std::string file = WZDatabase::get_cache_name(left, true) + extension;
+        if (wz_file_exists(file))
+            EXPECT_EQ(0, std::rename(file.c_str(), (WZDBFileSet::former_cache_name(path) + extension).c_str()));
+    }
+    const std::string owner = WZDBFileSet::former_scratch_name(path) + WZDBFileSet::C_OwnerExtension;
+    if (recorded)
+        wztest::write_file(owner, WZDBFileSet::canonical_path(path) + "\n");
+    else
+        ::unlink(owner.c_str());
+    return text;
+}
+
+} // namespace
+
+// After a crash the journal is replayed over the document it continues; a
+// journal found beside another document put at the path is never replayed:
+// it is kept aside under a name of its own and the user is told where it is
+// and which steps it holds.
+TEST(WZDatabaseLineage, AJournalIsReplayedOnlyOverTheDocumentItContinues)
+{
+    enum class Put { Nothing, Earlier, Other };
+    struct Row
+    {
+        const char* name;
+        Put put;
+    };
+    const Row rows[] = {
+        {"nothing else happened", Put::Nothing},
+        {"the document as it was before the session put back", Put::Earlier},
+        {"another document copied over it", Put::Other},
+    };
+    unsigned seed = 11;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string path = dir + "/crash.zavozar";
+        make_closed(path, 'x');
+        const std::string before = wztest::read_file(path);
+        const Session session = killed_session(path, ++seed, 'x', 12);
+        const std::string journal = WZDatabase::partial_name(path);
+        ASSERT_TRUE(wz_file_exists(journal));
+        const std::string journalText = wztest::read_file(journal);
+        Notes other;
+        if (row.put == Put::Earlier) {
+            wztest::write_file(path, before);
+        } else if (row.put == Put::Other) {
+            const std::string elsewhere = wztest::temp_dir() + "/crash.zavozar";
+            make_closed(elsewhere, 'o');
+            other = notes_in(elsewhere);
+            ASSERT_EQ(0, ::unlink(path.c_str()));
+            wztest::write_file(path, wztest::read_file(elsewhere));
+        }
+        get_wzerror()->clear_all();
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+            const std::string told = take_told();
+            if (row.put != Put::Other) {
+                EXPECT_TRUE(told.empty()) << told;
+                expect_history(db, session.model);
+                continue;
+            }
+            EXPECT_EQ(dbtest::show(other), dbtest::show(dbtest::notes_of(db)))
+                << "none of the session's steps in the other document";
+            EXPECT_FALSE(db.can_undo());
+            expect_kept_aside(told, journalText, session);
+            EXPECT_FALSE(wz_file_exists(journal)) << "no longer beside the document";
+        } // killed again
+        WZDatabase again("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(again, path)) << dbtest::take_error_text();
+        EXPECT_TRUE(take_told().empty()) << "told once";
+        EXPECT_EQ(dbtest::show(other), dbtest::show(dbtest::notes_of(again)));
+    }
+}
+
+// A document whose folder was renamed after a crash finds its set under the
+// names of its former path: the open takes it over (journal, undo history,
+// last-known-good copy) and replays it, undo and redo exact; a document of
+// the same file name in another folder keeps its own.
+TEST(WZDatabaseLineage, AMovedDocumentTakesItsSetOverAndUndoIsExact)
+{
+    struct Row
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+    };
+    const Row rows[] = {
+        {"its folder renamed", "/anna", "/anna moved"},
+        {"its folder renamed in case only", "/Anna", "/anna"},
+    };
+    unsigned seed = 21;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string path = dir + row.from + "/moved.zavozar";
+        const std::string sibling = dir + "/ben/moved.zavozar";
+        make_closed(path, 'x');
+        make_closed(sibling, 'y');
+        const Session session = killed_session(path, ++seed, 'x', 12);
+        const Session siblingSession = killed_session(sibling, ++seed, 'y', 8);
+        const std::string formerScratch = WZDatabase::get_scratch_name(path);
+        ASSERT_EQ(0, std::rename((dir + row.from).c_str(), (dir + row.to).c_str()));
+        const std::string moved = dir + row.to + "/moved.zavozar";
+        get_wzerror()->clear_all();
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(db, moved)) << dbtest::take_error_text();
+            EXPECT_TRUE(take_told().empty());
+            expect_history(db, session.model);
+            const std::string scratch = WZDatabase::get_scratch_name(moved);
+            EXPECT_TRUE(wz_file_exists(scratch + ".lkg")) << "the recovery copy follows the document";
+            EXPECT_FALSE(wz_file_exists(formerScratch + ".lkg"));
+            EXPECT_FALSE(wz_file_exists(formerScratch + WZDBFileSet::C_OwnerExtension));
+        }
+        WZDatabase other("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(other, sibling)) << dbtest::take_error_text();
+        EXPECT_TRUE(take_told().empty());
+        expect_history(other, siblingSession.model);
+    }
+}
+
+// A document whose folder is renamed while it is open: a save makes no
+// folder at the old path (nor a document in it) and says why; the changes
+// stay in the journal, and the open at the new path takes them over.
+TEST(WZDatabaseLineage, ASaveMakesNoFolderTheDocumentWasMovedOutOf)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string path = dir + "/carla/open.zavozar";
+    make_closed(path, 'x');
+    Session session;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(db, path));
+        session.model.now = dbtest::notes_of(db);
+        for (const char* text : {"x2", "x3"}) {
+            const Step step{'a', db.next_id(), text};
+            ASSERT_EQ(WZErrC_ok, dbtest::run_step(db, step));
+            session.apply(step);
+        }
+        ASSERT_EQ(0, std::rename((dir + "/carla").c_str(), (dir + "/carla moved").c_str()));
+        const std::pair<int, std::string> saved = dbtest::outcome([&] { return db.save(false, false, false); });
+        EXPECT_TRUE(iswzwarn(saved.first));
+        EXPECT_NE(saved.second.find("is no longer there"), std::string::npos) << saved.second;
+        EXPECT_FALSE(dbtest::exists(dir + "/carla")) << "the old folder is not made again";
+        get_wzerror()->clear_all();
+    } // the program ends
+    WZDatabase reopened("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(reopened, dir + "/carla moved/open.zavozar")) << dbtest::take_error_text();
+    EXPECT_TRUE(take_told().empty());
+    expect_history(reopened, session.model);
+}
+
+// The journal an earlier build left under the former names: taken over and
+// replayed when it continues the document, whether it is recorded as this
+// document's or as no document's; a former journal recorded as no
+// document's that another document of the same file name left is kept
+// aside and told, the document unchanged. The journals are as the earlier
+// build wrote them: naming neither their history nor their start.
+TEST(WZDatabaseLineage, AFormerJournalIsTakenOverOnlyWhenItContinuesTheDocument)
+{
+    struct Row
+    {
+        const char* name;
+        bool recorded;   // the former owner record names the document
+        bool ownJournal; // false: the journal is another document's
+    };
+    const Row rows[] = {
+        {"recorded as its own", true, true},
+        {"recorded as no document's", false, true},
+        {"another document's, recorded as no document's", false, false},
+    };
+    unsigned seed = 31;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string name = "former" + std::to_string(seed) + ".zavozar";
+        const std::string path = dir + "/dora/" + name;
+        const std::string elsewhere = dir + "/emil/" + name;
+        make_closed(path, 'x');
+        make_closed(elsewhere, 'o');
+        const Notes saved = notes_in(path);
+        const std::string left = row.ownJournal ? path : elsewhere;
+        const Session session = killed_session(left, ++seed, row.ownJournal ? 'x' : 'o', 10);
+        const std::string formerJournal = WZDBFileSet::former_scratch_name(path) + ".bpu";
+        const std::string journalText = to_former_names(left, path, /*earlierBuild=*/true, row.recorded);
+        get_wzerror()->clear_all();
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+        const std::string told = take_told();
+        EXPECT_FALSE(wz_file_exists(formerJournal)) << "never left to be met again";
+        if (row.ownJournal) {
+            EXPECT_TRUE(told.empty()) << told;
+            expect_history(db, session.model);
+        } else {
+            EXPECT_EQ(dbtest::show(saved), dbtest::show(dbtest::notes_of(db)));
+            EXPECT_FALSE(db.can_undo());
+            expect_kept_aside(told, journalText, session);
+        }
+    }
+}
+
+// A former journal that could not be moved to the document's names (no
+// name could be made in the scratch folder) is told and left; the user's
+// later steps are saved and closed; the next open, with the folder
+// writable again, keeps that journal aside and tells, and never replays it
+// over the saved steps. It does so whichever form the journal has.
+TEST(WZDatabaseLineage, AStaleFormerJournalIsNeverReplayedOverLaterSaves)
+{
+    struct Row
+    {
+        const char* name;
+        bool earlierBuild; // the journal names neither its history nor its start
+    };
+    const Row rows[] = {
+        {"as an earlier build wrote it", true},
+        {"as this build writes it", false},
+    };
+    unsigned seed = 41;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string name = "stale" + std::to_string(seed) + ".zavozar";
+        const std::string path = dir + "/fay/" + name;
+        make_closed(path, 'x');
+        const Session first = killed_session(path, ++seed, 'x', 10);
+        const std::string formerJournal = WZDBFileSet::former_scratch_name(path) + ".bpu";
+        const std::string journalText = to_former_names(path, path, row.earlierBuild, /*recorded=*/true);
+        get_wzerror()->clear_all();
+        // What the document holds on the disk now, then the later steps.
+        Notes expected = notes_in(path);
+        {
+            WZDatabase db("T");
+            {
+                const std::string scratchDir =
+                    wz_dirname(formerJournal).substr(0, wz_dirname(formerJournal).size() - 1);
+                const syscallfaults::Fault readOnly(
+                    syscallfaults::Call::CreateName, EROFS,
+                    [scratchDir](const std::string& at, bool) { return at == scratchDir; });
+                EXPECT_FALSE(iswzerr(open_standard(db, path)));
+                EXPECT_GT(readOnly.failed(), 0);
+                get_wzerror()->clear_all(); // told: the journal could not be moved
+                EXPECT_EQ(dbtest::show(expected), dbtest::show(dbtest::notes_of(db)));
+                for (const char* text : {"y1", "y2"}) {
+                    const int id = db.next_id();
+                    EXPECT_FALSE(iswzerr(dbtest::run_step(db, {'a', id, text})));
+                    expected[id] = text;
+                }
+                get_wzerror()->clear_all(); // told: the steps are kept in memory until the save
+                EXPECT_FALSE(iswzerr(dbtest::value_of([&] { return db.save(false, false, false); })));
+                get_wzerror()->clear_all(); // told: no backup could be made in the scratch folder
+            }
+            ASSERT_EQ(WZErrC_ok, db.unload()) << dbtest::take_error_text();
+        }
+        ASSERT_TRUE(wz_file_exists(formerJournal)) << "left as it was";
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(reopened, path)) << dbtest::take_error_text();
+        const std::string told = take_told();
+        EXPECT_EQ(dbtest::show(expected), dbtest::show(dbtest::notes_of(reopened)))
+            << "the saved steps stay, and none of the stale journal's comes back over them";
+        expect_kept_aside(told, journalText, first);
+        EXPECT_FALSE(wz_file_exists(formerJournal));
+    }
+}
