@@ -865,6 +865,35 @@ TEST_F(MathsUserFixture, ATimesTableExerciseIsMadeSavedAndStartedFromTheKeyboard
 
 namespace {
 
+// Whether the widget draws its focus mark now, by the rule it is drawn by:
+// a style draws its focus frame for an option that has the focus and whose
+// window is marked as worked by the keyboard (Qt leaves that mark off until
+// a first Tab), a style sheet's ":focus" rule on the focus alone, and an
+// item view on its current row only.
+bool draws_focus(const QWidget& widget)
+{
+    QStyleOption option;
+    option.initFrom(&widget);
+    if (!(option.state & QStyle::State_HasFocus))
+        return false;
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(&widget); view && !view->currentIndex().isValid())
+        return false;
+    return (option.state & QStyle::State_KeyboardFocusChange) || widget.styleSheet().contains(":focus");
+}
+
+std::string describe(const QWidget* widget)
+{
+    if (widget == nullptr)
+        return "nothing";
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return widget->metaObject()->className() + (" " + widget->objectName().toStdString()) + " "
+           + (button != nullptr && !button->text().isEmpty() ? button->text() : widget->toolTip()).toStdString();
+}
+
+} // namespace
+
+namespace {
+
 // Input queued on the main window as the window system queues it: each
 // event is handled when the queue reaches it, by the widget that holds the
 // focus at that moment, not at the moment it was typed.
@@ -1229,10 +1258,10 @@ TEST_F(QueuedInput, TheTourOverARunHasTheKeys)
     EXPECT_TRUE(tour.isNull() || !tour->isVisible()) << "the tour closed with its run";
 }
 
-// A run closed from the keyboard leaves the focus on its row's button, an
-// unfinished run on Go and a finished one on Again: Space there starts the
-// exercise again at once, as Go has the focus after the exercise list
-// closes.
+// A run closed from the keyboard leaves the focus on the first run still to
+// do, here its own row: an unfinished run on Go and, with no other run, a
+// finished one on Again. Space there starts the exercise again at once, as
+// Go has the focus after the exercise list closes.
 TEST_F(QueuedInput, AfterARunClosesItsRowHasTheFocus)
 {
     start_sevens();
@@ -1269,6 +1298,66 @@ TEST_F(QueuedInput, AfterARunClosesItsRowHasTheFocus)
         again->close_pressed();
         settle();
     }
+}
+
+// A finished run, Again, then Esc: the abandoned run's row keeps the keys
+// until the next update cycle takes the row away. The keys then go to the
+// next button by the window's rule, not to nothing: Space starts the
+// exercise and the answers typed at once all reach the run; no digit runs
+// a shortcut of the window ("0" is Zoom Out All) nor is judged wrong.
+TEST_F(QueuedInput, AfterAnAbandonedRunsRowGoesTheKeysStartTheNextRun)
+{
+    start_sevens();
+    std::string picture;
+    ASSERT_EQ(WZErrC_ok, db->get_current_image(picture));
+    ASSERT_EQ(WZErrC_ok, window->display_image(picture));
+    const std::string keys = keys_of(sevens_answers());
+    const auto finish_by_keys = [&] {
+        queue_key(Qt::Key_Space, " ");
+        queue_digits(keys);
+        drain();
+        end_slides();
+        drain();
+    };
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    go->setFocus(Qt::TabFocusReason);
+    finish_by_keys();
+    ASSERT_NE(nullptr, last_dialog<GoExerciseQt>());
+    shortcut(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier,
+             [&] { return last_dialog<GoExerciseQt>() == nullptr; });
+    ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "Return closed the finished run";
+    queue_key(Qt::Key_Space, " ");
+    drain();
+    end_slides();
+    ASSERT_NE(nullptr, last_dialog<GoExerciseQt>()) << "Space on Again started the exercise again";
+    shortcut(QApplication::focusWidget(), Qt::Key_Escape, Qt::NoModifier,
+             [&] { return last_dialog<GoExerciseQt>() == nullptr; });
+    ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "Esc left the run";
+    ASSERT_EQ(2, window->get_session_tree()->topLevelItemCount()) << "the abandoned run's row";
+
+    clock.advance(15);
+    ASSERT_EQ(WZErrC_ok, window->do_periodic_update());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(1, window->get_session_tree()->topLevelItemCount()) << "the cycle took the abandoned row away";
+    QPushButton* again = row_button();
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(again, QApplication::focusWidget()) << "focus on " << describe(QApplication::focusWidget());
+
+    const int beeps = GoExerciseQt::beep_count();
+    int triggered = 0;
+    const std::unique_ptr<QObject> counting = count_actions(triggered);
+    finish_by_keys();
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run) << "Space started the run";
+    expect_answered(*run, sevens_answers());
+    EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+    EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+    // The picture still covers its view as shown, not zoomed out to fit
+    // whole ("0") nor in or out a step ("=", "-").
+    const QTransform zoom = window->get_image_view()->transform();
+    ASSERT_EQ(WZErrC_ok, window->display_image(picture));
+    EXPECT_EQ(window->get_image_view()->transform(), zoom) << "the picture's zoom";
 }
 
 // Tab walks each button strip of the window and its panels as the strip is
@@ -1343,35 +1432,6 @@ TEST_F(QueuedInput, EveryTabStopOfTheMainWindowShowsTheFocus)
     }
 }
 
-namespace {
-
-// Whether the widget draws its focus mark now, by the rule it is drawn by:
-// a style draws its focus frame for an option that has the focus and whose
-// window is marked as worked by the keyboard (Qt leaves that mark off until
-// a first Tab), a style sheet's ":focus" rule on the focus alone, and an
-// item view on its current row only.
-bool draws_focus(const QWidget& widget)
-{
-    QStyleOption option;
-    option.initFrom(&widget);
-    if (!(option.state & QStyle::State_HasFocus))
-        return false;
-    if (const auto* view = qobject_cast<const QAbstractItemView*>(&widget); view && !view->currentIndex().isValid())
-        return false;
-    return (option.state & QStyle::State_KeyboardFocusChange) || widget.styleSheet().contains(":focus");
-}
-
-std::string describe(const QWidget* widget)
-{
-    if (widget == nullptr)
-        return "nothing";
-    const auto* button = qobject_cast<const QAbstractButton*>(widget);
-    return widget->metaObject()->className() + (" " + widget->objectName().toStdString()) + " "
-           + (button != nullptr && !button->text().isEmpty() ? button->text() : widget->toolTip()).toStdString();
-}
-
-} // namespace
-
 // On a fresh start and after every panel closes, by any of its ways, the
 // keys are on the row's Go (the run's Again once it is done) and the button
 // shows it, before any Tab was pressed; Tab from there walks stops that
@@ -1409,7 +1469,7 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
     {
         const char* name;
         std::function<void()> steps;
-        bool again; // the focus is on the closed run's Again
+        bool again; // the focus is on the closed run's Again, no run being left to do
     } cases[] = {
         {"a fresh start", [] {}, false},
         {"the exercise list closed by its Close button without a change",
@@ -1451,7 +1511,7 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
              QTest::mouseClick(last_dialog<GoExerciseQt>()->close_button(), Qt::LeftButton);
              settle();
          },
-         true},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
