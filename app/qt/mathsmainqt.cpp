@@ -150,8 +150,10 @@ private:
                && widget->isEnabled();
     }
 
-    void changed(QWidget*, QWidget* now)
+    void changed(QWidget* old, QWidget* now)
     {
+        if (now == nullptr && old != nullptr)
+            front_after_close(*old);
         if (now != nullptr && now->window() == &m_window) {
             // The control that had the keys has gone, and Qt moved them.
             const bool gone = m_holding && m_held != now && (m_held.isNull() || !usable(m_held));
@@ -167,6 +169,35 @@ private:
             m_moved = nullptr;
         }
         queue_check();
+    }
+
+    // A dialog opened over this window (or over a dialog of it) closed with
+    // the keys, and no window is in front: without a window manager nothing
+    // else brings the one it was opened from back, whose keys then went
+    // nowhere. A window left for another program stays where it is.
+    void front_after_close(const QWidget& old)
+    {
+        const QWidget* closed = old.window();
+        const QWidget* front = QApplication::activeWindow();
+        if (closed == &m_window || closed->isVisible() || (front != nullptr && front != closed))
+            return;
+        QWidget* opener = closed->parentWidget() != nullptr ? closed->parentWidget()->window() : nullptr;
+        while (opener != nullptr && !opener->isVisible())
+            opener = opener->parentWidget() != nullptr ? opener->parentWidget()->window() : nullptr;
+        QWidget* top = opener;
+        while (top != nullptr && top->parentWidget() != nullptr)
+            top = top->parentWidget()->window();
+        if (opener == nullptr || top != &m_window)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [opener = QPointer<QWidget>(opener)] {
+                const QWidget* front = QApplication::activeWindow();
+                if (!opener.isNull() && (front == nullptr || !front->isVisible()) && opener->isVisible()
+                    && !(opener->windowState() & Qt::WindowMinimized))
+                    opener->activateWindow();
+            },
+            Qt::QueuedConnection);
     }
 
     // After the change that moved the keys has run its course: a rebuild

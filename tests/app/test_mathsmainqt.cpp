@@ -54,6 +54,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -1358,6 +1359,210 @@ TEST_F(QueuedInput, AfterAnAbandonedRunsRowGoesTheKeysStartTheNextRun)
     const QTransform zoom = window->get_image_view()->transform();
     ASSERT_EQ(WZErrC_ok, window->display_image(picture));
     EXPECT_EQ(window->get_image_view()->transform(), zoom) << "the picture's zoom";
+}
+
+// The keys are never nowhere: through random steps of a child's session
+// (rows focused, runs finished or left, update cycles, exercises added and
+// retired in the list, undo, Preferences and About opened and closed) the
+// focus is always on a row's button, drawn. It stays on its row while the
+// row is there, and moves home when its control goes away: after a panel
+// closes, and when the row is removed, to the first run still to do, else
+// the first row's Again; after a dialog closes, back where it was. The
+// test works the expected button out from the rows as shown.
+TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
+{
+    add_tables({7});
+    add_tables({3});
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    settle();
+    const int beeps = GoExerciseQt::beep_count();
+
+    // The run whose row is expected to hold the keys; -1: the home row.
+    int expected = -1;
+    const auto home = [&] {
+        QPushButton* again = nullptr;
+        QTreeWidget* tree = window->get_session_tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            auto* button = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(i), 0));
+            if (button != nullptr && button->text() == "Go")
+                return button;
+            if (again == nullptr)
+                again = button;
+        }
+        return again;
+    };
+    const auto focused_run = [&] {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && focus->property("Go").isValid() ? focus->property("Go").toInt() : -1;
+    };
+    // The row's button where the keys are, or home when its row has gone.
+    const auto kept_or_home = [&](int run) { expected = row_button(run) != nullptr ? run : -1; };
+    const auto open_list = [&] {
+        QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+        settle();
+        return last_dialog<ExerciseListQt>();
+    };
+    // Closes the list by its Close button or by Esc.
+    const auto close_list_by = [&](bool escape) {
+        ExerciseListQt* list = last_dialog<ExerciseListQt>();
+        ASSERT_NE(nullptr, list);
+        if (escape) {
+            close_list();
+        } else {
+            QTest::mouseClick(button_with_tip(list, "Close this dialog."), Qt::LeftButton);
+            settle();
+        }
+    };
+    // A modal dialog opened from the window, closed by Esc once it shows.
+    const auto modal_closed_by_escape = [&](const std::function<void()>& open) {
+        bool seen = false;
+        std::function<void()> arm = [&] {
+            QTimer::singleShot(10, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal == nullptr) {
+                    arm();
+                    return;
+                }
+                seen = true;
+                QWidget* focus = QApplication::focusWidget();
+                const QPointer<QWidget> open(modal);
+                QTest::keyClick(focus != nullptr && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_Escape);
+                if (!open.isNull() && open->isVisible()) {
+                    ADD_FAILURE() << "Esc closed " << describe(modal);
+                    open->close();
+                }
+            });
+        };
+        arm();
+        open();
+        EXPECT_TRUE(seen) << "the dialog showed";
+        settle();
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    std::mt19937 random(87);
+    const auto any = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const Step steps[] = {
+        {"Tab to a row",
+         [&] {
+             QTreeWidget* tree = window->get_session_tree();
+             auto* button = qobject_cast<QPushButton*>(
+                 tree->itemWidget(tree->topLevelItem(any(tree->topLevelItemCount())), 0));
+             ASSERT_NE(nullptr, button);
+             button->setFocus(Qt::TabFocusReason);
+             expected = button->property("Go").toInt();
+         }},
+        {"an update cycle",
+         [&] {
+             const int run = focused_run();
+             clock.advance(15);
+             ASSERT_EQ(WZErrC_ok, window->do_periodic_update());
+             drain();
+             kept_or_home(run);
+         }},
+        {"a run started by Space and left by Esc, or by its Close button",
+         [&] {
+             queue_key(Qt::Key_Space, " ");
+             drain();
+             end_slides();
+             QPointer<GoExerciseQt> run(last_dialog<GoExerciseQt>());
+             ASSERT_FALSE(run.isNull()) << "Space started a run";
+             if (any(2) == 0) {
+                 shortcut(QApplication::focusWidget(), Qt::Key_Escape, Qt::NoModifier,
+                          [&] { return run.isNull() || !run->isVisible(); });
+             } else {
+                 QTest::mouseClick(run->close_button(), Qt::LeftButton);
+                 settle();
+             }
+             expected = -1;
+         }},
+        {"a run started by Space, answered and closed by Return",
+         [&] {
+             queue_key(Qt::Key_Space, " ");
+             drain();
+             end_slides();
+             QPointer<GoExerciseQt> run(last_dialog<GoExerciseQt>());
+             ASSERT_FALSE(run.isNull()) << "Space started a run";
+             const Go& go = *run->get_go();
+             std::string keys;
+             for (int i = 0; i < go.get_nquestions(); ++i)
+                 keys += QString::number(go.get_question_no(i)->get_solution()).toStdString();
+             queue_digits(keys);
+             drain();
+             ASSERT_TRUE(run->get_go()->is_complete());
+             shortcut(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier,
+                      [&] { return run.isNull() || !run->isVisible(); });
+             expected = -1;
+         }},
+        {"the exercise list opened and closed without a change",
+         [&] {
+             ASSERT_NE(nullptr, open_list());
+             close_list_by(any(2) == 0);
+             expected = -1;
+         }},
+        {"an exercise added in the list",
+         [&] {
+             ExerciseListQt* list = open_list();
+             ASSERT_NE(nullptr, list);
+             if (active_exercises().size() < 4)
+                 add_exercise_by_keys(*list, 2 + any(9));
+             close_list_by(any(2) == 0);
+             expected = -1;
+         }},
+        {"an exercise retired in the list",
+         [&] {
+             ExerciseListQt* list = open_list();
+             ASSERT_NE(nullptr, list);
+             if (active_exercises().size() > 1) {
+                 WZTreeWidgetQt* exercises = list->exerciseList;
+                 exercises->setCurrentItem(exercises->topLevelItem(any(exercises->topLevelItemCount())));
+                 mathswindow::BoxAnswer answer("Yes");
+                 QTest::mouseClick(button_with_tip(list, "Delete the selected exercise."), Qt::LeftButton);
+                 QCoreApplication::processEvents();
+                 EXPECT_TRUE(answer.seen);
+             }
+             close_list_by(any(2) == 0);
+             expected = -1;
+         }},
+        {"Undo",
+         [&] {
+             const int run = focused_run();
+             window->undo_selected();
+             drain();
+             kept_or_home(run);
+         }},
+        {"Preferences opened and closed by Esc",
+         [&] {
+             const int run = focused_run();
+             modal_closed_by_escape([&] { window->preferences_selected(); });
+             kept_or_home(run);
+         }},
+        {"About opened and closed by Esc",
+         [&] {
+             const int run = focused_run();
+             modal_closed_by_escape([&] { window->about_selected(); });
+             kept_or_home(run);
+         }},
+    };
+    for (int i = 0; i < 40; ++i) {
+        const Step& step = steps[any(static_cast<int>(std::size(steps)))];
+        SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.name);
+        ASSERT_NO_FATAL_FAILURE(step.run());
+        ASSERT_EQ(nullptr, manager()->get_last_dialog()) << "every panel closed";
+        EXPECT_TRUE(window->isActiveWindow()) << "the window is in front";
+        QPushButton* button = expected >= 0 ? row_button(expected) : home();
+        ASSERT_NE(nullptr, button) << "the session has rows";
+        ASSERT_EQ(button, QApplication::focusWidget())
+            << "expected " << describe(button) << " of run " << button->property("Go").toInt() << ", focus on "
+            << describe(QApplication::focusWidget()) << " of run " << focused_run();
+        EXPECT_TRUE(draws_focus(*button)) << "the button shows the focus";
+        expected = button->property("Go").toInt();
+    }
+    EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
 }
 
 // Tab walks each button strip of the window and its panels as the strip is
