@@ -1565,6 +1565,36 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
     EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
 }
 
+// The exercise list opens with the keys on a control that shows them: its
+// table on its current row, also after the table is filled again; an
+// empty table is no stop, and the keys are on the strip.
+TEST_F(QueuedInput, TheExerciseListOpensShowingWhereItsKeysAre)
+{
+    for (int exercises : {0, 2}) {
+        SCOPED_TRACE(std::to_string(exercises) + " exercises");
+        if (exercises > 0) {
+            add_tables({7});
+            add_tables({3});
+        }
+        QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+        settle();
+        ExerciseListQt* list = last_dialog<ExerciseListQt>();
+        ASSERT_NE(nullptr, list);
+        for (bool refilled : {false, true}) {
+            SCOPED_TRACE(refilled ? "refilled" : "opened");
+            if (refilled)
+                ASSERT_EQ(WZErrC_ok, list->update_display());
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(nullptr, focus);
+            EXPECT_TRUE(list->isAncestorOf(focus)) << describe(focus);
+            if (exercises > 0)
+                EXPECT_EQ(list->exerciseList, focus) << describe(focus);
+            EXPECT_TRUE(draws_focus(*focus)) << describe(focus);
+        }
+        close_list();
+    }
+}
+
 // Tab walks each button strip of the window and its panels as the strip is
 // seen, left to right.
 TEST_F(QueuedInput, TabWalksEveryButtonStripLeftToRight)
