@@ -1565,6 +1565,43 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
     EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
 }
 
+// Space held down on Go while a refresh makes the rows anew (another run
+// finished meanwhile): the row's new Go is down as the old one was, so the
+// release starts the run, and the answers typed after it reach the run and
+// no shortcut of the window.
+TEST_F(QueuedInput, SpaceHeldWhileTheRowsAreMadeAnewStillStartsTheRun)
+{
+    const int sevens = add_tables({7});
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    const int runId = go->property("Go").toInt();
+    go->setFocus(Qt::TabFocusReason);
+    int triggered = 0;
+    const std::unique_ptr<QObject> counting = count_actions(triggered);
+    queue(new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    drain();
+    ASSERT_TRUE(go->isDown());
+
+    int other = -1;
+    ASSERT_EQ(WZErrC_ok, db->add_go(sevens, other));
+    complete_run(other, 20);
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    ASSERT_NE(go, row_button(runId)) << "the row was made anew";
+    queue(new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+    queue_digits(keys_of(sevens_answers()));
+    drain();
+    end_slides();
+    drain();
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run) << "the release started the run";
+    EXPECT_EQ(runId, run->get_go()->get_id());
+    expect_answered(*run, sevens_answers());
+    EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+}
+
 // The exercise list opens with the keys on a control that shows them: its
 // table on its current row, also after the table is filled again; an
 // empty table is no stop, and the keys are on the strip.
