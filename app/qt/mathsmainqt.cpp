@@ -143,17 +143,19 @@ public:
     }
 
 private:
-    // A control of this window that can hold the keys.
+    // A control of this window that can hold the keys. One that takes no
+    // focus of its own got it from its parts (the picture's view from its
+    // scene) and shows nothing.
     bool usable(const QWidget* widget) const
     {
         return widget != nullptr && widget != &m_window && widget->window() == &m_window && widget->isVisible()
-               && widget->isEnabled();
+               && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
     }
 
     void changed(QWidget* old, QWidget* now)
     {
-        if (now == nullptr && old != nullptr)
-            front_after_close(*old);
+        if (now == nullptr)
+            front_after_close(old);
         if (now != nullptr && now->window() == &m_window) {
             // The control that had the keys has gone, and Qt moved them.
             const bool gone = m_holding && m_held != now && (m_held.isNull() || !usable(m_held));
@@ -175,14 +177,17 @@ private:
     // the keys, and no window is in front: without a window manager nothing
     // else brings the one it was opened from back, whose keys then went
     // nowhere. A window left for another program stays where it is.
-    void front_after_close(const QWidget& old)
+    void front_after_close(const QWidget* old)
     {
-        const QWidget* closed = old.window();
+        // The window that goes: the one the keys were in or, when they were
+        // not in one yet (it closed as it came to the front), the one in
+        // front. Still shown while it goes: looked at once it went.
         const QWidget* front = QApplication::activeWindow();
-        if (closed == &m_window || closed->isVisible() || (front != nullptr && front != closed))
+        const QWidget* closing = old != nullptr && old->window() != &m_window ? old->window() : front;
+        if (closing == nullptr || closing == &m_window || (front != nullptr && front != closing))
             return;
-        QWidget* opener = closed->parentWidget() != nullptr ? closed->parentWidget()->window() : nullptr;
-        while (opener != nullptr && !opener->isVisible())
+        QWidget* opener = closing->parentWidget() != nullptr ? closing->parentWidget()->window() : nullptr;
+        while (opener != nullptr && opener != &m_window && !opener->isVisible())
             opener = opener->parentWidget() != nullptr ? opener->parentWidget()->window() : nullptr;
         QWidget* top = opener;
         while (top != nullptr && top->parentWidget() != nullptr)
@@ -191,10 +196,11 @@ private:
             return;
         QMetaObject::invokeMethod(
             this,
-            [opener = QPointer<QWidget>(opener)] {
-                const QWidget* front = QApplication::activeWindow();
-                if (!opener.isNull() && (front == nullptr || !front->isVisible()) && opener->isVisible()
-                    && !(opener->windowState() & Qt::WindowMinimized))
+            [closed = QPointer<const QWidget>(closing), opener = QPointer<QWidget>(opener)] {
+                const QWidget* now = QApplication::activeWindow();
+                if ((closed.isNull() || !closed->isVisible()) && !opener.isNull() && opener->isVisible()
+                    && !(opener->windowState() & Qt::WindowMinimized)
+                    && (now == nullptr || !now->isVisible() || now == closed))
                     opener->activateWindow();
             },
             Qt::QueuedConnection);
@@ -1044,9 +1050,11 @@ void MathsMainQt::focus_home()
         next->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // No rows: the first control of the Tab chain.
+    // No rows: the first control of the Tab chain (a part that hands its
+    // focus on, as a view's viewport does, is none).
     for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain())
-        if (w->window() == this && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        if (w->window() == this && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && w->focusProxy() == nullptr) {
             w->setFocus(Qt::OtherFocusReason);
             return;
         }

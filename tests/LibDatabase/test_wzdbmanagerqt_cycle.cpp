@@ -252,6 +252,18 @@ TEST_F(CycleTest, ChangesAMergeReplacedAreToldByOneItemUntilItIsOpened)
     WZLocalService::instance()->override_host("");
 }
 
+namespace {
+// The messages of the list's script error items.
+std::vector<std::string> script_error_items(const WZNotifyList& list)
+{
+    std::vector<std::string> messages;
+    for (int i = 0; i < list.current().size(); ++i)
+        if (list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1))
+            messages.push_back(list.current()[i]->get_message());
+    return messages;
+}
+} // namespace
+
 TEST_F(CycleTest, TheScriptErrorItemNamesTheFirstFailingScriptInTheDatabasesOrder)
 {
     // The database's own scripts come after every object's.
@@ -268,11 +280,7 @@ TEST_F(CycleTest, TheScriptErrorItemNamesTheFirstFailingScriptInTheDatabasesOrde
     ASSERT_FALSE(noteScript->get_error_text().empty());
     idle();
     poll_due();
-    std::vector<std::string> messages;
-    const WZNotifyList& list = m_window->get_notify();
-    for (int i = 0; i < list.current().size(); ++i)
-        if (list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1))
-            messages.push_back(list.current()[i]->get_message());
+    const std::vector<std::string> messages = script_error_items(m_window->get_notify());
     const std::vector<std::string> expect = {"Script errors in note check:"
                                              + std::to_string(noteScript->get_error_line()) + ": "
                                              + noteScript->get_error_text()};
@@ -293,11 +301,7 @@ TEST_F(CycleTest, AScriptErrorWithoutALineSaysTheLineIsUnknown)
     ASSERT_LT(own->get_error_line(), 0);
     idle();
     poll_due();
-    std::vector<std::string> messages;
-    const WZNotifyList& list = m_window->get_notify();
-    for (int i = 0; i < list.current().size(); ++i)
-        if (list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1))
-            messages.push_back(list.current()[i]->get_message());
+    const std::vector<std::string> messages = script_error_items(m_window->get_notify());
     const std::vector<std::string> expect = {"Script errors in on_startup (line unknown): " + own->get_error_text()};
     EXPECT_EQ(messages, expect);
 }

@@ -1427,7 +1427,8 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
                 QWidget* focus = QApplication::focusWidget();
                 const QPointer<QWidget> open(modal);
                 QTest::keyClick(focus != nullptr && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_Escape);
-                if (!open.isNull() && open->isVisible()) {
+                // A button's Esc shows it pressed a moment first.
+                if (!QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 5000)) {
                     ADD_FAILURE() << "Esc closed " << describe(modal);
                     open->close();
                 }
@@ -1437,6 +1438,14 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
         open();
         EXPECT_TRUE(seen) << "the dialog showed";
         settle();
+    };
+
+    // Space on the button with the keys: the run it opened, if any.
+    const auto start_by_space = [&] {
+        queue_key(Qt::Key_Space, " ");
+        drain();
+        end_slides();
+        return QPointer<GoExerciseQt>(last_dialog<GoExerciseQt>());
     };
 
     struct Step
@@ -1466,10 +1475,7 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
          }},
         {"a run started by Space and left by Esc, or by its Close button",
          [&] {
-             queue_key(Qt::Key_Space, " ");
-             drain();
-             end_slides();
-             QPointer<GoExerciseQt> run(last_dialog<GoExerciseQt>());
+             QPointer<GoExerciseQt> run = start_by_space();
              ASSERT_FALSE(run.isNull()) << "Space started a run";
              if (any(2) == 0) {
                  shortcut(QApplication::focusWidget(), Qt::Key_Escape, Qt::NoModifier,
@@ -1482,10 +1488,7 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
          }},
         {"a run started by Space, answered and closed by Return",
          [&] {
-             queue_key(Qt::Key_Space, " ");
-             drain();
-             end_slides();
-             QPointer<GoExerciseQt> run(last_dialog<GoExerciseQt>());
+             QPointer<GoExerciseQt> run = start_by_space();
              ASSERT_FALSE(run.isNull()) << "Space started a run";
              const Go& go = *run->get_go();
              std::string keys;
@@ -2270,4 +2273,18 @@ TEST_F(MathsMainFixture, ThePicturesTipIsItsName)
         ASSERT_NE(nullptr, picture);
         EXPECT_EQ(c.tip, picture->toolTip().toStdString());
     }
+}
+// A first start has no rows: the keys are on the window's first Tab stop,
+// drawn. They were on the picture behind the list, which is no stop and
+// shows no focus.
+TEST_F(QueuedInput, WithNoRowsTheKeysAreOnTheFirstTabStopShown)
+{
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    settle();
+    ASSERT_EQ(0, window->get_session_tree()->topLevelItemCount());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(nullptr, focus);
+    EXPECT_TRUE(focus->focusPolicy() & Qt::TabFocus) << describe(focus);
+    EXPECT_NE(nullptr, qobject_cast<QAbstractButton*>(focus)) << describe(focus);
+    EXPECT_TRUE(draws_focus(*focus)) << describe(focus);
 }
