@@ -29,13 +29,26 @@ long code_point(const std::string& text, std::size_t at, std::size_t length)
     const long least[] = {0, 0, 0x80, 0x800, 0x10000};
     return point < least[length] || point > 0x10FFFF ? -1 : point;
 }
-bool unshown(long point)
+// How a character that would act rather than show is shown.
+enum class ActingChar {
+    e_AsItIs,
+    e_AsSpace,       // a gap in the text: a tab, a line or paragraph break
+    e_Dropped,       // bidirectional formatting: invisible, the order kept
+    e_AsReplacement, // any other control: no text at all
+};
+ActingChar acting_char(long point)
 {
-    return point < 0x20 || (point >= 0x7F && point <= 0x9F) // C0, DEL, C1
-           || point == 0x061C                               // Arabic letter mark
-           || point == 0x200E || point == 0x200F            // left-to-right and right-to-left marks
-           || (point >= 0x2028 && point <= 0x202E)          // line and paragraph separators, embeddings, overrides
-           || (point >= 0x2066 && point <= 0x2069);         // isolates
+    if (point == '\t' || point == '\n' || point == '\v' || point == '\f' || point == '\r' || point == 0x85
+        || point == 0x2028 || point == 0x2029)
+        return ActingChar::e_AsSpace;
+    if (point == 0x061C                          // Arabic letter mark
+        || point == 0x200E || point == 0x200F    // left-to-right and right-to-left marks
+        || (point >= 0x202A && point <= 0x202E)  // embeddings and overrides
+        || (point >= 0x2066 && point <= 0x2069)) // isolates
+        return ActingChar::e_Dropped;
+    if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) // C0, DEL, C1
+        return ActingChar::e_AsReplacement;
+    return ActingChar::e_AsItIs;
 }
 } // namespace
 
@@ -55,10 +68,19 @@ std::string cut(const std::string& text, std::size_t maxChars, bool replace)
             ++pos;
         ++chars;
         const long point = code_point(text, start, pos - start);
-        if (replace && point >= 0 && unshown(point))
-            shown += C_Replacement;
-        else
+        switch (replace && point >= 0 ? acting_char(point) : ActingChar::e_AsItIs) {
+        case ActingChar::e_AsItIs:
             shown.append(text, start, pos - start);
+            break;
+        case ActingChar::e_AsSpace:
+            shown += ' ';
+            break;
+        case ActingChar::e_Dropped:
+            break;
+        case ActingChar::e_AsReplacement:
+            shown += C_Replacement;
+            break;
+        }
     }
     if (pos < text.size())
         shown += C_Ellipsis;

@@ -9,11 +9,13 @@
 // error text, a name, an address) goes through here; the text stored is
 // never changed.
 //
-// A character of the document that would act rather than show is replaced
-// by U+FFFD: the C0 and C1 controls (a line break or a terminal escape
-// would forge lines of a log), and the bidirectional formatting characters
-// and the line and paragraph separators (a right-to-left override makes
-// "gnp.exe" read "exe.png").
+// A character of the document that would act rather than show is shown
+// so that it cannot: a tab, a line break or a line or paragraph separator
+// (which would forge lines of a log) as one space; the bidirectional
+// formatting characters (a right-to-left override makes "gnp.exe" read
+// "exe.png"; a mark is invisible in any case) not at all, so the text reads
+// in its stored order; every other C0 or C1 control (a terminal escape) as
+// U+FFFD.
 //
 // At most C_MaxShownChars characters (UTF-8 code points): a longer text is
 // cut after as many and ends with an ellipsis ("…"). Never splits a

@@ -19,6 +19,7 @@
 #include "LibGui/qt/wzwidgetmgrqt.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpacerItem>
@@ -94,12 +95,20 @@ int WZDBLoadQt::start(WZDBLoadQt& overlay, const WZSlotQt& completion, const WZS
     overlay.show();
     overlay.setGeometry(0, 0, overlay.m_window.width(), overlay.m_window.height());
     overlay.raise();
+    overlay.m_window.installEventFilter(&overlay);
     const int delay = s_startDelay < 0 ? C_StartMsec : s_startDelay;
     if (overlay.m_createMode)
         QTimer::singleShot(delay, &overlay, &WZDBLoadQt::create_step1);
     else
         QTimer::singleShot(delay, &overlay, &WZDBLoadQt::load_step1);
     return WZErrC_ok;
+}
+
+bool WZDBLoadQt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_window && event->type() == QEvent::Resize)
+        setGeometry(m_window.rect());
+    return WZWidgetQt::eventFilter(watched, event);
 }
 
 void WZDBLoadQt::set_start_delay(int msec)

@@ -108,6 +108,10 @@ public slots:
     void failed();
     void reload();
 
+protected:
+    // Keeps the overlay over the whole window as the window changes size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The first step runs this long after the overlay is shown.
     static const int C_StartMsec = 200;

@@ -137,10 +137,13 @@ int WZDBManagerQt::do_periodic_update()
             WZNotifyItem("Query errors", WZId(C_SpecParseError, -1, -1), C_NotifySystem, C_SystemPriority, due_now()));
     int objectId = -1;
     int specId = -1;
-    if (const WZDBScript* script = m_db.get_error_script(nullptr, objectId, specId))
-        list.add(WZNotifyItem("Script errors in " + script->get_name() + ":"
-                                  + wz_int_to_string(script->get_error_line(), "") + ": " + script->get_error_text(),
+    if (const WZDBScript* script = m_db.get_error_script(nullptr, objectId, specId)) {
+        // A run stopped or refused before it threw has no line.
+        const int line = script->get_error_line();
+        const std::string place = line >= 0 ? ":" + wz_int_to_string(line, "") : " (line unknown)";
+        list.add(WZNotifyItem("Script errors in " + script->get_name() + place + ": " + script->get_error_text(),
                               WZId(C_ScriptError, -1, -1), C_NotifySystem, C_SystemPriority, due_now()));
+    }
 
     if (idle)
         WZ_RETURN_ON_WARN(do_autosave(full));

@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLine>
 #include <QScrollBar>
@@ -111,9 +112,13 @@ void WZTreeWidgetQt::set_defaults(bool)
     connect(this, &QTreeWidget::itemCollapsed, this, &WZTreeWidgetQt::item_collapsed);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &WZTreeWidgetQt::selection_changed);
     setup_scrollbars(false);
-    if (WZWindow::is_mobile())
+    // The touch gestures on touch builds only, as on every text widget: Qt
+    // tells a hold from a held mouse press too, and on the desktop a slow
+    // click on a row popped the touch bar up, which took the keys.
+    if (WZWindow::is_mobile()) {
         grabGesture(WZSwipeGesture::C_WZSwipeGestureID);
-    grabGesture(Qt::TapAndHoldGesture);
+        grabGesture(Qt::TapAndHoldGesture);
+    }
     connect(&m_listMenu, &WZListMenuQt::delete_selected, this, &WZTreeWidgetQt::delete_pressed, Qt::UniqueConnection);
     connect(&m_listMenu, &WZListMenuQt::edit_selected, this, &WZTreeWidgetQt::edit_pressed, Qt::UniqueConnection);
     connect(&m_listMenu, &WZListMenuQt::ellipsis_selected, this, &WZTreeWidgetQt::ellipsis_pressed,
@@ -300,7 +305,24 @@ int WZTreeWidgetQt::complete_refill()
             m_ticked = kept;
     }
     blockSignals(false);
+    // A refill drops the current row with the rows.
+    if (hasFocus())
+        mark_current();
     return WZErrC_ok;
+}
+
+void WZTreeWidgetQt::focusInEvent(QFocusEvent* e)
+{
+    QTreeWidget::focusInEvent(e);
+    // A click makes the row it falls on current itself.
+    if (e->reason() != Qt::MouseFocusReason)
+        mark_current();
+}
+
+void WZTreeWidgetQt::mark_current()
+{
+    if (!currentIndex().isValid() && topLevelItemCount() > 0)
+        selectionModel()->setCurrentIndex(indexFromItem(topLevelItem(0)), QItemSelectionModel::NoUpdate);
 }
 
 int WZTreeWidgetQt::resize_columns()

@@ -210,8 +210,13 @@ public slots:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // A list with the keys shows them on its current row: one without a
+    // current row is given its first, unselected.
+    void focusInEvent(QFocusEvent* e) override;
 
 private:
+    // Gives a list without a current row its first row as current.
+    void mark_current();
     // Ticks or unticks the row and redraws its image.
     void set_ticked(QTreeWidgetItem* item, bool ticked);
     // The same for many rows at once, in time that grows with their number.

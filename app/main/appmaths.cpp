@@ -14,11 +14,12 @@ const char* const AppMaths::C_Application = "WazeloMaths";
 const char* const AppMaths::C_Title = "Wazelo Maths";
 const char* const AppMaths::C_Release = "2.0.0";
 const char* const AppMaths::C_Tag = "WazeloMaths-2-0-0-8";
-const char* const AppMaths::C_Date = "02-Nov-2022";
+// The date of the sources' commit (cmake/releasedate.cmake).
+const char* const AppMaths::C_Date = WZ_RELEASE_DATE;
 const char* const AppMaths::C_Description = "Maths Tutorials and Exercises";
 const char* const AppMaths::C_Company = "Wazelo";
 const char* const AppMaths::C_Domain = "wazelo.example";
-const char* const AppMaths::C_Copyright = "Copyright (c) 2022 Wazelo";
+const char* const AppMaths::C_Copyright = "Copyright (c) " WZ_RELEASE_YEAR " Wazelo";
 const char* const AppMaths::C_Authors = "Developer:\n\n  The Wazelo developers\n";
 const char* const AppMaths::C_Logo = ":///WazeloMathsImages/images/128/WazeloMaths.png";
 const char* const AppMaths::C_Email = "support@wazelo.example";

@@ -5,6 +5,8 @@
 #include "LibCore/textstr/wzemptystring.h"
 #include "LibCore/textstr/wzformat.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzshorttext.h"
+#include "LibCore/textstr/wzwhitespace.h"
 
 #include <cfloat>
 #include <cmath>
@@ -32,6 +34,7 @@ void Question::set_defaults(bool base)
     m_text.clear();
     m_solution = 0;
     m_answer = 0;
+    m_typed.clear();
     m_complete = false;
     m_correct = false;
     m_wrongCount = 0;
@@ -46,6 +49,7 @@ Question& Question::operator=(const Question& other)
     m_text = other.m_text;
     m_solution = other.m_solution;
     m_answer = other.m_answer;
+    m_typed = other.m_typed;
     m_complete = other.m_complete;
     m_correct = other.m_correct;
     m_wrongCount = other.m_wrongCount;
@@ -55,13 +59,14 @@ Question& Question::operator=(const Question& other)
 bool Question::operator==(const Question& other) const
 {
     return WZObject::operator==(other) && m_text == other.m_text && m_solution == other.m_solution
-           && m_answer == other.m_answer && m_complete == other.m_complete && m_correct == other.m_correct
-           && m_wrongCount == other.m_wrongCount;
+           && m_answer == other.m_answer && m_typed == other.m_typed && m_complete == other.m_complete
+           && m_correct == other.m_correct && m_wrongCount == other.m_wrongCount;
 }
 
 void Question::set_answer(double answer)
 {
     m_answer = answer;
+    m_typed.clear();
     m_complete = m_correct = std::fabs(answer - m_solution) < 1e-7;
 }
 
@@ -77,6 +82,7 @@ int Question::set_answer(const std::string& text, bool force)
     if (text.size() < solution.size() && !force)
         return WZErrC_okNotFinished;
     set_answer(wz_string_to_double(text, 0.0));
+    m_typed = text;
     if (text == solution)
         return WZErrC_okFinished;
     ++m_wrongCount;
@@ -89,7 +95,13 @@ std::string Question::wrong_text() const
         return C_WZEmptyString;
     if (m_correct)
         return wz_sprintf("%d wrong", m_wrongCount);
-    return wz_sprintf("Not %g", m_answer);
+    // As typed: the number read from 400 nines is infinite, and "%g"
+    // showed it as "inf".
+    const std::string typed = wz_clean_string(m_typed, /*tabs=*/false, /*line_breaks=*/false, /*leading=*/true,
+                                              /*trailing=*/true);
+    if (typed.empty())
+        return wz_sprintf("Not %g", m_answer);
+    return "Not " + wz_short_text(typed, C_MaxShownAnswer);
 }
 
 void Question::dump(std::ostream& out, int indent) const

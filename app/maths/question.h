@@ -2,6 +2,7 @@
 
 #include "LibObject/object/wzobject.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
@@ -44,13 +45,19 @@ public:
     int set_answer(const std::string& text, bool force);
     // The right answer as it must be typed: the solution written with "%g".
     std::string written_solution() const;
-    // "" without wrong tries, "<n> wrong" once answered right, else "Not <answer>".
+    // "" without wrong tries, "<n> wrong" once answered right, else "Not "
+    // and the answer as it was typed (blanks around it left out; the number
+    // when nothing was typed), cut after C_MaxShownAnswer characters.
     std::string wrong_text() const;
+
+    // Characters of a wrong answer shown before it is cut.
+    static constexpr std::size_t C_MaxShownAnswer = 20;
 
 private:
     std::string m_text;
     double m_solution;
     double m_answer;
+    std::string m_typed; // the answer's text as typed; empty for a number given as such
     bool m_complete;
     bool m_correct;
     int m_wrongCount;

@@ -215,6 +215,12 @@ int ExerciseListQt::update_display()
         exerciseList->setItemWidget(item, 1, box);
     }
     WZ_RETURN_ON_WARN(exerciseList->complete_refill());
+    // An empty table has no row to show the keys on: no Tab stop, and the
+    // keys it held go on to the next control.
+    const bool empty = exerciseList->topLevelItemCount() == 0;
+    exerciseList->setFocusPolicy(empty ? Qt::NoFocus : Qt::StrongFocus);
+    if (empty && exerciseList->hasFocus())
+        take_focus();
     fit_schedule_column(widestBox);
 
     reminderList->start_refill();

@@ -19,7 +19,9 @@
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -635,6 +637,7 @@ int GoExerciseQt::handle_input(QLineEdit& field, bool force)
         if (go != nullptr && go->is_complete()) {
             impl->m_closeButton->setDefault(true);
             impl->m_closeButton->setFocus(Qt::OtherFocusReason);
+            show_finished_line();
         } else {
             focus_open_row(index + 1);
         }
@@ -723,6 +726,34 @@ void GoExerciseQt::resizeEvent(QResizeEvent* event)
 {
     impl->m_graphView->setGeometry(questionList->geometry());
     QWidget::resizeEvent(event);
+}
+
+void GoExerciseQt::show_finished_line()
+{
+    // Scrolled on a small screen, the run showed Close, which now has the
+    // keys, and left the finished time half out of view above: the time is
+    // shown whole, and Close as well as long as both fit. After the scroll
+    // that follows the focus, which is queued too.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (QWidget* w = statusField->parentWidget(); w != nullptr; w = w->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(w);
+                    area != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(statusField)) {
+                    // Placed as the grown status places them.
+                    if (QLayout* layout = area->widget()->layout())
+                        layout->activate();
+                    // Whole widgets: a text field's own answer is its
+                    // cursor's line.
+                    for (const QWidget* shown :
+                         {static_cast<QWidget*>(impl->m_closeButton), static_cast<QWidget*>(statusField)}) {
+                        const QRect rect(shown->mapTo(area->widget(), QPoint(0, 0)), shown->size());
+                        area->ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2, rect.height() / 2);
+                    }
+                    return;
+                }
+        },
+        Qt::QueuedConnection);
 }
 
 bool GoExerciseQt::eventFilter(QObject* watched, QEvent* event)

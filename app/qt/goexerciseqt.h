@@ -113,6 +113,8 @@ private:
     // Gives the focus to the field of the first open question from `from`
     // on, wrapping; false when every question is complete.
     bool focus_open_row(int from);
+    // Brings the finished time into view in a run that scrolls.
+    void show_finished_line();
 
     struct Impl;
     std::unique_ptr<Impl> impl;

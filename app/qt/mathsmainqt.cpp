@@ -46,6 +46,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -108,22 +109,136 @@ QPushButton* run_button(const QTreeWidget& tree, int goId)
     return nullptr;
 }
 
-// With no panel open over the list, the keys go to the first run still to
-// do, or to the first row's Again once every run is done; an empty list
-// leaves the focus where it is.
-void focus_next_run(const WZWidgetMgrQt& manager, const QTreeWidget& tree)
+// Keeps the keys of a window on one of its controls while it is in front.
+// The control that holds them can go away in many ways: deleted (a row
+// rebuilt or removed), hidden or disabled (a panel closing, a strip
+// changing), or any of these while another window was in front (a dialog
+// open over it, the update cycle running meanwhile). Each time, `home`
+// chooses where they go; a place Qt itself chose then (the next control in
+// the Tab chain, or any control at all when the window came to the front
+// again) counts as gone too. A control given the keys on purpose keeps
+// them.
+class FocusKeeper : public QObject
 {
-    if (manager.get_last_dialog() != nullptr)
-        return;
-    QPushButton* next = nullptr;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        auto* button = qobject_cast<QPushButton*>(tree.itemWidget(tree.topLevelItem(i), 0));
-        if (button != nullptr && (next == nullptr || (next->text() != "Go" && button->text() == "Go")))
-            next = button;
+public:
+    FocusKeeper(QWidget& window, std::function<void()> home)
+        : QObject(&window)
+        , m_window(window)
+        , m_home(std::move(home))
+    {
+        connect(qApp, &QApplication::focusChanged, this, &FocusKeeper::changed);
+        window.installEventFilter(this);
     }
-    if (next != nullptr)
-        next->setFocus(Qt::OtherFocusReason);
-}
+    ~FocusKeeper() override { m_window.removeEventFilter(this); }
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Back in front: Qt gives the keys to the control that had them,
+        // or, when that one has gone, to the first control it finds.
+        if (watched == &m_window && event->type() == QEvent::WindowActivate)
+            queue_check();
+        return false;
+    }
+
+private:
+    // A control of this window that can hold the keys. One that takes no
+    // focus of its own got it from its parts (the picture's view from its
+    // scene) and shows nothing.
+    bool usable(const QWidget* widget) const
+    {
+        return widget != nullptr && widget != &m_window && widget->window() == &m_window && widget->isVisible()
+               && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+    }
+
+    void changed(QWidget* old, QWidget* now)
+    {
+        if (now == nullptr)
+            front_after_close(old);
+        if (now != nullptr && now->window() == &m_window) {
+            // The control that had the keys has gone, and Qt moved them.
+            const bool gone = m_holding && m_held != now && (m_held.isNull() || !usable(m_held));
+            m_moved = gone ? now : nullptr;
+            m_held = now;
+            m_holding = true;
+        } else if (now == nullptr && QApplication::activeWindow() == &m_window) {
+            // The control with the keys was deleted while the window was in
+            // front: nothing holds them, and the next control given them is
+            // given them on purpose.
+            m_held = nullptr;
+            m_holding = false;
+            m_moved = nullptr;
+        }
+        queue_check();
+    }
+
+    // A dialog opened over this window (or over a dialog of it) closed with
+    // the keys, and no window is in front: without a window manager nothing
+    // else brings the one it was opened from back, whose keys then went
+    // nowhere. A window left for another program stays where it is.
+    void front_after_close(const QWidget* old)
+    {
+        // The window that goes: the one the keys were in or, when they were
+        // not in one yet (it closed as it came to the front), the one in
+        // front. Still shown while it goes: looked at once it went.
+        const QWidget* front = QApplication::activeWindow();
+        const QWidget* closing = old != nullptr && old->window() != &m_window ? old->window() : front;
+        if (closing == nullptr || closing == &m_window || (front != nullptr && front != closing))
+            return;
+        QWidget* opener = closing->parentWidget() != nullptr ? closing->parentWidget()->window() : nullptr;
+        while (opener != nullptr && opener != &m_window && !opener->isVisible())
+            opener = opener->parentWidget() != nullptr ? opener->parentWidget()->window() : nullptr;
+        QWidget* top = opener;
+        while (top != nullptr && top->parentWidget() != nullptr)
+            top = top->parentWidget()->window();
+        if (opener == nullptr || top != &m_window)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [closed = QPointer<const QWidget>(closing), opener = QPointer<QWidget>(opener)] {
+                const QWidget* now = QApplication::activeWindow();
+                if ((closed.isNull() || !closed->isVisible()) && !opener.isNull() && opener->isVisible()
+                    && !(opener->windowState() & Qt::WindowMinimized)
+                    && (now == nullptr || !now->isVisible() || now == closed))
+                    opener->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // After the change that moved the keys has run its course: a rebuild
+    // gives the keys to its new control itself.
+    void queue_check()
+    {
+        if (m_queued)
+            return;
+        m_queued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { check(); }, Qt::QueuedConnection);
+    }
+
+    void check()
+    {
+        m_queued = false;
+        if (!m_window.isActiveWindow())
+            return;
+        const QWidget* focus = QApplication::focusWidget();
+        // A window of its own in front (a pop-up) keeps the keys.
+        if (focus != nullptr && focus != &m_window && focus->window() != &m_window)
+            return;
+        if (usable(focus) && focus != m_moved)
+            return;
+        m_moved = nullptr;
+        m_home();
+    }
+
+    QWidget& m_window;
+    std::function<void()> m_home;
+    QPointer<QWidget> m_held;  // the window's control that had the keys last
+    bool m_holding = false;    // m_held was set: null now means deleted
+    QPointer<QWidget> m_moved; // where Qt moved the keys when m_held went
+    bool m_queued = false;
+};
 
 // Calls its function after each event that can change the size of a widget
 // it watches.
@@ -190,9 +305,10 @@ struct MathsMainQt::Impl
     QGraphicsView* m_imageView = nullptr;
     WZButtonQt* m_finishedButton = nullptr;
     int m_listHeight = 0;
-    bool m_fitPending = false;      // a fit of the picture is queued
-    QObject* m_listWatch = nullptr; // sees the events that change the list's size
-    bool m_sizePending = false;     // a sizing of the session list is queued
+    bool m_fitPending = false;        // a fit of the picture is queued
+    QObject* m_listWatch = nullptr;   // sees the events that change the list's size
+    QObject* m_focusKeeper = nullptr; // moves the keys home when their control goes
+    bool m_sizePending = false;       // a sizing of the session list is queued
     // Pictures already reported as unreadable: the window asks for the
     // current picture at every refresh, and one notice is enough.
     std::set<std::string> m_unreadable;
@@ -279,6 +395,8 @@ MathsMainQt::~MathsMainQt()
         impl->m_imageView->viewport()->removeEventFilter(this);
     m_scrollAreaWidgetContents->removeEventFilter(this);
     delete impl->m_listWatch;
+    // Before the children go: deleting them moves the keys.
+    delete impl->m_focusKeeper;
 }
 
 QAction* MathsMainQt::add_action(QMenu* menu, const char* name, const char* text, const char* shortcut,
@@ -481,6 +599,7 @@ void MathsMainQt::set_defaults(bool withBase)
     });
     m_sessionTree->installEventFilter(impl->m_listWatch);
     m_sessionTree->header()->installEventFilter(impl->m_listWatch);
+    impl->m_focusKeeper = new FocusKeeper(*this, [this] { focus_home(); });
     impl->m_imageView = view;
     impl->m_listHeight = 0;
 
@@ -577,7 +696,7 @@ int MathsMainQt::show_dialog()
     // the window active, and no shortcut of its menus (Ctrl+Q) would work.
     activateWindow();
     // The keys start on the next run's Go, as after a panel closes.
-    focus_next_run(*m_centralwidget, *m_sessionTree);
+    focus_home();
     if (iswzwarn(started))
         return started;
     m_menuRecent->clear();
@@ -661,11 +780,15 @@ int MathsMainQt::display_session()
 void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
 {
     // The rows get new buttons: the focus on a row's button goes to the
-    // row's new one, not to nothing.
+    // row's new one, held down when Space held the old one down (its
+    // release starts the run), and home when the row has gone.
     int focusedRun = -1;
-    if (const QWidget* focus = QApplication::focusWidget();
-        focus != nullptr && m_sessionTree->isAncestorOf(focus) && focus->property("Go").isValid())
+    bool down = false;
+    if (const auto* focus = qobject_cast<const QPushButton*>(QApplication::focusWidget());
+        focus != nullptr && m_sessionTree->isAncestorOf(focus) && focus->property("Go").isValid()) {
         focusedRun = focus->property("Go").toInt();
+        down = focus->isDown();
+    }
     m_sessionTree->blockSignals(true);
     m_sessionTree->clear();
     impl->m_listHeight = 0;
@@ -703,8 +826,15 @@ void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
     // and draws the focus there.)
     m_sessionTree->setFocusPolicy(items.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     m_sessionTree->blockSignals(false);
-    if (QPushButton* button = focusedRun >= 0 ? run_button(*m_sessionTree, focusedRun) : nullptr)
-        button->setFocus(Qt::OtherFocusReason);
+    if (focusedRun < 0)
+        return;
+    QPushButton* button = run_button(*m_sessionTree, focusedRun);
+    if (button == nullptr) {
+        focus_home();
+        return;
+    }
+    button->setFocus(Qt::OtherFocusReason);
+    button->setDown(down);
 }
 
 void MathsMainQt::handle_resize()
@@ -894,15 +1024,40 @@ int MathsMainQt::start_exercise(int goId)
     if (go->is_complete())
         WZ_RETURN_ON_WARN(impl->m_db.add_go(go->get_exercise(), goId));
     WZ_RETURN_ON_WARN(GoExerciseQt::start_exercise(impl->m_db, goId, this));
-    // Once the run has closed and the list shows it again, the focus goes
-    // to its row's button, as it went to Go when the exercise list closed:
-    // Space starts the exercise again. Left alone, it fell on nothing.
-    if (auto* run = dynamic_cast<GoExerciseQt*>(m_centralwidget->get_last_dialog()))
-        connect(run, &WZDialogQt::closed_dialog, this, [this, goId] {
-            if (QPushButton* button = run_button(*m_sessionTree, goId))
-                button->setFocus(Qt::OtherFocusReason);
-        });
     return WZErrC_ok;
+}
+
+void MathsMainQt::focus_home()
+{
+    // A panel open over the list keeps the keys in it; one sliding out is
+    // gone already.
+    for (int i = m_centralwidget->count(); i-- > 0;) {
+        auto* panel = dynamic_cast<WZDialogQt*>(m_centralwidget->panel(i));
+        if (panel == nullptr)
+            break; // the window's own panels, below every embedded one
+        if (!panel->is_closing()) {
+            panel->take_focus();
+            return;
+        }
+    }
+    QPushButton* next = nullptr;
+    for (int i = 0; i < m_sessionTree->topLevelItemCount(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(m_sessionTree->itemWidget(m_sessionTree->topLevelItem(i), 0));
+        if (button != nullptr && (next == nullptr || (next->text() != "Go" && button->text() == "Go")))
+            next = button;
+    }
+    if (next != nullptr) {
+        next->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // No rows: the first control of the Tab chain (a part that hands its
+    // focus on, as a view's viewport does, is none).
+    for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain())
+        if (w->window() == this && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && w->focusProxy() == nullptr) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 void MathsMainQt::exercise_finished()
@@ -939,11 +1094,9 @@ void MathsMainQt::update_needed()
     if (wzhandle_error(WZ_CATCH_VALUE(impl->m_db.get_current_image(picture)), 2) < 2
         && wzhandle_error(WZ_CATCH_VALUE(display_image(picture)), 2) < 2)
         wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
-    // A panel has closed. With none left open the keys go back to the
-    // list, on the next run's Go: left in the closing panel, which is then
-    // hidden, the focus was nowhere, or on the list rather than on Go (a
-    // run that closes then puts it on its own row).
-    focus_next_run(*m_centralwidget, *m_sessionTree);
+    // A panel has closed, and the keys were in it: they go home, on the
+    // refreshed rows (a finished run's row reads Again only now).
+    focus_home();
 }
 
 int MathsMainQt::generate_notify(WZNotifyList& list)

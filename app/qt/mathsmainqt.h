@@ -81,6 +81,12 @@ public:
     // The practice window on the run, or on a fresh run of its exercise
     // when the run is complete.
     int start_exercise(int goId);
+    // Where the keys go whenever the control that held them has gone (a
+    // row removed or rebuilt, a panel or a dialog closed, a run left): the
+    // top panel still open takes them itself; with none, the first run
+    // still to do, else the first row's Again, else the window's first
+    // control.
+    void focus_home();
 
     QTreeWidget* get_session_tree() const { return m_sessionTree; }
     QTextBrowser* get_session_status() const { return m_sessionStatus; }

@@ -111,6 +111,21 @@ StartRun start_program(std::vector<std::string> args, const std::string& fileOpe
 
 } // namespace
 
+// About showed the release of 2022 long after: the date and the copyright's
+// year come from the sources' own commit (or the day of the build), so
+// they are one date, of this program's time, not one written in by hand.
+TEST(AppMathsStart, AboutNamesTheDateAndYearOfTheSources)
+{
+    const std::string date = AppMaths::C_Date;
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    ASSERT_EQ(11u, date.size()) << date;
+    EXPECT_NE(std::end(months), std::find(std::begin(months), std::end(months), date.substr(3, 3))) << date;
+    const std::string year = date.substr(7);
+    EXPECT_GE(std::stoi(year), 2026) << "no earlier than this very test";
+    EXPECT_EQ("Copyright (c) " + year + " Wazelo", std::string(AppMaths::C_Copyright));
+}
+
 TEST(AppMathsStart, AFirstRunShowsTheEmptyMainWindowAfterTheStartUpStep)
 {
     FreshHome home;

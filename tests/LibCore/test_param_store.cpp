@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -452,8 +453,11 @@ TEST_F(ParamStoreTest, ProgramPrintsItsBuiltInPagesAndEndsWithZero)
 {
     const ProgramRun version = run_program({"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
-    EXPECT_EQ(
-        version.out.rfind("WazeloMaths 2.0.0\n\n  Build Tag:  WazeloMaths-2-0-0-8\n  Build Date: 02-Nov-2022\n", 0), 0u)
+    // The build date is the sources' own (a day, a month's name, a year).
+    EXPECT_TRUE(QRegularExpression("^WazeloMaths 2\\.0\\.0\n\n  Build Tag:  WazeloMaths-2-0-0-8\n  Build Date: "
+                                   "[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4}\n")
+                    .match(QString::fromStdString(version.out))
+                    .hasMatch())
         << version.out;
     EXPECT_EQ(run_program({"-v"}).out, version.out);
 

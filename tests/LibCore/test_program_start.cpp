@@ -66,7 +66,7 @@ TEST(ProgramStart, PrintingOptionsPrintAndEndWithoutAWindow)
         {"release", {"--release"}, {"WazeloMaths-2.0.0\n"}, true},
         {"version",
          {"--version"},
-         {"WazeloMaths 2.0.0", "  Build Tag:  WazeloMaths-2-0-0-8", "  Build Date: 02-Nov-2022"},
+         {"WazeloMaths 2.0.0", "  Build Tag:  WazeloMaths-2-0-0-8", "  Build Date: "},
          false,
          true},
         {"help",

@@ -969,18 +969,27 @@ TEST(WZErrFunc, LogReachesEveryHandlerWithoutPushing)
 // aside: the program's own lists keep their lines), and a text too long to
 // show, is put into the text of each way a record is raised; what the
 // record holds and what reaches the stream is the text with that character
-// replaced by U+FFFD, cut when it is too long.
+// shown as a shown text shows it, cut when it is too long.
 TEST(WZErrFunc, EveryRaisedTextIsCleanedAsAShownText)
 {
-    std::vector<std::string> names;
-    const std::pair<char32_t, char32_t> ranges[] = {{0x01, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C},
-                                                    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069}};
-    for (const auto& range : ranges)
-        for (char32_t point = range.first; point <= range.second; ++point)
-            if (point != '\n')
-                names.push_back("a" + QString::fromUcs4(&point, 1).toStdString() + "b");
+    // Each name with the name as shown: a gap as a space, bidirectional
+    // formatting not at all, any other control as U+FFFD.
+    std::vector<std::pair<std::string, std::string>> names;
     const std::string replaced = "a\xEF\xBF\xBD"
                                  "b";
+    const struct
+    {
+        char32_t first;
+        char32_t last;
+        const char* shown;
+    } ranges[] = {{0x01, 0x08, replaced.c_str()}, {0x09, 0x0D, "a b"},    {0x0E, 0x1F, replaced.c_str()},
+                  {0x7F, 0x84, replaced.c_str()}, {0x85, 0x85, "a b"},    {0x86, 0x9F, replaced.c_str()},
+                  {0x061C, 0x061C, "ab"},         {0x200E, 0x200F, "ab"}, {0x2028, 0x2029, "a b"},
+                  {0x202A, 0x202E, "ab"},         {0x2066, 0x2069, "ab"}};
+    for (const auto& range : ranges)
+        for (char32_t point = range.first; point <= range.last; ++point)
+            if (point != '\n')
+                names.emplace_back("a" + QString::fromUcs4(&point, 1).toStdString() + "b", range.shown);
     // A record names whole paths: it is cut after 16 000 characters.
     const std::string longName(20000, 'n');
     const std::string cutName = std::string(15995, 'n') + "\xE2\x80\xA6"; // with "Spec ": 16 000 characters
@@ -1031,17 +1040,17 @@ TEST(WZErrFunc, EveryRaisedTextIsCleanedAsAShownText)
         SCOPED_TRACE(way.name);
         CapturedErrors errors;
         WZErrHandlerPtr recorder(new Recorder(&logged, "r", false, false, false, -1, true));
-        for (const std::string& name : names) {
+        for (const auto& [name, shown] : names) {
             SCOPED_TRACE(QString::fromStdString(name).toUcs4().at(1));
             errors.reset();
-            EXPECT_EQ(way.raise(name), "Spec " + replaced);
+            EXPECT_EQ(way.raise(name), "Spec " + shown);
             EXPECT_EQ(errors.text().find(name), std::string::npos) << errors.text();
             get_wzerror()->clear_all();
         }
         EXPECT_EQ(way.raise(longName), "Spec " + cutName);
         get_wzerror()->clear_all();
         // Each line is cleaned on its own, and there are not endless lines.
-        EXPECT_EQ(way.raise(names[0] + "\n" + names[1]), "Spec " + replaced + "\n" + replaced);
+        EXPECT_EQ(way.raise(names[0].first + "\n" + names[1].first), "Spec " + replaced + "\n" + replaced);
         get_wzerror()->clear_all();
         std::string manyLines;
         for (int i = 0; i < 100000; ++i)

@@ -72,22 +72,21 @@ std::string utf8(char32_t point)
 
 // A right-to-left override made an address "…/gnp.exe" read "…/exe.png" in
 // the question that guards opening it, and a line break with terminal
-// escapes wrote forged lines into the error log. Every character of the
-// Unicode range is tried; what must be replaced is read from Qt's tables:
-// the controls (C0, DEL, C1), the line and paragraph separators, the
-// bidirectional embeddings, overrides and isolates, and the three marks.
-TEST(WZShortText, ControlAndBidirectionalFormattingCharactersAreReplaced)
+// escapes wrote forged lines into the error log; and a tab or a bidi mark
+// in a name showed as U+FFFD, as if the text were broken. Every character
+// of the Unicode range is tried; how each that acts is shown is read from
+// Qt's tables: a gap (a tab, a line break, the line and paragraph
+// separators) as a space, the bidirectional formatting characters (the
+// embeddings, overrides and isolates, the three marks) not at all, and
+// every other control (C0, DEL, C1) as U+FFFD.
+TEST(WZShortText, ControlAndBidirectionalFormattingCharactersCannotAct)
 {
     const std::string replacement = "\xEF\xBF\xBD";
-    const auto acts = [](char32_t point) {
-        switch (QChar::category(point)) {
-        case QChar::Other_Control:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            return true;
-        default:
-            break;
-        }
+    const auto shown = [&](char32_t point, const std::string& character) -> std::string {
+        const QChar::Category category = QChar::category(point);
+        if (category == QChar::Separator_Line || category == QChar::Separator_Paragraph
+            || (category == QChar::Other_Control && QChar::isSpace(point)))
+            return " ";
         switch (QChar::direction(point)) {
         case QChar::DirLRE:
         case QChar::DirRLE:
@@ -98,39 +97,50 @@ TEST(WZShortText, ControlAndBidirectionalFormattingCharactersAreReplaced)
         case QChar::DirRLI:
         case QChar::DirFSI:
         case QChar::DirPDI:
-            return true;
+            return "";
         default:
             break;
         }
-        return point == 0x200E || point == 0x200F || point == 0x061C; // LRM, RLM, ALM
+        if (point == 0x200E || point == 0x200F || point == 0x061C) // LRM, RLM, ALM
+            return "";
+        return category == QChar::Other_Control ? replacement : character;
     };
     std::string text;
     std::string expected;
     std::size_t characters = 0;
+    int spaces = 0;
+    int dropped = 0;
     int replaced = 0;
     for (char32_t point = 0; point <= 0x10FFFF; ++point) {
         if (point >= 0xD800 && point <= 0xDFFF)
             continue; // surrogates are no characters of their own
         const std::string character = utf8(point);
+        const std::string as = shown(point, character);
         text += character;
-        expected += acts(point) ? replacement : character;
-        replaced += acts(point) ? 1 : 0;
+        expected += as;
+        spaces += as == " " && character != " " ? 1 : 0;
+        dropped += as.empty() ? 1 : 0;
+        replaced += as == replacement && character != replacement ? 1 : 0;
         ++characters;
     }
-    // 65 controls, 2 separators, 9 embeddings, overrides and isolates, 3 marks.
-    EXPECT_EQ(replaced, 79);
+    // Tab, line feed, vertical tab, form feed, carriage return, next line
+    // and the two separators; 9 embeddings, overrides and isolates and 3
+    // marks; 65 controls less the 6 gaps.
+    EXPECT_EQ(spaces, 8);
+    EXPECT_EQ(dropped, 12);
+    EXPECT_EQ(replaced, 59);
     EXPECT_EQ(wz_short_text(text, characters), expected);
-    // A text kept bounded keeps every character: what shows it replaces.
+    // A text kept bounded keeps every character: what shows it cleans.
     EXPECT_EQ(wz_cut_text(text, characters), text);
     EXPECT_EQ(wz_cut_text("a\nb\x1B", 2), "a\n" + C_Ellipsis);
 
-    // The forms met: a line break and an escape sequence, an override.
+    // The forms met: a line break and an escape sequence, an override, a
+    // tab and a mark in a notification.
     const ShortTextRow rows[] = {
-        {"forged log line", "https://a.example/\n\x1B[2J==", 100,
-         "https://a.example/" + replacement + replacement + "[2J=="},
-        {"reversed name", "https://x.example/" + utf8(0x202E) + "gnp.exe", 100,
-         "https://x.example/" + replacement + "gnp.exe"},
-        {"replaced, then cut", std::string(3, '\t') + "abc", 2, replacement + replacement + C_Ellipsis},
+        {"forged log line", "https://a.example/\n\x1B[2J==", 100, "https://a.example/ " + replacement + "[2J=="},
+        {"reversed name", "https://x.example/" + utf8(0x202E) + "gnp.exe", 100, "https://x.example/gnp.exe"},
+        {"a tab and a right-to-left mark", "Maths\tat 8" + utf8(0x200F) + "!", 100, "Maths at 8!"},
+        {"cleaned, then cut", std::string(3, '\t') + "abc", 2, "  " + C_Ellipsis},
     };
     check(rows);
 }

@@ -143,6 +143,13 @@ TEST_F(LoadOverlay, ShowsLoadingOverTheWindowThenLoadsTheFileAndHoldsItsLock)
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ("Loading...", overlay->form().loadLabel->text().toStdString());
     EXPECT_EQ(window().rect(), overlay->geometry());
+    // And keeps covering it as the window changes size (told at once, before
+    // the first step's timer).
+    for (const QSize size : {QSize(1100, 800), QSize(420, 300)}) {
+        window().resize(size);
+        ASSERT_EQ(size, window().size());
+        EXPECT_EQ(window().rect(), overlay->geometry()) << size.width() << " x " << size.height();
+    }
     EXPECT_FALSE(db().is_loaded()) << "nothing happens before the first step's timer";
 
     ASSERT_TRUE(ended());

@@ -12,6 +12,7 @@
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
@@ -251,6 +252,18 @@ TEST_F(CycleTest, ChangesAMergeReplacedAreToldByOneItemUntilItIsOpened)
     WZLocalService::instance()->override_host("");
 }
 
+namespace {
+// The messages of the list's script error items.
+std::vector<std::string> script_error_items(const WZNotifyList& list)
+{
+    std::vector<std::string> messages;
+    for (int i = 0; i < list.current().size(); ++i)
+        if (list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1))
+            messages.push_back(list.current()[i]->get_message());
+    return messages;
+}
+} // namespace
+
 TEST_F(CycleTest, TheScriptErrorItemNamesTheFirstFailingScriptInTheDatabasesOrder)
 {
     // The database's own scripts come after every object's.
@@ -267,14 +280,29 @@ TEST_F(CycleTest, TheScriptErrorItemNamesTheFirstFailingScriptInTheDatabasesOrde
     ASSERT_FALSE(noteScript->get_error_text().empty());
     idle();
     poll_due();
-    std::vector<std::string> messages;
-    const WZNotifyList& list = m_window->get_notify();
-    for (int i = 0; i < list.current().size(); ++i)
-        if (list.current()[i]->get_object_id() == WZId(WZDBManager::C_ScriptError, -1, -1))
-            messages.push_back(list.current()[i]->get_message());
+    const std::vector<std::string> messages = script_error_items(m_window->get_notify());
     const std::vector<std::string> expect = {"Script errors in note check:"
                                              + std::to_string(noteScript->get_error_line()) + ": "
                                              + noteScript->get_error_text()};
+    EXPECT_EQ(messages, expect);
+}
+
+// A script stopped before it threw has no line: the item says so, where
+// it read "on_startup:-1".
+TEST_F(CycleTest, AScriptErrorWithoutALineSaysTheLineIsUnknown)
+{
+    auto* own = new WZDBScript("on_startup", "for (;;) {}");
+    ASSERT_EQ(m_db.add_script(own), WZErrC_ok);
+    // Stopped for its time once: its next run is refused at the start.
+    WZScriptWatch::mark_stopped(own->get_script(), true);
+    own->run(m_db, false);
+    WZScriptWatch::forget_stopped();
+    ASSERT_FALSE(own->get_error_text().empty());
+    ASSERT_LT(own->get_error_line(), 0);
+    idle();
+    poll_due();
+    const std::vector<std::string> messages = script_error_items(m_window->get_notify());
+    const std::vector<std::string> expect = {"Script errors in on_startup (line unknown): " + own->get_error_text()};
     EXPECT_EQ(messages, expect);
 }
 

@@ -104,18 +104,27 @@ TEST(WZSpecLanguageErrors, EachErrorNamesThePlaceAndTheFailingLine)
 // error) as it was: a line break forged a line, an escape drove the
 // terminal, a right-to-left override turned the message around. Every such
 // character is put into a name; the warnings that name the spec or the
-// query show it as U+FFFD.
+// query show it as a shown text does (never as itself).
 TEST(WZSpecLanguageErrors, NamesInWarningsAreShownAsShownTexts)
 {
-    const std::pair<char32_t, char32_t> ranges[] = {{0x01, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C},
-                                                    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069}};
+    // Each range with how its characters show: a gap as a space,
+    // bidirectional formatting not at all, any other control as U+FFFD.
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct
+    {
+        char32_t first;
+        char32_t last;
+        std::string shown;
+    } ranges[] = {{0x01, 0x08, replacement}, {0x09, 0x0D, " "},    {0x0E, 0x1F, replacement},
+                  {0x7F, 0x84, replacement}, {0x85, 0x85, " "},    {0x86, 0x9F, replacement},
+                  {0x061C, 0x061C, ""},      {0x200E, 0x200F, ""}, {0x2028, 0x2029, " "},
+                  {0x202A, 0x202E, ""},      {0x2066, 0x2069, ""}};
     for (const auto& range : ranges)
-        for (char32_t point = range.first; point <= range.second; ++point) {
+        for (char32_t point = range.first; point <= range.last; ++point) {
             const std::string acting = QString::fromUcs4(&point, 1).toStdString();
             SCOPED_TRACE(point);
             const std::string name = "Name" + acting + "Forged";
-            const std::string shown = "Name\xEF\xBF\xBD"
-                                      "Forged";
+            const std::string shown = "Name" + range.shown + "Forged";
             WZObjectSpec spec(name);
             const Parsed parsed = parse(spec);
             EXPECT_EQ(parsed.message, "The \"" + shown

@@ -5,6 +5,9 @@
 //   Fitting: an empty list with a header is 5 high; a column fitted to 0 is
 //            hidden and shown again with a width.
 //   Widths:  stored under the window's name, ".", the list's and ".columns".
+//   Keys:    a list given the keys shows them on a current row (the first,
+//            unselected), also after a refill; a press held on a row as long
+//            as a touch hold pops no touch bar on the desktop.
 //   Export:  the rows as CSV, parents in front of their children's lines;
 //            a failed write shows "Could not write to <file>" and leaves an
 //            earlier file whole; the file is asked for through the
@@ -19,9 +22,13 @@
 #include "tests/LibGui/treefixture.h"
 #include "tests/common/wztest.h"
 
+#include "LibGui/qt/wzplatformmenuqt.h"
+
 #include <QDir>
 #include <QFile>
+#include <QGesture>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <csignal>
 #include <fstream>
@@ -284,4 +291,45 @@ TEST_F(Tree, LoadFillsOneRowPerEntry)
     ASSERT_EQ(m_tree->topLevelItemCount(), 2);
     EXPECT_EQ(m_tree->topLevelItem(0)->text(0), "five");
     EXPECT_TRUE(m_tree->topLevelItem(1)->isSelected());
+}
+
+TEST_F(Tree, AListGivenTheKeysShowsThemOnACurrentRow)
+{
+    fill_letters();
+    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::OtherFocusReason, Qt::ActiveWindowFocusReason}) {
+        SCOPED_TRACE(reason);
+        m_tree->setCurrentItem(nullptr);
+        m_tree->clearFocus();
+        QApplication::setActiveWindow(&m_window);
+        m_tree->setFocus(reason);
+        ASSERT_TRUE(m_tree->hasFocus());
+        EXPECT_EQ(row(1), m_tree->currentItem()) << "the first row is current";
+        EXPECT_TRUE(m_tree->selectedItems().isEmpty()) << "and not selected";
+        // A refill with the keys drops the current row with the rows.
+        fill_letters();
+        EXPECT_NE(nullptr, m_tree->currentItem()) << "after a refill";
+    }
+}
+
+// Qt tells a hold from a mouse press as from a finger; on the desktop a
+// slow click on a row (a busy machine hands the release over late) popped
+// the black touch bar up over the window, and it took the keys.
+TEST_F(Tree, APressHeldOnARowPopsNoTouchBarOnTheDesktop)
+{
+    fill_letters();
+    const int hold = QTapAndHoldGesture::timeout();
+    QTapAndHoldGesture::setTimeout(1);
+    int pressed = 0;
+    QObject::connect(m_tree, &WZTreeWidgetQt::idSelected, m_tree, [&pressed] { ++pressed; });
+    const QRect rect = m_tree->visualItemRect(row(2));
+    QTest::mousePress(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    // The hold's timer is due long before this one.
+    bool past = false;
+    QTimer::singleShot(50, [&past] { past = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&past] { return past; }, 5000));
+    QTest::mouseRelease(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTapAndHoldGesture::setTimeout(hold);
+    for (const WZPlatformMenuQt* bar : m_window.findChildren<WZPlatformMenuQt*>())
+        EXPECT_FALSE(bar->isVisible()) << "a touch bar showed";
+    EXPECT_EQ(1, pressed) << "the press did what a press on the row does";
 }

@@ -29,6 +29,7 @@
 #include <QGraphicsView>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -634,6 +635,34 @@ TEST_F(PracticeRun, TheGraphsLabelsStayInViewAndClearOfEachOther)
 // At 200 % on an 800 x 600 screen, the window as large as the screen lets
 // it be, the finished run's graph keeps the shape of a graph: at least a
 // third as tall as it is wide, not a strip under the time.
+// On a small screen at twice the scale the run scrolls in its column. At
+// the finish the keys go to Close, and the scroll that showed Close left
+// the "Finished in" line half out of view: the line is shown whole, and
+// Close too while both fit.
+TEST_F(PracticeRun, OnASmallScreenAtTwiceTheScaleTheFinishedLineIsInView)
+{
+    if (!wztest::runs_at_scale("2"))
+        return;
+    window->resize(window->screen()->availableGeometry().size());
+    window->show();
+    QCoreApplication::processEvents();
+    const int sevens = add_tables({7}, 1, 12);
+    GoExerciseQt* run = open_run(sevens);
+    ASSERT_NE(nullptr, run);
+    for (int row = 0; row < 12; ++row)
+        type(*run, row, std::to_string(7 * (row + 1)).c_str());
+    ASSERT_TRUE(go->is_complete());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    auto* area = qobject_cast<QScrollArea*>(run->findChild<QScrollArea*>("wzScrolledContent"));
+    ASSERT_NE(nullptr, area) << "the run scrolls on this screen";
+    const QRect port = area->viewport()->rect();
+    const QRect status(run->statusField->mapTo(area->viewport(), QPoint(0, 0)), run->statusField->size());
+    EXPECT_TRUE(port.contains(status)) << "the status at " << status.y() << ".." << status.bottom() << ", the view "
+                                       << port.y() << ".." << port.bottom();
+    EXPECT_NE(std::string::npos, run->statusField->toPlainText().toStdString().find("Finished in"));
+}
+
 TEST_F(PracticeRun, OnASmallScreenAtTwiceTheScaleTheGraphKeepsItsShape)
 {
     if (!wztest::runs_at_scale("2"))

@@ -54,6 +54,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -865,6 +866,35 @@ TEST_F(MathsUserFixture, ATimesTableExerciseIsMadeSavedAndStartedFromTheKeyboard
 
 namespace {
 
+// Whether the widget draws its focus mark now, by the rule it is drawn by:
+// a style draws its focus frame for an option that has the focus and whose
+// window is marked as worked by the keyboard (Qt leaves that mark off until
+// a first Tab), a style sheet's ":focus" rule on the focus alone, and an
+// item view on its current row only.
+bool draws_focus(const QWidget& widget)
+{
+    QStyleOption option;
+    option.initFrom(&widget);
+    if (!(option.state & QStyle::State_HasFocus))
+        return false;
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(&widget); view && !view->currentIndex().isValid())
+        return false;
+    return (option.state & QStyle::State_KeyboardFocusChange) || widget.styleSheet().contains(":focus");
+}
+
+std::string describe(const QWidget* widget)
+{
+    if (widget == nullptr)
+        return "nothing";
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return widget->metaObject()->className() + (" " + widget->objectName().toStdString()) + " "
+           + (button != nullptr && !button->text().isEmpty() ? button->text() : widget->toolTip()).toStdString();
+}
+
+} // namespace
+
+namespace {
+
 // Input queued on the main window as the window system queues it: each
 // event is handled when the queue reaches it, by the widget that holds the
 // focus at that moment, not at the moment it was typed.
@@ -1229,10 +1259,10 @@ TEST_F(QueuedInput, TheTourOverARunHasTheKeys)
     EXPECT_TRUE(tour.isNull() || !tour->isVisible()) << "the tour closed with its run";
 }
 
-// A run closed from the keyboard leaves the focus on its row's button, an
-// unfinished run on Go and a finished one on Again: Space there starts the
-// exercise again at once, as Go has the focus after the exercise list
-// closes.
+// A run closed from the keyboard leaves the focus on the first run still to
+// do, here its own row: an unfinished run on Go and, with no other run, a
+// finished one on Again. Space there starts the exercise again at once, as
+// Go has the focus after the exercise list closes.
 TEST_F(QueuedInput, AfterARunClosesItsRowHasTheFocus)
 {
     start_sevens();
@@ -1268,6 +1298,340 @@ TEST_F(QueuedInput, AfterARunClosesItsRowHasTheFocus)
         ASSERT_NE(nullptr, again) << "Space on the row started the exercise again";
         again->close_pressed();
         settle();
+    }
+}
+
+// A finished run, Again, then Esc: the abandoned run's row keeps the keys
+// until the next update cycle takes the row away. The keys then go to the
+// next button by the window's rule, not to nothing: Space starts the
+// exercise and the answers typed at once all reach the run; no digit runs
+// a shortcut of the window ("0" is Zoom Out All) nor is judged wrong.
+TEST_F(QueuedInput, AfterAnAbandonedRunsRowGoesTheKeysStartTheNextRun)
+{
+    start_sevens();
+    std::string picture;
+    ASSERT_EQ(WZErrC_ok, db->get_current_image(picture));
+    ASSERT_EQ(WZErrC_ok, window->display_image(picture));
+    const std::string keys = keys_of(sevens_answers());
+    const auto finish_by_keys = [&] {
+        queue_key(Qt::Key_Space, " ");
+        queue_digits(keys);
+        drain();
+        end_slides();
+        drain();
+    };
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    go->setFocus(Qt::TabFocusReason);
+    finish_by_keys();
+    ASSERT_NE(nullptr, last_dialog<GoExerciseQt>());
+    shortcut(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier,
+             [&] { return last_dialog<GoExerciseQt>() == nullptr; });
+    ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "Return closed the finished run";
+    queue_key(Qt::Key_Space, " ");
+    drain();
+    end_slides();
+    ASSERT_NE(nullptr, last_dialog<GoExerciseQt>()) << "Space on Again started the exercise again";
+    shortcut(QApplication::focusWidget(), Qt::Key_Escape, Qt::NoModifier,
+             [&] { return last_dialog<GoExerciseQt>() == nullptr; });
+    ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "Esc left the run";
+    ASSERT_EQ(2, window->get_session_tree()->topLevelItemCount()) << "the abandoned run's row";
+
+    clock.advance(15);
+    ASSERT_EQ(WZErrC_ok, window->do_periodic_update());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(1, window->get_session_tree()->topLevelItemCount()) << "the cycle took the abandoned row away";
+    QPushButton* again = row_button();
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(again, QApplication::focusWidget()) << "focus on " << describe(QApplication::focusWidget());
+
+    const int beeps = GoExerciseQt::beep_count();
+    int triggered = 0;
+    const std::unique_ptr<QObject> counting = count_actions(triggered);
+    finish_by_keys();
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run) << "Space started the run";
+    expect_answered(*run, sevens_answers());
+    EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+    EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+    // The picture still covers its view as shown, not zoomed out to fit
+    // whole ("0") nor in or out a step ("=", "-").
+    const QTransform zoom = window->get_image_view()->transform();
+    ASSERT_EQ(WZErrC_ok, window->display_image(picture));
+    EXPECT_EQ(window->get_image_view()->transform(), zoom) << "the picture's zoom";
+}
+
+// The keys are never nowhere: through random steps of a child's session
+// (rows focused, runs finished or left, update cycles, exercises added and
+// retired in the list, undo, Preferences and About opened and closed) the
+// focus is always on a row's button, drawn. It stays on its row while the
+// row is there, and moves home when its control goes away: after a panel
+// closes, and when the row is removed, to the first run still to do, else
+// the first row's Again; after a dialog closes, back where it was. The
+// test works the expected button out from the rows as shown.
+TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
+{
+    add_tables({7});
+    add_tables({3});
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    settle();
+    const int beeps = GoExerciseQt::beep_count();
+
+    // The run whose row is expected to hold the keys; -1: the home row.
+    int expected = -1;
+    const auto home = [&] {
+        QPushButton* again = nullptr;
+        QTreeWidget* tree = window->get_session_tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            auto* button = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(i), 0));
+            if (button != nullptr && button->text() == "Go")
+                return button;
+            if (again == nullptr)
+                again = button;
+        }
+        return again;
+    };
+    const auto focused_run = [&] {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && focus->property("Go").isValid() ? focus->property("Go").toInt() : -1;
+    };
+    // The row's button where the keys are, or home when its row has gone.
+    const auto kept_or_home = [&](int run) { expected = row_button(run) != nullptr ? run : -1; };
+    const auto open_list = [&] {
+        QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+        settle();
+        return last_dialog<ExerciseListQt>();
+    };
+    // Closes the list by its Close button or by Esc.
+    const auto close_list_by = [&](bool escape) {
+        ExerciseListQt* list = last_dialog<ExerciseListQt>();
+        ASSERT_NE(nullptr, list);
+        if (escape) {
+            close_list();
+        } else {
+            QTest::mouseClick(button_with_tip(list, "Close this dialog."), Qt::LeftButton);
+            settle();
+        }
+    };
+    // A modal dialog opened from the window, closed by Esc once it shows.
+    const auto modal_closed_by_escape = [&](const std::function<void()>& open) {
+        bool seen = false;
+        std::function<void()> arm = [&] {
+            QTimer::singleShot(10, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal == nullptr) {
+                    arm();
+                    return;
+                }
+                seen = true;
+                QWidget* focus = QApplication::focusWidget();
+                const QPointer<QWidget> open(modal);
+                QTest::keyClick(focus != nullptr && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_Escape);
+                // A button's Esc shows it pressed a moment first.
+                if (!QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 5000)) {
+                    ADD_FAILURE() << "Esc closed " << describe(modal);
+                    open->close();
+                }
+            });
+        };
+        arm();
+        open();
+        EXPECT_TRUE(seen) << "the dialog showed";
+        settle();
+    };
+
+    // Space on the button with the keys: the run it opened, if any.
+    const auto start_by_space = [&] {
+        queue_key(Qt::Key_Space, " ");
+        drain();
+        end_slides();
+        return QPointer<GoExerciseQt>(last_dialog<GoExerciseQt>());
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    std::mt19937 random(87);
+    const auto any = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const Step steps[] = {
+        {"Tab to a row",
+         [&] {
+             QTreeWidget* tree = window->get_session_tree();
+             auto* button = qobject_cast<QPushButton*>(
+                 tree->itemWidget(tree->topLevelItem(any(tree->topLevelItemCount())), 0));
+             ASSERT_NE(nullptr, button);
+             button->setFocus(Qt::TabFocusReason);
+             expected = button->property("Go").toInt();
+         }},
+        {"an update cycle",
+         [&] {
+             const int run = focused_run();
+             clock.advance(15);
+             ASSERT_EQ(WZErrC_ok, window->do_periodic_update());
+             drain();
+             kept_or_home(run);
+         }},
+        {"a run started by Space and left by Esc, or by its Close button",
+         [&] {
+             QPointer<GoExerciseQt> run = start_by_space();
+             ASSERT_FALSE(run.isNull()) << "Space started a run";
+             if (any(2) == 0) {
+                 shortcut(QApplication::focusWidget(), Qt::Key_Escape, Qt::NoModifier,
+                          [&] { return run.isNull() || !run->isVisible(); });
+             } else {
+                 QTest::mouseClick(run->close_button(), Qt::LeftButton);
+                 settle();
+             }
+             expected = -1;
+         }},
+        {"a run started by Space, answered and closed by Return",
+         [&] {
+             QPointer<GoExerciseQt> run = start_by_space();
+             ASSERT_FALSE(run.isNull()) << "Space started a run";
+             const Go& go = *run->get_go();
+             std::string keys;
+             for (int i = 0; i < go.get_nquestions(); ++i)
+                 keys += QString::number(go.get_question_no(i)->get_solution()).toStdString();
+             queue_digits(keys);
+             drain();
+             ASSERT_TRUE(run->get_go()->is_complete());
+             shortcut(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier,
+                      [&] { return run.isNull() || !run->isVisible(); });
+             expected = -1;
+         }},
+        {"the exercise list opened and closed without a change",
+         [&] {
+             ASSERT_NE(nullptr, open_list());
+             close_list_by(any(2) == 0);
+             expected = -1;
+         }},
+        {"an exercise added in the list",
+         [&] {
+             ExerciseListQt* list = open_list();
+             ASSERT_NE(nullptr, list);
+             if (active_exercises().size() < 4)
+                 add_exercise_by_keys(*list, 2 + any(9));
+             close_list_by(any(2) == 0);
+             expected = -1;
+         }},
+        {"an exercise retired in the list",
+         [&] {
+             ExerciseListQt* list = open_list();
+             ASSERT_NE(nullptr, list);
+             if (active_exercises().size() > 1) {
+                 WZTreeWidgetQt* exercises = list->exerciseList;
+                 exercises->setCurrentItem(exercises->topLevelItem(any(exercises->topLevelItemCount())));
+                 mathswindow::BoxAnswer answer("Yes");
+                 QTest::mouseClick(button_with_tip(list, "Delete the selected exercise."), Qt::LeftButton);
+                 QCoreApplication::processEvents();
+                 EXPECT_TRUE(answer.seen);
+             }
+             close_list_by(any(2) == 0);
+             expected = -1;
+         }},
+        {"Undo",
+         [&] {
+             const int run = focused_run();
+             window->undo_selected();
+             drain();
+             kept_or_home(run);
+         }},
+        {"Preferences opened and closed by Esc",
+         [&] {
+             const int run = focused_run();
+             modal_closed_by_escape([&] { window->preferences_selected(); });
+             kept_or_home(run);
+         }},
+        {"About opened and closed by Esc",
+         [&] {
+             const int run = focused_run();
+             modal_closed_by_escape([&] { window->about_selected(); });
+             kept_or_home(run);
+         }},
+    };
+    for (int i = 0; i < 40; ++i) {
+        const Step& step = steps[any(static_cast<int>(std::size(steps)))];
+        SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.name);
+        ASSERT_NO_FATAL_FAILURE(step.run());
+        ASSERT_EQ(nullptr, manager()->get_last_dialog()) << "every panel closed";
+        EXPECT_TRUE(window->isActiveWindow()) << "the window is in front";
+        QPushButton* button = expected >= 0 ? row_button(expected) : home();
+        ASSERT_NE(nullptr, button) << "the session has rows";
+        ASSERT_EQ(button, QApplication::focusWidget())
+            << "expected " << describe(button) << " of run " << button->property("Go").toInt() << ", focus on "
+            << describe(QApplication::focusWidget()) << " of run " << focused_run();
+        EXPECT_TRUE(draws_focus(*button)) << "the button shows the focus";
+        expected = button->property("Go").toInt();
+    }
+    EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+}
+
+// Space held down on Go while a refresh makes the rows anew (another run
+// finished meanwhile): the row's new Go is down as the old one was, so the
+// release starts the run, and the answers typed after it reach the run and
+// no shortcut of the window.
+TEST_F(QueuedInput, SpaceHeldWhileTheRowsAreMadeAnewStillStartsTheRun)
+{
+    const int sevens = add_tables({7});
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    const int runId = go->property("Go").toInt();
+    go->setFocus(Qt::TabFocusReason);
+    int triggered = 0;
+    const std::unique_ptr<QObject> counting = count_actions(triggered);
+    queue(new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    drain();
+    ASSERT_TRUE(go->isDown());
+
+    int other = -1;
+    ASSERT_EQ(WZErrC_ok, db->add_go(sevens, other));
+    complete_run(other, 20);
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    ASSERT_NE(go, row_button(runId)) << "the row was made anew";
+    queue(new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+    queue_digits(keys_of(sevens_answers()));
+    drain();
+    end_slides();
+    drain();
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run) << "the release started the run";
+    EXPECT_EQ(runId, run->get_go()->get_id());
+    expect_answered(*run, sevens_answers());
+    EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+}
+
+// The exercise list opens with the keys on a control that shows them: its
+// table on its current row, also after the table is filled again; an
+// empty table is no stop, and the keys are on the strip.
+TEST_F(QueuedInput, TheExerciseListOpensShowingWhereItsKeysAre)
+{
+    for (int exercises : {0, 2}) {
+        SCOPED_TRACE(std::to_string(exercises) + " exercises");
+        if (exercises > 0) {
+            add_tables({7});
+            add_tables({3});
+        }
+        QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+        settle();
+        ExerciseListQt* list = last_dialog<ExerciseListQt>();
+        ASSERT_NE(nullptr, list);
+        for (bool refilled : {false, true}) {
+            SCOPED_TRACE(refilled ? "refilled" : "opened");
+            if (refilled)
+                ASSERT_EQ(WZErrC_ok, list->update_display());
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(nullptr, focus);
+            EXPECT_TRUE(list->isAncestorOf(focus)) << describe(focus);
+            if (exercises > 0)
+                EXPECT_EQ(list->exerciseList, focus) << describe(focus);
+            EXPECT_TRUE(draws_focus(*focus)) << describe(focus);
+        }
+        close_list();
     }
 }
 
@@ -1343,35 +1707,6 @@ TEST_F(QueuedInput, EveryTabStopOfTheMainWindowShowsTheFocus)
     }
 }
 
-namespace {
-
-// Whether the widget draws its focus mark now, by the rule it is drawn by:
-// a style draws its focus frame for an option that has the focus and whose
-// window is marked as worked by the keyboard (Qt leaves that mark off until
-// a first Tab), a style sheet's ":focus" rule on the focus alone, and an
-// item view on its current row only.
-bool draws_focus(const QWidget& widget)
-{
-    QStyleOption option;
-    option.initFrom(&widget);
-    if (!(option.state & QStyle::State_HasFocus))
-        return false;
-    if (const auto* view = qobject_cast<const QAbstractItemView*>(&widget); view && !view->currentIndex().isValid())
-        return false;
-    return (option.state & QStyle::State_KeyboardFocusChange) || widget.styleSheet().contains(":focus");
-}
-
-std::string describe(const QWidget* widget)
-{
-    if (widget == nullptr)
-        return "nothing";
-    const auto* button = qobject_cast<const QAbstractButton*>(widget);
-    return widget->metaObject()->className() + (" " + widget->objectName().toStdString()) + " "
-           + (button != nullptr && !button->text().isEmpty() ? button->text() : widget->toolTip()).toStdString();
-}
-
-} // namespace
-
 // On a fresh start and after every panel closes, by any of its ways, the
 // keys are on the row's Go (the run's Again once it is done) and the button
 // shows it, before any Tab was pressed; Tab from there walks stops that
@@ -1409,7 +1744,7 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
     {
         const char* name;
         std::function<void()> steps;
-        bool again; // the focus is on the closed run's Again
+        bool again; // the focus is on the closed run's Again, no run being left to do
     } cases[] = {
         {"a fresh start", [] {}, false},
         {"the exercise list closed by its Close button without a change",
@@ -1451,7 +1786,7 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
              QTest::mouseClick(last_dialog<GoExerciseQt>()->close_button(), Qt::LeftButton);
              settle();
          },
-         true},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1938,4 +2273,18 @@ TEST_F(MathsMainFixture, ThePicturesTipIsItsName)
         ASSERT_NE(nullptr, picture);
         EXPECT_EQ(c.tip, picture->toolTip().toStdString());
     }
+}
+// A first start has no rows: the keys are on the window's first Tab stop,
+// drawn. They were on the picture behind the list, which is no stop and
+// shows no focus.
+TEST_F(QueuedInput, WithNoRowsTheKeysAreOnTheFirstTabStopShown)
+{
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    settle();
+    ASSERT_EQ(0, window->get_session_tree()->topLevelItemCount());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(nullptr, focus);
+    EXPECT_TRUE(focus->focusPolicy() & Qt::TabFocus) << describe(focus);
+    EXPECT_NE(nullptr, qobject_cast<QAbstractButton*>(focus)) << describe(focus);
+    EXPECT_TRUE(draws_focus(*focus)) << describe(focus);
 }

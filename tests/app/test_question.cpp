@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -31,13 +33,13 @@ TEST(Question, JudgesOneTypedText)
     struct Case
     {
         double solution;
-        const char* text;
+        std::string text;
         bool force;
         Status status;
         bool complete;
         int wrong;
         double answer;
-        const char* feedback;
+        std::string feedback;
     };
     const Case cases[] = {
         {56, "5", false, NotFinished, false, 0, 0, ""},
@@ -52,8 +54,8 @@ TEST(Question, JudgesOneTypedText)
         {100, "1e2", false, Failed, true, 1, 100, "1 wrong"},
         // Typed one character at a time these are already judged.
         {56, " 5", false, Failed, false, 1, 5, "Not 5"},
-        {56, "05", false, Failed, false, 1, 5, "Not 5"},
-        {56, "ab", false, Failed, false, 1, 0, "Not 0"},
+        {56, "05", false, Failed, false, 1, 5, "Not 05"},
+        {56, "ab", false, Failed, false, 1, 0, "Not ab"},
         {56, "567", false, Failed, false, 1, 567, "Not 567"},
         {-21, "-2", false, NotFinished, false, 0, 0, ""},
         {-21, "-21", false, Finished, true, 0, -21, ""},
@@ -64,6 +66,11 @@ TEST(Question, JudgesOneTypedText)
         {1000000, "1000000", false, Failed, true, 1, 1000000, "1 wrong"},
         {1000000, "1e+06", false, Finished, true, 0, 1000000, ""},
         {1000000, "1e+0", false, NotFinished, false, 0, 0, ""},
+        // A wrong answer is shown as typed, cut when very long: the number
+        // of 400 nines is infinite ("inf" with "%g").
+        {56, std::string(400, '9'), false, Failed, false, 1, HUGE_VAL,
+         "Not " + std::string(Question::C_MaxShownAnswer, '9') + "\xE2\x80\xA6"},
+        {56, "5.50", false, Failed, false, 1, 5.5, "Not 5.50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("solution ") + std::to_string(c.solution) + " text '" + c.text + "'");
