@@ -115,6 +115,9 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
             serialise_object(in, out, prefix, "External", WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
         if (wzdb_find_field(*this, tag("WriteTime")) >= 0)
             wzdb_read_date(*this, ctag, impl->m_writeTime);
+        impl->m_writeClock.set_blank();
+        if (wzdb_find_field(*this, tag("WriteClock")) >= 0)
+            wzdb_read_date(*this, ctag, impl->m_writeClock);
         wzdb_take_field(*this, tag("WriteHost"), impl->m_writeHost);
         wzdb_take_field(*this, tag("AppType"), impl->m_appType);
         wzdb_take_field(*this, tag("AppRelease"), impl->m_appRelease);
@@ -133,6 +136,8 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
         WZ_RETURN_ON_WARN(
             serialise_object(in, out, prefix, "External", WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
         WZ_RETURN_ON_WARN(wzdb_write_value(*out, tag("WriteTime"), wzdb_date_text(impl->m_writeTime)));
+        if (impl->m_writeClock.is_ok() && impl->m_writeClock != impl->m_writeTime)
+            WZ_RETURN_ON_WARN(wzdb_write_value(*out, tag("WriteClock"), wzdb_date_text(impl->m_writeClock)));
         WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("WriteHost"), impl->m_writeHost));
         WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("AppType"), impl->m_appType));
         WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("AppRelease"), impl->m_appRelease));
