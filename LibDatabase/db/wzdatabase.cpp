@@ -1160,15 +1160,9 @@ WZDate WZDatabase::stamp_change(WZDate* clock)
 
 void WZDatabase::see_stamps()
 {
-    const auto see = [this](const WZDate& stamp) {
-        if (stamp.is_ok() && (!impl->m_newestStamp.is_ok() || impl->m_newestStamp < stamp))
-            impl->m_newestStamp = stamp;
-    };
-    see(get_modify_time());
-    see(impl->m_writeTime);
-    see(impl->m_latestWrite);
-    for (int i = 0; i < impl->m_object.size(); ++i)
-        see(impl->m_object[i]->get_modify_time());
+    impl->see_stamp(get_modify_time());
+    impl->see_stamp(impl->m_writeTime);
+    impl->see_stamp(impl->m_latestWrite);
 }
 
 const WZDate& WZDatabase::get_last_backup() const

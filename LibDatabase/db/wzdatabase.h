@@ -500,10 +500,11 @@ public:
     // everything it has seen; they never order two hosts' edits made apart
     // (the merge asks their clocks, see merge_copy) and are never shown as
     // a date: the clock reading, handed back in `clock`, is what a write
-    // shows. The newest stamp is worked out from what the document holds
-    // (its objects' modification stamps and its write times) whenever it
-    // is read, replaced or merged (initialise), and follows every stamp
-    // given out; a document with none starts from the clock.
+    // shows. The newest stamp is kept while the document's text is read
+    // (each record as it is applied), raised by the write times when the
+    // document is set up (initialise) and by a merged copy's newest, and
+    // follows every stamp given out; a document with none starts from the
+    // clock.
     WZDate stamp_change(WZDate* clock = nullptr);
 
     // Change tracking.
@@ -705,7 +706,8 @@ private:
     // it is named in missing.
     bool holds_all_of(const WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge,
                       std::string& missing) const;
-    // Raises the newest stamp seen to the newest the document holds.
+    // Raises the newest stamp seen to the document's write times (the
+    // objects' stamps are seen while the text is read).
     void see_stamps();
     // The body of the background thread, and its entry (the database given
     // as a WZObject).

@@ -425,6 +425,8 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
     WZ_RETURN_ON_WARN(merge_copy(*scratch, theirMerge, copy.get_pulltime(writer), details));
     copy.set_pulltime(written, writer, digest, writtenClock);
     impl->raise_latest_write(written, writtenClock);
+    // What the copy's host had seen, this host has now seen.
+    impl->see_stamp(scratch->impl->m_newestStamp);
     mark_db_structure_change(*this);
     WZ_RETURN_ON_WARN(initialise(true));
     WZ_RETURN_ON_WARN(pull_complete());

@@ -216,6 +216,11 @@ struct WZDatabase::Impl
     }
     // The newest modification stamp seen (see stamp_change); not stored.
     WZDate m_newestStamp = WZDate(WZDate::E_Blank);
+    void see_stamp(const WZDate& stamp)
+    {
+        if (stamp.is_ok())
+            m_newestStamp.set_latest(stamp);
+    }
     int m_syncState = 0;
     // The digest of the copy's text that the last pull replaced this
     // database by, recorded as merged with the copy's write time.

@@ -13,7 +13,13 @@
 //             merge with its writer's warning.
 //   Deletes:  with copies a full write keeps the deletions.
 //   Stamps:   a change is stamped after the newest stamp the document holds,
-//             also once the clock was set back and the document read again.
+//             also once the clock was set back and the document read again,
+//             and after the newest of a replayed journal or a taken copy.
+//   Apart:    two edits made apart are ordered by their makers' clocks on
+//             every host, whatever stamps a clock that ran ahead left, and
+//             the host whose edit lost is told; the dates shown are the
+//             clocks' (EditsApart); an older program's copy is ordered by
+//             its stamps.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
@@ -957,6 +963,53 @@ TEST_F(Copies, AChangeIsStampedAfterTheNewestStampTheDocumentHoldsAlsoAfterTheCl
     m_clock.set(right + WZDuration(6 * 3600));
     again.get_object_by_id(2)->mark_changed("test", /*useNow=*/true);
     EXPECT_EQ(again.get_object_by_id(2)->get_modify_time(), WZDateUtils::now());
+}
+
+// Every text the document takes objects from is read for the newest stamp
+// it carries, so that the next change here is stamped after it: the
+// journal a restart replays, a copy merged, a copy that replaced the
+// document. The stamp comes from a clock 5 h ahead, set right since.
+TEST_F(Copies, AChangeIsStampedAfterTheNewestStampOfEveryTextTheDocumentTook)
+{
+    const WZDate right = WZDateUtils::now();
+    const auto next_stamp = [](WZDatabase& db) {
+        db.get_object_by_id(1)->mark_changed("test", /*useNow=*/true);
+        return db.get_object_by_id(1)->get_modify_time();
+    };
+    const auto change_ahead = [&](WZDatabase& db, const std::string& host) {
+        m_clock.set(right + WZDuration(5 * 3600));
+        as_host(host);
+        EXPECT_EQ(db.edit_object(1, false, -1), WZErrC_ok);
+        EXPECT_EQ(db.commit_object(1, "Edit"), WZErrC_ok); // journalled
+        return db.get_object_by_id(1)->get_modify_time();
+    };
+    {
+        SCOPED_TRACE("the journal replayed");
+        new_round();
+        std::unique_ptr<WZDatabase> db = document("alpha", 1);
+        const WZDate ahead = change_ahead(*db, "alpha");
+        m_clock.set(right + WZDuration(60));
+        WZDatabase restarted("T");
+        ASSERT_EQ(restarted.read(db->get_filename(), /*keepPartial=*/true, /*replayPartial=*/true), WZErrC_ok);
+        EXPECT_TRUE(ahead < next_stamp(restarted));
+    }
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "a copy that replaced the document" : "a copy merged");
+        new_round();
+        std::unique_ptr<WZDatabase> alpha = document("alpha", 1);
+        m_clock.advance(10);
+        std::unique_ptr<WZDatabase> beta = document("beta", 0);
+        ASSERT_TRUE(has_news(*beta));
+        ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+        const WZDate ahead = change_ahead(*beta, "beta");
+        ASSERT_EQ(beta->save(/*push=*/true, false, false), WZErrC_ok);
+        m_clock.set(right + WZDuration(60));
+        as_host("alpha");
+        ASSERT_TRUE(has_news(*alpha));
+        ASSERT_EQ(alpha->pull_all(replace), WZErrC_ok);
+        ASSERT_EQ(alpha->sync_state(), replace ? 2 : 3);
+        EXPECT_TRUE(ahead < next_stamp(*alpha));
+    }
 }
 
 // One note edited on two hosts while both are away (their share missing),
