@@ -62,7 +62,9 @@ WZExternalDB& WZExternalDB::operator=(const WZExternalDB& other)
         m_fileName = other.m_fileName;
         m_merge = other.m_merge; // owning: deep copies
         m_lastSyncTime = other.m_lastSyncTime;
+        m_lastSyncClock = other.m_lastSyncClock;
         m_repTime = other.m_repTime;
+        m_repClock = other.m_repClock;
         m_details = other.m_details;
         m_dbWarning = other.m_dbWarning;
     }
@@ -78,7 +80,8 @@ bool WZExternalDB::operator==(const WZExternalDB& other) const
             return false;
     }
     return m_dbType == other.m_dbType && m_manual == other.m_manual && m_fileName == other.m_fileName
-           && m_lastSyncTime == other.m_lastSyncTime && m_repTime == other.m_repTime && m_details == other.m_details
+           && m_lastSyncTime == other.m_lastSyncTime && m_lastSyncClock == other.m_lastSyncClock
+           && m_repTime == other.m_repTime && m_repClock == other.m_repClock && m_details == other.m_details
            && m_dbWarning == other.m_dbWarning;
 }
 
@@ -91,7 +94,9 @@ void WZExternalDB::set_defaults(bool base)
     m_fileName.clear();
     m_merge.clear();
     m_lastSyncTime.set_invalid();
+    m_lastSyncClock.set_blank();
     m_repTime.set_invalid();
+    m_repClock.set_blank();
     m_details = C_NoMergeData;
     m_dbWarning = false;
     register_wzobject();
@@ -117,6 +122,10 @@ int WZExternalDB::serialise(std::istream* in, std::ostream* out, const std::stri
     WZ_RETURN_ON_WARN(serialise_object(in, out, prefix, "merge", WZSrlObjectArray<WZExternalDBMerge>(m_merge, flags)));
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "lastSyncTime", WZSrlValue<WZDate>(m_lastSyncTime)));
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "repTime", WZSrlValue<WZDate>(m_repTime)));
+    // Only a clock that is not the stamp is stored.
+    WZ_RETURN_ON_WARN(
+        serialise_value(in, out, prefix, "lastSyncClock", WZSrlValue<WZDate>(m_lastSyncClock, WZDate::C_Blank)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "repClock", WZSrlValue<WZDate>(m_repClock, WZDate::C_Blank)));
     WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
     if (in != nullptr) {
         // An unknown type code stays as read, with no handle.
@@ -213,14 +222,26 @@ std::vector<std::string> WZExternalDB::file_list() const
     return m_file.file_list();
 }
 
-void WZExternalDB::mark_push(const WZDate& time)
+namespace {
+
+// The clock reading kept beside a stamp: blank when it is the stamp.
+WZDate clock_beside(const WZDate& stamp, const WZDate& clock)
 {
-    m_lastSyncTime = time;
+    return clock.is_ok() && clock != stamp ? clock : WZDate::C_Blank;
 }
 
-void WZExternalDB::mark_replace(const WZDate& time)
+} // namespace
+
+void WZExternalDB::mark_push(const WZDate& time, const WZDate& clock)
+{
+    m_lastSyncTime = time;
+    m_lastSyncClock = clock_beside(time, clock);
+}
+
+void WZExternalDB::mark_replace(const WZDate& time, const WZDate& clock)
 {
     m_repTime = time;
+    m_repClock = clock_beside(time, clock);
 }
 
 WZExternalDBMerge* WZExternalDB::find_merge(const std::string& host) const
@@ -238,7 +259,14 @@ WZDate WZExternalDB::get_pulltime(const std::string& host) const
     return merge != nullptr ? merge->get_write() : WZDateUtils::blank_date();
 }
 
-void WZExternalDB::set_pulltime(const WZDate& time, const std::string& host, const std::string& digest)
+WZDate WZExternalDB::get_pullclock(const std::string& host) const
+{
+    const WZExternalDBMerge* merge = find_merge(host);
+    return merge != nullptr ? merge->get_write_clock() : WZDateUtils::blank_date();
+}
+
+void WZExternalDB::set_pulltime(const WZDate& time, const std::string& host, const std::string& digest,
+                                const WZDate& clock)
 {
     WZExternalDBMerge* merge = find_merge(host);
     if (merge == nullptr) {
@@ -247,7 +275,7 @@ void WZExternalDB::set_pulltime(const WZDate& time, const std::string& host, con
     } else if (!(merge->get_write() == time)) {
         merge->set_digest(std::string());
     }
-    merge->set_write(time);
+    merge->set_write(time, clock);
     if (!digest.empty())
         merge->set_digest(digest);
 }
@@ -297,13 +325,14 @@ std::string WZExternalDB::debug_info() const
     const std::string target = m_file.get_name();
     std::string text;
     if (m_repTime.is_ok())
-        text += "Complete reload from " + target + ": " + m_repTime.to_string("%C") + ".\n";
+        text += "Complete reload from " + target + ": " + get_lastrepclock().to_string("%C") + ".\n";
     else
         text += "No complete reload from " + target + " yet.\n";
     for (int i = 0; i < m_merge.size(); ++i)
-        text += "Last merge from " + m_merge[i]->get_host() + ": " + m_merge[i]->get_write().to_string("%C") + ".\n";
+        text += "Last merge from " + m_merge[i]->get_host() + ": " + m_merge[i]->get_write_clock().to_string("%C")
+                + ".\n";
     if (m_lastSyncTime.is_ok())
-        text += "Last write to " + target + ": " + m_lastSyncTime.to_string("%C") + ".\n";
+        text += "Last write to " + target + ": " + get_lastpushclock().to_string("%C") + ".\n";
     else
         text += "No write to " + target + " yet.\n";
     return text + m_file.debug_info() + "\n";
@@ -316,7 +345,9 @@ void WZExternalDB::dump(std::ostream& out, int indent) const
     dump.add_entry("m_manual", wz_bool_to_string(m_manual));
     dump.add_entry("m_fileName", m_fileName);
     dump.add_entry("m_lastSyncTime", stored(m_lastSyncTime));
+    dump.add_entry("m_lastSyncClock", stored(m_lastSyncClock));
     dump.add_entry("m_repTime", stored(m_repTime));
+    dump.add_entry("m_repClock", stored(m_repClock));
     dump.write_heading("m_file");
     m_file.dump(dump.get_stream(), indent + 1);
     dump.add_entry("m_details", m_details);

@@ -77,17 +77,26 @@ public:
     void reject(const std::string& host, const std::string& why);
     int write(const std::string& text);
 
+    // The times below are stamps, as the database stamps its writes, so
+    // that they order with each other; each has the clock reading of when
+    // it was made beside it (given as blank or invalid: the stamp is the
+    // clock's), which is what the user is shown (debug_info) and which
+    // orders nothing.
     const WZDate& get_lastpushtime() const { return m_lastSyncTime; }
-    void mark_push(const WZDate& time);
+    const WZDate& get_lastpushclock() const { return m_lastSyncClock.is_ok() ? m_lastSyncClock : m_lastSyncTime; }
+    void mark_push(const WZDate& time, const WZDate& clock = WZDate::C_Blank);
     const WZDate& get_lastreptime() const { return m_repTime; }
-    // Records a replacement from the copy at the time, stamped as the
-    // database stamps its writes, so that it orders with the push times.
-    void mark_replace(const WZDate& time);
+    const WZDate& get_lastrepclock() const { return m_repClock.is_ok() ? m_repClock : m_repTime; }
+    // Records a replacement from the copy at the time.
+    void mark_replace(const WZDate& time, const WZDate& clock = WZDate::C_Blank);
     WZDate get_pulltime(const std::string& host) const;
+    // The clock reading of the host's write merged last (blank: none).
+    WZDate get_pullclock(const std::string& host) const;
     // Records the host's write time (and the digest of its copy's text,
-    // when known) as merged; a new time without a digest forgets the old
-    // digest.
-    void set_pulltime(const WZDate& time, const std::string& host, const std::string& digest = std::string());
+    // when known) as merged, with the clock reading of that write; a new
+    // time without a digest forgets the old digest.
+    void set_pulltime(const WZDate& time, const std::string& host, const std::string& digest = std::string(),
+                      const WZDate& clock = WZDate::C_Blank);
     int get_nmerges() const { return m_merge.size(); }
     // Whether the host's copy, written at remoteWrite (the host's clock),
     // holds a write not merged yet: judged by the host's own write record,
@@ -119,7 +128,9 @@ private:
     std::string m_fileName;
     WZPtrArray<WZExternalDBMerge> m_merge;
     WZDate m_lastSyncTime;
+    WZDate m_lastSyncClock;
     WZDate m_repTime;
+    WZDate m_repClock;
     WZCloudInstance m_file;
     std::string m_details;
     bool m_dbWarning;

@@ -19,6 +19,7 @@ WZExternalDBMerge::WZExternalDBMerge()
 {
     set_defaults(false);
     m_write.set_invalid();
+    m_writeClock.set_blank();
 }
 
 WZExternalDBMerge::WZExternalDBMerge(const std::string& host, const WZDate& write)
@@ -26,6 +27,7 @@ WZExternalDBMerge::WZExternalDBMerge(const std::string& host, const WZDate& writ
     set_defaults(false);
     m_host = host;
     m_write = write;
+    m_writeClock.set_blank();
 }
 
 WZExternalDBMerge::WZExternalDBMerge(const WZExternalDBMerge& other)
@@ -43,6 +45,7 @@ WZExternalDBMerge& WZExternalDBMerge::operator=(const WZExternalDBMerge& other)
         WZObject::operator=(other);
         m_host = other.m_host;
         m_write = other.m_write;
+        m_writeClock = other.m_writeClock;
         m_digest = other.m_digest;
     }
     return *this;
@@ -51,7 +54,7 @@ WZExternalDBMerge& WZExternalDBMerge::operator=(const WZExternalDBMerge& other)
 bool WZExternalDBMerge::operator==(const WZExternalDBMerge& other) const
 {
     return WZObject::operator==(other) && m_host == other.m_host && m_write == other.m_write
-           && m_digest == other.m_digest;
+           && m_writeClock == other.m_writeClock && m_digest == other.m_digest;
 }
 
 // Host and time stay as they are: only the base is reset.
@@ -76,9 +79,19 @@ int WZExternalDBMerge::serialise(std::istream* in, std::ostream* out, const std:
 {
     WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "host", m_host, true));
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "write", WZSrlValue<WZDate>(m_write)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "clock", WZSrlValue<WZDate>(m_writeClock, WZDate::C_Blank)));
     WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "digest", m_digest, true));
     WZ_RETURN_ON_WARN(WZObject::serialise(in, out, "WZObject", flags));
     return WZErrC_ok;
+}
+
+void WZExternalDBMerge::set_write(const WZDate& write, const WZDate& clock)
+{
+    m_write = write;
+    if (clock.is_ok() && clock != write)
+        m_writeClock = clock;
+    else
+        m_writeClock.set_blank();
 }
 
 void WZExternalDBMerge::dump(std::ostream& out, int indent) const
@@ -88,5 +101,8 @@ void WZExternalDBMerge::dump(std::ostream& out, int indent) const
     WZDump dump("WZExternalDBMerge", out, indent);
     dump.add_entry("m_host", m_host);
     dump.add_entry("m_write", write.str());
+    std::ostringstream clock;
+    clock << m_writeClock;
+    dump.add_entry("m_writeClock", clock.str());
     dump.add_entry("m_digest", m_digest);
 }

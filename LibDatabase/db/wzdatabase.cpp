@@ -182,6 +182,7 @@ void WZDatabase::set_defaults(bool all)
     impl->m_checker.set_defaults(true);
     impl->m_checker.set_database(this);
     impl->m_writeTime.set_blank();
+    impl->m_writeClock.set_blank();
     impl->m_writeHost.clear();
     impl->m_newestStamp.set_blank();
     impl->m_external.clear();
@@ -219,6 +220,7 @@ WZDatabase& WZDatabase::operator=(const WZDatabase& other)
     impl->m_databaseFileVersion = other.impl->m_databaseFileVersion;
     impl->m_dbIndex = other.impl->m_dbIndex;
     impl->m_writeTime = other.impl->m_writeTime;
+    impl->m_writeClock = other.impl->m_writeClock;
     impl->m_newestStamp = other.impl->m_newestStamp;
     impl->m_writeHost = other.impl->m_writeHost;
     impl->m_external = other.impl->m_external; // the copies' bookkeeping, without handles
@@ -246,7 +248,8 @@ bool WZDatabase::operator==(const WZDatabase& other) const
            && impl->m_appFileVersion == other.impl->m_appFileVersion
            && impl->m_featureCount == other.impl->m_featureCount && impl->m_appRelease == other.impl->m_appRelease
            && impl->m_noteURL == other.impl->m_noteURL && impl->m_dbIndex == other.impl->m_dbIndex
-           && impl->m_writeTime == other.impl->m_writeTime && impl->m_writeHost == other.impl->m_writeHost;
+           && impl->m_writeTime == other.impl->m_writeTime && impl->m_writeClock == other.impl->m_writeClock
+           && impl->m_writeHost == other.impl->m_writeHost;
 }
 
 int WZDatabase::create_wzobject(WZObject*& out, const WZObject* source)
@@ -314,6 +317,7 @@ void WZDatabase::dump(std::ostream& os, int indent) const
     d.add_entry("impl->m_featureCount", std::to_string(impl->m_featureCount));
     d.add_entry("impl->m_appRelease", impl->m_appRelease);
     d.add_entry("impl->m_writeTime", wzdb_date_text(impl->m_writeTime));
+    d.add_entry("impl->m_writeClock", wzdb_date_text(impl->m_writeClock));
     d.add_entry("impl->m_writeHost", impl->m_writeHost);
     d.add_entry("impl->m_noteURL", impl->m_noteURL);
     d.write_heading("impl->m_dbIndex");
@@ -1138,26 +1142,23 @@ int host_tick(const std::string& host)
 
 } // namespace
 
-WZDate WZDatabase::stamp_change()
+WZDate WZDatabase::stamp_change(WZDate* clock)
 {
-    WZDate stamp = WZDateUtils::now();
+    const WZDate now = WZDateUtils::now();
+    WZDate stamp = now;
     if (impl->m_newestStamp.is_ok() && stamp < impl->m_newestStamp)
         stamp = impl->m_newestStamp + WZDuration(0, 0, host_tick(WZApplication::get_hostname()));
     impl->m_newestStamp = stamp;
+    if (clock != nullptr)
+        *clock = now;
     return stamp;
 }
 
 void WZDatabase::see_stamps()
 {
-    const auto see = [this](const WZDate& stamp) {
-        if (stamp.is_ok() && (!impl->m_newestStamp.is_ok() || impl->m_newestStamp < stamp))
-            impl->m_newestStamp = stamp;
-    };
-    see(get_modify_time());
-    see(impl->m_writeTime);
-    see(impl->m_latestWrite);
-    for (int i = 0; i < impl->m_object.size(); ++i)
-        see(impl->m_object[i]->get_modify_time());
+    impl->see_stamp(get_modify_time());
+    impl->see_stamp(impl->m_writeTime);
+    impl->see_stamp(impl->m_latestWrite);
 }
 
 const WZDate& WZDatabase::get_last_backup() const

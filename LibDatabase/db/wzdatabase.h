@@ -499,14 +499,16 @@ public:
     // clock's own stamps are whole seconds: changes of one second share
     // their stamp, as they did, and an undo rebuilt from the journal stamps
     // as the undo from memory does.
-    // A change made after one this host has taken from another host's copy
-    // is so stamped later than it and wins every merge, whatever the two
-    // hosts' clocks say; the stamps stay dates. The newest stamp is worked
-    // out from what the document holds (its objects' modification stamps
-    // and its write times) whenever it is read, replaced or merged
-    // (initialise), and follows every stamp given out; a document with
-    // none starts from the clock.
-    WZDate stamp_change();
+    // The stamps order this host's writes, replaces and changes after
+    // everything it has seen; they never order two hosts' edits made apart
+    // (the merge asks their clocks, see merge_copy) and are never shown as
+    // a date: the clock reading, handed back in `clock`, is what a write
+    // shows. The newest stamp is kept while the document's text is read
+    // (each record as it is applied), raised by the write times when the
+    // document is set up (initialise) and by a merged copy's newest, and
+    // follows every stamp given out; a document with none starts from the
+    // clock.
+    WZDate stamp_change(WZDate* clock = nullptr);
 
     // Change tracking.
     bool db_has_changed_since(long counter) const;
@@ -604,12 +606,17 @@ public:
 
 protected:
     // The merge step of a pull: every object of the read copy into this
-    // database (the later modification time wins), counted in the cloud log.
-    // A change here that the copy had not seen, which the copy's later
-    // change replaces, is listed in the details and counted
-    // (replaced_changes): one made after theirMerge (the write of ours that
-    // the copy has merged) and after ourMerge (the write of the copy's host
-    // that this database merged last, which held that host's own changes).
+    // database, counted in the cloud log. Of two versions of an object the
+    // one made after seeing the other wins (WZDBObject::follows); two made
+    // apart are ordered by the clocks of the hosts that made them, as each
+    // clock read when its edit was made (the stamps, which a clock that ran
+    // ahead carries on, decide only a tie). A version made here that the
+    // copy's replaces without having seen it is listed in the details and
+    // counted (replaced_changes). Versions whose maker is not known (older
+    // documents) are ordered by their stamps, and one of them counts as
+    // made here when it is later than theirMerge (the write of ours that
+    // the copy has merged) and than ourMerge (the write of the copy's host
+    // that this database merged last).
     int merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details);
 
 private:
@@ -698,8 +705,15 @@ private:
     // A scratch database read from a copy's text; null and the reason in
     // why when the text reads as no database.
     std::unique_ptr<WZDatabase> read_copy(const std::string& text, std::string& why);
-    bool holds_all_of(const WZDatabase& scratch, std::string& missing) const;
-    // Raises the newest stamp seen to the newest the document holds.
+    // Whether the copy holds every object here, each as it is here or a
+    // version that follows it, or one made apart from it that wins and
+    // replaces nothing made here: then a replace by the copy loses nothing
+    // and overwrites no change of this host's. The first object that stops
+    // it is named in missing.
+    bool holds_all_of(const WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge,
+                      std::string& missing) const;
+    // Raises the newest stamp seen to the document's write times (the
+    // objects' stamps are seen while the text is read).
     void see_stamps();
     // The body of the background thread, and its entry (the database given
     // as a WZObject).

@@ -28,16 +28,22 @@ using namespace wzdb_impl;
 //  2. Nothing is taken from a copy written by a newer release, nor from one
 //     whose write this database has merged already (should_pull).
 //  3. Replace or merge. A replace drops everything here that the copy
-//     lacks, so it is chosen only when allowed (no unsaved changes), when
-//     the bookkeeping says the copy saw our last write or we have none, and
-//     when the copy holds every object here at the same or a later
-//     modification time (a save without a push leaves changes that the
-//     bookkeeping does not see). Otherwise the copy is merged object by
-//     object: the later modification time wins, an object only one side
-//     has is kept, and a remote object whose id is taken here by another
-//     object takes the id while the local one moves to a new id.
+//     lacks and tells nothing, so it is chosen only when allowed (no
+//     unsaved changes), when the bookkeeping says the copy saw our last
+//     write or we have none, and when the copy holds every object here as
+//     it is or in a version that overwrites no change made here (a save
+//     without a push leaves changes that the bookkeeping does not see; an
+//     edit made here apart from the copy's may lose). Otherwise the copy is
+//     merged object by object (see order_of): a version made after seeing
+//     the other wins, two made apart are ordered by their makers' clocks,
+//     and a change made here that loses is counted and told; an object only
+//     one side has is kept, and a remote object whose id is taken here by
+//     another object takes the id while the local one moves to a new id.
 //  4. The result is saved without a push; what was merged from whom is
 //     recorded in the copy's merge records.
+//
+// The dates the details and the log show are the clock readings of the
+// writes, never their stamps (see WZDatabase::stamp_change).
 
 namespace {
 
@@ -86,6 +92,72 @@ CreateKey create_key(const WZDBObject& object)
 }
 
 using CreateIndex = std::unordered_map<CreateKey, WZDBObject*, CreateKeyHash>;
+
+// Which of two versions of one object a merge keeps.
+enum class Keep { Either, Ours, Theirs };
+
+struct Order
+{
+    Keep keep;
+    // Made apart: neither was made after seeing the other.
+    bool apart;
+    // Both makers known; otherwise the versions are ordered by their stamps
+    // alone, as older documents were.
+    bool known;
+};
+
+// Orders our version of an object against theirs: the one made after
+// seeing the other wins; two made apart, by when each was made by its
+// maker's clock, then by the stamps, then by the makers' names, so that
+// every host keeps the same one. A stamp, which a clock that ran ahead
+// carries on to every later change, so decides only what the clocks do not.
+Order order_of(const WZDBObject& ours, const WZDBObject& theirs)
+{
+    const WZDate& ourStamp = ours.get_modify_time();
+    const WZDate& theirStamp = theirs.get_modify_time();
+    const auto by = [](const WZDate& a, const WZDate& b) {
+        return a < b ? Keep::Theirs : b < a ? Keep::Ours : Keep::Either;
+    };
+    const std::string& ourHost = ours.get_modify_host();
+    const std::string& theirHost = theirs.get_modify_host();
+    if (ourHost.empty() || theirHost.empty())
+        return Order{by(ourStamp, theirStamp), true, false};
+    const Keep stamps = by(ourStamp, theirStamp);
+    if (stamps == Keep::Either && ourHost == theirHost)
+        return Order{Keep::Either, false, true};
+    if (theirs.follows(ours))
+        return Order{Keep::Theirs, false, true};
+    if (ours.follows(theirs))
+        return Order{Keep::Ours, false, true};
+    Keep keep = by(ours.get_made_at(), theirs.get_made_at());
+    if (keep == Keep::Either)
+        keep = stamps;
+    if (keep == Keep::Either)
+        keep = ourHost < theirHost ? Keep::Theirs : Keep::Ours;
+    return Order{keep, true, true};
+}
+
+// Whether keeping their version overwrites a change made here that the
+// copy had not seen, which the user is then told of (unless it is the
+// program's own planning or they hold the same). Of unknown makers, a
+// change later than the write of ours the copy merged (theirMerge) and
+// than the copy host's write merged here (ourMerge) counts as made here.
+bool overwrites_ours(const WZDBObject& ours, const WZDBObject& theirs, const Order& order, const std::string& here,
+                     const WZDate& theirMerge, const WZDate& ourMerge, int flags)
+{
+    if (order.keep != Keep::Theirs || ours.is_planning())
+        return false;
+    if (order.known) {
+        if (!order.apart || ours.get_modify_host() != here)
+            return false;
+    } else {
+        const WZDate& changed = ours.get_modify_time();
+        if (!(ours.get_create_time() < changed) || (theirMerge.is_ok() && !(theirMerge < changed))
+            || (ourMerge.is_ok() && !(ourMerge < changed)))
+            return false;
+    }
+    return !ours.same_content(theirs, flags);
+}
 
 } // namespace
 
@@ -279,25 +351,29 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
         return WZErrC_ok;
     }
 
-    const WZDate lastPush = copy.get_lastpushtime();       // P
-    const WZDate lastReplace = copy.get_lastreptime();     // R
-    const WZDate written = scratch->impl->m_writeTime;     // W
-    const std::string writer = scratch->impl->m_writeHost; // H
-    cloud_log("Our last push " + log_date(lastPush));
-    cloud_log("Our last merge from " + writer + " was at " + log_date(copy.get_pulltime(writer)));
-    cloud_log("They wrote DB on " + writer + " at " + log_date(written));
+    const WZDate lastPush = copy.get_lastpushtime();          // P
+    const WZDate lastReplace = copy.get_lastreptime();        // R
+    const WZDate written = scratch->impl->m_writeTime;        // W
+    const WZDate writtenClock = scratch->impl->write_clock(); // W as its host's clock read
+    const std::string writer = scratch->impl->m_writeHost;    // H
+    cloud_log("Our last push " + log_date(copy.get_lastpushclock()));
+    cloud_log("Our last merge from " + writer + " was at " + log_date(copy.get_pullclock(writer)));
+    cloud_log("They wrote DB on " + writer + " at " + log_date(writtenClock));
     const std::string digest = WZExternalDB::digest_of(text);
     if (!copy.should_pull(written, lastPush, writer, digest)) {
-        copy.set_pulltime(written, writer, digest);
+        copy.set_pulltime(written, writer, digest, writtenClock);
         return WZErrC_okFileNotChanged;
     }
 
     const WZAppStatusSetter status("Syncing...", true, 1000000);
     cloud_log("Getting data...");
     WZDate theirMerge = WZDateUtils::blank_date(); // B
-    if (const WZExternalDB* theirs = scratch->get_external_name(fileName))
+    WZDate theirMergeClock = WZDateUtils::blank_date();
+    if (const WZExternalDB* theirs = scratch->get_external_name(fileName)) {
         theirMerge = theirs->get_pulltime(WZApplication::get_hostname());
-    cloud_log("They merged data that we wrote at " + log_date(theirMerge));
+        theirMergeClock = theirs->get_pullclock(WZApplication::get_hostname());
+    }
+    cloud_log("They merged data that we wrote at " + log_date(theirMergeClock));
 
     bool replaceable = false;
     if (allowReplace) {
@@ -308,23 +384,23 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
             cloud_log("Replacing... We have not written yet.");
             replaceable = true;
         } else if (lastReplace.is_ok() && lastReplace > lastPush) {
-            cloud_log("Our last replace " + log_date(lastReplace));
+            cloud_log("Our last replace " + log_date(copy.get_lastrepclock()));
             cloud_log("Replacing... We replaced more recently than we wrote");
             replaceable = true;
         }
     }
     std::string missing;
-    if (replaceable && has_user_data() && !holds_all_of(*scratch, missing)) {
-        cloud_log("The copy lacks " + missing + " that we hold, so merging.");
+    if (replaceable && has_user_data() && !holds_all_of(*scratch, theirMerge, copy.get_pulltime(writer), missing)) {
+        cloud_log("The copy lacks " + missing + " as we hold it, so merging.");
         replaceable = false;
     }
 
     const bool merging = needs_save() || (impl->m_latestWrite.is_ok() && !(written > impl->m_latestWrite));
     if (merging)
-        cloud_log("Another DB was written more recently at " + log_date(impl->m_latestWrite) + " so merging.");
+        cloud_log("Another DB was written more recently at " + log_date(impl->m_latestWriteClock) + " so merging.");
     if (!merging && replaceable) {
         cloud_log("Replacing...");
-        details += "Loaded new data file written at " + written.to_string("%C") + ".\n";
+        details += "Loaded new data file written at " + writtenClock.to_string("%C") + ".\n";
         scratch.reset();
         const int replaced = WZ_PASS_ON(replace_file(text));
         if (iswzwarn(replaced))
@@ -341,14 +417,16 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
     }
 
     cloud_log("Merging...");
-    details += "Merged my data with data written at " + written.to_string("%C") + ".\n";
+    details += "Merged my data with data written at " + writtenClock.to_string("%C") + ".\n";
     impl->m_syncState = 3;
     // Changes of ours that no copy has yet are saved with the merge, which
     // pushes nothing: they stay due for the next push.
     const bool oursDue = needs_save() || impl->m_pushDue;
     WZ_RETURN_ON_WARN(merge_copy(*scratch, theirMerge, copy.get_pulltime(writer), details));
-    copy.set_pulltime(written, writer, digest);
-    impl->m_latestWrite.set_latest(written);
+    copy.set_pulltime(written, writer, digest, writtenClock);
+    impl->raise_latest_write(written, writtenClock);
+    // What the copy's host had seen, this host has now seen.
+    impl->see_stamp(scratch->impl->m_newestStamp);
     mark_db_structure_change(*this);
     WZ_RETURN_ON_WARN(initialise(true));
     WZ_RETURN_ON_WARN(pull_complete());
@@ -356,8 +434,10 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
     return WZErrC_ok;
 }
 
-bool WZDatabase::holds_all_of(const WZDatabase& scratch, std::string& missing) const
+bool WZDatabase::holds_all_of(const WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge,
+                              std::string& missing) const
 {
+    const std::string here = WZApplication::get_hostname();
     CreateIndex theirs;
     theirs.reserve(static_cast<size_t>(scratch.impl->m_object.size()));
     for (int i = 0; i < scratch.impl->m_object.size(); ++i)
@@ -365,7 +445,13 @@ bool WZDatabase::holds_all_of(const WZDatabase& scratch, std::string& missing) c
     for (int i = 0; i < impl->m_object.size(); ++i) {
         const WZDBObject& ours = *impl->m_object[i];
         const auto found = theirs.find(create_key(ours));
-        if (found == theirs.end() || found->second->get_modify_time() < ours.get_modify_time()) {
+        if (found == theirs.end()) {
+            missing = "object " + std::to_string(ours.get_id());
+            return false;
+        }
+        const Order order = order_of(ours, *found->second);
+        if (order.keep == Keep::Ours
+            || overwrites_ours(ours, *found->second, order, here, theirMerge, ourMerge, impl->m_appFileVersion)) {
             missing = "object " + std::to_string(ours.get_id());
             return false;
         }
@@ -381,6 +467,7 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
     int updated = 0;
     int collisions = 0;
     const int nextId = scratch.impl->m_uniqueId;
+    const std::string here = WZApplication::get_hostname();
     // This database's objects by creation identity, built once and kept in
     // step as objects are replaced.
     CreateIndex ours;
@@ -407,21 +494,17 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
             continue;
         }
         WZDBObject* local = found->second;
-        if (local->get_modify_time() == remote.get_modify_time())
-            continue;
-        if (!(local->get_modify_time() < remote.get_modify_time()))
-            continue; // ours is the later change
+        const Order order = order_of(*local, remote);
+        if (order.keep != Keep::Theirs)
+            continue; // the same version, or ours wins
         ++updated;
-        // A change here that the copy had not seen is dropped for the
-        // copy's later one: told, unless both made the same change, and
-        // named as the user knows the object. Only a change of the user's
-        // counts: the planning each host redoes for itself (is_planning) is
-        // no loss, and an object the user knows by no name (get_summary
-        // empty) is logged, never told as an "item" nobody can find.
-        const WZDate& changed = local->get_modify_time();
-        if (local->get_create_time() < changed && (!theirMerge.is_ok() || theirMerge < changed)
-            && (!ourMerge.is_ok() || ourMerge < changed) && !local->is_planning()
-            && !local->same_content(remote, impl->m_appFileVersion)) {
+        // A change made here that the copy's version overwrites unseen is
+        // told, unless both made the same change, and named as the user
+        // knows the object. Only a change of the user's counts: the
+        // planning each host redoes for itself (is_planning) is no loss,
+        // and an object the user knows by no name (get_summary empty) is
+        // logged, never told as an "item" nobody can find.
+        if (overwrites_ours(*local, remote, order, here, theirMerge, ourMerge, impl->m_appFileVersion)) {
             const std::string summary = local->get_summary();
             if (summary.empty()) {
                 cloud_log("Replaced a change here of object " + std::to_string(local->get_id()) + ".");
@@ -545,13 +628,14 @@ int WZDatabase::pull_all(bool allowReplace)
             return ret;
         }
         if (ret == WZErrC_okFileChanged) {
-            const WZDate replacedAt = stamp_change();
+            WZDate clock;
+            const WZDate replacedAt = stamp_change(&clock);
             for_named([&](WZExternalDB& named) {
-                named.mark_replace(replacedAt);
-                named.set_pulltime(impl->m_writeTime, impl->m_writeHost, impl->m_replacedDigest);
+                named.mark_replace(replacedAt, clock);
+                named.set_pulltime(impl->m_writeTime, impl->m_writeHost, impl->m_replacedDigest, impl->write_clock());
                 named.set_details(details);
             });
-            impl->m_latestWrite.set_latest(impl->m_writeTime);
+            impl->raise_latest_write(impl->m_writeTime, impl->write_clock());
             return WZErrC_ok;
         }
         if (ret == WZErrC_okFileNotChanged)

@@ -200,11 +200,31 @@ struct WZDatabase::Impl
     bool m_pushDue = false;
     // The wait after a failed push and its telling (see push_retry_due).
     WZBackOff m_pushRetry{WZDatabase::C_FirstPushRetrySecs, WZDatabase::C_MaxPushRetrySecs};
+    // The write's stamp, which orders it (stored "WriteTime"), and the
+    // writing host's clock when it was made, which is what a write shows
+    // (stored "WriteClock" only when the stamp is not the clock's; blank:
+    // the stamp's).
     WZDate m_writeTime = WZDate(WZDate::E_Blank);
+    WZDate m_writeClock = WZDate(WZDate::E_Blank);
     std::string m_writeHost;
     WZDate m_latestWrite;
+    // The clock reading of the latest write, for the cloud log.
+    WZDate m_latestWriteClock = WZDate(WZDate::E_Blank);
+    const WZDate& write_clock() const { return m_writeClock.is_ok() ? m_writeClock : m_writeTime; }
+    void raise_latest_write(const WZDate& stamp, const WZDate& clock)
+    {
+        if (!stamp.is_ok() || (m_latestWrite.is_ok() && !(m_latestWrite < stamp)))
+            return;
+        m_latestWrite = stamp;
+        m_latestWriteClock = clock;
+    }
     // The newest modification stamp seen (see stamp_change); not stored.
     WZDate m_newestStamp = WZDate(WZDate::E_Blank);
+    void see_stamp(const WZDate& stamp)
+    {
+        if (stamp.is_ok())
+            m_newestStamp.set_latest(stamp);
+    }
     int m_syncState = 0;
     // The digest of the copy's text that the last pull replaced this
     // database by, recorded as merged with the copy's write time.

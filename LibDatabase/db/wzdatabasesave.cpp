@@ -218,13 +218,15 @@ void WZDatabase::Saver::mark_push()
 {
     // Stamped as changes are, so that every change saved here comes before
     // the write and every later one after it.
-    impl.m_writeTime = db.stamp_change();
-    impl.m_latestWrite.set_latest(impl.m_writeTime);
+    WZDate clock;
+    impl.m_writeTime = db.stamp_change(&clock);
+    impl.m_writeClock = clock == impl.m_writeTime ? WZDateUtils::blank_date() : clock;
+    impl.raise_latest_write(impl.m_writeTime, clock);
     impl.m_writeHost = WZApplication::get_hostname();
     for (int i = 0; i < impl.m_external.size(); ++i) {
         WZExternalDB& copy = *impl.m_external[i];
         if ((includeManual || !copy.get_manual()) && copy.can_push())
-            copy.mark_push(impl.m_writeTime);
+            copy.mark_push(impl.m_writeTime, clock);
     }
 }
 

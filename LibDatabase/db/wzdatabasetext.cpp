@@ -34,6 +34,7 @@
 #include <fstream>
 #include <memory>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,6 +116,9 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
             serialise_object(in, out, prefix, "External", WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
         if (wzdb_find_field(*this, tag("WriteTime")) >= 0)
             wzdb_read_date(*this, ctag, impl->m_writeTime);
+        impl->m_writeClock.set_blank();
+        if (wzdb_find_field(*this, tag("WriteClock")) >= 0)
+            wzdb_read_date(*this, ctag, impl->m_writeClock);
         wzdb_take_field(*this, tag("WriteHost"), impl->m_writeHost);
         wzdb_take_field(*this, tag("AppType"), impl->m_appType);
         wzdb_take_field(*this, tag("AppRelease"), impl->m_appRelease);
@@ -133,6 +137,8 @@ int WZDatabase::serialise(std::istream* in, std::ostream* out, const std::string
         WZ_RETURN_ON_WARN(
             serialise_object(in, out, prefix, "External", WZSrlObjectArray<WZExternalDB>(impl->m_external, flags)));
         WZ_RETURN_ON_WARN(wzdb_write_value(*out, tag("WriteTime"), wzdb_date_text(impl->m_writeTime)));
+        if (impl->m_writeClock.is_ok() && impl->m_writeClock != impl->m_writeTime)
+            WZ_RETURN_ON_WARN(wzdb_write_value(*out, tag("WriteClock"), wzdb_date_text(impl->m_writeClock)));
         WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("WriteHost"), impl->m_writeHost));
         WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("AppType"), impl->m_appType));
         WZ_RETURN_ON_WARN(wzdb_write_text(*out, tag("AppRelease"), impl->m_appRelease));
@@ -486,6 +492,8 @@ struct WZDatabase::TextReader
     int check_record(const WZDBObject& object, bool isDatabase, const WZDBObject* existing) const;
     int apply_record(std::unique_ptr<WZDBObject> record, WZDBObject* existing);
     int finish();
+    void see_stamp(const WZDate& stamp);
+    WZDate newest_stamp() const;
 
     WZDatabase& db;
     Impl& impl;
@@ -521,6 +529,11 @@ struct WZDatabase::TextReader
     std::string journalBase;
     std::vector<std::pair<int, std::string>> journalExtra;
     std::string journalHistory;
+    // The newest modification stamp of the records read, kept as its fields
+    // (year, day, second, microsecond, zone) and as the one number they make
+    // in the date comparison's order; LLONG_MIN while there is none.
+    std::array<int, 5> newest{};
+    long long newestKey = LLONG_MIN;
 };
 
 int WZDatabase::TextReader::run()
@@ -682,6 +695,7 @@ int WZDatabase::TextReader::check_record(const WZDBObject& object, bool isDataba
 // else is added.
 int WZDatabase::TextReader::apply_record(std::unique_ptr<WZDBObject> record, WZDBObject* existing)
 {
+    see_stamp(record->get_modify_time());
     const int id = record->get_id();
     if (id == db.get_id()) {
         // Applied last, so that a later database record replaces an earlier one.
@@ -703,6 +717,33 @@ int WZDatabase::TextReader::apply_record(std::unique_ptr<WZDBObject> record, WZD
     impl.m_object.add(record.get(), id);
     record.release(); // the document's list owns it now
     return WZErrC_ok;
+}
+
+// Once per record applied, so that the database learns the newest stamp
+// its text holds while reading it, not by a second walk over its objects:
+// the fields compared as one number, as the date comparison orders them
+// (each within its range); a blank or invalid date (a year of its own with
+// every other field 0) is never the newest.
+void WZDatabase::TextReader::see_stamp(const WZDate& stamp)
+{
+    const int year = stamp.get_year();
+    const int day = stamp.get_day_of_year();
+    const int second = stamp.get_second_of_day();
+    const int micro = stamp.get_microsecond();
+    const long long key = ((static_cast<long long>(year) * 366 + day) * WZDate::C_DaySecs + second) * 1000000LL + micro;
+    if (key <= newestKey)
+        return;
+    if ((year == WZDate::C_BlankDateYear || year == WZDate::C_InvalidDateYear) && day == 0 && second == 0 && micro == 0)
+        return;
+    newestKey = key;
+    newest = {year, day, second, micro, stamp.get_timezone()};
+}
+
+WZDate WZDatabase::TextReader::newest_stamp() const
+{
+    if (newestKey == LLONG_MIN)
+        return WZDate(WZDate::E_Blank);
+    return WZDate(newest[0], newest[1], newest[2], newest[3], newest[4]);
 }
 
 // After the last record: what the lines said taken over, the database
@@ -746,7 +787,9 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
     // Every record of the text is judged against one reading of the clock.
     WZDBTextClock clock;
     TextReader text(*this, is, isPartial, skipSaved);
-    return WZ_PASS_ON(text.run());
+    const int ret = WZ_PASS_ON(text.run());
+    impl->see_stamp(text.newest_stamp());
+    return ret;
 }
 
 std::ostream& operator<<(std::ostream& os, const WZDatabase& database)

@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzdbobject.h"
 
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -158,6 +159,7 @@ void WZDBObject::set_defaults(bool)
     impl->m_createID = -1;
     impl->m_createHost = nullptr;
     impl->m_modifyTime.set_blank();
+    impl->m_version.reset();
     impl->m_alertState = 0;
     clear_notify();
     impl->delete_children();
@@ -186,6 +188,10 @@ WZDBObject& WZDBObject::operator=(const WZDBObject& other)
         impl->m_createID = other.impl->m_createID;
         impl->m_createHost = other.impl->m_createHost;
         impl->m_modifyTime = other.impl->m_modifyTime;
+        if (other.impl->m_version)
+            impl->m_version.reset(new Version(*other.impl->m_version));
+        else
+            impl->m_version.reset();
         // Only an object that has items gets the room for them.
         const WZDBNotifyItems* items = other.impl->notify_items();
         if (items != nullptr && items->size() > 0)
@@ -271,6 +277,11 @@ void WZDBObject::dump(std::ostream& os, int indent) const
     d.add_entry("impl->m_createHost", get_create_host());
     d.add_entry("impl->m_modifyTime", wzdb_date_text(impl->m_modifyTime));
     d.add_entry("impl->m_modifyLoc", get_modify_loc());
+    if (impl->m_version) {
+        d.add_entry("impl->m_version->base", wzdb_date_text(impl->m_version->base));
+        d.add_entry("impl->m_version->madeAt", wzdb_date_text(impl->m_version->madeAt));
+        d.add_entry("impl->m_version->host", impl->m_version->host ? *impl->m_version->host : C_WZEmptyString);
+    }
     if (const WZDBNotifyItems* items = impl->notify_items())
         for (int i = 0; i < items->size(); ++i) {
             d.write_heading("impl->m_notify", i);
@@ -326,6 +337,40 @@ const std::string& WZDBObject::get_modify_loc() const
     return impl->m_modifyLoc ? *impl->m_modifyLoc : C_WZEmptyString;
 }
 
+const std::string& WZDBObject::get_modify_host() const
+{
+    if (impl->m_version && impl->m_version->host)
+        return *impl->m_version->host;
+    // As created: the creating host made it (a stamp that is not the
+    // creation time is a change of an older program's or of none named).
+    if (impl->m_modifyTime == impl->m_createTime || impl->m_modifyTime.is_blank())
+        return get_create_host();
+    return C_WZEmptyString;
+}
+
+const WZDate& WZDBObject::get_base_time() const
+{
+    return impl->m_version ? impl->m_version->base : WZDate::C_Blank;
+}
+
+const WZDate& WZDBObject::get_made_at() const
+{
+    if (impl->m_version && !impl->m_version->madeAt.is_blank())
+        return impl->m_version->madeAt;
+    return impl->m_modifyTime;
+}
+
+bool WZDBObject::follows(const WZDBObject& other) const
+{
+    const WZDate& base = get_base_time();
+    if (base.is_ok() && base == other.get_modify_time())
+        return true;
+    // A host's stamps only grow: what it made later, it made after the
+    // earlier version (whatever it held between the two).
+    const std::string& host = get_modify_host();
+    return !host.empty() && host == other.get_modify_host() && other.get_modify_time() < get_modify_time();
+}
+
 WZId WZDBObject::get_ids(int sequence) const
 {
     return WZId(impl->m_id, sequence, impl->m_ownerDatabase ? impl->m_ownerDatabase->get_loadid() : -1);
@@ -368,6 +413,7 @@ bool WZDBObject::same_content(const WZDBObject& other, int flags) const
         return false;
     probe->impl->m_id = impl->m_id;
     probe->impl->m_modifyTime = impl->m_modifyTime;
+    probe->impl->m_version.reset(impl->m_version ? new Version(*impl->m_version) : nullptr);
     return derived_compare(*probe, flags);
 }
 
@@ -577,11 +623,42 @@ void WZDBObject::mark_changed(const std::string& location, bool useNow)
         // The database record is its own database; an object of none takes
         // the clock as it is.
         WZDatabase* database = impl->m_ownerDatabase ? impl->m_ownerDatabase : dynamic_cast<WZDatabase*>(this);
-        impl->m_modifyTime = database != nullptr ? database->stamp_change() : WZDateUtils::now();
+        if (database == nullptr) {
+            impl->m_modifyTime = WZDateUtils::now();
+        } else {
+            const WZDate before = impl->m_modifyTime;
+            WZDate clock;
+            impl->m_modifyTime = database->stamp_change(&clock);
+            if (database->get_nexternals() > 0)
+                mark_version(before, WZApplication::get_hostname(), clock);
+        }
     } else
         impl->m_modifyTime += WZDuration(1);
     impl->m_modifyLoc = intern_location(location);
     mark_update();
+}
+
+void WZDBObject::mark_version(const WZDate& before, const std::string& here, const WZDate& clock)
+{
+    // Whose version the object held is judged as it was (get_modify_host
+    // looks at the stamp, which the caller has moved on).
+    const WZDate stamp = impl->m_modifyTime;
+    impl->m_modifyTime = before;
+    const bool ours = get_modify_host() == here;
+    impl->m_modifyTime = stamp;
+    if (!impl->m_version)
+        impl->m_version.reset(new Version);
+    Version& version = *impl->m_version;
+    if (!ours) {
+        version.base = before.is_ok() ? before : WZDate::C_Blank;
+        version.host = intern_location(here);
+    } else if (version.host == nullptr) {
+        version.host = intern_location(here);
+    }
+    if (clock == stamp)
+        version.madeAt.set_blank();
+    else
+        version.madeAt = clock;
 }
 
 void WZDBObject::keep_before_change()
@@ -745,7 +822,26 @@ inline int field_int(const char* text, size_t size, int defaultValue)
 // one). What is taken leaves the list; everything else keeps its place.
 void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>& variables, bool& hasBlocks)
 {
-    enum Slot { S_I, S_S, S_E, S_P, S_C, S_M, S_O, S_CT, S_CI, S_CH, S_MT, S_Count, S_L, S_V, S_None };
+    enum Slot {
+        S_I,
+        S_S,
+        S_E,
+        S_P,
+        S_C,
+        S_M,
+        S_O,
+        S_CT,
+        S_CI,
+        S_CH,
+        S_MT,
+        S_MB,
+        S_MH,
+        S_MW,
+        S_Count,
+        S_L,
+        S_V,
+        S_None
+    };
     int at[S_Count];
     std::fill(at, at + S_Count, -1);
     // The lines' tags and values stay where they lie until the list changes.
@@ -824,6 +920,12 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
                 slot = S_CH;
             else if (a == 'M' && b == 'T')
                 slot = S_MT;
+            else if (a == 'M' && b == 'B')
+                slot = S_MB;
+            else if (a == 'M' && b == 'H')
+                slot = S_MH;
+            else if (a == 'M' && b == 'W')
+                slot = S_MW;
         }
         if (slot == S_None)
             continue;
@@ -877,6 +979,16 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     impl->m_modifyTime.set_blank();
     if (has(S_MT))
         wzdate_parse_stored(found[S_MT].value, found[S_MT].valueSize, impl->m_modifyTime);
+    impl->m_version.reset();
+    if (has(S_MB) || has(S_MH) || has(S_MW)) {
+        Version& version = *(impl->m_version = std::unique_ptr<Version>(new Version));
+        if (has(S_MB))
+            wzdate_parse_stored(found[S_MB].value, found[S_MB].valueSize, version.base);
+        if (has(S_MH))
+            version.host = intern_location(std::string(found[S_MH].value, found[S_MH].valueSize));
+        if (has(S_MW))
+            wzdate_parse_stored(found[S_MW].value, found[S_MW].valueSize, version.madeAt);
+    }
     if (!std::is_sorted(taken.begin(), taken.end()))
         std::sort(taken.begin(), taken.end());
     WZEntryList::take_fields(m_readEntries, taken);
@@ -961,6 +1073,15 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
             WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "CH", *impl->m_createHost));
         if (!impl->m_modifyTime.is_blank() && impl->m_modifyTime != impl->m_createTime)
             WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "MT", impl->m_modifyTime));
+        if (const Version* version = impl->m_version.get()) {
+            if (!version->base.is_blank())
+                WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "MB", version->base));
+            // Left out while the creating host holds the object as created.
+            if (version->host && (version->host != impl->m_createHost || impl->m_modifyTime != impl->m_createTime))
+                WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "MH", *version->host));
+            if (!version->madeAt.is_blank() && version->madeAt != impl->m_modifyTime)
+                WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "MW", version->madeAt));
+        }
         tag("MC");
         for (const WZDBObject* child : impl->children())
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(ctag, *child, *out, flags));

@@ -158,6 +158,29 @@ public:
     void set_create_host(const std::string& host);
     const WZDate& get_modify_time() const;
     const std::string& get_modify_loc() const;
+    // The version the object holds, as kept in a document with copies, so
+    // that a merge can tell an edit made after another from two edits made
+    // apart (see WZDatabase, the merge). Each change made with copies
+    // records the host that made it ("MH"), the modification stamp of the
+    // version it was made from ("MB": when the object held another host's
+    // version, or none made here; a run of changes of one host keeps the
+    // version the run started from) and the clock of that host when it was
+    // made ("MW", stored only when the stamp is not the clock's: a stamp
+    // carried on after a clock that ran ahead). Older documents and
+    // documents without copies hold none of these.
+    //
+    // The host that made the version held: "MH", or the creating host while
+    // the object is as created; empty when not known (an older program's
+    // change, or one made without copies).
+    const std::string& get_modify_host() const;
+    // The stamp of the version this one was made from; blank for none.
+    const WZDate& get_base_time() const;
+    // When the version was made by the clock of the host that made it.
+    const WZDate& get_made_at() const;
+    // Whether this version was made after the maker had seen the other
+    // one: it names that version as its base, or one host made both, the
+    // other first. Versions of unknown makers are never known to follow.
+    bool follows(const WZDBObject& other) const;
     WZId get_ids(int sequence) const;
     void set_id(int id, const WZDate& createTime, bool fresh);
     // Takes another id and keeps its creation identity and its times: a
@@ -263,6 +286,17 @@ private:
     // (child containers, managed children, notification items, variables,
     // scripts and an edit's backup) lives apart, in Branches, only once
     // there is any.
+    // What a change made with copies records of the version it made.
+    struct Version
+    {
+        WZDate base = WZDate(WZDate::E_Blank);
+        WZDate madeAt = WZDate(WZDate::E_Blank); // blank: the stamp is the clock's
+        const std::string* host = nullptr;       // shared like the location texts
+    };
+    // Records the version marks of a change made here with copies, the
+    // object holding `before` until now and the clock reading `clock`.
+    void mark_version(const WZDate& before, const std::string& here, const WZDate& clock);
+
     struct Impl
     {
         struct Branches;
@@ -297,6 +331,9 @@ private:
         const std::string* m_modifyLoc = nullptr;
         // The creating host, shared like the location texts; null for none.
         const std::string* m_createHost = nullptr;
+        // The version marks of a change made with copies (get_modify_host);
+        // null while there are none.
+        std::unique_ptr<Version> m_version;
         int m_id = -1;
         int m_parentId = -1;
         int m_specId = -1;

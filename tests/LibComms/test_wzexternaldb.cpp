@@ -8,6 +8,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzduration.h"
 #include "LibDate/date/wzlocale.h"
 #include "tests/common/wztest.h"
 
@@ -235,6 +236,44 @@ TEST_F(WZExternalDBTest, DebugReport)
     EXPECT_NE(report.find("Complete reload from ???: "), std::string::npos);
     EXPECT_NE(report.find("Last merge from laptop: 09:00."), std::string::npos);
     EXPECT_NE(report.find("Last write to ???: 08:00."), std::string::npos);
+}
+
+// Stamps carried on from a clock that ran ahead order the bookkeeping; the
+// report shows the clock readings kept beside them, which are stored only
+// when they differ. A record of an older program has none: it shows its
+// stamps, as before.
+TEST_F(WZExternalDBTest, AStampCarriedOnOrdersButTheClockIsShown)
+{
+    const WZDate ahead = at(14, 9) + WZDuration(5L * 365 * 86400);
+    WZExternalDB copy('i', "maths.zavozar");
+    copy.mark_replace(ahead, at(14, 7));
+    copy.set_pulltime(ahead + WZDuration(1), "laptop", "", at(14, 9));
+    copy.mark_push(ahead + WZDuration(2), at(14, 8));
+    copy.set_pulltime(at(14, 6), "phone", "", at(14, 6));
+    std::string text;
+    EXPECT_FALSE(iswzwarn(copy.object_to_string(text, 0)));
+    WZExternalDB back;
+    EXPECT_FALSE(iswzwarn(back.object_from_string(text, 0)));
+    for (const WZExternalDB* shown : {&copy, &back}) {
+        const std::string report = shown->debug_info();
+        EXPECT_NE(report.find("Complete reload from ???: 07:00."), std::string::npos) << report;
+        EXPECT_NE(report.find("Last merge from laptop: 09:00."), std::string::npos) << report;
+        EXPECT_NE(report.find("Last merge from phone: 06:00."), std::string::npos) << report;
+        EXPECT_NE(report.find("Last write to ???: 08:00."), std::string::npos) << report;
+        EXPECT_EQ(shown->get_pulltime("laptop"), ahead + WZDuration(1));
+        EXPECT_EQ(shown->get_lastpushtime(), ahead + WZDuration(2));
+    }
+    EXPECT_EQ(text.find("!clock!"), text.rfind("!clock!")) << "the phone's clock is its stamp: " << text;
+
+    for (const char* key : {"lastSyncClock", "repClock", "clock"}) {
+        const size_t line = text.find("!" + std::string(key) + "!");
+        ASSERT_NE(line, std::string::npos) << key;
+        text.erase(line, text.find('\n', line) + 1 - line);
+    }
+    WZExternalDB older;
+    EXPECT_FALSE(iswzwarn(older.object_from_string(text, 0)));
+    EXPECT_EQ(older.get_pullclock("laptop"), ahead + WZDuration(1));
+    EXPECT_EQ(older.get_lastpushclock(), ahead + WZDuration(2));
 }
 
 TEST_F(WZExternalDBTest, AStaleMergeRecordGoesOnlyOnceTheReadIndexNoLongerListsItsHost)

@@ -13,7 +13,13 @@
 //             merge with its writer's warning.
 //   Deletes:  with copies a full write keeps the deletions.
 //   Stamps:   a change is stamped after the newest stamp the document holds,
-//             also once the clock was set back and the document read again.
+//             also once the clock was set back and the document read again,
+//             and after the newest of a replayed journal or a taken copy.
+//   Apart:    two edits made apart are ordered by their makers' clocks on
+//             every host, whatever stamps a clock that ran ahead left, and
+//             the host whose edit lost is told; the dates shown are the
+//             clocks' (EditsApart); an older program's copy is ordered by
+//             its stamps.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
@@ -957,4 +963,228 @@ TEST_F(Copies, AChangeIsStampedAfterTheNewestStampTheDocumentHoldsAlsoAfterTheCl
     m_clock.set(right + WZDuration(6 * 3600));
     again.get_object_by_id(2)->mark_changed("test", /*useNow=*/true);
     EXPECT_EQ(again.get_object_by_id(2)->get_modify_time(), WZDateUtils::now());
+}
+
+// Every text the document takes objects from is read for the newest stamp
+// it carries, so that the next change here is stamped after it: the
+// journal a restart replays, a copy merged, a copy that replaced the
+// document. The stamp comes from a clock 5 h ahead, set right since.
+TEST_F(Copies, AChangeIsStampedAfterTheNewestStampOfEveryTextTheDocumentTook)
+{
+    const WZDate right = WZDateUtils::now();
+    const auto next_stamp = [](WZDatabase& db) {
+        db.get_object_by_id(1)->mark_changed("test", /*useNow=*/true);
+        return db.get_object_by_id(1)->get_modify_time();
+    };
+    const auto change_ahead = [&](WZDatabase& db, const std::string& host) {
+        m_clock.set(right + WZDuration(5 * 3600));
+        as_host(host);
+        EXPECT_EQ(db.edit_object(1, false, -1), WZErrC_ok);
+        EXPECT_EQ(db.commit_object(1, "Edit"), WZErrC_ok); // journalled
+        return db.get_object_by_id(1)->get_modify_time();
+    };
+    {
+        SCOPED_TRACE("the journal replayed");
+        new_round();
+        std::unique_ptr<WZDatabase> db = document("alpha", 1);
+        const WZDate ahead = change_ahead(*db, "alpha");
+        m_clock.set(right + WZDuration(60));
+        WZDatabase restarted("T");
+        ASSERT_EQ(restarted.read(db->get_filename(), /*keepPartial=*/true, /*replayPartial=*/true), WZErrC_ok);
+        EXPECT_TRUE(ahead < next_stamp(restarted));
+    }
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "a copy that replaced the document" : "a copy merged");
+        new_round();
+        std::unique_ptr<WZDatabase> alpha = document("alpha", 1);
+        m_clock.advance(10);
+        std::unique_ptr<WZDatabase> beta = document("beta", 0);
+        ASSERT_TRUE(has_news(*beta));
+        ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+        const WZDate ahead = change_ahead(*beta, "beta");
+        ASSERT_EQ(beta->save(/*push=*/true, false, false), WZErrC_ok);
+        m_clock.set(right + WZDuration(60));
+        as_host("alpha");
+        ASSERT_TRUE(has_news(*alpha));
+        ASSERT_EQ(alpha->pull_all(replace), WZErrC_ok);
+        ASSERT_EQ(alpha->sync_state(), replace ? 2 : 3);
+        EXPECT_TRUE(ahead < next_stamp(*alpha));
+    }
+}
+
+// One note edited on two hosts while both are away (their share missing),
+// each edit made without seeing the other's, and the hosts back in turn as
+// the update cycle syncs (pull, replace allowed without unsaved changes,
+// then the push). Before, a host's clock may have run ahead for one edit
+// that every host took, and was then set right (every stamp since follows
+// that edit's), or a host's clock is behind all along; a third host may
+// take both edits from the others' copies.
+class EditsApart : public Copies
+{
+protected:
+    struct Row
+    {
+        const char* name;
+        std::string fast; // the host whose clock ran ahead for one edit
+        long ahead;
+        std::string behind; // the host whose clock is behind all along
+        long behindBy;
+        std::string first;     // edits first; the other 20 s later (real time)
+        std::string firstBack; // comes back first
+        bool third;            // gamma takes part
+    };
+
+    // The host's next step, `seconds` of real time on, at its clock then.
+    void at(const std::string& host, long seconds)
+    {
+        m_real += seconds;
+        const WZDate clock = m_start + WZDuration(m_real + m_offset[host]);
+        m_clock.set(clock);
+        if (m_offset[host] <= 0)
+            m_clocks.insert(clock.to_string("%C"));
+        as_host(host);
+    }
+    void join(const std::string& host)
+    {
+        at(host, 10);
+        m_hosts[host] = document(host, 0);
+        sync(host);
+    }
+    // The update cycles that take the other hosts' copies (one each, as
+    // the service hands them out), pulling as the window does; then the
+    // push left due.
+    void sync(const std::string& host)
+    {
+        at(host, 10);
+        WZDatabase& db = *m_hosts[host];
+        for (size_t i = 1; i < m_hosts.size(); ++i) {
+            has_news(db);
+            ASSERT_EQ(db.pull_all(/*allowReplace=*/!db.needs_save()), WZErrC_ok) << host;
+        }
+        if (db.needs_push())
+            ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok) << host;
+    }
+    void edit(const std::string& host, long seconds, const std::string& text, bool away)
+    {
+        at(host, seconds);
+        WZDatabase& db = *m_hosts[host];
+        if (away)
+            ASSERT_EQ(WZLocalService::set_syncdir(m_root + "/gone/share"), WZErrC_ok);
+        ASSERT_EQ(db.edit_object(m_note, false, -1), WZErrC_ok);
+        db.get_note_id(m_note)->set_text(text);
+        ASSERT_EQ(db.commit_object(m_note, "Edit"), WZErrC_ok);
+        ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok);
+        ASSERT_EQ(WZLocalService::set_syncdir(m_share), WZErrC_ok);
+    }
+
+    void run(const Row& row)
+    {
+        SCOPED_TRACE(row.name);
+        new_round();
+        m_hosts.clear();
+        m_offset.clear();
+        m_clocks.clear();
+        m_real = 0;
+        m_start = WZDateUtils::now();
+        m_offset[row.behind] = -row.behindBy;
+        std::vector<std::string> hosts{"alpha", "beta"};
+        if (row.third)
+            hosts.push_back("gamma");
+
+        at("alpha", 0);
+        m_hosts["alpha"] = document("alpha", 0);
+        ASSERT_EQ(m_hosts["alpha"]->add_note("first"), WZErrC_ok);
+        ASSERT_EQ(m_hosts["alpha"]->save(true, false, false), WZErrC_ok);
+        m_note = m_hosts["alpha"]->get_note_no(0)->get_id();
+        for (size_t i = 1; i < hosts.size(); ++i)
+            join(hosts[i]);
+        if (!row.fast.empty()) {
+            m_offset[row.fast] += row.ahead;
+            sync(row.fast);
+            edit(row.fast, 10, "fast", /*away=*/false);
+            // Set right, it writes once more (so that what it wrote last
+            // was written by a right clock).
+            m_offset[row.fast] -= row.ahead;
+            at(row.fast, 10);
+            ASSERT_EQ(m_hosts[row.fast]->add_note("set right"), WZErrC_ok);
+            ASSERT_EQ(m_hosts[row.fast]->save(/*push=*/true, false, false), WZErrC_ok);
+            for (int round = 0; round < 2; ++round)
+                for (const std::string& host : hosts)
+                    sync(host);
+        }
+        for (const std::string& host : hosts)
+            ASSERT_EQ(m_hosts[host]->get_note_id(m_note)->get_text(), row.fast.empty() ? "first" : "fast") << host;
+
+        // Apart: each edit made by its host's clock then.
+        const std::string second = row.first == "alpha" ? "beta" : "alpha";
+        edit(row.first, 60, row.first + "'s edit", /*away=*/true);
+        const WZDate firstMade = WZDateUtils::now();
+        edit(second, 20, second + "'s edit", /*away=*/true);
+        const std::string winner = firstMade < WZDateUtils::now() ? second : row.first;
+        const std::string loser = winner == "alpha" ? "beta" : "alpha";
+        const std::string otherBack = row.firstBack == "alpha" ? "beta" : "alpha";
+        for (int round = 0; round < 2; ++round) {
+            sync(row.firstBack);
+            sync(otherBack);
+            if (row.third)
+                sync("gamma");
+        }
+
+        for (const std::string& host : hosts) {
+            SCOPED_TRACE("on " + host);
+            WZDatabase& db = *m_hosts[host];
+            EXPECT_EQ(db.get_note_id(m_note)->get_text(), winner + "'s edit");
+            EXPECT_EQ(db.replaced_changes(), host == loser ? 1 : 0);
+            const WZExternalDB& copy = *db.get_external_no(0);
+            const std::string details = copy.get_details();
+            EXPECT_EQ(details.find("replaced by later changes of another device: note \"" + loser + "'s edit\"")
+                          != std::string::npos,
+                      host == loser)
+                << details;
+            // Every write and merge the details date is shown at the clock
+            // of the host that made it, read while no clock was ahead (a
+            // stamp a clock that ran ahead carried on would be hours or
+            // years off; a replace made while it ran ahead shows that clock).
+            for (const std::string& line : wztest::lines_of(details + "\n" + copy.debug_info())) {
+                const size_t written = line.find(" written at ");
+                const bool dated = line.rfind("Last merge from ", 0) == 0 || line.rfind("Last write to ", 0) == 0
+                                   || line.rfind("Complete reload from ", 0) == 0 || written != std::string::npos;
+                if (!dated)
+                    continue;
+                const size_t from = written != std::string::npos ? written + 12 : line.rfind(": ") + 2;
+                const std::string date = line.substr(from, line.size() - from - 1);
+                if (line.rfind("Complete reload from ", 0) != 0)
+                    EXPECT_EQ(m_clocks.count(date), 1u) << line;
+            }
+        }
+    }
+
+    std::map<std::string, std::unique_ptr<WZDatabase>> m_hosts;
+    std::map<std::string, long> m_offset;
+    // The hosts' clock readings while none was ahead, as the details show them.
+    std::set<std::string> m_clocks;
+    WZDate m_start;
+    long m_real = 0;
+    int m_note = -1;
+};
+
+TEST_F(EditsApart, TheEditMadeLaterByItsHostsClockWinsEverywhereAndItsLoserIsTold)
+{
+    const long hours = 5 * 3600;
+    const long years = 5 * 365 * 86400L;
+    const Row rows[] = {
+        {"right clocks, beta first, beta back first", "", 0, "", 0, "beta", "beta", false},
+        {"right clocks, beta first, alpha back first", "", 0, "", 0, "beta", "alpha", false},
+        {"right clocks, alpha first, beta back first", "", 0, "", 0, "alpha", "beta", false},
+        {"alpha 5 h ahead before, beta first, beta back first", "alpha", hours, "", 0, "beta", "beta", false},
+        {"alpha 5 h ahead before, alpha first, alpha back first", "alpha", hours, "", 0, "alpha", "alpha", false},
+        {"beta 5 years ahead before, beta first, alpha back first", "beta", years, "", 0, "beta", "alpha", false},
+        {"beta 5 years ahead before, alpha first, beta back first", "beta", years, "", 0, "alpha", "beta", false},
+        {"beta 5 h behind, alpha first", "", 0, "beta", hours, "alpha", "beta", false},
+        {"beta 10 min behind, beta first", "", 0, "beta", 600, "beta", "alpha", false},
+        {"gamma 5 years ahead before, beta first, gamma takes both", "gamma", years, "", 0, "beta", "beta", true},
+        {"gamma 5 h ahead before, alpha first, gamma takes both", "gamma", hours, "", 0, "alpha", "alpha", true},
+    };
+    for (const Row& row : rows)
+        run(row);
 }

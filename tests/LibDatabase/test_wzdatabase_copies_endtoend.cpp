@@ -101,12 +101,15 @@ protected:
         std::set<std::string> notes;
         m_told.clear();
         m_said.clear();
+        m_details.clear();
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("note: ", 0) == 0)
                 notes.insert(line.substr(6));
             else if (line.rfind("told: ", 0) == 0)
                 m_told.push_back(line.substr(6));
+            else if (line.rfind("details: ", 0) == 0)
+                m_details.push_back(line.substr(9));
             else if (line.find(": ") != std::string::npos)
                 m_said[line.substr(0, line.find(": "))] = line.substr(line.find(": ") + 2);
         }
@@ -197,6 +200,8 @@ protected:
     std::string m_share;
     std::unique_ptr<wztest::WebStandIn> m_drive;
     std::vector<std::string> m_told;
+    // The sync details the last session ended with (--maths), line by line.
+    std::vector<std::string> m_details;
     // Any other "key: value" line of the last session.
     std::map<std::string, std::string> m_said;
     // The hosts keep the practice document (the driver's --maths).
@@ -612,3 +617,85 @@ INSTANTIATE_TEST_SUITE_P(Targets, TwoHosts, ::testing::Values(Target::SharedFold
                          [](const ::testing::TestParamInfo<Target>& info) {
                              return info.param == Target::SharedFolder ? "SharedFolder" : "WebDrive";
                          });
+
+// Beta and alpha both away rename the exercise, beta first and alpha twenty
+// seconds later by their clocks, and come back one after the other. In a
+// row one host's clock ran ahead for an edit both took before it was set
+// right, so that every later stamp follows that edit's. The name given
+// later by its maker's clock is the name on both hosts whoever comes back
+// first; beta, whose rename was replaced, is told so once (alpha never),
+// and no sync detail shows a later write at the year the clock ran ahead
+// to.
+TEST_P(TwoHosts, RenamesMadeApartAreOrderedByTheirMakersClocksAndTheReplacedOneIsTold)
+{
+    m_maths = true;
+    struct Row
+    {
+        const char* name;
+        const char* fast; // the host whose clock ran ahead for one edit
+        long ahead;
+        const char* first; // the host that comes back first
+    };
+    const Row rows[] = {
+        {"right clocks, beta back first", "", 0, "beta"},
+        {"alpha 5 years ahead, set right; alpha back first", "alpha", 5 * 365 * C_Day, "alpha"},
+        {"beta 5 hours ahead, set right; beta back first", "beta", 5 * 3600, "beta"},
+    };
+    const std::string away = wztest::temp_dir() + "/no-share-here/share";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        begin_round();
+        const std::string other = row.fast == std::string("alpha") ? "beta" : "alpha";
+        const std::string fastYear = std::to_string(
+            QDateTime::fromSecsSinceEpoch(m_now + 120 + row.ahead, Qt::UTC).date().year());
+        std::map<std::string, int> replaced;
+        std::vector<std::string> shown; // the sync details after the clock was set right
+        const auto back = [&](const std::string& host, long at) {
+            session(host, at, "pull");
+            EXPECT_TRUE(m_told.empty()) << host << ": " << m_told.front();
+            replaced[host] += std::stoi(m_said["replaced"]);
+            shown.insert(shown.end(), m_details.begin(), m_details.end());
+            return m_said["exercise"];
+        };
+        session("alpha", m_now, "exercise", "K1");
+        session("beta", m_now + 60, "pull");
+        if (row.ahead > 0) {
+            session(row.fast, m_now + 120 + row.ahead, "exercise", "fast");
+            EXPECT_EQ(back(other, m_now + 180), "fast");
+        }
+        // Both away; the share is missing, the web drive answers nothing.
+        const long t = m_now + 300;
+        const auto away_rename = [&](const std::string& host, long at, const std::string& name) {
+            if (m_drive)
+                m_drive->fail_next("/", 503, 1000);
+            const std::string share = m_share;
+            m_share = away;
+            session(host, at, "away", name);
+            m_share = share;
+            if (m_drive)
+                m_drive->clear_failures();
+        };
+        away_rename("beta", t, "beta 88");
+        away_rename("alpha", t + 20, "alpha 77");
+        replaced.clear();
+        shown.clear();
+        const std::string second = row.first == std::string("alpha") ? "beta" : "alpha";
+        back(row.first, t + 60);
+        back(second, t + 120);
+        EXPECT_EQ(back(row.first, t + 180), "alpha 77");
+        EXPECT_EQ(back(second, t + 240), "alpha 77");
+        EXPECT_EQ(replaced["beta"], 1);
+        EXPECT_EQ(replaced["alpha"], 0);
+        const auto told = std::find_if(shown.begin(), shown.end(), [](const std::string& line) {
+            return line.find("Changes made here replaced by later changes of another device: exercise \"beta 88\"")
+                   != std::string::npos;
+        });
+        EXPECT_NE(told, shown.end());
+        // A replace made while the clock ran ahead shows when that clock made
+        // it; every write since was made by right clocks.
+        if (row.ahead > 0)
+            for (const std::string& line : shown)
+                if (line.rfind("Complete reload", 0) != 0)
+                    EXPECT_EQ(line.find(fastYear), std::string::npos) << line;
+    }
+}

@@ -3,6 +3,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzduration.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 
@@ -13,6 +14,7 @@
 #include "tests/LibDatabase/dbjournalutil.h"
 
 #include <functional>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -84,6 +86,64 @@ TEST(WZDBObjectRecord, KeysAreWrittenInOrderAndReadBack)
     EXPECT_TRUE(back == object);
     EXPECT_EQ(expected, block_of(back));
     EXPECT_EQ(0, back.get_nserentries());
+}
+
+// A change made with copies names its maker ("MH"), the version it was
+// made from ("MB") and, when its stamp is not the clock's, the clock
+// ("MW"); they read back and are written again as they were. An older
+// record names none: its maker is known only while it is as created. A
+// version follows another when it names it as its base, or when one host
+// made both, the other first; versions of unknown makers follow nothing.
+TEST(WZDBObjectRecord, VersionMarksReadBackAndOrderVersions)
+{
+    const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
+    const auto at = [&](int seconds) { return date_text(created + WZDuration(seconds)); };
+    const auto record = [&](const std::string& keys) {
+        return "{WZDBObject\n!I!8\n!CT!" + date_text(created) + "\n!CH!alpha\n" + keys + "}\n";
+    };
+    const auto read = [](const std::string& text) {
+        std::unique_ptr<WZDBObject> object(new WZDBObject());
+        EXPECT_EQ(object->object_from_string(text, 0), WZErrC_ok) << text;
+        return object;
+    };
+
+    const std::string marked = record("!MT!" + at(70) + "\n!MB!" + at(0) + "\n!MH!beta\n!MW!" + at(60) + "\n");
+    const std::unique_ptr<WZDBObject> beta = read(marked);
+    EXPECT_EQ(beta->get_modify_host(), "beta");
+    EXPECT_EQ(date_text(beta->get_base_time()), at(0));
+    EXPECT_EQ(date_text(beta->get_made_at()), at(60));
+    EXPECT_EQ(block_of(*beta), marked);
+
+    const std::unique_ptr<WZDBObject> asCreated = read(record(""));
+    EXPECT_EQ(asCreated->get_modify_host(), "alpha");
+    const std::unique_ptr<WZDBObject> older = read(record("!MT!" + at(30) + "\n"));
+    EXPECT_EQ(older->get_modify_host(), "");
+    EXPECT_EQ(older->get_made_at(), older->get_modify_time());
+    EXPECT_TRUE(older->get_base_time().is_blank());
+
+    const std::unique_ptr<WZDBObject> betaAgain = read(record("!MT!" + at(90) + "\n!MB!" + at(0) + "\n!MH!beta\n"));
+    const std::unique_ptr<WZDBObject> alphaApart = read(record("!MT!" + at(80) + "\n!MH!alpha\n"));
+    const std::unique_ptr<WZDBObject> afterBeta = read(record("!MT!" + at(100) + "\n!MB!" + at(70) + "\n!MH!alpha\n"));
+    const struct
+    {
+        const char* name;
+        const WZDBObject& later;
+        const WZDBObject& earlier;
+        bool follows;
+    } cases[] = {
+        {"made from the version as created", *beta, *asCreated, true},
+        {"made by the same host later", *betaAgain, *beta, true},
+        {"made from the other version", *afterBeta, *beta, true},
+        {"made apart from it", *alphaApart, *beta, false},
+        {"made apart, the other way", *beta, *alphaApart, false},
+        {"an unknown maker", *older, *asCreated, false},
+        {"after a version of an unknown maker", *beta, *older, false},
+        {"the earlier of one host's", *beta, *betaAgain, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.later.follows(c.earlier), c.follows);
+    }
 }
 
 TEST(WZDBObjectRecord, ReadingCases)

@@ -36,6 +36,10 @@
 //   exercise TEXT (--maths) names the document's exercise TEXT, making it
 //                 the first time (an edit of the user's), and saves it with a
 //                 push;
+//   away TEXT     (--maths) the same on a host whose target is away: the
+//                 test gives a share that is missing, or has the web drive
+//                 answer every call with an error, so the session pulls
+//                 nothing, and the push stays due;
 //   idle N        the window stays open N update periods of a minute of the
 //                 host's clock, one period each time a line comes on the
 //                 standard input (so that the test runs two windows in
@@ -49,7 +53,9 @@
 // printing the living notes, one "note: TEXT" line each; with --maths also
 // "exercise: NAME" of the document's exercise and "replaced: N", the
 // changes made here that merges replaced by another host's ("N changes
-// made here were replaced by a later change from another device.").
+// made here were replaced by a later change from another device."), and
+// the sync details as the settings page shows them, without the cloud log
+// that ends them, one "details: LINE" line each.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzgcloudservice.h"
@@ -210,6 +216,11 @@ void print_notes(WZDatabase& db)
     if (const Exercise* exercise = exercise_of(db))
         std::cout << "exercise: " << exercise->get_name() << "\n";
     std::cout << "replaced: " << db.replaced_changes() << "\n";
+    // The log follows the last line of dashes.
+    const std::string details = db.get_merge_details();
+    const std::string ownPart = details.substr(0, details.rfind("--------------\n"));
+    for (const std::string& line : wztest::lines_of(ownPart))
+        std::cout << "details: " << line << "\n";
 }
 
 // The step "exercise" (see above).
@@ -334,6 +345,9 @@ int run(int argc, char** argv)
         return fail("usage: [--web URL] [--maths] HOME HOST SHARE CLOCK STEP [TEXT]", 1);
     const std::string home = argv[1], host = argv[2], share = argv[3], clock = argv[4], step = argv[5];
     const std::string text = argc > 6 ? argv[6] : "";
+    // Away, the web drive answers nothing: it is not waited for.
+    const bool away = step == "away";
+    const auto settled = [&](WZGoogleService& drive) { return sync_drive(drive) || away; };
     const long heal = argc > 7 ? std::atol(argv[7]) : 0;
     const long openFor = argc > 8 ? std::atol(argv[8]) : 0;
     char* end = nullptr;
@@ -375,7 +389,7 @@ int run(int argc, char** argv)
         ret = WZ_CATCH_VALUE(drive->start());
         if (iswzwarn(ret))
             return fail("starting the web drive", ret);
-        if (!sync_drive(*drive))
+        if (!settled(*drive))
             return fail("listing the web drive", 1);
     } else {
         ret = WZ_CATCH_VALUE(WZCloudService::start_services("", ""));
@@ -399,11 +413,11 @@ int run(int argc, char** argv)
     // The drive fetches the copies of the documents that are open: in the
     // program the document opens before the drive starts, here a cycle
     // after the load brings them.
-    if (drive != nullptr && !sync_drive(*drive))
+    if (drive != nullptr && !settled(*drive))
         return fail("listing the web drive after the load", 1);
     // Every session starts with the update cycle's pull.
     WZDBManager cycle(db);
-    if (step != "run") {
+    if (step != "run" && !away) {
         ret = pull_and_plan(db, cycle);
         if (iswzwarn(ret))
             return fail("pulling", ret);
@@ -422,9 +436,9 @@ int run(int argc, char** argv)
         ret = WZ_CATCH_VALUE(db.delete_note(note_id(db, text)));
         if (iswzwarn(ret))
             return fail("deleting a note", ret);
-    } else if (step == "exercise") {
+    } else if (step == "exercise" || away) {
         if (maths == nullptr)
-            return fail("the step exercise without --maths", 1);
+            return fail("the step " + step + " without --maths", 1);
         ret = WZ_CATCH_VALUE(name_exercise(*maths, text));
         if (iswzwarn(ret))
             return fail("naming the exercise", ret);
@@ -442,7 +456,7 @@ int run(int argc, char** argv)
         ret = WZ_CATCH_VALUE(db.save(/*push=*/true, false, false));
     if (iswzwarn(ret) && !told(ret))
         return fail("saving", ret);
-    if (drive != nullptr && !sync_drive(*drive))
+    if (drive != nullptr && !settled(*drive))
         return fail("sending to the web drive", 1);
     print_notes(db);
     ret = WZ_CATCH_VALUE(db.unload());
