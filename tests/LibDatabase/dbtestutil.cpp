@@ -39,6 +39,25 @@ void write_startup_document(const std::string& path, const std::string& specName
     EXPECT_EQ(db.unload(), WZErrC_ok);
 }
 
+void write_derived_document(const std::string& path, const std::string& specName, const std::string& expression,
+                            int count)
+{
+    WZDatabase db("T");
+    EXPECT_EQ(db.create(path, false), WZErrC_ok);
+    WZObjectSpec* spec = new WZObjectSpec(specName);
+    EXPECT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
+    spec->set_text("$<n> = init(\"\");\n$<d> = eval(\"$=(" + expression + ")\");\n");
+    EXPECT_EQ(spec->parse(nullptr), WZErrC_ok);
+    add_objects(db, count);
+    for (int i = 0; i < count; ++i) {
+        WZDBObject* object = db.get_object_by_index(db.get_nobjects() - count + i);
+        EXPECT_EQ(object->apply_objectspec(*spec), WZErrC_ok);
+        object->set_var_value("n", std::to_string(i), false);
+    }
+    EXPECT_EQ(db.save(false, false, false), WZErrC_ok);
+    EXPECT_EQ(db.unload(), WZErrC_ok);
+}
+
 std::string text_of(const WZDatabase& db)
 {
     std::ostringstream os;

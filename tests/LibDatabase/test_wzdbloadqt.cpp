@@ -11,12 +11,16 @@
 //             copy that loads, also after damage in place), Ok, Delete.
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing.
 //   Create:   overwrite question, templates, the first-run dialog.
+//   Values:   the values left as written at the end of an opening are told.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzlockfile.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibGui/qt/wzambrelloadqt.h"
 #include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzselectboxqt.h"
@@ -24,6 +28,7 @@
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibDatabase/shortlimits.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
 
@@ -1026,4 +1031,59 @@ TEST_F(LoadOverlay, ANewFileWhoseFirstSaveWasKilledIsMadeFromItsJournalWithoutAQ
     EXPECT_EQ((std::vector<std::string>{"first", "second"}), overlaytest::notes_of(db()));
     EXPECT_EQ(0, ::access(path.c_str(), F_OK)) << "saved at once";
     EXPECT_TRUE(guitest::ShownErrors::texts().empty());
+}
+
+// A document whose script engine could not start opened with every derived
+// value as written text and no word but a line in the log. The end of the
+// opening tells the user which spec, how many and why; once the values
+// are worked out (the next pass) nothing is told.
+TEST_F(LoadOverlay, ValuesNotWorkedOutAreToldAtTheEndOfTheOpening)
+{
+    const int count = 5;
+    const struct
+    {
+        const char* name;
+        std::string expression;
+        bool startFails;
+        std::string why;
+    } rows[] = {
+        {"the script engine cannot start", "$<n> * 2 + 1", true, WZScriptWorker::C_NotStartedMessage},
+        {"their time limit", "(function(){ while (true) {} })()", false, WZScriptWatch::C_StoppedMessage},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("derived");
+        dbtest::write_derived_document(path, "Derived", row.expression, count);
+        const dbtest::ShortLimits limits(300, 300);
+        guitest::ShownErrors errors;
+        {
+            WZScriptWorker::shut_down();
+            wztest::WorkerStartGate gate;
+            if (row.startFails)
+                gate.refuse();
+            else
+                gate.open();
+            ASSERT_EQ(WZErrC_ok, load(path));
+            ASSERT_TRUE(ended());
+        }
+        ASSERT_EQ("complete " + path, m_out.first());
+        EXPECT_EQ(guitest::ShownErrors::texts(),
+                  std::vector<std::string>{"Some calculated values were not worked out while the document opened; "
+                                           "they show their written text until they are:\n- the spec Derived: "
+                                           + std::to_string(count) + " values. " + row.why});
+        if (row.startFails) {
+            // The start was no doing of the values: the next pass works
+            // them all out.
+            ASSERT_EQ(WZErrC_ok, db().update_vars(-1, false));
+            for (int i = 0; i < db().get_nobjects(); ++i) {
+                const WZVariable* d = db().get_object_by_index(i)->get_var_by_tag("d", false);
+                const WZVariable* n = db().get_object_by_index(i)->get_var_by_tag("n", false);
+                if (d != nullptr && n != nullptr)
+                    EXPECT_EQ(d->get_value(), std::to_string(2 * std::stoi(n->get_value()) + 1));
+            }
+        }
+        TearDown();
+    }
 }

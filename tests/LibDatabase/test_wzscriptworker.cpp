@@ -31,8 +31,10 @@
 
 #include <csignal>
 #include <sys/wait.h>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using dbtest::ShortLimits;
@@ -280,48 +282,42 @@ struct StopSoon
 };
 } // namespace
 
-// The worker's start was outside the run's clock, bounded only by the 30 s
-// a start may take: a run asked for while the worker started waited for all
-// of it. The run's time counts the start; a start that outlives it fails
-// the run as not run, which is not remembered, and goes on for the next.
-TEST(WZScriptWorkerRun, TheWorkersStartCountsAsTheRunsTime)
+// A run's time counted the worker's start: a start slower than the run's
+// limit failed the run, which the opening of a document took as the code's
+// own slowness. The start is a pause of the run's time, bounded by its own
+// limit: however long it is held, the run waits for it and then runs.
+TEST(WZScriptWorkerRun, TheWorkersStartIsNotTheRunsTime)
 {
     const int limit = 300;
     const ShortLimits limits(limit, limit);
     Document doc;
-    WZScriptWorker::shut_down();
-    wztest::WorkerStartGate gate;
-    WZDBScriptCache cache;
     const struct
     {
         const char* name;
         std::function<std::string()> run;
-        std::string told;
     } doors[] = {
-        {"a script", [&] { return script_error(doc, "throw String(6 * 7)"); },
-         "Error: " + WZScriptWorker::C_StartLateMessage},
+        {"a script", [&] { return script_error(doc, "throw String(6 * 7)"); }},
         {"an expression",
-         [&] {
+         [] {
+             WZDBScriptCache cache;
              bool failed = false;
              const std::string value = cache.evaluate("$=(6 * 7)", 0, failed);
              return failed ? "left as written: " + value : value;
-         },
-         "left as written: $=(6 * 7)"},
+         }},
     };
     for (const auto& door : doors) {
         SCOPED_TRACE(door.name);
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(door.run(), door.told);
-        EXPECT_LE(clock.elapsed(), limit + C_SlackMs);
-        EXPECT_TRUE(WZScriptWorker::is_running()) << "the start goes on";
+        WZScriptWorker::shut_down();
+        wztest::WorkerStartGate gate;
+        // Held three times the limit, at the least.
+        std::thread opener([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * limit));
+            gate.open();
+        });
+        const std::string told = door.run();
+        opener.join();
+        EXPECT_EQ(told, "42");
     }
-    gate.open();
-    // Once the worker is ready the same texts run; the limits leave its
-    // last steps to a loaded machine.
-    WZScriptWatch::set_limits(C_RunLimit, C_ExpressionLimit);
-    EXPECT_EQ(doors[0].run(), "42");
-    EXPECT_EQ(doors[1].run(), "42");
 }
 
 TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
