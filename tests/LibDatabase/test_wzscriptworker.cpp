@@ -6,7 +6,8 @@
 //                           program's memory stays, and the next works
 //   WZScriptWorkerRun     - Stop, the wait hook, one evaluation at a time,
 //                           no worker for a document without code
-//   WZScriptWire          - malformed messages are refused
+//   WZScriptWire          - malformed messages are refused; each kind's
+//                           fields lie where the wire's table puts them
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
@@ -35,6 +36,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using dbtest::ShortLimits;
@@ -397,6 +399,107 @@ TEST(WZScriptWorkerRun, AWorkerEndedWhileIdleIsReplacedForTheNextRun)
     EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
     EXPECT_NE(WZScriptWorker::worker_pid(), idle);
     EXPECT_EQ(script_error(doc, "throw 'again'"), "again");
+}
+
+// The messages were read by positions (numbers[2], texts[1]) at every
+// place that used them. Each kind's fields, each given a value of its own,
+// come back by name from the bytes, and lie in the numbers and texts where
+// the table of wzscriptwire.h says: the worker and the program read one
+// layout.
+TEST(WZScriptWire, EachFieldComesBackByNameFromItsPlace)
+{
+    // Bytes and back, as the other side reads them.
+    const auto across = [](const WZScriptMessage& message) {
+        const std::string bytes = WZScriptWire::encode(message);
+        std::size_t used = 0;
+        WZScriptMessage read;
+        EXPECT_EQ(WZScriptWire::decode(bytes.data(), bytes.size(), used, read), 1);
+        EXPECT_EQ(used, bytes.size());
+        return read;
+    };
+    using Numbers = std::vector<long long>;
+    using Texts = std::vector<std::string>;
+    {
+        WZScriptHello hello;
+        hello.version = 7;
+        const WZScriptMessage message = across(WZScriptWire::message(hello));
+        EXPECT_EQ(message.numbers, (Numbers{7}));
+        WZScriptHello back;
+        ASSERT_TRUE(WZScriptWire::read(message, back));
+        EXPECT_EQ(back.version, 7);
+    }
+    {
+        WZScriptRun run;
+        run.mode = 2;
+        run.allowanceMs = 3;
+        run.ticking = true;
+        run.clock = -4;
+        run.code = "code";
+        run.name = "name";
+        const WZScriptMessage message = across(WZScriptWire::message(run));
+        EXPECT_EQ(message.numbers, (Numbers{2, 3, 1, -4}));
+        EXPECT_EQ(message.texts, (Texts{"code", "name"}));
+        WZScriptRun back;
+        ASSERT_TRUE(WZScriptWire::read(message, back));
+        EXPECT_EQ(std::make_tuple(back.mode, back.allowanceMs, back.ticking, back.clock, back.code, back.name),
+                  std::make_tuple(2LL, 3LL, true, -4LL, std::string("code"), std::string("name")));
+    }
+    {
+        WZScriptResult result;
+        result.status = 5;
+        result.line = 6;
+        result.clock = 7;
+        result.text = "text";
+        const WZScriptMessage message = across(WZScriptWire::message(result));
+        EXPECT_EQ(message.numbers, (Numbers{5, 6, 7}));
+        EXPECT_EQ(message.texts, (Texts{"text"}));
+        WZScriptResult back;
+        ASSERT_TRUE(WZScriptWire::read(message, back));
+        EXPECT_EQ(std::make_tuple(back.status, back.line, back.clock, back.text),
+                  std::make_tuple(5LL, 6LL, 7LL, std::string("text")));
+    }
+    {
+        WZScriptCall call;
+        call.function = "WZGet";
+        for (std::size_t i = 0; i < WZScriptCall::C_Arguments; ++i) {
+            call.texts[i] = "a" + std::to_string(i);
+            call.numbers[i] = 10 + static_cast<long long>(i);
+        }
+        call.flags = 0x15;
+        call.clock = 99;
+        const WZScriptMessage message = across(WZScriptWire::message(call));
+        EXPECT_EQ(message.numbers, (Numbers{10, 11, 12, 13, 14, 0x15, 99}));
+        EXPECT_EQ(message.texts, (Texts{"WZGet", "a0", "a1", "a2", "a3", "a4"}));
+        WZScriptCall back;
+        ASSERT_TRUE(WZScriptWire::read(message, back));
+        EXPECT_EQ(back.function, "WZGet");
+        for (std::size_t i = 0; i < WZScriptCall::C_Arguments; ++i) {
+            EXPECT_EQ(back.texts[i], "a" + std::to_string(i));
+            EXPECT_EQ(back.numbers[i], 10 + static_cast<long long>(i));
+        }
+        EXPECT_EQ(std::make_tuple(back.flags, back.clock), std::make_tuple(0x15LL, 99LL));
+    }
+    {
+        WZScriptReply reply;
+        reply.kind = 4;
+        reply.number = -1;
+        reply.timeLeftMs = 250;
+        reply.cancelled = true;
+        reply.clock = 8;
+        reply.text = "value";
+        reply.ids = std::string("\x01\x00\x00\x00", 4);
+        const WZScriptMessage message = across(WZScriptWire::message(reply));
+        EXPECT_EQ(message.numbers, (Numbers{4, -1, 250, 1, 8}));
+        EXPECT_EQ(message.texts, (Texts{"value", std::string("\x01\x00\x00\x00", 4)}));
+        WZScriptReply back;
+        ASSERT_TRUE(WZScriptWire::read(message, back));
+        EXPECT_EQ(
+            std::make_tuple(back.kind, back.number, back.timeLeftMs, back.cancelled, back.clock, back.text, back.ids),
+            std::make_tuple(4LL, -1LL, 250LL, true, 8LL, std::string("value"), std::string("\x01\x00\x00\x00", 4)));
+        // A message of another kind is no reply.
+        WZScriptResult notAResult;
+        EXPECT_FALSE(WZScriptWire::read(message, notAResult));
+    }
 }
 
 TEST(WZScriptWire, MalformedMessagesAreRefused)
