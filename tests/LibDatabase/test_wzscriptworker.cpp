@@ -204,7 +204,7 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
             EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
             // Texts stopped before are not run again: the next one is new.
             // A worker ended is replaced at once; the next evaluation would
-            // count its start (seconds here), which is not what is tested.
+            // wait for its start (seconds here), which is not what is tested.
             WZScriptWatch::forget_stopped();
             ASSERT_TRUE(WZScriptWorker::start());
             EXPECT_EQ(door.run(doc, "var x = 6 * 7"), "");
