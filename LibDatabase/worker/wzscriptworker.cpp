@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -54,10 +55,8 @@ namespace {
 
 // The environment variable that marks a worker: a worker never starts one.
 const char* const C_WorkerMark = "WZ_SCRIPT_WORKER=1";
-// How often a wait looks at the worker, and how long the program waits for
-// a worker that closed its end to be gone (it closes it only as it exits).
+// How often a wait looks at the worker.
 const int C_LookMs = 10;
-const int C_GoneMs = 1000;
 // When the clock is a test's, the time given is counted in its ticks: the
 // worker is ended only well after that.
 const int C_TickingGraceMs = 60000;
@@ -137,37 +136,54 @@ void reap_dying(bool wait)
     dying.erase(std::remove_if(dying.begin(), dying.end(), reaped), dying.end());
 }
 
-// How a worker that ended by itself ended, from its status: SIGKILL, which
-// the program sends only where it says why itself (end_worker), came from
-// outside (the system's out-of-memory killer, another program); any other
-// end is a failure of the engine on the code it evaluated.
+// How a worker that ended by itself ended, from its status as waitpid gives
+// it: SIGKILL, which the program sends only where it says why itself
+// (end_worker), came from outside (the system's out-of-memory killer,
+// another program); any other end is a failure of the engine on the code it
+// evaluated.
 Ending ending_of(int status)
 {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? C_Killed : C_Crashed;
 }
 
+// The exit status of a process that is ending, as waitpid will give it: the
+// 52nd field of /proc/<pid>/stat, which the system sets in each of its
+// threads as it begins to exit; 0 when it cannot be read.
+int exit_status_of(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat))
+        return 0;
+    // The fields after the name, which may hold anything, from the 3rd.
+    const std::size_t named = stat.rfind(')');
+    if (named == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(named + 1));
+    std::string field;
+    for (int i = 3; i <= 52 && fields >> field; ++i)
+        if (i == 52)
+            return std::atoi(field.c_str());
+    return 0;
+}
+
 // The ending of a worker whose end of the socket closed: the user's Stop
-// when one was asked; otherwise as it ended, once it is gone and reaped (it
-// closes its end only as it exits; one not gone within C_GoneMs is taken
-// as failed, and killed).
+// when one was asked, otherwise as it ended. It closes its end only once
+// every one of its threads has set its exit status, which is read then:
+// a worker of gigabytes takes a second and more to be taken down before it
+// can be reaped, which the program does not wait for.
 Ending gone_ending()
 {
     WorkerState& w = worker();
     if (w.stopAsked)
         return C_UserStop;
-    const qint64 until = real_now() + C_GoneMs;
-    while (w.pid > 0) {
-        int status = 0;
-        const pid_t got = ::waitpid(w.pid, &status, WNOHANG);
-        if (got > 0) {
-            w.pid = -1; // reaped: its number may already be another's
-            return ending_of(status);
-        }
-        if ((got < 0 && errno != EINTR) || real_now() >= until)
-            break;
-        ::usleep(1000);
+    int status = 0;
+    if (w.pid > 0 && ::waitpid(w.pid, &status, WNOHANG) == w.pid) {
+        w.pid = -1; // reaped: its number may already be another's
+        return ending_of(status);
     }
-    return C_Crashed;
+    status = w.pid > 0 ? exit_status_of(w.pid) : 0;
+    return status != 0 ? ending_of(status) : C_Crashed;
 }
 
 void end_worker(const Ending& why)

@@ -250,6 +250,9 @@ TEST(WZScriptWorkerHostile, ADerivedExpressionOnLoadAndImport)
     const long before = resident_kb();
     for (const bool import : {false, true}) {
         SCOPED_TRACE(import ? "import" : "load");
+        // Writing the document ended the worker on the same text: the wait
+        // for the next one's start is not what the bound is about.
+        ASSERT_TRUE(WZScriptWorker::start());
         WZDatabase db("T");
         QElapsedTimer clock;
         clock.start();
