@@ -17,6 +17,7 @@
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "LibGui/qt/wzambrelloadqt.h"
@@ -75,7 +76,9 @@ bool goes_on_after_dialog(int loaded)
 // the document's objects show as written for a reason that is not their own
 // result (WZDBScriptCache::not_worked_out: a script engine that could not
 // be started, a time limit, a failure of the engine...): how many of each
-// spec, and why; "" when every value was worked out.
+// spec, and why; "" when every value was worked out. What the user stopped
+// is not told (a Stop, and a Close or Quit, which ends the code of the
+// opening that follows too): they know.
 std::string values_not_worked_out(WZDatabase& db)
 {
     std::map<std::pair<std::string, std::string>, int> counts;
@@ -85,11 +88,12 @@ std::string values_not_worked_out(WZDatabase& db)
             continue;
         for (int j = 0; j < object->get_nvars(false); ++j) {
             WZVariable* variable = object->get_var_by_index(j, false);
-            if (variable == nullptr || variable->get_script_cache().not_worked_out().empty())
+            const std::string why = variable != nullptr ? variable->get_script_cache().not_worked_out() : "";
+            if (why.empty() || why == WZScriptWorker::C_UserStopMessage)
                 continue;
             const WZObjectSpec* spec = object->get_specid() >= 0 ? db.get_objectspec_by_id(object->get_specid())
                                                                  : nullptr;
-            ++counts[{spec ? spec->get_name() : std::string("(none)"), variable->get_script_cache().not_worked_out()}];
+            ++counts[{spec ? spec->get_name() : std::string("(none)"), why}];
         }
     }
     if (counts.empty())

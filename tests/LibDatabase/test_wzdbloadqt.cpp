@@ -40,6 +40,7 @@
 #include <QLockFile>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <random>
@@ -1040,15 +1041,27 @@ TEST_F(LoadOverlay, ANewFileWhoseFirstSaveWasKilledIsMadeFromItsJournalWithoutAQ
 TEST_F(LoadOverlay, ValuesNotWorkedOutAreToldAtTheEndOfTheOpening)
 {
     const int count = 5;
+    const std::string loop = "(function(){ while (true) {} })()";
+    const std::string told = "Some calculated values were not worked out while the document opened; they show their "
+                             "written text until they are:\n- the spec Derived: "
+                             + std::to_string(count) + " values. ";
     const struct
     {
         const char* name;
         std::string expression;
+        int limitMs;
         bool startFails;
-        std::string why;
+        bool userStops; // every evaluation, as a Quit during the opening does
+        std::vector<std::string> shown;
     } rows[] = {
-        {"the script engine cannot start", "$<n> * 2 + 1", true, WZScriptWorker::C_NotStartedMessage},
-        {"their time limit", "(function(){ while (true) {} })()", false, WZScriptWatch::C_StoppedMessage},
+        {"the script engine cannot start",
+         "$<n> * 2 + 1",
+         300,
+         true,
+         false,
+         {told + WZScriptWorker::C_NotStartedMessage}},
+        {"their time limit", loop, 300, false, false, {told + WZScriptWatch::C_StoppedMessage}},
+        {"the user stops them: not told", loop, 60000, false, true, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1056,7 +1069,7 @@ TEST_F(LoadOverlay, ValuesNotWorkedOutAreToldAtTheEndOfTheOpening)
         m_out.reset();
         const std::string path = file("derived");
         dbtest::write_derived_document(path, "Derived", row.expression, count);
-        const dbtest::ShortLimits limits(300, 300);
+        const dbtest::ShortLimits limits(row.limitMs, row.limitMs);
         guitest::ShownErrors errors;
         {
             WZScriptWorker::shut_down();
@@ -1065,14 +1078,15 @@ TEST_F(LoadOverlay, ValuesNotWorkedOutAreToldAtTheEndOfTheOpening)
                 gate.refuse();
             else
                 gate.open();
+            QTimer stopper;
+            QObject::connect(&stopper, &QTimer::timeout, [] { WZScriptWorker::stop(); });
+            if (row.userStops)
+                stopper.start(100);
             ASSERT_EQ(WZErrC_ok, load(path));
             ASSERT_TRUE(ended());
         }
         ASSERT_EQ("complete " + path, m_out.first());
-        EXPECT_EQ(guitest::ShownErrors::texts(),
-                  std::vector<std::string>{"Some calculated values were not worked out while the document opened; "
-                                           "they show their written text until they are:\n- the spec Derived: "
-                                           + std::to_string(count) + " values. " + row.why});
+        EXPECT_EQ(guitest::ShownErrors::texts(), row.shown);
         if (row.startFails) {
             // The start was no doing of the values: the next pass works
             // them all out.
