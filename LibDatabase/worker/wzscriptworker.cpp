@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -146,32 +145,12 @@ Ending ending_of(int status)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? C_Killed : C_Crashed;
 }
 
-// The exit status of a process that is ending, as waitpid will give it: the
-// 52nd field of /proc/<pid>/stat, which the system sets in each of its
-// threads as it begins to exit; 0 when it cannot be read.
-int exit_status_of(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(file, stat))
-        return 0;
-    // The fields after the name, which may hold anything, from the 3rd.
-    const std::size_t named = stat.rfind(')');
-    if (named == std::string::npos)
-        return 0;
-    std::istringstream fields(stat.substr(named + 1));
-    std::string field;
-    for (int i = 3; i <= 52 && fields >> field; ++i)
-        if (i == 52)
-            return std::atoi(field.c_str());
-    return 0;
-}
-
 // The ending of a worker whose end of the socket closed: the user's Stop
 // when one was asked, otherwise as it ended. It closes its end only once
-// every one of its threads has set its exit status, which is read then:
-// a worker of gigabytes takes a second and more to be taken down before it
-// can be reaped, which the program does not wait for.
+// every one of its threads has set its exit status, which is read then
+// (WZProcessInfo::exit_status): a worker of gigabytes takes a second and
+// more to be taken down before it can be reaped, which the program does
+// not wait for.
 Ending gone_ending()
 {
     WorkerState& w = worker();
@@ -182,7 +161,7 @@ Ending gone_ending()
         w.pid = -1; // reaped: its number may already be another's
         return ending_of(status);
     }
-    status = w.pid > 0 ? exit_status_of(w.pid) : 0;
+    status = w.pid > 0 ? WZProcessInfo::exit_status(w.pid) : 0;
     return status != 0 ? ending_of(status) : C_Crashed;
 }
 
