@@ -30,22 +30,35 @@ std::string read_small(const std::string& path)
     return size > 0 ? std::string(buffer, static_cast<size_t>(size)) : std::string();
 }
 
-} // namespace
-
-std::string WZProcessInfo::start_time(long long pid)
+// The field of the process's stat file at the number (from 1); empty when
+// it cannot be read.
+std::string stat_field(long long pid, int number)
 {
     const std::string text = read_small(proc_file(pid, "stat"));
     // The program's name (field 2) is in brackets and may hold spaces and
     // brackets itself: the fields are counted after its last bracket.
     size_t at = text.rfind(')');
-    for (int field = 2; at != std::string::npos && field < 22; ++field)
+    for (int field = 2; at != std::string::npos && field < number; ++field)
         at = text.find(' ', at + 1);
     if (at == std::string::npos)
         return std::string();
     const size_t end = text.find_first_of(" \n", at + 1);
-    std::string start = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+} // namespace
+
+std::string WZProcessInfo::start_time(long long pid)
+{
+    std::string start = stat_field(pid, 22);
     unsigned long long ticks = 0;
     return wz_read_whole_integer(start, ticks) ? start : std::string();
+}
+
+int WZProcessInfo::exit_status(long long pid)
+{
+    int status = 0;
+    return wz_read_whole_integer(stat_field(pid, 52), status) ? status : 0;
 }
 
 std::string WZProcessInfo::executable(long long pid)

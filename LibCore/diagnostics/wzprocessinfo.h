@@ -4,7 +4,7 @@
 
 // What the system tells of a running process, read from its folder in
 // /proc: the one reader of it, for the lock file's judge of a holder and
-// the script worker's start and memory bound.
+// the script worker's start, memory bound and end.
 // Every reading is of a moment: a process may end, and its id be used by
 // another, right after. A value that cannot be read (no such process, no
 // /proc, a field of another form) is the empty text or 0, never an error.
@@ -27,4 +27,10 @@ public:
     static std::string executable(long long pid);
     // The memory the process holds in RAM, in bytes (its resident pages).
     static long long resident_bytes(long long pid);
+    // How a process that is ending ended, as waitpid will give it (the 52nd
+    // field of its stat file): each of its threads sets it as it begins to
+    // exit, before the system has taken the process down and it can be
+    // reaped (a process of gigabytes takes a second and more). 0 while it
+    // runs, and for an exit with status 0.
+    static int exit_status(long long pid);
 };

@@ -11,7 +11,6 @@
 #include "LibDatabase/db/wzdbparser.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
 
 #include <QtCore/QByteArray>
@@ -408,22 +407,16 @@ int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache*
             }
         }
         const std::string expression = text.substr(start, end - start + 1);
-        // An expression whose form was stopped by the time limit once, on
-        // any object, fails at once: a spec whose expression loops costs
-        // the limit once, not once for every object. In a sweep, a form
-        // that took most of the sweep's time once is not worked out again.
+        // The form names the written expression for the cache, which
+        // remembers a form stopped on one object for every object.
         const std::string form = expression_form(written, i);
-        bool failed = WZScriptWatch::is_stopped(form, false);
+        bool failed = false;
         std::string result;
-        if (!failed) {
-            if (cache) {
-                result = cache->evaluate(expression, i, failed, form);
-            } else {
-                WZDBScriptCache temporary;
-                result = temporary.evaluate(expression, 0, failed, form);
-            }
-            if (failed && WZScriptWatch::is_stopped(expression, false))
-                WZScriptWatch::mark_stopped(form, false);
+        if (cache) {
+            result = cache->evaluate(expression, i, failed, form);
+        } else {
+            WZDBScriptCache temporary;
+            result = temporary.evaluate(expression, 0, failed, form);
         }
         // A failing expression stays in the text as it was written; the
         // ones after it are not evaluated (the search always starts from

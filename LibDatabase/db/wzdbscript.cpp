@@ -118,7 +118,7 @@ int WZDBScript::run(WZDBObject& object, bool record)
         return WZErrC_ok;
     const std::string refusal = WZScriptWatch::check_start(m_script, true);
     if (!refusal.empty()) {
-        if (refusal != WZScriptWatch::C_StoppedMessage)
+        if (!WZScriptWatch::is_stopped(m_script, true))
             WZScriptWatch::note_cut("the script " + m_name);
         m_errorText = "Error: " + refusal;
         return WZErrC_okCancel;
@@ -135,7 +135,7 @@ int WZDBScript::run(WZDBObject& object, bool record)
         WZScriptWatch::Run watch(nullptr, false, script, WZScriptWatch::now());
         ++s_enginesBuilt;
         const WZScriptWorker::Outcome outcome = WZScriptWorker::evaluate(
-            WZScriptWorker::E_Script, script, m_name, [&](const WZScriptMessage& call, WZScriptMessage& reply) {
+            WZScriptWorker::E_Script, script, m_name, [&](const WZScriptCall& call, WZScriptReply& reply) {
                 return WZDBScriptHost::answer(object, m_name, call, reply);
             });
         if (outcome.status == WZScriptWorker::Outcome::E_Stopped
@@ -156,17 +156,20 @@ int WZDBScript::run(WZDBObject& object, bool record)
             stopped = true;
             m_errorLine = watch.stopped_line();
             m_errorText = "Error: " + WZScriptWatch::C_StoppedMessage;
-            WZScriptWatch::mark_stopped(script, true);
+            WZScriptWatch::mark_stopped(script, true, WZScriptWatch::C_StoppedMessage);
         } else if (outcome.status == WZScriptWorker::Outcome::E_Ended
                    || outcome.status == WZScriptWorker::Outcome::E_Refused) {
             // The worker failed on it (a crash, its memory, a malformed
-            // message) or the user stopped it; or it was not run: another
-            // run is under way, or its time ran out while the worker
-            // started.
+            // message), which is remembered with its reason; or the user
+            // stopped it, it was killed from outside, no worker could be
+            // started, another run is under way or it is too long to hand
+            // over, none of which is its doing: it runs again next time.
             stopped = true;
             m_errorText = "Error: " + outcome.text;
-            if (outcome.status == WZScriptWorker::Outcome::E_Ended && !outcome.byUser)
-                WZScriptWatch::mark_stopped(script, true);
+            if (outcome.byCode)
+                WZScriptWatch::mark_stopped(script, true, outcome.text);
+            else
+                watch.set_not_its_doing();
         } else if (outcome.status == WZScriptWorker::Outcome::E_Thrown) {
             m_errorLine = outcome.line;
             m_errorText = outcome.text;

@@ -53,13 +53,13 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot)
 void WZDBScriptCache::work_out(Entry& entry)
 {
     const std::string& expression = entry.expression;
-    // Its time starts here: handing it to the worker (and starting one)
-    // counts.
+    // Its time starts here: handing it to the worker counts (the worker's
+    // start does not: the watch pauses for it).
     WZScriptWatch::Run run(nullptr, true, expression, WZScriptWatch::now());
     ++s_cachedEnginesBuilt;
     const WZScriptWorker::Outcome outcome = WZScriptWorker::evaluate(
         WZScriptWorker::E_Expression, expression, std::string(),
-        [](const WZScriptMessage&, WZScriptMessage&) { return false; });
+        [](const WZScriptCall&, WZScriptReply&) { return false; });
     switch (outcome.status) {
     case WZScriptWorker::Outcome::E_Done:
         entry.result = outcome.text;
@@ -69,26 +69,33 @@ void WZDBScriptCache::work_out(Entry& entry)
     case WZScriptWorker::Outcome::E_Cancelled:
         run.set_stopped(outcome.line);
         if (!run.cancelled() && !run.stopped_by_sweep()) {
-            WZScriptWatch::mark_stopped(expression, false);
+            entry.why = WZScriptWatch::C_StoppedMessage;
+            WZScriptWatch::mark_stopped(expression, false, entry.why);
         } else {
+            entry.why = run.cancelled() ? WZScriptWatch::C_CancelledMessage : WZScriptWatch::C_SweepStoppedMessage;
             if (run.stopped_by_sweep())
                 WZScriptWatch::note_cut("the value " + expression);
-            entry.expression.clear(); // not its own fault: the next sweep works it out
+            entry.expression.clear(); // not its own doing: the next sweep works it out
         }
         return;
     case WZScriptWorker::Outcome::E_Ended:
     case WZScriptWorker::Outcome::E_Refused:
-        // The worker failed on it, or it could not run now: the user is
-        // told which expression, and one that made the worker fail is not
-        // worked out again in this session.
+        // The worker failed on it, or it was not run or was ended by
+        // something else: the log names the expression, and one that made
+        // the worker fail is not worked out again in this session.
         wzlog(wzlocation(__FILE__, __LINE__), "Warning: the expression \"%s\" was not worked out. %s",
               wz_short_text(expression).c_str(), outcome.text.c_str());
-        if (outcome.status == WZScriptWorker::Outcome::E_Ended && !outcome.byUser)
-            WZScriptWatch::mark_stopped(expression, false);
-        else
+        entry.why = outcome.text;
+        if (outcome.byCode) {
+            WZScriptWatch::mark_stopped(expression, false, outcome.text);
+        } else {
+            run.set_not_its_doing();
             entry.expression.clear();
+        }
         return;
     default:
+        // Its own result (a run-time error, a thrown value, a value that is
+        // no text): left as written.
         return;
     }
 }
@@ -100,26 +107,49 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
     if (m_cache.size() <= static_cast<std::size_t>(slot))
         m_cache.resize(static_cast<std::size_t>(slot) + 1);
     Entry& entry = m_cache[static_cast<std::size_t>(slot)];
+    // A form stopped once, on any object, fails at once: a spec whose
+    // expression loops costs the limit once, not once for every object.
+    if (!form.empty()) {
+        std::string formStopped = WZScriptWatch::stopped_reason(form, false);
+        if (!formStopped.empty()) {
+            failed = true;
+            m_notWorkedOut = std::move(formStopped);
+            return expression;
+        }
+    }
     if (entry.expression != expression) {
         // Refused by the sweep under way (its time used up, or the text or
         // its form took most of it once): the entry stays as it was, so
         // the next sweep works the expression out again.
-        if (!WZScriptWatch::is_stopped(expression, false)
-            && (!WZScriptWatch::check_start(expression, false).empty()
-                || (!form.empty() && !WZScriptWatch::check_start(form, false).empty()))) {
-            WZScriptWatch::note_cut("the value " + expression);
-            failed = true;
-            return expression;
+        if (!WZScriptWatch::is_stopped(expression, false)) {
+            std::string refusal = WZScriptWatch::check_start(expression, false);
+            if (refusal.empty() && !form.empty())
+                refusal = WZScriptWatch::check_start(form, false);
+            if (!refusal.empty()) {
+                WZScriptWatch::note_cut("the value " + expression);
+                failed = true;
+                m_notWorkedOut = std::move(refusal);
+                return expression;
+            }
         }
         entry.expression = expression;
         entry.result = expression;
         entry.failed = true;
-        if (!WZScriptWatch::is_stopped(expression, false)) {
+        entry.why = WZScriptWatch::stopped_reason(expression, false);
+        if (entry.why.empty()) {
             work_out(entry);
             if (!form.empty() && WZScriptWatch::is_spent(expression, false))
                 WZScriptWatch::mark_spent(form, false);
         }
     }
+    // An expression stopped by its own doing stops its form, on every
+    // object.
+    if (entry.failed && !form.empty() && !entry.why.empty() && WZScriptWatch::is_stopped(expression, false))
+        WZScriptWatch::mark_stopped(form, false, entry.why);
     failed = entry.failed;
+    if (entry.failed)
+        m_notWorkedOut = entry.why;
+    else
+        m_notWorkedOut.clear();
     return entry.result;
 }

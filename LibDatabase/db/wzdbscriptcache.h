@@ -11,6 +11,15 @@
 // changed since the last evaluation there. A failing expression (a syntax
 // or run-time error, a thrown value, or one stopped by its time limit)
 // yields its own text. Not stored.
+//
+// What it remembers of failures: an expression (and its form, the written
+// expression it comes from) whose own doing stopped it (its time limit, a
+// failure of the worker it caused) is remembered by the watch
+// (WZScriptWatch::mark_stopped) and fails at once from then on; one not
+// worked out for a reason that is not its own doing (the worker's start, a
+// kill from outside, the user, its sweep's time) is not remembered: its
+// slot is worked out again at the next pass. Either way the cache tells
+// why (not_worked_out).
 class WZDBScriptCache
 {
 public:
@@ -27,10 +36,17 @@ public:
     // The expression's value at the slot (0 or more).
     std::string evaluate(const std::string& expression, int slot);
     // The same, telling whether the expression failed. `form` names the
-    // written expression it comes from: in a sweep (WZScriptWatch), a form
-    // that took most of the sweep's time once is not worked out again.
+    // written expression it comes from: a form stopped once (on any
+    // object) fails at once, and in a sweep (WZScriptWatch) a form that
+    // took most of the sweep's time once is not worked out again.
     std::string evaluate(const std::string& expression, int slot, bool& failed,
                          const std::string& form = std::string());
+    // Why the last expression asked for was left as written, when that was
+    // not its own result (a syntax or run-time error or a thrown value,
+    // which leave it as written by design): its time limit, its sweep's, a
+    // failure of the script engine, a start that failed, a kill from
+    // outside...; "" when it was worked out or failed by itself.
+    const std::string& not_worked_out() const { return m_notWorkedOut; }
 
     // Engines built so far by every cache (for tests and benchmarks).
     static long engines_built();
@@ -41,11 +57,14 @@ private:
         std::string expression;
         std::string result;
         bool failed = false;
+        // Why it is not worked out, when not by its own result.
+        std::string why;
         bool operator==(const Entry& other) const { return expression == other.expression && result == other.result; }
     };
     // Evaluates the entry's expression in the worker into its result.
     static void work_out(Entry& entry);
     std::vector<Entry> m_cache;
+    std::string m_notWorkedOut;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDBScriptCache& cache);

@@ -187,29 +187,29 @@ QScriptValue host(QScriptContext* context, QScriptEngine* engine)
     // here.
     if (run_of(context) == nullptr)
         return value_of(context, engine, work(nullptr, args));
-    WZScriptMessage call = WZScriptMessage::make(WZScriptMessage::E_Call);
-    call.texts[0] = context->callee().data().toString().toStdString();
+    WZScriptCall call;
+    call.function = context->callee().data().toString().toStdString();
     std::size_t bytes = 0;
     for (int i = 0; i < count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         bytes += args.text[at].size();
-        call.texts[at + 1] = std::move(args.text[at]);
+        call.texts[at] = std::move(args.text[at]);
         call.numbers[at] = args.number[at];
-        call.numbers[5] |= args.flag[at] ? 1 << i : 0;
+        call.flags |= args.flag[at] ? 1 << i : 0;
     }
     if (bytes > C_MaxArgumentBytes)
         return context->throwError(QScriptContext::RangeError,
                                    QString("Arguments too long for %1: at most %2 bytes together.")
                                        .arg(context->callee().data().toString())
                                        .arg(C_MaxArgumentBytes));
-    const WZScriptMessage answer = WZScriptWorker::ask_program(call);
+    const WZScriptReply answer = WZScriptWorker::ask_program(std::move(call));
     Reply reply;
-    reply.kind = static_cast<Reply::Kind>(answer.numbers[0]);
-    reply.number = static_cast<int>(answer.numbers[1]);
-    reply.text = answer.texts[0];
-    for (std::size_t i = 0; i + 4 <= answer.texts[1].size(); i += 4) {
+    reply.kind = static_cast<Reply::Kind>(answer.kind);
+    reply.number = static_cast<int>(answer.number);
+    reply.text = answer.text;
+    for (std::size_t i = 0; i + 4 <= answer.ids.size(); i += 4) {
         int id = 0;
-        std::memcpy(&id, answer.texts[1].data() + i, 4);
+        std::memcpy(&id, answer.ids.data() + i, 4);
         reply.ids.push_back(id);
     }
     // A nested run stopped by the time limit, or a prompt cancelled, stops
@@ -644,30 +644,30 @@ const std::vector<WZDBScriptHost::Function>& WZDBScriptHost::functions()
     return all;
 }
 
-bool WZDBScriptHost::answer(WZDBObject& object, const std::string& script, const WZScriptMessage& call,
-                            WZScriptMessage& reply)
+bool WZDBScriptHost::answer(WZDBObject& object, const std::string& script, const WZScriptCall& call,
+                            WZScriptReply& reply)
 {
     const std::vector<HostEntry>& table = host_table();
     const auto entry = std::find_if(table.begin(), table.end(),
-                                    [&](const HostEntry& e) { return call.texts[0] == e.name; });
+                                    [&](const HostEntry& e) { return call.function == e.name; });
     if (entry == table.end())
         return false;
     Args args;
     for (int i = 0; i < entry->count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        args.text.push_back(call.texts[at + 1]);
+        args.text.push_back(call.texts[at]);
         args.number.push_back(static_cast<int>(call.numbers[at]));
-        args.flag.push_back(((call.numbers[5] >> i) & 1) != 0);
+        args.flag.push_back(((call.flags >> i) & 1) != 0);
     }
     const Caller caller{&object, script};
     const Reply done = entry->work(&caller, args);
-    reply = WZScriptMessage::make(WZScriptMessage::E_Reply);
-    reply.numbers[0] = static_cast<long long>(done.kind);
-    reply.numbers[1] = done.number;
-    reply.texts[0] = done.text;
-    reply.texts[1].resize(4 * done.ids.size());
+    reply = WZScriptReply();
+    reply.kind = static_cast<long long>(done.kind);
+    reply.number = done.number;
+    reply.text = done.text;
+    reply.ids.resize(4 * done.ids.size());
     if (!done.ids.empty())
-        std::memcpy(&reply.texts[1][0], done.ids.data(), 4 * done.ids.size());
+        std::memcpy(&reply.ids[0], done.ids.data(), 4 * done.ids.size());
     return true;
 }
 

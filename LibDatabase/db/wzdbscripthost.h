@@ -13,7 +13,8 @@
 // in a script run's engine (WZDBScriptEngineQt) and sends its call to the
 // program, which works on that run's object.
 class WZDBObject;
-struct WZScriptMessage;
+struct WZScriptCall;
+struct WZScriptReply;
 
 class WZDBScriptHost
 {
@@ -30,8 +31,8 @@ public:
     // Does, in the program, what a call from the worker asks, on the object
     // of the run of `script`, and makes its reply; false when the call
     // names no function.
-    [[nodiscard]] static bool answer(WZDBObject& object, const std::string& script, const WZScriptMessage& call,
-                                     WZScriptMessage& reply);
+    [[nodiscard]] static bool answer(WZDBObject& object, const std::string& script, const WZScriptCall& call,
+                                     WZScriptReply& reply);
 
     // A failure that the caller does not pass on (a value of warning
     // severity or worse, or a thrown record) goes to the log with what

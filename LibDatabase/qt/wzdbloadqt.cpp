@@ -3,13 +3,21 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzdirectory.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbscriptcache.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "LibGui/qt/wzambrelloadqt.h"
@@ -28,7 +36,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
 
 const std::string WZDBLoadQt::C_Find = "Find It";
 const std::string WZDBLoadQt::C_Create = "Create New";
@@ -41,6 +51,8 @@ namespace {
 
 // The start delay in force; negative for the program's own.
 int s_startDelay = -1;
+// The specs (with a reason) named at most when values were not worked out.
+const std::size_t C_MaxToldSpecs = 10;
 
 // A step's value at the end of its chain: a warning or worse is shown in the
 // error dialog; true when the sequence must stop (severity 2 or more).
@@ -59,6 +71,57 @@ bool goes_on(int loaded)
 bool goes_on_after_dialog(int loaded)
 {
     return !stops(loaded);
+}
+
+// What the user is told at the end of an opening of the calculated values
+// the document's objects show as written for a reason that is not their own
+// result (WZDBScriptCache::not_worked_out: a script engine that could not
+// be started, a time limit, a failure of the engine...): how many of each
+// spec, and why; "" when every value was worked out. What the user stopped
+// is not told (a Stop, and a Close or Quit, which ends the code of the
+// opening that follows too): they know.
+std::string values_not_worked_out(WZDatabase& db)
+{
+    std::map<std::pair<std::string, std::string>, int> counts;
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        const WZDBObject* object = db.get_object_by_index(i);
+        if (object == nullptr || object->get_obj_state() == WZDBObject::E_Deleted)
+            continue;
+        for (int j = 0; j < object->get_nvars(false); ++j) {
+            WZVariable* variable = object->get_var_by_index(j, false);
+            const std::string why = variable != nullptr ? variable->get_script_cache().not_worked_out() : "";
+            if (why.empty() || why == WZScriptWorker::C_UserStopMessage)
+                continue;
+            const WZObjectSpec* spec = object->get_specid() >= 0 ? db.get_objectspec_by_id(object->get_specid())
+                                                                 : nullptr;
+            ++counts[{spec ? spec->get_name() : std::string("(none)"), why}];
+        }
+    }
+    if (counts.empty())
+        return std::string();
+    std::string told = "Some calculated values were not worked out while the document opened; they show their "
+                       "written text until they are:";
+    std::size_t listed = 0;
+    for (const auto& count : counts) {
+        if (listed++ == C_MaxToldSpecs) {
+            told += "\n- and values of " + std::to_string(counts.size() - C_MaxToldSpecs) + " more specs or reasons.";
+            break;
+        }
+        told += "\n- the spec " + wz_short_text(count.first.first) + ": " + std::to_string(count.second)
+                + (count.second == 1 ? " value. " : " values. ") + count.first.second;
+    }
+    return told;
+}
+
+// Tells the user, once the outermost sweep of an opening is at its end, of
+// the values the document opened shows as written; the opening goes on.
+void tell_values_not_worked_out(const WZScriptWatch::Sweep& opening, WZDatabase& db)
+{
+    if (!opening.outermost() || !db.is_loaded())
+        return;
+    const std::string told = values_not_worked_out(db);
+    if (!told.empty())
+        (void)stops(wzwarnuser(WZErrC_InvalidValue, WZ_HERE, "%s", told.c_str())); // a warning never stops
 }
 
 // Hands a pending error to the error handlers without a dialog.
@@ -657,8 +720,10 @@ int WZDBLoadQt::load_then_complete(bool (*goesOn)(int), const std::function<int(
 {
     const WZScriptWatch::Sweep opening;
     const int loaded = load();
-    if (goesOn(loaded))
+    if (goesOn(loaded)) {
         complete();
+        tell_values_not_worked_out(opening, m_db);
+    }
     return loaded;
 }
 
@@ -669,6 +734,7 @@ void WZDBLoadQt::complete()
     const WZScriptWatch::Sweep opening;
     close();
     emit load_complete(m_fileName);
+    tell_values_not_worked_out(opening, m_db);
 }
 
 void WZDBLoadQt::failed()

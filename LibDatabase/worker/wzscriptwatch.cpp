@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -59,6 +60,8 @@ struct Entry
     int line;
     int stoppedLine;
     int uncaughtLine;
+    // Not run, or ended, by something that is no doing of its code.
+    bool notItsDoing;
 };
 
 // An open pause: the runs below `depth` on the stack when it began wait
@@ -72,6 +75,7 @@ struct PauseMark
 struct SweepState
 {
     int depth = 0;
+    long long number = 0;
     qint64 scriptUsed = 0;
     qint64 expressionUsed = 0;
     std::unordered_set<std::string> spent;
@@ -89,9 +93,11 @@ struct WatchState
     WZScriptWatch::TimeSource source = nullptr;
     QElapsedTimer clock;
     qint64 offset = 0;
-    std::unordered_set<std::string> stopped;
+    // The texts stopped before, with their reasons, and their order.
+    std::unordered_map<std::string, std::string> stopped;
     std::vector<std::string> stoppedOrder;
     int addresses = 0;
+    long long sweeps = 0;
 
     qint64 now()
     {
@@ -192,7 +198,7 @@ WZScriptWatch::Run::Run(QScriptEngine* engine, bool expression, const std::strin
 {
     WatchState& s = state();
     const bool cancelled = !s.stack.empty() && s.stack.back().cancelled;
-    s.stack.push_back(Entry{engine, LLONG_MAX, expression, false, cancelled, 0, false, false, -1, -1, -1});
+    s.stack.push_back(Entry{engine, LLONG_MAX, expression, false, cancelled, 0, false, false, -1, -1, -1, false});
     m_index = static_cast<int>(s.stack.size()) - 1;
     if (engine != nullptr) {
         engine->setProcessEventsInterval(C_ProcessEventsMs);
@@ -261,7 +267,7 @@ WZScriptWatch::Run::~Run()
         qint64& total = entry.expression ? s.sweep.expressionUsed : s.sweep.scriptUsed;
         total += used;
         const int limit = entry.expression ? s.expressionLimit : s.runLimit;
-        if (!entry.stopped && !m_text.empty() && used * 2 > limit)
+        if (!entry.stopped && !entry.notItsDoing && !m_text.empty() && used * 2 > limit)
             s.sweep.spent.insert(stopped_key(m_text, !entry.expression));
     }
     s.stack.resize(static_cast<std::size_t>(m_index));
@@ -291,6 +297,11 @@ int WZScriptWatch::Run::stopped_line() const
 int WZScriptWatch::Run::uncaught_line() const
 {
     return state().stack[static_cast<std::size_t>(m_index)].uncaughtLine;
+}
+
+void WZScriptWatch::Run::set_not_its_doing()
+{
+    state().stack[static_cast<std::size_t>(m_index)].notItsDoing = true;
 }
 
 void WZScriptWatch::Run::set_stopped(int line)
@@ -331,6 +342,7 @@ WZScriptWatch::Sweep::Sweep()
     WatchState& s = state();
     if (m_outer) {
         s.sweep = SweepState();
+        s.sweep.number = ++s.sweeps;
         s.addresses = 0;
     }
     ++s.sweep.depth;
@@ -369,6 +381,12 @@ WZScriptWatch::TimeSource WZScriptWatch::set_time_source(TimeSource source)
     state().source = source;
     state().offset = 0;
     return previous;
+}
+
+long long WZScriptWatch::current_sweep()
+{
+    const SweepState& sweep = state().sweep;
+    return sweep.depth > 0 ? sweep.number : 0;
 }
 
 int WZScriptWatch::script_depth()
@@ -476,11 +494,20 @@ bool WZScriptWatch::is_stopped(const std::string& text, bool script)
     return !s.stopped.empty() && s.stopped.count(stopped_key(text, script)) != 0;
 }
 
-void WZScriptWatch::mark_stopped(const std::string& text, bool script)
+std::string WZScriptWatch::stopped_reason(const std::string& text, bool script)
+{
+    const WatchState& s = state();
+    if (s.stopped.empty())
+        return std::string();
+    const auto found = s.stopped.find(stopped_key(text, script));
+    return found == s.stopped.end() ? std::string() : found->second;
+}
+
+void WZScriptWatch::mark_stopped(const std::string& text, bool script, const std::string& reason)
 {
     WatchState& s = state();
     const std::string key = stopped_key(text, script);
-    if (!s.stopped.insert(key).second)
+    if (!s.stopped.emplace(key, reason).second)
         return;
     s.stoppedOrder.push_back(key);
     if (s.stoppedOrder.size() > C_MaxStopped) {
@@ -510,8 +537,9 @@ void WZScriptWatch::mark_spent(const std::string& text, bool script)
 std::string WZScriptWatch::check_start(const std::string& text, bool script)
 {
     const WatchState& s = state();
-    if (is_stopped(text, script))
-        return C_StoppedMessage;
+    const std::string reason = stopped_reason(text, script);
+    if (!reason.empty())
+        return reason;
     if (!s.stack.empty() || s.sweep.depth == 0)
         return std::string();
     if (is_spent(text, script))

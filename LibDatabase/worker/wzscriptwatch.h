@@ -30,10 +30,14 @@ class QTimer;
 //    or build a text only within the bounds' sizes, with a RangeError
 //    naming the bound, and ask the watch's time on every turn of a loop.
 //
-// A text whose run or evaluation was stopped fails at once from then on in
-// the same document, until the text changes: a load (or unload) of a
-// document forgets the texts stopped before, so a slow but finite script
-// runs again once its document is opened again.
+// A text whose run or evaluation was stopped by its own doing (its time
+// limit, or a failure of the worker it caused) fails at once from then on
+// in the same document, with the reason it was stopped, until the text
+// changes: a load (or unload) of a document forgets the texts stopped
+// before, so a slow but finite script runs again once its document is
+// opened again. What is not the code's doing (the worker's start, a kill
+// from outside, the user's Stop, a refusal) is never remembered: the text
+// runs again at the next pass.
 //
 // Sweeps: a load, an import or a planning pass runs a trigger (or works
 // out an expression) once per object. While a Sweep is open, the outermost
@@ -117,6 +121,10 @@ public:
         int uncaught_line() const;
         // The evaluation was stopped at its time limit, at the line.
         void set_stopped(int line);
+        // It was not run, or was ended, by something that is no doing of
+        // its code (the worker's start, a kill from outside, the user): the
+        // text is not remembered as having used most of its sweep's time.
+        void set_not_its_doing();
 
     private:
         int m_index;
@@ -135,6 +143,8 @@ public:
         ~Sweep();
         Sweep(const Sweep&) = delete;
         Sweep& operator=(const Sweep&) = delete;
+        // It is the outermost sweep, not one that joined another.
+        bool outermost() const { return m_outer; }
 
     private:
         bool m_outer;
@@ -150,6 +160,9 @@ public:
         Pause& operator=(const Pause&) = delete;
     };
 
+    // A number for the outermost sweep open, a new one for each; 0 when none
+    // is open.
+    static long long current_sweep();
     // Script runs under way (expressions not counted).
     static int script_depth();
     // Any engine evaluating.
@@ -175,17 +188,19 @@ public:
     static int count_address();
     static void refuse_addresses();
 
-    // Texts stopped before: a script text (script true) or an expression.
+    // Texts stopped before: a script text (script true) or an expression,
+    // with the reason it was stopped ("" when it was not).
     static bool is_stopped(const std::string& text, bool script);
-    static void mark_stopped(const std::string& text, bool script);
+    static std::string stopped_reason(const std::string& text, bool script);
+    static void mark_stopped(const std::string& text, bool script, const std::string& reason);
     static void forget_stopped();
     // Texts that used most of the open sweep's time in one run.
     static bool is_spent(const std::string& text, bool script);
     static void mark_spent(const std::string& text, bool script);
     // Why an outermost run of the text may not start now, "" when it may:
-    // the text was stopped before, or, in a sweep, it is spent or the
-    // sweep's time is used up. A nested run is refused only for a text
-    // stopped before (it takes its time from the run around it).
+    // the text was stopped before (the reason it was), or, in a sweep, it is
+    // spent or the sweep's time is used up. A nested run is refused only for
+    // a text stopped before (it takes its time from the run around it).
     static std::string check_start(const std::string& text, bool script);
     // Notes a script or an expression (named for the user) that the open
     // sweep's limit kept from running or cut short: the outermost sweep's

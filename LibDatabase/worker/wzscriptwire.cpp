@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 const std::size_t WZScriptWire::C_MaxMessageBytes;
 const int WZScriptWire::C_Version;
@@ -43,6 +44,125 @@ WZScriptMessage WZScriptMessage::make(Kind kind)
     message.numbers.assign(C_Shapes[kind].numbers, 0);
     message.texts.assign(C_Shapes[kind].texts, std::string());
     return message;
+}
+
+namespace {
+
+// Whether the message is of the kind, with the counts of its kind.
+bool of_kind(const WZScriptMessage& message, WZScriptMessage::Kind kind)
+{
+    return message.kind == kind && message.numbers.size() == C_Shapes[kind].numbers
+           && message.texts.size() == C_Shapes[kind].texts;
+}
+
+} // namespace
+
+// The places of each kind's fields, written and read side by side.
+
+WZScriptMessage WZScriptWire::message(WZScriptHello hello)
+{
+    WZScriptMessage message = WZScriptMessage::make(WZScriptMessage::E_Hello);
+    message.numbers[0] = hello.version;
+    return message;
+}
+
+bool WZScriptWire::read(WZScriptMessage message, WZScriptHello& out)
+{
+    if (!of_kind(message, WZScriptMessage::E_Hello))
+        return false;
+    out.version = message.numbers[0];
+    return true;
+}
+
+WZScriptMessage WZScriptWire::message(WZScriptRun run)
+{
+    WZScriptMessage message = WZScriptMessage::make(WZScriptMessage::E_Run);
+    message.numbers = {run.mode, run.allowanceMs, run.ticking ? 1 : 0, run.clock};
+    message.texts[0] = std::move(run.code);
+    message.texts[1] = std::move(run.name);
+    return message;
+}
+
+bool WZScriptWire::read(WZScriptMessage message, WZScriptRun& out)
+{
+    if (!of_kind(message, WZScriptMessage::E_Run))
+        return false;
+    out.mode = message.numbers[0];
+    out.allowanceMs = message.numbers[1];
+    out.ticking = message.numbers[2] != 0;
+    out.clock = message.numbers[3];
+    out.code = std::move(message.texts[0]);
+    out.name = std::move(message.texts[1]);
+    return true;
+}
+
+WZScriptMessage WZScriptWire::message(WZScriptResult result)
+{
+    WZScriptMessage message = WZScriptMessage::make(WZScriptMessage::E_Result);
+    message.numbers = {result.status, result.line, result.clock};
+    message.texts[0] = std::move(result.text);
+    return message;
+}
+
+bool WZScriptWire::read(WZScriptMessage message, WZScriptResult& out)
+{
+    if (!of_kind(message, WZScriptMessage::E_Result))
+        return false;
+    out.status = message.numbers[0];
+    out.line = message.numbers[1];
+    out.clock = message.numbers[2];
+    out.text = std::move(message.texts[0]);
+    return true;
+}
+
+WZScriptMessage WZScriptWire::message(WZScriptCall call)
+{
+    WZScriptMessage message = WZScriptMessage::make(WZScriptMessage::E_Call);
+    message.texts[0] = std::move(call.function);
+    for (std::size_t i = 0; i < WZScriptCall::C_Arguments; ++i) {
+        message.numbers[i] = call.numbers[i];
+        message.texts[i + 1] = std::move(call.texts[i]);
+    }
+    message.numbers[5] = call.flags;
+    message.numbers[6] = call.clock;
+    return message;
+}
+
+bool WZScriptWire::read(WZScriptMessage message, WZScriptCall& out)
+{
+    if (!of_kind(message, WZScriptMessage::E_Call))
+        return false;
+    out.function = std::move(message.texts[0]);
+    for (std::size_t i = 0; i < WZScriptCall::C_Arguments; ++i) {
+        out.numbers[i] = message.numbers[i];
+        out.texts[i] = std::move(message.texts[i + 1]);
+    }
+    out.flags = message.numbers[5];
+    out.clock = message.numbers[6];
+    return true;
+}
+
+WZScriptMessage WZScriptWire::message(WZScriptReply reply)
+{
+    WZScriptMessage message = WZScriptMessage::make(WZScriptMessage::E_Reply);
+    message.numbers = {reply.kind, reply.number, reply.timeLeftMs, reply.cancelled ? 1 : 0, reply.clock};
+    message.texts[0] = std::move(reply.text);
+    message.texts[1] = std::move(reply.ids);
+    return message;
+}
+
+bool WZScriptWire::read(WZScriptMessage message, WZScriptReply& out)
+{
+    if (!of_kind(message, WZScriptMessage::E_Reply))
+        return false;
+    out.kind = message.numbers[0];
+    out.number = message.numbers[1];
+    out.timeLeftMs = message.numbers[2];
+    out.cancelled = message.numbers[3] != 0;
+    out.clock = message.numbers[4];
+    out.text = std::move(message.texts[0]);
+    out.ids = std::move(message.texts[1]);
+    return true;
 }
 
 std::string WZScriptWire::encode(const WZScriptMessage& message)

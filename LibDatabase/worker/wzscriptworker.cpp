@@ -30,6 +30,7 @@ extern char** environ;
 
 const long long WZScriptWorker::C_MemoryLimitBytes;
 const int WZScriptWorker::C_GraceMs;
+const int WZScriptWorker::C_StartMs;
 const std::string WZScriptWorker::C_CrashedMessage =
     "Script stopped: the script engine failed on it. Not run again until the document is opened again or the "
     "script changes.";
@@ -40,32 +41,37 @@ const std::string WZScriptWorker::C_MalformedMessage =
     "Script stopped: the script engine sent a malformed message. Not run again until the document is opened again "
     "or the script changes.";
 const std::string WZScriptWorker::C_UserStopMessage = "Script stopped by the user.";
-const std::string WZScriptWorker::C_NotStartedMessage = "Script not run: the script engine could not be started.";
+const std::string WZScriptWorker::C_KilledMessage =
+    "Script stopped: the script engine was ended from outside the program (by the system when memory ran short, or "
+    "by another program). It runs again next time.";
+const std::string WZScriptWorker::C_NotStartedMessage =
+    "Script not run: the script engine could not be started. It runs again next time.";
 const std::string WZScriptWorker::C_BusyMessage = "Script not run: another script is running.";
-const std::string WZScriptWorker::C_StartLateMessage =
-    "Script not run: its time limit was reached while the script engine started. It runs again next time.";
+const std::string WZScriptWorker::C_TooLongMessage =
+    "Script not run: it, or what it asked for, is more than the 64 MB that can be handed to the script engine.";
 
 namespace {
 
 // The environment variable that marks a worker: a worker never starts one.
 const char* const C_WorkerMark = "WZ_SCRIPT_WORKER=1";
-// How long a worker may take to start from its spawn (a sanitizer build on
-// a loaded machine takes seconds; a start that outlives the evaluation that
-// began it goes on for the next ones), and how often a wait looks at the
-// worker.
-const int C_StartMs = 30000;
+// How often a wait looks at the worker.
 const int C_LookMs = 10;
 // When the clock is a test's, the time given is counted in its ticks: the
 // worker is ended only well after that.
 const int C_TickingGraceMs = 60000;
 
-// Why a worker ended, as an evaluation reports it.
+// Why a worker ended, as an evaluation reports it, and whether the code it
+// evaluated did it (WZScriptWorker::Outcome::byCode).
 struct Ending
 {
     WZScriptWorker::Outcome::Status status;
     std::string text;
-    bool byUser;
+    bool byCode;
 };
+const Ending C_Crashed{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_CrashedMessage, true};
+const Ending C_Killed{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_KilledMessage, false};
+const Ending C_UserStop{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_UserStopMessage, false};
+const Ending C_NotStarted{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_NotStartedMessage, false};
 
 struct WorkerState
 {
@@ -79,7 +85,10 @@ struct WorkerState
     // Counts the workers started: an evaluation whose worker is gone
     // fails with the reason that one ended.
     long generation = 0;
-    Ending ended{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_CrashedMessage, false};
+    Ending ended = C_NotStarted;
+    // The sweep in which a start failed (WZScriptWatch::current_sweep), 0
+    // when the last start did not fail: the rest of that sweep tries none.
+    long long failedInSweep = 0;
     // The evaluations under way (their workers' generations), and whether
     // the innermost is waiting for the program's answer to a call.
     std::vector<long> evaluations;
@@ -124,6 +133,36 @@ void reap_dying(bool wait)
         return got != 0;
     };
     dying.erase(std::remove_if(dying.begin(), dying.end(), reaped), dying.end());
+}
+
+// How a worker that ended by itself ended, from its status as waitpid gives
+// it: SIGKILL, which the program sends only where it says why itself
+// (end_worker), came from outside (the system's out-of-memory killer,
+// another program); any other end is a failure of the engine on the code it
+// evaluated.
+Ending ending_of(int status)
+{
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? C_Killed : C_Crashed;
+}
+
+// The ending of a worker whose end of the socket closed: the user's Stop
+// when one was asked, otherwise as it ended. It closes its end only once
+// every one of its threads has set its exit status, which is read then
+// (WZProcessInfo::exit_status): a worker of gigabytes takes a second and
+// more to be taken down before it can be reaped, which the program does
+// not wait for.
+Ending gone_ending()
+{
+    WorkerState& w = worker();
+    if (w.stopAsked)
+        return C_UserStop;
+    int status = 0;
+    if (w.pid > 0 && ::waitpid(w.pid, &status, WNOHANG) == w.pid) {
+        w.pid = -1; // reaped: its number may already be another's
+        return ending_of(status);
+    }
+    status = w.pid > 0 ? WZProcessInfo::exit_status(w.pid) : 0;
+    return status != 0 ? ending_of(status) : C_Crashed;
 }
 
 void end_worker(const Ending& why)
@@ -188,7 +227,7 @@ Waited wait_message(WZScriptMessage& out, qint64 deadline)
         std::size_t used = 0;
         const int decoded = WZScriptWire::decode(w.buffer.data(), w.buffer.size(), used, out);
         if (decoded < 0) {
-            end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MalformedMessage, false});
+            end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MalformedMessage, true});
             return Waited::E_Ended;
         }
         if (decoded > 0) {
@@ -196,14 +235,14 @@ Waited wait_message(WZScriptMessage& out, qint64 deadline)
             return Waited::E_Message;
         }
         if (w.stopAsked) {
-            end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_UserStopMessage, true});
+            end_worker(C_UserStop);
             return Waited::E_Ended;
         }
         const qint64 now = real_now();
         if (now >= deadline)
             return Waited::E_Late;
         if (WZScriptWorker::resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
-            end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, false});
+            end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, true});
             return Waited::E_Ended;
         }
         pollfd p{w.fd, POLLIN, 0};
@@ -212,7 +251,7 @@ Waited wait_message(WZScriptMessage& out, qint64 deadline)
             char chunk[1 << 16];
             const ssize_t n = ::recv(w.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-                end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_CrashedMessage, false});
+                end_worker(gone_ending());
                 return Waited::E_Ended;
             }
             if (n > 0)
@@ -233,9 +272,18 @@ bool wait_message(WZScriptMessage& out, qint64 deadline, const Ending& late)
     return waited == Waited::E_Message;
 }
 
-std::string exe_path()
+// The running executable: the link itself, which the system resolves to the
+// file the program runs from even once that file was replaced or deleted (an
+// upgrade or an uninstall while the program runs), where the text the link
+// reads then names another file or none (it ends in " (deleted)").
+const char* const C_OwnFile = "/proc/self/exe";
+
+// The name the worker is shown by (its first argument): the text the link
+// reads, or the link.
+std::string shown_name()
 {
-    return WZProcessInfo::executable(WZProcessInfo::C_Self);
+    const std::string named = WZProcessInfo::executable(WZProcessInfo::C_Self);
+    return named.empty() ? std::string(C_OwnFile) : named;
 }
 
 // Starts a worker: the running executable with the worker's argument, its
@@ -247,9 +295,8 @@ bool spawn_worker()
     reap_dying(false);
     if (std::getenv("WZ_SCRIPT_WORKER") != nullptr)
         return false;
-    const std::string exe = exe_path();
     int pair[2];
-    if (exe.empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return false;
     // Descriptor 3 of the worker must be a copy (a dup2 onto itself keeps
     // close-on-exec): the child's end is moved above it first.
@@ -270,11 +317,13 @@ bool spawn_worker()
     std::string mark = C_WorkerMark;
     env.push_back(&mark[0]);
     env.push_back(nullptr);
-    std::string arg0 = exe;
+    std::string arg0 = shown_name();
     std::string arg1 = WZScriptWorker::C_WorkerArgument;
     char* argv[] = {&arg0[0], &arg1[0], nullptr};
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, env.data());
+    // The child runs the link as its own: before the exec it is still this
+    // program, so the link is this program's file.
+    const int spawned = ::posix_spawn(&pid, C_OwnFile, &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(child);
     if (spawned != 0) {
@@ -298,43 +347,43 @@ void replace_if_ended()
     int status = 0;
     if (w.pid > 0 && ::waitpid(w.pid, &status, WNOHANG) == w.pid) {
         w.pid = -1; // reaped: its number may already be another's
-        end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_CrashedMessage, false});
+        end_worker(ending_of(status));
     }
 }
 
-enum class Started { E_Ready, E_Late, E_Failed };
-
-// Starts a worker when none is there, and waits until it is ready, until
-// `deadline` at most: a start still under way then is left to go on for
-// the next evaluation, within C_StartMs of its spawn. E_Failed, with the
-// reason in worker().ended, when none could be started.
-Started start_worker(qint64 deadline)
+// Starts a worker when none is there, and waits until it is ready, within
+// C_StartMs of its spawn. False, with the reason in worker().ended (the
+// user's Stop, else C_NotStarted), when none could be started; after a
+// start that failed, no other is tried in the same sweep.
+bool start_worker()
 {
     WorkerState& w = worker();
-    const Ending notStarted{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_NotStartedMessage, false};
-    if (w.pid <= 0 && !spawn_worker()) {
-        w.ended = notStarted;
-        return Started::E_Failed;
+    const long long sweep = WZScriptWatch::current_sweep();
+    if (w.pid <= 0 && ((sweep != 0 && w.failedInSweep == sweep) || !spawn_worker())) {
+        w.ended = C_NotStarted;
+        w.failedInSweep = sweep;
+        return false;
     }
     if (w.greeted)
-        return Started::E_Ready;
-    const qint64 bound = w.spawnedAt + C_StartMs;
-    WZScriptMessage hello;
-    const Waited waited = wait_message(hello, std::min(deadline, bound));
-    if (waited == Waited::E_Late && real_now() < bound)
-        return Started::E_Late;
-    if (waited == Waited::E_Message && hello.kind == WZScriptMessage::E_Hello
-        && hello.numbers[0] == WZScriptWire::C_Version) {
+        return true;
+    WZScriptMessage message;
+    const Waited waited = wait_message(message, w.spawnedAt + WZScriptWorker::C_StartMs);
+    WZScriptHello hello;
+    if (waited == Waited::E_Message && WZScriptWire::read(std::move(message), hello)
+        && hello.version == WZScriptWire::C_Version) {
         w.greeted = true;
-        return Started::E_Ready;
+        w.failedInSweep = 0;
+        return true;
     }
-    // Not ready in time, gone, or not the worker this program speaks to:
-    // no fault of the code that waited for it.
+    // Not ready in time, gone, or not the worker this program speaks to: no
+    // doing of the code that waited for it.
     if (waited != Waited::E_Ended)
-        end_worker(notStarted);
-    else if (!w.ended.byUser)
-        w.ended = notStarted;
-    return Started::E_Failed;
+        end_worker(C_NotStarted);
+    else if (w.ended.text != WZScriptWorker::C_UserStopMessage)
+        w.ended = C_NotStarted;
+    if (w.ended.text != WZScriptWorker::C_UserStopMessage)
+        w.failedInSweep = sweep;
+    return false;
 }
 
 WZScriptWorker::Outcome ended_outcome()
@@ -342,7 +391,7 @@ WZScriptWorker::Outcome ended_outcome()
     WZScriptWorker::Outcome outcome;
     outcome.status = worker().ended.status;
     outcome.text = worker().ended.text;
-    outcome.byUser = worker().ended.byUser;
+    outcome.byCode = worker().ended.byCode;
     return outcome;
 }
 
@@ -356,30 +405,28 @@ qint64 deadline_of_run(qint64 grace)
            + (WZScriptWatch::is_ticking() ? C_TickingGraceMs : grace);
 }
 
-// Reads the end of an evaluation; false when the message is not one the
-// worker may send.
-bool read_result(const WZScriptMessage& result, WZScriptWorker::Outcome& outcome)
+// Reads the end of an evaluation; false when it is not one the worker may
+// send.
+bool read_result(const WZScriptResult& result, WZScriptWorker::Outcome& outcome)
 {
-    const long long status = result.numbers[0];
-    if (status < WZScriptWorker::Outcome::E_Done || status > WZScriptWorker::Outcome::E_Cancelled)
+    if (result.status < WZScriptWorker::Outcome::E_Done || result.status > WZScriptWorker::Outcome::E_Cancelled)
         return false;
-    const long long line = result.numbers[1];
-    if (line < -1 || line > INT_MAX)
+    if (result.line < -1 || result.line > INT_MAX)
         return false;
-    outcome.status = static_cast<WZScriptWorker::Outcome::Status>(status);
-    outcome.line = static_cast<int>(line);
-    outcome.text = result.texts[0];
+    outcome.status = static_cast<WZScriptWorker::Outcome::Status>(result.status);
+    outcome.line = static_cast<int>(result.line);
+    outcome.text = result.text;
     return true;
 }
 
-// Sends a message to the worker; false, with the worker ended, when it
-// cannot take it.
-bool send_to_worker(const WZScriptMessage& message)
+// Sends a message's bytes to the worker; false, with the worker ended, when
+// it cannot take them (it is gone).
+bool send_to_worker(const std::string& bytes)
 {
     WorkerState& w = worker();
-    if (w.fd >= 0 && WZScriptWire::send_all(w.fd, WZScriptWire::encode(message)))
+    if (w.fd >= 0 && WZScriptWire::send_all(w.fd, bytes))
         return true;
-    end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_CrashedMessage, false});
+    end_worker(gone_ending());
     return false;
 }
 
@@ -447,7 +494,7 @@ void WZScriptWorker::shut_down()
         return;
     }
     w.shuttingDown = true;
-    end_worker(Ending{Outcome::E_Ended, C_UserStopMessage, true});
+    end_worker(C_UserStop);
     w.shuttingDown = false;
 }
 
@@ -459,7 +506,7 @@ bool WZScriptWorker::start()
     replace_if_ended();
     // A wait as an evaluation's: nothing else is handed over meanwhile.
     const Under under(w.generation);
-    return start_worker(LLONG_MAX / 4) == Started::E_Ready;
+    return start_worker();
 }
 
 bool WZScriptWorker::is_running()
@@ -496,59 +543,69 @@ WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& c
     } else {
         replace_if_ended();
     }
-    // Under way from here: starting the worker is part of the wait, and of
-    // the run's time, which began when the run was asked for.
+    // Under way from here: starting the worker is part of the wait, but not
+    // of the run's time, which pauses meanwhile.
     Under under(w.generation);
     if (!w.greeted) {
-        const Started started = start_worker(deadline_of_run(0));
-        if (started == Started::E_Late) {
-            // Not the code's doing: not remembered as failing.
-            outcome.status = Outcome::E_Refused;
-            outcome.text = C_StartLateMessage;
-            return outcome;
-        }
-        if (started == Started::E_Failed)
+        const WZScriptWatch::Pause starting;
+        if (!start_worker())
             return ended_outcome();
         under.started(w.generation);
     }
-    const Ending late{Outcome::E_Stopped, std::string(), false};
-    WZScriptMessage run = WZScriptMessage::make(WZScriptMessage::E_Run);
-    run.numbers = {mode, WZScriptWatch::time_left(), WZScriptWatch::is_ticking() ? 1 : 0, WZScriptWatch::now()};
-    run.texts = {code, name};
+    WZScriptRun run;
+    run.mode = mode;
+    run.allowanceMs = WZScriptWatch::time_left();
+    run.ticking = WZScriptWatch::is_ticking();
+    run.clock = WZScriptWatch::now();
+    run.code = code;
+    run.name = name;
+    const std::string bytes = WZScriptWire::encode(WZScriptWire::message(std::move(run)));
+    if (bytes.empty()) {
+        outcome.status = Outcome::E_Refused;
+        outcome.text = C_TooLongMessage;
+        return outcome;
+    }
+    const Ending late{Outcome::E_Stopped, std::string(), true};
     qint64 deadline = deadline_of_run(C_GraceMs);
-    if (!send_to_worker(run))
+    if (!send_to_worker(bytes))
         return ended_outcome();
     for (;;) {
         WZScriptMessage message;
         if (!wait_message(message, deadline, late))
             return ended_outcome();
-        const std::size_t clockAt = message.kind == WZScriptMessage::E_Result ? 2 : 6;
-        if (message.kind == WZScriptMessage::E_Result || message.kind == WZScriptMessage::E_Call)
-            WZScriptWatch::advance_to(message.numbers[clockAt]);
-        if (message.kind == WZScriptMessage::E_Result) {
-            if (read_result(message, outcome))
+        WZScriptResult result;
+        WZScriptCall call;
+        if (message.kind == WZScriptMessage::E_Result && WZScriptWire::read(std::move(message), result)) {
+            WZScriptWatch::advance_to(result.clock);
+            if (read_result(result, outcome))
                 return outcome;
-        } else if (message.kind == WZScriptMessage::E_Call && mode == E_Script) {
-            WZScriptMessage reply;
+        } else if (message.kind == WZScriptMessage::E_Call && mode == E_Script
+                   && WZScriptWire::read(std::move(message), call)) {
+            WZScriptWatch::advance_to(call.clock);
+            WZScriptReply reply;
             w.inCall = true;
-            const bool answered = answer(message, reply);
+            const bool answered = answer(call, reply);
             w.inCall = false;
             // The worker ended while the call was answered (a nested run
             // crashed it, or the user stopped it).
             if (w.generation != w.evaluations.back() || w.pid <= 0)
                 return ended_outcome();
             if (answered) {
-                reply.numbers[2] = WZScriptWatch::time_left();
-                reply.numbers[3] = WZScriptWatch::cancelled() ? 1 : 0;
-                reply.numbers[4] = WZScriptWatch::now();
+                reply.timeLeftMs = WZScriptWatch::time_left();
+                reply.cancelled = WZScriptWatch::cancelled();
+                reply.clock = WZScriptWatch::now();
                 deadline = deadline_of_run(C_GraceMs);
-                if (!send_to_worker(reply))
+                const std::string answerBytes = WZScriptWire::encode(WZScriptWire::message(std::move(reply)));
+                // The worker waits for the answer, which it cannot have.
+                if (answerBytes.empty())
+                    end_worker(Ending{Outcome::E_Ended, C_TooLongMessage, false});
+                if (answerBytes.empty() || !send_to_worker(answerBytes))
                     return ended_outcome();
                 continue;
             }
         }
         // Anything else is not believed: the worker is ended.
-        end_worker(Ending{Outcome::E_Ended, C_MalformedMessage, false});
+        end_worker(Ending{Outcome::E_Ended, C_MalformedMessage, true});
         return ended_outcome();
     }
 }

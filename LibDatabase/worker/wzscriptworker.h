@@ -3,16 +3,25 @@
 #include <functional>
 #include <string>
 
-struct WZScriptMessage;
+struct WZScriptCall;
+struct WZScriptReply;
 
 // The worker process in which document code runs: every evaluation of a
 // script or an expression is handed to it, so that nothing a document's
 // code does (a crash of the engine, memory without end, a built-in that
 // never returns) reaches the program. The worker is the running executable
-// itself, started again with a hidden first argument; it is started on the
-// first evaluation of a session and kept for the next ones. The program
-// ends it at the deadline of the evaluation, when it grows past its memory
+// itself (its file as /proc/self/exe names it, which stays the program's
+// own even once the file was replaced or deleted), started again with a
+// hidden first argument; it is started on the first evaluation of a
+// session and kept for the next ones. It says it is ready once it can
+// evaluate (its thread started, its kept engines built). The program ends
+// it at the deadline of the evaluation, when it grows past its memory
 // limit, when it sends anything malformed, and when the user stops it.
+//
+// The worker's start is not the time of the code that waits for it: the
+// wait for a start is a pause of the watch (WZScriptWatch::Pause), bounded
+// by its own C_StartMs. A start that fails fails the evaluations of the
+// same sweep at once, without another try; the next sweep tries again.
 //
 // The program waits for the worker on the thread that asked (the GUI thread
 // in the program), letting events through so that the window repaints:
@@ -43,10 +52,12 @@ public:
     // The hidden first argument that asks for the worker.
     static const char* const C_WorkerArgument;
 
-    // The memory the worker may use, and the time it has beyond its
-    // deadline to end an evaluation itself before it is ended.
+    // The memory the worker may use, the time it has beyond its deadline
+    // to end an evaluation itself before it is ended, and the time it may
+    // take to start (a sanitizer build on a loaded machine takes seconds).
     static const long long C_MemoryLimitBytes = 1024LL << 20;
     static const int C_GraceMs = 500;
+    static const int C_StartMs = 30000;
 
     // What is evaluated.
     enum Mode { E_Script = 0, E_Expression = 1, E_Syntax = 2 };
@@ -60,46 +71,52 @@ public:
             E_Failed,    // an expression whose value is no text it may give
             E_Stopped,   // its time was up (line: where, -1 when unknown)
             E_Cancelled, // a prompt of it was cancelled
-            E_Ended,     // the worker ended or was ended; text: why
-            E_Refused    // not run: another evaluation is under way, or its
-                         // time ran out while the worker started; text: why
+            E_Ended,     // the worker ended or was ended, or none could be
+                         // started; text: what happened
+            E_Refused    // not run: another evaluation is under way, or it
+                         // is too long to hand over; text: why
         };
         Status status = E_Ended;
         int line = -1;
         std::string text;
-        // Ended by something that may not happen again (the user's Stop):
-        // the text is not remembered as failing.
-        bool byUser = false;
+        // E_Ended by the code's own doing: the engine failed on it, it grew
+        // past the memory limit, or the worker sent something malformed.
+        // The text is remembered as failing. Not so for what is no doing of
+        // the code: the user's Stop, a kill from outside, a start that
+        // failed, and every refusal; it runs again next time.
+        bool byCode = false;
     };
+    // What an evaluation that did not end by itself is told, one for each
+    // way it ended.
     static const std::string C_CrashedMessage;
     static const std::string C_MemoryMessage;
     static const std::string C_MalformedMessage;
     static const std::string C_UserStopMessage;
+    static const std::string C_KilledMessage;
     static const std::string C_NotStartedMessage;
     static const std::string C_BusyMessage;
-    static const std::string C_StartLateMessage;
+    static const std::string C_TooLongMessage;
 
     // Answers a call of a host function made by the evaluation; false when
     // the call is malformed (the worker is then ended).
-    using Answer = std::function<bool(const WZScriptMessage& call, WZScriptMessage& reply)>;
+    using Answer = std::function<bool(const WZScriptCall& call, WZScriptReply& reply)>;
 
     // Evaluates `code` in the worker (started when none runs), giving it
     // the time the innermost WZScriptWatch::Run has left, answering its
-    // calls, and waiting for its end as the notes above say. The run's time
-    // counts the worker's start: when it runs out first, the code is not
-    // run (E_Refused, C_StartLateMessage) and the start goes on for the
-    // next evaluation.
+    // calls, and waiting for its end as the notes above say. The worker's
+    // start is a pause of that time. A code, or an answer, too long for a
+    // message is not handed over (E_Refused, and E_Ended for an answer:
+    // the worker waited for it; C_TooLongMessage, not by the code).
     static Outcome evaluate(Mode mode, const std::string& code, const std::string& name, const Answer& answer);
 
     // The worker's side of a host call: sends it to the program and waits
     // for the answer, evaluating the nested runs the program asks for
     // meanwhile. The worker ends when the program is gone.
-    static WZScriptMessage ask_program(const WZScriptMessage& call);
+    static WZScriptReply ask_program(WZScriptCall call);
 
     // Starts the worker when none runs and waits until it is ready (within
-    // the bound of a start, 30 s); false when it could not be started. An
-    // evaluation starts it itself, at the cost of its own time: tests that
-    // keep that time to a fraction of a second start it first.
+    // the bound of a start, 30 s from its spawn); false when it could not be
+    // started. An evaluation starts it itself, outside its time.
     static bool start();
     // Ends the worker, idle or not (the program's end; tests); the next
     // evaluation starts another.

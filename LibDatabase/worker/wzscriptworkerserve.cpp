@@ -49,6 +49,15 @@ void send_or_leave(const WZScriptMessage& message)
         leave();
 }
 
+// Reads the program's next message: nothing more to do when it is gone.
+WZScriptMessage receive_or_leave()
+{
+    WZScriptMessage received;
+    if (!WZScriptWire::receive(C_ProgramFd, g_buffer, received))
+        leave();
+    return received;
+}
+
 // The clock of a test: one on at every look, never behind the program's.
 long long g_tick = 0;
 long long tick()
@@ -130,8 +139,9 @@ const long long C_KeptGrowthBytes = 64LL << 20;
 
 // The engines kept between outermost evaluations: one for scripts, with the
 // host functions, and one for expressions, a plain engine as before. Built
-// on the first evaluation of their kind (which counts it in its time) and
-// again after one that left its engine changed, once its result is sent.
+// before the worker says it is ready, so that no evaluation's time counts
+// them, and again after one that left its engine changed, once its result
+// is sent.
 struct Kept
 {
     std::unique_ptr<WZScriptKeptEngine> engine;
@@ -224,16 +234,16 @@ private:
 Lease::Lent Lease::g_lent;
 
 // How a watched run ended, when it was stopped.
-bool stopped(const WZScriptWatch::Run& watch, WZScriptMessage& result)
+bool stopped(const WZScriptWatch::Run& watch, WZScriptResult& result)
 {
     if (!watch.cancelled() && !watch.stopped())
         return false;
-    result.numbers[0] = watch.cancelled() ? Outcome::E_Cancelled : Outcome::E_Stopped;
-    result.numbers[1] = watch.stopped_line();
+    result.status = watch.cancelled() ? Outcome::E_Cancelled : Outcome::E_Stopped;
+    result.line = watch.stopped_line();
     return true;
 }
 
-void run_script(Lease& lease, const std::string& code, long long started, long long allowance, WZScriptMessage& result)
+void run_script(Lease& lease, const std::string& code, long long started, long long allowance, WZScriptResult& result)
 {
     QScriptEngine& engine = lease.engine();
     const WZScriptWatch::Run watch(&engine, false, code, started, allowance);
@@ -250,15 +260,15 @@ void run_script(Lease& lease, const std::string& code, long long started, long l
     int line = engine.uncaughtExceptionLineNumber();
     if (line <= 0 && watch.uncaught_line() > 0)
         line = watch.uncaught_line();
-    result.numbers[0] = Outcome::E_Thrown;
-    result.numbers[1] = std::max(-1, line);
+    result.status = Outcome::E_Thrown;
+    result.line = std::max(-1, line);
     // Shown in the notification list and the editors: a thrown text of
     // millions of characters would be laid out whole.
-    result.texts[0] = wz_cut_text(thrown_text(engine, engine.uncaughtException()));
+    result.text = wz_cut_text(thrown_text(engine, engine.uncaughtException()));
 }
 
 void run_expression(Lease& lease, const std::string& code, long long started, long long allowance,
-                    WZScriptMessage& result)
+                    WZScriptResult& result)
 {
     QScriptEngine& engine = lease.engine();
     const WZScriptWatch::Run run(&engine, true, code, started, allowance);
@@ -275,45 +285,47 @@ void run_expression(Lease& lease, const std::string& code, long long started, lo
         return;
     }
     if (engine.hasUncaughtException() || !WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength)) {
-        result.numbers[0] = Outcome::E_Failed;
+        result.status = Outcome::E_Failed;
         return;
     }
-    result.texts[0] = value.toString().toStdString();
+    result.text = value.toString().toStdString();
 }
 
-void check_syntax(const std::string& code, WZScriptMessage& result)
+void check_syntax(const std::string& code, WZScriptResult& result)
 {
     const QScriptSyntaxCheckResult check = QScriptEngine::checkSyntax(QString::fromStdString(code));
     if (check.state() == QScriptSyntaxCheckResult::Valid)
         return;
-    result.numbers[0] = Outcome::E_Thrown;
-    result.numbers[1] = std::max(-1, check.errorLineNumber());
-    result.texts[0] = check.errorMessage().toStdString();
+    result.status = Outcome::E_Thrown;
+    result.line = std::max(-1, check.errorLineNumber());
+    result.text = check.errorMessage().toStdString();
 }
 
 // Evaluates what a Run message asks: an outermost evaluation on this
 // thread (the serving thread), a nested run on a thread of its own.
-WZScriptMessage evaluate_run(const WZScriptMessage& run, bool outermost)
+WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
 {
-    const long long mode = run.numbers[0];
-    const long long allowance = std::max(0LL, run.numbers[1]);
-    take_clock(run.numbers[2] != 0, run.numbers[3]);
-    // Building an engine when none is kept counts as the evaluation's time.
+    WZScriptRun run;
+    if (!WZScriptWire::read(std::move(message), run))
+        leave();
+    const long long allowance = std::max(0LL, run.allowanceMs);
+    take_clock(run.ticking, run.clock);
+    // Building an engine when none is kept (a nested run's) counts as the
+    // evaluation's time.
     const long long started = WZScriptWatch::now();
-    WZScriptMessage result = WZScriptMessage::make(WZScriptMessage::E_Result);
-    result.numbers[0] = Outcome::E_Done;
-    result.numbers[1] = -1;
+    WZScriptResult result;
+    result.status = Outcome::E_Done;
     const auto work = [&] {
-        if (mode == WZScriptWorker::E_Syntax) {
-            check_syntax(run.texts[0], result);
+        if (run.mode == WZScriptWorker::E_Syntax) {
+            check_syntax(run.code, result);
             return;
         }
-        const bool script = mode == WZScriptWorker::E_Script;
-        Lease lease(script, outermost, run.texts[1]);
+        const bool script = run.mode == WZScriptWorker::E_Script;
+        Lease lease(script, outermost, run.name);
         if (script)
-            run_script(lease, run.texts[0], started, allowance, result);
+            run_script(lease, run.code, started, allowance, result);
         else
-            run_expression(lease, run.texts[0], started, allowance, result);
+            run_expression(lease, run.code, started, allowance, result);
     };
     // With no thread for the engine nothing can be evaluated: the program
     // sees the worker end, and the next evaluation starts another.
@@ -321,45 +333,46 @@ WZScriptMessage evaluate_run(const WZScriptMessage& run, bool outermost)
         work();
     else if (!WZScriptThread::run(work))
         leave();
-    result.numbers[2] = WZScriptWatch::now();
-    return result;
+    result.clock = WZScriptWatch::now();
+    return WZScriptWire::message(std::move(result));
 }
 
-// Serves the program's Run messages one after the other, giving back each
+// Serves the program: builds the kept engines, says it is ready, then
+// evaluates the program's Run messages one after the other, giving back each
 // outermost evaluation's engine once its result is sent.
 void serve()
 {
+    build_kept(false);
+    build_kept(true);
+    WZScriptHello hello;
+    hello.version = WZScriptWire::C_Version;
+    send_or_leave(WZScriptWire::message(hello));
     for (;;) {
-        WZScriptMessage received;
-        if (!WZScriptWire::receive(C_ProgramFd, g_buffer, received) || received.kind != WZScriptMessage::E_Run)
-            leave();
-        send_or_leave(evaluate_run(received, true));
+        send_or_leave(evaluate_run(receive_or_leave(), true));
         Lease::give_back();
     }
 }
 
 } // namespace
 
-WZScriptMessage WZScriptWorker::ask_program(const WZScriptMessage& call)
+WZScriptReply WZScriptWorker::ask_program(WZScriptCall call)
 {
-    WZScriptMessage message = call;
-    message.numbers[6] = WZScriptWatch::now();
-    send_or_leave(message);
+    call.clock = WZScriptWatch::now();
+    send_or_leave(WZScriptWire::message(std::move(call)));
     for (;;) {
-        WZScriptMessage received;
-        if (!WZScriptWire::receive(C_ProgramFd, g_buffer, received))
-            leave();
+        WZScriptMessage received = receive_or_leave();
         if (received.kind == WZScriptMessage::E_Run) {
-            send_or_leave(evaluate_run(received, false));
+            send_or_leave(evaluate_run(std::move(received), false));
             continue;
         }
-        if (received.kind != WZScriptMessage::E_Reply)
+        WZScriptReply reply;
+        if (!WZScriptWire::read(std::move(received), reply))
             leave();
-        take_clock(WZScriptWatch::is_ticking(), received.numbers[4]);
-        WZScriptWatch::set_time_left(received.numbers[2]);
-        if (received.numbers[3] != 0)
+        take_clock(WZScriptWatch::is_ticking(), reply.clock);
+        WZScriptWatch::set_time_left(reply.timeLeftMs);
+        if (reply.cancelled)
             WZScriptWatch::cancel();
-        return received;
+        return reply;
     }
 }
 
@@ -374,9 +387,9 @@ int WZScriptWorker::serve_if_asked(int argc, char* argv[])
     ::signal(SIGPIPE, SIG_IGN);
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
-    WZScriptMessage hello = WZScriptMessage::make(WZScriptMessage::E_Hello);
-    hello.numbers[0] = WZScriptWire::C_Version;
-    send_or_leave(hello);
+    // Ready only on the thread that serves, its engines built: a worker
+    // that cannot start that thread ends before it says it is ready, as a
+    // start that failed, not as a failure on the first code handed over.
     if (!WZScriptThread::run(serve))
         leave();
     return 0;

@@ -1,10 +1,12 @@
 // What /proc tells of a process: its start time (also for a program name
 // that holds brackets and spaces), its executable and its resident memory;
-// a process that is gone reads as nothing.
+// the status an ending process will be reaped with; a process that is gone
+// reads as nothing.
 #include "LibCore/diagnostics/wzprocessinfo.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,4 +118,44 @@ TEST(WZProcessInfo, AProcessThatIsGoneReadsAsNothing)
     EXPECT_EQ("", WZProcessInfo::start_time(pid));
     EXPECT_EQ("", WZProcessInfo::executable(pid));
     EXPECT_EQ(0, WZProcessInfo::resident_bytes(pid));
+}
+
+// The script worker tells a kill from outside from a crash by the status
+// its worker ended with, read before the worker can be reaped (a worker of
+// gigabytes takes seconds to be taken down): it is the status waitpid then
+// gives, for each way a process ends.
+TEST(WZProcessInfo, AnEndedProcessReadsTheStatusItIsReapedWith)
+{
+    const Child running;
+    ASSERT_GT(running.pid, 0);
+    EXPECT_EQ(0, WZProcessInfo::exit_status(running.pid)) << "a process that runs has none";
+    const struct
+    {
+        const char* name;
+        int signal; // 0: it exits with the code
+        int code;
+    } rows[] = {{"killed", SIGKILL, 0}, {"terminated", SIGTERM, 0}, {"exited with 3", 0, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Child child;
+        ASSERT_GT(child.pid, 0);
+        if (row.signal != 0) {
+            ASSERT_EQ(0, ::kill(child.pid, row.signal));
+        } else {
+            const pid_t exiting = ::fork();
+            if (exiting == 0)
+                ::_exit(row.code);
+            child.end();
+            child.pid = exiting;
+        }
+        // Ended, and not reaped yet.
+        siginfo_t info{};
+        ASSERT_EQ(0, ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT));
+        const int read = WZProcessInfo::exit_status(child.pid);
+        int status = -1;
+        ASSERT_EQ(child.pid, ::waitpid(child.pid, &status, 0));
+        child.pid = -1;
+        EXPECT_EQ(read, status);
+        EXPECT_NE(0, status);
+    }
 }

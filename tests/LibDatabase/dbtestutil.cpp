@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include <ftw.h>
@@ -23,20 +24,43 @@ void add_objects(WZDatabase& db, int count)
     }
 }
 
-void write_startup_document(const std::string& path, const std::string& specName, const std::string& script, int count)
+namespace {
+
+// A saved document at `path` with the spec `specName` of the text, and
+// `count` objects of it, each given to `fill` with its number once the spec
+// is applied.
+void write_spec_document(const std::string& path, const std::string& specName, const std::string& specText, int count,
+                         const std::function<void(WZDBObject&, int)>& fill)
 {
     WZDatabase db("T");
     EXPECT_EQ(db.create(path, false), WZErrC_ok);
     WZObjectSpec* spec = new WZObjectSpec(specName);
     EXPECT_EQ(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1), WZErrC_ok);
     // A load parses the specs again from their text.
-    spec->set_text("@Script on_startup >\"" + script + "\"<;\n");
+    spec->set_text(specText);
     EXPECT_EQ(spec->parse(nullptr), WZErrC_ok);
     add_objects(db, count);
-    for (int i = 2; i < db.get_nobjects(); ++i)
-        EXPECT_EQ(db.get_object_by_index(i)->apply_objectspec(*spec), WZErrC_ok);
+    for (int i = 0; i < count; ++i) {
+        WZDBObject* object = db.get_object_by_index(db.get_nobjects() - count + i);
+        EXPECT_EQ(object->apply_objectspec(*spec), WZErrC_ok);
+        fill(*object, i);
+    }
     EXPECT_EQ(db.save(false, false, false), WZErrC_ok);
     EXPECT_EQ(db.unload(), WZErrC_ok);
+}
+
+} // namespace
+
+void write_startup_document(const std::string& path, const std::string& specName, const std::string& script, int count)
+{
+    write_spec_document(path, specName, "@Script on_startup >\"" + script + "\"<;\n", count, [](WZDBObject&, int) {});
+}
+
+void write_derived_document(const std::string& path, const std::string& specName, const std::string& expression,
+                            int count)
+{
+    write_spec_document(path, specName, "$<n> = init(\"\");\n$<d> = eval(\"$=(" + expression + ")\");\n", count,
+                        [](WZDBObject& object, int i) { object.set_var_value("n", std::to_string(i), false); });
 }
 
 std::string text_of(const WZDatabase& db)

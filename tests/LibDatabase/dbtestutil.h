@@ -23,6 +23,12 @@ void add_objects(WZDatabase& db, int count);
 // script, with `count` objects of that spec.
 void write_startup_document(const std::string& path, const std::string& specName, const std::string& script, int count);
 
+// A saved document at `path` of `count` objects of the spec `specName`:
+// object i holds the value n = i and the derived value d, worked out from
+// "$=(" `expression` ")" (which may name $<n>): one form for all objects.
+void write_derived_document(const std::string& path, const std::string& specName, const std::string& expression,
+                            int count);
+
 // The complete text the database writes.
 std::string text_of(const WZDatabase& db);
 

@@ -11,9 +11,9 @@ namespace dbtest {
 // Sets the limits of script runs and expressions, and forgets the texts
 // stopped before, so that a test sees every stop of its own; the guard's
 // end puts the program's limits back. The script worker is started first:
-// its start counts against a run's time, and a cold start (seconds under
-// the sanitizers on a loaded machine) would take the whole of limits this
-// short, which test something else.
+// its start is no run's time, but a cold start (seconds under the
+// sanitizers on a loaded machine) would add to the wall time of the first
+// run, which tests that bound a run's wall time do not mean to count.
 struct ShortLimits
 {
     ShortLimits(int run, int expression)

@@ -14,12 +14,16 @@
 //             the restore goes on), Ok, Delete.
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing.
 //   Create:   overwrite question, templates, the first-run dialog.
+//   Values:   the values left as written at the end of an opening are told.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzlockfile.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibGui/qt/wzambrelloadqt.h"
 #include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzselectboxqt.h"
@@ -27,6 +31,7 @@
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibDatabase/shortlimits.h"
 #include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
@@ -39,6 +44,7 @@
 #include <QLockFile>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <random>
@@ -1148,4 +1154,72 @@ TEST_F(LoadOverlay, ANewFileWhoseFirstSaveWasKilledIsMadeFromItsJournalWithoutAQ
     EXPECT_EQ((std::vector<std::string>{"first", "second"}), overlaytest::notes_of(db()));
     EXPECT_EQ(0, ::access(path.c_str(), F_OK)) << "saved at once";
     EXPECT_TRUE(guitest::ShownErrors::texts().empty());
+}
+
+// A document whose script engine could not start opened with every derived
+// value as written text and no word but a line in the log. The end of the
+// opening tells the user which spec, how many and why; once the values
+// are worked out (the next pass) nothing is told.
+TEST_F(LoadOverlay, ValuesNotWorkedOutAreToldAtTheEndOfTheOpening)
+{
+    const int count = 5;
+    const std::string loop = "(function(){ while (true) {} })()";
+    const std::string told = "Some calculated values were not worked out while the document opened; they show their "
+                             "written text until they are:\n- the spec Derived: "
+                             + std::to_string(count) + " values. ";
+    const struct
+    {
+        const char* name;
+        std::string expression;
+        int limitMs;
+        bool startFails;
+        bool userStops; // every evaluation, as a Quit during the opening does
+        std::vector<std::string> shown;
+    } rows[] = {
+        {"the script engine cannot start",
+         "$<n> * 2 + 1",
+         300,
+         true,
+         false,
+         {told + WZScriptWorker::C_NotStartedMessage}},
+        {"their time limit", loop, 300, false, false, {told + WZScriptWatch::C_StoppedMessage}},
+        {"the user stops them: not told", loop, 60000, false, true, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("derived");
+        dbtest::write_derived_document(path, "Derived", row.expression, count);
+        const dbtest::ShortLimits limits(row.limitMs, row.limitMs);
+        guitest::ShownErrors errors;
+        {
+            WZScriptWorker::shut_down();
+            wztest::WorkerStartGate gate;
+            if (row.startFails)
+                gate.refuse();
+            else
+                gate.open();
+            QTimer stopper;
+            QObject::connect(&stopper, &QTimer::timeout, [] { WZScriptWorker::stop(); });
+            if (row.userStops)
+                stopper.start(100);
+            ASSERT_EQ(WZErrC_ok, load(path));
+            ASSERT_TRUE(ended());
+        }
+        ASSERT_EQ("complete " + path, m_out.first());
+        EXPECT_EQ(guitest::ShownErrors::texts(), row.shown);
+        if (row.startFails) {
+            // The start was no doing of the values: the next pass works
+            // them all out.
+            ASSERT_EQ(WZErrC_ok, db().update_vars(-1, false));
+            for (int i = 0; i < db().get_nobjects(); ++i) {
+                const WZVariable* d = db().get_object_by_index(i)->get_var_by_tag("d", false);
+                const WZVariable* n = db().get_object_by_index(i)->get_var_by_tag("n", false);
+                if (d != nullptr && n != nullptr)
+                    EXPECT_EQ(d->get_value(), std::to_string(2 * std::stoi(n->get_value()) + 1));
+            }
+        }
+        TearDown();
+    }
 }

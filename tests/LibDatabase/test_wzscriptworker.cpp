@@ -6,7 +6,8 @@
 //                           program's memory stays, and the next works
 //   WZScriptWorkerRun     - Stop, the wait hook, one evaluation at a time,
 //                           no worker for a document without code
-//   WZScriptWire          - malformed messages are refused
+//   WZScriptWire          - malformed messages are refused; each kind's
+//                           fields lie where the wire's table puts them
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
@@ -31,8 +32,11 @@
 
 #include <csignal>
 #include <sys/wait.h>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 using dbtest::ShortLimits;
@@ -200,7 +204,7 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
             EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
             // Texts stopped before are not run again: the next one is new.
             // A worker ended is replaced at once; the next evaluation would
-            // count its start (seconds here), which is not what is tested.
+            // wait for its start (seconds here), which is not what is tested.
             WZScriptWatch::forget_stopped();
             ASSERT_TRUE(WZScriptWorker::start());
             EXPECT_EQ(door.run(doc, "var x = 6 * 7"), "");
@@ -246,6 +250,9 @@ TEST(WZScriptWorkerHostile, ADerivedExpressionOnLoadAndImport)
     const long before = resident_kb();
     for (const bool import : {false, true}) {
         SCOPED_TRACE(import ? "import" : "load");
+        // Writing the document ended the worker on the same text: the wait
+        // for the next one's start is not what the bound is about.
+        ASSERT_TRUE(WZScriptWorker::start());
         WZDatabase db("T");
         QElapsedTimer clock;
         clock.start();
@@ -280,48 +287,42 @@ struct StopSoon
 };
 } // namespace
 
-// The worker's start was outside the run's clock, bounded only by the 30 s
-// a start may take: a run asked for while the worker started waited for all
-// of it. The run's time counts the start; a start that outlives it fails
-// the run as not run, which is not remembered, and goes on for the next.
-TEST(WZScriptWorkerRun, TheWorkersStartCountsAsTheRunsTime)
+// A run's time counted the worker's start: a start slower than the run's
+// limit failed the run, which the opening of a document took as the code's
+// own slowness. The start is a pause of the run's time, bounded by its own
+// limit: however long it is held, the run waits for it and then runs.
+TEST(WZScriptWorkerRun, TheWorkersStartIsNotTheRunsTime)
 {
     const int limit = 300;
     const ShortLimits limits(limit, limit);
     Document doc;
-    WZScriptWorker::shut_down();
-    wztest::WorkerStartGate gate;
-    WZDBScriptCache cache;
     const struct
     {
         const char* name;
         std::function<std::string()> run;
-        std::string told;
     } doors[] = {
-        {"a script", [&] { return script_error(doc, "throw String(6 * 7)"); },
-         "Error: " + WZScriptWorker::C_StartLateMessage},
+        {"a script", [&] { return script_error(doc, "throw String(6 * 7)"); }},
         {"an expression",
-         [&] {
+         [] {
+             WZDBScriptCache cache;
              bool failed = false;
              const std::string value = cache.evaluate("$=(6 * 7)", 0, failed);
              return failed ? "left as written: " + value : value;
-         },
-         "left as written: $=(6 * 7)"},
+         }},
     };
     for (const auto& door : doors) {
         SCOPED_TRACE(door.name);
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(door.run(), door.told);
-        EXPECT_LE(clock.elapsed(), limit + C_SlackMs);
-        EXPECT_TRUE(WZScriptWorker::is_running()) << "the start goes on";
+        WZScriptWorker::shut_down();
+        wztest::WorkerStartGate gate;
+        // Held three times the limit, at the least.
+        std::thread opener([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * limit));
+            gate.open();
+        });
+        const std::string told = door.run();
+        opener.join();
+        EXPECT_EQ(told, "42");
     }
-    gate.open();
-    // Once the worker is ready the same texts run; the limits leave its
-    // last steps to a loaded machine.
-    WZScriptWatch::set_limits(C_RunLimit, C_ExpressionLimit);
-    EXPECT_EQ(doors[0].run(), "42");
-    EXPECT_EQ(doors[1].run(), "42");
 }
 
 TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
@@ -401,6 +402,107 @@ TEST(WZScriptWorkerRun, AWorkerEndedWhileIdleIsReplacedForTheNextRun)
     EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
     EXPECT_NE(WZScriptWorker::worker_pid(), idle);
     EXPECT_EQ(script_error(doc, "throw 'again'"), "again");
+}
+
+// The messages were read by positions (numbers[2], texts[1]) at every
+// place that used them. Each kind's fields, each given a value of its own,
+// come back by name from the bytes, and lie in the numbers and texts where
+// the table of wzscriptwire.h says: the worker and the program read one
+// layout.
+TEST(WZScriptWire, EachFieldComesBackByNameFromItsPlace)
+{
+    // Bytes and back, as the other side reads them.
+    const auto across = [](const WZScriptMessage& message) {
+        const std::string bytes = WZScriptWire::encode(message);
+        std::size_t used = 0;
+        WZScriptMessage read;
+        EXPECT_EQ(WZScriptWire::decode(bytes.data(), bytes.size(), used, read), 1);
+        EXPECT_EQ(used, bytes.size());
+        return read;
+    };
+    using Numbers = std::vector<long long>;
+    using Texts = std::vector<std::string>;
+    {
+        WZScriptHello hello;
+        hello.version = 7;
+        const WZScriptMessage message = across(WZScriptWire::message(hello));
+        EXPECT_EQ(message.numbers, (Numbers{7}));
+        WZScriptHello back;
+        ASSERT_TRUE(WZScriptWire::read(message, back));
+        EXPECT_EQ(back.version, 7);
+    }
+    {
+        WZScriptRun run;
+        run.mode = 2;
+        run.allowanceMs = 3;
+        run.ticking = true;
+        run.clock = -4;
+        run.code = "code";
+        run.name = "name";
+        const WZScriptMessage message = across(WZScriptWire::message(run));
+        EXPECT_EQ(message.numbers, (Numbers{2, 3, 1, -4}));
+        EXPECT_EQ(message.texts, (Texts{"code", "name"}));
+        WZScriptRun back;
+        ASSERT_TRUE(WZScriptWire::read(message, back));
+        EXPECT_EQ(std::make_tuple(back.mode, back.allowanceMs, back.ticking, back.clock, back.code, back.name),
+                  std::make_tuple(2LL, 3LL, true, -4LL, std::string("code"), std::string("name")));
+    }
+    {
+        WZScriptResult result;
+        result.status = 5;
+        result.line = 6;
+        result.clock = 7;
+        result.text = "text";
+        const WZScriptMessage message = across(WZScriptWire::message(result));
+        EXPECT_EQ(message.numbers, (Numbers{5, 6, 7}));
+        EXPECT_EQ(message.texts, (Texts{"text"}));
+        WZScriptResult back;
+        ASSERT_TRUE(WZScriptWire::read(message, back));
+        EXPECT_EQ(std::make_tuple(back.status, back.line, back.clock, back.text),
+                  std::make_tuple(5LL, 6LL, 7LL, std::string("text")));
+    }
+    {
+        WZScriptCall call;
+        call.function = "WZGet";
+        for (std::size_t i = 0; i < WZScriptCall::C_Arguments; ++i) {
+            call.texts[i] = "a" + std::to_string(i);
+            call.numbers[i] = 10 + static_cast<long long>(i);
+        }
+        call.flags = 0x15;
+        call.clock = 99;
+        const WZScriptMessage message = across(WZScriptWire::message(call));
+        EXPECT_EQ(message.numbers, (Numbers{10, 11, 12, 13, 14, 0x15, 99}));
+        EXPECT_EQ(message.texts, (Texts{"WZGet", "a0", "a1", "a2", "a3", "a4"}));
+        WZScriptCall back;
+        ASSERT_TRUE(WZScriptWire::read(message, back));
+        EXPECT_EQ(back.function, "WZGet");
+        for (std::size_t i = 0; i < WZScriptCall::C_Arguments; ++i) {
+            EXPECT_EQ(back.texts[i], "a" + std::to_string(i));
+            EXPECT_EQ(back.numbers[i], 10 + static_cast<long long>(i));
+        }
+        EXPECT_EQ(std::make_tuple(back.flags, back.clock), std::make_tuple(0x15LL, 99LL));
+    }
+    {
+        WZScriptReply reply;
+        reply.kind = 4;
+        reply.number = -1;
+        reply.timeLeftMs = 250;
+        reply.cancelled = true;
+        reply.clock = 8;
+        reply.text = "value";
+        reply.ids = std::string("\x01\x00\x00\x00", 4);
+        const WZScriptMessage message = across(WZScriptWire::message(reply));
+        EXPECT_EQ(message.numbers, (Numbers{4, -1, 250, 1, 8}));
+        EXPECT_EQ(message.texts, (Texts{"value", std::string("\x01\x00\x00\x00", 4)}));
+        WZScriptReply back;
+        ASSERT_TRUE(WZScriptWire::read(message, back));
+        EXPECT_EQ(
+            std::make_tuple(back.kind, back.number, back.timeLeftMs, back.cancelled, back.clock, back.text, back.ids),
+            std::make_tuple(4LL, -1LL, 250LL, true, 8LL, std::string("value"), std::string("\x01\x00\x00\x00", 4)));
+        // A message of another kind is no reply.
+        WZScriptResult notAResult;
+        EXPECT_FALSE(WZScriptWire::read(message, notAResult));
+    }
 }
 
 TEST(WZScriptWire, MalformedMessagesAreRefused)

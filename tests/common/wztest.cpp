@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -236,10 +237,25 @@ WorkerStartGate::~WorkerStartGate()
     ::unlink(m_path.c_str());
 }
 
+namespace {
+// What a worker at the gate reads: go on, or end.
+const char C_GoOn = 0;
+const char C_End = 1;
+} // namespace
+
 void WorkerStartGate::open()
 {
     // One byte for each worker that may wait: more than a test starts.
-    const char bytes[16] = {};
+    char bytes[16];
+    std::memset(bytes, C_GoOn, sizeof(bytes));
+    if (!m_open && ::write(m_fd, bytes, sizeof(bytes)) == static_cast<ssize_t>(sizeof(bytes)))
+        m_open = true;
+}
+
+void WorkerStartGate::refuse()
+{
+    char bytes[16];
+    std::memset(bytes, C_End, sizeof(bytes));
     if (!m_open && ::write(m_fd, bytes, sizeof(bytes)) == static_cast<ssize_t>(sizeof(bytes)))
         m_open = true;
 }
@@ -252,10 +268,12 @@ void WorkerStartGate::wait_at_gate()
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
-    char byte = 0;
+    char byte = C_GoOn;
     while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
     }
     ::close(fd);
+    if (byte == C_End)
+        ::_exit(1);
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes)

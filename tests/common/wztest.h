@@ -134,6 +134,9 @@ public:
     // Lets the workers waiting at the gate, and those that come to it
     // later, go on.
     void open();
+    // Ends the workers waiting at the gate, and those that come to it
+    // later, before they say they are ready: a start that fails.
+    void refuse();
     // In a script worker started under a gate: waits until it is opened.
     static void wait_at_gate();
 

@@ -57,8 +57,8 @@ void setup()
 
 void short_script_limits(int runMs, int expressionMs)
 {
-    // A run's time counts the worker's start, which would take these
-    // limits whole: the worker is started first, once.
+    // The worker is started first, once: a target whose worker cannot
+    // start says so at once, not as a finding of the code it runs.
     static const bool started = WZScriptWorker::start();
     if (!started)
         fail("the script worker does not start", "");

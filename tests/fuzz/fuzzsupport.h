@@ -21,8 +21,7 @@ namespace wzfuzz {
 void setup();
 
 // Lowers the script time limits (WZScriptWatch::set_limits), having started
-// the script worker once: a run's time counts the worker's start, which
-// limits this short would not hold.
+// the script worker once (a target whose worker cannot start fails at once).
 void short_script_limits(int runMs, int expressionMs);
 
 // The private folder of this process (the test root).
