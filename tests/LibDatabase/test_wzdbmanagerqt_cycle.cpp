@@ -294,7 +294,7 @@ TEST_F(CycleTest, AScriptErrorWithoutALineSaysTheLineIsUnknown)
     auto* own = new WZDBScript("on_startup", "for (;;) {}");
     ASSERT_EQ(m_db.add_script(own), WZErrC_ok);
     // Stopped for its time once: its next run is refused at the start.
-    WZScriptWatch::mark_stopped(own->get_script(), true);
+    WZScriptWatch::mark_stopped(own->get_script(), true, WZScriptWatch::C_StoppedMessage);
     own->run(m_db, false);
     WZScriptWatch::forget_stopped();
     ASSERT_FALSE(own->get_error_text().empty());
