@@ -251,6 +251,45 @@ Reply answer_or_cancel(bool answered, const std::string& answer)
     return reply;
 }
 
+// A prompt shows what the document gives it (the script's name, the label,
+// the text offered, the choices) cut, as wz_short_text shows a text: a
+// label of millions of characters was laid out whole, the window frozen
+// for 19 s and wider than the screen. The label in lines of
+// C_PromptLineChars, a choice in one; an answer the user left as it was
+// shown is the text the document gave.
+const std::size_t C_PromptTitleChars = 100;
+const std::size_t C_PromptLineChars = 80;
+const std::size_t C_PromptLabelLines = 20;
+// The choices one prompt offers at most: a list of a million took 11 s and
+// 370 MB to show.
+const std::size_t C_MaxChoices = 1000;
+
+std::string shown_title(const Caller& run)
+{
+    return wz_short_text(run.get_name(), C_PromptTitleChars);
+}
+
+std::string shown_label(const std::string& label)
+{
+    return wz_short_lines(label, C_PromptLineChars, C_PromptLabelLines);
+}
+
+// The choice as the script gets it: the item given when the user took one
+// as it was shown.
+const std::string& given(const std::string& answer, const std::vector<std::string>& shown,
+                         const std::vector<std::string>& items)
+{
+    const auto found = std::find(shown.begin(), shown.end(), answer);
+    return found == shown.end() ? answer : items[static_cast<std::size_t>(found - shown.begin())];
+}
+
+Reply too_many_choices(const std::string& function)
+{
+    Reply reply = fail("Too many choices for " + function + ": at most " + std::to_string(C_MaxChoices) + ".");
+    reply.kind = Reply::Kind::RangeError;
+    return reply;
+}
+
 Reply choose(const Caller& run, const std::string& label, const std::vector<std::string>& items,
              const std::string& current, bool editable)
 {
@@ -258,15 +297,19 @@ Reply choose(const Caller& run, const std::string& label, const std::vector<std:
     const auto found = std::find(items.begin(), items.end(), current);
     if (found != items.end())
         index = static_cast<int>(found - items.begin());
+    std::vector<std::string> shown;
+    for (const std::string& item : items)
+        shown.push_back(wz_short_text(item, C_PromptLineChars));
     std::string answer;
     WZScriptPrompter* prompter = WZScriptPrompter::installed();
     bool answered = false;
     {
         // Waiting for the user does not count against the run's time.
         const WZScriptWatch::Pause pause;
-        answered = prompter && prompter->prompt_choice(run.get_name(), label, items, index, editable, answer);
+        answered = prompter
+                   && prompter->prompt_choice(shown_title(run), shown_label(label), shown, index, editable, answer);
     }
-    return answer_or_cancel(answered, answer);
+    return answer_or_cancel(answered, given(answer, shown, items));
 }
 
 Reply host_get(const Caller* run, const Args& a)
@@ -326,34 +369,44 @@ Reply host_prompt_text(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
+    const std::string shown = wz_short_text(a.text[1]);
     std::string answer;
     WZScriptPrompter* prompter = WZScriptPrompter::installed();
     bool answered = false;
     {
         const WZScriptWatch::Pause pause;
-        answered = prompter && prompter->prompt_text(run->get_name(), a.text[0], a.text[1], answer);
+        answered = prompter && prompter->prompt_text(shown_title(*run), shown_label(a.text[0]), shown, answer);
     }
-    return answer_or_cancel(answered, answer);
+    return answer_or_cancel(answered, answered && answer == shown ? a.text[1] : answer);
 }
 
-std::vector<std::string> split_choices(const std::string& choices)
+// The non-empty parts of the text between its commas; false when there are
+// more than C_MaxChoices (none is made then).
+bool split_choices(const std::string& choices, std::vector<std::string>& items)
 {
-    std::vector<std::string> items;
     std::size_t start = 0;
     while (start <= choices.size()) {
         const std::size_t comma = std::min(choices.find(',', start), choices.size());
-        if (comma > start)
+        if (comma > start) {
+            if (items.size() == C_MaxChoices) {
+                items.clear();
+                return false;
+            }
             items.push_back(choices.substr(start, comma - start));
+        }
         start = comma + 1;
     }
-    return items;
+    return true;
 }
 
 Reply host_prompt_choice(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
-    return choose(*run, a.text[0], split_choices(a.text[1]), a.text[2], a.flag[3]);
+    std::vector<std::string> items;
+    if (!split_choices(a.text[1], items))
+        return too_many_choices("WZPromptChoice");
+    return choose(*run, a.text[0], items, a.text[2], a.flag[3]);
 }
 
 Reply host_prompt_db(const Caller* run, const Args& a)
@@ -365,6 +418,8 @@ Reply host_prompt_db(const Caller* run, const Args& a)
     std::vector<std::string> values;
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Reading the values of " + reference,
                                    [&] { return db->get_ref_constraint_values(reference, values); });
+    if (values.size() > C_MaxChoices)
+        return too_many_choices("WZPromptDB");
     return choose(*run, a.text[0], values, a.text[3], a.flag[4]);
 }
 
@@ -660,11 +715,11 @@ bool WZDBScriptHost::answer(WZDBObject& object, const std::string& script, const
         args.flag.push_back(((call.numbers[5] >> i) & 1) != 0);
     }
     const Caller caller{&object, script};
-    const Reply done = entry->work(&caller, args);
+    Reply done = entry->work(&caller, args);
     reply = WZScriptMessage::make(WZScriptMessage::E_Reply);
     reply.numbers[0] = static_cast<long long>(done.kind);
     reply.numbers[1] = done.number;
-    reply.texts[0] = done.text;
+    reply.texts[0] = std::move(done.text);
     reply.texts[1].resize(4 * done.ids.size());
     if (!done.ids.empty())
         std::memcpy(&reply.texts[1][0], done.ids.data(), 4 * done.ids.size());

@@ -17,6 +17,7 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzdbscripthost.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
@@ -457,6 +458,52 @@ TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
     std::snprintf(expected, sizeof expected,
                   "RangeError: WZSearchDB needs more work than one call may do: at most %.0f steps.", work - 1);
     EXPECT_EQ(run(*db.get_object_by_index(1), code), expected);
+}
+
+// A prompt laid its label out whole: 3 M characters froze the window 19 s
+// and made it wider than the screen. What the document gives a prompt (the
+// script's name, the label, the text offered, the choices) reaches the
+// prompter cut as wz_short_text cuts, the label in lines; an answer left as
+// it was shown is what the document gave.
+TEST(WZDBScriptBounds, APromptIsShownCutAndAnswersWhatWasGiven)
+{
+    const std::string huge(3000000, 'w');
+    std::string words;
+    while (words.size() < 3000000)
+        words += "word\n\x1B[2J ";
+    WZDBObject object;
+    object.add_var(new WZVariable("v", "", true));
+    for (const std::string& text : {huge, words}) {
+        SCOPED_TRACE(text.substr(0, 8));
+        QueuePrompter prompter;
+        prompter.answers = {{true, wz_short_text(text)}, {true, wz_short_text(text, 80)}, {true, "typed"}};
+        // The label, the offered text and the choices are the document's.
+        const std::string code = "var t = WZGet('v');\n"
+                                 "if (WZPromptText(t, t) !== t) throw 'text';\n"
+                                 "if (WZPromptChoice(t, t + ',b', 'b') !== t) throw 'choice';\n"
+                                 "throw WZPromptChoice(t, 'a,' + t, 'a', true);";
+        object.get_var_by_tag("v", false)->set_value(text, true);
+        WZDBScript asking(text, code);
+        (void)asking.run(object, false);
+        EXPECT_EQ(asking.get_error_text(), "typed") << "unchanged answers were the document's texts";
+        ASSERT_EQ(prompter.asked.size(), 3u);
+        for (const std::string& asked : prompter.asked) {
+            // title|label|text or title|label|[items]|current
+            const std::string title = asked.substr(0, asked.find('|'));
+            EXPECT_EQ(title, wz_short_text(text, 100));
+            const std::string label = asked.substr(title.size() + 1,
+                                                   asked.find('|', title.size() + 1) - title.size() - 1);
+            EXPECT_TRUE(std::all_of(label.begin(), label.end(), [](char c) {
+                return c == '\n' || static_cast<unsigned char>(c) >= 0x20;
+            })) << "no control but line feeds";
+            const std::vector<std::string> lines = wztest::lines_of(label);
+            EXPECT_LE(lines.size(), 20u);
+            for (const std::string& line : lines)
+                EXPECT_LE(wztest::chars_of(line), 81u);
+            EXPECT_LE(asked.size(), 4000u) << "nothing shown whole";
+        }
+        EXPECT_NE(prompter.asked[1].find("[" + wz_short_text(text, 80) + "][b]|1"), std::string::npos);
+    }
 }
 
 TEST(WZDBScriptHost, DatesWindowCallsAndCallsOutsideARun)
