@@ -18,6 +18,7 @@
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/db/wzurlcheck.h"
 #include "LibDatabase/db/wzvariable.h"
+#include "LibDate/date/wzdateparser.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzid.h"
 
@@ -26,7 +27,9 @@
 #include <QtScript/QScriptContext>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -654,35 +657,56 @@ Reply host_open_url(const Caller* run, const Args& a)
 } // namespace
 
 namespace {
-// Each function: its name, what it does in the program, and its native
-// function in the worker.
+// What one argument of a host function may hold, in bytes. The program does
+// a call's work on its GUI thread, and that work grows with the arguments
+// (a date text of a million terms held it 7 s): a call with an argument
+// past its bound is refused before any of it, with a RangeError naming the
+// bound. An argument with no bound here is one its function only cuts for
+// showing, or bounds itself (WZSet's value, the choices, a pattern).
+struct Bound
+{
+    const char* what = nullptr;
+    std::size_t bytes = std::numeric_limits<std::size_t>::max();
+};
+// A name of the document (a variable, a spec, a script, a member tag) or an
+// operator: none is this long.
+const Bound C_Name{"Name", 64 * 1024};
+// A date text: what the date parser reads.
+const Bound C_DateText{"Date text", WZDateParser::C_MaxTextLength};
+// An address: more than any browser takes.
+const Bound C_Address{"Address", 1u << 20};
+const Bound C_Any{};
+
+// Each function: its name, what it does in the program, its native
+// function in the worker, and the bounds of its arguments.
 struct HostEntry
 {
     const char* name;
     Work work;
     int count;
     QScriptEngine::FunctionSignature call;
+    std::array<Bound, 5> bounds;
 };
 
 const std::vector<HostEntry>& host_table()
 {
     static const std::vector<HostEntry> all = {
-        {"WZGet", host_get, 1, host<host_get, 1>},
-        {"WZSet", host_set, 2, host<host_set, 2>},
-        {"WZSetSpec", host_set_spec, 1, host<host_set_spec, 1>},
-        {"WZPromptText", host_prompt_text, 2, host<host_prompt_text, 2>},
-        {"WZPromptChoice", host_prompt_choice, 4, host<host_prompt_choice, 4>},
-        {"WZPromptDB", host_prompt_db, 5, host<host_prompt_db, 5>},
-        {"WZGuiCall", host_gui_call, 5, host<host_gui_call, 5>},
-        {"WZCallSelf", host_call_self, 1, host<host_call_self, 1>},
-        {"WZCallParent", host_call_parent, 1, host<host_call_parent, 1>},
-        {"WZCallChild", host_call_child, 3, host<host_call_child, 3, 1u << 2>},
-        {"WZCallAll", host_call_all, 2, host<host_call_all, 2, 1u << 1>},
-        {"WZCallID", host_call_id, 2, host<host_call_id, 2, 1u << 1>},
-        {"WZSearchDB", host_search_db, 3, host<host_search_db, 3>},
-        {"WZDateCompare", host_date_compare, 3, host<host_date_compare, 3>},
-        {"WZDateEval", host_date_eval, 1, host<host_date_eval, 1>},
-        {"WZOpenUrl", host_open_url, 1, host<host_open_url, 1>},
+        {"WZGet", host_get, 1, host<host_get, 1>, {C_Name}},
+        {"WZSet", host_set, 2, host<host_set, 2>, {C_Name, C_Any}},
+        {"WZSetSpec", host_set_spec, 1, host<host_set_spec, 1>, {C_Name}},
+        {"WZPromptText", host_prompt_text, 2, host<host_prompt_text, 2>, {}},
+        {"WZPromptChoice", host_prompt_choice, 4, host<host_prompt_choice, 4>, {}},
+        {"WZPromptDB", host_prompt_db, 5, host<host_prompt_db, 5>, {C_Any, C_Name, C_Name, C_Any, C_Any}},
+        {"WZGuiCall", host_gui_call, 5, host<host_gui_call, 5>, {C_Name}},
+        {"WZCallSelf", host_call_self, 1, host<host_call_self, 1>, {C_Name}},
+        {"WZCallParent", host_call_parent, 1, host<host_call_parent, 1>, {C_Name}},
+        {"WZCallChild", host_call_child, 3, host<host_call_child, 3, 1u << 2>, {C_Name, C_Name}},
+        {"WZCallAll", host_call_all, 2, host<host_call_all, 2, 1u << 1>, {C_Name}},
+        {"WZCallID", host_call_id, 2, host<host_call_id, 2, 1u << 1>, {C_Name}},
+        {"WZSearchDB", host_search_db, 3, host<host_search_db, 3>, {C_Name, C_Name, C_Any}},
+        {"WZDateCompare", host_date_compare, 3, host<host_date_compare, 3>, {C_DateText, C_Name, C_DateText}},
+        {"WZDateEval", host_date_eval, 1, host<host_date_eval, 1>, {C_DateText}},
+        {"WZOpenUrl", host_open_url, 1, host<host_open_url, 1>, {C_Address}},
     };
     return all;
 }
@@ -710,6 +734,14 @@ bool WZDBScriptHost::answer(WZDBObject& object, const std::string& script, const
     Args args;
     for (int i = 0; i < entry->count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
+        const Bound& bound = entry->bounds[at];
+        if (call.texts[at + 1].size() > bound.bytes) {
+            reply = WZScriptMessage::make(WZScriptMessage::E_Reply);
+            reply.numbers[0] = static_cast<long long>(Reply::Kind::RangeError);
+            reply.texts[0] = std::string(bound.what) + " too long for " + entry->name + ": at most "
+                             + std::to_string(bound.bytes) + " bytes.";
+            return true;
+        }
         args.text.push_back(call.texts[at + 1]);
         args.number.push_back(static_cast<int>(call.numbers[at]));
         args.flag.push_back(((call.numbers[5] >> i) & 1) != 0);
