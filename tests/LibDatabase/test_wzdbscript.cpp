@@ -530,6 +530,8 @@ TEST(WZDBScriptBounds, NoHostCallsWorkGrowsWithItsArguments)
               "RangeError: Too many choices for WZPromptChoice: at most 1000.");
     EXPECT_EQ(answer_call(object, "WZGet", {std::string(64 * 1024 + 1, 'v')}).text,
               "Name too long for WZGet: at most 65536 bytes.");
+    EXPECT_EQ(answer_call(object, "WZOpenUrl", {"https://" + std::string(1u << 20, 'a')}).text,
+              "Address too long for WZOpenUrl: at most 1048576 bytes.");
     EXPECT_EQ(run(object, "WZGet('" + std::string(64 * 1024, 'v') + "')").substr(0, 25), "Error: Unknown variable v")
         << "a name at the bound is looked up";
 }
