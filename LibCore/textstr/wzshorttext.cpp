@@ -1,5 +1,9 @@
 #include "LibCore/textstr/wzshorttext.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
 bool continues(char byte)
 {
@@ -53,19 +57,26 @@ ActingChar acting_char(long point)
 } // namespace
 
 namespace {
+// Where the character at `pos` ends: a lead byte and at most three
+// continuing it make one character; any other byte (a stray continuation
+// byte too) is one of its own.
+std::size_t next_char(const std::string& text, std::size_t pos)
+{
+    const bool lead = (static_cast<unsigned char>(text[pos]) & 0xC0) == 0xC0;
+    ++pos;
+    for (int more = 0; lead && more < 3 && pos < text.size() && continues(text[pos]); ++more)
+        ++pos;
+    return pos;
+}
+
 std::string cut(const std::string& text, std::size_t maxChars, bool replace)
 {
     std::string shown;
     std::size_t chars = 0;
     std::size_t pos = 0;
     while (pos < text.size() && chars < maxChars) {
-        // A lead byte and at most three continuing it make one character;
-        // any other byte (a stray continuation byte too) is one of its own.
         const std::size_t start = pos;
-        const bool lead = (static_cast<unsigned char>(text[pos]) & 0xC0) == 0xC0;
-        ++pos;
-        for (int more = 0; lead && more < 3 && pos < text.size() && continues(text[pos]); ++more)
-            ++pos;
+        pos = next_char(text, pos);
         ++chars;
         const long point = code_point(text, start, pos - start);
         switch (replace && point >= 0 ? acting_char(point) : ActingChar::e_AsItIs) {
@@ -96,4 +107,50 @@ std::string wz_short_text(const std::string& text, std::size_t maxChars)
 std::string wz_cut_text(const std::string& text, std::size_t maxChars)
 {
     return cut(text, maxChars, /*replace=*/false);
+}
+
+std::string wz_short_lines(const std::string& text, std::size_t width, std::size_t lines)
+{
+    if (width == 0 || lines == 0)
+        return std::string();
+    std::vector<std::string> shown;
+    bool goesOn = false;
+    std::size_t start = 0;
+    while (shown.size() < lines) {
+        // The characters this line of the text can still fill, and the
+        // bytes they take at most.
+        const std::size_t room = width * (lines - shown.size());
+        const std::size_t window = std::min(text.size() - start, 4 * room + 1);
+        const void* feed = std::memchr(text.data() + start, '\n', window);
+        const std::size_t end = feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - text.data())
+                                                : start + window;
+        const std::string line = wz_short_text(text.substr(start, end - start), room);
+        std::size_t at = 0;
+        do {
+            std::size_t pos = at;
+            std::size_t space = std::string::npos;
+            for (std::size_t chars = 0; pos < line.size() && chars < width; ++chars) {
+                if (line[pos] == ' ')
+                    space = pos;
+                pos = next_char(line, pos);
+            }
+            if (pos < line.size() && line[pos] == ' ')
+                space = pos;
+            const bool broken = pos < line.size() && space != std::string::npos && space > at;
+            shown.push_back(line.substr(at, (broken ? space : pos) - at));
+            at = broken ? space + 1 : pos;
+        } while (at < line.size() && shown.size() < lines);
+        goesOn = at < line.size();
+        if (end >= text.size() || goesOn)
+            break;
+        start = end + 1;
+        goesOn = shown.size() == lines;
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        joined += (i > 0 ? "\n" : "") + shown[i];
+    const std::size_t ellipsis = std::strlen(C_Ellipsis);
+    if (goesOn && (joined.size() < ellipsis || joined.compare(joined.size() - ellipsis, ellipsis, C_Ellipsis) != 0))
+        joined += C_Ellipsis;
+    return joined;
 }

@@ -27,3 +27,10 @@ std::string wz_short_text(const std::string& text, std::size_t maxChars = C_MaxS
 // (a script's error text, stored with the script), which whatever shows
 // it passes through wz_short_text.
 std::string wz_cut_text(const std::string& text, std::size_t maxChars = C_MaxShownChars);
+// A text shown in lines, as a label: each line of the text (ended by a line
+// feed) broken into lines of at most `width` characters, at its last space
+// within the width where it has one (the space is dropped), every character
+// shown as wz_short_text shows it. At most `lines` lines: a text that goes
+// on ends the last with an ellipsis. Reads no more of the text than it can
+// show.
+std::string wz_short_lines(const std::string& text, std::size_t width, std::size_t lines);

@@ -18,6 +18,7 @@
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/db/wzurlcheck.h"
 #include "LibDatabase/db/wzvariable.h"
+#include "LibDate/date/wzdateparser.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzid.h"
 
@@ -26,7 +27,9 @@
 #include <QtScript/QScriptContext>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -251,6 +254,45 @@ Reply answer_or_cancel(bool answered, const std::string& answer)
     return reply;
 }
 
+// A prompt shows what the document gives it (the script's name, the label,
+// the text offered, the choices) cut, as wz_short_text shows a text: a
+// label of millions of characters was laid out whole, the window frozen
+// for 19 s and wider than the screen. The label in lines of
+// C_PromptLineChars, a choice in one; an answer the user left as it was
+// shown is the text the document gave.
+const std::size_t C_PromptTitleChars = 100;
+const std::size_t C_PromptLineChars = 80;
+const std::size_t C_PromptLabelLines = 20;
+// The choices one prompt offers at most: a list of a million took 11 s and
+// 370 MB to show.
+const std::size_t C_MaxChoices = 1000;
+
+std::string shown_title(const Caller& run)
+{
+    return wz_short_text(run.get_name(), C_PromptTitleChars);
+}
+
+std::string shown_label(const std::string& label)
+{
+    return wz_short_lines(label, C_PromptLineChars, C_PromptLabelLines);
+}
+
+// The choice as the script gets it: the item given when the user took one
+// as it was shown.
+const std::string& given(const std::string& answer, const std::vector<std::string>& shown,
+                         const std::vector<std::string>& items)
+{
+    const auto found = std::find(shown.begin(), shown.end(), answer);
+    return found == shown.end() ? answer : items[static_cast<std::size_t>(found - shown.begin())];
+}
+
+Reply too_many_choices(const std::string& function)
+{
+    Reply reply = fail("Too many choices for " + function + ": at most " + std::to_string(C_MaxChoices) + ".");
+    reply.kind = Reply::Kind::RangeError;
+    return reply;
+}
+
 Reply choose(const Caller& run, const std::string& label, const std::vector<std::string>& items,
              const std::string& current, bool editable)
 {
@@ -258,15 +300,19 @@ Reply choose(const Caller& run, const std::string& label, const std::vector<std:
     const auto found = std::find(items.begin(), items.end(), current);
     if (found != items.end())
         index = static_cast<int>(found - items.begin());
+    std::vector<std::string> shown;
+    for (const std::string& item : items)
+        shown.push_back(wz_short_text(item, C_PromptLineChars));
     std::string answer;
     WZScriptPrompter* prompter = WZScriptPrompter::installed();
     bool answered = false;
     {
         // Waiting for the user does not count against the run's time.
         const WZScriptWatch::Pause pause;
-        answered = prompter && prompter->prompt_choice(run.get_name(), label, items, index, editable, answer);
+        answered = prompter
+                   && prompter->prompt_choice(shown_title(run), shown_label(label), shown, index, editable, answer);
     }
-    return answer_or_cancel(answered, answer);
+    return answer_or_cancel(answered, given(answer, shown, items));
 }
 
 Reply host_get(const Caller* run, const Args& a)
@@ -326,34 +372,44 @@ Reply host_prompt_text(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
+    const std::string shown = wz_short_text(a.text[1]);
     std::string answer;
     WZScriptPrompter* prompter = WZScriptPrompter::installed();
     bool answered = false;
     {
         const WZScriptWatch::Pause pause;
-        answered = prompter && prompter->prompt_text(run->get_name(), a.text[0], a.text[1], answer);
+        answered = prompter && prompter->prompt_text(shown_title(*run), shown_label(a.text[0]), shown, answer);
     }
-    return answer_or_cancel(answered, answer);
+    return answer_or_cancel(answered, answered && answer == shown ? a.text[1] : answer);
 }
 
-std::vector<std::string> split_choices(const std::string& choices)
+// The non-empty parts of the text between its commas; false when there are
+// more than C_MaxChoices (none is made then).
+bool split_choices(const std::string& choices, std::vector<std::string>& items)
 {
-    std::vector<std::string> items;
     std::size_t start = 0;
     while (start <= choices.size()) {
         const std::size_t comma = std::min(choices.find(',', start), choices.size());
-        if (comma > start)
+        if (comma > start) {
+            if (items.size() == C_MaxChoices) {
+                items.clear();
+                return false;
+            }
             items.push_back(choices.substr(start, comma - start));
+        }
         start = comma + 1;
     }
-    return items;
+    return true;
 }
 
 Reply host_prompt_choice(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
-    return choose(*run, a.text[0], split_choices(a.text[1]), a.text[2], a.flag[3]);
+    std::vector<std::string> items;
+    if (!split_choices(a.text[1], items))
+        return too_many_choices("WZPromptChoice");
+    return choose(*run, a.text[0], items, a.text[2], a.flag[3]);
 }
 
 Reply host_prompt_db(const Caller* run, const Args& a)
@@ -365,6 +421,8 @@ Reply host_prompt_db(const Caller* run, const Args& a)
     std::vector<std::string> values;
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Reading the values of " + reference,
                                    [&] { return db->get_ref_constraint_values(reference, values); });
+    if (values.size() > C_MaxChoices)
+        return too_many_choices("WZPromptDB");
     return choose(*run, a.text[0], values, a.text[3], a.flag[4]);
 }
 
@@ -599,35 +657,56 @@ Reply host_open_url(const Caller* run, const Args& a)
 } // namespace
 
 namespace {
-// Each function: its name, what it does in the program, and its native
-// function in the worker.
+// What one argument of a host function may hold, in bytes. The program does
+// a call's work on its GUI thread, and that work grows with the arguments
+// (a date text of a million terms held it 7 s): a call with an argument
+// past its bound is refused before any of it, with a RangeError naming the
+// bound. An argument with no bound here is one its function only cuts for
+// showing, or bounds itself (WZSet's value, the choices, a pattern).
+struct Bound
+{
+    const char* what = nullptr;
+    std::size_t bytes = std::numeric_limits<std::size_t>::max();
+};
+// A name of the document (a variable, a spec, a script, a member tag) or an
+// operator: none is this long.
+const Bound C_Name{"Name", 64 * 1024};
+// A date text: what the date parser reads.
+const Bound C_DateText{"Date text", WZDateParser::C_MaxTextLength};
+// An address: more than any browser takes.
+const Bound C_Address{"Address", 1u << 20};
+const Bound C_Any{};
+
+// Each function: its name, what it does in the program, its native
+// function in the worker, and the bounds of its arguments.
 struct HostEntry
 {
     const char* name;
     Work work;
     int count;
     QScriptEngine::FunctionSignature call;
+    std::array<Bound, 5> bounds;
 };
 
 const std::vector<HostEntry>& host_table()
 {
     static const std::vector<HostEntry> all = {
-        {"WZGet", host_get, 1, host<host_get, 1>},
-        {"WZSet", host_set, 2, host<host_set, 2>},
-        {"WZSetSpec", host_set_spec, 1, host<host_set_spec, 1>},
-        {"WZPromptText", host_prompt_text, 2, host<host_prompt_text, 2>},
-        {"WZPromptChoice", host_prompt_choice, 4, host<host_prompt_choice, 4>},
-        {"WZPromptDB", host_prompt_db, 5, host<host_prompt_db, 5>},
-        {"WZGuiCall", host_gui_call, 5, host<host_gui_call, 5>},
-        {"WZCallSelf", host_call_self, 1, host<host_call_self, 1>},
-        {"WZCallParent", host_call_parent, 1, host<host_call_parent, 1>},
-        {"WZCallChild", host_call_child, 3, host<host_call_child, 3, 1u << 2>},
-        {"WZCallAll", host_call_all, 2, host<host_call_all, 2, 1u << 1>},
-        {"WZCallID", host_call_id, 2, host<host_call_id, 2, 1u << 1>},
-        {"WZSearchDB", host_search_db, 3, host<host_search_db, 3>},
-        {"WZDateCompare", host_date_compare, 3, host<host_date_compare, 3>},
-        {"WZDateEval", host_date_eval, 1, host<host_date_eval, 1>},
-        {"WZOpenUrl", host_open_url, 1, host<host_open_url, 1>},
+        {"WZGet", host_get, 1, host<host_get, 1>, {C_Name}},
+        {"WZSet", host_set, 2, host<host_set, 2>, {C_Name, C_Any}},
+        {"WZSetSpec", host_set_spec, 1, host<host_set_spec, 1>, {C_Name}},
+        {"WZPromptText", host_prompt_text, 2, host<host_prompt_text, 2>, {}},
+        {"WZPromptChoice", host_prompt_choice, 4, host<host_prompt_choice, 4>, {}},
+        {"WZPromptDB", host_prompt_db, 5, host<host_prompt_db, 5>, {C_Any, C_Name, C_Name, C_Any, C_Any}},
+        {"WZGuiCall", host_gui_call, 5, host<host_gui_call, 5>, {C_Name}},
+        {"WZCallSelf", host_call_self, 1, host<host_call_self, 1>, {C_Name}},
+        {"WZCallParent", host_call_parent, 1, host<host_call_parent, 1>, {C_Name}},
+        {"WZCallChild", host_call_child, 3, host<host_call_child, 3, 1u << 2>, {C_Name, C_Name}},
+        {"WZCallAll", host_call_all, 2, host<host_call_all, 2, 1u << 1>, {C_Name}},
+        {"WZCallID", host_call_id, 2, host<host_call_id, 2, 1u << 1>, {C_Name}},
+        {"WZSearchDB", host_search_db, 3, host<host_search_db, 3>, {C_Name, C_Name, C_Any}},
+        {"WZDateCompare", host_date_compare, 3, host<host_date_compare, 3>, {C_DateText, C_Name, C_DateText}},
+        {"WZDateEval", host_date_eval, 1, host<host_date_eval, 1>, {C_DateText}},
+        {"WZOpenUrl", host_open_url, 1, host<host_open_url, 1>, {C_Address}},
     };
     return all;
 }
@@ -655,16 +734,24 @@ bool WZDBScriptHost::answer(WZDBObject& object, const std::string& script, const
     Args args;
     for (int i = 0; i < entry->count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
+        const Bound& bound = entry->bounds[at];
+        if (call.texts[at].size() > bound.bytes) {
+            reply = WZScriptReply();
+            reply.kind = static_cast<long long>(Reply::Kind::RangeError);
+            reply.text = std::string(bound.what) + " too long for " + entry->name + ": at most "
+                         + std::to_string(bound.bytes) + " bytes.";
+            return true;
+        }
         args.text.push_back(call.texts[at]);
         args.number.push_back(static_cast<int>(call.numbers[at]));
         args.flag.push_back(((call.flags >> i) & 1) != 0);
     }
     const Caller caller{&object, script};
-    const Reply done = entry->work(&caller, args);
+    Reply done = entry->work(&caller, args);
     reply = WZScriptReply();
     reply.kind = static_cast<long long>(done.kind);
     reply.number = done.number;
-    reply.text = done.text;
+    reply.text = std::move(done.text);
     reply.ids.resize(4 * done.ids.size());
     if (!done.ids.empty())
         std::memcpy(&reply.ids[0], done.ids.data(), 4 * done.ids.size());

@@ -210,6 +210,8 @@ bool WZScriptStripQt::eventFilter(QObject* watched, QEvent* event)
     if (auto* menu = qobject_cast<QMenu*>(target->window())) {
         if (!is_menu_of_window(*menu))
             return false;
+        if (target == menu && event->type() == QEvent::MouseButtonPress)
+            return quit_if_pressed(*menu, static_cast<QMouseEvent&>(*event).pos());
         return target != menu || !may_reach(*menu, *event);
     }
     if (target->window() != window())
@@ -234,6 +236,18 @@ bool WZScriptStripQt::eventFilter(QObject* watched, QEvent* event)
             return false;
     }
     return target != this && !isAncestorOf(target);
+}
+
+bool WZScriptStripQt::quit_if_pressed(QMenu& menu, const QPoint& at)
+{
+    QAction* action = menu.actionAt(at);
+    if (action == nullptr || action->menuRole() != QAction::QuitRole || !action->isEnabled())
+        return !may_pick(action);
+    // Its menus first: the quit may end the window.
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    action->trigger();
+    return true;
 }
 
 bool WZScriptStripQt::forward_to_menu_bar(QWidget& target, QEvent& event)

@@ -26,7 +26,10 @@ class QPushButton;
 // menu. The window's menu bar and its menus open and move their highlight
 // as ever (also under a cover laid over the window while it loads);
 // picking an entry (a click, Return, its underlined letter) acts only for
-// Quit, and for an entry that opens a menu.
+// Quit, and for an entry that opens a menu. Quit acts as the mouse is
+// pressed on it, not as it is released: the end of a wait may bring up a
+// window, which closes every open menu, and a release that comes after
+// would find none.
 //
 // The window installs set_waiting as the worker's wait hook; Close, Quit
 // and the end of the process ask it to stop first (stop_for_end), and go
@@ -67,6 +70,9 @@ private:
     // Whether the menu belongs to this window (its menu bar's, a menu one
     // of its widgets opened, or a menu opened from one of these).
     bool is_menu_of_window(const QMenu& menu) const;
+    // A press at `at` in one of this window's menus: on the application's
+    // Quit, closes the menus and triggers it. Whether the press is held.
+    bool quit_if_pressed(QMenu& menu, const QPoint& at);
     // A click on the place of the window's menu bar that lands on a widget
     // above it (the cover a loading window lays over itself) is handed to
     // the bar; true when it was.

@@ -8,7 +8,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -54,8 +57,10 @@ namespace {
 
 // The environment variable that marks a worker: a worker never starts one.
 const char* const C_WorkerMark = "WZ_SCRIPT_WORKER=1";
-// How often a wait looks at the worker.
+// How often a wait looks at the worker's memory, and the longest the
+// program's events wait while the worker sends messages (see await_worker).
 const int C_LookMs = 10;
+const int C_ServeMs = 50;
 // When the clock is a test's, the time given is counted in its ticks: the
 // worker is ended only well after that.
 const int C_TickingGraceMs = 60000;
@@ -96,6 +101,12 @@ struct WorkerState
     bool stopAsked = false;
     bool shuttingDown = false;
     WZScriptWorker::WaitHook hook;
+    // The event loop of the wait under way (a Stop ends it at once), when
+    // the program's events were last served in a wait, and when the
+    // worker's memory was last looked at.
+    QEventLoop* waitLoop = nullptr;
+    qint64 servedAt = 0;
+    qint64 lookedAt = 0;
     // Workers ended and not reaped yet: the system takes a moment to take
     // down one of a gigabyte, which the program does not wait for.
     std::vector<pid_t> dying;
@@ -189,25 +200,77 @@ void end_worker(const Ending& why)
         (void)spawn_worker();
 }
 
-// The resident memory of the worker in bytes, 0 when unknown. Watched from
-// here in every build: an address-space limit would also stop a sanitizer
-// build, which reserves terabytes it never uses.
-// Lets the program's events through while it waits. With no wait hook only
-// the repaints and layouts already asked for: a timer's or a signal's code
-// run here could close the window whose code waits, or start a second
-// evaluation. With a hook every event: its owner keeps user input to its
-// Stop control and defers what would end the waiting code.
-void let_events_through()
+// Whether a wait lets every event of the program through: with a wait hook
+// installed, on the thread of the program's event loop. With no hook only
+// the repaints and layouts already asked for go through: a timer's or a
+// signal's code run in the wait could close the window whose code waits,
+// or start a second evaluation. With a hook its owner keeps user input to
+// its Stop control and defers what would end the waiting code.
+bool serves_all_events()
 {
-    QCoreApplication* app = QCoreApplication::instance();
+    const QCoreApplication* app = QCoreApplication::instance();
+    return worker().hook && app != nullptr && QThread::currentThread() == app->thread();
+}
+
+// Lets the repaints and layouts already asked for through (a wait with no
+// hook, on the program's thread).
+void let_repaints_through()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() != app->thread())
         return;
-    if (worker().hook) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return;
-    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    worker().servedAt = real_now();
+}
+
+// Waits until the worker's socket has something to read (or is closed),
+// `ms` have passed, or the user stops the evaluation.
+//
+// With a hook the program's event loop does the waiting: a notifier on the
+// socket and a timer end it, and it serves every event that comes
+// meanwhile, at once (a repaint, a click on Stop, a Close). It is entered
+// once for every message and every piece of one the worker sends, so
+// however fast the worker talks, the window's events wait at most for the
+// program's own work on one message. The program's loop told to end (Quit,
+// SIGTERM) ends the loops begun after it at once: the rest of such a wait
+// is a plain one that still lets the events through.
+//
+// Without a hook the wait is on the socket alone; the repaints and layouts
+// asked for go through when it ends without a message, and at least every
+// C_ServeMs while messages come.
+void await_worker(int ms)
+{
+    WorkerState& w = worker();
+    if (serves_all_events()) {
+        QEventLoop loop;
+        bool woken = false;
+        QSocketNotifier readable(w.fd, QSocketNotifier::Read);
+        QTimer timer;
+        timer.setSingleShot(true);
+        const auto wake = [&] {
+            woken = true;
+            readable.setEnabled(false); // until the next wait reads it
+            loop.quit();
+        };
+        QObject::connect(&readable, &QSocketNotifier::activated, &loop, wake);
+        QObject::connect(&timer, &QTimer::timeout, &loop, wake);
+        timer.start(ms);
+        w.waitLoop = &loop;
+        loop.exec();
+        w.waitLoop = nullptr;
+        w.servedAt = real_now();
+        if (woken || w.stopAsked)
+            return;
+        pollfd p{w.fd, POLLIN, 0};
+        (void)::poll(&p, 1, std::max(0, static_cast<int>(timer.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        w.servedAt = real_now();
+        return;
+    }
+    pollfd p{w.fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0 || real_now() - w.servedAt >= C_ServeMs)
+        let_repaints_through();
 }
 
 // How a wait for the worker's next message ended.
@@ -219,46 +282,54 @@ enum class Waited {
 
 // Waits for the worker's next message until `deadline` (real time); the
 // worker is ended when it ends by itself, sends something malformed, grows
-// past its memory or is stopped by the user.
+// past its memory (looked at every C_LookMs) or is stopped by the user. A
+// message read when the program's events were last served C_ServeMs ago or
+// more is handed on once they have been.
 Waited wait_message(WZScriptMessage& out, qint64 deadline)
 {
     WorkerState& w = worker();
     for (;;) {
+        if (w.stopAsked) {
+            end_worker(C_UserStop);
+            return Waited::E_Ended;
+        }
         std::size_t used = 0;
         const int decoded = WZScriptWire::decode(w.buffer.data(), w.buffer.size(), used, out);
         if (decoded < 0) {
             end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MalformedMessage, true});
             return Waited::E_Ended;
         }
+        if (decoded > 0 && real_now() - w.servedAt >= C_ServeMs) {
+            await_worker(0);
+            if (w.stopAsked)
+                continue;
+        }
         if (decoded > 0) {
             w.buffer.erase(0, used);
             return Waited::E_Message;
         }
-        if (w.stopAsked) {
-            end_worker(C_UserStop);
-            return Waited::E_Ended;
-        }
         const qint64 now = real_now();
         if (now >= deadline)
             return Waited::E_Late;
-        if (WZScriptWorker::resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
-            end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, true});
-            return Waited::E_Ended;
+        if (now - w.lookedAt >= C_LookMs) {
+            w.lookedAt = now;
+            if (WZScriptWorker::resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
+                end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, true});
+                return Waited::E_Ended;
+            }
         }
-        pollfd p{w.fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<qint64>(C_LookMs, deadline - now)));
-        if (ready > 0) {
-            char chunk[1 << 16];
-            const ssize_t n = ::recv(w.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        await_worker(static_cast<int>(std::min<qint64>(C_LookMs, deadline - now)));
+        char chunk[1 << 16];
+        const ssize_t n = ::recv(w.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (n > 0) {
+            w.buffer.append(chunk, static_cast<std::size_t>(n));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            // Gone: by itself, or stopped by the user (seen above).
+            if (!w.stopAsked) {
                 end_worker(gone_ending());
                 return Waited::E_Ended;
             }
-            if (n > 0)
-                w.buffer.append(chunk, static_cast<std::size_t>(n));
-            continue;
         }
-        let_events_through();
     }
 }
 
@@ -424,9 +495,11 @@ bool read_result(const WZScriptResult& result, WZScriptWorker::Outcome& outcome)
 bool send_to_worker(const std::string& bytes)
 {
     WorkerState& w = worker();
-    if (w.fd >= 0 && WZScriptWire::send_all(w.fd, bytes))
+    if (!w.stopAsked && w.fd >= 0 && WZScriptWire::send_all(w.fd, bytes))
         return true;
-    end_worker(gone_ending());
+    // A worker the user stopped (while the program answered its call) is
+    // gone by the user's doing.
+    end_worker(w.stopAsked ? C_UserStop : gone_ending());
     return false;
 }
 
@@ -479,6 +552,8 @@ void WZScriptWorker::stop()
         return;
     w.stopAsked = true;
     ::kill(w.pid, SIGKILL);
+    if (w.waitLoop != nullptr)
+        w.waitLoop->quit();
 }
 
 WZScriptWorker::WaitHook WZScriptWorker::set_wait_hook(WaitHook hook)

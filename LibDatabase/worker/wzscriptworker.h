@@ -26,11 +26,16 @@ struct WZScriptReply;
 // The program waits for the worker on the thread that asked (the GUI thread
 // in the program), letting events through so that the window repaints:
 // with no wait hook installed, only the repaints and layouts already asked
-// for; with one, every event, and the hook's owner keeps user input from
-// everything but its own Stop control while a wait lasts (an application
-// event filter installed when it is told true, removed when told false),
-// and defers what would delete the code that waits (a Close or Quit stops
-// the evaluation first and ends the window once the wait is over).
+// for; with one, every event: the program's event loop then does the
+// waiting (a notifier on the worker's socket, a timer for the deadline and
+// the memory), so a click on Stop, a Close or a repaint is served as it
+// comes, between any two messages of the worker however fast they come.
+// The hook's owner keeps user input from everything but its own Stop
+// control while a wait lasts (an application event filter installed when
+// it is told true, removed when told false), and defers what would delete
+// the code that waits (a Close or Quit stops the evaluation first and ends
+// the window once the wait is over). What the program does for one message
+// (a host function's work) is bounded by that function.
 class WZScriptWorker
 {
 public:

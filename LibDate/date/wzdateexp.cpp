@@ -65,15 +65,21 @@ WZDate WZDateExp::apply(const WZDate& base, const WZRepeatConfig* config) const
 
 WZDate WZDateExp::evaluate(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to) const
 {
-    return evaluate_at(details, config, from, to, 0);
+    long steps = 0;
+    const WZDate result = evaluate_at(details, config, from, to, 0, steps);
+    return steps > C_MaxSteps ? WZDate::C_Invalid : result;
 }
 
-WZDate WZDateExp::evaluate_at(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to,
-                              int depth) const
+WZDate WZDateExp::evaluate_at(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to, int depth,
+                              long& steps) const
 {
     // Groups nest by recursion; a nesting no one writes by hand (only a
     // hostile or broken text) would exhaust the stack.
     if (depth > C_MaxGroupDepth)
+        return WZDate::C_Invalid;
+    // Once the steps are used up every level returns at once; the caller
+    // gives the invalid date.
+    if (steps > C_MaxSteps)
         return WZDate::C_Invalid;
     WZDateDetails d(details);
     const WZDate reference = d.get_date(WZDate::C_OriginalTime);
@@ -108,7 +114,9 @@ WZDate WZDateExp::evaluate_at(const WZDateDetails& details, const WZRepeatConfig
                 alternatives.emplace_back(start, j);
             const WZDate current = d.get_date(WZDate::C_OriginalTime);
             for (const auto& alternative : alternatives) {
-                const WZDate result = evaluate_at(d, config, alternative.first, alternative.second, depth + 1);
+                const WZDate result = evaluate_at(d, config, alternative.first, alternative.second, depth + 1, steps);
+                if (steps > C_MaxSteps)
+                    return WZDate::C_Invalid;
                 if (result > current) {
                     d.set_date(result, WZDate::C_OriginalTime);
                     break;
@@ -119,7 +127,9 @@ WZDate WZDateExp::evaluate_at(const WZDateDetails& details, const WZRepeatConfig
             i = j;
             continue;
         }
-        const int result = term.apply(d, config);
+        const int result = term.apply(d, config, &steps);
+        if (steps > C_MaxSteps)
+            return WZDate::C_Invalid;
         if (iswzwarn(result))
             return WZDate::C_Blank;
         if (result == WZErrC_okNotFinished) {

@@ -31,9 +31,18 @@ public:
     const WZDateExpTerm& get_term(int index) const { return m_term.at(index); }
     const std::string& get_relative() const { return m_relative; }
 
+    // The work one evaluation may do, in steps: one for every term applied
+    // (a Fixed term's restarts apply the terms again, and each alternative
+    // of a group is evaluated on its own), and one for every day a WorkDay
+    // term steps over. An ordinary expression takes tens of steps, one with
+    // a Fixed term restarted a thousand times some ten thousand; nested
+    // groups of restarts multiply, so that a text of forty characters held
+    // the program for hours.
+    static constexpr long C_MaxSteps = 100000;
+
     // Evaluates on the base (its own zone), or on now in the default zone
-    // when the base is not ok. Groups nested more than 64 deep give the
-    // invalid date.
+    // when the base is not ok. Groups nested more than 64 deep, and an
+    // evaluation that needs more than C_MaxSteps, give the invalid date.
     WZDate apply(const WZDate& base, const WZRepeatConfig* config) const;
     WZDate evaluate(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to) const;
     std::string to_string() const;
@@ -41,7 +50,9 @@ public:
     virtual void dump(std::ostream& out, int indent) const;
 
 private:
-    WZDate evaluate_at(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to, int depth) const;
+    // `steps` counts the steps of the whole evaluation (see C_MaxSteps).
+    WZDate evaluate_at(const WZDateDetails& details, const WZRepeatConfig* config, int from, int to, int depth,
+                       long& steps) const;
 
     std::vector<WZDateExpTerm> m_term;
     std::string m_relative;

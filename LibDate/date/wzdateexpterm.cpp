@@ -82,8 +82,11 @@ std::pair<int, int> WZDateExpTerm::decode_weekday_month(int value)
     return {value / 10 - 4, value % 10};
 }
 
-int WZDateExpTerm::apply(WZDateDetails& d, const WZRepeatConfig* config) const
+int WZDateExpTerm::apply(WZDateDetails& d, const WZRepeatConfig* config, long* steps) const
 {
+    long unused = 0;
+    long& taken = steps != nullptr ? *steps : unused;
+    ++taken;
     switch (m_type) {
     case SetMicro:
         d.m_micro = m_value;
@@ -145,14 +148,14 @@ int WZDateExpTerm::apply(WZDateDetails& d, const WZRepeatConfig* config) const
     case WorkDay:
         if (m_value != 0) {
             int counted = 0;
-            for (int step = 0; step < C_MaxWorkdaySteps; ++step) {
+            for (int step = 0; step < C_MaxWorkdaySteps; ++step, ++taken) {
                 d.m_dayMonth += 1;
                 d.recalculate();
                 if (is_workday(d, config, m_tag) && ++counted >= m_value)
                     break;
             }
         } else {
-            for (int step = 0; step < C_MaxWorkdaySteps; ++step) {
+            for (int step = 0; step < C_MaxWorkdaySteps; ++step, ++taken) {
                 d.recalculate();
                 if (is_workday(d, config, m_tag))
                     break;

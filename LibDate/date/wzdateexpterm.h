@@ -71,8 +71,9 @@ public:
     static std::pair<int, int> decode_weekday_month(int value);
 
     // Error value: WZErrC_ok, or WZErrC_okNotFinished from a Fixed term on a
-    // day that is not a work day.
-    int apply(WZDateDetails& details, const WZRepeatConfig* config) const;
+    // day that is not a work day. Adds the steps it took to `steps` when
+    // given: one, and for a WorkDay term one for every day it steps over.
+    int apply(WZDateDetails& details, const WZRepeatConfig* config, long* steps = nullptr) const;
     std::string to_string(E_Type previous, E_Type next) const;
 
     virtual void dump(std::ostream& out, int indent) const;

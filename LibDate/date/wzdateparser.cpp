@@ -382,6 +382,10 @@ bool Parse::offset()
 WZDateExp WZDateParser::parse_date(const std::string& text)
 {
     Parse parse;
+    if (text.size() > C_MaxTextLength) {
+        parse.invalid();
+        return parse.exp;
+    }
     std::string copy = parse.locale->get_defaultlocale() ? text : parse.locale->clean_date_string(text);
     wz_elim_whitespace(copy, true, true, true, true);
     if (copy.empty()) {

@@ -3,6 +3,7 @@
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDate/date/wzdateexp.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ class WZTokenSet;
 class WZDateParser
 {
 public:
+    // The longest text read, in bytes: typed dates and stored expressions
+    // take tens of characters; a longer text is unreadable (one Invalid
+    // term), so that its terms and tokens are never built (a text of
+    // millions of terms took seconds and hundreds of megabytes).
+    static constexpr std::size_t C_MaxTextLength = 1000;
+
     static WZDateExp parse_date(const std::string& text);
     // Date tokens: digit runs, upper-cased letter runs, one " " per
     // whitespace run, any other character alone.

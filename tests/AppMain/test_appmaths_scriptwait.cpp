@@ -5,10 +5,11 @@
 //   Each start:  the window is shown, the strip says a script is running,
 //                and the window repaints while the code runs.
 //   Stop:        the code ends within a second and the document opens.
-//   Quit:        from the menu (a click on File, then on Quit) and by its
-//                shortcut, and Close: the code ends within a second, so
-//                does any code the opening begins after it, and the program
-//                ends.
+//   Quit:        from the menu (a click on File, then on Quit; or a press
+//                on Quit, the menu closed at the wait's end before the
+//                release) and by its shortcut, and Close: the code ends
+//                within a second, so does any code the opening begins after
+//                it, and the program ends.
 //   SIGTERM:     the program, a process of its own, ends within a second.
 //   Next start:  none of these leaves the next start stuck on the code: the
 //                last start, whose code its time limit stops, opens the
@@ -117,7 +118,7 @@ qint64 worker_of(qint64 pid)
 }
 
 // What the user does while the code runs.
-enum class Act { Stop, QuitFromMenu, QuitByShortcut, Close, None };
+enum class Act { Stop, QuitFromMenu, QuitPressedInAClosingMenu, QuitByShortcut, Close, None };
 
 const char* act_name(Act act)
 {
@@ -126,6 +127,8 @@ const char* act_name(Act act)
         return "Stop";
     case Act::QuitFromMenu:
         return "Quit from the menu";
+    case Act::QuitPressedInAClosingMenu:
+        return "Quit pressed in a menu that closes at the wait's end";
     case Act::QuitByShortcut:
         return "Quit by its shortcut";
     case Act::Close:
@@ -158,14 +161,27 @@ struct Seen
     std::string listed;
 };
 
-// Does what the user does; false when the menu did not open.
-bool act_on(MathsMainQt& window, WZScriptStripQt& strip, Act act)
+// The window gone back to: the menus the end of a wait closes (a window it
+// brings up closes them on a desktop), then the release of a press on Quit
+// where Quit was.
+void release_after_menus_close(const QPoint& global)
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    if (QWidget* under = QApplication::widgetAt(global))
+        QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFromGlobal(global));
+}
+
+// Does what the user does; false when the menu did not open. A press on
+// Quit whose release is still to come leaves its place in `pressedAt`.
+bool act_on(MathsMainQt& window, WZScriptStripQt& strip, Act act, QPoint& pressedAt)
 {
     switch (act) {
     case Act::Stop:
         QTest::mouseClick(&strip.stop_button(), Qt::LeftButton);
         break;
-    case Act::QuitFromMenu: {
+    case Act::QuitFromMenu:
+    case Act::QuitPressedInAClosingMenu: {
         QMenuBar* bar = window.menuBar();
         auto* file = window.findChild<QMenu*>("menuFile");
         auto* quit = window.findChild<QAction*>("actionQuit");
@@ -177,7 +193,13 @@ bool act_on(MathsMainQt& window, WZScriptStripQt& strip, Act act)
         QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&window, title));
         if (!file->isVisible())
             return false;
-        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(quit).center());
+        const QPoint at = file->actionGeometry(quit).center();
+        if (act == Act::QuitFromMenu) {
+            QTest::mouseClick(file, Qt::LeftButton, {}, at);
+            break;
+        }
+        pressedAt = file->mapToGlobal(at);
+        QTest::mousePress(file, Qt::LeftButton, {}, at);
         break;
     }
     case Act::QuitByShortcut:
@@ -206,6 +228,7 @@ Seen start_and_act(Act act, const std::string& listed = "")
     int paintsAsked = -1;
     qint64 actedAt = -1;
     qint64 shownAt = -1;
+    QPoint pressedAt(-1, -1);
     const EventHook hook([&](QObject* object, QEvent* event) {
         if (watched == nullptr || strip == nullptr)
             return;
@@ -244,8 +267,12 @@ Seen start_and_act(Act act, const std::string& listed = "")
                 seen.repainted = true;
                 seen.acted = true;
                 actedAt = clock.elapsed();
-                seen.menuOpened = act_on(*window, *strip, act);
+                seen.menuOpened = act_on(*window, *strip, act, pressedAt);
                 return;
+            }
+            if (pressedAt.x() >= 0 && !strip->is_waiting()) {
+                release_after_menus_close(pressedAt);
+                pressedAt = QPoint(-1, -1);
             }
             if (act == Act::None || act == Act::Stop) {
                 if (!window->is_loaded() || WZScriptWorker::busy())
@@ -328,7 +355,7 @@ void start_on_looping_code(const Looping& looping)
         const FreshHome home(root);
         wztest::write_file(home.config_file(), "System=LastFile=" + path + ";\n");
     }
-    for (Act act : {Act::Stop, Act::QuitFromMenu, Act::QuitByShortcut, Act::Close}) {
+    for (Act act : {Act::Stop, Act::QuitFromMenu, Act::QuitPressedInAClosingMenu, Act::QuitByShortcut, Act::Close}) {
         SCOPED_TRACE(act_name(act));
         const FreshHome home(root);
         // An expression may take as long as a script here: the test

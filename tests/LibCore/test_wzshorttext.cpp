@@ -1,10 +1,13 @@
 // wz_short_text: texts cut for showing, never inside a character.
+// wz_short_lines: the same in lines, as a label shows a text.
 #include "LibCore/textstr/wzshorttext.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
 #include <QChar>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -143,4 +146,54 @@ TEST(WZShortText, ControlAndBidirectionalFormattingCharactersCannotAct)
         {"cleaned, then cut", std::string(3, '\t') + "abc", 2, "  " + C_Ellipsis},
     };
     check(rows);
+}
+
+TEST(WZShortLines, TextsAreBrokenAtSpacesIntoBoundedLines)
+{
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string replaced = "\xEF\xBF\xBD";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::size_t width;
+        std::size_t lines;
+        std::string shown;
+    } rows[] = {
+        {"empty", "", 4, 2, ""},
+        {"short", "ab cd", 5, 2, "ab cd"},
+        {"at the last space within the width", "ab cd ef", 5, 2, "ab cd\nef"},
+        {"a word longer than the width anywhere", "abcdefgh", 3, 3, "abc\ndef\ngh"},
+        {"line feeds kept", "a\nb c", 5, 3, "a\nb c"},
+        {"more lines than shown", "a\nb\nc", 5, 2, "a\nb" + C_Ellipsis},
+        {"more than the lines hold", "abcdefgh", 3, 2, "abc\ndef" + C_Ellipsis},
+        {"characters, not bytes", euro + euro + euro + euro, 2, 2, euro + euro + "\n" + euro + euro},
+        {"gaps a space, other controls replaced",
+         "a\tb\rc\x01"
+         "d",
+         7, 1, "a b c" + replaced + "d"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(wz_short_lines(row.text, row.width, row.lines), row.shown);
+    }
+}
+
+// A label of millions of characters, in one line or in millions, was laid
+// out whole.
+TEST(WZShortLines, AHugeTextIsShownInTheLinesGiven)
+{
+    for (const std::string& huge : {std::string(3000000, 'x'), std::string(3000000, '\n'), [] {
+                                        std::string words;
+                                        while (words.size() < 3000000)
+                                            words += "word ";
+                                        return words;
+                                    }()}) {
+        const std::string shown = wz_short_lines(huge, 80, 20);
+        const std::vector<std::string> lines = wztest::lines_of(shown);
+        EXPECT_EQ(lines.size(), 20u);
+        for (const std::string& line : lines)
+            EXPECT_LE(wztest::chars_of(line), 81u) << "80 and the ellipsis";
+        EXPECT_EQ(shown.substr(shown.size() - C_Ellipsis.size()), C_Ellipsis);
+    }
 }

@@ -17,6 +17,9 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzdbscripthost.h"
+#include "LibDatabase/worker/wzscriptwire.h"
+#include "LibDate/date/wzdateparser.h"
+#include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
@@ -457,6 +460,126 @@ TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
     std::snprintf(expected, sizeof expected,
                   "RangeError: WZSearchDB needs more work than one call may do: at most %.0f steps.", work - 1);
     EXPECT_EQ(run(*db.get_object_by_index(1), code), expected);
+}
+
+namespace {
+// The program's side of one host call, as the worker asks it: the reply's
+// text (a thrown error's message), and the time the program took.
+struct Answered
+{
+    std::string text;
+    qint64 ms;
+};
+Answered answer_call(WZDBObject& object, const std::string& function, const std::vector<std::string>& args)
+{
+    WZScriptCall call;
+    call.function = function;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        call.texts[i] = args[i];
+    WZScriptReply reply;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(WZDBScriptHost::answer(object, "s", call, reply));
+    return Answered{reply.text, clock.elapsed()};
+}
+
+// The argument counts of the sixteen functions, in their order.
+const int C_ArgumentCounts[] = {1, 2, 1, 2, 4, 5, 5, 1, 1, 3, 2, 2, 3, 3, 1, 1};
+} // namespace
+
+// The program does a host call's work on its GUI thread, and the work grew
+// with the arguments: a date text of a million terms held it 7 s, a choice
+// of a million items 11 s, an address of millions of characters seconds.
+// Every argument of every function, filled with a text each kind of work
+// chokes on, as long as a value of the document: the call is refused, or
+// answered, within a second (a bound generous for a loaded machine under
+// the sanitizers, where copying such a text takes a tenth of one).
+TEST(WZDBScriptBounds, NoHostCallsWorkGrowsWithItsArguments)
+{
+    const qint64 C_AnswerMs = 1000;
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 20);
+    WZDBObject& object = *db.get_object_by_index(1);
+    object.add_var(new WZVariable("v", "value", true));
+    QueuePrompter prompter;
+    // A date text of a million groups, a list of a million choices, an
+    // address, a label of a million lines: one text, as long as a value of
+    // the document may be.
+    std::string filler;
+    while (filler.size() < WZVariable::C_MaxValueSize)
+        filler += "+1 day,(\n";
+    const auto& functions = WZDBScriptHost::functions();
+    ASSERT_EQ(functions.size(), sizeof(C_ArgumentCounts) / sizeof(C_ArgumentCounts[0]));
+    for (std::size_t f = 0; f < functions.size(); ++f) {
+        const std::string name = functions[f].name;
+        for (int at = 0; at < C_ArgumentCounts[f]; ++at) {
+            SCOPED_TRACE(name + " argument " + std::to_string(at + 1));
+            std::vector<std::string> args(static_cast<std::size_t>(C_ArgumentCounts[f]), "v");
+            args[static_cast<std::size_t>(at)] = filler;
+            prompter.answers = {{true, "typed"}};
+            const Answered answered = answer_call(object, name, args);
+            EXPECT_LT(answered.ms, C_AnswerMs) << answered.text.substr(0, 100);
+        }
+    }
+    // A refusal says what passed which bound, in the script too.
+    EXPECT_EQ(run(object, "WZDateEval('" + std::string(WZDateParser::C_MaxTextLength + 1, '1') + "');"),
+              "RangeError: Date text too long for WZDateEval: at most " + std::to_string(WZDateParser::C_MaxTextLength)
+                  + " bytes.");
+    EXPECT_EQ(run(object, "WZPromptChoice('Pick', new Array(2000).join('a,'));"),
+              "RangeError: Too many choices for WZPromptChoice: at most 1000.");
+    EXPECT_EQ(answer_call(object, "WZGet", {std::string(64 * 1024 + 1, 'v')}).text,
+              "Name too long for WZGet: at most 65536 bytes.");
+    EXPECT_EQ(answer_call(object, "WZOpenUrl", {"https://" + std::string(1u << 20, 'a')}).text,
+              "Address too long for WZOpenUrl: at most 1048576 bytes.");
+    EXPECT_EQ(run(object, "WZGet('" + std::string(64 * 1024, 'v') + "')").substr(0, 25), "Error: Unknown variable v")
+        << "a name at the bound is looked up";
+}
+
+// A prompt laid its label out whole: 3 M characters froze the window 19 s
+// and made it wider than the screen. What the document gives a prompt (the
+// script's name, the label, the text offered, the choices) reaches the
+// prompter cut as wz_short_text cuts, the label in lines; an answer left as
+// it was shown is what the document gave.
+TEST(WZDBScriptBounds, APromptIsShownCutAndAnswersWhatWasGiven)
+{
+    const std::string huge(3000000, 'w');
+    std::string words;
+    while (words.size() < 3000000)
+        words += "word\n\x1B[2J ";
+    WZDBObject object;
+    object.add_var(new WZVariable("v", "", true));
+    for (const std::string& text : {huge, words}) {
+        SCOPED_TRACE(text.substr(0, 8));
+        QueuePrompter prompter;
+        prompter.answers = {{true, wz_short_text(text)}, {true, wz_short_text(text, 80)}, {true, "typed"}};
+        // The label, the offered text and the choices are the document's.
+        const std::string code = "var t = WZGet('v');\n"
+                                 "if (WZPromptText(t, t) !== t) throw 'text';\n"
+                                 "if (WZPromptChoice(t, t + ',b', 'b') !== t) throw 'choice';\n"
+                                 "throw WZPromptChoice(t, 'a,' + t, 'a', true);";
+        object.get_var_by_tag("v", false)->set_value(text, true);
+        WZDBScript asking(text, code);
+        (void)asking.run(object, false);
+        EXPECT_EQ(asking.get_error_text(), "typed") << "unchanged answers were the document's texts";
+        ASSERT_EQ(prompter.asked.size(), 3u);
+        for (const std::string& asked : prompter.asked) {
+            // title|label|text or title|label|[items]|current
+            const std::string title = asked.substr(0, asked.find('|'));
+            EXPECT_EQ(title, wz_short_text(text, 100));
+            const std::string label = asked.substr(title.size() + 1,
+                                                   asked.find('|', title.size() + 1) - title.size() - 1);
+            EXPECT_TRUE(std::all_of(label.begin(), label.end(), [](char c) {
+                return c == '\n' || static_cast<unsigned char>(c) >= 0x20;
+            })) << "no control but line feeds";
+            const std::vector<std::string> lines = wztest::lines_of(label);
+            EXPECT_LE(lines.size(), 20u);
+            for (const std::string& line : lines)
+                EXPECT_LE(wztest::chars_of(line), 81u);
+            EXPECT_LE(asked.size(), 4000u) << "nothing shown whole";
+        }
+        EXPECT_NE(prompter.asked[1].find("[" + wz_short_text(text, 80) + "][b]|1"), std::string::npos);
+    }
 }
 
 TEST(WZDBScriptHost, DatesWindowCallsAndCallsOutsideARun)

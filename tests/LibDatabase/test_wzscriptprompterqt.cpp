@@ -2,20 +2,25 @@
 //   WZScriptPrompterQt - text entry and choice list, answered and cancelled;
 //                        labels shown as plain text; a script run through
 //                        the real dialogs: Cancel ends it, the time the
-//                        dialog is open does not count
+//                        dialog is open does not count; a label of
+//                        millions of characters shown cut, within the screen
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/qt/wzscriptprompterqt.h"
 #include "tests/LibDatabase/shortlimits.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -168,4 +173,62 @@ TEST(WZScriptPrompterQt, TheTimeADialogIsOpenDoesNotCount)
     EXPECT_EQ(script.run(object, false), WZErrC_ok);
     EXPECT_TRUE(open);
     EXPECT_EQ(script.get_error_text(), "");
+}
+
+// WZPromptText with a label of 3 M characters froze the window 19 s before
+// the prompt showed, wider than the screen; a choice of a million items
+// 11 s. What the dialog lays out is counted: a label of some lines, choices
+// of one line each, and the dialog within the screen.
+TEST(WZScriptPrompterQt, AHugeLabelIsShownCutWithinTheScreen)
+{
+    const Installed installed;
+    WZDBObject object;
+    const struct
+    {
+        const char* name;
+        std::string code;
+    } rows[] = {
+        {"one line", "var s = 'x'; for (var i = 0; i < 21; i++) s += s; // 2 M\n"
+                     "s += s.substring(0, 1000000);\nWZPromptText(s, s);"},
+        {"words", "var s = 'a word '; for (var i = 0; i < 19; i++) s += s;\nWZPromptText(s, '');"},
+        {"lines", "var s = 'line\\n'; for (var i = 0; i < 20; i++) s += s;\nWZPromptText(s, '');"},
+        {"choices", "var s = 'x'; for (var i = 0; i < 11; i++) s += s; // 2 k\n"
+                    "WZPromptChoice(s + s + s, new Array(1001).join(s + ','), s);"},
+    };
+    const int screenWidth = QApplication::primaryScreen()->availableGeometry().width();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool shown = false;
+        int labelChars = -1;
+        int widest = -1;
+        int itemChars = 0;
+        int items = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 shownMs = -1;
+        const Answerer answerer([&](QInputDialog& dialog) {
+            if (shown)
+                return;
+            shown = true;
+            shownMs = clock.elapsed();
+            const QLabel* label = label_of(dialog);
+            labelChars = label != nullptr ? label->text().size() : -1;
+            widest = dialog.sizeHint().width();
+            if (const QComboBox* box = dialog.findChild<QComboBox*>()) {
+                items = box->count();
+                for (int i = 0; i < box->count(); ++i)
+                    itemChars = std::max(itemChars, static_cast<int>(box->itemText(i).size()));
+            }
+            dialog.reject();
+        });
+        WZDBScript script("Ask", row.code);
+        (void)script.run(object, false);
+        ASSERT_TRUE(shown) << script.get_error_text();
+        EXPECT_LT(shownMs, 5000) << "the prompt showed at once (a bound generous for a loaded machine)";
+        EXPECT_GT(labelChars, 0);
+        EXPECT_LE(labelChars, 20 * 81) << "at most 20 lines of 80 characters";
+        EXPECT_LE(widest, screenWidth) << "the dialog fits the screen";
+        EXPECT_LE(items, 1000);
+        EXPECT_LE(itemChars, 81);
+    }
 }

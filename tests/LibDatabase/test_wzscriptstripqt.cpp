@@ -7,7 +7,8 @@
 //   wait lasts stop it first and go on once it has returned, ending the code begun meanwhile.
 //   The menu bar opens while a wait lasts, and Quit acts from its menu (by
 //   the mouse, the arrows and Return, its letter) and by its shortcut; the
-//   menus' other entries, by the same ways, stay held.
+//   menus' other entries, by the same ways, stay held. A press on Quit acts
+//   at once: a menu closed before the release loses no Quit.
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzscriptstripqt.h"
@@ -306,6 +307,33 @@ TEST_F(WaitingWithMenu, QuitActsFromItsMenuAndByItsShortcutAndQuitsOnceTheWaitIs
         drain();
     }
     EXPECT_EQ(m_saves, 0);
+}
+
+// A menu opened while document code ran closed itself when the wait ended
+// (the window the end brings up closes every open menu): a Quit pressed in
+// it before that, released after, did nothing. A press on Quit while a
+// wait lasts acts at once, however the menu then ends.
+TEST_F(WaitingWithMenu, QuitPressedInAMenuThatClosesBeforeTheReleaseQuits)
+{
+    m_hook(true);
+    drain();
+    open_by_mouse();
+    ASSERT_TRUE(m_file->isVisible()) << "the menu opened";
+    const QPoint at = m_file->actionGeometry(m_quit).center();
+    const QPoint global = m_file->mapToGlobal(at);
+    QTest::mousePress(m_file, Qt::LeftButton, {}, at);
+    // The wait ends, and the menu with it; the release lands on the window.
+    m_hook(false);
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    QWidget* under = QApplication::widgetAt(global);
+    QTest::mouseRelease(under != nullptr ? under : m_window.get(), Qt::LeftButton, {},
+                        (under != nullptr ? under : m_window.get())->mapFromGlobal(global));
+    EXPECT_EQ(loop_until_quit(), 0) << "the quit is carried out";
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_EQ(m_stops, 1) << "the code was stopped at the press";
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_window.get(), "db_cancelled"));
+    drain();
 }
 
 TEST_F(WaitingWithMenu, TheMenusOtherEntriesStayHeldByEveryWay)

@@ -472,7 +472,9 @@ TEST(WZScriptTexts, HugeTextsAreCutWhereTheyAreShown)
     wztest::UrlRecorder recorder({"https"});
     s_questions.clear();
     const WZQuestionFn previous = wz_set_question(&say_no);
-    WZDBScript opener("o", doubling + "WZOpenUrl('https://a.example/' + s);\nWZOpenUrl('https://b.example/' + s);");
+    // An address as long as WZOpenUrl takes (1 MB).
+    const std::string halfMega = "var s = 'x'; for (var i = 0; i < 19; i++) s += s;\n";
+    WZDBScript opener("o", halfMega + "WZOpenUrl('https://a.example/' + s);\nWZOpenUrl('https://b.example/' + s);");
     EXPECT_EQ(opener.run(object, false), WZErrC_ok);
     wz_set_question(previous);
     ASSERT_EQ(s_questions.size(), 1u);
@@ -480,7 +482,7 @@ TEST(WZScriptTexts, HugeTextsAreCutWhereTheyAreShown)
     EXPECT_NE(s_questions[0].find("https://b.example/xxx"), std::string::npos);
     // Opened whole: only what is shown is cut.
     ASSERT_EQ(recorder.opened.size(), 1u);
-    EXPECT_GT(recorder.opened[0].size(), 16u * 1024 * 1024);
+    EXPECT_GT(recorder.opened[0].size(), 512u * 1024);
 }
 
 // A question about a 200-character address was a box wider than a screen

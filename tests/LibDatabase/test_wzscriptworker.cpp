@@ -5,7 +5,8 @@
 //                           by; each ends in time with a message, the
 //                           program's memory stays, and the next works
 //   WZScriptWorkerRun     - Stop, the wait hook, one evaluation at a time,
-//                           no worker for a document without code
+//                           no worker for a document without code; the
+//                           window served between any two host calls
 //   WZScriptWire          - malformed messages are refused; each kind's
 //                           fields lie where the wire's table puts them
 #include "LibDatabase/db/wzdatabase.h"
@@ -25,14 +26,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QScriptEngine>
 #include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 #include <sys/wait.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -348,6 +354,103 @@ TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);
     EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
     WZScriptWorker::set_wait_hook(previous);
+}
+
+namespace {
+// The calls a script made, counted by the script in the variable "v" (0
+// before its first).
+int calls_made(const Document& doc)
+{
+    return static_cast<int>(std::strtol(doc.object->get_var_by_tag("v", false)->get_value().c_str(), nullptr, 10));
+}
+
+const char* const C_CallLoop = "for (var i = 1; ; i++) WZSet('v', String(i));";
+
+// A window, shown, whose paints during a wait are counted.
+class PaintedWindow : public QWidget
+{
+public:
+    PaintedWindow()
+    {
+        resize(100, 100);
+        show();
+        QCoreApplication::processEvents();
+    }
+    int paintsInWait = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (WZScriptWorker::busy())
+            ++paintsInWait;
+    }
+};
+
+// An event posted again each time it is delivered: it is delivered at
+// every turn of the program's event loop.
+class Turns : public QObject
+{
+public:
+    explicit Turns(std::function<void()> onTurn)
+        : m_onTurn(std::move(onTurn))
+    {
+    }
+    void start() { QCoreApplication::postEvent(this, new QEvent(C_Type)); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != C_Type)
+            return QObject::event(event);
+        if (m_onTurn && WZScriptWorker::busy()) {
+            m_onTurn();
+            start();
+        }
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type C_Type = QEvent::User;
+    std::function<void()> m_onTurn;
+};
+} // namespace
+
+// A script calling host functions without a pause left the window
+// unpainted and Stop unserved until its time limit: the program let its
+// events through only after 10 ms in which the worker said nothing. Counted
+// in calls, not time: the events wait for one call at most, and a Stop ends
+// the loop before its next call.
+TEST(WZScriptWorkerRun, AHostCallLoopLetsTheWindowPaintAndStop)
+{
+    const ShortLimits limits(3000, C_ExpressionLimit);
+    Document doc;
+    PaintedWindow window;
+    std::vector<int> turnsAt;
+    int stoppedAt = -1;
+    Turns turns([&] {
+        turnsAt.push_back(calls_made(doc));
+        if (turnsAt.size() == 1)
+            window.update();
+        if (stoppedAt < 0 && window.paintsInWait > 0 && turnsAt.back() >= 20) {
+            stoppedAt = turnsAt.back();
+            WZScriptWorker::stop();
+        }
+    });
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([&](bool waiting) {
+        if (waiting)
+            turns.start();
+    });
+    WZDBScript script("calls", C_CallLoop);
+    EXPECT_EQ(script.run(*doc.object, false), WZErrC_okCancel);
+    WZScriptWorker::set_wait_hook(previous);
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);
+    EXPECT_GT(window.paintsInWait, 0) << "painted while the calls flowed";
+    ASSERT_GE(stoppedAt, 20);
+    EXPECT_LE(calls_made(doc) - stoppedAt, 1) << "no call answered after the Stop but the one under way";
+    int longestGap = 0;
+    for (std::size_t i = 1; i < turnsAt.size(); ++i)
+        longestGap = std::max(longestGap, turnsAt[i] - turnsAt[i - 1]);
+    EXPECT_LE(longestGap, 1) << "the events waited for one call at most";
 }
 
 // A timer that fired while the program waited started a second evaluation

@@ -1,10 +1,13 @@
 #include "LibDate/date/wzdateexp.h"
 
 #include "LibDate/date/wzdatedetails.h"
+#include "LibDate/date/wzdateparser.h"
 #include "LibDate/dateset/wzrepeatconfig.h"
 #include "tests/LibDate/datefixture.h"
 
+#include <random>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -164,6 +167,112 @@ TEST_F(WZDateExpTest, GroupsTakeTheFirstLaterAlternative)
     // An alternative that gives a date that is not ok counts as later.
     EXPECT_TRUE(
         make({{Term::GroupStart, 0}, {Term::Invalid, 0}, {Term::GroupEnd, 0}}).apply(noon, nullptr).is_invalid());
+}
+
+namespace {
+
+// Counts the days an evaluation asks about: every WorkDay step and every
+// Fixed test asks, so the count is the work that restarts multiply. Monday
+// to Friday are work days, or none (`never`); past a count no bounded
+// evaluation reaches every day is one, so that an unbounded one ends too.
+class CountingDays : public WZRepeatConfig
+{
+public:
+    explicit CountingDays(bool never)
+        : m_never(never)
+    {
+    }
+    bool is_workday(const WZDateDetails& d, const std::string&) const override
+    {
+        if (++asked > C_GiveUp)
+            return true;
+        return !m_never && d.m_dayWeek >= 1 && d.m_dayWeek <= 5;
+    }
+    static constexpr long C_GiveUp = 100 * WZDateExp::C_MaxSteps;
+    mutable long asked = 0;
+
+private:
+    bool m_never;
+};
+
+// Date texts of at most `length` bytes that make the evaluation work: groups
+// of restarts nested in each other (on a Saturday "+7 day fixed" is never
+// done), work days counted to the far end, long lists of terms restarted,
+// many alternatives; and texts of the parser's words and signs at random.
+std::vector<std::string> laborious_texts(std::size_t length)
+{
+    std::vector<std::string> texts;
+    const auto fill = [length](const std::string& head, const std::string& piece, const std::string& tail) {
+        std::string text = head;
+        while (text.size() + piece.size() + tail.size() <= length)
+            text += piece;
+        return text + tail;
+    };
+    for (const int depth : {1, 2, 3, 5, 40, 70}) {
+        std::string nested = "sat " + std::string(static_cast<std::size_t>(depth), '(');
+        for (int i = 0; i < depth; ++i)
+            nested += "+7 day fixed)";
+        texts.push_back(nested);
+    }
+    texts.push_back(fill("sat (", "(+7 day fixed)", ") +7 day fixed"));
+    texts.push_back(fill("", "+9999 workday ", "fixed"));
+    texts.push_back(fill("sat ", "+7 day ", "fixed"));
+    texts.push_back(fill("(", "+1 day fixed|", ")"));
+    texts.push_back(fill("", "(|", ""));
+    texts.push_back(fill("", "(+7 day fixed|", ""));
+    const char* const words[] = {"sat", "+7 day",   "fixed",    "+9999 workday", "(",     "|",  ")",
+                                 "9am", "next fri", "+1 month", "last week",     "today", "@x", "15/3/2024"};
+    std::mt19937 random(85);
+    for (int i = 0; i < 20; ++i) {
+        std::string text;
+        for (;;) {
+            const std::string word = words[random() % (sizeof(words) / sizeof(words[0]))];
+            if (text.size() + word.size() + 1 > length)
+                break;
+            text += word + " ";
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+} // namespace
+
+// "sat ((+7 day fixed) +7 day fixed)" held the program for seconds and one
+// more level for hours: each level of a group restarts everything inside
+// it a thousand times. Every text the parser reads, of any form, is now
+// evaluated within a bounded number of steps; past it the date is invalid.
+TEST_F(WZDateExpTest, EveryTextIsEvaluatedInBoundedWork)
+{
+    const WZDate base = utc(2024, 2, 14, 8);
+    for (const std::string& text : laborious_texts(WZDateParser::C_MaxTextLength)) {
+        SCOPED_TRACE(text.substr(0, 60));
+        for (const bool never : {false, true}) {
+            const CountingDays days(never);
+            const WZDate date(text, &days, &base);
+            // The steps of the last term may pass the bound.
+            EXPECT_LE(days.asked, 2 * WZDateExp::C_MaxSteps) << (never ? "no work days" : "Monday to Friday");
+        }
+    }
+    // What ordinary texts give is unchanged: from Friday to Monday, and a
+    // thousand restarts a week apart.
+    const CountingDays days(false);
+    EXPECT_EQ(WZDate("+1 day fixed", &days, &base), utc(2024, 2, 17, 8));
+    EXPECT_EQ(WZDate("sat +7 day fixed", &days, &base), utc(2024, 2, 15, 8) + WZDuration(1000 * 7 * 86400L));
+}
+
+// A text longer than the parser reads is unreadable: its terms are never
+// built (millions of them took seconds and hundreds of megabytes).
+TEST_F(WZDateExpTest, ATextLongerThanTheParserReadsIsUnreadable)
+{
+    const WZDate base = utc(2024, 2, 14, 8);
+    std::string text;
+    while (text.size() + 7 <= WZDateParser::C_MaxTextLength)
+        text += "+1 day ";
+    const int days = static_cast<int>(text.size() / 7);
+    EXPECT_EQ(WZDate(text, nullptr, &base), base + WZDuration(days * 86400L));
+    text += std::string(WZDateParser::C_MaxTextLength + 1 - text.size(), ' ');
+    EXPECT_TRUE(WZDate(text, nullptr, &base).is_invalid());
 }
 
 TEST_F(WZDateExpTest, TermsRelativeTagAndEquality)

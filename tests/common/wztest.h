@@ -78,6 +78,8 @@ void write_file(const std::string& path, const std::string& contents);
 std::string read_file(const std::string& path);
 // The lines of a text, without their line breaks.
 std::vector<std::string> lines_of(const std::string& text);
+// The characters of a UTF-8 text (every byte that does not continue one).
+std::size_t chars_of(const std::string& text);
 
 // Switches the whole C locale of the process (LC_ALL) to one whose decimal
 // separator is a comma and whose thousands separator is a point, as a
