@@ -1,7 +1,6 @@
 #include "LibDatabase/db/wzdbscripthost.h"
 
 #include "LibCore/action/wzactionmgr.h"
-#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wzregexp.h"
@@ -611,21 +610,21 @@ Reply host_date_eval(const Caller* run, const Args& a)
 // Only web pages and mail are opened: a script is content of the document,
 // and a document from elsewhere must not open local files or hand other
 // schemes to their handlers. A mail address keeps only its subject and body
-// (other fields make mail programs attach local files). One address per
-// document session opens unasked (counted by the document, or per run for
-// an object outside one); the user is asked about each further one, and
-// after a No the run (or the sweep) opens none.
+// (other fields make mail programs attach local files); a web address
+// without a host is refused, the first one too. One address per document
+// session opens unasked (counted by the document, or per run for an object
+// outside one); the user is asked about each further one, and after a No
+// the run (or the sweep) opens none.
 Reply host_open_url(const Caller* run, const Args& a)
 {
     if (run == nullptr)
         return first_argument();
     const std::string& address = a.text[0];
     const QUrl url(QString::fromStdString(address), QUrl::TolerantMode);
-    if (!WZUrlCheck::is_allowed(url, true)) {
-        wzlog(wzlocation(__FILE__, __LINE__),
-              "Warning: a script asked to open \"%s\"; only http, https and mailto "
-              "addresses are opened.",
-              shown_address(address).c_str());
+    const std::string refused = WZUrlCheck::refusal(url, true);
+    if (!refused.empty()) {
+        wzlog(wzlocation(__FILE__, __LINE__), "Warning: a script asked to open \"%s\"; %s",
+              shown_address(address).c_str(), refused.c_str());
         return first_argument();
     }
     const QUrl target = WZUrlCheck::mail_fields_only(url);
@@ -638,9 +637,11 @@ Reply host_open_url(const Caller* run, const Args& a)
     if (before > 0) {
         const WZScriptWatch::Pause pause;
         const std::string name = wz_short_text(run->get_name(), WZUrlCheck::C_QuestionLineChars);
-        // An address whose host cannot be shown whole is not opened.
+        // An address whose host cannot be shown whole is not opened. The
+        // question is the prompter's own: no stray key answers it Yes.
         const std::string question = WZUrlCheck::question(name, target, shown);
-        open = !question.empty() && wz_ask_question(name, question);
+        WZScriptPrompter* prompter = WZScriptPrompter::installed();
+        open = !question.empty() && prompter != nullptr && prompter->ask_address(name, question);
         // No: the run's further addresses are not opened, and not asked.
         if (!open)
             WZScriptWatch::refuse_addresses();

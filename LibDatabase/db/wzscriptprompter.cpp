@@ -6,6 +6,11 @@ WZScriptPrompter* s_prompter = nullptr;
 
 WZScriptPrompter::~WZScriptPrompter() = default;
 
+bool WZScriptPrompter::ask_address(const std::string&, const std::string&)
+{
+    return false;
+}
+
 WZScriptPrompter* WZScriptPrompter::installed()
 {
     return s_prompter;

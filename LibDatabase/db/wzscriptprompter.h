@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
-// Asks the user for the prompt functions of database scripts. The window
-// library installs one that shows the standard input dialogs; tests install
-// their own. With none installed a prompt is answered as cancelled.
+// Asks the user for the prompt functions of database scripts, and whether
+// to open a further address a script gives. The window library installs
+// one that shows the standard input dialogs and the address question;
+// tests install their own. With none installed a prompt is answered as
+// cancelled and the address question No.
 class WZScriptPrompter
 {
 public:
@@ -19,6 +21,10 @@ public:
     virtual bool prompt_choice(const std::string& title, const std::string& label,
                                const std::vector<std::string>& items, int current, bool editable,
                                std::string& answer) = 0;
+    // Whether to open a further address a script gives: the question
+    // WZUrlCheck::question wrote, under the script's name. True only when
+    // the user chose Yes; this base answers No.
+    virtual bool ask_address(const std::string& title, const std::string& question);
 
     // The prompter in use (not owned), null when none; install returns the
     // one it replaces.

@@ -1,5 +1,7 @@
 #include "LibDatabase/qt/wzscriptprompterqt.h"
 
+#include "LibDatabase/qt/wzaddressquestionqt.h"
+
 #include <QtCore/QStringList>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
@@ -50,6 +52,11 @@ bool WZScriptPrompterQt::prompt_choice(const std::string& title, const std::stri
         return false;
     answer = dialog.textValue().toStdString();
     return true;
+}
+
+bool WZScriptPrompterQt::ask_address(const std::string& title, const std::string& question)
+{
+    return WZAddressQuestionQt::ask(title, question);
 }
 
 void WZScriptPrompterQt::install_default()

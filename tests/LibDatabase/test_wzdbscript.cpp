@@ -7,7 +7,6 @@
 //   WZDBScriptHostile  - the forms that never ended, each as a start-up
 //                        script, a trigger and a variable expression
 #include "LibCore/action/wzactionmgr.h"
-#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
@@ -25,6 +24,7 @@
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibObject/object/wzid.h"
+#include "tests/LibDatabase/addressanswers.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/shortlimits.h"
 #include "tests/common/urlrecorder.h"
@@ -1074,17 +1074,32 @@ TEST(WZDBScriptBounds, ADocumentWithoutScriptsBuildsNoEngine)
 }
 
 // Scripts opened any address: local files and other schemes' handlers too.
+// A web address without a host ("https:evil.example/pay") was handed to
+// the desktop, which opened https://evil.example/pay: it is refused too,
+// the first address of a run as well.
 TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
 {
     wztest::UrlRecorder recorder({"http", "https", "mailto", "file", "smb"});
     LogRecorder log;
     WZDBObject object;
-    for (const std::string address :
-         {"file:///etc/passwd", "smb://h/x", "www.example.org", "HTTPS://x.example", "mailto:a@b.example"})
+    // Each refused address, and the form the log shows it in.
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"file:///etc/passwd", "file:///etc/passwd"},
+        {"smb://h/x", "smb://h/x"},
+        {"www.example.org", "www.example.org"},
+        {"https:evil.example/pay", "https:evil.example/pay"},
+        {"http:/x", "http:/x"},
+        {"https:///x", "https:///x"},
+        {"HTTPS:/evil.example/pay", "https:/evil.example/pay"},
+        {"https://", "https://"},
+        {"http://@/x", "http://@/x"}};
+    for (const auto& address : refused)
+        EXPECT_EQ(run(object, "WZOpenUrl('" + address.first + "');"), "");
+    for (const std::string address : {"HTTPS://x.example", "mailto:a@b.example"})
         EXPECT_EQ(run(object, "WZOpenUrl('" + address + "');"), "");
     EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://x.example", "mailto:a@b.example"}));
-    EXPECT_TRUE(log.has("file:///etc/passwd"));
-    EXPECT_TRUE(log.has("www.example.org"));
+    for (const auto& address : refused)
+        EXPECT_TRUE(log.has("\"" + address.second + "\"")) << address.first;
 }
 
 // A mailto went to the mail program whole: attach= made some of them attach
@@ -1113,43 +1128,31 @@ TEST(WZDBScriptBounds, AMailAddressKeepsOnlyItsRecipientSubjectAndBody)
     }
 }
 
-namespace {
-std::vector<std::string> s_questions;
-bool s_answer = false;
-bool record_question(const std::string&, const std::string& text)
-{
-    s_questions.push_back(text);
-    return s_answer;
-}
-} // namespace
-
 // One start-up script opened 2 000 addresses in a blink.
 TEST(WZDBScriptBounds, OneAddressARunOpensUnaskedTheUserIsAskedAboutMore)
 {
     wztest::UrlRecorder recorder({"https"});
-    const WZQuestionFn previous = wz_set_question(&record_question);
     WZDBObject object;
     add_script(object, "more", "WZOpenUrl('https://c.example/' + WZGet('n'));");
     object.add_var(new WZVariable("n", "0", true));
     const std::string code = "for (var i = 0; i < 2000; i++) WZOpenUrl('https://a.example/' + i);\n"
                              "WZCallSelf('more');";
-    // No to the second: nothing more opens and nobody asks again.
-    s_questions.clear();
-    s_answer = false;
-    EXPECT_EQ(run(object, code), "");
-    EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://a.example/0"}));
-    ASSERT_EQ(s_questions.size(), 1u);
-    EXPECT_NE(s_questions[0].find("https://a.example/1"), std::string::npos) << s_questions[0];
+    {
+        // No to the second: nothing more opens and nobody asks again.
+        dbtest::AddressAnswers no(false);
+        EXPECT_EQ(run(object, code), "");
+        EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://a.example/0"}));
+        ASSERT_EQ(no.asked.size(), 1u);
+        EXPECT_NE(no.asked[0].find("https://a.example/1"), std::string::npos) << no.asked[0];
+    }
     // Yes opens each one asked about, a called script's too.
     recorder.opened.clear();
-    s_questions.clear();
-    s_answer = true;
+    dbtest::AddressAnswers yes(true);
     EXPECT_EQ(run(object, "WZOpenUrl('https://b.example/1');\nWZOpenUrl('https://b.example/2');\nWZCallSelf('more');"),
               "");
     EXPECT_EQ(recorder.opened,
               (std::vector<std::string>{"https://b.example/1", "https://b.example/2", "https://c.example/0"}));
-    EXPECT_EQ(s_questions.size(), 2u);
-    wz_set_question(previous);
+    EXPECT_EQ(yes.asked.size(), 2u);
 }
 
 // A right-to-left override made the question about
@@ -1172,9 +1175,7 @@ TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
     };
     wztest::UrlRecorder recorder({"https", "file"});
     LogRecorder log;
-    const WZQuestionFn previous = wz_set_question(&record_question);
-    s_questions.clear();
-    s_answer = true;
+    dbtest::AddressAnswers answers(true);
     WZDBObject object;
     std::string points;
     for (char32_t point : acting)
@@ -1188,8 +1189,7 @@ TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
                                 "    WZOpenUrl('file:///' + s + 'gnp.exe');\n"
                                 "});"),
               "");
-    wz_set_question(previous);
-    ASSERT_EQ(s_questions.size(), acting.size());
+    ASSERT_EQ(answers.asked.size(), acting.size());
     for (std::size_t i = 0; i < acting.size(); ++i) {
         SCOPED_TRACE("U+" + QString::number(acting[i], 16).toUpper().toStdString());
         std::string encoded;
@@ -1199,10 +1199,10 @@ TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
             encoded += hex;
         }
         // The question's own lines aside.
-        std::string question = s_questions[i];
+        std::string question = answers.asked[i];
         question.erase(std::remove(question.begin(), question.end(), '\n'), question.end());
-        EXPECT_FALSE(raw(question)) << s_questions[i];
-        EXPECT_NE(s_questions[i].find(encoded + "gnp.exe"), std::string::npos) << s_questions[i];
+        EXPECT_FALSE(raw(question)) << answers.asked[i];
+        EXPECT_NE(answers.asked[i].find(encoded + "gnp.exe"), std::string::npos) << answers.asked[i];
         EXPECT_TRUE(log.has("file:///" + encoded + "gnp.exe")) << encoded;
     }
     for (const std::string& text : log.texts)
@@ -1227,15 +1227,91 @@ std::string js_literal(const std::string& text)
     return literal + "'";
 }
 
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
+// Where a browser goes for a web address, as the URL standard's parser
+// reads an http or https address in its plain cases: tabs and line breaks
+// anywhere are dropped; the scheme ends at the first ":"; any run of "/"
+// and "\" after it is skipped; the authority ends at the next "/", "\",
+// "?" or "#"; everything up to its last "@" is the user part; a port
+// follows the last ":" (none, or the scheme's own, is left out); the host
+// is percent-decoded and made ASCII and lower case. The host and port, as
+// "host" or "host:port"; empty when the browser finds no host.
+std::string browser_host(const std::string& address)
+{
+    std::string text;
+    for (const char c : address)
+        if (c != '\t' && c != '\n' && c != '\r')
+            text += c;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return "";
+    const std::string scheme = lower(text.substr(0, colon));
+    if (scheme != "http" && scheme != "https")
+        return "";
+    std::size_t at = colon + 1;
+    while (at < text.size() && (text[at] == '/' || text[at] == '\\'))
+        ++at;
+    const std::size_t end = std::min(text.find_first_of("/\\?#", at), text.size());
+    std::string authority = text.substr(at, end - at);
+    const std::size_t user = authority.rfind('@');
+    if (user != std::string::npos)
+        authority.erase(0, user + 1);
+    std::string port;
+    const std::size_t portColon = authority.rfind(':');
+    if (portColon != std::string::npos && authority.find(']', portColon) == std::string::npos) {
+        port = authority.substr(portColon + 1);
+        authority.erase(portColon);
+        if (port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5)
+            return "";
+        if (!port.empty()) {
+            const int number = std::stoi(port);
+            if (number > 65535)
+                return "";
+            port = number == (scheme == "https" ? 443 : 80) ? "" : std::to_string(number);
+        }
+    }
+    const QString host = QUrl::fromPercentEncoding(QByteArray::fromStdString(authority));
+    if (host.isEmpty())
+        return "";
+    std::string ascii;
+    if (host.startsWith('['))
+        ascii = lower(host.toStdString());
+    else
+        ascii = lower(QUrl::toAce(host).toStdString());
+    if (ascii.empty())
+        return "";
+    return ascii + (port.empty() ? "" : ":" + port);
+}
+
+// The host a question shows, its scheme's own port left out as the
+// browser leaves it out.
+std::string without_own_port(const std::string& host, const std::string& address)
+{
+    const std::string own = lower(address).rfind("https", 0) == 0 ? ":443" : ":80";
+    if (host.size() > own.size() && host.compare(host.size() - own.size(), own.size(), own) == 0)
+        return host.substr(0, host.size() - own.size());
+    return host;
+}
+
 } // namespace
 
 // The question showed the address cut at 200 characters in a box that
-// clipped its last lines: a long user-info part ("https://www.bank.example
-// ...@elsewhere.example/") hid the host that Yes opened. Every address is
-// made of a user-info part, a host, a port and a path of each of several
-// forms; the question's second line, up to an empty one, holds the host
-// whole, and it is the host of the address opened.
-TEST(WZDBScriptBounds, TheQuestionShowsFirstTheHostThatYesOpens)
+// clipped its last lines: a long user part ("https://www.bank.example
+// ...@elsewhere.example/") hid the host that Yes opened; and
+// "https:evil.example/pay" was asked about as host "(none)" and opened
+// https://evil.example/pay. Addresses are made of parts: a scheme in any
+// letter case, a separator (":", ":/", "://", ":///"), a user part, a
+// host, a port and a path. Each is either refused, or asked about with
+// the host that a browser finds in it, shown whole, and that host is the
+// one the address opened leads to. So is the first address of a run,
+// which is not asked about.
+TEST(WZDBScriptBounds, AnAddressIsRefusedOrAskedAboutWithTheHostABrowserFinds)
 {
     const std::string longInfo = [&] {
         std::string info;
@@ -1243,13 +1319,16 @@ TEST(WZDBScriptBounds, TheQuestionShowsFirstTheHostThatYesOpens)
             info += "www.bank.example.login." + std::to_string(i) + ".";
         return info;
     }();
+    const std::vector<std::string> schemes = {"https", "HTTPS", "hTtP"};
+    const std::vector<std::string> separators = {":", ":/", "://", ":///"};
     const std::vector<std::string> infos = {"",
                                             "user:secret@",
                                             longInfo + "@",
                                             "www.bank.example\xE2\x80\xAE@",
                                             "line\nbreak:pass\r\n@",
                                             "www.bank.example%40@"};
-    const std::vector<std::string> hosts = {"elsewhere.example",
+    const std::vector<std::string> hosts = {"",
+                                            "elsewhere.example",
                                             "B\xC3\xBC"
                                             "cher.Example",
                                             std::string(60, 'a') + "." + std::string(60, 'b') + "."
@@ -1257,61 +1336,114 @@ TEST(WZDBScriptBounds, TheQuestionShowsFirstTheHostThatYesOpens)
                                             "xn--mnchen-3ya.example",
                                             "192.0.2.7",
                                             "moc.\xE2\x80\xAE"
-                                            "elpmaxe.knab"};
-    const std::vector<std::string> ports = {"", ":8443"};
-    const std::vector<std::string> paths = {"", "/" + std::string(500, 'p'), "/\xE2\x80\xAEgnp.exe", "/a\nb?q=1#frag",
-                                            "/@www.bank.example"};
-    wztest::UrlRecorder recorder({"https"});
-    const WZQuestionFn previous = wz_set_question(&record_question);
-    s_answer = true;
-    for (const std::string& info : infos)
-        for (const std::string& host : hosts)
-            for (const std::string& port : ports)
-                for (const std::string& path : paths) {
-                    const std::string address = "https://" + info + host + port + path;
+                                            "elpmaxe.knab",
+                                            "WWW.Bank.Example.login.evil.example"};
+    const std::vector<std::string> ports = {"", ":8443", ":443"};
+    const std::vector<std::string> paths = {"",
+                                            "/pay",
+                                            "/" + std::string(500, 'p'),
+                                            "/\xE2\x80\xAEgnp.exe",
+                                            "/a\nb?q=1#frag",
+                                            "/@www.bank.example",
+                                            "?@x.example",
+                                            "#@x.example"};
+    wztest::UrlRecorder recorder({"http", "https"});
+    dbtest::AddressAnswers answers(true);
+    std::size_t made = 0, asked = 0;
+    for (const std::string& scheme : schemes)
+        for (const std::string& separator : separators)
+            for (const std::string& info : infos)
+                for (const std::string& host : hosts) {
+                    // Every port and path, taken in turn.
+                    const std::string address = scheme + separator + info + host + ports[made % ports.size()]
+                                                + paths[made % paths.size()];
+                    ++made;
                     SCOPED_TRACE(address);
-                    // The expected host: its ASCII form, in lower case, with
-                    // the port written.
-                    const QByteArray ace = QUrl::toAce(QString::fromStdString(host));
-                    const std::string expected = QString::fromLatin1(ace).toLower().toStdString() + port;
-                    recorder.opened.clear();
-                    s_questions.clear();
-                    WZDBObject object;
-                    EXPECT_EQ(
-                        run(object, "WZOpenUrl('https://first.example/');\nWZOpenUrl(" + js_literal(address) + ");"),
-                        "");
-                    // A host that is no host name (a right-to-left override
-                    // in it) is neither asked about nor opened.
-                    if (ace.isEmpty()) {
-                        EXPECT_EQ(recorder.opened.size(), 1u);
-                        EXPECT_TRUE(s_questions.empty());
-                        continue;
+                    const std::string expected = browser_host(address);
+                    for (const bool first : {true, false}) {
+                        SCOPED_TRACE(first ? "the first address" : "a further address");
+                        recorder.opened.clear();
+                        answers.asked.clear();
+                        WZDBObject object;
+                        const std::string before = first ? "" : "WZOpenUrl('https://first.example/');\n";
+                        EXPECT_EQ(run(object, before + "WZOpenUrl(" + js_literal(address) + ");"), "");
+                        const std::size_t earlier = first ? 0 : 1;
+                        ASSERT_GE(recorder.opened.size(), earlier);
+                        if (recorder.opened.size() == earlier) {
+                            // Refused.
+                            EXPECT_TRUE(answers.asked.empty());
+                            continue;
+                        }
+                        ASSERT_EQ(recorder.opened.size(), earlier + 1);
+                        ASSERT_FALSE(expected.empty()) << "a browser finds no host in what was opened";
+                        EXPECT_EQ(browser_host(recorder.opened[earlier]), expected) << recorder.opened[earlier];
+                        if (first)
+                            continue;
+                        ASSERT_EQ(answers.asked.size(), 1u);
+                        ++asked;
+                        const dbtest::AskedHost shown = dbtest::asked_host(answers.asked[0]);
+                        EXPECT_EQ(without_own_port(shown.host, address), expected) << answers.asked[0];
                     }
-                    ASSERT_EQ(recorder.opened.size(), 2u);
-                    ASSERT_EQ(s_questions.size(), 1u);
-                    const QUrl opened(QString::fromStdString(recorder.opened[1]));
-                    const std::string openedHost = opened.host(QUrl::FullyEncoded).toStdString()
-                                                   + (opened.port() < 0 ? std::string()
-                                                                        : ":" + std::to_string(opened.port()));
-                    EXPECT_EQ(openedHost, expected);
-                    const std::vector<std::string> lines = lines_of(s_questions[0]);
-                    std::string shown;
-                    for (std::size_t i = 1; i < lines.size() && !lines[i].empty(); ++i)
-                        shown += lines[i];
-                    EXPECT_EQ(shown, expected) << s_questions[0];
                 }
+    // Some of each kind: only "://" leaves QUrl a host.
+    EXPECT_GT(asked, made / 8);
+    EXPECT_LT(asked, made / 4);
     // A host longer than any host name would be cut or clipped: it is not
     // asked about and not opened.
     std::string tooLong;
     for (int i = 0; i < 6; ++i)
         tooLong += std::string(60, static_cast<char>('a' + i)) + ".";
     recorder.opened.clear();
-    s_questions.clear();
+    answers.asked.clear();
     WZDBObject object;
     EXPECT_EQ(run(object, "WZOpenUrl('https://first.example/');\nWZOpenUrl('https://" + tooLong + "example/');"), "");
     EXPECT_EQ(recorder.opened.size(), 1u);
-    EXPECT_TRUE(s_questions.empty());
-    wz_set_question(previous);
+    EXPECT_TRUE(answers.asked.empty());
+}
+
+// A host of 300 characters was shown from its start, where a name made to
+// look like a bank's stands (www.bank.example.login.login...), and its end,
+// the part its owner registered, came last. A host with more labels than
+// its registrable part (the public suffix and one label) shows that part
+// first, after "…", then the whole host in lines broken after its dots.
+TEST(WZDBScriptBounds, AHostShowsTheLabelsItsOwnerRegisteredFirst)
+{
+    std::string longHost = "www.bank.example";
+    while (longHost.size() + 19 < 300)
+        longHost += ".login";
+    longHost += ".login.evil.example";
+    const struct
+    {
+        std::string host;
+        std::string site;
+    } rows[] = {
+        {longHost, "evil.example"},
+        {"www.bank.example.login.evil.example:8443", "evil.example"},
+        {"www.bank.co.uk", "bank.co.uk"},
+        {"a.b.example.com", "example.com"},
+        {"evil.example", ""},
+        {"localhost", ""},
+        {"192.0.2.7", ""},
+        {"[2001:db8::1]:8443", ""},
+    };
+    wztest::UrlRecorder recorder({"https"});
+    dbtest::AddressAnswers answers(false);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.host);
+        answers.asked.clear();
+        WZDBObject object;
+        EXPECT_EQ(run(object, "WZOpenUrl('https://first.example/');\nWZOpenUrl('https://" + row.host + "/pay');"), "");
+        ASSERT_EQ(answers.asked.size(), 1u);
+        const dbtest::AskedHost shown = dbtest::asked_host(answers.asked[0]);
+        EXPECT_EQ(shown.site, row.site.empty() ? "" : "\xE2\x80\xA6" + row.site) << answers.asked[0];
+        EXPECT_EQ(shown.host, row.host) << answers.asked[0];
+        // Lines broken after a dot, none longer than a label and its dot.
+        for (std::size_t i = 0; i < shown.lines.size(); ++i) {
+            EXPECT_LE(shown.lines[i].size(), 64u);
+            if (i + 1 < shown.lines.size())
+                EXPECT_EQ(shown.lines[i].back(), '.') << answers.asked[0];
+        }
+    }
 }
 
 // The same for a mail address: its recipients come first and whole, and
@@ -1324,26 +1456,20 @@ TEST(WZDBScriptBounds, TheQuestionShowsFirstTheRecipientsOfAMail)
     const std::vector<std::string> fields = {"", "?subject=" + std::string(300, 's') + "&body=x",
                                              "?body=%0Ato:%20evil@e.example&cc=c@c.example"};
     wztest::UrlRecorder recorder({"https", "mailto"});
-    const WZQuestionFn previous = wz_set_question(&record_question);
-    s_answer = true;
+    dbtest::AddressAnswers answers(true);
     for (const std::string& to : recipients)
         for (const std::string& field : fields) {
             const std::string address = "mailto:" + to + field;
             SCOPED_TRACE(address);
             recorder.opened.clear();
-            s_questions.clear();
+            answers.asked.clear();
             WZDBObject object;
             EXPECT_EQ(run(object, "WZOpenUrl('https://first.example/');\nWZOpenUrl(" + js_literal(address) + ");"), "");
             ASSERT_EQ(recorder.opened.size(), 2u);
-            ASSERT_EQ(s_questions.size(), 1u);
+            ASSERT_EQ(answers.asked.size(), 1u);
             EXPECT_EQ(QUrl(QString::fromStdString(recorder.opened[1])).path(QUrl::FullyEncoded).toStdString(), to);
-            const std::vector<std::string> lines = lines_of(s_questions[0]);
-            std::string shown;
-            for (std::size_t i = 1; i < lines.size() && !lines[i].empty(); ++i)
-                shown += lines[i];
-            EXPECT_EQ(shown, to) << s_questions[0];
+            EXPECT_EQ(dbtest::asked_host(answers.asked[0]).host, to) << answers.asked[0];
         }
-    wz_set_question(previous);
 }
 
 // Failures that the Parts drop went nowhere; they are logged.

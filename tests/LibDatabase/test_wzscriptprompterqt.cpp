@@ -8,6 +8,7 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/qt/wzscriptprompterqt.h"
+#include "tests/LibDatabase/programprompter.h"
 #include "tests/LibDatabase/shortlimits.h"
 
 #include <QtCore/QElapsedTimer>
@@ -62,18 +63,6 @@ public:
 private:
     std::function<void(QInputDialog&)> m_act;
     QTimer m_poll;
-};
-
-// The prompter of the program for the length of a test.
-struct Installed
-{
-    Installed()
-        : previous(WZScriptPrompter::install(&prompter))
-    {
-    }
-    ~Installed() { WZScriptPrompter::install(previous); }
-    WZScriptPrompterQt prompter;
-    WZScriptPrompter* previous;
 };
 
 } // namespace
@@ -139,7 +128,7 @@ TEST(WZScriptPrompterQt, LabelsArePlainText)
 // once as cancelled, and a cancel let the script go on.
 TEST(WZScriptPrompterQt, AScriptAsksThroughTheRealDialogs)
 {
-    const Installed installed;
+    const dbtest::ProgramPrompter installed;
     WZDBObject object;
     WZDBScript script("Ask", "var n = 0;\nwhile (true) { WZPromptText('Name ' + n, ''); n++; }");
     int asked = 0;
@@ -160,7 +149,7 @@ TEST(WZScriptPrompterQt, TheTimeADialogIsOpenDoesNotCount)
     // Open four times the limit; the limit holds the hand-over to the
     // script's worker on a loaded machine.
     const dbtest::ShortLimits limits(300, 300);
-    const Installed installed;
+    const dbtest::ProgramPrompter installed;
     WZDBObject object;
     WZDBScript script("Ask", "WZPromptChoice('Pick', 'a,b', 'b');");
     bool open = false;
@@ -181,7 +170,7 @@ TEST(WZScriptPrompterQt, TheTimeADialogIsOpenDoesNotCount)
 // of one line each, and the dialog within the screen.
 TEST(WZScriptPrompterQt, AHugeLabelIsShownCutWithinTheScreen)
 {
-    const Installed installed;
+    const dbtest::ProgramPrompter installed;
     WZDBObject object;
     const struct
     {

@@ -11,7 +11,6 @@
 //   WZScriptTexts   - huge thrown texts and addresses, cut where shown
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrhandler.h"
-#include "LibCore/error/wzguihooks.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
@@ -19,12 +18,14 @@
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/db/wzvariable.h"
+#include "LibDatabase/qt/wzaddressquestionqt.h"
 #include "LibGui/base/wznotifyitem.h"
+#include "tests/LibDatabase/addressanswers.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/programprompter.h"
 #include "tests/LibDatabase/shortlimits.h"
 #include "tests/common/urlrecorder.h"
 #include "tests/common/wztest.h"
-#include "LibGui/qt/wzmessageboxqt.h"
 
 #include <gtest/gtest.h>
 
@@ -300,15 +301,6 @@ TEST(WZScriptSweep, WhatAPassCutsShortIsNamed)
     }
 }
 
-namespace {
-std::vector<std::string> s_questions;
-bool say_no(const std::string&, const std::string& text)
-{
-    s_questions.push_back(text);
-    return false;
-}
-} // namespace
-
 // "A second address asks first" was counted per run, and a start-up script
 // runs once per object: 4 exercises opened 4 addresses unasked.
 TEST(WZScriptSweep, TheAddressesOfOneLoadAreCountedTogether)
@@ -316,14 +308,12 @@ TEST(WZScriptSweep, TheAddressesOfOneLoadAreCountedTogether)
     wztest::TestClock dates;
     const std::string path = slow_document("addresses", "WZOpenUrl('https://a.example/');", 4);
     wztest::UrlRecorder recorder({"https"});
-    s_questions.clear();
-    const WZQuestionFn previous = wz_set_question(&say_no);
+    const dbtest::AddressAnswers no(false);
     WZDatabase db("T");
     ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
-    wz_set_question(previous);
     EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://a.example/"}));
     // Asked once; after the No the others are neither opened nor asked.
-    EXPECT_EQ(s_questions.size(), 1u);
+    EXPECT_EQ(no.asked.size(), 1u);
 }
 
 // One opening of a document opened two addresses unasked: one from the
@@ -349,7 +339,7 @@ TEST(WZScriptSweep, OneAddressOfADocumentSessionOpensUnasked)
         EXPECT_EQ(db.unload(), WZErrC_ok);
         return id;
     };
-    const WZQuestionFn previous = wz_set_question(&say_no);
+    dbtest::AddressAnswers no(false);
     // One database object opens one document after the other.
     WZDatabase db("T");
     for (const char* session : {"first", "second"}) {
@@ -357,15 +347,14 @@ TEST(WZScriptSweep, OneAddressOfADocumentSessionOpensUnasked)
         const std::string path = wztest::temp_dir() + "/" + session + ".zavozar";
         const int specId = make(path);
         wztest::UrlRecorder recorder({"https"});
-        s_questions.clear();
+        no.asked.clear();
         ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
         ASSERT_EQ(db.add_object(new WZDBObject, nullptr, "", "", specId, "", -1), WZErrC_ok);
         EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://a.example/"}));
-        ASSERT_EQ(s_questions.size(), 1u);
-        EXPECT_NE(s_questions[0].find("https://b.example/"), std::string::npos) << s_questions[0];
+        ASSERT_EQ(no.asked.size(), 1u);
+        EXPECT_NE(no.asked[0].find("https://b.example/"), std::string::npos) << no.asked[0];
         ASSERT_EQ(db.unload(), WZErrC_ok);
     }
-    wz_set_question(previous);
 }
 
 // A search is one native call: however many objects it looked through,
@@ -470,28 +459,27 @@ TEST(WZScriptTexts, HugeTextsAreCutWhereTheyAreShown)
     EXPECT_EQ(item.get_message().size(), huge.size() + 17u);
 
     wztest::UrlRecorder recorder({"https"});
-    s_questions.clear();
-    const WZQuestionFn previous = wz_set_question(&say_no);
+    dbtest::AddressAnswers no(false);
     // An address as long as WZOpenUrl takes (1 MB).
     const std::string halfMega = "var s = 'x'; for (var i = 0; i < 19; i++) s += s;\n";
     WZDBScript opener("o", halfMega + "WZOpenUrl('https://a.example/' + s);\nWZOpenUrl('https://b.example/' + s);");
     EXPECT_EQ(opener.run(object, false), WZErrC_ok);
-    wz_set_question(previous);
-    ASSERT_EQ(s_questions.size(), 1u);
-    EXPECT_LT(s_questions[0].size(), 400u);
-    EXPECT_NE(s_questions[0].find("https://b.example/xxx"), std::string::npos);
+    ASSERT_EQ(no.asked.size(), 1u);
+    EXPECT_LT(no.asked[0].size(), 400u);
+    EXPECT_NE(no.asked[0].find("https://b.example/xxx"), std::string::npos);
     // Opened whole: only what is shown is cut.
     ASSERT_EQ(recorder.opened.size(), 1u);
     EXPECT_GT(recorder.opened[0].size(), 512u * 1024);
 }
 
 // A question about a 200-character address was a box wider than a screen
-// of 1 280 pixels: the address is shown in lines. The box is the GUI's own
-// (the hook it installs), measured against the width the shown address
-// takes on one line in the box's font.
+// of 1 280 pixels: the address is shown in lines. The box is the program's
+// own (the prompter the document window installs), measured against the
+// width the shown address takes on one line in the box's font.
 TEST(WZScriptTexts, TheQuestionAboutALongAddressFitsTheScreen)
 {
     wztest::UrlRecorder recorder({"https"});
+    const dbtest::ProgramPrompter prompter;
     const std::string tail(400, 'x');
     int width = 0;
     int oneLine = 0;
@@ -500,20 +488,22 @@ TEST(WZScriptTexts, TheQuestionAboutALongAddressFitsTheScreen)
     // waits for the script's worker, before the question is asked.
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<WZMessageBoxQt*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<WZAddressQuestionQt*>(QApplication::activeModalWidget());
         if (box == nullptr)
             return;
         look.stop();
-        const QLabel& field = *box->form().messageField;
+        const QLabel& field = *box->findChild<QLabel*>("questionText");
         message = field.text();
         width = box->width();
         QString longest;
         for (const QString& line : message.split('\n'))
-            longest = line.size() > longest.size() ? line : longest;
+            if (line.trimmed().size() > longest.size())
+                longest = line.trimmed();
         ASSERT_TRUE(longest.startsWith("https://b.example/")) << longest.toStdString();
-        // The address is shown after its host, from "The address:" on.
+        // The address is shown after its host, from "The address:" on, set
+        // in (the encoded address holds no space).
         oneLine = field.fontMetrics().horizontalAdvance(
-            message.section("The address:\n", 1).section("\n\n", 0, 0).remove('\n'));
+            message.section("The address:\n", 1).section("\n\n", 0, 0).remove('\n').remove(' '));
         box->close();
     });
     look.start(0);
