@@ -534,8 +534,7 @@ int WZDatabase::check_loads(const std::string& path) const
     // The read's own report becomes the detail of the one told.
     const WZErrDetails* error = get_wzerror()->error_details();
     const std::string why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
-    while (get_wzerror()->get_num_pending() > pending)
-        get_wzerror()->clear_last_error();
+    get_wzerror()->clear_since(pending);
     const int told = wzwarnuser(WZErrC_CorruptDatabase, WZ_HERE, "Unable to load database %s.", path.c_str());
     if (!why.empty())
         wzsysinfo_append(WZ_HERE, "%s", why.c_str());
