@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzdatabase.h"
 
+#include "LibComms/cloud/wzexternaldbmerge.h"
 #include "LibCore/application/wzappstatussetter.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
@@ -220,7 +221,7 @@ void WZDatabase::Saver::mark_push()
     // the write and every later one after it.
     WZDate clock;
     impl.m_writeTime = db.stamp_change(&clock);
-    impl.m_writeClock = clock == impl.m_writeTime ? WZDateUtils::blank_date() : clock;
+    impl.m_writeClock = WZExternalDBMerge::clock_beside(impl.m_writeTime, clock);
     impl.raise_latest_write(impl.m_writeTime, clock);
     impl.m_writeHost = WZApplication::get_hostname();
     for (int i = 0; i < impl.m_external.size(); ++i) {
