@@ -130,16 +130,16 @@ public:
     // the content last looked at).
     void mark_pushed(const WZDate& pushedTime, const QByteArray& sentDigest = QByteArray());
     int start_pull();
-    // A request failed: the file goes back to the state it had before, so
-    // that the next cycle tries again.
+    // A push failed: the file needs its push again, which is tried once the
+    // service's wait after failed pushes is over (its WZBackOff).
     void restore_push()
     {
         if (m_state == E_Uploading)
             m_state = E_NeedsPush;
         m_pushFailed = true;
     }
-    // The last push of the file failed; it waits for the next cycle (no
-    // transfer of it runs).
+    // The last push of the file failed; it waits for the end of the back-off
+    // (no transfer of it runs meanwhile).
     bool push_failed() const { return m_pushFailed && m_state == E_NeedsPush; }
     void restore_pull()
     {
