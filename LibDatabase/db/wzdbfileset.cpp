@@ -497,7 +497,7 @@ void find_moved_sets(const std::string& doc, bool withCopies, std::vector<MovedS
         // as its scratch files are.
         MovedSet set{scratch, wz_dirname(WZDBFileSet::cache_name(recorded, true)) + wz_filename(scratch), recorded};
         if (docIdentity.empty())
-            docIdentity = WZDBLineage::identity(doc);
+            docIdentity = WZDBFileSet::file_identity(doc);
         const std::string journal = scratch + WZDBFileSet::C_PartialExtension;
         const bool sameName = same_name_any_case(wz_filename(recorded), wz_filename(doc));
         if (WZDBFileSet::path_taken(journal)) {

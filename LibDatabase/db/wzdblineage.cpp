@@ -101,11 +101,6 @@ std::string WZDBLineage::mark_history(const std::string& mark)
     return colon == std::string::npos ? std::string() : mark.substr(0, colon);
 }
 
-std::string WZDBLineage::identity(const std::string& path)
-{
-    return WZDBFileSet::file_identity(path);
-}
-
 std::string WZDBLineage::index_token(const std::string& index)
 {
     struct stat info;
@@ -140,7 +135,7 @@ WZDBLineage::Verdict WZDBLineage::judge(const std::string& docMark, const std::s
 WZDBLineage::Verdict WZDBLineage::judge_files(const std::string& doc, const std::string& journal,
                                               const std::string& index)
 {
-    return judge(document_mark(doc), identity(doc), read_journal(journal), index_token(index));
+    return judge(document_mark(doc), WZDBFileSet::file_identity(doc), read_journal(journal), index_token(index));
 }
 
 std::string WZDBLineage::steps_told(const Journal& journal, const std::string& index)
