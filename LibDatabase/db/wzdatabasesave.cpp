@@ -23,8 +23,6 @@
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QSysInfo>
 
 #include <cerrno>
@@ -205,7 +203,7 @@ void WZDatabase::Saver::journal_changes()
 int WZDatabase::Saver::check_folder()
 {
     const std::string folder = wz_dirname(doc);
-    if (!impl.m_folderSeen || QFileInfo(QString::fromStdString(folder)).isDir())
+    if (!impl.m_folderSeen || wz_dir_exists(folder))
         return WZErrC_ok;
     return wzwarning(WZErrC_FileNotExist, WZ_HERE,
                      "The folder %s of %s is no longer there (it was renamed, moved or taken away while the document "
