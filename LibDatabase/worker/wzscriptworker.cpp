@@ -25,7 +25,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -313,7 +312,7 @@ Waited wait_message(WZScriptMessage& out, qint64 deadline)
             return Waited::E_Late;
         if (now - w.lookedAt >= C_LookMs) {
             w.lookedAt = now;
-            if (WZScriptWorker::resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
+            if (WZProcessInfo::resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
                 end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, true});
                 return Waited::E_Ended;
             }
@@ -587,11 +586,6 @@ bool WZScriptWorker::start()
 bool WZScriptWorker::is_running()
 {
     return worker().pid > 0;
-}
-
-long long WZScriptWorker::resident_bytes(long long pid)
-{
-    return WZProcessInfo::resident_bytes(pid);
 }
 
 long long WZScriptWorker::worker_pid()
