@@ -49,8 +49,9 @@ const std::string WZScriptWorker::C_KilledMessage =
 const std::string WZScriptWorker::C_NotStartedMessage =
     "Script not run: the script engine could not be started. It runs again next time.";
 const std::string WZScriptWorker::C_BusyMessage = "Script not run: another script is running.";
-const std::string WZScriptWorker::C_TooLongMessage =
-    "Script not run: it, or what it asked for, is more than the 64 MB that can be handed to the script engine.";
+const std::string WZScriptWorker::C_TooLongMessage = "Script not run: it, or what it asked for, is more than the "
+                                                     + std::to_string(WZScriptWire::C_MaxMessageBytes >> 20)
+                                                     + " MB that can be handed to the script engine.";
 
 namespace {
 
