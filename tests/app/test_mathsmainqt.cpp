@@ -1422,8 +1422,12 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
     // A modal dialog opened from the window, closed by Esc once it shows.
     const auto modal_closed_by_escape = [&](const std::function<void()>& open) {
         bool seen = false;
+        // The watch's timers go with it: a failure that leaves this call
+        // early (or a dialog that never shows) leaves none to run later on
+        // what this call held.
+        QObject watch;
         std::function<void()> arm = [&] {
-            QTimer::singleShot(10, [&] {
+            QTimer::singleShot(10, &watch, [&] {
                 QWidget* modal = QApplication::activeModalWidget();
                 if (modal == nullptr) {
                     arm();
