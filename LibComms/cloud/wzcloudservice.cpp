@@ -225,15 +225,20 @@ int WZCloudService::read_entries(const std::string& text, WZPtrArray<WZCFile>& e
 
 std::string WZCloudService::merge_index_text(const std::string& local, const std::string& remote)
 {
-    // What the reads raise is no news for the user: an index that cannot
-    // be read takes no part.
+    // What the merge raises is no news for the user: an index that cannot
+    // be read, sorted or written takes no part.
     const int pending = get_wzerror()->get_num_pending();
+    std::string merged = merge_index_entries(local, remote);
+    get_wzerror()->clear_since(pending);
+    return merged;
+}
+
+std::string WZCloudService::merge_index_entries(const std::string& local, const std::string& remote)
+{
     WZPtrArray<WZCFile> merged(true);
     WZPtrArray<WZCFile> ours(true);
     const bool remoteRead = !iswzwarn(WZ_CATCH_VALUE(read_entries(remote, merged)));
     const bool localRead = !iswzwarn(WZ_CATCH_VALUE(read_entries(local, ours)));
-    while (get_wzerror()->get_num_pending() > pending)
-        get_wzerror()->clear_last_error();
     if (!remoteRead)
         return localRead ? local : remote;
     if (!localRead)
@@ -260,11 +265,8 @@ std::string WZCloudService::merge_index_text(const std::string& local, const std
         return remote;
     std::ostringstream out;
     for (int i = 0; i < merged.size(); ++i) {
-        if (iswzwarn(WZ_CATCH_VALUE(merged[i]->write_class(out, 0)))) {
-            while (get_wzerror()->get_num_pending() > pending)
-                get_wzerror()->clear_last_error();
+        if (iswzwarn(WZ_CATCH_VALUE(merged[i]->write_class(out, 0))))
             return remote;
-        }
     }
     return out.str();
 }

@@ -183,6 +183,8 @@ protected:
 private:
     // Reads the entries of an index text, appending them.
     static int read_entries(const std::string& text, WZPtrArray<WZCFile>& entries);
+    // merge_index_text's merge; what it raises is left to its caller.
+    static std::string merge_index_entries(const std::string& local, const std::string& remote);
     int index_check();
     int merge(WZPtrArray<WZCFile>& read);
     void note_host_clash(const WZCFile& read);

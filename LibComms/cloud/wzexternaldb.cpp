@@ -222,26 +222,16 @@ std::vector<std::string> WZExternalDB::file_list() const
     return m_file.file_list();
 }
 
-namespace {
-
-// The clock reading kept beside a stamp: blank when it is the stamp.
-WZDate clock_beside(const WZDate& stamp, const WZDate& clock)
-{
-    return clock.is_ok() && clock != stamp ? clock : WZDate::C_Blank;
-}
-
-} // namespace
-
 void WZExternalDB::mark_push(const WZDate& time, const WZDate& clock)
 {
     m_lastSyncTime = time;
-    m_lastSyncClock = clock_beside(time, clock);
+    m_lastSyncClock = WZExternalDBMerge::clock_beside(time, clock);
 }
 
 void WZExternalDB::mark_replace(const WZDate& time, const WZDate& clock)
 {
     m_repTime = time;
-    m_repClock = clock_beside(time, clock);
+    m_repClock = WZExternalDBMerge::clock_beside(time, clock);
 }
 
 WZExternalDBMerge* WZExternalDB::find_merge(const std::string& host) const

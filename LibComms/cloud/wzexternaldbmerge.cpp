@@ -88,10 +88,12 @@ int WZExternalDBMerge::serialise(std::istream* in, std::ostream* out, const std:
 void WZExternalDBMerge::set_write(const WZDate& write, const WZDate& clock)
 {
     m_write = write;
-    if (clock.is_ok() && clock != write)
-        m_writeClock = clock;
-    else
-        m_writeClock.set_blank();
+    m_writeClock = clock_beside(write, clock);
+}
+
+WZDate WZExternalDBMerge::clock_beside(const WZDate& stamp, const WZDate& clock)
+{
+    return clock.is_ok() && clock != stamp ? clock : WZDate::C_Blank;
 }
 
 void WZExternalDBMerge::dump(std::ostream& out, int indent) const

@@ -36,6 +36,10 @@ public:
     const WZDate& get_write_clock() const { return m_writeClock.is_ok() ? m_writeClock : m_write; }
     // The write's stamp and its clock reading (blank or invalid: the stamp's).
     void set_write(const WZDate& write, const WZDate& clock);
+    // The clock reading kept beside a stamp: blank when it is the stamp's
+    // (equal to it, blank or invalid), so that only a differing one is
+    // stored.
+    static WZDate clock_beside(const WZDate& stamp, const WZDate& clock);
     const std::string& get_digest() const { return m_digest; }
     void set_digest(const std::string& digest) { m_digest = digest; }
 

@@ -118,7 +118,7 @@ public:
     bool is_granting() const { return m_signIn.renewing(); }
     bool download_in_progress() const;
     // A push runs or is about to: a change here the drive does not have
-    // yet, not one whose push failed and waits for the next cycle (no
+    // yet, not one whose push failed and waits for its back-off (no
     // transfer runs for it).
     bool upload_in_progress() const;
     // A push failed and waits to be tried again (see C_RefusedPushRetrySecs).

@@ -77,7 +77,6 @@ public:
         m_sending = sending;
         m_merges = merges;
     }
-    E_Sending get_sending() const { return m_sending; }
     bool merges() const { return m_merges; }
 
     // Takes in a fresh entry of the file; a change is any of its time, size
@@ -130,22 +129,17 @@ public:
     // the pushed modification time, with the content of that digest (empty:
     // the content last looked at).
     void mark_pushed(const WZDate& pushedTime, const QByteArray& sentDigest = QByteArray());
-    // The drive's version as of the last step (see the class comment);
-    // empty when not known.
-    const QByteArray& get_drive_digest() const { return m_driveDigest; }
-    // The digest of the content last looked at here.
-    const QByteArray& get_digest() const { return m_syncedDigest; }
     int start_pull();
-    // A request failed: the file goes back to the state it had before, so
-    // that the next cycle tries again.
+    // A push failed: the file needs its push again, which is tried once the
+    // service's wait after failed pushes is over (its WZBackOff).
     void restore_push()
     {
         if (m_state == E_Uploading)
             m_state = E_NeedsPush;
         m_pushFailed = true;
     }
-    // The last push of the file failed; it waits for the next cycle (no
-    // transfer of it runs).
+    // The last push of the file failed; it waits for the end of the back-off
+    // (no transfer of it runs meanwhile).
     bool push_failed() const { return m_pushFailed && m_state == E_NeedsPush; }
     void restore_pull()
     {

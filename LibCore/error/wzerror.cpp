@@ -6,6 +6,7 @@
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wznumber.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -341,6 +342,13 @@ void WZError::clear_all()
 {
     Lock lock(impl->m_mutex);
     impl->m_error.clear();
+}
+
+void WZError::clear_since(int count)
+{
+    Lock lock(impl->m_mutex);
+    while (impl->m_error.size() > std::max(count, 0))
+        impl->m_error.remove(0);
 }
 
 int WZError::add_handler(WZErrHandler* handler)

@@ -58,6 +58,10 @@ public:
     int handle_error(bool immediate, bool delayed);
     void clear_last_error();
     void clear_all();
+    // Drops the records raised since get_num_pending() read `count`: what a
+    // step's own failures raised, once the step has told them its own way.
+    // The older records stay pending.
+    void clear_since(int count);
     int add_handler(WZErrHandler* handler);
     int remove_handler(WZErrHandler* handler);
     int get_num_handlers() const;

@@ -103,7 +103,6 @@ const std::string WZDatabase::C_DefaultChildName = "Object";
 const std::string WZDatabase::C_QueryTag = "QU";
 const std::string WZDatabase::C_NoteTag = "NO";
 const std::string WZDatabase::C_SystemReference = "SYSTEM";
-const std::string& WZDatabase::C_LastKnownGood = WZDBFileSet::C_LastKnownGood;
 
 using namespace wzdb_impl;
 

@@ -71,8 +71,6 @@ public:
     static const std::string C_QueryTag;
     static const std::string C_NoteTag;
     static const std::string C_SystemReference;
-    // WZDBFileSet::C_LastKnownGood, ".lkg".
-    static const std::string& C_LastKnownGood;
 
     explicit WZDatabase(const std::string& appType = std::string());
     WZDatabase(const WZDatabase& other);

@@ -279,8 +279,7 @@ int WZDatabase::push_all(bool includeManual, bool force)
     // cloud log has every failure.
     impl->m_pushDue = true;
     const bool tell = impl->m_pushRetry.failed(WZDateUtils::now());
-    while (get_wzerror()->get_num_pending() > pending)
-        get_wzerror()->clear_last_error();
+    get_wzerror()->clear_since(pending);
     if (!tell)
         return WZErrC_ok;
     return wzwarnuser(WZErrC_FileWrite, WZ_HERE,
@@ -304,8 +303,7 @@ std::unique_ptr<WZDatabase> WZDatabase::read_copy(const std::string& text, std::
     why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
     // What the read raised is told by the caller, not left to the user's
     // error chain.
-    while (get_wzerror()->get_num_pending() > pending)
-        get_wzerror()->clear_last_error();
+    get_wzerror()->clear_since(pending);
     if (why.empty())
         why = "it is no readable database";
     return nullptr;

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -67,6 +68,9 @@ inline const long C_BackupInterval = 7200;
 inline const long C_TombstoneKeep = 7L * 86400L;
 // The identifier line is short; a longer first line is not a database.
 inline const size_t C_MaxIdentifierLine = 256;
+// Reads the identifier line, with that bound; trailing blanks and a
+// carriage return are not part of it. True when it is the database's.
+bool read_identifier(std::istream& is);
 
 // The room set aside for a text made in memory that is expected to take
 // `expected` bytes: a sixteenth more, for records that come out longer than

@@ -265,7 +265,7 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
 // later save of its history only (WZDBLineage).
 int WZDatabase::write_journal_start(std::ostream& out) const
 {
-    const std::string start = WZDBLineage::identity(impl->m_completeFile);
+    const std::string start = WZDBFileSet::file_identity(impl->m_completeFile);
     if (start.empty())
         return WZErrC_ok;
     return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartsTag, start, out));

@@ -271,7 +271,7 @@ bool WZDatabase::Loader::journal_continues()
         return true;
     const std::string indexToken = WZDBLineage::index_token(impl.m_indexFile);
     bool asStart = false;
-    const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, WZDBLineage::identity(doc), journal,
+    const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, WZDBFileSet::file_identity(doc), journal,
                                                             indexToken, &asStart);
     if (verdict != WZDBLineage::Verdict::DoesNot) {
         // The text the journal started from holds none of its steps (a

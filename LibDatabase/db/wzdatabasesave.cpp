@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzdatabase.h"
 
+#include "LibComms/cloud/wzexternaldbmerge.h"
 #include "LibCore/application/wzappstatussetter.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
@@ -22,8 +23,6 @@
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QSysInfo>
 
 #include <cerrno>
@@ -204,7 +203,7 @@ void WZDatabase::Saver::journal_changes()
 int WZDatabase::Saver::check_folder()
 {
     const std::string folder = wz_dirname(doc);
-    if (!impl.m_folderSeen || QFileInfo(QString::fromStdString(folder)).isDir())
+    if (!impl.m_folderSeen || wz_dir_exists(folder))
         return WZErrC_ok;
     return wzwarning(WZErrC_FileNotExist, WZ_HERE,
                      "The folder %s of %s is no longer there (it was renamed, moved or taken away while the document "
@@ -220,7 +219,7 @@ void WZDatabase::Saver::mark_push()
     // the write and every later one after it.
     WZDate clock;
     impl.m_writeTime = db.stamp_change(&clock);
-    impl.m_writeClock = clock == impl.m_writeTime ? WZDateUtils::blank_date() : clock;
+    impl.m_writeClock = WZExternalDBMerge::clock_beside(impl.m_writeTime, clock);
     impl.raise_latest_write(impl.m_writeTime, clock);
     impl.m_writeHost = WZApplication::get_hostname();
     for (int i = 0; i < impl.m_external.size(); ++i) {
@@ -534,8 +533,7 @@ int WZDatabase::check_loads(const std::string& path) const
     // The read's own report becomes the detail of the one told.
     const WZErrDetails* error = get_wzerror()->error_details();
     const std::string why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
-    while (get_wzerror()->get_num_pending() > pending)
-        get_wzerror()->clear_last_error();
+    get_wzerror()->clear_since(pending);
     const int told = wzwarnuser(WZErrC_CorruptDatabase, WZ_HERE, "Unable to load database %s.", path.c_str());
     if (!why.empty())
         wzsysinfo_append(WZ_HERE, "%s", why.c_str());

@@ -428,11 +428,7 @@ int WZDatabase::write_listed_chunk(WZStringOut& text, const ChunkSpec& spec, Wri
     return writer.write();
 }
 
-namespace {
-
-// The identifier line, read with a bound: a long first line is no database.
-// Trailing blanks and a carriage return are not part of it.
-bool read_identifier(std::istream& is)
+bool wzdb_impl::read_identifier(std::istream& is)
 {
     std::string first;
     bool gotLine = false;
@@ -452,8 +448,6 @@ bool read_identifier(std::istream& is)
         first.pop_back();
     return gotLine && first == WZDatabase::C_DlmtDBIdentifier;
 }
-
-} // namespace
 
 // One read of database text (a whole document, or a journal with isPartial):
 // header lines set the version and the journal's transactions, and each

@@ -497,7 +497,7 @@ void find_moved_sets(const std::string& doc, bool withCopies, std::vector<MovedS
         // as its scratch files are.
         MovedSet set{scratch, wz_dirname(WZDBFileSet::cache_name(recorded, true)) + wz_filename(scratch), recorded};
         if (docIdentity.empty())
-            docIdentity = WZDBLineage::identity(doc);
+            docIdentity = WZDBFileSet::file_identity(doc);
         const std::string journal = scratch + WZDBFileSet::C_PartialExtension;
         const bool sameName = same_name_any_case(wz_filename(recorded), wz_filename(doc));
         if (WZDBFileSet::path_taken(journal)) {
@@ -554,9 +554,9 @@ int WZDBFileSet::take_moved_set(const std::string& doc)
         // A program that has the document open under its former path holds
         // its lock, and writes these files still.
         WZLockFile lock;
+        const int pending = get_wzerror()->get_num_pending();
         if (lock.lock(set.recorded, /*force=*/false) != WZErrC_ok) {
-            if (get_wzerror()->is_error())
-                get_wzerror()->clear_last_error(); // the lock's own report gives way to this one
+            get_wzerror()->clear_since(pending); // the lock's own report, if any, gives way to this one
             return wzwarnuser(WZErrC_FileOpen, WZ_HERE,
                               "The files %s.* of %s, which %s was moved from, are in use by a running program; they "
                               "were left as they are.",

@@ -2,8 +2,8 @@
 
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
-#include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbindex.h"
 #include "LibDatabase/db/wzdbtransaction.h"
@@ -15,23 +15,7 @@
 #include <set>
 #include <sys/stat.h>
 
-namespace {
-
-// The header lines this reads, as the database text writes them.
-const std::string C_LineageHistory = "History";
-const std::string C_LineageChunkEnd = "End";
-const std::string C_LineageMark = "JournalMark";
-
-// A tagged line's tag and value, unescaped.
-void split_tagged(const char* data, size_t size, std::string& tag, std::string& value)
-{
-    const std::string text = wz_stream_in(std::string(data, size));
-    const size_t stop = text.find(WZSerialisationEntry::C_MarkTagValue, 1);
-    tag = text.substr(1, stop == std::string::npos ? std::string::npos : stop - 1);
-    value = stop == std::string::npos ? std::string() : text.substr(stop + 1);
-}
-
-} // namespace
+using namespace wzdb_impl;
 
 WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path)
 {
@@ -39,24 +23,18 @@ WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path)
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open())
         return journal;
+    if (!read_identifier(file))
+        return journal;
+    journal.readable = true;
     WZLineReader reader(file, WZLineReader::C_DefaultBlock);
     const char* data = nullptr;
     size_t size = 0;
-    if (!reader.next(data, size))
-        return journal;
-    std::string first(data, size);
-    while (!first.empty() && (first.back() == ' ' || first.back() == '\t' || first.back() == '\r'))
-        first.pop_back();
-    if (first != WZDatabase::C_DlmtDBIdentifier)
-        return journal;
-    journal.readable = true;
     // A step counts once its chunk has ended; a journal of a build that
     // wrote no chunk ends counts every step it names.
     bool anyEnd = false;
     std::vector<std::pair<int, std::string>> named;
     size_t ended = 0;
-    std::string tag;
-    std::string value;
+    WZSerialisationEntry line;
     while (reader.next(data, size)) {
         if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkIncludedClass) {
             if (!WZSerialisationEntry::read_block_lines(reader, [](const char*, size_t) {}))
@@ -65,8 +43,11 @@ WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path)
         }
         if (size < 2 || data[0] != WZSerialisationEntry::C_MarkTagValue)
             continue;
-        split_tagged(data, size, tag, value);
-        if (tag == C_LineageHistory && !value.empty()) {
+        line.set_defaults();
+        line.set_from_line(data, size);
+        const std::string& tag = line.get_tag();
+        const std::string& value = line.get_value();
+        if (tag == C_DlmtHistory && !value.empty()) {
             if (std::find(journal.histories.begin(), journal.histories.end(), value) == journal.histories.end())
                 journal.histories.push_back(value);
         } else if (tag == C_StartsTag && !value.empty()) {
@@ -76,7 +57,7 @@ WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path)
             const size_t colon = value.find(':');
             named.emplace_back(WZDBTransaction::read_transaction_tag(value),
                                colon == std::string::npos ? std::string() : value.substr(colon + 1));
-        } else if (tag == C_LineageChunkEnd) {
+        } else if (tag == C_DlmtChunkEnd) {
             anyEnd = true;
             ended = named.size();
         }
@@ -107,23 +88,17 @@ std::string WZDBLineage::document_mark(const std::string& doc)
     if (start == std::string::npos && tail < length)
         return std::string();
     const std::string line = text.substr(start == std::string::npos ? 0 : start + 1);
-    std::string tag;
-    std::string value;
     if (line.size() < 2 || line[0] != WZSerialisationEntry::C_MarkTagValue)
         return std::string();
-    split_tagged(line.data(), line.size(), tag, value);
-    return tag == C_LineageMark ? value : std::string();
+    WZSerialisationEntry entry;
+    entry.set_from_line(line.data(), line.size());
+    return entry.get_tag() == C_DlmtJournalMark ? entry.get_value() : std::string();
 }
 
 std::string WZDBLineage::mark_history(const std::string& mark)
 {
     const size_t colon = mark.rfind(':');
     return colon == std::string::npos ? std::string() : mark.substr(0, colon);
-}
-
-std::string WZDBLineage::identity(const std::string& path)
-{
-    return WZDBFileSet::file_identity(path);
 }
 
 std::string WZDBLineage::index_token(const std::string& index)
@@ -160,7 +135,7 @@ WZDBLineage::Verdict WZDBLineage::judge(const std::string& docMark, const std::s
 WZDBLineage::Verdict WZDBLineage::judge_files(const std::string& doc, const std::string& journal,
                                               const std::string& index)
 {
-    return judge(document_mark(doc), identity(doc), read_journal(journal), index_token(index));
+    return judge(document_mark(doc), WZDBFileSet::file_identity(doc), read_journal(journal), index_token(index));
 }
 
 std::string WZDBLineage::steps_told(const Journal& journal, const std::string& index)

@@ -61,9 +61,6 @@ public:
     static std::string document_mark(const std::string& doc);
     // The history a mark names: its text before the last colon.
     static std::string mark_history(const std::string& mark);
-    // The identity a journal's start is named by: the size and a hash of
-    // the file's bytes; empty when the file cannot be read.
-    static std::string identity(const std::string& path);
     // The token of the history an undo index file is numbered in; empty
     // when there is no such file.
     static std::string index_token(const std::string& index);

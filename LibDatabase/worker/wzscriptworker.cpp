@@ -25,7 +25,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -50,8 +49,9 @@ const std::string WZScriptWorker::C_KilledMessage =
 const std::string WZScriptWorker::C_NotStartedMessage =
     "Script not run: the script engine could not be started. It runs again next time.";
 const std::string WZScriptWorker::C_BusyMessage = "Script not run: another script is running.";
-const std::string WZScriptWorker::C_TooLongMessage =
-    "Script not run: it, or what it asked for, is more than the 64 MB that can be handed to the script engine.";
+const std::string WZScriptWorker::C_TooLongMessage = "Script not run: it, or what it asked for, is more than the "
+                                                     + std::to_string(WZScriptWire::C_MaxMessageBytes >> 20)
+                                                     + " MB that can be handed to the script engine.";
 
 namespace {
 
@@ -313,7 +313,7 @@ Waited wait_message(WZScriptMessage& out, qint64 deadline)
             return Waited::E_Late;
         if (now - w.lookedAt >= C_LookMs) {
             w.lookedAt = now;
-            if (WZScriptWorker::resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
+            if (WZProcessInfo::resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
                 end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, true});
                 return Waited::E_Ended;
             }
@@ -587,11 +587,6 @@ bool WZScriptWorker::start()
 bool WZScriptWorker::is_running()
 {
     return worker().pid > 0;
-}
-
-long long WZScriptWorker::resident_bytes(long long pid)
-{
-    return WZProcessInfo::resident_bytes(pid);
 }
 
 long long WZScriptWorker::worker_pid()

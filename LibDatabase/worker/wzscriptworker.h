@@ -130,7 +130,4 @@ public:
     static bool is_running();
     // The worker's process id, -1 when none (for tests).
     static long long worker_pid();
-    // The resident memory of a process in bytes, 0 when it cannot be read:
-    // the program reads the worker's, the worker its own.
-    static long long resident_bytes(long long pid);
 };

@@ -7,6 +7,7 @@
 // engine on a thread of its own.
 #include "LibDatabase/worker/wzscriptworker.h"
 
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/worker/wzscriptbounds.h"
@@ -126,12 +127,6 @@ std::string thrown_text(QScriptEngine& engine, const QScriptValue& value)
 
 using Outcome = WZScriptWorker::Outcome;
 
-// The worker's resident memory in bytes.
-long long own_resident_bytes()
-{
-    return WZScriptWorker::resident_bytes(::getpid());
-}
-
 // A kept engine whose evaluations left this much memory in use beyond what
 // the worker used when it was built is let go: the garbage of a large
 // evaluation would count against the memory limit of the next ones.
@@ -165,7 +160,7 @@ void build_kept(bool script)
     WZScriptBounds::install(*engine, nullptr);
     Kept& kept = g_kept[script ? 1 : 0];
     kept.engine = std::make_unique<WZScriptKeptEngine>(std::move(engine));
-    kept.builtAtBytes = own_resident_bytes();
+    kept.builtAtBytes = WZProcessInfo::resident_bytes(WZProcessInfo::C_Self);
 }
 
 // The engine of one evaluation: the kept one of its kind for an outermost
@@ -182,10 +177,9 @@ public:
             m_own = new_engine(script, name);
             return;
         }
-        Kept& kept = g_kept[script ? 1 : 0];
-        if (!kept.engine)
-            build_kept(script);
-        m_engine = &kept.engine->begin();
+        // Built before the worker said it was ready, and again at once
+        // whenever one was let go (give_back).
+        m_engine = &g_kept[script ? 1 : 0].engine->begin();
     }
     ~Lease()
     {
@@ -210,7 +204,7 @@ public:
         const bool spoiled = g_lent.spoiled;
         g_lent = Lent();
         Kept& kept = g_kept[script ? 1 : 0];
-        const bool small = own_resident_bytes() - kept.builtAtBytes < C_KeptGrowthBytes;
+        const bool small = WZProcessInfo::resident_bytes(WZProcessInfo::C_Self) - kept.builtAtBytes < C_KeptGrowthBytes;
         if (kept.engine->end() && !spoiled && small)
             return;
         kept.engine.reset();

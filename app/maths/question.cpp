@@ -82,7 +82,12 @@ int Question::set_answer(const std::string& text, bool force)
     if (text.size() < solution.size() && !force)
         return WZErrC_okNotFinished;
     set_answer(wz_string_to_double(text, 0.0));
-    m_typed = text;
+    // Kept in the form wrong_text shows, made once here: the rows ask for
+    // it at every refresh. As typed: the number read from 400 nines is
+    // infinite, and "%g" showed it as "inf".
+    m_typed = wz_short_text(
+        wz_clean_string(text, /*tabs=*/false, /*line_breaks=*/false, /*leading=*/true, /*trailing=*/true),
+        C_MaxShownAnswer);
     if (text == solution)
         return WZErrC_okFinished;
     ++m_wrongCount;
@@ -95,13 +100,9 @@ std::string Question::wrong_text() const
         return C_WZEmptyString;
     if (m_correct)
         return wz_sprintf("%d wrong", m_wrongCount);
-    // As typed: the number read from 400 nines is infinite, and "%g"
-    // showed it as "inf".
-    const std::string typed = wz_clean_string(m_typed, /*tabs=*/false, /*line_breaks=*/false, /*leading=*/true,
-                                              /*trailing=*/true);
-    if (typed.empty())
+    if (m_typed.empty())
         return wz_sprintf("Not %g", m_answer);
-    return "Not " + wz_short_text(typed, C_MaxShownAnswer);
+    return "Not " + m_typed;
 }
 
 void Question::dump(std::ostream& out, int indent) const

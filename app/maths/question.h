@@ -57,7 +57,7 @@ private:
     std::string m_text;
     double m_solution;
     double m_answer;
-    std::string m_typed; // the answer's text as typed; empty for a number given as such
+    std::string m_typed; // the typed answer as wrong_text shows it; empty for a number given as such
     bool m_complete;
     bool m_correct;
     int m_wrongCount;

@@ -186,12 +186,16 @@ private:
         const QWidget* closing = old != nullptr && old->window() != &m_window ? old->window() : front;
         if (closing == nullptr || closing == &m_window || (front != nullptr && front != closing))
             return;
-        QWidget* opener = closing->parentWidget() != nullptr ? closing->parentWidget()->window() : nullptr;
-        while (opener != nullptr && opener != &m_window && !opener->isVisible())
-            opener = opener->parentWidget() != nullptr ? opener->parentWidget()->window() : nullptr;
-        QWidget* top = opener;
-        while (top != nullptr && top->parentWidget() != nullptr)
-            top = top->parentWidget()->window();
+        // One walk up the windows it was opened over: the first still shown
+        // (or this one) takes the keys back, when this window is their top.
+        QWidget* opener = nullptr;
+        const QWidget* top = nullptr;
+        for (QWidget* w = closing->parentWidget() != nullptr ? closing->parentWidget()->window() : nullptr;
+             w != nullptr; w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr) {
+            if (opener == nullptr && (w == &m_window || w->isVisible()))
+                opener = w;
+            top = w;
+        }
         if (opener == nullptr || top != &m_window)
             return;
         QMetaObject::invokeMethod(

@@ -22,6 +22,7 @@
 #include "LibComms/cloud/wztempname.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include "tests/LibComms/cloudtest.h"
@@ -473,6 +474,37 @@ TEST(WZGCloudService, ASendBeforeAnyCheckStillWritesTheIndex)
     const std::string index = wztest::read_file(WZGCloudService::google_dir() + "/WazeloMaths-Google-index.txt");
     EXPECT_NE(index.find(own_block("alpha", C_Start, "Fresh.zavozar")), std::string::npos);
     WZDateUtils::clear_test_now();
+}
+
+// The merge of the drive's index with this host's: an index that cannot
+// be read takes no part, and what the merge raised on the way is dropped
+// at its end, whichever way it ends; what was pending before stays.
+TEST(WZGCloudService, AnIndexMergeLeavesNothingOfItsOwnPending)
+{
+    cloudtest::install_store();
+    get_wzerror()->clear_all();
+    (void)wzwarning(WZErrC_FileInvalid, WZ_HERE, "an earlier notice");
+    const std::string unreadable = "{NoSuchEntry\n}\n"; // an index this program cannot read
+    const struct
+    {
+        const char* name;
+        std::string local;
+        std::string remote;
+        std::string merged;
+    } rows[] = {
+        {"the drive's index unreadable", block("alpha", C_Start), unreadable, block("alpha", C_Start)},
+        {"this host's index unreadable", unreadable, block("zed", C_Start), block("zed", C_Start)},
+        {"this host's adds an entry", block("alpha", C_Start), block("zed", C_Start + 5),
+         block("alpha", C_Start) + block("zed", C_Start + 5)},
+        {"this host's adds nothing", block("zed", C_Start), block("zed", C_Start + 5), block("zed", C_Start + 5)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.merged, WZCloudService::merge_index_text(row.local, row.remote));
+        ASSERT_EQ(1, get_wzerror()->get_num_pending());
+        EXPECT_EQ("an earlier notice", get_wzerror()->get_details(WZErrAspectSystem));
+    }
+    get_wzerror()->clear_all();
 }
 
 TEST(WZiCloudService, OnePollingThreadRunsFindsNothingAndIsJoined)

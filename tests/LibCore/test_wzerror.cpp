@@ -430,6 +430,29 @@ TEST(WZError, ReportedWarningIsPrintedReturnedAndKeptPending)
     EXPECT_EQ(registry.get_value(), 200007);
 }
 
+TEST(WZError, ClearSinceDropsOnlyWhatWasRaisedAfterTheCount)
+{
+    std::ostringstream out;
+    WZError registry;
+    registry.set_stream(&out, WZErrSeverityAll);
+    registry.report(make_record(registry, 1, WZErrSeverityWarning, "before", ""));
+    const int count = registry.get_num_pending();
+    registry.report(make_record(registry, 2, WZErrSeverityWarning, "after 1", ""));
+    registry.report(make_record(registry, 3, WZErrSeverityWarnUser, "after 2", ""));
+    ASSERT_EQ(registry.get_num_pending(), 3);
+
+    registry.clear_since(count);
+    EXPECT_EQ(registry.get_num_pending(), 1);
+    EXPECT_EQ(registry.get_details(WZErrAspectSystem), "before");
+    // Nothing raised since: nothing dropped; a count above or below the
+    // pending ones never touches what was there before.
+    registry.clear_since(count);
+    registry.clear_since(count + 5);
+    EXPECT_EQ(registry.get_num_pending(), 1);
+    registry.clear_since(-1);
+    EXPECT_FALSE(registry.is_error());
+}
+
 TEST(WZError, ReportedErrorThrowsACopyThatStaysPending)
 {
     std::ostringstream out;

@@ -19,9 +19,11 @@
 //               not be moved stays out of the saves that follow, and is
 //               kept aside, never replayed over them.
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/stepmodel.h"
 #include "tests/LibDatabase/syscallfaults.h"
@@ -348,6 +350,33 @@ TEST(WZDatabaseLineage, AMovedDocumentTakesItsSetOverAndUndoIsExact)
         EXPECT_TRUE(take_told().empty());
         expect_history(other, siblingSession.model);
     }
+}
+
+// A moved document's set that a program still holds under its former path
+// is left as it is and told; a record raised before the look stays
+// pending. The refused lock raises nothing of its own, and the look used to
+// drop the newest pending record in its place: another notice of the same
+// open (a former journal kept aside, and where) was lost.
+TEST(WZDatabaseLineage, AMovedSetHeldElsewhereKeepsEarlierNotices)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string path = dir + "/dora/held.zavozar";
+    make_closed(path, 'x');
+    (void)killed_session(path, 31, 'x', 6);
+    ASSERT_EQ(0, std::rename((dir + "/dora").c_str(), (dir + "/dora moved").c_str()));
+    const std::string moved = dir + "/dora moved/held.zavozar";
+    get_wzerror()->clear_all();
+    WZLockFile holder; // the program that still has it open under the former path
+    ASSERT_EQ(WZErrC_ok, holder.lock(path, false)) << dbtest::take_error_text();
+    (void)wzwarning(WZErrC_FileInvalid, WZ_HERE, "an earlier notice");
+    EXPECT_TRUE(iswzwarn(WZDBFileSet::take_moved_set(moved)));
+    ASSERT_EQ(2, get_wzerror()->get_num_pending());
+    EXPECT_NE(get_wzerror()->get_details(WZErrAspectUser).find("in use by a running program"), std::string::npos)
+        << get_wzerror()->get_details(WZErrAspectUser);
+    get_wzerror()->clear_last_error();
+    EXPECT_EQ("an earlier notice", get_wzerror()->get_details(WZErrAspectSystem));
+    get_wzerror()->clear_all();
+    EXPECT_EQ(WZErrC_ok, holder.unlock());
 }
 
 // A document whose folder is renamed while it is open: a save makes no

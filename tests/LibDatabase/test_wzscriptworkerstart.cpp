@@ -7,6 +7,7 @@
 //                          memory, the user, a kill from outside, too long
 //                          to hand over) is told as what happened, and only
 //                          the code's own doing is remembered against it
+#include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
@@ -80,6 +81,30 @@ TEST(WZScriptWorkerStart, AnOpeningWorksOutEveryValueHoweverLongTheStartIsHeld)
         ASSERT_EQ(loaded, WZErrC_ok);
         EXPECT_EQ(worked_out(db), count);
     }
+}
+
+// A start that failed fails the other values of its sweep at once: each
+// start costs up to the bound of a start (30 s), and a start tried again
+// for each value would hold an opening for that long once a value. The
+// next sweep tries one start again.
+TEST(WZScriptWorkerStart, AStartThatFailedIsTriedOnceASweep)
+{
+    const int count = 20;
+    const std::string path = wztest::temp_dir() + "/derived.zavozar";
+    dbtest::write_derived_document(path, "Derived", "$<n> * 2 + 1", count);
+    WZScriptWorker::shut_down();
+    WZScriptWatch::forget_stopped();
+    wztest::WorkerStartGate gate;
+    gate.refuse();
+    WZDatabase db("T");
+    (void)db.load(path, false, "", false, false, false); // the values not worked out are told by the window
+    get_wzerror()->clear_all();
+    EXPECT_EQ(worked_out(db), 0);
+    EXPECT_EQ(gate.reached(), 1) << "one start for the opening";
+    (void)db.update_vars(-1, false);
+    get_wzerror()->clear_all();
+    EXPECT_EQ(worked_out(db), 0);
+    EXPECT_EQ(gate.reached(), 2) << "one more for the next pass";
 }
 
 // A child of this test program, started from a copy of its file: it runs a

@@ -696,6 +696,15 @@ protected:
                 EXPECT_FALSE(text->sceneBoundingRect().intersects(topEdge)) << text->text().toStdString();
     }
 
+    // The exercise list, opened by its button on the window's strip; null
+    // when none opened.
+    ExerciseListQt* open_list()
+    {
+        QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
+        settle();
+        return last_dialog<ExerciseListQt>();
+    }
+
     // Esc closes the exercise list.
     void close_list()
     {
@@ -704,6 +713,19 @@ protected:
         shortcut(open->exerciseList, Qt::Key_Escape, Qt::NoModifier,
                  [&] { return open.isNull() || !open->isVisible(); });
         ASSERT_EQ(nullptr, last_dialog<ExerciseListQt>());
+    }
+
+    // Closes the exercise list by Esc, or by its Close button.
+    void close_list_by(bool escape)
+    {
+        ExerciseListQt* list = last_dialog<ExerciseListQt>();
+        ASSERT_NE(nullptr, list);
+        if (escape) {
+            close_list();
+        } else {
+            QTest::mouseClick(button_with_tip(list, "Close this dialog."), Qt::LeftButton);
+            settle();
+        }
     }
 
     // Every row up to the list's limit shown, every column and header text
@@ -1397,27 +1419,15 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
     };
     // The row's button where the keys are, or home when its row has gone.
     const auto kept_or_home = [&](int run) { expected = row_button(run) != nullptr ? run : -1; };
-    const auto open_list = [&] {
-        QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
-        settle();
-        return last_dialog<ExerciseListQt>();
-    };
-    // Closes the list by its Close button or by Esc.
-    const auto close_list_by = [&](bool escape) {
-        ExerciseListQt* list = last_dialog<ExerciseListQt>();
-        ASSERT_NE(nullptr, list);
-        if (escape) {
-            close_list();
-        } else {
-            QTest::mouseClick(button_with_tip(list, "Close this dialog."), Qt::LeftButton);
-            settle();
-        }
-    };
     // A modal dialog opened from the window, closed by Esc once it shows.
     const auto modal_closed_by_escape = [&](const std::function<void()>& open) {
         bool seen = false;
+        // The watch's timers go with it: a failure that leaves this call
+        // early (or a dialog that never shows) leaves none to run later on
+        // what this call held.
+        QObject watch;
         std::function<void()> arm = [&] {
-            QTimer::singleShot(10, [&] {
+            QTimer::singleShot(10, &watch, [&] {
                 QWidget* modal = QApplication::activeModalWidget();
                 if (modal == nullptr) {
                     arm();
@@ -1616,9 +1626,7 @@ TEST_F(QueuedInput, TheExerciseListOpensShowingWhereItsKeysAre)
             add_tables({7});
             add_tables({3});
         }
-        QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
-        settle();
-        ExerciseListQt* list = last_dialog<ExerciseListQt>();
+        ExerciseListQt* list = open_list();
         ASSERT_NE(nullptr, list);
         for (bool refilled : {false, true}) {
             SCOPED_TRACE(refilled ? "refilled" : "opened");
@@ -1718,11 +1726,6 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
     add_tables({7});
     ASSERT_EQ(WZErrC_ok, window->show_dialog());
     settle();
-    const auto open_list = [&] {
-        QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
-        settle();
-        return last_dialog<ExerciseListQt>();
-    };
     // Opens the sevens' run by a click and answers all or one.
     const auto practise = [&](bool finish) {
         queue_click(row_button());
@@ -1749,10 +1752,8 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
         {"a fresh start", [] {}, false},
         {"the exercise list closed by its Close button without a change",
          [&] {
-             ExerciseListQt* list = open_list();
-             ASSERT_NE(nullptr, list);
-             QTest::mouseClick(button_with_tip(list, "Close this dialog."), Qt::LeftButton);
-             settle();
+             ASSERT_NE(nullptr, open_list());
+             close_list_by(false);
          },
          false},
         {"the exercise list closed by Esc without a change",
@@ -1766,8 +1767,7 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
              ExerciseListQt* list = open_list();
              ASSERT_NE(nullptr, list);
              add_exercise_by_keys(*list, 3);
-             QTest::mouseClick(button_with_tip(list, "Close this dialog."), Qt::LeftButton);
-             settle();
+             close_list_by(false);
              ASSERT_EQ(2, window->get_session_tree()->topLevelItemCount());
          },
          false},

@@ -223,6 +223,11 @@ const char* DecimalCommaLocale::name()
 namespace {
 // Names the gate's pipe in the environment a worker inherits.
 const char* const C_GateVariable = "WZTEST_WORKER_START_GATE";
+// The file beside the pipe to which each worker at the gate adds a byte.
+std::string reached_path(const std::string& gate)
+{
+    return gate + ".reached";
+}
 } // namespace
 
 WorkerStartGate::WorkerStartGate()
@@ -242,18 +247,22 @@ WorkerStartGate::~WorkerStartGate()
     open();
     ::close(m_fd);
     ::unlink(m_path.c_str());
+    ::unlink(reached_path(m_path).c_str());
 }
 
 namespace {
 // What a worker at the gate reads: go on, or end.
 const char C_GoOn = 0;
 const char C_End = 1;
+
+// One byte for each worker that may come to the gate: more than a test
+// starts, and less than the pipe holds, so that no write waits.
+const size_t C_GateBytes = 1024;
 } // namespace
 
 void WorkerStartGate::open()
 {
-    // One byte for each worker that may wait: more than a test starts.
-    char bytes[16];
+    char bytes[C_GateBytes];
     std::memset(bytes, C_GoOn, sizeof(bytes));
     if (!m_open && ::write(m_fd, bytes, sizeof(bytes)) == static_cast<ssize_t>(sizeof(bytes)))
         m_open = true;
@@ -261,10 +270,18 @@ void WorkerStartGate::open()
 
 void WorkerStartGate::refuse()
 {
-    char bytes[16];
+    char bytes[C_GateBytes];
     std::memset(bytes, C_End, sizeof(bytes));
     if (!m_open && ::write(m_fd, bytes, sizeof(bytes)) == static_cast<ssize_t>(sizeof(bytes)))
         m_open = true;
+}
+
+int WorkerStartGate::reached() const
+{
+    struct stat info;
+    if (::stat(reached_path(m_path).c_str(), &info) != 0)
+        return 0;
+    return static_cast<int>(info.st_size);
 }
 
 void WorkerStartGate::wait_at_gate()
@@ -272,6 +289,14 @@ void WorkerStartGate::wait_at_gate()
     const char* path = std::getenv(C_GateVariable);
     if (path == nullptr || std::getenv("WZ_SCRIPT_WORKER") == nullptr)
         return;
+    const std::string reached = reached_path(path);
+    const int counter = ::open(reached.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (counter >= 0) {
+        const char one = 1;
+        while (::write(counter, &one, 1) < 0 && errno == EINTR) {
+        }
+        ::close(counter);
+    }
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;

@@ -126,6 +126,7 @@ private:
 // waits at its start, before it says it is ready, until open() is called
 // (at the latest, the guard's end): a start as slow as a test needs, on any
 // machine. The worker's wait is in the tests' shared main (wait_at_gate).
+// The gate counts the workers that came to it: how many starts were tried.
 class WorkerStartGate
 {
 public:
@@ -139,7 +140,10 @@ public:
     // Ends the workers waiting at the gate, and those that come to it
     // later, before they say they are ready: a start that fails.
     void refuse();
-    // In a script worker started under a gate: waits until it is opened.
+    // The workers that came to the gate so far.
+    int reached() const;
+    // In a script worker started under a gate: notes its coming, then
+    // waits until the gate is opened.
     static void wait_at_gate();
 
 private:
