@@ -145,58 +145,6 @@ void WZDate::refuse_unstorable_year()
 
 // ---------------------------------------------------------------- order
 
-namespace {
-
-// -1, 0 or 1 by the four universal-time members.
-int compare_fields(const WZDate& a, const WZDate& b)
-{
-    const int left[4] = {a.get_year(), a.get_day_of_year(), a.get_second_of_day(), a.get_microsecond()};
-    const int right[4] = {b.get_year(), b.get_day_of_year(), b.get_second_of_day(), b.get_microsecond()};
-    for (int i = 0; i < 4; ++i) {
-        if (left[i] != right[i])
-            return left[i] < right[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-} // namespace
-
-bool WZDate::operator<(const WZDate& other) const
-{
-    if (!is_ok())
-        return false;
-    if (!other.is_ok())
-        return true;
-    return compare_fields(*this, other) < 0;
-}
-
-bool WZDate::operator<=(const WZDate& other) const
-{
-    if (!is_ok())
-        return false;
-    if (!other.is_ok())
-        return true;
-    return compare_fields(*this, other) <= 0;
-}
-
-bool WZDate::operator>(const WZDate& other) const
-{
-    if (!is_ok())
-        return true;
-    if (!other.is_ok())
-        return false;
-    return compare_fields(*this, other) > 0;
-}
-
-bool WZDate::operator>=(const WZDate& other) const
-{
-    if (!is_ok())
-        return true;
-    if (!other.is_ok())
-        return false;
-    return compare_fields(*this, other) >= 0;
-}
-
 bool compare_wzdates(const WZDate& a, const WZDate& b)
 {
     return a < b;
@@ -241,30 +189,6 @@ WZDuration WZDate::operator-(const WZDate& other) const
 {
     return WZDuration(absolute_day(*this) - absolute_day(other), static_cast<long>(m_secondOfDay) - other.m_secondOfDay,
                       m_micro - other.m_micro);
-}
-
-void WZDate::set_latest(const WZDate& other)
-{
-    if (!is_ok()) {
-        *this = other;
-        return;
-    }
-    if (!other.is_ok())
-        return;
-    if (*this < other)
-        *this = other;
-}
-
-void WZDate::set_earliest(const WZDate& other)
-{
-    if (!is_ok()) {
-        *this = other;
-        return;
-    }
-    if (!other.is_ok())
-        return;
-    if (*this > other)
-        *this = other;
 }
 
 // ---------------------------------------------------------------- identifiers and text

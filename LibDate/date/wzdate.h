@@ -118,10 +118,13 @@ public:
                && m_micro == other.m_micro && m_timeZone == other.m_timeZone;
     }
     bool operator!=(const WZDate& other) const { return !(*this == other); }
-    bool operator<(const WZDate& other) const;
-    bool operator<=(const WZDate& other) const;
-    bool operator>(const WZDate& other) const;
-    bool operator>=(const WZDate& other) const;
+    // Ordered by universal time, the zone aside. A date that is not ok sorts
+    // after every date, another that is not ok included: < and <= are false
+    // for it, > and >= true.
+    bool operator<(const WZDate& other) const { return is_ok() && (!other.is_ok() || compare_fields(other) < 0); }
+    bool operator<=(const WZDate& other) const { return is_ok() && (!other.is_ok() || compare_fields(other) <= 0); }
+    bool operator>(const WZDate& other) const { return !is_ok() || (other.is_ok() && compare_fields(other) > 0); }
+    bool operator>=(const WZDate& other) const { return !is_ok() || (other.is_ok() && compare_fields(other) >= 0); }
 
     WZDate& operator+=(const WZDuration& duration);
     WZDate& operator-=(const WZDuration& duration);
@@ -130,8 +133,18 @@ public:
     // The duration from the other date to this one.
     WZDuration operator-(const WZDate& other) const;
 
-    void set_latest(const WZDate& other);
-    void set_earliest(const WZDate& other);
+    // The later (earlier) of this date and the other; a date that is not ok
+    // is replaced by the other, and an other that is not ok changes nothing.
+    void set_latest(const WZDate& other)
+    {
+        if (!is_ok() || (other.is_ok() && *this < other))
+            *this = other;
+    }
+    void set_earliest(const WZDate& other)
+    {
+        if (!is_ok() || (other.is_ok() && *this > other))
+            *this = other;
+    }
 
     WZId to_id() const;
     static WZDate from_id(const WZId& id);
@@ -157,6 +170,17 @@ private:
         m_timeZone = C_GMT;
     }
     bool is_special(int year) const { return m_year == year && m_dayOfYear == 0 && m_secondOfDay == 0 && m_micro == 0; }
+    // -1, 0 or 1 by the four universal-time members.
+    int compare_fields(const WZDate& other) const
+    {
+        if (m_year != other.m_year)
+            return m_year < other.m_year ? -1 : 1;
+        if (m_dayOfYear != other.m_dayOfYear)
+            return m_dayOfYear < other.m_dayOfYear ? -1 : 1;
+        if (m_secondOfDay != other.m_secondOfDay)
+            return m_secondOfDay < other.m_secondOfDay ? -1 : 1;
+        return m_micro == other.m_micro ? 0 : m_micro < other.m_micro ? -1 : 1;
+    }
     // The invalid date when the year lies outside the stored form's years.
     void refuse_unstorable_year();
     // The concrete code a special zone code stands for at this date.
