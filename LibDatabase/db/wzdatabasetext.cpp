@@ -34,7 +34,6 @@
 #include <fstream>
 #include <memory>
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -486,8 +485,6 @@ struct WZDatabase::TextReader
     int check_record(const WZDBObject& object, bool isDatabase, const WZDBObject* existing) const;
     int apply_record(std::unique_ptr<WZDBObject> record, WZDBObject* existing);
     int finish();
-    void see_stamp(const WZDate& stamp);
-    WZDate newest_stamp() const;
 
     WZDatabase& db;
     Impl& impl;
@@ -523,11 +520,10 @@ struct WZDatabase::TextReader
     std::string journalBase;
     std::vector<std::pair<int, std::string>> journalExtra;
     std::string journalHistory;
-    // The newest modification stamp of the records read, kept as its fields
-    // (year, day, second, microsecond, zone) and as the one number they make
-    // in the date comparison's order; LLONG_MIN while there is none.
-    std::array<int, 5> newest{};
-    long long newestKey = LLONG_MIN;
+    // The newest modification stamp of the records applied, seen as each
+    // record is, so that the database learns it without a second walk over
+    // its objects; blank while there is none.
+    WZDate newest = WZDate(WZDate::E_Blank);
 };
 
 int WZDatabase::TextReader::run()
@@ -689,7 +685,7 @@ int WZDatabase::TextReader::check_record(const WZDBObject& object, bool isDataba
 // else is added.
 int WZDatabase::TextReader::apply_record(std::unique_ptr<WZDBObject> record, WZDBObject* existing)
 {
-    see_stamp(record->get_modify_time());
+    newest.set_latest(record->get_modify_time());
     const int id = record->get_id();
     if (id == db.get_id()) {
         // Applied last, so that a later database record replaces an earlier one.
@@ -711,33 +707,6 @@ int WZDatabase::TextReader::apply_record(std::unique_ptr<WZDBObject> record, WZD
     impl.m_object.add(record.get(), id);
     record.release(); // the document's list owns it now
     return WZErrC_ok;
-}
-
-// Once per record applied, so that the database learns the newest stamp
-// its text holds while reading it, not by a second walk over its objects:
-// the fields compared as one number, as the date comparison orders them
-// (each within its range); a blank or invalid date (a year of its own with
-// every other field 0) is never the newest.
-void WZDatabase::TextReader::see_stamp(const WZDate& stamp)
-{
-    const int year = stamp.get_year();
-    const int day = stamp.get_day_of_year();
-    const int second = stamp.get_second_of_day();
-    const int micro = stamp.get_microsecond();
-    const long long key = ((static_cast<long long>(year) * 366 + day) * WZDate::C_DaySecs + second) * 1000000LL + micro;
-    if (key <= newestKey)
-        return;
-    if ((year == WZDate::C_BlankDateYear || year == WZDate::C_InvalidDateYear) && day == 0 && second == 0 && micro == 0)
-        return;
-    newestKey = key;
-    newest = {year, day, second, micro, stamp.get_timezone()};
-}
-
-WZDate WZDatabase::TextReader::newest_stamp() const
-{
-    if (newestKey == LLONG_MIN)
-        return WZDate(WZDate::E_Blank);
-    return WZDate(newest[0], newest[1], newest[2], newest[3], newest[4]);
 }
 
 // After the last record: what the lines said taken over, the database
@@ -782,7 +751,7 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
     WZDBTextClock clock;
     TextReader text(*this, is, isPartial, skipSaved);
     const int ret = WZ_PASS_ON(text.run());
-    impl->see_stamp(text.newest_stamp());
+    impl->see_stamp(text.newest);
     return ret;
 }
 

@@ -49,36 +49,6 @@ std::string format_int(const char* format, long value)
 
 // ---------------------------------------------------------------- construction
 
-WZDate::WZDate()
-{
-    set_defaults();
-}
-
-WZDate::WZDate(E_DateInit init)
-{
-    switch (init) {
-    case E_Zero:
-        set_zero();
-        break;
-    case E_Blank:
-        set_blank();
-        break;
-    default:
-        set_invalid();
-        break;
-    }
-}
-
-WZDate::WZDate(int year, int dayOfYear, int secondOfDay, int micro, int zone)
-    : m_year(year)
-    , m_dayOfYear(dayOfYear)
-    , m_secondOfDay(secondOfDay)
-    , m_micro(micro)
-    , m_timeZone(C_GMT)
-{
-    set_timezone(zone);
-}
-
 WZDate::WZDate(int year, int month, int day, int hour, int minute, int second, int micro, int zone)
 {
     set_defaults();
@@ -90,58 +60,6 @@ WZDate::WZDate(const std::string& text, const WZRepeatConfig* config, const WZDa
 {
     set_defaults();
     from_string(text, config, base);
-}
-
-WZDate::WZDate(const WZDate& other) = default;
-
-WZDate::~WZDate() = default;
-
-WZDate& WZDate::operator=(const WZDate& other) = default;
-
-void WZDate::set_defaults()
-{
-    set_invalid();
-}
-
-void WZDate::set_invalid()
-{
-    m_year = C_InvalidDateYear;
-    m_dayOfYear = m_secondOfDay = m_micro = 0;
-    set_timezone(C_GMT);
-}
-
-void WZDate::set_blank()
-{
-    m_year = C_BlankDateYear;
-    m_dayOfYear = m_secondOfDay = m_micro = 0;
-    set_timezone(C_GMT);
-}
-
-void WZDate::set_zero()
-{
-    m_year = 0;
-    m_dayOfYear = m_secondOfDay = m_micro = 0;
-    set_timezone(C_GMT);
-}
-
-bool WZDate::is_zero() const
-{
-    return m_year == 0 && m_dayOfYear == 0 && m_secondOfDay == 0 && m_micro == 0;
-}
-
-bool WZDate::is_blank() const
-{
-    return m_year == C_BlankDateYear && m_dayOfYear == 0 && m_secondOfDay == 0 && m_micro == 0;
-}
-
-bool WZDate::is_invalid() const
-{
-    return m_year == C_InvalidDateYear && m_dayOfYear == 0 && m_secondOfDay == 0 && m_micro == 0;
-}
-
-bool WZDate::is_ok() const
-{
-    return !(is_blank() || is_invalid());
 }
 
 int WZDate::expanded_zone(int code) const
@@ -227,69 +145,6 @@ void WZDate::refuse_unstorable_year()
 
 // ---------------------------------------------------------------- order
 
-bool WZDate::operator==(const WZDate& other) const
-{
-    return m_year == other.m_year && m_dayOfYear == other.m_dayOfYear && m_secondOfDay == other.m_secondOfDay
-           && m_micro == other.m_micro && m_timeZone == other.m_timeZone;
-}
-
-bool WZDate::operator!=(const WZDate& other) const
-{
-    return !(*this == other);
-}
-
-namespace {
-
-// -1, 0 or 1 by the four universal-time members.
-int compare_fields(const WZDate& a, const WZDate& b)
-{
-    const int left[4] = {a.get_year(), a.get_day_of_year(), a.get_second_of_day(), a.get_microsecond()};
-    const int right[4] = {b.get_year(), b.get_day_of_year(), b.get_second_of_day(), b.get_microsecond()};
-    for (int i = 0; i < 4; ++i) {
-        if (left[i] != right[i])
-            return left[i] < right[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-} // namespace
-
-bool WZDate::operator<(const WZDate& other) const
-{
-    if (!is_ok())
-        return false;
-    if (!other.is_ok())
-        return true;
-    return compare_fields(*this, other) < 0;
-}
-
-bool WZDate::operator<=(const WZDate& other) const
-{
-    if (!is_ok())
-        return false;
-    if (!other.is_ok())
-        return true;
-    return compare_fields(*this, other) <= 0;
-}
-
-bool WZDate::operator>(const WZDate& other) const
-{
-    if (!is_ok())
-        return true;
-    if (!other.is_ok())
-        return false;
-    return compare_fields(*this, other) > 0;
-}
-
-bool WZDate::operator>=(const WZDate& other) const
-{
-    if (!is_ok())
-        return true;
-    if (!other.is_ok())
-        return false;
-    return compare_fields(*this, other) >= 0;
-}
-
 bool compare_wzdates(const WZDate& a, const WZDate& b)
 {
     return a < b;
@@ -334,30 +189,6 @@ WZDuration WZDate::operator-(const WZDate& other) const
 {
     return WZDuration(absolute_day(*this) - absolute_day(other), static_cast<long>(m_secondOfDay) - other.m_secondOfDay,
                       m_micro - other.m_micro);
-}
-
-void WZDate::set_latest(const WZDate& other)
-{
-    if (!is_ok()) {
-        *this = other;
-        return;
-    }
-    if (!other.is_ok())
-        return;
-    if (*this < other)
-        *this = other;
-}
-
-void WZDate::set_earliest(const WZDate& other)
-{
-    if (!is_ok()) {
-        *this = other;
-        return;
-    }
-    if (!other.is_ok())
-        return;
-    if (*this > other)
-        *this = other;
 }
 
 // ---------------------------------------------------------------- identifiers and text

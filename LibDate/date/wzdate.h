@@ -58,24 +58,39 @@ public:
     static const WZDate C_Blank;
     static const WZDate C_Invalid;
 
-    WZDate();
-    explicit WZDate(E_DateInit init);
-    WZDate(int year, int dayOfYear, int secondOfDay, int micro, int zone);
+    // The small members (copies, the special values and their tests) are
+    // defined here, in the class: a document's load makes, copies and tests
+    // several dates for every object it reads, and a call for each costs
+    // more than the member does.
+    WZDate() { set_defaults(); }
+    explicit WZDate(E_DateInit init)
+    {
+        set_special(init == E_Zero ? 0 : init == E_Blank ? C_BlankDateYear : C_InvalidDateYear);
+    }
+    WZDate(int year, int dayOfYear, int secondOfDay, int micro, int zone)
+        : m_year(year)
+        , m_dayOfYear(dayOfYear)
+        , m_secondOfDay(secondOfDay)
+        , m_micro(micro)
+        , m_timeZone(C_GMT)
+    {
+        set_timezone(zone);
+    }
     WZDate(int year, int month, int day, int hour, int minute, int second, int micro, int zone);
     WZDate(const std::string& text, const WZRepeatConfig* config, const WZDate* base);
-    WZDate(const WZDate& other);
-    virtual ~WZDate();
+    WZDate(const WZDate& other) = default;
+    virtual ~WZDate() = default;
 
-    WZDate& operator=(const WZDate& other);
+    WZDate& operator=(const WZDate& other) = default;
 
-    void set_defaults();
-    void set_invalid();
-    void set_blank();
-    void set_zero();
-    bool is_zero() const;
-    bool is_blank() const;
-    bool is_invalid() const;
-    bool is_ok() const;
+    void set_defaults() { set_invalid(); }
+    void set_invalid() { set_special(C_InvalidDateYear); }
+    void set_blank() { set_special(C_BlankDateYear); }
+    void set_zero() { set_special(0); }
+    bool is_zero() const { return is_special(0); }
+    bool is_blank() const { return is_special(C_BlankDateYear); }
+    bool is_invalid() const { return is_special(C_InvalidDateYear); }
+    bool is_ok() const { return !(is_blank() || is_invalid()); }
 
     int get_year() const { return m_year; }
     int get_day_of_year() const { return m_dayOfYear; }
@@ -97,12 +112,19 @@ public:
     WZDuration get_duration() const;
     void recalculate();
 
-    bool operator==(const WZDate& other) const;
-    bool operator!=(const WZDate& other) const;
-    bool operator<(const WZDate& other) const;
-    bool operator<=(const WZDate& other) const;
-    bool operator>(const WZDate& other) const;
-    bool operator>=(const WZDate& other) const;
+    bool operator==(const WZDate& other) const
+    {
+        return m_year == other.m_year && m_dayOfYear == other.m_dayOfYear && m_secondOfDay == other.m_secondOfDay
+               && m_micro == other.m_micro && m_timeZone == other.m_timeZone;
+    }
+    bool operator!=(const WZDate& other) const { return !(*this == other); }
+    // Ordered by universal time, the zone aside. A date that is not ok sorts
+    // after every date, another that is not ok included: < and <= are false
+    // for it, > and >= true.
+    bool operator<(const WZDate& other) const { return is_ok() && (!other.is_ok() || compare_fields(other) < 0); }
+    bool operator<=(const WZDate& other) const { return is_ok() && (!other.is_ok() || compare_fields(other) <= 0); }
+    bool operator>(const WZDate& other) const { return !is_ok() || (other.is_ok() && compare_fields(other) > 0); }
+    bool operator>=(const WZDate& other) const { return !is_ok() || (other.is_ok() && compare_fields(other) >= 0); }
 
     WZDate& operator+=(const WZDuration& duration);
     WZDate& operator-=(const WZDuration& duration);
@@ -111,8 +133,18 @@ public:
     // The duration from the other date to this one.
     WZDuration operator-(const WZDate& other) const;
 
-    void set_latest(const WZDate& other);
-    void set_earliest(const WZDate& other);
+    // The later (earlier) of this date and the other; a date that is not ok
+    // is replaced by the other, and an other that is not ok changes nothing.
+    void set_latest(const WZDate& other)
+    {
+        if (!is_ok() || (other.is_ok() && *this < other))
+            *this = other;
+    }
+    void set_earliest(const WZDate& other)
+    {
+        if (!is_ok() || (other.is_ok() && *this > other))
+            *this = other;
+    }
 
     WZId to_id() const;
     static WZDate from_id(const WZId& id);
@@ -129,6 +161,26 @@ public:
     virtual void dump(std::ostream& out, int indent) const;
 
 private:
+    // A special value (the invalid, blank or zero date): the year given,
+    // every other field 0, in universal time; and whether this date is one.
+    void set_special(int year)
+    {
+        m_year = year;
+        m_dayOfYear = m_secondOfDay = m_micro = 0;
+        m_timeZone = C_GMT;
+    }
+    bool is_special(int year) const { return m_year == year && m_dayOfYear == 0 && m_secondOfDay == 0 && m_micro == 0; }
+    // -1, 0 or 1 by the four universal-time members.
+    int compare_fields(const WZDate& other) const
+    {
+        if (m_year != other.m_year)
+            return m_year < other.m_year ? -1 : 1;
+        if (m_dayOfYear != other.m_dayOfYear)
+            return m_dayOfYear < other.m_dayOfYear ? -1 : 1;
+        if (m_secondOfDay != other.m_secondOfDay)
+            return m_secondOfDay < other.m_secondOfDay ? -1 : 1;
+        return m_micro == other.m_micro ? 0 : m_micro < other.m_micro ? -1 : 1;
+    }
     // The invalid date when the year lies outside the stored form's years.
     void refuse_unstorable_year();
     // The concrete code a special zone code stands for at this date.

@@ -121,6 +121,13 @@ TEST_F(WZDateTest, OrderPutsDatesThatAreNotOkLast)
         {"blank against blank", blank, blank, false, false, true, true},
         {"invalid against blank", invalid, blank, false, false, true, true},
         {"one microsecond earlier", ok, utc(2024, 0, 1, 0, 0, 0, 1), true, true, false, false},
+        // Each field decides only when those before it are equal.
+        {"a later day at an earlier hour", utc(2024, 0, 2, 1), utc(2024, 0, 1, 23), false, false, true, true},
+        {"a later second with fewer microseconds", utc(2024, 0, 1, 0, 0, 2, 0), utc(2024, 0, 1, 0, 0, 1, 999999), false,
+         false, true, true},
+        {"a later year on an earlier day", utc(2025, 0, 1), utc(2024, 11, 30), false, false, true, true},
+        // The zone only says where the date is shown (7200: one hour east).
+        {"one instant shown in two zones", ok, WZDate(2024, 0, 1, 1, 0, 0, 0, 7200), false, true, false, true},
         {"equal dates", ok, ok, false, true, false, true},
         {"zero before year 1", WZDate(WZDate::E_Zero), utc(1, 0, 0), true, true, false, false},
     };
