@@ -11,6 +11,7 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/db/wzvariable.h"
 
@@ -21,7 +22,9 @@
 #include <QtCore/QFile>
 #include <QtScript/QScriptEngine>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,6 +32,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The runs of each benchmark of evaluations when fixed (see main); 0 when
+// the benchmark library chooses.
+int g_runs = 0;
 
 std::string spec_text(int n)
 {
@@ -80,7 +87,7 @@ void BM_TriggerScriptRuns(benchmark::State& state)
     WZDBObject object;
     object.add_var(new WZVariable("n", "0", true));
     object.add_script(new WZDBScript("on_edit", "WZSet('n', 1);"));
-    const int runs = 10000;
+    const int runs = g_runs > 0 ? g_runs : 10000;
     double ms = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -195,17 +202,50 @@ void BM_ChangedExpression(benchmark::State& state)
         benchmark::DoNotOptimize(cache.evaluate("$=(1+" + std::to_string(++i) + ")", 0));
 }
 
-} // namespace
-
 // What runs in the worker is timed by the wall clock: this process's CPU
 // time leaves out the worker's work and the wait for it.
-BENCHMARK(BM_ParseSpecs)->Arg(1000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TriggerScriptRuns)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneTriggerRun)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenDerivedDocument)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareEngine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CachedExpression)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_ChangedExpression)->UseRealTime()->Unit(benchmark::kMicrosecond);
+//
+// WZ_BENCH_RUNS=N, for a count of instructions (callgrind, which follows
+// the worker with --trace-children=yes): each benchmark of evaluations runs
+// exactly N times (the trigger N runs in its one iteration, the open N
+// opens), with the time limits lifted so that an evaluation slowed down by
+// the tool is not stopped; two counts of different N give the cost of one
+// run, whatever the start costs.
+void register_benchmarks()
+{
+    const char* fixed = std::getenv("WZ_BENCH_RUNS");
+    g_runs = fixed != nullptr ? std::max(0, std::atoi(fixed)) : 0;
+    if (g_runs > 0)
+        WZScriptWatch::set_limits(3600 * 1000, 3600 * 1000);
+    const auto runs = [](benchmark::internal::Benchmark* bench, int otherwise) {
+        if (g_runs > 0)
+            bench->Iterations(g_runs);
+        else if (otherwise > 0)
+            bench->Iterations(otherwise);
+        return bench;
+    };
+    benchmark::RegisterBenchmark("BM_ParseSpecs", BM_ParseSpecs)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TriggerScriptRuns", BM_TriggerScriptRuns)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    runs(benchmark::RegisterBenchmark("BM_OneTriggerRun", BM_OneTriggerRun), 0)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    runs(benchmark::RegisterBenchmark("BM_OpenDerivedDocument", BM_OpenDerivedDocument), 3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BareEngine", BM_BareEngine)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_CachedExpression", BM_CachedExpression)->Unit(benchmark::kNanosecond);
+    runs(benchmark::RegisterBenchmark("BM_ChangedExpression", BM_ChangedExpression), 0)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -215,6 +255,7 @@ int main(int argc, char** argv)
         return worker;
     QCoreApplication app(argc, argv);
     get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
+    register_benchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QString>
 #include <QtScript/QScriptString>
 #include <QtScript/QScriptValue>
 
@@ -31,6 +32,14 @@ class QScriptEngine;
 //    as a change.
 // 3. The comparison stops at the first difference, so it walks at most the
 //    record's rows whatever a script attached to the built-ins.
+// 4. The comparison costs several times an ordinary evaluation, so it is
+//    left out after an evaluation whose code a reading of its characters
+//    alone shows cannot change anything shared (leaves_shared_alone): no
+//    assignment but to a plain name, no call but of the host functions and
+//    a short list of built-ins that change nothing, no text hidden from the
+//    reading (see there). What an evaluation changes is then its own
+//    global object's only, which goes with it. The last match is put back
+//    after every evaluation all the same.
 class WZScriptKeptEngine
 {
 public:
@@ -41,12 +50,42 @@ public:
     WZScriptKeptEngine(const WZScriptKeptEngine&) = delete;
     WZScriptKeptEngine& operator=(const WZScriptKeptEngine&) = delete;
 
-    // The engine, with a fresh global object for one evaluation.
+    // The engine, with a fresh global object for one evaluation of `code`
+    // (of code not told: its end compares everything shared).
+    QScriptEngine& begin(const QString& code);
     QScriptEngine& begin();
+    // Another text the evaluation begun evaluates (an expression's value
+    // made into text).
+    void evaluates(const QString& code);
     // Ends the evaluation begun: puts the engine's own global object back
     // and clears its exception. True when everything shared is as it was
-    // built, so that the engine may serve the next evaluation.
+    // built, so that the engine may serve the next evaluation: compared
+    // with the record unless every text evaluated leaves it alone.
     [[nodiscard]] bool end();
+
+    // Whether evaluating the code changes nothing evaluations share, as its
+    // characters alone show; false whenever that is not certain. The code
+    // may
+    // - assign plain names only (`x = 1`, `x += 1`: its own global object's
+    //   or a function's variables, never a property);
+    // - call by name only the host functions and String, Number, Boolean,
+    //   parseInt, parseFloat, isNaN, isFinite, Date and Error, and
+    //   construct only Date, Error, String, Number and Boolean: each makes
+    //   a value and calls no code but an argument's own conversion;
+    // - call after a dot only methods of names whose every built-in makes a
+    //   value, changes nothing and calls no code it is given: Math's, the
+    //   numbers' and texts' conversions, searches and cuts, a date's
+    //   getters;
+    // and those names are never bound, assigned nor made keys (an object of
+    // the script's with such a method could be eval). No "++", "--",
+    // delete, with, in, __proto__, regular-expression literal, comment or
+    // backslash, nor anything outside the printable ASCII characters but
+    // inside a text: what the reading cannot read as the engine does is
+    // refused. Code in a text given to eval or Function, the only code
+    // beside the text's own, needs a call of neither; the text's own
+    // functions, which conversions call without a call in sight, are read
+    // with it.
+    static bool leaves_shared_alone(const QString& code);
 
 private:
     // One row of what evaluations share: a property of an object (name
@@ -73,6 +112,8 @@ private:
     std::vector<Row> m_globals;
     std::vector<Row> m_rows;
     std::size_t m_compared = 0;
+    // Whether the evaluation under way may have changed what is shared.
+    bool m_mayChange = true;
     // Captured when built, out of the scripts' reach: RegExp.prototype.exec
     // and a pattern that matches the empty text, to put back the last
     // match; Date.prototype and its getTime, to read its inner value.

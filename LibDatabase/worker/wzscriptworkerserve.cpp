@@ -170,7 +170,7 @@ void build_kept(bool script)
 class Lease
 {
 public:
-    Lease(bool script, bool outermost, const std::string& name)
+    Lease(bool script, bool outermost, const std::string& name, const QString& code)
         : m_script(script)
     {
         if (!outermost) {
@@ -179,7 +179,8 @@ public:
         }
         // Built before the worker said it was ready, and again at once
         // whenever one was let go (give_back).
-        m_engine = &g_kept[script ? 1 : 0].engine->begin();
+        m_kept = g_kept[script ? 1 : 0].engine.get();
+        m_engine = &m_kept->begin(code);
     }
     ~Lease()
     {
@@ -189,6 +190,13 @@ public:
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     QScriptEngine& engine() { return m_own ? *m_own : *m_engine; }
+    // Evaluates another text in the evaluation, as the engine's evaluate.
+    QScriptValue evaluate(const QString& code)
+    {
+        if (m_kept != nullptr)
+            m_kept->evaluates(code);
+        return engine().evaluate(code);
+    }
     // The evaluation was stopped or cancelled: the engine may be anywhere
     // in its work, and is not kept.
     void spoil() { m_spoiled = true; }
@@ -223,6 +231,7 @@ private:
     bool m_script;
     bool m_spoiled = false;
     std::unique_ptr<QScriptEngine> m_own;
+    WZScriptKeptEngine* m_kept = nullptr;
     QScriptEngine* m_engine = nullptr;
 };
 Lease::Lent Lease::g_lent;
@@ -237,11 +246,12 @@ bool stopped(const WZScriptWatch::Run& watch, WZScriptResult& result)
     return true;
 }
 
-void run_script(Lease& lease, const std::string& code, long long started, long long allowance, WZScriptResult& result)
+void run_script(Lease& lease, const std::string& code, const QString& text, long long started, long long allowance,
+                WZScriptResult& result)
 {
     QScriptEngine& engine = lease.engine();
     const WZScriptWatch::Run watch(&engine, false, code, started, allowance);
-    WZScriptBounds::evaluate(engine, QString::fromStdString(code), 1);
+    WZScriptBounds::evaluate(engine, text, 1);
     // A run that overran its time in a single step of the engine ends as
     // stopped, not as done.
     WZScriptWatch::check();
@@ -261,17 +271,17 @@ void run_script(Lease& lease, const std::string& code, long long started, long l
     result.text = wz_cut_text(thrown_text(engine, engine.uncaughtException()));
 }
 
-void run_expression(Lease& lease, const std::string& code, long long started, long long allowance,
+void run_expression(Lease& lease, const std::string& code, const QString& text, long long started, long long allowance,
                     WZScriptResult& result)
 {
     QScriptEngine& engine = lease.engine();
     const WZScriptWatch::Run run(&engine, true, code, started, allowance);
-    QScriptValue value = WZScriptBounds::evaluate(engine, QString::fromStdString(code), 1);
+    QScriptValue value = WZScriptBounds::evaluate(engine, text, 1);
     if (value.isObject() && !run.stopped() && !engine.hasUncaughtException()) {
         // An object's text comes from its own code (toString, valueOf):
         // worked out inside the evaluation, under the watch.
         engine.globalObject().setProperty(C_ValueName, value);
-        value = engine.evaluate(QStringLiteral("String(this['") + C_ValueName + QStringLiteral("'])"));
+        value = lease.evaluate(QStringLiteral("String(this['") + C_ValueName + QStringLiteral("'])"));
     }
     WZScriptWatch::check();
     if (stopped(run, result)) {
@@ -315,11 +325,16 @@ WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
             return;
         }
         const bool script = run.mode == WZScriptWorker::E_Script;
-        Lease lease(script, outermost, run.name);
+        // A kept engine is told the code (see WZScriptKeptEngine: code
+        // that changes nothing shared spares the comparison after it); a
+        // text the bounds refuse is not evaluated, and the error thrown in
+        // its place changes nothing shared.
+        const QString text = QString::fromStdString(run.code);
+        Lease lease(script, outermost, run.name, text);
         if (script)
-            run_script(lease, run.code, started, allowance, result);
+            run_script(lease, run.code, text, started, allowance, result);
         else
-            run_expression(lease, run.code, started, allowance, result);
+            run_expression(lease, run.code, text, started, allowance, result);
     };
     // With no thread for the engine nothing can be evaluated: the program
     // sees the worker end, and the next evaluation starts another.

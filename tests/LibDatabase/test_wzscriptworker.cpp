@@ -675,6 +675,12 @@ TEST(WZScriptWorkerKept, EachEvaluationSeesTheEngineAsNew)
         {"WZGet = 1", "typeof WZGet"},
         {"Object.getOwnPropertyNames(this).join(',')",
          "Object.getOwnPropertyNames(this).length == Object.getOwnPropertyNames(Object.getPrototypeOf(this)).length"},
+        // Written to pass for code that changes nothing shared (the
+        // comparison is left out after such code).
+        {"x = 'a' /* ' */; String.prototype.d1 = 1; /* ' */", "typeof ''.d1"},
+        {"if (1) /'/.exec(''); Number.prototype.d2 = 1; '/'", "typeof (1).d2"},
+        {"var String = Object.defineProperty; String(Math, 'd3', {value: 1})", "typeof Math.d3"},
+        {"({'toFixed': eval}).toFixed('Array.prototype.d4 = 1')", "typeof [].d4"},
     };
     Document doc;
     const long long worker = [&] {
