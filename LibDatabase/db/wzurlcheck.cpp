@@ -87,11 +87,6 @@ std::string WZUrlCheck::refusal(const QUrl& url, bool mail)
     return std::string();
 }
 
-bool WZUrlCheck::is_allowed(const QUrl& url, bool mail)
-{
-    return refusal(url, mail).empty();
-}
-
 QUrl WZUrlCheck::mail_fields_only(const QUrl& url)
 {
     if (url.scheme().toLower() != QLatin1String("mailto"))

@@ -19,8 +19,6 @@ public:
     // a browser skips the slashes after the scheme, however many there are,
     // and goes to what follows them, a host the user was never shown.
     static std::string refusal(const QUrl& url, bool mail);
-    // True when refusal() has nothing to say.
-    static bool is_allowed(const QUrl& url, bool mail);
     // A mailto address with only its recipients, subject and body (the
     // first of each, names in any letter case); the other fields (attach,
     // attachment, cc, bcc, ...) and the fragment are dropped, and the

@@ -271,9 +271,9 @@ void WZNotesToolbarQt::url_selected(string url)
         return;
     }
     const QUrl target(QString::fromStdString(address), QUrl::TolerantMode);
-    if (!WZUrlCheck::is_allowed(target, false)) {
-        wzlog(wzlocation(__FILE__, __LINE__), "The note was not sent: \"%s\" is no http or https address.",
-              address.c_str());
+    const std::string refused = WZUrlCheck::refusal(target, false);
+    if (!refused.empty()) {
+        wzlog(wzlocation(__FILE__, __LINE__), "The note was not sent: \"%s\": %s", address.c_str(), refused.c_str());
         return;
     }
     if (!QDesktopServices::openUrl(target)) {

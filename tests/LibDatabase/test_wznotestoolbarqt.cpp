@@ -165,6 +165,7 @@ TEST_F(NotesBar, SendingOpensOnlyEncodedWebAddressesAndUsesUpOnlyWhatOpened)
         {"a script address as note", "$<Note>", "javascript:x", ""},
         {"another scheme in the template", "smb://h/$<Note>", "q", ""},
         {"mail is no web address", "mailto:a@example.org?body=$<Note>", "q", ""},
+        {"a web address without a host", "https:evil.example/$<Note>", "q", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
