@@ -1316,8 +1316,9 @@ int WZDatabase::unload()
         return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
                          "%s cannot be closed while a script runs.", impl->m_completeFile.c_str());
     // A document moved away while it was open keeps its journal (and its
-    // history) for the open at its new place, which takes them over.
-    if (!impl->m_readOnly && !moved_away())
+    // history) for the open at its new place, which takes them over; with
+    // its changes discarded (no journal), its history goes as always.
+    if (!impl->m_readOnly && !(moved_away() && has_partial("")))
         WZ_RETURN_ON_WARN(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
     forget_stopped_scripts(*this);
     impl->m_scriptAddresses = 0;

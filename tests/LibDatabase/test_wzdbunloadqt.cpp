@@ -170,18 +170,22 @@ TEST_F(CloseOverlay, ADocumentMovedAwayClosesAndItsChangesWaitForItsNewPlace)
         ASSERT_TRUE(run_until([this] { return !m_ends.empty(); }));
         EXPECT_EQ(std::vector<std::string>{"complete"}, m_ends);
         EXPECT_FALSE(m_win->db.is_loaded());
-        if (std::string(row.answer) != "Discard") {
+        const bool kept = std::string(row.answer) != "Discard";
+        if (kept) {
             ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
             EXPECT_NE(guitest::ShownErrors::texts()[0].find("close it here before you open it at its new place"),
                       std::string::npos)
                 << guitest::ShownErrors::texts()[0];
         }
+        // The history goes with discarded changes, and stays with kept ones.
+        EXPECT_EQ(kept, dbtest::exists(WZDatabase::get_cache_name(m_path, true) + ".wzdbindex"));
         const std::string moved = dir + "/lea moved/moved.zavozar";
         WZDatabase reopened("T");
         ASSERT_EQ(WZErrC_ok, reopened.load(moved, false, "", true, reopened.has_partial(moved), false))
             << dbtest::take_error_text();
         get_wzerror()->clear_all(); // told: the journal of the old path was taken over
         EXPECT_EQ(row.reopened, overlaytest::notes_of(reopened));
+        EXPECT_EQ(kept, reopened.can_undo()) << "the kept change is one step undo takes back";
     }
 }
 
