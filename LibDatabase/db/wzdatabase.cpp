@@ -1270,6 +1270,11 @@ int WZDatabase::create(const std::string& name, bool overwrite)
     const std::string& doc = impl->m_completeFile;
     if (!doc.empty() && WZDBFileSet::path_taken(doc) && !overwrite)
         return wzwarnuser(WZErrC_FileExists, WZ_HERE, "The file %s already exists", doc.c_str());
+    // A journal of the path's names that waits for its document (moved away
+    // after a crash) is kept for it under names of its own; one that cannot
+    // be moved is not made over.
+    if (!doc.empty() && !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files())))
+        WZ_RETURN_ON_WARN(WZDBFileSet::leave_set(doc));
     // What the old name left and cannot be removed does not stop the new
     // document: the save below starts its own journal.
     (void)WZ_CATCH_VALUE(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
@@ -1310,7 +1315,10 @@ int WZDatabase::unload()
     if (is_script_running())
         return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
                          "%s cannot be closed while a script runs.", impl->m_completeFile.c_str());
-    if (!impl->m_readOnly)
+    // A document moved away while it was open keeps its journal (and its
+    // history) for the open at its new place, which takes them over; with
+    // its changes discarded (no journal), its history goes as always.
+    if (!impl->m_readOnly && !(moved_away() && has_partial("")))
         WZ_RETURN_ON_WARN(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
     forget_stopped_scripts(*this);
     impl->m_scriptAddresses = 0;

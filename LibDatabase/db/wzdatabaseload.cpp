@@ -106,6 +106,7 @@ int WZDatabase::Loader::run()
         return remake_from_journal();
     if (!WZDBFileSet::path_taken(doc)) {
         if (create && !templateName.empty()) {
+            WZ_RETURN_ON_WARN(WZDBFileSet::leave_set(doc)); // a journal waiting for its moved document
             WZ_RETURN_ON_WARN(wz_copy_file(templateName, doc, /*replace=*/false, /*create_folder=*/true));
             fromTemplate = true;
         } else if (create) {

@@ -47,6 +47,11 @@ bool WZDatabase::scratch_files_owned() const
     return impl->m_scratchRefusal == 0 && WZDBFileSet::scratch_owned(impl->m_completeFile);
 }
 
+bool WZDatabase::moved_away() const
+{
+    return impl->m_folderSeen && !impl->m_completeFile.empty() && !wz_dir_exists(wz_dirname(impl->m_completeFile));
+}
+
 int WZDatabase::claim_scratch_files()
 {
     if (impl->m_scratchRefusal != 0)
@@ -199,17 +204,23 @@ void WZDatabase::Saver::journal_changes()
 // it), and is gone now, was moved away with its folder (renamed, or on a
 // stick that was taken out): its folder is not made again to hold a
 // document of its own there. The journal holds the changes; the document,
-// opened at its new place, takes them over.
+// opened at its new place once it is closed here (which keeps the journal,
+// see unload), takes them over. Opened there while it is still open here,
+// it cannot: the journal is in use.
 int WZDatabase::Saver::check_folder()
 {
-    const std::string folder = wz_dirname(doc);
-    if (!impl.m_folderSeen || wz_dir_exists(folder))
+    if (!db.moved_away())
         return WZErrC_ok;
-    return wzwarning(WZErrC_FileNotExist, WZ_HERE,
-                     "The folder %s of %s is no longer there (it was renamed, moved or taken away while the document "
-                     "was open), so the document was not saved there. Its changes are kept in its journal: open it "
-                     "at its new place, or save it with Save As.",
-                     folder.c_str(), doc.c_str());
+    const int refused = wzwarning(
+        WZErrC_FileNotExist, WZ_HERE,
+        "The folder %s of %s is no longer there (it was renamed, moved or taken away while the document was open), so "
+        "the document was not saved there. Its changes are kept in its journal: close it here before you open it at "
+        "its new place, which then takes them over, or save it with Save As.",
+        wz_dirname(doc).c_str(), doc.c_str());
+    // The advice is the user's: the error dialog shows it, not only its
+    // details.
+    wzuserinfo_set("%s", wzsysinfo_get().c_str());
+    return refused;
 }
 
 // The write this save makes, and the copies it is to be pushed to.

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -38,6 +39,8 @@ const std::string WZDBFileSet::C_NewExtension = ".new";
 const std::string WZDBFileSet::C_OldExtension = ".old";
 const std::string WZDBFileSet::C_OwnerExtension = ".owner";
 const std::string WZDBFileSet::C_AsideFolder = "aside";
+const std::string WZDBFileSet::C_WaitingExtension = ".waiting";
+const std::string WZDBFileSet::C_LeftExtension = ".left";
 
 namespace {
 
@@ -248,12 +251,12 @@ bool names_document(const std::string& recorded, const std::string& doc)
 // The file-name endings of the scratch files a document's scratch name
 // leads: the journal, the last-known-good copy, the backups and the copies
 // a restore kept, and a journal kept aside after a failed replay (each
-// perhaps followed by a number).
+// perhaps followed by a number), and the record of the sets it waits for.
 bool is_scratch_ending(const std::string& ending)
 {
     for (const std::string& known :
          {WZDBFileSet::C_PartialExtension + WZDBFileSet::C_UnreplayedExtension, WZDBFileSet::C_LastKnownGood,
-          WZDBFileSet::C_RestoreCopyExtension, WZDBFileSet::C_BackupExtension}) {
+          WZDBFileSet::C_RestoreCopyExtension, WZDBFileSet::C_BackupExtension, WZDBFileSet::C_WaitingExtension}) {
         if (ending.compare(0, known.size(), known) != 0)
             continue;
         const std::string number = ending.substr(known.size());
@@ -285,10 +288,13 @@ int WZDBFileSet::claim_scratch(const std::string& doc)
     const int spelt = WZ_CATCH_VALUE(take_spelt_names(doc));
     const int taken = WZ_CATCH_VALUE(take_former_names(doc));
     // A document that has no set of its own yet may have left one under
-    // another path.
+    // another path; one that has may wait for such a set that a running
+    // program held.
     int moved = WZErrC_ok;
     if (!path_taken(ownerFile) && !path_taken(scratch + C_PartialExtension))
         moved = WZ_CATCH_VALUE(take_moved_set(doc));
+    else if (path_taken(scratch + C_WaitingExtension))
+        moved = WZ_CATCH_VALUE(take_waiting_sets(doc));
     const std::string me = canonical_path(doc);
     if (recorded_owner(ownerFile) != me + "\n")
         WZ_RETURN_ON_WARN(write_small_file(ownerFile, me + "\n"));
@@ -305,15 +311,14 @@ int WZDBFileSet::refusal(const std::string& doc)
 namespace {
 
 // The files of a set whose scratch name is `scratch` and whose cache name
-// is `cache`, paired with the names of the document's own set: the undo
-// index and base, then the recovery copies and kept journals, the journal
-// last.
-std::vector<std::pair<std::string, std::string>> set_moves(const std::string& scratch, const std::string& cache,
-                                                           const std::string& doc)
+// is `cache`, paired with the names of the set whose names are `ownScratch`
+// and `ownCache`: the undo index and base, then the recovery copies and kept
+// journals, the journal last.
+std::vector<std::pair<std::string, std::string>> set_moves_to(const std::string& scratch, const std::string& cache,
+                                                              const std::string& ownScratch,
+                                                              const std::string& ownCache)
 {
     std::vector<std::pair<std::string, std::string>> moves;
-    const std::string ownCache = WZDBFileSet::cache_name(doc, true);
-    const std::string ownScratch = WZDBFileSet::scratch_name(doc);
     for (const std::string& extension : {WZDBFileSet::C_IndexExtension, WZDBFileSet::C_BaseExtension})
         moves.emplace_back(cache + extension, ownCache + extension);
     const QDir folder(QString::fromStdString(wz_dirname(scratch)));
@@ -325,6 +330,13 @@ std::vector<std::pair<std::string, std::string>> set_moves(const std::string& sc
     }
     moves.emplace_back(scratch + WZDBFileSet::C_PartialExtension, ownScratch + WZDBFileSet::C_PartialExtension);
     return moves;
+}
+
+// The same, onto the names of the document's own set.
+std::vector<std::pair<std::string, std::string>> set_moves(const std::string& scratch, const std::string& cache,
+                                                           const std::string& doc)
+{
+    return set_moves_to(scratch, cache, WZDBFileSet::scratch_name(doc), WZDBFileSet::cache_name(doc, true));
 }
 
 // Renames each pair in order, leaving out a source that is not there and a
@@ -456,6 +468,61 @@ std::string recorded_path(const std::string& ownerFile)
     return path;
 }
 
+// The set of a scratch name, as its owner record names it (no path when it
+// has none): its cache files are in the key folder of that path, named as
+// its scratch files are.
+MovedSet moved_set(const std::string& scratch)
+{
+    const std::string recorded = recorded_path(scratch + WZDBFileSet::C_OwnerExtension);
+    if (recorded.empty())
+        return {scratch, std::string(), recorded};
+    return {scratch, wz_dirname(WZDBFileSet::cache_name(recorded, true)) + wz_filename(scratch), recorded};
+}
+
+// True for the scratch name of a set a document left at its path (see
+// WZDBFileSet::leave_set): a path's own scratch name (its file name, a dot
+// and the 16 digits of its key), ".left" and a number.
+bool is_left_name(const std::string& scratch)
+{
+    const std::string name = wz_filename(scratch);
+    const size_t at = name.rfind(WZDBFileSet::C_LeftExtension);
+    const size_t keyDigits = 16;
+    if (at == std::string::npos || at < keyDigits + 1 || name[at - keyDigits - 1] != '.')
+        return false;
+    const std::string number = name.substr(at + WZDBFileSet::C_LeftExtension.size());
+    const std::string key = name.substr(at - keyDigits, keyDigits);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto hex = [&digit](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
+    return !number.empty() && std::all_of(number.begin(), number.end(), digit)
+           && std::all_of(key.begin(), key.end(), hex);
+}
+
+// Why a moved set's document is not at the path its owner record names, as
+// far as that tells whether it may come back there.
+enum class Absence {
+    SameFile, // the path leads to the document itself, by another spelling
+    Gone,     // gone from a folder that is there: moved or removed
+    Away,     // its folder is not there, or the path cannot be looked at: a
+              // folder renamed, a stick taken out, a share not mounted
+    Replaced, // a new document was made at the path after it left
+};
+
+Absence absence_of(const MovedSet& set, const std::string& doc)
+{
+    if (is_left_name(set.scratch))
+        return Absence::Replaced;
+    if (same_file(set.recorded, doc))
+        return Absence::SameFile;
+    struct stat info
+    {};
+    const int error = ::lstat(set.recorded.c_str(), &info) == 0 ? 0 : errno;
+    struct stat folder
+    {};
+    if (error == ENOENT && ::stat(wz_dirname(set.recorded).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
+        return Absence::Gone;
+    return Absence::Away;
+}
+
 bool same_name_any_case(const std::string& one, const std::string& two)
 {
     return QString::fromStdString(one).compare(QString::fromStdString(two), Qt::CaseInsensitive) == 0;
@@ -473,11 +540,19 @@ bool copy_of_document(const std::string& copy, const std::string& docHistory, co
 }
 
 // The sets under other paths' names that are the document's (see
-// WZDBFileSet::take_moved_set), and those of the same file name whose
-// journal cannot be told to continue it.
-void find_moved_sets(const std::string& doc, bool withCopies, std::vector<MovedSet>& found,
-                     std::vector<MovedSet>& undecided)
+// WZDBFileSet::take_moved_set): those whose journal continues it, those
+// with no journal whose recovery copies are of it, and those of the same
+// file name whose journal cannot be told to continue it.
+struct MovedSets
 {
+    std::vector<MovedSet> journals;
+    std::vector<MovedSet> copies;
+    std::vector<MovedSet> undecided;
+};
+
+MovedSets find_moved_sets(const std::string& doc, bool withCopies)
+{
+    MovedSets sets;
     const std::string own = WZDBFileSet::scratch_name(doc);
     const QDir folder(QString::fromStdString(wz_dirname(own)));
     const QString ending = QString::fromStdString(WZDBFileSet::C_OwnerExtension);
@@ -485,21 +560,18 @@ void find_moved_sets(const std::string& doc, bool withCopies, std::vector<MovedS
     std::string docIdentity;
     for (const QString& name : folder.entryList({"*" + ending}, QDir::Files | QDir::Hidden)) {
         const std::string ownerFile = folder.absoluteFilePath(name).toStdString();
-        const std::string scratch = ownerFile.substr(0, ownerFile.size() - WZDBFileSet::C_OwnerExtension.size());
-        const std::string recorded = recorded_path(ownerFile);
-        if (scratch == own || recorded.empty())
+        const MovedSet set = moved_set(ownerFile.substr(0, ownerFile.size() - WZDBFileSet::C_OwnerExtension.size()));
+        if (set.scratch == own || set.recorded.empty())
             continue;
         // A path still there is another document's, unless it is this same
-        // file by another spelling.
-        if (WZDBFileSet::path_taken(recorded) && !same_file(recorded, doc))
+        // file by another spelling; a set that a document left when a new
+        // one was made at its path waits for it whatever is there now.
+        if (WZDBFileSet::path_taken(set.recorded) && !same_file(set.recorded, doc) && !is_left_name(set.scratch))
             continue;
-        // The set's cache files are in the key folder of its path, named
-        // as its scratch files are.
-        MovedSet set{scratch, wz_dirname(WZDBFileSet::cache_name(recorded, true)) + wz_filename(scratch), recorded};
         if (docIdentity.empty())
             docIdentity = WZDBFileSet::file_identity(doc);
-        const std::string journal = scratch + WZDBFileSet::C_PartialExtension;
-        const bool sameName = same_name_any_case(wz_filename(recorded), wz_filename(doc));
+        const std::string journal = set.scratch + WZDBFileSet::C_PartialExtension;
+        const bool sameName = same_name_any_case(wz_filename(set.recorded), wz_filename(doc));
         if (WZDBFileSet::path_taken(journal)) {
             const WZDBLineage::Journal read = WZDBLineage::read_journal(journal);
             if (!read.readable)
@@ -507,17 +579,191 @@ void find_moved_sets(const std::string& doc, bool withCopies, std::vector<MovedS
             const WZDBLineage::Verdict verdict = WZDBLineage::judge(
                 docMark, docIdentity, read, WZDBLineage::index_token(set.cache + WZDBFileSet::C_IndexExtension));
             if (verdict == WZDBLineage::Verdict::Continues)
-                found.push_back(set);
+                sets.journals.push_back(set);
             else if (verdict == WZDBLineage::Verdict::Undecided && sameName)
-                undecided.push_back(set);
+                sets.undecided.push_back(set);
         } else if (withCopies && sameName
-                   && (copy_of_document(scratch + WZDBFileSet::C_LastKnownGood, WZDBLineage::mark_history(docMark),
+                   && (copy_of_document(set.scratch + WZDBFileSet::C_LastKnownGood, WZDBLineage::mark_history(docMark),
                                         docIdentity)
-                       || copy_of_document(scratch + WZDBFileSet::C_BackupExtension + "0",
+                       || copy_of_document(set.scratch + WZDBFileSet::C_BackupExtension + "0",
                                            WZDBLineage::mark_history(docMark), docIdentity))) {
-            found.push_back(set);
+            sets.copies.push_back(set);
         }
     }
+    return sets;
+}
+
+// The scratch names of the sets a document waits for (see
+// WZDBFileSet::C_WaitingExtension).
+std::vector<std::string> waiting_sets(const std::string& doc)
+{
+    std::vector<std::string> listed;
+    std::istringstream in(recorded_owner(WZDBFileSet::scratch_name(doc) + WZDBFileSet::C_WaitingExtension));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && std::find(listed.begin(), listed.end(), line) == listed.end())
+            listed.push_back(line);
+    return listed;
+}
+
+// Records the sets a document waits for; with none, the record goes.
+int write_waiting(const std::string& doc, const std::vector<std::string>& listed)
+{
+    const std::string record = WZDBFileSet::scratch_name(doc) + WZDBFileSet::C_WaitingExtension;
+    if (listed.empty()) {
+        ::unlink(record.c_str());
+        return WZErrC_ok;
+    }
+    std::string text;
+    for (const std::string& scratch : listed)
+        text += scratch + "\n";
+    if (recorded_owner(record) == text)
+        return WZErrC_ok;
+    return WZ_PASS_ON(WZDBFileSet::write_small_file(record, text));
+}
+
+// A program that has the set's document open under its former path holds
+// its lock, and writes these files still: they are left as they are, the
+// user is told, and the document waits for them (looked at again at its
+// later opens, see WZDBFileSet::take_waiting_sets). Otherwise the lock is
+// taken here, for as long as the files are moved.
+int hold_set(WZLockFile& lock, const MovedSet& set, const std::string& doc)
+{
+    const int pending = get_wzerror()->get_num_pending();
+    if (lock.lock(set.recorded, /*force=*/false) == WZErrC_ok)
+        return WZErrC_ok;
+    get_wzerror()->clear_since(pending); // the lock's own report, if any, gives way to this one
+    std::vector<std::string> listed = waiting_sets(doc);
+    if (std::find(listed.begin(), listed.end(), set.scratch) == listed.end()) {
+        listed.push_back(set.scratch);
+        // A record that cannot be written stays told; the set is then
+        // looked at again only while the document has no set of its own.
+        (void)WZ_CATCH_VALUE(write_waiting(doc, listed));
+    }
+    return wzwarnuser(WZErrC_FileOpen, WZ_HERE,
+                      "The files %s.* of %s, which %s was moved from, are in use by a running program; they were left "
+                      "as they are. Close the document in that program, then open %s again to take its changes over.",
+                      set.scratch.c_str(), set.recorded.c_str(), doc.c_str(), doc.c_str());
+}
+
+// Moves a set to the document's names (all or none) and removes its owner
+// record. A take-over whose former path may come back, or where a new
+// document now is, is told: whose steps went where, and which.
+int take_set(const MovedSet& set, const std::string& doc)
+{
+    WZLockFile lock;
+    WZ_RETURN_ON_WARN(hold_set(lock, set, doc));
+    const std::string journal = set.scratch + WZDBFileSet::C_PartialExtension;
+    const Absence absence = absence_of(set, doc);
+    const bool tell = WZDBFileSet::path_taken(journal) && (absence == Absence::Away || absence == Absence::Replaced);
+    const std::string steps = tell ? WZDBLineage::steps_told(WZDBLineage::read_journal(journal),
+                                                             set.cache + WZDBFileSet::C_IndexExtension)
+                                   : std::string();
+    const int moved = move_all_or_none(set_moves(set.scratch, set.cache, doc), doc, set.scratch);
+    (void)lock.unlock(); // let go whether the files moved or not
+    WZ_RETURN_ON_WARN(moved);
+    ::unlink((set.scratch + WZDBFileSet::C_OwnerExtension).c_str());
+    (void)WZDBFileSet::sync_dir(wz_dirname(set.scratch)); // a stale record names nothing it could take
+    if (!tell)
+        return WZErrC_ok;
+    if (absence == Absence::Replaced)
+        return wzwarnuser(WZErrC_FileNotExist, WZ_HERE,
+                          "The journal of the document that was at %s before a new one was made there continues %s, "
+                          "so %s took it over and its steps are replayed into it. It holds %s.",
+                          set.recorded.c_str(), doc.c_str(), doc.c_str(), steps.c_str());
+    return wzwarnuser(WZErrC_FileNotExist, WZ_HERE,
+                      "The journal of %s continues %s, so %s took it over and its steps are replayed into it. It holds "
+                      "%s. %s is not there now (its folder was renamed or moved, or it is on a stick or share that is "
+                      "away): should it come back, it does not hold these steps.",
+                      set.recorded.c_str(), doc.c_str(), doc.c_str(), steps.c_str(), set.recorded.c_str());
+}
+
+// Keeps a waited-for set's journal aside and told (see
+// WZDBFileSet::keep_journal_aside), with its history: its undo index and
+// base go. The rest of the set stays as it is.
+int put_journal_aside(const MovedSet& set, const std::string& doc, const std::string& why)
+{
+    WZLockFile lock;
+    WZ_RETURN_ON_WARN(hold_set(lock, set, doc));
+    const std::string journal = set.scratch + WZDBFileSet::C_PartialExtension;
+    std::string kept;
+    const int told = WZDBFileSet::keep_journal_aside(journal, set.cache + WZDBFileSet::C_IndexExtension, doc, why,
+                                                     kept);
+    if (kept != journal)
+        for (const std::string& extension : {WZDBFileSet::C_IndexExtension, WZDBFileSet::C_BaseExtension})
+            ::unlink((set.cache + extension).c_str());
+    (void)lock.unlock();
+    return told;
+}
+
+// Moves a journal to the aside folder of the document's scratch folder,
+// under a name no file there has (`to`): where it is now, its own name when
+// it could not be moved. A rename whose folder alone could not be flushed
+// has moved it: that report is given in detail, to be told with it.
+std::string move_journal_aside(const std::string& journal, const std::string& doc, std::string& to, std::string& detail)
+{
+    const std::string asideDir = wz_dirname(WZDBFileSet::scratch_name(doc)) + WZDBFileSet::C_AsideFolder;
+    to = free_aside_name(asideDir, wz_filename(journal));
+    const int renamed = WZ_CATCH_VALUE(wz_rename_file(journal, to, /*replace=*/false, /*create_folder=*/true));
+    if (iswzwarn(renamed)) {
+        detail = wzsysinfo_get();
+        get_wzerror()->clear_last_error();
+    }
+    return WZDBFileSet::path_taken(journal) || !WZDBFileSet::path_taken(to) ? journal : to;
+}
+
+// Several journals continue the document and which one is its own cannot
+// be told: none is replayed, and none is left where no later open looks.
+// Each is kept aside, with its history (its undo index and base go), and
+// the user is told where each is and what it holds; one that cannot be
+// moved stays, and the document waits for it. The rest of each set stays.
+int keep_several_aside(const std::vector<MovedSet>& sets, const std::string& doc)
+{
+    std::string which;
+    std::string details;
+    std::vector<std::string> left;
+    int held = WZErrC_ok;
+    for (const MovedSet& set : sets) {
+        WZLockFile lock;
+        const int holding = hold_set(lock, set, doc);
+        if (iswzwarn(holding)) {
+            held = holding; // told, and waited for
+            continue;
+        }
+        const std::string journal = set.scratch + WZDBFileSet::C_PartialExtension;
+        const std::string steps = WZDBLineage::steps_told(WZDBLineage::read_journal(journal),
+                                                          set.cache + WZDBFileSet::C_IndexExtension);
+        std::string to;
+        std::string detail;
+        const std::string kept = move_journal_aside(journal, doc, to, detail);
+        (void)lock.unlock();
+        if (!detail.empty())
+            details += (details.empty() ? "" : "\n") + detail;
+        which += (which.empty() ? "" : ". ") + std::string("The journal ") + journal + " of " + set.recorded;
+        if (kept == journal) {
+            which += " could not be moved to " + to + " and was left where it is; it holds " + steps;
+            left.push_back(set.scratch);
+            continue;
+        }
+        which += " is kept as " + kept + "; it holds " + steps;
+        for (const std::string& extension : {WZDBFileSet::C_IndexExtension, WZDBFileSet::C_BaseExtension})
+            ::unlink((set.cache + extension).c_str());
+    }
+    if (which.empty())
+        return held; // each held, and told so
+    if (!left.empty()) {
+        std::vector<std::string> listed = waiting_sets(doc);
+        for (const std::string& scratch : left)
+            if (std::find(listed.begin(), listed.end(), scratch) == listed.end())
+                listed.push_back(scratch);
+        (void)WZ_CATCH_VALUE(write_waiting(doc, listed)); // told, when it cannot be written
+    }
+    const int told = wzwarnuser(WZErrC_FileExists, WZ_HERE,
+                                "The journals of several documents that are no longer at their paths continue %s, and "
+                                "which of them is its own cannot be told, so none was replayed. %s.",
+                                doc.c_str(), which.c_str());
+    if (!details.empty())
+        wzsysinfo_append(WZ_HERE, "%s", details.c_str());
+    return told;
 }
 
 } // namespace
@@ -525,54 +771,44 @@ void find_moved_sets(const std::string& doc, bool withCopies, std::vector<MovedS
 bool WZDBFileSet::has_moved_journal(const std::string& doc)
 {
     const std::string own = scratch_name(doc);
-    if (!path_taken(doc) || path_taken(own + C_OwnerExtension) || path_taken(own + C_PartialExtension))
+    if (!path_taken(doc) || path_taken(own + C_PartialExtension))
         return false;
-    std::vector<MovedSet> found;
-    std::vector<MovedSet> undecided;
-    find_moved_sets(doc, /*withCopies=*/false, found, undecided);
-    return found.size() == 1;
+    if (!path_taken(own + C_OwnerExtension))
+        return find_moved_sets(doc, /*withCopies=*/false).journals.size() == 1;
+    for (const std::string& scratch : waiting_sets(doc)) {
+        const MovedSet set = moved_set(scratch);
+        const std::string journal = scratch + C_PartialExtension;
+        if (!set.recorded.empty() && path_taken(journal)
+            && WZDBLineage::judge_files(doc, journal, set.cache + C_IndexExtension) == WZDBLineage::Verdict::Continues)
+            return true;
+    }
+    return false;
 }
 
 int WZDBFileSet::take_moved_set(const std::string& doc)
 {
     if (!path_taken(doc))
         return WZErrC_ok;
-    std::vector<MovedSet> found;
-    std::vector<MovedSet> undecided;
-    find_moved_sets(doc, /*withCopies=*/true, found, undecided);
-    if (found.size() > 1) {
+    const MovedSets sets = find_moved_sets(doc, /*withCopies=*/true);
+    if (sets.journals.size() > 1)
+        return keep_several_aside(sets.journals, doc);
+    if (sets.journals.size() == 1)
+        return take_set(sets.journals.front(), doc);
+    if (sets.copies.size() > 1) {
         std::string where;
-        for (const MovedSet& set : found)
+        for (const MovedSet& set : sets.copies)
             where += (where.empty() ? "" : ", ") + set.scratch + ".*";
         return wzwarnuser(WZErrC_FileExists, WZ_HERE,
                           "The files of several documents that are no longer at their paths continue %s (%s); none "
                           "was taken over or replayed.",
                           doc.c_str(), where.c_str());
     }
-    if (found.size() == 1) {
-        const MovedSet& set = found.front();
-        // A program that has the document open under its former path holds
-        // its lock, and writes these files still.
-        WZLockFile lock;
-        const int pending = get_wzerror()->get_num_pending();
-        if (lock.lock(set.recorded, /*force=*/false) != WZErrC_ok) {
-            get_wzerror()->clear_since(pending); // the lock's own report, if any, gives way to this one
-            return wzwarnuser(WZErrC_FileOpen, WZ_HERE,
-                              "The files %s.* of %s, which %s was moved from, are in use by a running program; they "
-                              "were left as they are.",
-                              set.scratch.c_str(), set.recorded.c_str(), doc.c_str());
-        }
-        const int moved = move_all_or_none(set_moves(set.scratch, set.cache, doc), doc, set.scratch);
-        (void)lock.unlock(); // let go whether the files moved or not
-        WZ_RETURN_ON_WARN(moved);
-        ::unlink((set.scratch + C_OwnerExtension).c_str());
-        (void)sync_dir(wz_dirname(set.scratch)); // a stale record names nothing it could take
-        return WZErrC_ok;
-    }
-    if (undecided.empty())
+    if (sets.copies.size() == 1)
+        return take_set(sets.copies.front(), doc);
+    if (sets.undecided.empty())
         return WZErrC_ok;
     std::string which;
-    for (const MovedSet& set : undecided) {
+    for (const MovedSet& set : sets.undecided) {
         const WZDBLineage::Journal read = WZDBLineage::read_journal(set.scratch + C_PartialExtension);
         which += (which.empty() ? "" : "; ") + set.scratch + C_PartialExtension + " (of " + set.recorded + ", with "
                  + WZDBLineage::steps_told(read, set.cache + C_IndexExtension) + ")";
@@ -583,29 +819,106 @@ int WZDBFileSet::take_moved_set(const std::string& doc)
                       doc.c_str(), which.c_str());
 }
 
+int WZDBFileSet::take_waiting_sets(const std::string& doc)
+{
+    const std::string own = scratch_name(doc);
+    std::vector<std::string> still;
+    int told = WZErrC_ok;
+    for (const std::string& scratch : waiting_sets(doc)) {
+        const MovedSet set = moved_set(scratch);
+        // Taken over or cleared meanwhile, or its document is at its path
+        // again: it waits for this document no longer.
+        if (set.recorded.empty() || (path_taken(set.recorded) && !same_file(set.recorded, doc)))
+            continue;
+        const std::string journal = scratch + C_PartialExtension;
+        const bool hadJournal = path_taken(journal);
+        int result = WZErrC_ok;
+        if (!hadJournal) {
+            result = take_set(set, doc);
+        } else {
+            const bool ownJournal = path_taken(own + C_PartialExtension);
+            const WZDBLineage::Verdict verdict = ownJournal ? WZDBLineage::Verdict::DoesNot
+                                                            : WZDBLineage::judge_files(doc, journal,
+                                                                                       set.cache + C_IndexExtension);
+            if (verdict == WZDBLineage::Verdict::Continues) {
+                // The document's undo index and base with no journal of its
+                // own describe no history still open: the set's come instead.
+                for (const std::string& extension : {C_IndexExtension, C_BaseExtension})
+                    ::unlink((cache_name(doc, true) + extension).c_str());
+                result = take_set(set, doc);
+            } else {
+                const char* why =
+                    ownJournal ? "the document has a journal of its own, begun while this one was in use by another "
+                                 "program"
+                    : verdict == WZDBLineage::Verdict::DoesNot
+                        ? "the document is another text, or was saved after the journal was last written"
+                        : "whether it continues the document cannot be told";
+                result = put_journal_aside(set, doc, why);
+            }
+        }
+        if (iswzwarn(result))
+            told = result;
+        const bool settled = hadJournal ? !path_taken(journal) : !path_taken(scratch + C_OwnerExtension);
+        if (!settled)
+            still.push_back(scratch);
+    }
+    const int recorded = WZ_CATCH_VALUE(write_waiting(doc, still));
+    return iswzwarn(told) ? told : recorded;
+}
+
+int WZDBFileSet::leave_set(const std::string& doc)
+{
+    if (doc.empty() || path_taken(doc))
+        return WZErrC_ok;
+    const std::string scratch = scratch_name(doc);
+    const std::string journal = scratch + C_PartialExtension;
+    if (!path_taken(journal) || !scratch_owned(doc))
+        return WZErrC_ok;
+    const WZDBLineage::Journal read = WZDBLineage::read_journal(journal);
+    // A journal that names no start is a new document's whose first save
+    // never completed: the open makes the document anew from it.
+    if (read.starts.empty())
+        return WZErrC_ok;
+    const std::string cache = cache_name(doc, true);
+    std::string left;
+    for (int n = 1;; ++n) {
+        left = scratch + C_LeftExtension + std::to_string(n);
+        if (!path_taken(left + C_OwnerExtension) && !path_taken(left + C_PartialExtension))
+            break;
+    }
+    const std::string leftCache = wz_dirname(cache) + wz_filename(left);
+    const std::string steps = WZDBLineage::steps_told(read, cache + C_IndexExtension);
+    // The owner record first: a cut before the journal follows leaves a set
+    // that holds only copies under the new names.
+    WZ_RETURN_ON_WARN(write_small_file(left + C_OwnerExtension, canonical_path(doc) + "\n"));
+    const int moved = move_all_or_none(set_moves_to(scratch, cache, left, leftCache), doc, scratch);
+    if (iswzwarn(moved)) {
+        ::unlink((left + C_OwnerExtension).c_str());
+        return moved;
+    }
+    // Told, and left pending: the new document is made all the same.
+    (void)wzwarnuser(WZErrC_FileNotExist, WZ_HERE,
+                     "There is no document at %s, so a new one is made there. The journal of the document that was "
+                     "there, which was moved or removed after its last session, is kept as %s%s; that document, "
+                     "opened where it is now, takes it over and brings its steps back. It holds %s.",
+                     doc.c_str(), left.c_str(), C_PartialExtension.c_str(), steps.c_str());
+    return WZErrC_ok;
+}
+
 int WZDBFileSet::keep_journal_aside(const std::string& journal, const std::string& index, const std::string& doc,
                                     const std::string& why, std::string& kept)
 {
     const std::string steps = WZDBLineage::steps_told(WZDBLineage::read_journal(journal), index);
-    const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;
-    const std::string to = free_aside_name(asideDir, wz_filename(journal));
-    const int renamed = WZ_CATCH_VALUE(wz_rename_file(journal, to, /*replace=*/false, /*create_folder=*/true));
-    // A rename whose folder alone could not be flushed has moved the
-    // journal: that failure is the detail of the telling.
+    std::string to;
     std::string detail;
-    if (iswzwarn(renamed)) {
-        detail = wzsysinfo_get();
-        get_wzerror()->clear_last_error();
-    }
+    kept = move_journal_aside(journal, doc, to, detail);
     int told = WZErrC_ok;
-    if (path_taken(journal) || !path_taken(to)) {
-        kept = journal;
+    if (kept == journal) {
         told = wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
                           "The journal %s does not continue %s (%s), so it was not replayed; it could not be moved to "
                           "%s and was left where it is. It holds %s.",
                           journal.c_str(), doc.c_str(), why.c_str(), to.c_str(), steps.c_str());
     } else {
-        kept = to;
         told = wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
                           "The journal %s does not continue %s (%s), so it was not replayed. It is kept as %s; it "
                           "holds %s.",
@@ -736,7 +1049,10 @@ void WZDBFileSet::prune_aside(const std::string& doc)
 
 bool WZDBFileSet::unsaved_new_document(const std::string& doc)
 {
-    return !doc.empty() && !path_taken(doc) && path_taken(partial_name(doc)) && scratch_owned(doc);
+    if (doc.empty() || path_taken(doc))
+        return false;
+    const std::string journal = partial_name(doc);
+    return path_taken(journal) && scratch_owned(doc) && WZDBLineage::read_journal(journal).starts.empty();
 }
 
 // ---------------------------------------------------------------- undo base

@@ -35,6 +35,14 @@ public:
     static const std::string C_OwnerExtension;
     // Where the left-overs of interrupted saves are put.
     static const std::string C_AsideFolder;
+    // The sets of other paths a document waits for, one scratch name a
+    // line: their take-over was refused while a running program held them
+    // (see take_moved_set).
+    static const std::string C_WaitingExtension;
+    // The set a document left at its path when a new document was made
+    // there (see leave_set) is named after the path's own scratch and cache
+    // names, then ".left" and a number.
+    static const std::string C_LeftExtension;
 
     // Every name of a document's set comes from one key of its canonical
     // path (every link, "." and ".." resolved, made absolute; for a document
@@ -133,18 +141,45 @@ public:
     static bool has_spelt_journal(const std::string& doc);
     // A document moved after a crash (its folder renamed, a stick mounted
     // under another name) left its set under the names of its former path.
-    // A set whose owner record names a path that is gone (or is this same
-    // file by another spelling) is this document's when its journal
-    // continues the document, or, with no journal, when its last-known-good
-    // copy or newest backup is of the document's history or its very text
-    // (looked at only for a set of the same file name). Exactly one such set
-    // that no running program holds is taken over: its files renamed to the
+    // For a document with no set of its own, a set whose owner record names
+    // a path that is gone (or is this same file by another spelling), or
+    // that a document left when a new one was made at its path, is this
+    // document's when its journal continues the document, or, with no
+    // journal, when its last-known-good copy or newest backup is of the
+    // document's history or its very text (looked at only for a set of the
+    // same file name). One such set is taken over: its files renamed to the
     // document's names (all or none, as take_former_names), its owner record
-    // removed. Several, or a set of the same file name whose journal cannot
-    // be told to continue the document, are told and left as they are.
+    // removed. Where its path may come back (its folder is not there, or the
+    // path cannot be looked at: a stick taken out, a share not mounted, a
+    // folder renamed) or a new document is there, the take-over is told:
+    // whose steps went where, and which. A set that a running program holds
+    // is left as it is and told, and the document waits for it: the set is
+    // looked at again at every later open, until that program has let it
+    // go (see take_waiting_sets). Several journals that continue the
+    // document, none of them this same file's, are each kept aside and told
+    // (which one is its own cannot be told); several sets of copies alone,
+    // or a set of the same file name whose journal cannot be told to
+    // continue the document, are told and left as they are.
     [[nodiscard]] static int take_moved_set(const std::string& doc);
-    // A journal that take_moved_set would take over for the document.
+    // The sets the document waits for (C_WaitingExtension), once no running
+    // program holds them: a journal that continues the document, which has
+    // none of its own, is taken over with its set as take_moved_set takes
+    // one; any other is kept aside and told (keep_journal_aside). A set
+    // still held stays waited for, and is told again.
+    [[nodiscard]] static int take_waiting_sets(const std::string& doc);
+    // A journal that take_moved_set or take_waiting_sets would take over
+    // for the document.
     static bool has_moved_journal(const std::string& doc);
+    // A missing document's own journal that names the text it started from
+    // waits for its document, which was moved away (see take_moved_set). A
+    // new document to be made at the path needs the path's names: the set
+    // is moved to names of its own (see C_LeftExtension), with an owner
+    // record naming the path, where a moved document that it continues
+    // finds it, and the user is told where it is kept and which steps it
+    // holds (the warn-user WZErrC_FileNotExist, left pending; WZErrC_ok is
+    // returned). A set that cannot be moved is the warning returned, and
+    // nothing is to be made over it.
+    [[nodiscard]] static int leave_set(const std::string& doc);
     // A journal that does not continue the document (or of which that
     // cannot be told; `why` says which) is never replayed: it is moved to
     // the aside folder of the scratch folder under a name no other file
@@ -170,8 +205,10 @@ public:
     static const int C_AsideKept = 5;
     static const int C_AsideKeptDays = 7;
     // A new document whose first save never completed: no file at its
-    // path, while its own journal (not recorded as another's) is there.
-    // Opening it makes it anew from the journal.
+    // path, while its own journal (not recorded as another's) is there and
+    // names no text it started from. Opening it makes it anew from the
+    // journal. A journal that names its start is of a document that was
+    // saved: it waits for that document (see leave_set).
     static bool unsaved_new_document(const std::string& doc);
 
     // The size and a hash (FNV-1a) of a file's bytes, "<size>:<hash>";

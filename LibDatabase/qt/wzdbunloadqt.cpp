@@ -94,7 +94,8 @@ void WZDBUnloadQt::step1()
         return;
     }
     if (m_db.get_autosave()) {
-        if (wzhandle_error(WZ_CATCH_VALUE(m_db.save(true, true, true)), 2) <= 1)
+        // A document moved away closes all the same (see save_chosen).
+        if (wzhandle_error(WZ_CATCH_VALUE(m_db.save(true, true, true)), 2) <= 1 || m_db.moved_away())
             step2();
         return;
     }
@@ -113,7 +114,10 @@ void WZDBUnloadQt::save_chosen(string option)
             QCoreApplication::processEvents();
             saved = WZ_CATCH_VALUE(m_db.save(true, true, true));
         }
-        if (wzhandle_error(saved, 2) < 2)
+        // A document moved away with its folder is not saved there, as the
+        // user is told; it closes all the same, its changes kept in its
+        // journal for the open at its new place (WZDatabase::unload).
+        if (wzhandle_error(saved, 2) < 2 || m_db.moved_away())
             step2();
     } else if (option == C_Discard) {
         if (wzhandle_error(WZ_CATCH_VALUE(m_db.remove_partial("")), 2) <= 1) {
@@ -131,8 +135,10 @@ void WZDBUnloadQt::step2()
 {
     // A push left due (skipped while a copy was downloading, refused, or
     // left by the final autosave) is made now rather than asked about:
-    // nothing is syncing. Discarded changes are not pushed anywhere.
-    if (!m_pushTried && !m_discarded && m_db.push_retry_due(/*includeManual=*/true, /*afterWait=*/false)) {
+    // nothing is syncing. Discarded changes are not pushed anywhere, nor
+    // those of a document moved away, which no save can write.
+    const bool unsaved = m_discarded || m_db.moved_away();
+    if (!m_pushTried && !unsaved && m_db.push_retry_due(/*includeManual=*/true, /*afterWait=*/false)) {
         m_pushTried = true;
         int pushed;
         {
@@ -152,7 +158,7 @@ void WZDBUnloadQt::step2()
     // A push the web drive refused waits there for its next cycle: no
     // transfer runs, so nothing is asked. The close tries it once, waits
     // for that try, and tells when it is refused again.
-    if (!m_refusedTried && !m_discarded && m_db.push_refused()) {
+    if (!m_refusedTried && !unsaved && m_db.push_refused()) {
         m_refusedTried = true;
         m_db.retry_refused_pushes();
     }

@@ -12,6 +12,16 @@
 //               same file name elsewhere keeps its own; renamed while open,
 //               a save makes no folder at the old path, and the open at the
 //               new one takes the changes over.
+//     Waits   - a journal whose document was renamed or moved after a crash
+//               waits for it: the old name opened makes no fragment of it,
+//               a new document made there keeps it for the moved one, which
+//               brings every step back; a set held by the program that
+//               still has the document open at its old path is looked at
+//               again once that program has ended.
+//     Away    - a copy that takes over the set of a document whose folder is
+//               not there (a stick taken out) says so; journals of which it
+//               cannot be told which copy each continues are kept aside and
+//               told, never stranded.
 //     Former  - a journal an earlier build left under the former names
 //               (the file name alone) is taken over when it continues the
 //               document, whether recorded as its own or as no document's,
@@ -33,7 +43,9 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -182,6 +194,15 @@ std::string kept_as(const std::string& told)
     return told.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size());
 }
 
+// Every path a warning says a journal is kept as.
+std::vector<std::string> all_kept_as(const std::string& told)
+{
+    std::vector<std::string> kept;
+    for (size_t at = told.find("kept as "); at != std::string::npos; at = told.find("kept as ", at + 1))
+        kept.push_back(kept_as(told.substr(at)));
+    return kept;
+}
+
 // The user text of the pending error, cleared afterwards; empty when none.
 std::string take_told()
 {
@@ -307,8 +328,9 @@ TEST(WZDatabaseLineage, AJournalIsReplayedOnlyOverTheDocumentItContinues)
 
 // A document whose folder was renamed after a crash finds its set under the
 // names of its former path: the open takes it over (journal, undo history,
-// last-known-good copy) and replays it, undo and redo exact; a document of
-// the same file name in another folder keeps its own.
+// last-known-good copy) and replays it, undo and redo exact, and says whose
+// steps came in (the former folder may be a stick that comes back); a
+// document of the same file name in another folder keeps its own.
 TEST(WZDatabaseLineage, AMovedDocumentTakesItsSetOverAndUndoIsExact)
 {
     struct Row
@@ -338,7 +360,9 @@ TEST(WZDatabaseLineage, AMovedDocumentTakesItsSetOverAndUndoIsExact)
         {
             WZDatabase db("T");
             ASSERT_EQ(WZErrC_ok, open_standard(db, moved)) << dbtest::take_error_text();
-            EXPECT_TRUE(take_told().empty());
+            const std::string told = take_told();
+            EXPECT_NE(told.find("The journal of " + path + " continues " + moved), std::string::npos) << told;
+            EXPECT_NE(told.find("It holds " + session.told() + "."), std::string::npos) << told;
             expect_history(db, session.model);
             const std::string scratch = WZDatabase::get_scratch_name(moved);
             EXPECT_TRUE(wz_file_exists(scratch + ".lkg")) << "the recovery copy follows the document";
@@ -381,33 +405,49 @@ TEST(WZDatabaseLineage, AMovedSetHeldElsewhereKeepsEarlierNotices)
 
 // A document whose folder is renamed while it is open: a save makes no
 // folder at the old path (nor a document in it) and says why; the changes
-// stay in the journal, and the open at the new path takes them over.
+// stay in the journal, also when the document is closed after that, and the
+// open at the new path takes them over.
 TEST(WZDatabaseLineage, ASaveMakesNoFolderTheDocumentWasMovedOutOf)
 {
-    const std::string dir = wztest::temp_dir();
-    const std::string path = dir + "/carla/open.zavozar";
-    make_closed(path, 'x');
-    Session session;
+    struct Row
     {
-        WZDatabase db("T");
-        ASSERT_EQ(WZErrC_ok, open_standard(db, path));
-        session.model.now = dbtest::notes_of(db);
-        for (const char* text : {"x2", "x3"}) {
-            const Step step{'a', db.next_id(), text};
-            ASSERT_EQ(WZErrC_ok, dbtest::run_step(db, step));
-            session.apply(step);
+        const char* name;
+        bool closed; // else the program is killed
+    };
+    const Row rows[] = {
+        {"the program killed", false},
+        {"the document closed", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string path = dir + "/carla/open.zavozar";
+        make_closed(path, 'x');
+        Session session;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(db, path));
+            session.model.now = dbtest::notes_of(db);
+            for (const char* text : {"x2", "x3"}) {
+                const Step step{'a', db.next_id(), text};
+                ASSERT_EQ(WZErrC_ok, dbtest::run_step(db, step));
+                session.apply(step);
+            }
+            ASSERT_EQ(0, std::rename((dir + "/carla").c_str(), (dir + "/carla moved").c_str()));
+            const std::pair<int, std::string> saved = dbtest::outcome([&] { return db.save(false, false, false); });
+            EXPECT_TRUE(iswzwarn(saved.first));
+            EXPECT_NE(saved.second.find("is no longer there"), std::string::npos) << saved.second;
+            EXPECT_FALSE(dbtest::exists(dir + "/carla")) << "the old folder is not made again";
+            get_wzerror()->clear_all();
+            if (row.closed)
+                ASSERT_EQ(WZErrC_ok, db.unload()) << dbtest::take_error_text();
         }
-        ASSERT_EQ(0, std::rename((dir + "/carla").c_str(), (dir + "/carla moved").c_str()));
-        const std::pair<int, std::string> saved = dbtest::outcome([&] { return db.save(false, false, false); });
-        EXPECT_TRUE(iswzwarn(saved.first));
-        EXPECT_NE(saved.second.find("is no longer there"), std::string::npos) << saved.second;
-        EXPECT_FALSE(dbtest::exists(dir + "/carla")) << "the old folder is not made again";
-        get_wzerror()->clear_all();
-    } // the program ends
-    WZDatabase reopened("T");
-    ASSERT_EQ(WZErrC_ok, open_standard(reopened, dir + "/carla moved/open.zavozar")) << dbtest::take_error_text();
-    EXPECT_TRUE(take_told().empty());
-    expect_history(reopened, session.model);
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(reopened, dir + "/carla moved/open.zavozar")) << dbtest::take_error_text();
+        const std::string told = take_told();
+        EXPECT_NE(told.find("The journal of " + path), std::string::npos) << told;
+        expect_history(reopened, session.model);
+    }
 }
 
 // The journal an earlier build left under the former names: taken over and
@@ -519,5 +559,259 @@ TEST(WZDatabaseLineage, AStaleFormerJournalIsNeverReplayedOverLaterSaves)
             << "the saved steps stay, and none of the stale journal's comes back over them";
         expect_kept_aside(told, journalText, first);
         EXPECT_FALSE(wz_file_exists(formerJournal));
+    }
+}
+
+// A document renamed or moved after a crash leaves its journal under the
+// names of its old path, where it waits for the document: the old name
+// opened finds no document (no fragment is made of the journal alone), and
+// a new document made there (the default document made again, File > New)
+// keeps the journal for the moved one and says where and what it holds.
+// The document, opened where it is now, brings every step back, undo and
+// redo exact.
+TEST(WZDatabaseLineage, AJournalWaitsForItsMovedDocumentAndMakesNoFragment)
+{
+    enum class Then { Opened, MadeAgain, FileNew };
+    struct Row
+    {
+        const char* name;
+        const char* to;
+        Then then;
+    };
+    const Row rows[] = {
+        {"renamed in its folder, the old name opened", "/gina/renamed.zavozar", Then::Opened},
+        {"moved to another folder, the default document made again", "/hugo/waits.zavozar", Then::MadeAgain},
+        {"renamed in its folder, File > New with the old name", "/gina/renamed.zavozar", Then::FileNew},
+    };
+    unsigned seed = 51;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string path = dir + "/gina/waits.zavozar";
+        const std::string moved = dir + row.to;
+        make_closed(path, 'x');
+        const Session session = killed_session(path, ++seed, 'x', 12);
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(wz_dirname(moved))));
+        ASSERT_EQ(0, std::rename(path.c_str(), moved.c_str()));
+        get_wzerror()->clear_all();
+        {
+            WZDatabase db("T");
+            if (row.then == Then::Opened) {
+                const int opened = open_standard(db, path);
+                EXPECT_EQ(WZErrC_FileOpen, opened % 100000) << dbtest::take_error_text();
+                EXPECT_FALSE(dbtest::exists(path)) << "no document made of the journal alone";
+                get_wzerror()->clear_all();
+            } else {
+                // The window's flags: the default document made when it is
+                // missing, and File > New.
+                const bool made = row.then == Then::MadeAgain;
+                ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] {
+                              return db.load(path, /*create=*/true, "", /*keepPartial=*/made,
+                                             /*replayPartial=*/made && db.has_partial(path), false);
+                          }))
+                    << dbtest::take_error_text();
+                EXPECT_TRUE(dbtest::notes_of(db).empty()) << "a new document, with none of the journal's steps";
+                const std::string told = take_told();
+                EXPECT_NE(told.find("holds " + session.told()), std::string::npos) << told;
+                const std::vector<std::string> kept = all_kept_as(told);
+                ASSERT_EQ(1u, kept.size()) << told;
+                EXPECT_TRUE(dbtest::exists(kept.front())) << kept.front();
+                ASSERT_EQ(WZErrC_ok, db.unload()) << dbtest::take_error_text();
+            }
+        }
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(reopened, moved)) << dbtest::take_error_text();
+        get_wzerror()->clear_all(); // a set kept for it by a new document is told as taken over
+        expect_history(reopened, session.model);
+    }
+}
+
+// A document whose folder is renamed while it is open, opened at its new
+// place by a second program while the first still has it open: the first
+// one's changes are held there and cannot be taken over, and the second is
+// told. The save's advice in the first says to close it there first. Once
+// the first program has ended without saving, the next open of the new
+// place brings its steps back (undo and redo exact), or, where the second
+// program's work came in between, keeps them aside and says where and what
+// they are.
+TEST(WZDatabaseLineage, ASetHeldElsewhereIsLookedAtAgainOnceItsProgramHasEnded)
+{
+    enum class Second { ClosedUnchanged, KilledWithAStep, SavedAStep };
+    struct Row
+    {
+        const char* name;
+        Second second;
+    };
+    const Row rows[] = {
+        {"the second program closed it unchanged", Second::ClosedUnchanged},
+        {"the second program added a step and was killed", Second::KilledWithAStep},
+        {"the second program added a step, saved and closed", Second::SavedAStep},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string path = dir + "/ida/open.zavozar";
+        const std::string moved = dir + "/ida moved/open.zavozar";
+        make_closed(path, 'x');
+        const Notes saved = notes_in(path);
+        Session first;
+        auto firstDb = std::make_unique<WZDatabase>("T");
+        WZLockFile firstLock; // the first program's, as its window holds it
+        ASSERT_EQ(WZErrC_ok, firstLock.lock(path, false));
+        ASSERT_EQ(WZErrC_ok, open_standard(*firstDb, path)) << dbtest::take_error_text();
+        first.model.now = dbtest::notes_of(*firstDb);
+        for (const char* text : {"x2", "x3"}) {
+            const Step step{'a', firstDb->next_id(), text};
+            ASSERT_EQ(WZErrC_ok, dbtest::run_step(*firstDb, step));
+            first.apply(step);
+        }
+        ASSERT_EQ(0, std::rename((dir + "/ida").c_str(), (dir + "/ida moved").c_str()));
+        const std::pair<int, std::string> refused = dbtest::outcome([&] { return firstDb->save(false, false, false); });
+        EXPECT_TRUE(iswzwarn(refused.first));
+        EXPECT_NE(refused.second.find("close it here before you open it at its new place"), std::string::npos)
+            << refused.second;
+        get_wzerror()->clear_all();
+
+        Session second;
+        {
+            WZLockFile secondLock;
+            ASSERT_EQ(WZErrC_ok, secondLock.lock(moved, false));
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(db, moved)) << dbtest::take_error_text();
+            const std::string told = take_told();
+            EXPECT_NE(told.find("in use by a running program"), std::string::npos) << told;
+            EXPECT_EQ(dbtest::show(saved), dbtest::show(dbtest::notes_of(db)));
+            second.model.now = dbtest::notes_of(db);
+            if (row.second != Second::ClosedUnchanged) {
+                const Step step{'a', db.next_id(), "y1"};
+                ASSERT_EQ(WZErrC_ok, dbtest::run_step(db, step));
+                second.apply(step);
+            }
+            if (row.second == Second::SavedAStep)
+                ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }))
+                    << dbtest::take_error_text();
+            if (row.second != Second::KilledWithAStep)
+                ASSERT_EQ(WZErrC_ok, db.unload()) << dbtest::take_error_text();
+            EXPECT_EQ(WZErrC_ok, secondLock.unlock());
+        }                // killed, where it was not closed
+        firstDb.reset(); // the first program ends without a clean close
+        EXPECT_EQ(WZErrC_ok, firstLock.unlock());
+        const std::string firstJournal = WZDatabase::partial_name(path);
+        ASSERT_TRUE(wz_file_exists(firstJournal));
+        const std::string firstText = wztest::read_file(firstJournal);
+
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(reopened, moved)) << dbtest::take_error_text();
+        const std::string told = take_told();
+        if (row.second == Second::ClosedUnchanged) {
+            EXPECT_NE(told.find(path), std::string::npos) << "which document's steps went where: " << told;
+            expect_history(reopened, first.model);
+        } else {
+            if (row.second == Second::KilledWithAStep)
+                expect_history(reopened, second.model);
+            else
+                EXPECT_EQ(dbtest::show(second.model.now), dbtest::show(dbtest::notes_of(reopened)));
+            expect_kept_aside(told, firstText, first);
+        }
+        EXPECT_FALSE(wz_file_exists(firstJournal)) << "never left to be met again";
+        get_wzerror()->clear_all();
+    }
+}
+
+// A document on a stick taken out after a crash (its folder is not there)
+// leaves its set under the names of its path; a copy of it, opened first,
+// continues its journal too. The copy takes the steps over only with the
+// user told whose steps went where.
+TEST(WZDatabaseLineage, ACopyTakingOverTheSetOfADocumentAwayIsTold)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string path = dir + "/stick/away.zavozar";
+    const std::string copy = dir + "/home/away.zavozar";
+    make_closed(path, 'x');
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir + "/home")));
+    wztest::write_file(copy, wztest::read_file(path));
+    const Session session = killed_session(path, 61, 'x', 12);
+    ASSERT_EQ(0, std::rename((dir + "/stick").c_str(), (dir + "/stick taken out").c_str()));
+    get_wzerror()->clear_all();
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, open_standard(db, copy)) << dbtest::take_error_text();
+    const std::string told = take_told();
+    EXPECT_NE(told.find(path), std::string::npos) << told;
+    EXPECT_NE(told.find(copy), std::string::npos) << told;
+    EXPECT_NE(told.find(session.told()), std::string::npos) << told;
+    expect_history(db, session.model);
+}
+
+// Two documents of one file name, each with a journal, both moved after a
+// crash. Where each journal continues only its own document, each document
+// takes its own. Where both are copies of one text, each journal continues
+// either copy and which is whose cannot be told: neither is replayed into
+// the other's document nor left where no later open looks, both are kept
+// aside and told, each with its steps.
+TEST(WZDatabaseLineage, JournalsThatContinueEitherOfTwoMovedCopiesAreKeptAsideAndTold)
+{
+    struct Row
+    {
+        const char* name;
+        bool copies;
+    };
+    const Row rows[] = {
+        {"two documents of one name", false},
+        {"two copies of one text", true},
+    };
+    unsigned seed = 71;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string one = dir + "/jon/copy.zavozar";
+        const std::string two = dir + "/kim/copy.zavozar";
+        make_closed(one, 'x');
+        if (row.copies) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir + "/kim")));
+            wztest::write_file(two, wztest::read_file(one));
+        } else {
+            make_closed(two, 'y');
+        }
+        const Notes savedOne = notes_in(one);
+        const Notes savedTwo = notes_in(two);
+        // No save in the sessions: each document keeps the text both
+        // journals started from.
+        const Session sessionOne = killed_session(one, ++seed, 'x', 4);
+        const Session sessionTwo = killed_session(two, ++seed, 'y', 4);
+        const std::string textOne = wztest::read_file(WZDatabase::partial_name(one));
+        const std::string textTwo = wztest::read_file(WZDatabase::partial_name(two));
+        ASSERT_EQ(0, std::rename((dir + "/jon").c_str(), (dir + "/jon moved").c_str()));
+        ASSERT_EQ(0, std::rename((dir + "/kim").c_str(), (dir + "/kim moved").c_str()));
+        const std::string movedOne = dir + "/jon moved/copy.zavozar";
+        const std::string movedTwo = dir + "/kim moved/copy.zavozar";
+        get_wzerror()->clear_all();
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, open_standard(db, movedOne)) << dbtest::take_error_text();
+            const std::string told = take_told();
+            if (!row.copies) {
+                expect_history(db, sessionOne.model);
+            } else {
+                EXPECT_EQ(dbtest::show(savedOne), dbtest::show(dbtest::notes_of(db)));
+                EXPECT_FALSE(db.can_undo());
+                EXPECT_NE(told.find(sessionOne.told()), std::string::npos) << told;
+                EXPECT_NE(told.find(sessionTwo.told()), std::string::npos) << told;
+                std::vector<std::string> texts;
+                for (const std::string& kept : all_kept_as(told))
+                    texts.push_back(wztest::read_file(kept));
+                std::sort(texts.begin(), texts.end());
+                std::vector<std::string> wanted{textOne, textTwo};
+                std::sort(wanted.begin(), wanted.end());
+                EXPECT_EQ(wanted, texts) << told;
+            }
+            ASSERT_EQ(WZErrC_ok, db.unload()) << dbtest::take_error_text();
+        }
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(db, movedTwo)) << dbtest::take_error_text();
+        get_wzerror()->clear_all();
+        if (row.copies)
+            EXPECT_EQ(dbtest::show(savedTwo), dbtest::show(dbtest::notes_of(db)));
+        else
+            expect_history(db, sessionTwo.model);
     }
 }

@@ -138,16 +138,22 @@ TEST(WZDatabaseReliability, ANewDocumentWhoseFirstSaveDidNotCompleteIsMadeFromIt
 {
     for (const bool create : {false, true}) {
         SCOPED_TRACE(create ? "opened with create on (the first-run path)" : "opened as a recent file");
-        const std::string path = wztest::temp_dir() + "/new.zavozar";
+        const std::string folder = wztest::temp_dir();
+        const std::string path = folder + "/new.zavozar";
         {
+            // The very first save cannot put the document in its folder (no
+            // room there); the work goes on in the journal, and the program
+            // is killed. Left: the journal, which names no document it
+            // started from, and no document.
+            const syscallfaults::Fault full(syscallfaults::Call::CreateName, ENOSPC,
+                                            [folder](const std::string& at, bool) { return at == folder; });
             WZDatabase db("T");
-            ASSERT_EQ(WZErrC_ok, db.create(path, false));
+            EXPECT_TRUE(iswzwarn(dbtest::value_of([&] { return db.create(path, false); })));
+            get_wzerror()->clear_all();
             ASSERT_EQ(WZErrC_ok, add_note(db, "one"));
             ASSERT_EQ(WZErrC_ok, add_note(db, "two"));
         }
-        // What a kill during the very first save leaves: the journal, and no
-        // document.
-        ASSERT_EQ(0, ::unlink(path.c_str()));
+        ASSERT_NE(0, ::access(path.c_str(), F_OK));
         WZDatabase db("T");
         ASSERT_EQ(WZErrC_ok,
                   dbtest::value_of([&] { return db.load(path, create, "", true, db.has_partial(path), false); }))

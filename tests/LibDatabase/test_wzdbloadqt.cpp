@@ -1125,19 +1125,22 @@ TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOper
 TEST_F(LoadOverlay, ANewFileWhoseFirstSaveWasKilledIsMadeFromItsJournalWithoutAQuestion)
 {
     const std::string path = file("unsaved");
-    // The child makes the document and works in it; then it is killed as
-    // during the very first save, with the journal written and the
-    // document not yet in place.
+    // The child makes the document, whose very first save cannot put it in
+    // its folder (no room there), works in it (the journal holds the work)
+    // and is killed.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        const std::string folder = m_dir;
+        const syscallfaults::Fault full(syscallfaults::Call::CreateName, ENOSPC,
+                                        [folder](const std::string& at, bool) { return at == folder; });
         WZDatabase db("T");
-        if (iswzwarn(dbtest::value_of([&] { return db.create(path, false); })))
+        if (!iswzwarn(dbtest::value_of([&] { return db.create(path, false); })))
             ::_exit(2);
+        get_wzerror()->clear_all();
         for (const char* text : {"first", "second"})
             if (dbtest::add_note(db, text, "Add note") < 0)
                 ::_exit(3);
-        ::unlink(path.c_str());
         ::raise(SIGKILL);
     }
     int status = 0;

@@ -9,12 +9,15 @@
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "tests/LibComms/webstandin.h"
 #include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/drivetestutil.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include <sys/stat.h>
 
@@ -125,6 +128,64 @@ TEST_F(CloseOverlay, WithoutAutosaveTheUserSavesDiscardsOrCancels)
             EXPECT_FALSE(m_win->db.has_partial(m_path)) << "no journal is left to replay the changes";
         }
         TearDown();
+    }
+}
+
+// A document whose folder was renamed while it was open cannot be saved at
+// its old path, and the save's advice is to close it before opening it at
+// its new place. So the close is not refused for that: the user is told,
+// the file closes, and its journal stays for the open at the new place,
+// which brings the changes back. Discard still discards them.
+TEST_F(CloseOverlay, ADocumentMovedAwayClosesAndItsChangesWaitForItsNewPlace)
+{
+    struct Row
+    {
+        const char* name;
+        bool autosave;
+        const char* answer; // to the save question, when autosave is off
+        std::vector<std::string> reopened;
+    };
+    const Row rows[] = {
+        {"saved at once by autosave", true, "", {"saved", "changed"}},
+        {"Save chosen", false, "Save", {"saved", "changed"}},
+        {"Discard chosen", false, "Discard", {"saved"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        const std::string dir = wztest::temp_dir();
+        m_path = dir + "/lea/moved.zavozar";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir + "/lea")));
+        overlaytest::make_document(m_path, {"saved"});
+        m_win.reset(new overlaytest::Window);
+        ASSERT_EQ(WZErrC_ok, m_win->window->lock(m_path, false));
+        ASSERT_EQ(WZErrC_ok, m_win->db.load(m_path, false, "", true, false, false));
+        m_ends.clear();
+        m_win->db.set_autosave(row.autosave);
+        dbtest::add_note(m_win->db, "changed", "Add note");
+        ASSERT_EQ(0, std::rename((dir + "/lea").c_str(), (dir + "/lea moved").c_str()));
+        guitest::ShownErrors errors;
+        Answers answers(row.autosave ? std::vector<std::string>{} : std::vector<std::string>{row.answer});
+        start(false);
+        ASSERT_TRUE(run_until([this] { return !m_ends.empty(); }));
+        EXPECT_EQ(std::vector<std::string>{"complete"}, m_ends);
+        EXPECT_FALSE(m_win->db.is_loaded());
+        const bool kept = std::string(row.answer) != "Discard";
+        if (kept) {
+            ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+            EXPECT_NE(guitest::ShownErrors::texts()[0].find("close it here before you open it at its new place"),
+                      std::string::npos)
+                << guitest::ShownErrors::texts()[0];
+        }
+        // The history goes with discarded changes, and stays with kept ones.
+        EXPECT_EQ(kept, dbtest::exists(WZDatabase::get_cache_name(m_path, true) + ".wzdbindex"));
+        const std::string moved = dir + "/lea moved/moved.zavozar";
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, reopened.load(moved, false, "", true, reopened.has_partial(moved), false))
+            << dbtest::take_error_text();
+        get_wzerror()->clear_all(); // told: the journal of the old path was taken over
+        EXPECT_EQ(row.reopened, overlaytest::notes_of(reopened));
+        EXPECT_EQ(kept, reopened.can_undo()) << "the kept change is one step undo takes back";
     }
 }
 
