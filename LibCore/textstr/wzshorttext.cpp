@@ -10,8 +10,6 @@ bool continues(char byte)
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// U+FFFD, the character shown for one that cannot be shown.
-const char* const C_Replacement = "\xEF\xBF\xBD";
 const char* const C_Ellipsis = "\xE2\x80\xA6";
 
 // The character of a well-formed sequence of `length` bytes at `at`; -1 for
@@ -36,9 +34,10 @@ long code_point(const std::string& text, std::size_t at, std::size_t length)
 // How a character that would act rather than show is shown.
 enum class ActingChar {
     e_AsItIs,
-    e_AsSpace,       // a gap in the text: a tab, a line or paragraph break
-    e_Dropped,       // bidirectional formatting: invisible, the order kept
-    e_AsReplacement, // any other control: no text at all
+    e_AsSpace, // a gap in the text: a tab, a line or paragraph break
+    e_Dropped, // bidirectional formatting, invisible with the order kept;
+               // a C1 control, which has no mark and shows nothing
+    e_AsCaret, // any other C0 control or DEL: its caret mark
 };
 ActingChar acting_char(long point)
 {
@@ -50,9 +49,21 @@ ActingChar acting_char(long point)
         || (point >= 0x202A && point <= 0x202E)  // embeddings and overrides
         || (point >= 0x2066 && point <= 0x2069)) // isolates
         return ActingChar::e_Dropped;
-    if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) // C0, DEL, C1
-        return ActingChar::e_AsReplacement;
+    if (point < 0x20 || point == 0x7F) // C0, DEL
+        return ActingChar::e_AsCaret;
+    if (point >= 0x80 && point <= 0x9F) // C1
+        return ActingChar::e_Dropped;
     return ActingChar::e_AsItIs;
+}
+
+// The caret mark of a C0 control or DEL, as "cat -v" shows it: "^" and
+// the character 64 away ("^@" for NUL, "^G" for a bell, "^[" for an
+// escape, "^?" for DEL). Plain ASCII, which every font draws: the Control
+// Pictures (U+2400...) are in none of a plain desktop's fonts, and drew as
+// empty boxes, all alike.
+std::string caret_mark(long point)
+{
+    return {'^', static_cast<char>(point ^ 0x40)};
 }
 } // namespace
 
@@ -88,8 +99,8 @@ std::string cut(const std::string& text, std::size_t maxChars, bool replace)
             break;
         case ActingChar::e_Dropped:
             break;
-        case ActingChar::e_AsReplacement:
-            shown += C_Replacement;
+        case ActingChar::e_AsCaret:
+            shown += caret_mark(point);
             break;
         }
     }

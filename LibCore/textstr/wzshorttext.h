@@ -14,11 +14,15 @@
 // (which would forge lines of a log) as one space; the bidirectional
 // formatting characters (a right-to-left override makes "gnp.exe" read
 // "exe.png"; a mark is invisible in any case) not at all, so the text reads
-// in its stored order; every other C0 or C1 control (a terminal escape) as
-// U+FFFD.
+// in its stored order; every other C0 control and DEL as its own caret
+// mark, as "cat -v" shows it ("^G" for a bell, "^[" for a terminal
+// escape, "^?" for DEL), seen and inert, not as the U+FFFD of a broken
+// text; a C1 control, which has no such mark and shows nothing, not at
+// all.
 //
-// At most C_MaxShownChars characters (UTF-8 code points): a longer text is
-// cut after as many and ends with an ellipsis ("…"). Never splits a
+// At most C_MaxShownChars characters (UTF-8 code points) of the text: a
+// longer text is cut after as many and ends with an ellipsis ("…"); a
+// control shown as its mark takes two characters. Never splits a
 // character; a text that is not valid UTF-8 is cut by bytes at the same
 // count, on a byte that does not continue a character.
 constexpr std::size_t C_MaxShownChars = 1000;

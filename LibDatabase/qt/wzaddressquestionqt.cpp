@@ -40,6 +40,9 @@ WZAddressQuestionQt::WZAddressQuestionQt(const std::string& title, const std::st
     m_text->setText(QString::fromStdString(question));
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scroll = new QScrollArea(this);
+    // Read, not worked: no Tab stop, which showed the focus nowhere (the
+    // wheel and the scroll bars still scroll a long question).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setWidget(m_text);
@@ -54,6 +57,8 @@ WZAddressQuestionQt::WZAddressQuestionQt(const std::string& title, const std::st
     m_yes->setDefault(false);
     connect(m_no, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_yes, &QPushButton::clicked, this, &QDialog::accept);
+    m_no->installEventFilter(this);
+    m_yes->installEventFilter(this);
 
     auto* message = new QHBoxLayout;
     message->addWidget(icon, 0, Qt::AlignTop);
@@ -67,7 +72,6 @@ WZAddressQuestionQt::WZAddressQuestionQt(const std::string& title, const std::st
     layout->addLayout(buttons);
 
     setTabOrder(m_no, m_yes);
-    setTabOrder(m_yes, m_scroll);
     m_no->setFocus();
     fit_to_screen();
 }
@@ -95,6 +99,23 @@ void WZAddressQuestionQt::keyPressEvent(QKeyEvent* event)
     default:
         QDialog::keyPressEvent(event);
     }
+}
+
+bool WZAddressQuestionQt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_no || watched == m_yes)) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void WZAddressQuestionQt::fit_to_screen()

@@ -17,8 +17,11 @@ class QScrollArea;
 // has the focus; Return, Enter, Escape, "n" (with any modifier) and
 // closing the window answer No, wherever the focus is. Yes has no mnemonic
 // and no shortcut and is never the default: it answers only to a click,
-// or to Space once Tab has taken the focus to it. This one question so
-// leaves the shared Yes/No box, whose Return and "y" answer Yes.
+// or to Space once Tab has taken the focus to it. The two buttons are the
+// only Tab stops, and the arrow keys move the focus nowhere (on a dialog's
+// buttons they would take it from No to Yes, and Space there answered
+// Yes). This one question so leaves the shared Yes/No box, whose Return
+// and "y" answer Yes.
 //
 // The text is shown whole, as plain text: the box grows to all its lines,
 // and scrolls only where the screen is too small for them.
@@ -35,6 +38,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Holds the arrow keys on the buttons, which would move the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Gives the text all the room its lines take, within the screen.

@@ -150,6 +150,11 @@ void WZScriptStripQt::set_waiting(bool waiting)
     if (waiting) {
         m_focusBefore = QApplication::focusWidget();
         qApp->installEventFilter(this);
+        // The menus open as the wait begins; later ones as they show.
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(shown);
+                menu != nullptr && menu->isVisible() && is_menu_of_window(*menu))
+                hold_entries(*menu);
         show();
         // Once shown, as the window lays the strip out; and once the
         // worker has the code, which an end asked for before ends.
@@ -162,10 +167,23 @@ void WZScriptStripQt::set_waiting(bool waiting)
         return;
     }
     qApp->removeEventFilter(this);
+    for (const QPointer<QAction>& entry : m_heldEntries)
+        if (entry)
+            entry->setEnabled(true);
+    m_heldEntries.clear();
     hide();
     if (m_focusBefore)
         m_focusBefore->setFocus(Qt::OtherFocusReason);
     m_focusBefore = nullptr;
+}
+
+void WZScriptStripQt::hold_entries(QMenu& menu)
+{
+    for (QAction* entry : menu.actions())
+        if (!may_pick(entry)) {
+            entry->setEnabled(false);
+            m_heldEntries.append(entry);
+        }
 }
 
 bool WZScriptStripQt::stop_if_waiting()
@@ -195,6 +213,11 @@ WZScriptStripQt::Stopper WZScriptStripQt::set_stopper(Stopper replacement)
 
 bool WZScriptStripQt::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_waiting && event->type() == QEvent::Show) {
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu != nullptr && is_menu_of_window(*menu))
+            hold_entries(*menu);
+        return false;
+    }
     if (!m_waiting || !is_user_input(event->type()))
         return false;
     QWidget* target = qobject_cast<QWidget*>(watched);

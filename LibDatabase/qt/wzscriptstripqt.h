@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QToolBar>
 
 #include <functional>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -26,10 +28,13 @@ class QPushButton;
 // menu. The window's menu bar and its menus open and move their highlight
 // as ever (also under a cover laid over the window while it loads);
 // picking an entry (a click, Return, its underlined letter) acts only for
-// Quit, and for an entry that opens a menu. Quit acts as the mouse is
-// pressed on it, not as it is released: the end of a wait may bring up a
-// window, which closes every open menu, and a release that comes after
-// would find none.
+// Quit, and for an entry that opens a menu. Every other entry of a menu
+// shown while the wait lasts is drawn disabled, as it is (a pick did
+// nothing and was forgotten, under entries that looked usable), and
+// enabled again when the wait ends: picked then, it acts. Quit acts as the
+// mouse is pressed on it, not as it is released: the end of a wait may
+// bring up a window, which closes every open menu, and a release that
+// comes after would find none.
 //
 // The window installs set_waiting as the worker's wait hook; Close, Quit
 // and the end of the process ask it to stop first (stop_for_end), and go
@@ -78,9 +83,15 @@ private:
     // the bar; true when it was.
     bool forward_to_menu_bar(QWidget& target, QEvent& event);
 
+    // Draws disabled the entries of a menu of this window that cannot act
+    // while the wait lasts.
+    void hold_entries(QMenu& menu);
+
     bool m_waiting = false;
     bool m_ending = false;
     QLabel* m_label;
     QPushButton* m_stop;
     QPointer<QWidget> m_focusBefore;
+    // The entries hold_entries disabled, enabled again when the wait ends.
+    QList<QPointer<QAction>> m_heldEntries;
 };

@@ -6,6 +6,7 @@
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibGui/base/wzmessagebox.h"
+#include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wzqtutils.h"
@@ -15,6 +16,7 @@
 #include <QBrush>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStyle>
 #include <QTreeWidgetItem>
 
@@ -183,9 +185,15 @@ void WZNotifyListQt::list_selection_changed()
     // meanwhile; the box shows the row's text.
     QWidget* parent = m_tree->parentWidget();
     const QStyle* style = parent != nullptr ? parent->style() : QApplication::style();
+    const QPointer<WZNotifyListQt> self(this);
     WZMessageBoxQt::start(key, this, &WZNotifyListQt::list_action_selected, "Notification",
                           rows.first()->text(0).toStdString(), "", C_Go, C_Dismiss, C_Snooze, WZMessageBox::C_Cancel,
                           style->standardIcon(QStyle::SP_MessageBoxQuestion), parent);
+    // The desktop's box has been run and has closed (its window may have
+    // gone meanwhile, and this list with it); a touch build's lies over the
+    // window until it answers.
+    if (self && !WZWindow::is_mobile())
+        emit box_closed();
 }
 
 void WZNotifyListQt::list_action_selected(std::string option, std::string message)

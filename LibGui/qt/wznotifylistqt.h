@@ -20,7 +20,9 @@ class WZTreeWidgetQt;
 // balloon for balloon schemes, and the tray icon of the current
 // notification with the highest scheme id. Picking a row asks Go, Dismiss
 // (until the end of the day), Snooze (an hour) or Cancel; the answer comes
-// back through a queued connection.
+// back through a queued connection. Once the box has closed, whatever it
+// answered, box_closed says so: the window chooses where its keys go then
+// (Qt gives them back to the list, where they were before the box).
 class WZNotifyListQt : public QObject, public WZNotifyList
 {
     Q_OBJECT
@@ -57,6 +59,7 @@ signals:
     void activate_item(WZId id);
     void context_required(QPoint point, WZId id);
     void updated();
+    void box_closed();
 
 public slots:
     void list_selection_changed();

@@ -37,6 +37,23 @@ bool WZQtApp::event(QEvent* event)
     return true;
 }
 
+namespace {
+// Whether a modal dialog in front keeps the keys from this window: one
+// that is neither the window itself nor a window it was opened from. (A
+// modal dialog being shown is not in front yet: Qt makes it modal after
+// its show event.)
+bool held_back_by_modal(const QWidget& window)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == &window)
+        return false;
+    for (const QWidget* opener = window.parentWidget(); opener != nullptr; opener = opener->parentWidget())
+        if (opener == modal)
+            return false;
+    return true;
+}
+} // namespace
+
 bool WZQtApp::eventFilter(QObject* watched, QEvent* event)
 {
     // Fitted on the show, before the window is first laid out and painted.
@@ -52,6 +69,16 @@ bool WZQtApp::eventFilter(QObject* watched, QEvent* event)
             // keyboard user pressed Tab to find it and left it. Every
             // window shows where the keys go from its first show.
             widget->setAttribute(Qt::WA_KeyboardFocusChange);
+            // Without a window manager nothing gives a window the keys as
+            // it appears: the manual opened with its Esc dead, and the keys
+            // typed for it went on to the window behind it. Every window
+            // takes them, as a window manager gives them (Qt defers this
+            // until the window is on the screen), but not one shown without
+            // them on purpose (the alert of a notification), nor one that a
+            // modal dialog in front of it holds back.
+            if (!widget->testAttribute(Qt::WA_ShowWithoutActivating) && !(widget->windowState() & Qt::WindowMinimized)
+                && !held_back_by_modal(*widget))
+                widget->activateWindow();
         }
     }
     return QApplication::eventFilter(watched, event);

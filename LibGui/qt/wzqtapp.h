@@ -6,7 +6,8 @@ class WZApplicationQt;
 
 // The program's QApplication: registers the swipe recogniser, turns the
 // desktop's file-open requests into calls on the application object, and
-// fits every top-level window and dialog to its screen as it is shown.
+// fits every top-level window and dialog to its screen and gives it the
+// keys as it is shown.
 class WZQtApp : public QApplication
 {
     Q_OBJECT
@@ -25,9 +26,11 @@ public:
 protected:
     // Watches every object of the program: a window or dialog being shown
     // is fitted to its screen's free area (WZWindowQt::fit_screen), whoever
-    // opens it and whatever its class, and marked to draw its focus frame
-    // from the start, not only after a first Tab; the event then goes on
-    // as usual.
+    // opens it and whatever its class, marked to draw its focus frame from
+    // the start, not only after a first Tab, and given the keys, with or
+    // without a window manager (unless it is shown without them on purpose
+    // or a modal dialog in front holds them); the event then goes on as
+    // usual.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -21,6 +21,7 @@
 #include "LibGui/qt/wzlocaleqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wznotifybarqt.h"
+#include "LibGui/qt/wznotifylistqt.h"
 #include "LibGui/qt/wzsettingsqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
@@ -44,6 +45,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -480,6 +482,11 @@ void MathsMainQt::build_form()
     m_sessionTree->header()->setDefaultSectionSize(40);
     m_sessionTree->header()->setStretchLastSection(false);
     m_sessionTree->setToolTip("This is the list of maths exercises, and the exercise results.");
+    // The rows' Go and Again buttons hold the keys, never the list: a list
+    // with the keys started nothing on Space or Return, and the answers
+    // typed after them reached the window's shortcuts. A click on a row,
+    // its header or beside its rows frames a button instead (eventFilter).
+    m_sessionTree->setFocusPolicy(Qt::NoFocus);
     // The list is sized to hold every column: it never scrolls sideways.
     m_sessionTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sessionLayout->addWidget(m_sessionTree);
@@ -603,6 +610,8 @@ void MathsMainQt::set_defaults(bool withBase)
     });
     m_sessionTree->installEventFilter(impl->m_listWatch);
     m_sessionTree->header()->installEventFilter(impl->m_listWatch);
+    m_sessionTree->viewport()->installEventFilter(this);
+    m_sessionTree->header()->installEventFilter(this);
     impl->m_focusKeeper = new FocusKeeper(*this, [this] { focus_home(); });
     impl->m_imageView = view;
     impl->m_listHeight = 0;
@@ -652,6 +661,13 @@ void MathsMainQt::set_defaults(bool withBase)
     m_guideForm->hide();
 
     wzhandle_error(WZ_CATCH_VALUE(initialise_notify(*m_notifyBar, "", "")), 2);
+    // A click on a notification goes home with the keys, and so does the
+    // box it opens when it closes, whatever it answered: the list's keys
+    // (its rows and their box) are not a child's.
+    m_notifyBar->get_tree()->viewport()->installEventFilter(this);
+    connect(&get_notify_widget(), &WZNotifyListQt::box_closed, this, &MathsMainQt::focus_home);
+    // The bar's icon acts on nothing: no place for the keys.
+    m_notifyBar->warningIcon->setFocusPolicy(Qt::NoFocus);
     edit_notify().add_scheme(
         new WZNotifyScheme(MathsDB::C_NotifySession, "Next Session", 100, "", true, WZColour(100, 100, 0, 100)));
 }
@@ -825,10 +841,6 @@ void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
         if (impl->m_selected.is_marked(row.goId, -1, -1))
             items[i]->setSelected(true);
     }
-    // An empty list has nothing to show the focus on: no Tab stop. (With
-    // rows, the list makes its first row current as it takes the focus,
-    // and draws the focus there.)
-    m_sessionTree->setFocusPolicy(items.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     m_sessionTree->blockSignals(false);
     if (focusedRun < 0)
         return;
@@ -916,6 +928,17 @@ void MathsMainQt::place_picture()
 
 bool MathsMainQt::eventFilter(QObject* watched, QEvent* event)
 {
+    // A press on the session list or the notification list, before the
+    // list acts on it (selects, opens a notification's box): the keys go
+    // to the clicked row's button, or home.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_sessionTree->viewport()) {
+            const QTreeWidgetItem* row = m_sessionTree->itemAt(static_cast<QMouseEvent*>(event)->pos());
+            frame_row(row != nullptr ? row->data(0, Qt::UserRole).toInt() : -1);
+        } else if (watched == m_sessionTree->header() || watched == m_notifyBar->get_tree()->viewport()) {
+            focus_home();
+        }
+    }
     // A push button outside a dialog passes Return and Enter on, to the
     // window, and the answers typed after them went to its shortcuts: on a
     // row's Go (or Again) they start the run at once, as Space and a click
@@ -1029,6 +1052,14 @@ int MathsMainQt::start_exercise(int goId)
         WZ_RETURN_ON_WARN(impl->m_db.add_go(go->get_exercise(), goId));
     WZ_RETURN_ON_WARN(GoExerciseQt::start_exercise(impl->m_db, goId, this));
     return WZErrC_ok;
+}
+
+void MathsMainQt::frame_row(int goId)
+{
+    if (QPushButton* button = run_button(*m_sessionTree, goId))
+        button->setFocus(Qt::OtherFocusReason);
+    else
+        focus_home();
 }
 
 void MathsMainQt::focus_home()

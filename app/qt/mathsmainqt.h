@@ -87,6 +87,9 @@ public:
     // still to do, else the first row's Again, else the window's first
     // control.
     void focus_home();
+    // The keys to the button of the run's row, drawn; home when the list
+    // has no such row.
+    void frame_row(int goId);
 
     QTreeWidget* get_session_tree() const { return m_sessionTree; }
     QTextBrowser* get_session_status() const { return m_sessionStatus; }

@@ -11,8 +11,9 @@
 // click waits for the screen to hold still and is repeated when it changed
 // nothing. A second test starts runs as a child does, with a double click
 // on Go or Return on it, and types the answers at once, without waiting for
-// the screen to hold still. Skipped when Xvfb, xdotool or ImageMagick's
-// import is missing.
+// the screen to hold still. A third opens the manual from the menu: with no
+// window manager it must take the keys itself and give them back. Skipped
+// when Xvfb, xdotool or ImageMagick's import is missing.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -240,6 +241,8 @@ public:
         xdo(args + keys);
     }
     void type(const char* text) const { xdo({"type", "--delay", "15", text}); }
+    // The window that has the keyboard (empty when xdotool cannot tell).
+    std::string focused() const { return xdo({"getwindowfocus"}); }
 
     // What shows at the top left of the window: three points of the main
     // window's Help button (blue) or of the practice window's status field
@@ -778,5 +781,48 @@ TEST_F(AppMathsEndToEnd, ARunStartedByADoubleClickOrReturnTakesTheAnswersTypedAt
         desk.keys({"Escape"}); // closes a run, finished or not
         ASSERT_TRUE(wait_for([&] { return desk.main_shown(); }, 20)) << "the run closed";
     }
+    ASSERT_TRUE(quit(desk, program, main)) << program.readAll().toStdString();
+}
+
+// Help > User Manual, with no window manager to give the new window the
+// keys: the manual has them (Esc closes it), and once it has gone the keys
+// are back on the main window's Go, where Space and the answers typed at
+// once make a finished run.
+TEST_F(AppMathsEndToEnd, TheManualTakesTheKeysAndEscGivesThemBack)
+{
+    const Desk& desk = *m_desk;
+    QProcess program;
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(first_start_with_sevens(desk, program, main));
+    const std::atomic<bool> never(false);
+    ASSERT_TRUE(desk.settle(C_Band, never)) << "the main window holds still";
+
+    // Help is the menu bar's last menu; User Manual its second entry.
+    desk.focus(main);
+    desk.keys({"alt+h", "Down", "Return"});
+    std::string manual;
+    ASSERT_TRUE(wait_for([&] { return !(manual = desk.window("WazeloMaths Help")).empty(); }, 30))
+        << "the manual opened; " << program_state(program);
+    const bool focused = wait_for([&] { return desk.focused() == manual; }, 10);
+    if (!focused)
+        desk.keep_screen("manual-without-keys");
+    ASSERT_TRUE(focused) << "the manual has the keys: they are on " << desk.focused() << ", the manual is " << manual
+                         << ", the main window " << main;
+
+    desk.keys({"Escape"});
+    ASSERT_TRUE(wait_for([&] { return desk.window("WazeloMaths Help").empty(); }, 20)) << "Esc closed the manual";
+    ASSERT_TRUE(wait_for([&] { return desk.focused() == main; }, 10))
+        << "the main window has the keys again: they are on " << desk.focused();
+
+    desk.keys({"space"});
+    desk.type(C_Answers);
+    if (!wait_for([&] { return !desk.main_shown(); }, 20)) {
+        desk.keep_screen("manual-no-run");
+        FAIL() << "Space started no run";
+    }
+    ASSERT_TRUE(desk.settle(C_Band, never));
+    EXPECT_EQ(1, complete_runs_in(desk)) << "the run finished right; " << program_state(program);
+    desk.keys({"Escape"});
+    ASSERT_TRUE(wait_for([&] { return desk.main_shown(); }, 20)) << "the run closed";
     ASSERT_TRUE(quit(desk, program, main)) << program.readAll().toStdString();
 }

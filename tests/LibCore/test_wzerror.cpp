@@ -996,23 +996,24 @@ TEST(WZErrFunc, LogReachesEveryHandlerWithoutPushing)
 TEST(WZErrFunc, EveryRaisedTextIsCleanedAsAShownText)
 {
     // Each name with the name as shown: a gap as a space, bidirectional
-    // formatting not at all, any other control as U+FFFD.
+    // formatting and a C1 control not at all, any other control as its
+    // caret mark (null below: "^" and the character 64 away).
     std::vector<std::pair<std::string, std::string>> names;
-    const std::string replaced = "a\xEF\xBF\xBD"
-                                 "b";
     const struct
     {
         char32_t first;
         char32_t last;
         const char* shown;
-    } ranges[] = {{0x01, 0x08, replaced.c_str()}, {0x09, 0x0D, "a b"},    {0x0E, 0x1F, replaced.c_str()},
-                  {0x7F, 0x84, replaced.c_str()}, {0x85, 0x85, "a b"},    {0x86, 0x9F, replaced.c_str()},
-                  {0x061C, 0x061C, "ab"},         {0x200E, 0x200F, "ab"}, {0x2028, 0x2029, "a b"},
-                  {0x202A, 0x202E, "ab"},         {0x2066, 0x2069, "ab"}};
+    } ranges[] = {{0x01, 0x08, nullptr},  {0x09, 0x0D, "a b"},     {0x0E, 0x1F, nullptr},  {0x7F, 0x7F, nullptr},
+                  {0x80, 0x84, "ab"},     {0x85, 0x85, "a b"},     {0x86, 0x9F, "ab"},     {0x061C, 0x061C, "ab"},
+                  {0x200E, 0x200F, "ab"}, {0x2028, 0x2029, "a b"}, {0x202A, 0x202E, "ab"}, {0x2066, 0x2069, "ab"}};
     for (const auto& range : ranges)
         for (char32_t point = range.first; point <= range.last; ++point)
             if (point != '\n')
-                names.emplace_back("a" + QString::fromUcs4(&point, 1).toStdString() + "b", range.shown);
+                names.emplace_back("a" + QString::fromUcs4(&point, 1).toStdString() + "b",
+                                   range.shown != nullptr
+                                       ? std::string(range.shown)
+                                       : std::string{'a', '^', static_cast<char>(point ^ 0x40), 'b'});
     // A record names whole paths: it is cut after 16 000 characters.
     const std::string longName(20000, 'n');
     const std::string cutName = std::string(15995, 'n') + "\xE2\x80\xA6"; // with "Spec ": 16 000 characters
@@ -1073,7 +1074,8 @@ TEST(WZErrFunc, EveryRaisedTextIsCleanedAsAShownText)
         EXPECT_EQ(way.raise(longName), "Spec " + cutName);
         get_wzerror()->clear_all();
         // Each line is cleaned on its own, and there are not endless lines.
-        EXPECT_EQ(way.raise(names[0].first + "\n" + names[1].first), "Spec " + replaced + "\n" + replaced);
+        EXPECT_EQ(way.raise(names[0].first + "\n" + names[1].first),
+                  "Spec " + names[0].second + "\n" + names[1].second);
         get_wzerror()->clear_all();
         std::string manyLines;
         for (int i = 0; i < 100000; ++i)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 const std::string C_Ellipsis = "\xE2\x80\xA6";
@@ -75,16 +76,19 @@ std::string utf8(char32_t point)
 
 // A right-to-left override made an address "…/gnp.exe" read "…/exe.png" in
 // the question that guards opening it, and a line break with terminal
-// escapes wrote forged lines into the error log; and a tab or a bidi mark
-// in a name showed as U+FFFD, as if the text were broken. Every character
-// of the Unicode range is tried; how each that acts is shown is read from
-// Qt's tables: a gap (a tab, a line break, the line and paragraph
-// separators) as a space, the bidirectional formatting characters (the
-// embeddings, overrides and isolates, the three marks) not at all, and
-// every other control (C0, DEL, C1) as U+FFFD.
+// escapes wrote forged lines into the error log; a tab or a bidi mark in a
+// name showed as U+FFFD, as if the text were broken, and so did every other
+// control (in a note too), each alike. Every character of the Unicode range
+// is tried; how each that acts is shown is read from Qt's tables: a gap (a
+// tab, a line break, the line and paragraph separators) as a space, the
+// bidirectional formatting characters (the embeddings, overrides and
+// isolates, the three marks) not at all, every other C0 control and DEL as
+// its caret mark ("^" and the character 64 away, as "cat -v" shows it: two
+// printable ASCII characters, which every font draws, a different mark for
+// each), and a C1 control, which has no such mark, not at all.
 TEST(WZShortText, ControlAndBidirectionalFormattingCharactersCannotAct)
 {
-    const std::string replacement = "\xEF\xBF\xBD";
+    const auto mark_of = [](char32_t point) { return std::string{'^', static_cast<char>(point ^ 0x40)}; };
     const auto shown = [&](char32_t point, const std::string& character) -> std::string {
         const QChar::Category category = QChar::category(point);
         if (category == QChar::Separator_Line || category == QChar::Separator_Paragraph
@@ -106,14 +110,16 @@ TEST(WZShortText, ControlAndBidirectionalFormattingCharactersCannotAct)
         }
         if (point == 0x200E || point == 0x200F || point == 0x061C) // LRM, RLM, ALM
             return "";
-        return category == QChar::Other_Control ? replacement : character;
+        if (category != QChar::Other_Control)
+            return character;
+        return point < 0x80 ? mark_of(point) : "";
     };
     std::string text;
     std::string expected;
     std::size_t characters = 0;
     int spaces = 0;
     int dropped = 0;
-    int replaced = 0;
+    std::vector<std::string> marks;
     for (char32_t point = 0; point <= 0x10FFFF; ++point) {
         if (point >= 0xD800 && point <= 0xDFFF)
             continue; // surrogates are no characters of their own
@@ -123,26 +129,39 @@ TEST(WZShortText, ControlAndBidirectionalFormattingCharactersCannotAct)
         expected += as;
         spaces += as == " " && character != " " ? 1 : 0;
         dropped += as.empty() ? 1 : 0;
-        replaced += as == replacement && character != replacement ? 1 : 0;
+        if (QChar::category(point) == QChar::Other_Control && !as.empty() && as != " ")
+            marks.push_back(as);
         ++characters;
     }
     // Tab, line feed, vertical tab, form feed, carriage return, next line
-    // and the two separators; 9 embeddings, overrides and isolates and 3
-    // marks; 65 controls less the 6 gaps.
+    // and the two separators; 9 embeddings, overrides and isolates, 3
+    // marks and the 31 C1 controls but next line; the 32 C0 controls and
+    // DEL less the 5 gaps among them.
     EXPECT_EQ(spaces, 8);
-    EXPECT_EQ(dropped, 12);
-    EXPECT_EQ(replaced, 59);
+    EXPECT_EQ(dropped, 43);
+    ASSERT_EQ(marks.size(), 28u);
     EXPECT_EQ(wz_short_text(text, characters), expected);
+    // Each mark is visible, and a mark of its own.
+    for (const std::string& mark : marks) {
+        SCOPED_TRACE(mark);
+        ASSERT_EQ(mark.size(), 2u);
+        for (const char c : mark)
+            EXPECT_TRUE(c > ' ' && c < 0x7F) << "printable ASCII";
+    }
+    std::sort(marks.begin(), marks.end());
+    EXPECT_EQ(std::adjacent_find(marks.begin(), marks.end()), marks.end());
     // A text kept bounded keeps every character: what shows it cleans.
     EXPECT_EQ(wz_cut_text(text, characters), text);
     EXPECT_EQ(wz_cut_text("a\nb\x1B", 2), "a\n" + C_Ellipsis);
 
     // The forms met: a line break and an escape sequence, an override, a
-    // tab and a mark in a notification.
+    // tab and a mark in a notification, a bell and a C1 control in a note.
     const ShortTextRow rows[] = {
-        {"forged log line", "https://a.example/\n\x1B[2J==", 100, "https://a.example/ " + replacement + "[2J=="},
+        {"forged log line", "https://a.example/\n\x1B[2J==", 100, "https://a.example/ ^[[2J=="},
         {"reversed name", "https://x.example/" + utf8(0x202E) + "gnp.exe", 100, "https://x.example/gnp.exe"},
         {"a tab and a right-to-left mark", "Maths\tat 8" + utf8(0x200F) + "!", 100, "Maths at 8!"},
+        {"a bell, a nul and a C1 control in a note", "Note: 7" + std::string(1, '\0') + "x7\a=" + utf8(0x9B) + "49",
+         100, "Note: 7^@x7^G=49"},
         {"cleaned, then cut", std::string(3, '\t') + "abc", 2, "  " + C_Ellipsis},
     };
     check(rows);
@@ -151,7 +170,6 @@ TEST(WZShortText, ControlAndBidirectionalFormattingCharactersCannotAct)
 TEST(WZShortLines, TextsAreBrokenAtSpacesIntoBoundedLines)
 {
     const std::string euro = "\xE2\x82\xAC";
-    const std::string replaced = "\xEF\xBF\xBD";
     const struct
     {
         const char* name;
@@ -168,10 +186,10 @@ TEST(WZShortLines, TextsAreBrokenAtSpacesIntoBoundedLines)
         {"more lines than shown", "a\nb\nc", 5, 2, "a\nb" + C_Ellipsis},
         {"more than the lines hold", "abcdefgh", 3, 2, "abc\ndef" + C_Ellipsis},
         {"characters, not bytes", euro + euro + euro + euro, 2, 2, euro + euro + "\n" + euro + euro},
-        {"gaps a space, other controls replaced",
+        {"gaps a space, other controls their marks",
          "a\tb\rc\x01"
          "d",
-         7, 1, "a b c" + replaced + "d"},
+         8, 1, "a b c^Ad"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

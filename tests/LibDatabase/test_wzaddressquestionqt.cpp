@@ -3,7 +3,8 @@
 // recorder, never to the desktop.
 //   WZAddressQuestionQt - No has the focus and is the default; Return,
 //                         keypad Enter, "y", "Y", Alt+Y, Space on No,
-//                         Tab+Return, Esc, "n" and closing the window open
+//                         Tab+Return, Esc, "n", an arrow then Space, Tab
+//                         twice then Space and closing the window open
 //                         nothing; Tab+Space and a click on Yes open; a
 //                         300-character host is shown whole, the question
 //                         fits its box and the screen; a question larger
@@ -134,7 +135,9 @@ TEST(WZAddressQuestionQt, NoHasTheFocusAndIsTheDefault)
 
 // Return answered Yes, though No was drawn with the focus: two Returns
 // opened two addresses, and a child typing answers opened what a trigger
-// asked about. Only a click on Yes, or Tab to it and Space, opens.
+// asked about. Only a click on Yes, or Tab to it and Space, opens. An
+// arrow took the focus to Yes (Right, Space opened), and a third Tab stop
+// showed nothing and took Space without an answer.
 TEST(WZAddressQuestionQt, OnlyAClickOrTabAndSpaceAnswerYes)
 {
     const dbtest::ProgramPrompter installed;
@@ -144,27 +147,45 @@ TEST(WZAddressQuestionQt, OnlyAClickOrTabAndSpaceAnswerYes)
         std::vector<Key> keys;
         bool click;
         bool opens;
+        bool answered; // the keys or the click closed the question
     } rows[] = {
-        {"Return", {{Qt::Key_Return, Qt::NoModifier, ""}}, false, false},
-        {"keypad Enter", {{Qt::Key_Enter, Qt::KeypadModifier, ""}}, false, false},
-        {"y", {{Qt::Key_Y, Qt::NoModifier, "y"}}, false, false},
-        {"Y", {{Qt::Key_Y, Qt::ShiftModifier, "Y"}}, false, false},
-        {"Alt+Y", {{Qt::Key_Y, Qt::AltModifier, ""}}, false, false},
-        {"Space on No", {{Qt::Key_Space, Qt::NoModifier, " "}}, false, false},
-        {"Tab, Return", {{Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_Return, Qt::NoModifier, ""}}, false, false},
+        {"Return", {{Qt::Key_Return, Qt::NoModifier, ""}}, false, false, true},
+        {"keypad Enter", {{Qt::Key_Enter, Qt::KeypadModifier, ""}}, false, false, true},
+        {"y", {{Qt::Key_Y, Qt::NoModifier, "y"}}, false, false, false},
+        {"Y", {{Qt::Key_Y, Qt::ShiftModifier, "Y"}}, false, false, false},
+        {"Alt+Y", {{Qt::Key_Y, Qt::AltModifier, ""}}, false, false, false},
+        {"Space on No", {{Qt::Key_Space, Qt::NoModifier, " "}}, false, false, true},
+        {"Tab, Return", {{Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_Return, Qt::NoModifier, ""}}, false, false, true},
         {"Tab, keypad Enter",
          {{Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_Enter, Qt::KeypadModifier, ""}},
          false,
-         false},
-        {"Tab, y", {{Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_Y, Qt::NoModifier, "y"}}, false, false},
-        {"Escape", {{Qt::Key_Escape, Qt::NoModifier, ""}}, false, false},
-        {"n", {{Qt::Key_N, Qt::NoModifier, "n"}}, false, false},
-        {"Tab, n", {{Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_N, Qt::NoModifier, "n"}}, false, false},
-        {"Tab, Space", {{Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_Space, Qt::NoModifier, " "}}, false, true},
-        {"a click on Yes", {}, true, true},
+         false,
+         true},
+        {"Tab, y", {{Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_Y, Qt::NoModifier, "y"}}, false, false, false},
+        {"Escape", {{Qt::Key_Escape, Qt::NoModifier, ""}}, false, false, true},
+        {"n", {{Qt::Key_N, Qt::NoModifier, "n"}}, false, false, true},
+        {"Tab, n", {{Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_N, Qt::NoModifier, "n"}}, false, false, true},
+        // An arrow never takes the focus to Yes, and Tab goes round the two
+        // buttons: Space then answers No.
+        {"Right, Space",
+         {{Qt::Key_Right, Qt::NoModifier, ""}, {Qt::Key_Space, Qt::NoModifier, " "}},
+         false,
+         false,
+         true},
+        {"Left, Space", {{Qt::Key_Left, Qt::NoModifier, ""}, {Qt::Key_Space, Qt::NoModifier, " "}}, false, false, true},
+        {"Down, Space", {{Qt::Key_Down, Qt::NoModifier, ""}, {Qt::Key_Space, Qt::NoModifier, " "}}, false, false, true},
+        {"Up, Space", {{Qt::Key_Up, Qt::NoModifier, ""}, {Qt::Key_Space, Qt::NoModifier, " "}}, false, false, true},
+        {"Tab, Tab, Space",
+         {{Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_Space, Qt::NoModifier, " "}},
+         false,
+         false,
+         true},
+        {"Tab, Space", {{Qt::Key_Tab, Qt::NoModifier, ""}, {Qt::Key_Space, Qt::NoModifier, " "}}, false, true, true},
+        {"a click on Yes", {}, true, true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        bool answered = false;
         const OnQuestion answer([&](QWidget& dialog) {
             const QPointer<QWidget> open(&dialog);
             for (const Key& key : row.keys)
@@ -172,6 +193,7 @@ TEST(WZAddressQuestionQt, OnlyAClickOrTabAndSpaceAnswerYes)
                     give(dialog, key);
             if (row.click && open && open->isVisible())
                 QTest::mouseClick(button(dialog, "Yes"), Qt::LeftButton);
+            answered = !open || !open->isVisible();
             // What left the question open is answered by closing it.
             if (open && open->isVisible())
                 open->close();
@@ -179,6 +201,7 @@ TEST(WZAddressQuestionQt, OnlyAClickOrTabAndSpaceAnswerYes)
         const std::vector<std::string> opened = open_two();
         EXPECT_EQ(answer.asked, 1);
         EXPECT_EQ(opened.size(), row.opens ? 2u : 1u);
+        EXPECT_EQ(answered, row.answered);
     }
 }
 

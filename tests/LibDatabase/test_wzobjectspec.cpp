@@ -108,23 +108,26 @@ TEST(WZSpecLanguageErrors, EachErrorNamesThePlaceAndTheFailingLine)
 TEST(WZSpecLanguageErrors, NamesInWarningsAreShownAsShownTexts)
 {
     // Each range with how its characters show: a gap as a space,
-    // bidirectional formatting not at all, any other control as U+FFFD.
-    const std::string replacement = "\xEF\xBF\xBD";
+    // bidirectional formatting and a C1 control not at all, any other
+    // control as its caret mark ("^" and the character 64 away).
     const struct
     {
         char32_t first;
         char32_t last;
         std::string shown;
-    } ranges[] = {{0x01, 0x08, replacement}, {0x09, 0x0D, " "},    {0x0E, 0x1F, replacement},
-                  {0x7F, 0x84, replacement}, {0x85, 0x85, " "},    {0x86, 0x9F, replacement},
-                  {0x061C, 0x061C, ""},      {0x200E, 0x200F, ""}, {0x2028, 0x2029, " "},
-                  {0x202A, 0x202E, ""},      {0x2066, 0x2069, ""}};
+        bool caret;
+    } ranges[] = {{0x01, 0x08, "", true},       {0x09, 0x0D, " ", false},    {0x0E, 0x1F, "", true},
+                  {0x7F, 0x7F, "", true},       {0x80, 0x84, "", false},     {0x85, 0x85, " ", false},
+                  {0x86, 0x9F, "", false},      {0x061C, 0x061C, "", false}, {0x200E, 0x200F, "", false},
+                  {0x2028, 0x2029, " ", false}, {0x202A, 0x202E, "", false}, {0x2066, 0x2069, "", false}};
     for (const auto& range : ranges)
         for (char32_t point = range.first; point <= range.last; ++point) {
             const std::string acting = QString::fromUcs4(&point, 1).toStdString();
             SCOPED_TRACE(point);
             const std::string name = "Name" + acting + "Forged";
-            const std::string shown = "Name" + range.shown + "Forged";
+            const std::string shown = "Name"
+                                      + (range.caret ? std::string{'^', static_cast<char>(point ^ 0x40)} : range.shown)
+                                      + "Forged";
             WZObjectSpec spec(name);
             const Parsed parsed = parse(spec);
             EXPECT_EQ(parsed.message, "The \"" + shown

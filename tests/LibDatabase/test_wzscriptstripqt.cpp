@@ -7,8 +7,9 @@
 //   wait lasts stop it first and go on once it has returned, ending the code begun meanwhile.
 //   The menu bar opens while a wait lasts, and Quit acts from its menu (by
 //   the mouse, the arrows and Return, its letter) and by its shortcut; the
-//   menus' other entries, by the same ways, stay held. A press on Quit acts
-//   at once: a menu closed before the release loses no Quit.
+//   menus' other entries, by the same ways, stay held, and show disabled
+//   until the wait ends. A press on Quit acts at once: a menu closed before
+//   the release loses no Quit.
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzscriptstripqt.h"
@@ -26,6 +27,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -344,10 +347,13 @@ TEST_F(WaitingWithMenu, TheMenusOtherEntriesStayHeldByEveryWay)
         std::function<void(WaitingWithMenu&)> reach;
     } ways[] = {
         {"a click on Save", [](WaitingWithMenu& t) { t.click(t.m_save); }},
-        {"the arrows to Save, then Return",
+        // Save shows disabled: the arrows pass it by, Return has none.
+        {"the arrows round the menu",
          [](WaitingWithMenu& t) {
-             t.highlight(t.m_save);
-             QTest::keyClick(t.m_file, Qt::Key_Return);
+             for (int i = 0; i < 4; ++i) {
+                 QTest::keyClick(t.m_file, Qt::Key_Down);
+                 EXPECT_NE(t.m_file->activeAction(), t.m_save);
+             }
          }},
         {"S", [](WaitingWithMenu& t) { QTest::keyClick(t.m_file, Qt::Key_S); }},
     };
@@ -372,4 +378,42 @@ TEST_F(WaitingWithMenu, TheMenusOtherEntriesStayHeldByEveryWay)
     QApplication::setActiveWindow(m_window.get());
     QTest::keyClick(m_field, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(m_saves, 1);
+}
+
+// During a wait the menus looked usable: a click on an entry did nothing and
+// was forgotten. An entry that cannot act shows disabled, in a menu opened
+// during the wait and in one open as it begins; Quit, a submenu and an entry
+// disabled before stay as they were; the wait over, every entry is as before
+// and acts.
+TEST_F(WaitingWithMenu, EntriesThatCannotActShowDisabledUntilTheWaitEnds)
+{
+    QMenu* more = m_file->addMenu("&More");
+    QAction* never = m_file->addAction("&Never");
+    never->setEnabled(false);
+    const auto states = [&] {
+        return std::vector<bool>{m_save->isEnabled(), m_quit->isEnabled(), more->menuAction()->isEnabled(),
+                                 never->isEnabled()};
+    };
+    const std::vector<bool> before = {true, true, true, false};
+    const std::vector<bool> held = {false, true, true, false};
+    for (bool openFirst : {false, true}) {
+        SCOPED_TRACE(openFirst ? "the menu open as the wait begins" : "the menu opened during the wait");
+        if (openFirst)
+            open_by_mouse();
+        m_hook(true);
+        drain();
+        if (!openFirst)
+            open_by_mouse();
+        ASSERT_TRUE(m_file->isVisible()) << "the menu opened";
+        EXPECT_EQ(states(), held);
+        m_file->hide();
+        m_hook(false);
+        drain();
+        EXPECT_EQ(states(), before);
+    }
+    QApplication::setActiveWindow(m_window.get());
+    open_by_mouse();
+    ASSERT_TRUE(m_file->isVisible());
+    click(m_save);
+    EXPECT_EQ(m_saves, 1) << "Save acts again";
 }

@@ -7,9 +7,12 @@
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzbuttonqt.h"
 #include "LibGui/qt/wzguideformqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
+#include "LibGui/qt/wznotifybarqt.h"
 #include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzpageintroqt.h"
 #include "LibGui/qt/wzselectlistqt.h"
+#include "LibGui/qt/wztreewidgetqt.h"
 #include "app/qt/exerciseeditqt.h"
 #include "app/qt/exerciselistqt.h"
 #include "app/qt/goexerciseqt.h"
@@ -48,6 +51,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -1053,6 +1057,46 @@ protected:
     // Later presses are stamped after every earlier one, so that no two
     // form a double click by chance.
     void next_stamps() { m_stamp += 10 * QTest::mouseDoubleClickInterval; }
+    // A click at a point of a widget of the window, as the window system
+    // hands it over.
+    void system_click(const QWidget& widget, const QPoint& local)
+    {
+        const QPointF at = widget.mapTo(window.get(), local);
+        const QPointF global = widget.mapToGlobal(local);
+        system_mouse(at, global, QEvent::MouseButtonPress, 0);
+        system_mouse(at, global, QEvent::MouseButtonRelease, 30);
+        next_stamps();
+    }
+    // The middle of a cell of the session list, in its viewport.
+    QPoint cell_point(int row, int column) const
+    {
+        QTreeWidget* tree = window->get_session_tree();
+        const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
+        const QHeaderView* header = tree->header();
+        return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, rect.center().y());
+    }
+    // The button of the first run still to do, else of the first row: where
+    // the window's rule sends the keys.
+    QPushButton* home_button() const { return row_button(); }
+    // The answers of the times table the row's exercise practises ("7
+    // times tables"), in order.
+    static std::vector<std::string> table_answers(const std::string& exercise)
+    {
+        const int table = std::stoi(exercise);
+        std::vector<std::string> answers;
+        for (int times = 1; times <= 12; ++times)
+            answers.push_back(std::to_string(table * times));
+        return answers;
+    }
+    // The exercise of the row whose button this is, as the list shows it.
+    std::string row_exercise(const QPushButton& button) const
+    {
+        QTreeWidget* tree = window->get_session_tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->itemWidget(tree->topLevelItem(i), 0) == &button)
+                return tree->topLevelItem(i)->text(1).toStdString();
+        return std::string();
+    }
 
     int m_stamp = QTest::lastMouseTimestamp + 10 * QTest::mouseDoubleClickInterval;
 };
@@ -1383,13 +1427,224 @@ TEST_F(QueuedInput, AfterAnAbandonedRunsRowGoesTheKeysStartTheNextRun)
     EXPECT_EQ(window->get_image_view()->transform(), zoom) << "the picture's zoom";
 }
 
+// A child clicks the exercise it wants: its name, its Time or Best cell,
+// or the list's header, the picture or the count of runs left. The keys
+// go to a row's button, which shows it: the clicked row's, or the first
+// run still to do after a click that names no row. Space, Return or keypad
+// Enter then starts that row's run (again, for a finished one), and the
+// answers typed at once all reach it: none is judged wrong, none runs a
+// shortcut of the window ("0" is Zoom Out All), and the picture keeps its
+// zoom.
+TEST_F(QueuedInput, AClickOnAnyPartOfTheListThenSpaceOrReturnStartsARun)
+{
+    add_tables({7});
+    add_tables({3});
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    std::string first;
+    ASSERT_EQ(WZErrC_ok, db->get_current_image(first));
+    ASSERT_EQ(WZErrC_ok, window->display_image(first));
+    settle();
+    QTreeWidget* tree = window->get_session_tree();
+    ASSERT_EQ(2, tree->topLevelItemCount());
+
+    struct Click
+    {
+        const char* name;
+        int row; // whose button takes the keys; -1: the first run still to do
+        std::function<void()> click;
+    };
+    QWidget* picture = window->get_image_view()->viewport();
+    const Click clicks[] = {
+        {"the first row's name", 0, [&] { system_click(*tree->viewport(), cell_point(0, 1)); }},
+        {"the second row's Time cell", 1, [&] { system_click(*tree->viewport(), cell_point(1, 2)); }},
+        {"the second row's Best cell", 1, [&] { system_click(*tree->viewport(), cell_point(1, 3)); }},
+        {"the header", -1,
+         [&] {
+             const QHeaderView* header = tree->header();
+             system_click(*header, QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2,
+                                          header->height() / 2));
+         }},
+        {"the picture beside the list", -1, [&] { system_click(*picture, QPoint(picture->width() - 20, 20)); }},
+        {"the count of runs left", -1,
+         [&] { system_click(*window->get_session_status(), window->get_session_status()->rect().center()); }},
+    };
+    const struct
+    {
+        const char* name;
+        QKeyEvent press;
+    } keys[] = {
+        {"Space", QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ")},
+        {"Return", QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r")},
+        {"keypad Enter", QKeyEvent(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, "\r")},
+    };
+    for (const auto& key : keys)
+        for (const Click& click : clicks) {
+            SCOPED_TRACE(std::string(click.name) + ", then " + key.name);
+            QPushButton* expected = click.row >= 0
+                                        ? qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(click.row), 0))
+                                        : home_button();
+            ASSERT_NE(nullptr, expected);
+            const std::string exercise = row_exercise(*expected);
+            const std::vector<std::string> answers = table_answers(exercise);
+            const int beeps = GoExerciseQt::beep_count();
+            int triggered = 0;
+            const std::unique_ptr<QObject> counting = count_actions(triggered);
+            RunWatch runs;
+
+            click.click();
+            drain();
+            EXPECT_EQ(expected, QApplication::focusWidget())
+                << "expected " << describe(expected) << ", focus on " << describe(QApplication::focusWidget());
+            EXPECT_TRUE(draws_focus(*expected)) << "the button shows the keys";
+            queue(new QKeyEvent(QEvent::KeyPress, key.press.key(), key.press.modifiers(), key.press.text()));
+            queue(new QKeyEvent(QEvent::KeyRelease, key.press.key(), key.press.modifiers(), key.press.text()));
+            queue_digits(keys_of(answers));
+            drain();
+            end_slides();
+            drain();
+
+            GoExerciseQt* run = last_dialog<GoExerciseQt>();
+            ASSERT_NE(nullptr, run) << "a run started";
+            EXPECT_EQ(1, runs.opened);
+            ASSERT_NE(nullptr, run->get_go());
+            const Exercise* practised = db->get_exercise_id(run->get_go()->get_exercise());
+            ASSERT_NE(nullptr, practised);
+            EXPECT_EQ(exercise, practised->get_name()) << "the run of the row";
+            expect_answered(*run, answers);
+            EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+            EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+            // Fitted again, the picture shows as it did: no key zoomed it.
+            std::string shown;
+            ASSERT_EQ(WZErrC_ok, db->get_current_image(shown));
+            const QTransform zoom = window->get_image_view()->transform();
+            ASSERT_EQ(WZErrC_ok, window->display_image(shown));
+            EXPECT_EQ(window->get_image_view()->transform(), zoom) << "the picture's zoom";
+            run->close_pressed();
+            settle();
+            ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+        }
+}
+
+namespace {
+
+// Answers each notification box that opens while it lives, once it shows:
+// the first by `answer`, any later one by Esc, counted as a stray.
+class OnNotificationBox
+{
+public:
+    explicit OnNotificationBox(std::function<void(WZMessageBoxQt&)> answer)
+        : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<WZMessageBoxQt*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || box == m_last)
+                return;
+            m_last = box;
+            if (++boxes == 1) {
+                m_answer(*box);
+            } else {
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        m_poll.start(5);
+    }
+    int boxes = 0;
+
+private:
+    std::function<void(WZMessageBoxQt&)> m_answer;
+    QPointer<WZMessageBoxQt> m_last;
+    QTimer m_poll;
+};
+
+QPushButton* box_button(const WZMessageBoxQt& box, const char* label)
+{
+    for (QPushButton* button : box.form().button)
+        if (button->text() == label && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+// A parent clicks a reminder in the notification bar and closes its box
+// (Esc, Cancel, Dismiss or Snooze), then hands over: the keys are home, on
+// the first run still to do, not on the notification list. Space and the
+// answers typed at once make a finished run, with no bell, no shortcut of
+// the window and no second box.
+TEST_F(QueuedInput, AfterANotificationsBoxClosesSpaceAndTheAnswersMakeARun)
+{
+    // The session began with a run at 07:00; each case's reminder, one
+    // minute later than the one before, is due at 09:00.
+    clock.set(at(2026, 12, 12, 7, 0, 0));
+    start_sevens();
+    complete_run(db->current_session()->get_go_no(0), 20);
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    clock.set(at(2026, 12, 12, 9, 0, 0));
+    const std::string keys = keys_of(sevens_answers());
+    const struct
+    {
+        const char* name;
+        std::function<void(WZMessageBoxQt&)> close;
+    } closes[] = {
+        {"Esc",
+         [](WZMessageBoxQt& box) { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Escape); }},
+        {"Cancel", [](WZMessageBoxQt& box) { QTest::mouseClick(box_button(box, "Cancel"), Qt::LeftButton); }},
+        {"Dismiss", [](WZMessageBoxQt& box) { QTest::mouseClick(box_button(box, "Dismiss"), Qt::LeftButton); }},
+        {"Snooze", [](WZMessageBoxQt& box) { QTest::mouseClick(box_button(box, "Snooze"), Qt::LeftButton); }},
+    };
+    int minute = 0;
+    for (const auto& close : closes) {
+        SCOPED_TRACE(close.name);
+        db->edit_reminders().assign(1, WZDuration((8 * 60 + minute++) * 60L));
+        ASSERT_EQ(WZErrC_ok, window->do_periodic_update());
+        drain();
+        WZTreeWidgetQt* notes = window->get_notify_bar()->get_tree();
+        ASSERT_EQ(1, notes->topLevelItemCount());
+        ASSERT_TRUE(notes->isVisible());
+
+        const int beeps = GoExerciseQt::beep_count();
+        int triggered = 0;
+        const std::unique_ptr<QObject> counting = count_actions(triggered);
+        OnNotificationBox box(close.close);
+        system_click(*notes->viewport(), notes->visualItemRect(notes->topLevelItem(0)).center());
+        drain();
+        ASSERT_EQ(1, box.boxes) << "the click opened the box";
+        ASSERT_EQ(nullptr, QApplication::activeModalWidget()) << "the box closed";
+        QPushButton* home = home_button();
+        ASSERT_NE(nullptr, home);
+        EXPECT_EQ(home, QApplication::focusWidget())
+            << "expected " << describe(home) << ", focus on " << describe(QApplication::focusWidget());
+
+        queue_key(Qt::Key_Space, " ");
+        queue_digits(keys);
+        drain();
+        end_slides();
+        drain();
+        EXPECT_EQ(1, box.boxes) << "no box opened again";
+        GoExerciseQt* run = last_dialog<GoExerciseQt>();
+        ASSERT_NE(nullptr, run) << "Space started a run";
+        expect_answered(*run, sevens_answers());
+        EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+        EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+        run->close_pressed();
+        settle();
+        ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+    }
+}
+
 // The keys are never nowhere: through random steps of a child's session
 // (rows focused, runs finished or left, update cycles, exercises added and
-// retired in the list, undo, Preferences and About opened and closed) the
-// focus is always on a row's button, drawn. It stays on its row while the
-// row is there, and moves home when its control goes away: after a panel
-// closes, and when the row is removed, to the first run still to do, else
-// the first row's Again; after a dialog closes, back where it was. The
+// retired in the list, undo, Preferences and About opened and closed, and
+// clicks of a parent or a child on every part of the session list and the
+// notification bar) the focus is always on a row's button, drawn, where
+// Space starts a run and the answers reach it. It stays on its row while
+// the row is there, and moves home when its control goes away: after a
+// panel closes, and when the row is removed, to the first run still to do,
+// else the first row's Again; after a dialog closes, back where it was. A
+// click on a row's cell gives the keys to that row's button; a click on
+// the header or a notification (its box closed any way) sends them home;
+// a click on the picture or the count beside the list leaves them. The
 // test works the expected button out from the rows as shown.
 TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
 {
@@ -1465,6 +1720,7 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
     };
     std::mt19937 random(87);
     const auto any = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    int notesMade = 0;
     const Step steps[] = {
         {"Tab to a row",
          [&] {
@@ -1560,8 +1816,62 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
              modal_closed_by_escape([&] { window->about_selected(); });
              kept_or_home(run);
          }},
+        {"a click on a row's name, Time or Best cell",
+         [&] {
+             QTreeWidget* tree = window->get_session_tree();
+             const int row = any(tree->topLevelItemCount());
+             system_click(*tree->viewport(), cell_point(row, 1 + any(3)));
+             drain();
+             expected = tree->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+         }},
+        {"a click on the list's header",
+         [&] {
+             const QHeaderView* header = window->get_session_tree()->header();
+             const int column = any(4);
+             system_click(*header, QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                          header->height() / 2));
+             drain();
+             expected = -1;
+         }},
+        {"a click on the picture or the count of runs left",
+         [&] {
+             const int run = focused_run();
+             QWidget* picture = window->get_image_view()->viewport();
+             if (any(2) == 0)
+                 system_click(*picture, QPoint(picture->width() - 20, picture->height() - 20));
+             else
+                 system_click(*window->get_session_status(), window->get_session_status()->rect().center());
+             drain();
+             kept_or_home(run);
+         }},
+        {"a notification clicked and its box closed by Esc, Cancel, Dismiss or Snooze",
+         [&] {
+             WZTreeWidgetQt* notes = window->get_notify_bar()->get_tree();
+             if (notes->topLevelItemCount() == 0) {
+                 // Notes are listed as notifications.
+                 ASSERT_EQ(WZErrC_ok, db->add_note("Note " + std::to_string(++notesMade)));
+                 clock.advance(15);
+                 ASSERT_EQ(WZErrC_ok, window->do_periodic_update());
+                 drain();
+             }
+             ASSERT_GE(notes->topLevelItemCount(), 1);
+             ASSERT_TRUE(notes->isVisible());
+             const char* const answers[] = {"Escape", "Cancel", "Dismiss", "Snooze"};
+             const std::string answer = answers[any(4)];
+             SCOPED_TRACE(answer);
+             OnNotificationBox box([&](WZMessageBoxQt& shown) {
+                 if (answer == "Escape")
+                     QTest::keyClick(shown.focusWidget() != nullptr ? shown.focusWidget() : &shown, Qt::Key_Escape);
+                 else
+                     QTest::mouseClick(box_button(shown, answer.c_str()), Qt::LeftButton);
+             });
+             system_click(*notes->viewport(), notes->visualItemRect(notes->topLevelItem(0)).center());
+             drain();
+             EXPECT_EQ(1, box.boxes) << "the click opened the box";
+             expected = -1;
+         }},
     };
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 70; ++i) {
         const Step& step = steps[any(static_cast<int>(std::size(steps)))];
         SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.name);
         ASSERT_NO_FATAL_FAILURE(step.run());
