@@ -33,6 +33,14 @@
 
 namespace appmathsstart {
 
+// The program's promise for an end asked for while document code runs (a
+// Stop, Quit, Close or SIGTERM): within a second, for the Release program
+// on a quiet machine (bench_quit measures it). These tests run under the
+// sanitizers on any machine, loaded (a two-core one busy with other work
+// took 1.3 s): they allow several times the promise.
+const qint64 C_EndPromiseMs = 1000;
+const qint64 C_EndAllowedMs = 5 * C_EndPromiseMs;
+
 inline WZQtApp& qt_app()
 {
     return *static_cast<WZQtApp*>(QCoreApplication::instance());

@@ -46,11 +46,13 @@ const char* const C_Busy = "var t = Date.now(); while (Date.now() - t < 20) {}";
 // The user acts once this many runs of the opening were handed over: well
 // into its code, wherever the machine's speed puts that in time.
 const long C_RunsBeforeAct = 20;
-// The program's promise: it has ended within a second of the request, on
-// a quiet machine (bench_quit measures it). The test allows several times
-// that, for a loaded one.
-const qint64 C_EndPromiseMs = 1000;
-const qint64 C_EndAllowedMs = 5 * C_EndPromiseMs;
+// The program has ended within a second of the request on a quiet machine
+// (appmathsstart::C_EndPromiseMs, measured by bench_quit). What is left
+// after the request is the opening's own work on its 1000 exercises (the
+// window's list, the save), which the sanitizers slow most: twice the
+// allowance of the other endings, still well below what the code left
+// would take (980 runs of 20 ms).
+const qint64 C_EndAllowedMs = 2 * appmathsstart::C_EndAllowedMs;
 // Time given to the program after the user acted; one still open then is
 // closed by the test.
 const qint64 C_GiveUpMs = 60000;

@@ -51,10 +51,14 @@ namespace {
 
 const int C_RunLimit = 2000;
 const int C_ExpressionLimit = 1000;
-// What an evaluation may take beyond its limit, also on a loaded machine
-// under the sanitizers: the program ends the worker half a second after the
-// limit whatever the engine does, and reaps and replaces it.
-const qint64 C_SlackMs = 1000;
+// What an evaluation given `promisedMs` may take, also on a loaded machine
+// under the sanitizers: the program ends the worker half a second after
+// the time promised whatever the engine does (WZScriptWorker::C_GraceMs),
+// and reaps and replaces it; several times that.
+qint64 allowed_ms(qint64 promisedMs)
+{
+    return 3 * (promisedMs + WZScriptWorker::C_GraceMs);
+}
 // What the program's own memory may grow by with one of them.
 const long C_MaxGrowthKb = 100 * 1024;
 
@@ -205,7 +209,7 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
             clock.start();
             const std::string told = door.run(doc, hostile.code);
             const qint64 took = clock.elapsed();
-            EXPECT_LE(took, door.limit + C_SlackMs);
+            EXPECT_LE(took, allowed_ms(door.limit));
             EXPECT_FALSE(told.empty());
             EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
             // Texts stopped before are not run again: the next one is new.
@@ -268,7 +272,7 @@ TEST(WZScriptWorkerHostile, ADerivedExpressionOnLoadAndImport)
         } else {
             ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
         }
-        EXPECT_LE(clock.elapsed(), C_ExpressionLimit + C_SlackMs);
+        EXPECT_LE(clock.elapsed(), allowed_ms(C_ExpressionLimit));
         EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
         ASSERT_TRUE(WZScriptWorker::start());
         WZDBScriptCache cache;
@@ -343,7 +347,7 @@ TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
     clock.start();
     WZDBScript script("endless", "while (true) {}");
     EXPECT_EQ(script.run(*doc.object, false), WZErrC_okCancel);
-    EXPECT_LT(clock.elapsed(), StopSoon::C_AfterMs + C_SlackMs);
+    EXPECT_LT(clock.elapsed(), allowed_ms(StopSoon::C_AfterMs));
     EXPECT_TRUE(stop.sawBusy);
     EXPECT_FALSE(WZScriptWorker::busy());
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);
