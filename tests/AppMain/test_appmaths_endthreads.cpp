@@ -1,0 +1,165 @@
+// Every way the program ends (Quit, Close, SIGTERM, SIGHUP as at a logout)
+// leaves no thread of its own running once the program's objects are gone:
+// the cloud services' polling thread ran on past the end of the program,
+// reading the application object while it was destroyed, until the
+// process's exit stopped it (by force after 11 s). Under a moved clock: the
+// document's last run went across a reminder time, the program starts the
+// next morning and its clock moves on again while it runs. The run is kept
+// and the document put away as at any end.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzlockfile.h"
+#include "LibDate/date/wzdateslot.h"
+#include "app/main/appmaths.h"
+#include "app/maths/exercise.h"
+#include "app/maths/go.h"
+#include "app/maths/mathsdb.h"
+#include "app/qt/mathsmainqt.h"
+#include "tests/AppMain/appmathsstart.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+using appmathsstart::FreshHome;
+
+// A time of December 2026 (the date's months and days count from 0).
+WZDate at(int day, int hour, int minute)
+{
+    return WZDate(2026, 11, day - 1, hour, minute, 0, 0, WZDate::C_GMT);
+}
+
+// The threads of this process, by their ids.
+std::vector<std::string> threads()
+{
+    std::vector<std::string> ids;
+    for (const QString& id : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        ids.push_back(id.toStdString());
+    return ids;
+}
+
+// The names of the threads of `now` that `before` did not have.
+std::string new_threads(const std::vector<std::string>& before, const std::vector<std::string>& now)
+{
+    std::string named;
+    for (const std::string& id : now) {
+        if (std::find(before.begin(), before.end(), id) != before.end())
+            continue;
+        QFile comm(QString::fromStdString("/proc/self/task/" + id + "/comm"));
+        named += (comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed().toStdString() : "?") + " ";
+    }
+    return named;
+}
+
+enum class End { Quit, Close, Sigterm, Sighup };
+
+const char* end_name(End end)
+{
+    switch (end) {
+    case End::Quit:
+        return "Quit";
+    case End::Close:
+        return "Close";
+    case End::Sigterm:
+        return "SIGTERM";
+    case End::Sighup:
+        return "SIGHUP, as at a logout";
+    }
+    return "";
+}
+
+// Makes the document: one exercise and a reminder at 10:00, and a run of
+// it from 09:55 to 10:05 on the 12th; the number of runs.
+int make_document(const std::string& path, wztest::TestClock& clock)
+{
+    clock.set(at(12, 9, 50));
+    int runs = 0;
+    appmathsstart::make_document(path, [&](MathsDB& db, Exercise& exercise) {
+        db.edit_reminders().push_back(WZDuration(10 * 3600L));
+        int goId = -1;
+        ASSERT_EQ(WZErrC_ok, db.add_go(exercise.get_id(), goId));
+        Go* go = db.get_go_id(goId);
+        ASSERT_NE(go, nullptr);
+        go->set_time(WZDateSlot(at(12, 9, 55), at(12, 10, 5), true));
+        runs = 1;
+    });
+    return runs;
+}
+
+} // namespace
+
+TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/reminded" + MathsDB::C_FileExtension;
+    ASSERT_EQ(make_document(path, clock), 1);
+    const std::vector<std::string> before = threads();
+    for (End end : {End::Quit, End::Close, End::Sigterm, End::Sighup}) {
+        SCOPED_TRACE(end_name(end));
+        const FreshHome home;
+        // The next morning.
+        clock.set(at(13, 8, 0));
+        bool timedOut = false;
+        int cycles = 0;
+        bool ended = false;
+        const int result = appmathsstart::start_with_file(
+            path,
+            [&](AppMaths& app, QTimer& watch) {
+                MathsMainQt* window = appmathsstart::window_past_dialogs(app);
+                if (ended || window == nullptr || !window->is_loaded())
+                    return;
+                // Update cycles while the clock moves on past the next
+                // reminder time.
+                if (cycles++ < 3) {
+                    clock.advance(3600);
+                    ASSERT_TRUE(QMetaObject::invokeMethod(window, "do_update"));
+                    return;
+                }
+                ended = true;
+                watch.stop();
+                switch (end) {
+                case End::Quit:
+                    window->findChild<QAction*>("actionQuit")->trigger();
+                    break;
+                case End::Close:
+                    window->close();
+                    break;
+                case End::Sigterm:
+                    ::raise(SIGTERM);
+                    break;
+                case End::Sighup:
+                    ::raise(SIGHUP);
+                    break;
+                }
+            },
+            timedOut);
+        get_wzerror()->clear_all();
+        EXPECT_FALSE(timedOut);
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(iswzwarn(result)) << result;
+        EXPECT_EQ(new_threads(before, threads()), "") << "threads left running";
+        // Put away as at any end: the lock let go, the run kept.
+        WZApplication opener;
+        WZLockFile lock;
+        EXPECT_EQ(WZErrC_ok, lock.lock(path, false)) << "its lock was let go";
+        (void)lock.unlock(); // only looked at
+        MathsDB again;
+        ASSERT_EQ(WZErrC_ok, again.load(path, false, false, "", false, true, false, false));
+        int runs = 0;
+        for (int i = 0; i < again.get_nobjects(); ++i)
+            runs += dynamic_cast<const Go*>(again.get_object_by_index(i)) != nullptr ? 1 : 0;
+        EXPECT_GE(runs, 1) << "the run across the reminder time is kept";
+        (void)again.unload(); // only looked at
+        get_wzerror()->clear_all();
+    }
+}
