@@ -1,6 +1,6 @@
 // The program started on a large document whose opening runs code for
 // every object (a start-up script each, or a calculated value each), ended
-// by the user while that code runs: Quit (its shortcut), Close, SIGTERM and
+// by the user while that code runs: File Quit, Close, SIGTERM and
 // SIGHUP (what a session's logout sends). The request ends the whole
 // opening's code, not only the run under way:
 //   - no run is handed to the script worker after it, and no worker is
@@ -14,7 +14,6 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
-#include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
@@ -28,14 +27,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <csignal>
 #include <string>
 
 namespace {
 
+using appmathsstart::End;
 using appmathsstart::FreshHome;
 
 // Objects of the document, each with code its opening runs.
@@ -90,49 +89,13 @@ long runs_handed()
     return WZDBScript::engines_built() + WZDBScriptCache::engines_built();
 }
 
-// How the user ends the program.
-enum class End { QuitByShortcut, Close, Sigterm, Sighup };
-
-const char* end_name(End end)
-{
-    switch (end) {
-    case End::QuitByShortcut:
-        return "Quit";
-    case End::Close:
-        return "Close";
-    case End::Sigterm:
-        return "SIGTERM";
-    case End::Sighup:
-        return "SIGHUP, as at a logout";
-    }
-    return "";
-}
-
-void request(MathsMainQt& window, End end)
-{
-    switch (end) {
-    case End::QuitByShortcut:
-        window.findChild<QAction*>("actionQuit")->trigger();
-        break;
-    case End::Close:
-        window.close();
-        break;
-    case End::Sigterm:
-        ::raise(SIGTERM);
-        break;
-    case End::Sighup:
-        ::raise(SIGHUP);
-        break;
-    }
-}
-
 // What one start saw from the request on.
 struct Seen
 {
     bool acted = false;
-    long runsAfter = 0;  // runs handed to the worker after the request
-    int startsAfter = 0; // workers started after the request
-    qint64 endedMs = -1; // from the request to the program's end
+    long runsAfter = 0;   // runs handed to the worker after the request
+    long startsAfter = 0; // workers started after the request
+    qint64 endedMs = -1;  // from the request to the program's end
     bool closedByTest = false;
     bool timedOut = false;
     int result = WZErrC_ok;
@@ -156,10 +119,15 @@ Seen start_and_end(const std::string& path, End end)
                 if (runs_handed() - runsAtStart < C_RunsBeforeAct)
                     return;
                 seen.acted = true;
+                clock.start();
+                appmathsstart::request_end(*window, end);
+                // A signal is read by the program at its next turn of
+                // events: a run handed over meanwhile came before the
+                // request as the program sees it.
+                for (int turns = 0; !WZScriptWorker::ending() && turns < 1000; ++turns)
+                    QCoreApplication::processEvents();
                 runsAtAct = runs_handed();
                 startsAtAct = WZScriptWorker::starts();
-                clock.start();
-                request(*window, end);
                 return;
             }
             if (clock.elapsed() > C_GiveUpMs) {
@@ -182,8 +150,8 @@ void end_during_opening(bool expression)
 {
     const std::string path = wztest::temp_dir() + "/large" + MathsDB::C_FileExtension;
     make_large_document(path, expression);
-    for (End end : {End::QuitByShortcut, End::Close, End::Sigterm, End::Sighup}) {
-        SCOPED_TRACE(end_name(end));
+    for (End end : {End::Quit, End::Close, End::Sigterm, End::Sighup}) {
+        SCOPED_TRACE(appmathsstart::end_name(end));
         const FreshHome home;
         const Seen seen = start_and_end(path, end);
         EXPECT_FALSE(seen.timedOut);
@@ -193,17 +161,7 @@ void end_during_opening(bool expression)
         EXPECT_EQ(seen.runsAfter, 0) << "no run was handed over after the request";
         EXPECT_EQ(seen.startsAfter, 0) << "no worker was started after the request";
         EXPECT_LT(seen.endedMs, C_EndAllowedMs) << "the program ended soon after the request";
-        // Put away as at any quit: the lock is free and the document opens
-        // again as it is, with no question about left-over files.
-        WZApplication opener;
-        WZLockFile lock;
-        EXPECT_EQ(WZErrC_ok, lock.lock(path, false)) << "its lock was let go";
-        (void)lock.unlock(); // only looked at
-        MathsDB again;
-        EXPECT_EQ(WZErrC_ok, again.load(path, false, false, "", false, false, false, false));
-        EXPECT_GE(again.get_nobjects(), C_Objects);
-        (void)again.unload(); // only looked at
-        get_wzerror()->clear_all();
+        appmathsstart::expect_put_away(path, [](const MathsDB& again) { EXPECT_GE(again.get_nobjects(), C_Objects); });
     }
 }
 

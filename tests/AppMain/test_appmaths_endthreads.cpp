@@ -8,7 +8,6 @@
 // and the document put away as at any end.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
-#include "LibDatabase/db/wzlockfile.h"
 #include "LibDate/date/wzdateslot.h"
 #include "app/main/appmaths.h"
 #include "app/maths/exercise.h"
@@ -20,17 +19,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
-#include <csignal>
 #include <string>
 #include <vector>
 
 namespace {
 
+using appmathsstart::End;
 using appmathsstart::FreshHome;
 
 // A time of December 2026 (the date's months and days count from 0).
@@ -61,23 +59,6 @@ std::string new_threads(const std::vector<std::string>& before, const std::vecto
     return named;
 }
 
-enum class End { Quit, Close, Sigterm, Sighup };
-
-const char* end_name(End end)
-{
-    switch (end) {
-    case End::Quit:
-        return "Quit";
-    case End::Close:
-        return "Close";
-    case End::Sigterm:
-        return "SIGTERM";
-    case End::Sighup:
-        return "SIGHUP, as at a logout";
-    }
-    return "";
-}
-
 // Makes the document: one exercise and a reminder at 10:00, and a run of
 // it from 09:55 to 10:05 on the 12th; the number of runs.
 int make_document(const std::string& path, wztest::TestClock& clock)
@@ -105,7 +86,7 @@ TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
     ASSERT_EQ(make_document(path, clock), 1);
     const std::vector<std::string> before = threads();
     for (End end : {End::Quit, End::Close, End::Sigterm, End::Sighup}) {
-        SCOPED_TRACE(end_name(end));
+        SCOPED_TRACE(appmathsstart::end_name(end));
         const FreshHome home;
         // The next morning.
         clock.set(at(13, 8, 0));
@@ -127,20 +108,7 @@ TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
                 }
                 ended = true;
                 watch.stop();
-                switch (end) {
-                case End::Quit:
-                    window->findChild<QAction*>("actionQuit")->trigger();
-                    break;
-                case End::Close:
-                    window->close();
-                    break;
-                case End::Sigterm:
-                    ::raise(SIGTERM);
-                    break;
-                case End::Sighup:
-                    ::raise(SIGHUP);
-                    break;
-                }
+                appmathsstart::request_end(*window, end);
             },
             timedOut);
         get_wzerror()->clear_all();
@@ -148,18 +116,11 @@ TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
         EXPECT_TRUE(ended);
         EXPECT_FALSE(iswzwarn(result)) << result;
         EXPECT_EQ(new_threads(before, threads()), "") << "threads left running";
-        // Put away as at any end: the lock let go, the run kept.
-        WZApplication opener;
-        WZLockFile lock;
-        EXPECT_EQ(WZErrC_ok, lock.lock(path, false)) << "its lock was let go";
-        (void)lock.unlock(); // only looked at
-        MathsDB again;
-        ASSERT_EQ(WZErrC_ok, again.load(path, false, false, "", false, true, false, false));
-        int runs = 0;
-        for (int i = 0; i < again.get_nobjects(); ++i)
-            runs += dynamic_cast<const Go*>(again.get_object_by_index(i)) != nullptr ? 1 : 0;
-        EXPECT_GE(runs, 1) << "the run across the reminder time is kept";
-        (void)again.unload(); // only looked at
-        get_wzerror()->clear_all();
+        appmathsstart::expect_put_away(path, [](const MathsDB& again) {
+            int runs = 0;
+            for (int i = 0; i < again.get_nobjects(); ++i)
+                runs += dynamic_cast<const Go*>(again.get_object_by_index(i)) != nullptr ? 1 : 0;
+            EXPECT_GE(runs, 1) << "the run across the reminder time is kept";
+        });
     }
 }
