@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <string>
@@ -46,17 +48,33 @@ std::vector<std::string> threads()
     return ids;
 }
 
-// The names of the threads of `now` that `before` did not have.
-std::string new_threads(const std::vector<std::string>& before, const std::vector<std::string>& now)
+// The names of the threads this process has and `before` did not.
+std::string new_threads(const std::vector<std::string>& before)
 {
     std::string named;
-    for (const std::string& id : now) {
+    for (const std::string& id : threads()) {
         if (std::find(before.begin(), before.end(), id) != before.end())
             continue;
         QFile comm(QString::fromStdString("/proc/self/task/" + id + "/comm"));
-        named += (comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed().toStdString() : "?") + " ";
+        if (comm.open(QIODevice::ReadOnly)) // else it has just ended
+            named += comm.readAll().trimmed().toStdString() + " ";
     }
     return named;
+}
+
+// The same, once the threads whose work was waited for have left the
+// system's list, which they do a moment after (the list is read again
+// until then, for at most several seconds).
+std::string threads_left(const std::vector<std::string>& before)
+{
+    QElapsedTimer reading;
+    reading.start();
+    std::string left = new_threads(before);
+    while (!left.empty() && reading.elapsed() < 10000) {
+        QThread::yieldCurrentThread();
+        left = new_threads(before);
+    }
+    return left;
 }
 
 // Makes the document: one exercise and a reminder at 10:00, and a run of
@@ -115,7 +133,7 @@ TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
         EXPECT_FALSE(timedOut);
         EXPECT_TRUE(ended);
         EXPECT_FALSE(iswzwarn(result)) << result;
-        EXPECT_EQ(new_threads(before, threads()), "") << "threads left running";
+        EXPECT_EQ(threads_left(before), "") << "threads left running";
         appmathsstart::expect_put_away(path, [](const MathsDB& again) {
             int runs = 0;
             for (int i = 0; i < again.get_nobjects(); ++i)
