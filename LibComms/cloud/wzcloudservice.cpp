@@ -742,10 +742,18 @@ int WZCloudService::start_services(const std::string& clientId, const std::strin
     if (!iswzwarn(ret))
         ret = WZ_PASS_ON(
             WZGoogleService::instance()->initialise(WZGCloudService::google_dir(), clientId, clientSecret));
-    WZiCloudService::instance(); // starts its polling thread
+    // Its polling thread starts with it, and again after stop_services.
+    WZiCloudService* icloud = WZiCloudService::instance();
+    if (!icloud->is_running())
+        (void)icloud->start(); // starting a thread reports nothing
     WZGCloudService::instance();
     WZLocalService::instance();
     return iswzwarn(ret) ? ret : WZErrC_ok;
+}
+
+void WZCloudService::stop_services()
+{
+    WZiCloudService::stop_service();
 }
 
 void WZCloudService::reset_all()

@@ -132,6 +132,10 @@ public:
     // logs once; the identifier and secret are never logged), then creates
     // the folder services. Called once, before any database exists.
     static int start_services(const std::string& clientId, const std::string& clientSecret);
+    // Stops the services' polling threads and waits for them to end: the
+    // program's end, before the objects they read (the application) go.
+    // start_services starts them again.
+    static void stop_services();
 
     // Makes the iCloud, mirror-folder and shared-folder services forget
     // what they have read (creating them when missing), in that order, so

@@ -118,7 +118,11 @@ int WZDBScript::run(WZDBObject& object, bool record)
         return WZErrC_ok;
     const std::string refusal = WZScriptWatch::check_start(m_script, true);
     if (!refusal.empty()) {
-        if (!WZScriptWatch::is_stopped(m_script, true))
+        // The user's stop of the sweep is told as what it left, not as a
+        // cut of the sweep's time.
+        if (refusal == WZScriptWatch::C_SweepUserStopMessage)
+            WZScriptWatch::note_script_left(m_name, refusal);
+        else if (!WZScriptWatch::is_stopped(m_script, true))
             WZScriptWatch::note_cut("the script " + m_name);
         m_errorText = "Error: " + refusal;
         return WZErrC_okCancel;
@@ -170,6 +174,8 @@ int WZDBScript::run(WZDBObject& object, bool record)
                 WZScriptWatch::mark_stopped(script, true, outcome.text);
             else
                 watch.set_not_its_doing();
+            if (outcome.text == WZScriptWorker::C_UserStopMessage)
+                WZScriptWatch::note_script_left(m_name, outcome.text);
         } else if (outcome.status == WZScriptWorker::Outcome::E_Thrown) {
             m_errorLine = outcome.line;
             m_errorText = outcome.text;

@@ -126,7 +126,8 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
             if (refusal.empty() && !form.empty())
                 refusal = WZScriptWatch::check_start(form, false);
             if (!refusal.empty()) {
-                WZScriptWatch::note_cut("the value " + expression);
+                if (refusal != WZScriptWatch::C_SweepUserStopMessage)
+                    WZScriptWatch::note_cut("the value " + expression);
                 failed = true;
                 m_notWorkedOut = std::move(refusal);
                 return expression;

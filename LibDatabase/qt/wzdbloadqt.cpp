@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 const std::string WZDBLoadQt::C_Find = "Find It";
 const std::string WZDBLoadQt::C_Create = "Create New";
@@ -76,11 +77,11 @@ bool goes_on_after_dialog(int loaded)
 // What the user is told at the end of an opening of the calculated values
 // the document's objects show as written for a reason that is not their own
 // result (WZDBScriptCache::not_worked_out: a script engine that could not
-// be started, a time limit, a failure of the engine...): how many of each
-// spec, and why; "" when every value was worked out. What the user stopped
-// is not told (a Stop, and a Close or Quit, which ends the code of the
-// opening that follows too): they know.
-std::string values_not_worked_out(WZDatabase& db)
+// be started, a time limit, a failure of the engine, the user's Stop...):
+// how many of each spec, and why; and of the scripts the user's Stop left
+// not run (it ends the rest of the opening's code too): how many runs of
+// each, and why. "" when nothing was left.
+std::string left_not_worked_out(WZDatabase& db)
 {
     std::map<std::pair<std::string, std::string>, int> counts;
     for (int i = 0; i < db.get_nobjects(); ++i) {
@@ -90,36 +91,53 @@ std::string values_not_worked_out(WZDatabase& db)
         for (int j = 0; j < object->get_nvars(false); ++j) {
             WZVariable* variable = object->get_var_by_index(j, false);
             const std::string why = variable != nullptr ? variable->get_script_cache().not_worked_out() : "";
-            if (why.empty() || why == WZScriptWorker::C_UserStopMessage)
+            if (why.empty())
                 continue;
             const WZObjectSpec* spec = object->get_specid() >= 0 ? db.get_objectspec_by_id(object->get_specid())
                                                                  : nullptr;
             ++counts[{spec ? spec->get_name() : std::string("(none)"), why}];
         }
     }
-    if (counts.empty())
-        return std::string();
-    std::string told = "Some calculated values were not worked out while the document opened; they show their "
-                       "written text until they are:";
-    std::size_t listed = 0;
-    for (const auto& count : counts) {
-        if (listed++ == C_MaxToldSpecs) {
-            told += "\n- and values of " + std::to_string(counts.size() - C_MaxToldSpecs) + " more specs or reasons.";
-            break;
+    std::string told;
+    if (!counts.empty()) {
+        told = "Some calculated values were not worked out while the document opened; they show their written text "
+               "until they are:";
+        std::size_t listed = 0;
+        for (const auto& count : counts) {
+            if (listed++ == C_MaxToldSpecs) {
+                told += "\n- and values of " + std::to_string(counts.size() - C_MaxToldSpecs)
+                        + " more specs or reasons.";
+                break;
+            }
+            told += "\n- the spec " + wz_short_text(count.first.first) + ": " + std::to_string(count.second)
+                    + (count.second == 1 ? " value. " : " values. ") + count.first.second;
         }
-        told += "\n- the spec " + wz_short_text(count.first.first) + ": " + std::to_string(count.second)
-                + (count.second == 1 ? " value. " : " values. ") + count.first.second;
+    }
+    const std::vector<WZScriptWatch::Left> scripts = WZScriptWatch::scripts_left();
+    if (!scripts.empty()) {
+        told += std::string(told.empty() ? "" : "\n") + "Some scripts were not run while the document opened:";
+        std::size_t listed = 0;
+        for (const WZScriptWatch::Left& left : scripts) {
+            if (listed++ == C_MaxToldSpecs) {
+                told += "\n- and " + std::to_string(scripts.size() - C_MaxToldSpecs) + " more scripts or reasons.";
+                break;
+            }
+            told += "\n- the script " + wz_short_text(left.script) + ": " + std::to_string(left.count)
+                    + (left.count == 1 ? " run. " : " runs. ") + left.why;
+        }
     }
     return told;
 }
 
 // Tells the user, once the outermost sweep of an opening is at its end, of
-// the values the document opened shows as written; the opening goes on.
+// the values the document opened shows as written and the scripts left not
+// run; the opening goes on. Nothing while the window or the program ends
+// (a Close, Quit or signal during the opening): the code was ended for it.
 void tell_values_not_worked_out(const WZScriptWatch::Sweep& opening, WZDatabase& db)
 {
-    if (!opening.outermost() || !db.is_loaded())
+    if (!opening.outermost() || !db.is_loaded() || WZScriptWorker::ending())
         return;
-    const std::string told = values_not_worked_out(db);
+    const std::string told = left_not_worked_out(db);
     if (!told.empty())
         (void)stops(wzwarnuser(WZErrC_InvalidValue, WZ_HERE, "%s", told.c_str())); // a warning never stops
 }

@@ -138,6 +138,7 @@ WZScriptStripQt::WZScriptStripQt(QWidget* parent)
 
 WZScriptStripQt::~WZScriptStripQt()
 {
+    WZScriptWorker::hold_for_end(this, false);
     if (m_waiting)
         qApp->removeEventFilter(this);
 }
@@ -198,10 +199,18 @@ bool WZScriptStripQt::stop_if_waiting()
 
 bool WZScriptStripQt::stop_for_end()
 {
-    if (!stop_if_waiting())
+    if (!m_waiting)
         return false;
+    // Held first: the worker stopped is not replaced.
     m_ending = true;
-    return true;
+    WZScriptWorker::hold_for_end(this, true);
+    return stop_if_waiting();
+}
+
+void WZScriptStripQt::end_cancelled()
+{
+    m_ending = false;
+    WZScriptWorker::hold_for_end(this, false);
 }
 
 WZScriptStripQt::Stopper WZScriptStripQt::set_stopper(Stopper replacement)

@@ -54,11 +54,12 @@ public:
     // Ends the evaluation under way when one is; true when it did.
     bool stop_if_waiting();
     // As stop_if_waiting, for a Close or Quit that goes on once the wait is
-    // over: every evaluation that begins after it is ended at once too (an
-    // opening goes on to its next code before the window can go), until
-    // end_cancelled.
+    // over: the code the opening had left is not run, and every evaluation
+    // that would begin after it is refused without a worker
+    // (WZScriptWorker::hold_for_end), until end_cancelled or the strip's
+    // end.
     bool stop_for_end();
-    void end_cancelled() { m_ending = false; }
+    void end_cancelled();
 
     // What Stop calls: WZScriptWorker::stop unless replaced (tests record
     // it). Returns the one it replaces.

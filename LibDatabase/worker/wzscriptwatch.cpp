@@ -31,6 +31,9 @@ const std::string WZScriptWatch::C_SweepCutMessage =
     "The time limit of the scripts and calculated values worked out together on loading, importing or planning "
     "was used up; not worked out (they show their written text and are worked out next time):";
 const std::string WZScriptWatch::C_NoThreadMessage = "Script not run: no thread could be started for it.";
+const std::string WZScriptWatch::C_SweepUserStopMessage =
+    "Not run: the user stopped the scripts and calculated values worked out together on loading, importing or "
+    "planning. They run again next time.";
 
 namespace {
 
@@ -81,6 +84,9 @@ struct SweepState
     std::unordered_set<std::string> spent;
     // What the sweep's limit cut short or kept from running, in order.
     std::vector<std::string> cut;
+    // The user stopped it, and the scripts it left.
+    bool userStopped = false;
+    std::vector<WZScriptWatch::Left> left;
 };
 
 struct WatchState
@@ -375,6 +381,34 @@ void WZScriptWatch::note_cut(const std::string& what)
         s.sweep.cut.back() = "...";
 }
 
+void WZScriptWatch::stop_sweep()
+{
+    WatchState& s = state();
+    if (s.sweep.depth > 0)
+        s.sweep.userStopped = true;
+}
+
+void WZScriptWatch::note_script_left(const std::string& script, const std::string& why)
+{
+    WatchState& s = state();
+    if (s.sweep.depth == 0)
+        return;
+    for (Left& left : s.sweep.left) {
+        if (left.script == script && left.why == why) {
+            ++left.count;
+            return;
+        }
+    }
+    // Named scripts are few: a document's code has a handful of names.
+    if (s.sweep.left.size() < C_MaxCutKept)
+        s.sweep.left.push_back(Left{script, why, 1});
+}
+
+std::vector<WZScriptWatch::Left> WZScriptWatch::scripts_left()
+{
+    return state().sweep.left;
+}
+
 WZScriptWatch::TimeSource WZScriptWatch::set_time_source(TimeSource source)
 {
     const TimeSource previous = state().source;
@@ -542,6 +576,8 @@ std::string WZScriptWatch::check_start(const std::string& text, bool script)
         return reason;
     if (!s.stack.empty() || s.sweep.depth == 0)
         return std::string();
+    if (s.sweep.userStopped)
+        return C_SweepUserStopMessage;
     if (is_spent(text, script))
         return C_SweepRepeatMessage;
     if (s.sweep.scriptUsed + s.sweep.expressionUsed >= s.runLimit)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QScriptEngine;
 class QScriptEngineAgent;
@@ -46,7 +47,11 @@ class QTimer;
 // reaching the worker, and a text whose one run took more than half of its
 // own limit is not run again in that sweep. What the sweep's limit kept
 // from running or cut short is named in a warning at its end. The
-// addresses scripts open are counted per sweep too.
+// addresses scripts open are counted per sweep too. The user's Stop (and a
+// Close, Quit or signal that ends the program) ends the whole sweep, not
+// only the run under way (stop_sweep): the rest of its runs are refused
+// without reaching the worker, and the scripts left are counted for the
+// one who tells the user (scripts_left).
 //
 // In the worker a Run is made and ended on its engine's thread
 // (WZScriptThread), where its timer looks at the time while the engine lets
@@ -69,6 +74,7 @@ public:
     static const std::string C_SweepRepeatMessage;
     static const std::string C_NoThreadMessage;
     static const std::string C_SweepCutMessage;
+    static const std::string C_SweepUserStopMessage;
 
     static void set_limits(int runMs, int expressionMs);
     static int get_run_limit();
@@ -206,4 +212,20 @@ public:
     // sweep's limit kept from running or cut short: the outermost sweep's
     // end warns, naming them.
     static void note_cut(const std::string& what);
+
+    // The user stopped the code of the open sweep: every outermost run that
+    // would start in it from now on is refused (C_SweepUserStopMessage).
+    // Nothing when no sweep is open.
+    static void stop_sweep();
+    // A script (by its name) that the open sweep left not run, or whose run
+    // the user stopped, and why; counted while the outermost sweep is open.
+    struct Left
+    {
+        std::string script;
+        std::string why;
+        int count;
+    };
+    static void note_script_left(const std::string& script, const std::string& why);
+    // What the open sweep left, in the order first noted.
+    static std::vector<Left> scripts_left();
 };

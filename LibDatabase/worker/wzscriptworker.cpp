@@ -100,6 +100,8 @@ struct WorkerState
     bool inCall = false;
     bool stopAsked = false;
     bool shuttingDown = false;
+    // Who holds the worker for an end (WZScriptWorker::hold_for_end).
+    std::vector<const void*> enders;
     WZScriptWorker::WaitHook hook;
     // The event loop of the wait under way (a Stop ends it at once), when
     // the program's events were last served in a wait, and when the
@@ -195,8 +197,8 @@ void end_worker(const Ending& why)
     w.ended = why;
     w.stopAsked = false;
     // A worker that ended under an evaluation is replaced at once, so that
-    // the next evaluation finds its successor started.
-    if (wasWorking && !w.shuttingDown)
+    // the next evaluation finds its successor started; not for an end.
+    if (wasWorking && !w.shuttingDown && w.enders.empty())
         (void)spawn_worker();
 }
 
@@ -548,12 +550,32 @@ bool WZScriptWorker::busy()
 void WZScriptWorker::stop()
 {
     WorkerState& w = worker();
-    if (w.evaluations.empty() || w.pid <= 0)
+    if (w.evaluations.empty())
+        return;
+    WZScriptWatch::stop_sweep();
+    if (w.pid <= 0)
         return;
     w.stopAsked = true;
     ::kill(w.pid, SIGKILL);
     if (w.waitLoop != nullptr)
         w.waitLoop->quit();
+}
+
+void WZScriptWorker::hold_for_end(const void* owner, bool hold)
+{
+    std::vector<const void*>& enders = worker().enders;
+    const auto held = std::find(enders.begin(), enders.end(), owner);
+    if (hold)
+        WZScriptWatch::stop_sweep();
+    if (hold && held == enders.end())
+        enders.push_back(owner);
+    else if (!hold && held != enders.end())
+        enders.erase(held);
+}
+
+bool WZScriptWorker::ending()
+{
+    return !worker().enders.empty();
 }
 
 WZScriptWorker::WaitHook WZScriptWorker::set_wait_hook(WaitHook hook)
@@ -578,6 +600,8 @@ bool WZScriptWorker::start()
     WorkerState& w = worker();
     if (!w.evaluations.empty())
         return w.greeted;
+    if (!w.enders.empty())
+        return false;
     replace_if_ended();
     // A wait as an evaluation's: nothing else is handed over meanwhile.
     const Under under(w.generation);
@@ -594,11 +618,22 @@ long long WZScriptWorker::worker_pid()
     return worker().pid;
 }
 
+long WZScriptWorker::starts()
+{
+    return worker().generation;
+}
+
 WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& code, const std::string& name,
                                                  const Answer& answer)
 {
     WorkerState& w = worker();
     Outcome outcome;
+    if (!w.enders.empty()) {
+        // The program or its window ends: nothing more is run.
+        outcome.status = Outcome::E_Refused;
+        outcome.text = C_UserStopMessage;
+        return outcome;
+    }
     if (!w.evaluations.empty()) {
         // One evaluation at a time: a second may only be one the
         // evaluation under way asked for (a nested run), and only while its

@@ -42,8 +42,18 @@ public:
     // Whether an evaluation is under way in the worker (GUI thread).
     static bool busy();
     // Ends the evaluation under way at once (kills the worker); it fails as
-    // stopped by the user.
+    // stopped by the user. The rest of the sweep it belongs to (an opening's
+    // code) is refused too (WZScriptWatch::stop_sweep).
     static void stop();
+    // While an owner holds it (a window that closes or quits, the program
+    // ending on a signal), every evaluation is refused at once as stopped
+    // by the user, and no worker is started, nor one ended replaced: the
+    // end goes on once the evaluation under way (which the owner stops) has
+    // returned, and nothing the code had left starts meanwhile. `owner`
+    // names who holds it; it lets go with false (a Close the user
+    // cancelled) or as it is destroyed.
+    static void hold_for_end(const void* owner, bool hold);
+    static bool ending();
     // A hook told when a wait for the worker begins (true) and ends
     // (false); returns the hook it replaces.
     using WaitHook = std::function<void(bool waiting)>;
@@ -130,4 +140,6 @@ public:
     static bool is_running();
     // The worker's process id, -1 when none (for tests).
     static long long worker_pid();
+    // How many workers this program has started (for tests).
+    static long starts();
 };

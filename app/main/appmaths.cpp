@@ -44,6 +44,10 @@ AppMaths::AppMaths(int argc, char** argv, WZQtApp& app)
 
 AppMaths::~AppMaths()
 {
+    // The cloud services' polling thread ends with the program, whichever
+    // way it ended, while the application it reads is still whole: none is
+    // left running into the process's exit.
+    WZCloudService::stop_services();
     m_mathsDB.clear();
 }
 

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -30,13 +29,7 @@ void on_signal(int)
 MathsQuitSignalsQt::MathsQuitSignalsQt(QObject* parent)
     : QObject(parent)
     , m_notifier(nullptr)
-    , m_stopper(new QTimer(this))
 {
-    m_stopper->setInterval(0);
-    connect(m_stopper, &QTimer::timeout, this, [] {
-        if (WZScriptWorker::busy())
-            WZScriptWorker::stop();
-    });
     if (s_pipe[0] >= 0 || ::pipe(s_pipe) != 0)
         return;
     for (int fd : s_pipe)
@@ -54,6 +47,7 @@ MathsQuitSignalsQt::MathsQuitSignalsQt(QObject* parent)
 
 MathsQuitSignalsQt::~MathsQuitSignalsQt()
 {
+    WZScriptWorker::hold_for_end(this, false);
     if (m_notifier == nullptr)
         return;
     std::signal(SIGTERM, SIG_DFL);
@@ -69,11 +63,11 @@ void MathsQuitSignalsQt::signal_arrived()
     char byte;
     const ssize_t got = ::read(s_pipe[0], &byte, 1);
     (void)got;
-    // Document code running now is ended at once, and any that begins
-    // before the loop has ended; the loop ends once its evaluation has
-    // returned.
+    // Document code running now is ended at once, and none begins before
+    // the loop has ended (the rest of an opening's code is not run); the
+    // loop ends once the evaluation under way has returned.
+    WZScriptWorker::hold_for_end(this, true);
     if (WZScriptWorker::busy())
         WZScriptWorker::stop();
-    m_stopper->start();
     QCoreApplication::quit();
 }

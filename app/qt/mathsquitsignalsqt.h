@@ -3,7 +3,6 @@
 #include <QObject>
 
 class QSocketNotifier;
-class QTimer;
 
 // Turns SIGTERM and SIGHUP into an ordinary end of the event loop, so that
 // the document window puts its file away (saved or journalled, lock
@@ -11,10 +10,10 @@ class QTimer;
 // writes a byte to a pipe; the loop reads it and quits. One instance, made
 // once the event loop runs; its destructor restores the default handlers.
 //
-// Document code running when the signal is read is ended at once, and so
-// is every evaluation that begins after it until the loop has ended: the
-// loop ends only once the code under way has returned, and an opening goes
-// on to its next evaluations first.
+// Document code running when the signal is read is ended at once, and no
+// evaluation begins after it (WZScriptWorker::hold_for_end, until this
+// object's end): the loop ends once the code under way has returned, and
+// what an opening had left is not run.
 class MathsQuitSignalsQt : public QObject
 {
     Q_OBJECT
@@ -30,7 +29,4 @@ private slots:
 
 private:
     QSocketNotifier* m_notifier;
-    // At every turn of the event loop once a signal came: ends the
-    // evaluation under way.
-    QTimer* m_stopper;
 };

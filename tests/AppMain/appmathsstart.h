@@ -5,6 +5,7 @@
 // loop, and the script errors the main window lists.
 #include "LibCore/application/wzapplication.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibGui/qt/wznotifybarqt.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -26,12 +28,21 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace appmathsstart {
+
+// The program's promise for an end asked for while document code runs (a
+// Stop, Quit, Close or SIGTERM): within a second, for the Release program
+// on a quiet machine (bench_quit measures it). These tests run under the
+// sanitizers on any machine, loaded (a two-core one busy with other work
+// took 1.3 s): they allow several times the promise.
+const qint64 C_EndPromiseMs = 1000;
+const qint64 C_EndAllowedMs = 5 * C_EndPromiseMs;
 
 inline WZQtApp& qt_app()
 {
@@ -215,6 +226,60 @@ inline std::string listed_script_errors(MathsMainQt& window)
     for (int i = 0; i < rows->topLevelItemCount(); ++i)
         listed += rows->topLevelItem(i)->text(0).toStdString() + "\n";
     return listed;
+}
+
+// The ways the user ends the program: File Quit, a Close of its window,
+// SIGTERM, and SIGHUP (what a session's logout sends); the signals are
+// raised in this process, where the program's own handler takes them.
+enum class End { Quit, Close, Sigterm, Sighup };
+
+inline const char* end_name(End end)
+{
+    switch (end) {
+    case End::Quit:
+        return "Quit";
+    case End::Close:
+        return "Close";
+    case End::Sigterm:
+        return "SIGTERM";
+    case End::Sighup:
+        return "SIGHUP, as at a logout";
+    }
+    return "";
+}
+
+inline void request_end(MathsMainQt& window, End end)
+{
+    switch (end) {
+    case End::Quit:
+        window.findChild<QAction*>("actionQuit")->trigger();
+        break;
+    case End::Close:
+        window.close();
+        break;
+    case End::Sigterm:
+        ::raise(SIGTERM);
+        break;
+    case End::Sighup:
+        ::raise(SIGHUP);
+        break;
+    }
+}
+
+// The document at `path` was put away as at any end of the program: its
+// lock is let go and it opens again without a question; `look` looks at
+// it (with gtest's EXPECTs).
+inline void expect_put_away(const std::string& path, const std::function<void(const MathsDB&)>& look)
+{
+    WZApplication opener;
+    WZLockFile lock;
+    EXPECT_EQ(WZErrC_ok, lock.lock(path, false)) << "its lock was let go";
+    (void)lock.unlock(); // only looked at
+    MathsDB again;
+    EXPECT_EQ(WZErrC_ok, again.load(path, false, false, "", false, true, false, false));
+    look(again);
+    (void)again.unload(); // only looked at
+    get_wzerror()->clear_all();
 }
 
 } // namespace appmathsstart

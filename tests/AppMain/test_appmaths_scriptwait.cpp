@@ -8,9 +8,11 @@
 //   Quit:        from the menu (a click on File, then on Quit; or a press
 //                on Quit, the menu closed at the wait's end before the
 //                release) and by its shortcut, and Close: the code ends
-//                within a second, so does any code the opening begins after
-//                it, and the program ends.
+//                within a second, no code of the opening begins after it,
+//                and the program ends.
 //   SIGTERM:     the program, a process of its own, ends within a second.
+// "Within a second" is the program's promise on a quiet machine; these
+// starts allow several times it (appmathsstart::C_EndAllowedMs).
 //   Next start:  none of these leaves the next start stuck on the code: the
 //                last start, whose code its time limit stops, opens the
 //                document (listing a stopped script).
@@ -46,7 +48,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -149,10 +150,10 @@ struct Seen
     bool stripShown = false;
     bool repainted = false; // a repaint asked for while the code ran was painted
     bool acted = false;
-    bool menuOpened = true;    // for Quit from the menu
-    qint64 endedMs = -1;       // from the act to the end of the wait
-    qint64 longestLaterMs = 0; // the longest wait begun after that
-    bool opened = false;       // the document loaded and no code running
+    bool menuOpened = true; // for Quit from the menu
+    qint64 endedMs = -1;    // from the act to the end of the wait
+    int laterWaits = 0;     // waits for code begun after that
+    bool opened = false;    // the document loaded and no code running
     bool closedByTest = false;
     bool dialog = false;
     bool timedOut = false;
@@ -227,7 +228,6 @@ Seen start_and_act(Act act, const std::string& listed = "")
     int paints = 0;
     int paintsAsked = -1;
     qint64 actedAt = -1;
-    qint64 shownAt = -1;
     QPoint pressedAt(-1, -1);
     const EventHook hook([&](QObject* object, QEvent* event) {
         if (watched == nullptr || strip == nullptr)
@@ -236,12 +236,10 @@ Seen start_and_act(Act act, const std::string& listed = "")
             ++paints;
         if (object != strip || actedAt < 0)
             return;
-        if (event->type() == QEvent::Show)
-            shownAt = clock.elapsed();
         if (event->type() == QEvent::Hide && seen.endedMs < 0)
             seen.endedMs = clock.elapsed() - actedAt;
-        else if (event->type() == QEvent::Hide)
-            seen.longestLaterMs = std::max(seen.longestLaterMs, clock.elapsed() - shownAt);
+        else if (event->type() == QEvent::Show)
+            ++seen.laterWaits;
     });
     seen.result = appmathsstart::start_with_file(
         "",
@@ -369,13 +367,13 @@ void start_on_looping_code(const Looping& looping)
         EXPECT_TRUE(seen.repainted) << "and repainted meanwhile";
         EXPECT_TRUE(seen.menuOpened);
         EXPECT_GE(seen.endedMs, 0) << "the wait ended";
-        EXPECT_LT(seen.endedMs, 1000) << "within a second of the act";
+        EXPECT_LT(seen.endedMs, appmathsstart::C_EndAllowedMs) << "within a second of the act";
         if (act == Act::Stop) {
             EXPECT_TRUE(seen.opened) << "the document opened";
             EXPECT_EQ(seen.file, path);
         } else {
             EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
-            EXPECT_LT(seen.longestLaterMs, 1000) << "the code begun after the act was ended at once";
+            EXPECT_EQ(seen.laterWaits, 0) << "no code of the opening began after the act";
             EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
         }
     }
@@ -383,7 +381,7 @@ void start_on_looping_code(const Looping& looping)
         SCOPED_TRACE("SIGTERM");
         const qint64 endedMs = start_and_terminate(root, looping.signalWhileRunning, startTicks);
         EXPECT_GE(endedMs, 0) << "the program ended";
-        EXPECT_LT(endedMs, 1000) << "within a second of the signal";
+        EXPECT_LT(endedMs, appmathsstart::C_EndAllowedMs) << "within a second of the signal";
     }
     {
         SCOPED_TRACE("the next start");

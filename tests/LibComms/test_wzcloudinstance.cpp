@@ -109,10 +109,17 @@ TEST(WZCloudServiceStart, MakesThreeServicesAndStartsOnlyTheICloudThread)
     ASSERT_EQ(WZCloudService::start_services("", ""), WZErrC_ok) << "no client identity is no failure";
     EXPECT_EQ(WZExternalDB('g', "maths.zavozar").get_state(), 1);
     EXPECT_NE(WZiCloudService::instance(), nullptr);
+    EXPECT_TRUE(WZiCloudService::instance()->is_running());
     EXPECT_FALSE(WZGCloudService::instance()->is_running());
     EXPECT_FALSE(WZLocalService::instance()->is_running());
     // A reset or nudge reaches all three and breaks nothing.
     WZCloudService::reset_all();
     WZCloudService::nudge_all();
+    // The program's end stops the polling thread; a start starts it again.
+    WZCloudService::stop_services();
+    EXPECT_FALSE(WZiCloudService::instance()->is_running());
+    ASSERT_EQ(WZCloudService::start_services("", ""), WZErrC_ok);
+    EXPECT_TRUE(WZiCloudService::instance()->is_running());
+    WZCloudService::stop_services();
     get_wzerror()->clear_all();
 }

@@ -1162,40 +1162,69 @@ TEST_F(LoadOverlay, ANewFileWhoseFirstSaveWasKilledIsMadeFromItsJournalWithoutAQ
 // A document whose script engine could not start opened with every derived
 // value as written text and no word but a line in the log. The end of the
 // opening tells the user which spec, how many and why; once the values
-// are worked out (the next pass) nothing is told.
-TEST_F(LoadOverlay, ValuesNotWorkedOutAreToldAtTheEndOfTheOpening)
+// are worked out (the next pass) nothing is told. The user's Stop ended one
+// run and the opening went on to the rest; it ends the opening's code, and
+// the end tells what it left, values and start-up scripts. A Close or Quit
+// (the window held for its end) tells nothing: the window goes.
+TEST_F(LoadOverlay, WhatTheOpeningLeftIsToldAtItsEnd)
 {
     const int count = 5;
     const std::string loop = "(function(){ while (true) {} })()";
-    const std::string told = "Some calculated values were not worked out while the document opened; they show their "
-                             "written text until they are:\n- the spec Derived: "
-                             + std::to_string(count) + " values. ";
+    const std::string values = "Some calculated values were not worked out while the document opened; they show "
+                               "their written text until they are:";
+    const std::string scripts = "Some scripts were not run while the document opened:";
+    const std::string all = "\n- the spec Derived: " + std::to_string(count) + " values. ";
+    enum class Act { None, Stop, End };
     const struct
     {
         const char* name;
-        std::string expression;
+        bool startUp; // start-up scripts of the code, else calculated values
+        std::string code;
         int limitMs;
         bool startFails;
-        bool userStops; // every evaluation, as a Quit during the opening does
+        Act act; // at the first evaluation
         std::vector<std::string> shown;
     } rows[] = {
         {"the script engine cannot start",
+         false,
          "$<n> * 2 + 1",
          300,
          true,
+         Act::None,
+         {values + all + WZScriptWorker::C_NotStartedMessage}},
+        {"their time limit", false, loop, 300, false, Act::None, {values + all + WZScriptWatch::C_StoppedMessage}},
+        {"the user stops the values",
          false,
-         {told + WZScriptWorker::C_NotStartedMessage}},
-        {"their time limit", loop, 300, false, false, {told + WZScriptWatch::C_StoppedMessage}},
-        {"the user stops them: not told", loop, 60000, false, true, {}},
+         loop,
+         60000,
+         false,
+         Act::Stop,
+         // The one stopped is worked out again by a later pass of the
+         // opening, which its Stop ended too.
+         {values + all + WZScriptWatch::C_SweepUserStopMessage}},
+        {"the user stops the start-up scripts",
+         true,
+         "while (true) {}",
+         60000,
+         false,
+         Act::Stop,
+         {scripts + "\n- the script on_startup: 1 run. " + WZScriptWorker::C_UserStopMessage
+          + "\n- the script on_startup: " + std::to_string(count - 1) + " runs. "
+          + WZScriptWatch::C_SweepUserStopMessage}},
+        {"a Close or Quit: not told", false, loop, 60000, false, Act::End, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
         m_out.reset();
         const std::string path = file("derived");
-        dbtest::write_derived_document(path, "Derived", row.expression, count);
+        if (row.startUp)
+            dbtest::write_startup_document(path, "Started", row.code, count);
+        else
+            dbtest::write_derived_document(path, "Derived", row.code, count);
         const dbtest::ShortLimits limits(row.limitMs, row.limitMs);
         guitest::ShownErrors errors;
+        const int owner = 0;
         {
             WZScriptWorker::shut_down();
             wztest::WorkerStartGate gate;
@@ -1203,12 +1232,22 @@ TEST_F(LoadOverlay, ValuesNotWorkedOutAreToldAtTheEndOfTheOpening)
                 gate.refuse();
             else
                 gate.open();
-            QTimer stopper;
-            QObject::connect(&stopper, &QTimer::timeout, [] { WZScriptWorker::stop(); });
-            if (row.userStops)
-                stopper.start(100);
+            // Once, at the first evaluation under way.
+            QTimer acting;
+            bool acted = false;
+            QObject::connect(&acting, &QTimer::timeout, [&] {
+                if (acted || !WZScriptWorker::busy())
+                    return;
+                acted = true;
+                if (row.act == Act::End)
+                    WZScriptWorker::hold_for_end(&owner, true);
+                WZScriptWorker::stop();
+            });
+            if (row.act != Act::None)
+                acting.start(100);
             ASSERT_EQ(WZErrC_ok, load(path));
             ASSERT_TRUE(ended());
+            WZScriptWorker::hold_for_end(&owner, false);
         }
         ASSERT_EQ("complete " + path, m_out.first());
         EXPECT_EQ(guitest::ShownErrors::texts(), row.shown);

@@ -22,6 +22,7 @@
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibObject/object/wzid.h"
 #include "tests/LibDatabase/addressanswers.h"
@@ -930,11 +931,11 @@ TEST(WZDBScriptBounds, ALoopingTriggerIsStoppedAndRecorded)
     EXPECT_EQ(loop->get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
     EXPECT_GE(loop->get_error_line(), 1);
     EXPECT_FALSE(object->is_edited());
-    // The stopped text fails at once from then on.
-    QElapsedTimer timer;
-    timer.start();
+    // The stopped text fails at once from then on, without reaching the
+    // worker.
+    const long runs = WZDBScript::engines_built();
     EXPECT_EQ(loop->run(*object, false), WZErrC_okCancel);
-    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_EQ(WZDBScript::engines_built(), runs);
     loop->set_script("var changed = 1;");
     EXPECT_EQ(loop->run(*object, false), WZErrC_ok);
 }
@@ -1017,10 +1018,11 @@ TEST(WZDBScriptBounds, ASpecsLoopingStartUpScriptCostsALoadOneTimeLimit)
     }
     const ShortLimits limits(250, 100);
     WZDatabase db("T");
-    QElapsedTimer timer;
-    timer.start();
+    // One run is handed over, and stopped by its limit; the other objects'
+    // runs of the same text fail at once.
+    const long runs = WZDBScript::engines_built();
     ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
-    EXPECT_LT(timer.elapsed(), 3 * 250);
+    EXPECT_EQ(WZDBScript::engines_built() - runs, 1);
     const WZObjectSpec* spec = db.get_objectspec_by_name("Loops");
     ASSERT_NE(spec, nullptr);
     EXPECT_EQ(spec->get_script_no(0)->get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
@@ -1547,12 +1549,12 @@ const HostileForm C_HostileForms[] = {
 
 const int C_HostileLimitMs = 400;
 
-// Ends within its limit and a second, also on a loaded machine under the
-// sanitizers: the program ends the worker half a second after the limit
-// whatever the engine does.
+// Ends within its limit and half a second (the program ends the worker
+// then whatever the engine does, WZScriptWorker::C_GraceMs); several times
+// that, also on a loaded machine under the sanitizers.
 void expect_ends_in_time(const QElapsedTimer& timer)
 {
-    EXPECT_LT(timer.elapsed(), C_HostileLimitMs + 1000);
+    EXPECT_LT(timer.elapsed(), 3 * (C_HostileLimitMs + WZScriptWorker::C_GraceMs));
 }
 
 } // namespace

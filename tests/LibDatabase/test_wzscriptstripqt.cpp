@@ -216,13 +216,15 @@ TEST_F(Waiting, CloseWhileAWaitLastsStopsFirstAndClosesOnceItHasReturned)
 }
 
 // An opening goes on to its next code before the window can go: a Close
-// asked for while one evaluation ran ends the later ones at once too, until
-// the user cancels the close.
+// asked for while one evaluation ran holds the worker for the window's end
+// (no later evaluation is handed over, and one that waits is ended at
+// once), until the user cancels the close or the window is gone.
 TEST_F(Waiting, CodeBegunAfterACloseIsEndedAtOnceUntilTheCloseIsCancelled)
 {
     m_hook(true);
     m_window->close();
     EXPECT_EQ(m_stops, 1);
+    EXPECT_TRUE(WZScriptWorker::ending());
     m_hook(false);
     drain(); // the close goes on
     m_hook(true);
@@ -231,10 +233,18 @@ TEST_F(Waiting, CodeBegunAfterACloseIsEndedAtOnceUntilTheCloseIsCancelled)
     m_hook(false);
     drain();
     ASSERT_TRUE(QMetaObject::invokeMethod(m_window.get(), "db_cancelled"));
+    EXPECT_FALSE(WZScriptWorker::ending());
     m_hook(true);
     drain();
     EXPECT_EQ(m_stops, 2) << "once cancelled, code runs again";
     m_hook(false);
+    // Closed for good: the window's end lets the worker go.
+    m_hook(true);
+    m_window->close();
+    EXPECT_TRUE(WZScriptWorker::ending());
+    m_hook(false);
+    m_window.reset();
+    EXPECT_FALSE(WZScriptWorker::ending());
 }
 
 TEST_F(Waiting, QuitWhileAWaitLastsStopsFirstAndQuitsOnceItHasReturned)

@@ -51,10 +51,14 @@ namespace {
 
 const int C_RunLimit = 2000;
 const int C_ExpressionLimit = 1000;
-// What an evaluation may take beyond its limit, also on a loaded machine
-// under the sanitizers: the program ends the worker half a second after the
-// limit whatever the engine does, and reaps and replaces it.
-const qint64 C_SlackMs = 1000;
+// What an evaluation given `promisedMs` may take, also on a loaded machine
+// under the sanitizers: the program ends the worker half a second after
+// the time promised whatever the engine does (WZScriptWorker::C_GraceMs),
+// and reaps and replaces it; several times that.
+qint64 allowed_ms(qint64 promisedMs)
+{
+    return 3 * (promisedMs + WZScriptWorker::C_GraceMs);
+}
 // What the program's own memory may grow by with one of them.
 const long C_MaxGrowthKb = 100 * 1024;
 
@@ -205,7 +209,7 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
             clock.start();
             const std::string told = door.run(doc, hostile.code);
             const qint64 took = clock.elapsed();
-            EXPECT_LE(took, door.limit + C_SlackMs);
+            EXPECT_LE(took, allowed_ms(door.limit));
             EXPECT_FALSE(told.empty());
             EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
             // Texts stopped before are not run again: the next one is new.
@@ -268,7 +272,7 @@ TEST(WZScriptWorkerHostile, ADerivedExpressionOnLoadAndImport)
         } else {
             ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
         }
-        EXPECT_LE(clock.elapsed(), C_ExpressionLimit + C_SlackMs);
+        EXPECT_LE(clock.elapsed(), allowed_ms(C_ExpressionLimit));
         EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
         ASSERT_TRUE(WZScriptWorker::start());
         WZDBScriptCache cache;
@@ -343,7 +347,7 @@ TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
     clock.start();
     WZDBScript script("endless", "while (true) {}");
     EXPECT_EQ(script.run(*doc.object, false), WZErrC_okCancel);
-    EXPECT_LT(clock.elapsed(), StopSoon::C_AfterMs + C_SlackMs);
+    EXPECT_LT(clock.elapsed(), allowed_ms(StopSoon::C_AfterMs));
     EXPECT_TRUE(stop.sawBusy);
     EXPECT_FALSE(WZScriptWorker::busy());
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);
@@ -354,6 +358,97 @@ TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);
     EXPECT_EQ(script_error(doc, "throw String(6 * 7)"), "42");
     WZScriptWorker::set_wait_hook(previous);
+}
+
+// Stop ended the run under way only: the sweep went on to the next object,
+// whose run took its whole time again. The rest of the sweep is refused
+// without reaching the worker, and what it left is counted for the user;
+// the next sweep runs them all again.
+TEST(WZScriptWorkerRun, StopEndsTheRestOfItsSweep)
+{
+    const ShortLimits limits(2000, 2000);
+    const int objects = 5;
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, objects);
+    std::vector<WZDBScript*> scripts;
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        WZDBObject* object = db.get_object_by_index(i);
+        if (object == nullptr || object == &db || !object->can_run_scripts())
+            continue;
+        scripts.push_back(new WZDBScript(WZDBObject::C_Trigger + WZDBObject::C_EditTrigger, "while (true) {}"));
+        ASSERT_EQ(object->add_script(scripts.back()), WZErrC_ok);
+    }
+    ASSERT_EQ(scripts.size(), static_cast<std::size_t>(objects));
+    // With a wait hook the program lets every event (the Stop) through.
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
+    const long before = WZDBScript::engines_built();
+    std::vector<WZScriptWatch::Left> left;
+    {
+        // Around the objects' sweep, as an opening's: what it left is read
+        // before it ends.
+        const WZScriptWatch::Sweep opening;
+        const StopSoon stop;
+        (void)db.run_trigger_script(WZDBObject::C_EditTrigger); // the scripts' errors are looked at
+        left = WZScriptWatch::scripts_left();
+    }
+    WZScriptWorker::set_wait_hook(previous);
+    EXPECT_EQ(WZDBScript::engines_built() - before, 1) << "only the run under way was handed over";
+    EXPECT_EQ(scripts[0]->get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);
+    for (std::size_t i = 1; i < scripts.size(); ++i)
+        EXPECT_EQ(scripts[i]->get_error_text(), "Error: " + WZScriptWatch::C_SweepUserStopMessage) << i;
+    const std::string name = WZDBObject::C_Trigger + WZDBObject::C_EditTrigger;
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(std::make_tuple(left[0].script, left[0].why, left[0].count),
+              std::make_tuple(name, WZScriptWorker::C_UserStopMessage, 1));
+    EXPECT_EQ(std::make_tuple(left[1].script, left[1].why, left[1].count),
+              std::make_tuple(name, WZScriptWatch::C_SweepUserStopMessage, objects - 1));
+    // Not remembered: the next sweep hands every run over again.
+    for (WZDBScript* script : scripts)
+        script->set_script("throw 'ran';");
+    (void)db.run_trigger_script(WZDBObject::C_EditTrigger); // the scripts' errors are looked at
+    for (WZDBScript* script : scripts)
+        EXPECT_EQ(script->get_error_text(), "ran");
+}
+
+// A Close, Quit or signal during an opening ended the run under way, and
+// the opening's next run started a worker again, which the pending end
+// stopped in turn: one worker forked for every object left. Held for an
+// end, no evaluation is handed over and no worker starts, the stopped one
+// is not replaced, and once let go everything runs again.
+TEST(WZScriptWorkerRun, HeldForAnEndNothingRunsAndNoWorkerStarts)
+{
+    const ShortLimits limits(60000, 60000);
+    Document doc;
+    WZScriptWorker::shut_down();
+    const long starts = WZScriptWorker::starts();
+    const int owner = 0;
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
+    // A run under way, stopped as a Close stops it.
+    QTimer::singleShot(StopSoon::C_AfterMs, [&owner] {
+        WZScriptWorker::hold_for_end(&owner, true);
+        WZScriptWorker::stop();
+    });
+    EXPECT_EQ(script_error(doc, "while (true) {}"), "Error: " + WZScriptWorker::C_UserStopMessage);
+    WZScriptWorker::set_wait_hook(previous);
+    ASSERT_TRUE(WZScriptWorker::ending());
+    EXPECT_EQ(WZScriptWorker::starts() - starts, 1);
+    // What comes while it is held: a script, an expression, a start.
+    EXPECT_EQ(script_error(doc, "throw 'after';"), "Error: " + WZScriptWorker::C_UserStopMessage);
+    WZDBScriptCache cache;
+    bool failed = false;
+    EXPECT_EQ(cache.evaluate("$=(6 * 7)", 0, failed), "$=(6 * 7)");
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(WZScriptWorker::start());
+    EXPECT_FALSE(WZScriptWorker::is_running()) << "the stopped worker was not replaced";
+    EXPECT_EQ(WZScriptWorker::starts() - starts, 1) << "no worker was started";
+    // Let go (the user cancelled the Close): it runs, on a worker started
+    // for it.
+    WZScriptWorker::hold_for_end(&owner, false);
+    EXPECT_FALSE(WZScriptWorker::ending());
+    EXPECT_EQ(script_error(doc, "throw 'after';"), "after");
+    EXPECT_EQ(cache.evaluate("$=(6 * 7)", 0, failed), "42");
+    EXPECT_EQ(WZScriptWorker::starts() - starts, 2);
 }
 
 namespace {

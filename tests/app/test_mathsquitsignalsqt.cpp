@@ -1,7 +1,7 @@
 // SIGTERM and SIGHUP end the event loop as Quit does, so that the document
 // window's end-of-loop handling runs; the process itself lives on. Document
-// code running then, and every evaluation that begins before the loop has
-// ended, is ended at once.
+// code running then is ended at once, and every evaluation asked for before
+// the loop has ended is refused without a worker being started.
 #include "app/qt/mathsquitsignalsqt.h"
 
 #include "LibDatabase/db/wzdbobject.h"
@@ -14,8 +14,22 @@
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The error a script leaves, run on an object of no document.
+std::string script_error_of(const std::string& code)
+{
+    WZDBObject object;
+    WZDBScript script("probe", code);
+    (void)script.run(object, false); // its error is what is looked at
+    return script.get_error_text();
+}
+
+} // namespace
 
 TEST(MathsQuitSignalsQt, TermAndHangUpEndTheLoopInsteadOfTheProcess)
 {
@@ -39,11 +53,14 @@ TEST(MathsQuitSignalsQt, TermAndHangUpEndTheLoopInsteadOfTheProcess)
 }
 
 // An opening goes on to its next evaluations before the loop can end: each
-// would take its whole time limit.
-TEST(MathsQuitSignalsQt, CodeRunningAndCodeBegunAfterTheSignalAreEndedAtOnce)
+// would take its whole time limit, and each started a worker again, which
+// the signal's handler ended in turn.
+TEST(MathsQuitSignalsQt, CodeRunningIsEndedAndNoneBeginsAfterTheSignal)
 {
-    MathsQuitSignalsQt handler;
-    ASSERT_TRUE(handler.is_installed());
+    WZScriptWorker::shut_down();
+    const long starts = WZScriptWorker::starts();
+    std::unique_ptr<MathsQuitSignalsQt> handler(new MathsQuitSignalsQt);
+    ASSERT_TRUE(handler->is_installed());
     // A window's hook: the waits let every event through, as in the program.
     const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
     WZDBObject object;
@@ -66,4 +83,10 @@ TEST(MathsQuitSignalsQt, CodeRunningAndCodeBegunAfterTheSignalAreEndedAtOnce)
     ASSERT_EQ(errors.size(), 3u);
     for (const std::string& error : errors)
         EXPECT_NE(error.find(WZScriptWorker::C_UserStopMessage), std::string::npos) << error;
+    EXPECT_EQ(WZScriptWorker::starts() - starts, 1) << "the first run's worker only";
+    EXPECT_FALSE(WZScriptWorker::is_running()) << "and it was not replaced";
+    // The handler's end lets evaluations run again (a program that lives
+    // on, as these tests do).
+    handler.reset();
+    EXPECT_EQ(script_error_of("throw 'again';"), "again");
 }

@@ -1,0 +1,186 @@
+// The end of the program asked for while an opening runs its documents'
+// code, offscreen: from the request to the end of the process, meant to
+// stay under a second. The document has 1 000 exercises of one spec whose
+// start-up script, or whose calculated value, runs 20 ms; each iteration
+// starts this program again as a child that runs the program's own start-up
+// (WZQtApp and AppMaths) on it and, once 20 runs of the opening were handed
+// to the script worker, reports and asks for the end: SIGTERM (raised in
+// the child, where the program's own handler takes it), File Quit, or a
+// Close of the window. The tests that end a program (AppMathsEndDuringOpening,
+// AppMathsLooping*) allow several times this promise, for a loaded machine.
+#include "LibCore/application/wzapplication.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzdbscriptcache.h"
+#include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptworker.h"
+#include "LibGui/qt/wzqtapp.h"
+#include "app/main/appmaths.h"
+#include "app/maths/exercise.h"
+#include "app/maths/mathsdb.h"
+#include "app/qt/mathsmainqt.h"
+#include "bench/benchapp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* const C_ChildSwitch = "--quit-child";
+const int C_Objects = 1000;
+const char* const C_Busy = "var t = Date.now(); while (Date.now() - t < 20) {}";
+const long C_RunsBeforeAct = 20;
+
+long runs_handed()
+{
+    return WZDBScript::engines_built() + WZDBScriptCache::engines_built();
+}
+
+// The child: the program on the document, which asks for its end (`how`:
+// "term", "quit" or "close") once the opening has handed C_RunsBeforeAct
+// runs over, and says so first.
+int run_child(char** argv, const std::string& document, const std::string& how)
+{
+    int childArgc = 1;
+    WZQtApp qtApp(childArgc, argv);
+    std::string name = argv[0];
+    std::string file = document;
+    char* appArgv[] = {&name[0], &file[0], nullptr};
+    AppMaths app(2, appArgv, qtApp);
+    QTimer tick;
+    bool acted = false;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        MathsMainQt* window = app.get_main_window();
+        if (acted || window == nullptr || runs_handed() < C_RunsBeforeAct)
+            return;
+        acted = true;
+        std::printf("acting\n");
+        std::fflush(stdout);
+        if (how == "term")
+            std::raise(SIGTERM);
+        else if (how == "quit")
+            window->findChild<QAction*>("actionQuit")->trigger();
+        else
+            window->close();
+    });
+    tick.start(10);
+    (void)app.start(); // its end is what is measured
+    return 0;
+}
+
+std::string g_self;
+std::string g_scripts;
+std::string g_values;
+
+// Makes the document: as the tests' large document.
+void make_document(const std::string& path, bool expression)
+{
+    WZApplication maker;
+    MathsDB db;
+    if (db.load(path, false, true, "", false, false, false, false) != WZErrC_ok || db.start() != WZErrC_ok)
+        throw std::runtime_error("cannot make " + path);
+    // Worked out here, a value is stopped at once and its form with it.
+    WZScriptWatch::set_limits(100, 1);
+    auto* spec = new WZObjectSpec("Busy");
+    (void)db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1); // looked at by parse
+    const std::string busy = C_Busy;
+    spec->set_text(expression ? "$<d> = eval(\"$=((function(){ " + busy + " return 1; })())\");\n"
+                              : "@Script on_startup >\"" + busy + "\"<;\n");
+    if (spec->parse(nullptr) != WZErrC_ok)
+        throw std::runtime_error("the spec does not parse");
+    for (int i = 0; i < C_Objects; ++i) {
+        Exercise* exercise = nullptr;
+        if (db.create_exercise(exercise) != WZErrC_ok || exercise->apply_objectspec(*spec) != WZErrC_ok)
+            throw std::runtime_error("cannot make an exercise");
+    }
+    WZScriptWatch::set_limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
+    WZScriptWatch::forget_stopped();
+    if (db.save(false, false, false) != WZErrC_ok)
+        throw std::runtime_error("cannot save " + path);
+    (void)db.unload(); // the bench reads the file only
+    get_wzerror()->clear_all();
+}
+
+void end_during_opening(benchmark::State& state, const std::string& document, const char* how)
+{
+    for (auto _ : state) {
+        QTemporaryDir home;
+        QProcess child;
+        child.setProcessEnvironment(benchapp::child_environment(home.path()));
+        child.start(QString::fromStdString(g_self),
+                    {C_ChildSwitch, QString::fromStdString(document), QString::fromLatin1(how)});
+        bool acting = false;
+        while (!acting && child.waitForReadyRead(60000))
+            acting = child.readAllStandardOutput().contains("acting");
+        QElapsedTimer timer;
+        timer.start();
+        const bool ended = acting && child.waitForFinished(60000);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(10000);
+            state.SkipWithError("the child did not reach its code or did not end");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_SigtermDuringStartUpScripts(benchmark::State& state)
+{
+    end_during_opening(state, g_scripts, "term");
+}
+void BM_SigtermDuringCalculatedValues(benchmark::State& state)
+{
+    end_during_opening(state, g_values, "term");
+}
+void BM_QuitDuringStartUpScripts(benchmark::State& state)
+{
+    end_during_opening(state, g_scripts, "quit");
+}
+void BM_CloseDuringCalculatedValues(benchmark::State& state)
+{
+    end_during_opening(state, g_values, "close");
+}
+BENCHMARK(BM_SigtermDuringStartUpScripts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SigtermDuringCalculatedValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QuitDuringStartUpScripts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CloseDuringCalculatedValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The documents' code runs in this program, started as its worker.
+    const int worker = WZScriptWorker::serve_if_asked(argc, argv);
+    if (worker >= 0)
+        return worker;
+    if (argc > 3 && std::strcmp(argv[1], C_ChildSwitch) == 0)
+        return run_child(argv, argv[2], argv[3]);
+    g_self = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[0])).toStdString();
+    QTemporaryDir home;
+    benchapp::use_home(home);
+    int appArgc = 1;
+    WZQtApp app(appArgc, argv);
+    benchapp::quiet_desktop();
+    g_scripts = home.path().toStdString() + "/scripts" + MathsDB::C_FileExtension;
+    g_values = home.path().toStdString() + "/values" + MathsDB::C_FileExtension;
+    make_document(g_scripts, false);
+    make_document(g_values, true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,144 @@
+// Every way the program ends (Quit, Close, SIGTERM, SIGHUP as at a logout)
+// leaves no thread of its own running once the program's objects are gone:
+// the cloud services' polling thread ran on past the end of the program,
+// reading the application object while it was destroyed, until the
+// process's exit stopped it (by force after 11 s). Under a moved clock: the
+// document's last run went across a reminder time, the program starts the
+// next morning and its clock moves on again while it runs. The run is kept
+// and the document put away as at any end.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDate/date/wzdateslot.h"
+#include "app/main/appmaths.h"
+#include "app/maths/exercise.h"
+#include "app/maths/go.h"
+#include "app/maths/mathsdb.h"
+#include "app/qt/mathsmainqt.h"
+#include "tests/AppMain/appmathsstart.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using appmathsstart::End;
+using appmathsstart::FreshHome;
+
+// A time of December 2026 (the date's months and days count from 0).
+WZDate at(int day, int hour, int minute)
+{
+    return WZDate(2026, 11, day - 1, hour, minute, 0, 0, WZDate::C_GMT);
+}
+
+// The threads of this process, by their ids.
+std::vector<std::string> threads()
+{
+    std::vector<std::string> ids;
+    for (const QString& id : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        ids.push_back(id.toStdString());
+    return ids;
+}
+
+// The names of the threads this process has and `before` did not.
+std::string new_threads(const std::vector<std::string>& before)
+{
+    std::string named;
+    for (const std::string& id : threads()) {
+        if (std::find(before.begin(), before.end(), id) != before.end())
+            continue;
+        QFile comm(QString::fromStdString("/proc/self/task/" + id + "/comm"));
+        if (comm.open(QIODevice::ReadOnly)) // else it has just ended
+            named += comm.readAll().trimmed().toStdString() + " ";
+    }
+    return named;
+}
+
+// The same, once the threads whose work was waited for have left the
+// system's list, which they do a moment after (the list is read again
+// until then, for at most several seconds).
+std::string threads_left(const std::vector<std::string>& before)
+{
+    QElapsedTimer reading;
+    reading.start();
+    std::string left = new_threads(before);
+    while (!left.empty() && reading.elapsed() < 10000) {
+        QThread::yieldCurrentThread();
+        left = new_threads(before);
+    }
+    return left;
+}
+
+// Makes the document: one exercise and a reminder at 10:00, and a run of
+// it from 09:55 to 10:05 on the 12th; the number of runs.
+int make_document(const std::string& path, wztest::TestClock& clock)
+{
+    clock.set(at(12, 9, 50));
+    int runs = 0;
+    appmathsstart::make_document(path, [&](MathsDB& db, Exercise& exercise) {
+        db.edit_reminders().push_back(WZDuration(10 * 3600L));
+        int goId = -1;
+        ASSERT_EQ(WZErrC_ok, db.add_go(exercise.get_id(), goId));
+        Go* go = db.get_go_id(goId);
+        ASSERT_NE(go, nullptr);
+        go->set_time(WZDateSlot(at(12, 9, 55), at(12, 10, 5), true));
+        runs = 1;
+    });
+    return runs;
+}
+
+} // namespace
+
+TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/reminded" + MathsDB::C_FileExtension;
+    ASSERT_EQ(make_document(path, clock), 1);
+    const std::vector<std::string> before = threads();
+    for (End end : {End::Quit, End::Close, End::Sigterm, End::Sighup}) {
+        SCOPED_TRACE(appmathsstart::end_name(end));
+        const FreshHome home;
+        // The next morning.
+        clock.set(at(13, 8, 0));
+        bool timedOut = false;
+        int cycles = 0;
+        bool ended = false;
+        const int result = appmathsstart::start_with_file(
+            path,
+            [&](AppMaths& app, QTimer& watch) {
+                MathsMainQt* window = appmathsstart::window_past_dialogs(app);
+                if (ended || window == nullptr || !window->is_loaded())
+                    return;
+                // Update cycles while the clock moves on past the next
+                // reminder time.
+                if (cycles++ < 3) {
+                    clock.advance(3600);
+                    ASSERT_TRUE(QMetaObject::invokeMethod(window, "do_update"));
+                    return;
+                }
+                ended = true;
+                watch.stop();
+                appmathsstart::request_end(*window, end);
+            },
+            timedOut);
+        get_wzerror()->clear_all();
+        EXPECT_FALSE(timedOut);
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(iswzwarn(result)) << result;
+        EXPECT_EQ(threads_left(before), "") << "threads left running";
+        appmathsstart::expect_put_away(path, [](const MathsDB& again) {
+            int runs = 0;
+            for (int i = 0; i < again.get_nobjects(); ++i)
+                runs += dynamic_cast<const Go*>(again.get_object_by_index(i)) != nullptr ? 1 : 0;
+            EXPECT_GE(runs, 1) << "the run across the reminder time is kept";
+        });
+    }
+}
