@@ -20,8 +20,10 @@ struct WZScriptReply;
 //
 // The worker's start is not the time of the code that waits for it: the
 // wait for a start is a pause of the watch (WZScriptWatch::Pause), bounded
-// by its own C_StartMs. A start that fails fails the evaluations of the
-// same sweep at once, without another try; the next sweep tries again.
+// by its own C_StartMs. A start that fails fails the evaluations that
+// follow at once, without another try, until its back-off is over or a
+// document is opened (C_RetryMs). Nor is a stall of the machine the
+// code's time (C_StalledMs).
 //
 // The program waits for the worker on the thread that asked (the GUI thread
 // in the program), letting events through so that the window repaints:
