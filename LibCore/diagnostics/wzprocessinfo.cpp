@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -81,4 +82,35 @@ long long WZProcessInfo::resident_bytes(long long pid)
                                resident))
         return 0;
     return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+long long WZProcessInfo::cpu_ms(long long pid)
+{
+    clockid_t clock = CLOCK_PROCESS_CPUTIME_ID;
+    if (pid != C_Self && ::clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0)
+        return -1;
+    timespec used{};
+    if (::clock_gettime(clock, &used) != 0)
+        return -1;
+    return static_cast<long long>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
+int WZProcessInfo::oom_score_adj(long long pid)
+{
+    const std::string text = read_small(proc_file(pid, "oom_score_adj"));
+    int adjustment = 0;
+    return wz_read_whole_integer(text.substr(0, text.find('\n')), adjustment) ? adjustment : 0;
+}
+
+bool WZProcessInfo::set_own_oom_score_adj(int adjustment)
+{
+    const int fd = ::open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const std::string text = std::to_string(adjustment);
+    ssize_t written = 0;
+    while ((written = ::write(fd, text.data(), text.size())) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return written == static_cast<ssize_t>(text.size());
 }

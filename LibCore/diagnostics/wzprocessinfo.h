@@ -33,4 +33,15 @@ public:
     // reaped (a process of gigabytes takes a second and more). 0 while it
     // runs, and for an exit with status 0.
     static int exit_status(long long pid);
+    // The processor time the process used so far, all its threads, in
+    // milliseconds; -1 when it cannot be read (0 is a reading). A process
+    // that is stopped, waits for a processor or for its pages from the disk
+    // uses none: its wall time is no measure of its own work.
+    static long long cpu_ms(long long pid);
+    // The process's out-of-memory score adjustment (-1000 to 1000): the
+    // higher, the sooner the system ends it when memory runs short.
+    static int oom_score_adj(long long pid);
+    // Sets the asking process's own; false when the system refused it (an
+    // unprivileged process may raise its own, not lower it).
+    static bool set_own_oom_score_adj(int adjustment);
 };

@@ -21,6 +21,7 @@
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
 #include "LibObject/object/wzobjectcreate.h"
@@ -925,12 +926,15 @@ int WZDatabase::count_script_address()
 
 // A script or expression stopped by its time limit is remembered for one
 // document session: opening (or closing) a document forgets them, so a
-// slow but finite script runs again once its document is opened again. A
-// scratch copy runs no script and leaves them alone.
+// slow but finite script runs again once its document is opened again; a
+// script engine that failed to start is tried again then too. A scratch
+// copy runs no script and leaves them alone.
 void wzdb_impl::forget_stopped_scripts(const WZDatabase& db)
 {
-    if (!db.is_scratch())
-        WZScriptWatch::forget_stopped();
+    if (db.is_scratch())
+        return;
+    WZScriptWatch::forget_stopped();
+    WZScriptWorker::forget_failed_start();
 }
 
 // ---------------------------------------------------------------- notes

@@ -82,9 +82,12 @@ void WZDBScriptCache::work_out(Entry& entry)
     case WZScriptWorker::Outcome::E_Refused:
         // The worker failed on it, or it was not run or was ended by
         // something else: the log names the expression, and one that made
-        // the worker fail is not worked out again in this session.
-        wzlog(wzlocation(__FILE__, __LINE__), "Warning: the expression \"%s\" was not worked out. %s",
-              wz_short_text(expression).c_str(), outcome.text.c_str());
+        // the worker fail is not worked out again in this session. A script
+        // engine that could not start is told once by the worker, not once
+        // for each value refused until it is tried again.
+        if (outcome.text != WZScriptWorker::C_NotStartedMessage)
+            wzlog(wzlocation(__FILE__, __LINE__), "Warning: the expression \"%s\" was not worked out. %s",
+                  wz_short_text(expression).c_str(), outcome.text.c_str());
         entry.why = outcome.text;
         if (outcome.byCode) {
             WZScriptWatch::mark_stopped(expression, false, outcome.text);

@@ -1,5 +1,6 @@
 #include "LibDatabase/worker/wzscriptwatch.h"
 
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/worker/wzscriptbounds.h"
@@ -98,6 +99,11 @@ struct WatchState
     SweepState sweep;
     WZScriptWatch::TimeSource source = nullptr;
     QElapsedTimer clock;
+    // The processor time as the clock (the worker's), read last at the
+    // real time readAt.
+    bool processorTime = false;
+    qint64 processorUsed = 0;
+    qint64 readAt = -1;
     qint64 offset = 0;
     // The texts stopped before, with their reasons, and their order.
     std::unordered_map<std::string, std::string> stopped;
@@ -111,7 +117,22 @@ struct WatchState
             return source() + offset;
         if (!clock.isValid())
             clock.start();
-        return clock.elapsed();
+        const qint64 elapsed = clock.elapsed();
+        if (!processorTime)
+            return elapsed;
+        // The processor time is read once a millisecond at most (a call
+        // into the system, where the real clock is not: the watch looks at
+        // every function call of a script), and counted on meanwhile as the
+        // real time passes. A process stopped between two looks reads on at
+        // the processor time it used.
+        if (readAt < 0 || elapsed - readAt >= 1) {
+            const long long used = WZProcessInfo::cpu_ms(WZProcessInfo::C_Self);
+            if (used >= 0) {
+                processorUsed = used;
+                readAt = elapsed;
+            }
+        }
+        return readAt < 0 ? elapsed : processorUsed + (elapsed - readAt);
     }
 };
 
@@ -195,6 +216,24 @@ int WZScriptWatch::get_expression_limit()
 long long WZScriptWatch::now()
 {
     return state().now();
+}
+
+void WZScriptWatch::count_processor_time()
+{
+    state().processorTime = true;
+}
+
+void WZScriptWatch::give_time(long long ms)
+{
+    WatchState& s = state();
+    if (ms <= 0)
+        return;
+    // The runs below the innermost pause wait for it: it gives them its
+    // whole time as it ends.
+    for (std::size_t i = s.pauses.empty() ? 0 : s.pauses.back().depth; i < s.stack.size(); ++i) {
+        qint64& deadline = s.stack[i].deadline;
+        deadline = deadline > LLONG_MAX - ms ? LLONG_MAX : deadline + ms;
+    }
 }
 
 WZScriptWatch::Run::Run(QScriptEngine* engine, bool expression, const std::string& text, long long started,

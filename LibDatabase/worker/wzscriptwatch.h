@@ -87,6 +87,14 @@ public:
 
     // The watch's clock now (see set_time_source).
     static long long now();
+    // From now on the real clock is the processor time this process used
+    // (the worker's, which judges its code by the time the code itself took:
+    // a machine that stops or deschedules it takes none of that time).
+    static void count_processor_time();
+    // Gives the runs under way, but those waiting for a pause, `ms` more:
+    // time in which their code was not run (the program's, for a worker
+    // the system did not let run meanwhile).
+    static void give_time(long long ms);
     // Whether a clock other than the real one is set: the worker then runs
     // a clock that moves on by one at every look, from the program's.
     static bool is_ticking();

@@ -3,6 +3,7 @@
 #include "LibDatabase/worker/wzscriptworker.h"
 
 #include "LibCore/diagnostics/wzprocessinfo.h"
+#include "LibCore/error/wzerrfunc.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptwire.h"
 
@@ -33,6 +34,9 @@ extern char** environ;
 const long long WZScriptWorker::C_MemoryLimitBytes;
 const int WZScriptWorker::C_GraceMs;
 const int WZScriptWorker::C_StartMs;
+const int WZScriptWorker::C_RetryMs;
+const int WZScriptWorker::C_RetryLongestMs;
+const int WZScriptWorker::C_StalledMs;
 const std::string WZScriptWorker::C_CrashedMessage =
     "Script stopped: the script engine failed on it. Not run again until the document is opened again or the "
     "script changes.";
@@ -42,12 +46,19 @@ const std::string WZScriptWorker::C_MemoryMessage =
 const std::string WZScriptWorker::C_MalformedMessage =
     "Script stopped: the script engine sent a malformed message. Not run again until the document is opened again "
     "or the script changes.";
+const std::string WZScriptWorker::C_OutOfMemoryMessage =
+    "Script stopped: the system ran short of memory while it held most of its 1 GB, and ended it. Not run again "
+    "until the document is opened again or the script changes.";
 const std::string WZScriptWorker::C_UserStopMessage = "Script stopped by the user.";
 const std::string WZScriptWorker::C_KilledMessage =
     "Script stopped: the script engine was ended from outside the program (by the system when memory ran short, or "
     "by another program). It runs again next time.";
 const std::string WZScriptWorker::C_NotStartedMessage =
     "Script not run: the script engine could not be started. It runs again next time.";
+const std::string WZScriptWorker::C_StalledMessage =
+    "Script stopped: the system did not let the script engine run for "
+    + std::to_string(WZScriptWorker::C_StalledMs / 1000)
+    + " s (a computer busy or short of memory). It runs again next time.";
 const std::string WZScriptWorker::C_BusyMessage = "Script not run: another script is running.";
 const std::string WZScriptWorker::C_TooLongMessage = "Script not run: it, or what it asked for, is more than the "
                                                      + std::to_string(WZScriptWire::C_MaxMessageBytes >> 20)
@@ -77,6 +88,8 @@ const Ending C_Crashed{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_Crash
 const Ending C_Killed{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_KilledMessage, false};
 const Ending C_UserStop{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_UserStopMessage, false};
 const Ending C_NotStarted{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_NotStartedMessage, false};
+const Ending C_OutOfMemory{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_OutOfMemoryMessage, true};
+const Ending C_Stalled{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_StalledMessage, false};
 
 struct WorkerState
 {
@@ -94,6 +107,14 @@ struct WorkerState
     // The sweep in which a start failed (WZScriptWatch::current_sweep), 0
     // when the last start did not fail: the rest of that sweep tries none.
     long long failedInSweep = 0;
+    // After a start that failed, none is tried before retryAt (0: at
+    // once); the time after which the next is tried when that one fails.
+    qint64 retryAt = 0;
+    qint64 retryAfter = WZScriptWorker::C_RetryMs;
+    // The clock a test set (WZScriptWorker::set_time_source), and what
+    // makes it read on from the one it replaced.
+    WZScriptWorker::TimeSource source = nullptr;
+    qint64 sourceOffset = 0;
     // The evaluations under way (their workers' generations), and whether
     // the innermost is waiting for the program's answer to a call.
     std::vector<long> evaluations;
@@ -109,6 +130,12 @@ struct WorkerState
     QEventLoop* waitLoop = nullptr;
     qint64 servedAt = 0;
     qint64 lookedAt = 0;
+    // The most resident memory the worker was seen to hold in the
+    // evaluation under way (0 when none is): a kill from outside once it
+    // came near the memory limit is the system's out-of-memory killer's,
+    // for the code's memory. The peak, as a worker being taken down reads
+    // less and less.
+    long long resident = 0;
     // Workers ended and not reaped yet: the system takes a moment to take
     // down one of a gigabyte, which the program does not wait for.
     std::vector<pid_t> dying;
@@ -121,6 +148,9 @@ WorkerState& worker()
     return *w;
 }
 
+// The real time, in milliseconds, on the clock a test may set: read on
+// from where the clock it replaces was, so that no time recorded before
+// (a start, a back-off) jumps.
 qint64 real_now()
 {
     static QElapsedTimer* clock = [] {
@@ -128,7 +158,8 @@ qint64 real_now()
         timer->start();
         return timer;
     }();
-    return clock->elapsed();
+    const WorkerState& w = worker();
+    return (w.source != nullptr ? w.source() : clock->elapsed()) + w.sourceOffset;
 }
 
 bool spawn_worker();
@@ -150,12 +181,18 @@ void reap_dying(bool wait)
 
 // How a worker that ended by itself ended, from its status as waitpid gives
 // it: SIGKILL, which the program sends only where it says why itself
-// (end_worker), came from outside (the system's out-of-memory killer,
-// another program); any other end is a failure of the engine on the code it
-// evaluated.
+// (end_worker), came from outside: from the system's out-of-memory killer
+// for the code's memory when the worker grew to half of its memory limit or
+// more in the evaluation (the worker asks to be the first to go, so the
+// killer takes it at any size once another program, or the code, used the
+// memory up: a smaller one is no doing of its code), otherwise from the
+// killer for another's memory or from another program. Any other end is a
+// failure of the engine on the code it evaluated.
 Ending ending_of(int status)
 {
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? C_Killed : C_Crashed;
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+        return C_Crashed;
+    return worker().resident * 2 >= WZScriptWorker::C_MemoryLimitBytes ? C_OutOfMemory : C_Killed;
 }
 
 // The ending of a worker whose end of the socket closed: the user's Stop
@@ -196,6 +233,7 @@ void end_worker(const Ending& why)
     w.buffer.shrink_to_fit();
     w.ended = why;
     w.stopAsked = false;
+    w.resident = 0;
     // A worker that ended under an evaluation is replaced at once, so that
     // the next evaluation finds its successor started; not for an end.
     if (wasWorking && !w.shuttingDown && w.enders.empty())
@@ -282,14 +320,57 @@ enum class Waited {
     E_Ended    // the worker was ended (worker().ended says why)
 };
 
+// The time a wait gives back to the evaluation that waits: the real time
+// in which the worker did not run (the system stopped it, ran other work
+// on every processor, or read its pages back from the disk), taken from the
+// processor time it used meanwhile. The code is charged the time it ran
+// only, never a stall of the machine; a stall of C_StalledMs ends the
+// worker, as none of the code's doing.
+class Stalls
+{
+public:
+    explicit Stalls(bool counted)
+        : m_from(real_now())
+        , m_used(counted ? WZProcessInfo::cpu_ms(worker().pid) : -1)
+    {
+    }
+    // Moves `deadline` (and the runs' time) on by the stall seen since the
+    // last look; false once the stalls of the wait reach C_StalledMs.
+    bool look(qint64 now, qint64& deadline)
+    {
+        if (m_used < 0)
+            return true;
+        const long long used = WZProcessInfo::cpu_ms(worker().pid);
+        if (used < 0)
+            return true;
+        const qint64 stalled = (now - m_from) - (used - m_used) - m_given;
+        if (stalled > 0) {
+            m_given += stalled;
+            deadline = deadline > LLONG_MAX - stalled ? LLONG_MAX : deadline + stalled;
+            // A test's clock counts ticks, not the time of the machine.
+            if (!WZScriptWatch::is_ticking())
+                WZScriptWatch::give_time(stalled);
+        }
+        return m_given < WZScriptWorker::C_StalledMs;
+    }
+
+private:
+    qint64 m_from;
+    long long m_used;
+    qint64 m_given = 0;
+};
+
 // Waits for the worker's next message until `deadline` (real time); the
 // worker is ended when it ends by itself, sends something malformed, grows
 // past its memory (looked at every C_LookMs) or is stopped by the user. A
 // message read when the program's events were last served C_ServeMs ago or
-// more is handed on once they have been.
-Waited wait_message(WZScriptMessage& out, qint64 deadline)
+// more is handed on once they have been. For an evaluation (`charged`),
+// the deadline is moved on by the time the worker was kept from running
+// (Stalls).
+Waited wait_message(WZScriptMessage& out, qint64& deadline, bool charged)
 {
     WorkerState& w = worker();
+    Stalls stalls(charged);
     for (;;) {
         if (w.stopAsked) {
             end_worker(C_UserStop);
@@ -311,11 +392,18 @@ Waited wait_message(WZScriptMessage& out, qint64 deadline)
             return Waited::E_Message;
         }
         const qint64 now = real_now();
+        if (!stalls.look(now, deadline)) {
+            end_worker(C_Stalled);
+            return Waited::E_Ended;
+        }
         if (now >= deadline)
             return Waited::E_Late;
         if (now - w.lookedAt >= C_LookMs) {
             w.lookedAt = now;
-            if (WZProcessInfo::resident_bytes(w.pid) > WZScriptWorker::C_MemoryLimitBytes) {
+            const long long resident = WZProcessInfo::resident_bytes(w.pid);
+            if (charged)
+                w.resident = std::max(w.resident, resident);
+            if (resident > WZScriptWorker::C_MemoryLimitBytes) {
                 end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, true});
                 return Waited::E_Ended;
             }
@@ -337,9 +425,9 @@ Waited wait_message(WZScriptMessage& out, qint64 deadline)
 
 // Waits for the worker's next message until `deadline`; false, with the
 // worker ended (for `late` when the deadline passed), when none came.
-bool wait_message(WZScriptMessage& out, qint64 deadline, const Ending& late)
+bool wait_message(WZScriptMessage& out, qint64& deadline, const Ending& late)
 {
-    const Waited waited = wait_message(out, deadline);
+    const Waited waited = wait_message(out, deadline, true);
     if (waited == Waited::E_Late)
         end_worker(late);
     return waited == Waited::E_Message;
@@ -424,38 +512,56 @@ void replace_if_ended()
     }
 }
 
+// Notes a start that failed: none is tried again in the same sweep, nor
+// before its back-off (doubled at every failure in a row) is over; the
+// log tells it once, not once for each evaluation refused meanwhile.
+void start_failed(long long sweep)
+{
+    WorkerState& w = worker();
+    w.ended = C_NotStarted;
+    w.failedInSweep = sweep;
+    w.retryAt = real_now() + w.retryAfter;
+    wzlog(wzlocation(__FILE__, __LINE__), "Warning: %s Tried again in %lld s, or when a document is opened.",
+          WZScriptWorker::C_NotStartedMessage.c_str(), static_cast<long long>(w.retryAfter / 1000));
+    w.retryAfter = std::min<qint64>(w.retryAfter * 2, WZScriptWorker::C_RetryLongestMs);
+}
+
 // Starts a worker when none is there, and waits until it is ready, within
 // C_StartMs of its spawn. False, with the reason in worker().ended (the
 // user's Stop, else C_NotStarted), when none could be started; after a
-// start that failed, no other is tried in the same sweep.
+// start that failed, no other is tried in the same sweep nor before its
+// back-off is over: the evaluations are refused at once meanwhile.
 bool start_worker()
 {
     WorkerState& w = worker();
     const long long sweep = WZScriptWatch::current_sweep();
-    if (w.pid <= 0 && ((sweep != 0 && w.failedInSweep == sweep) || !spawn_worker())) {
+    if (w.pid <= 0 && ((sweep != 0 && w.failedInSweep == sweep) || real_now() < w.retryAt)) {
         w.ended = C_NotStarted;
-        w.failedInSweep = sweep;
+        return false;
+    }
+    if (w.pid <= 0 && !spawn_worker()) {
+        start_failed(sweep);
         return false;
     }
     if (w.greeted)
         return true;
     WZScriptMessage message;
-    const Waited waited = wait_message(message, w.spawnedAt + WZScriptWorker::C_StartMs);
+    qint64 deadline = w.spawnedAt + WZScriptWorker::C_StartMs;
+    const Waited waited = wait_message(message, deadline, false);
     WZScriptHello hello;
     if (waited == Waited::E_Message && WZScriptWire::read(std::move(message), hello)
         && hello.version == WZScriptWire::C_Version) {
         w.greeted = true;
         w.failedInSweep = 0;
+        WZScriptWorker::forget_failed_start();
         return true;
     }
     // Not ready in time, gone, or not the worker this program speaks to: no
     // doing of the code that waited for it.
     if (waited != Waited::E_Ended)
         end_worker(C_NotStarted);
-    else if (w.ended.text != WZScriptWorker::C_UserStopMessage)
-        w.ended = C_NotStarted;
     if (w.ended.text != WZScriptWorker::C_UserStopMessage)
-        w.failedInSweep = sweep;
+        start_failed(sweep);
     return false;
 }
 
@@ -525,6 +631,7 @@ struct Under
         w.inCall = m_wasInCall;
         if (w.evaluations.empty()) {
             w.stopAsked = false;
+            w.resident = 0;
             if (w.hook)
                 w.hook(false);
         }
@@ -593,6 +700,7 @@ void WZScriptWorker::shut_down()
     w.shuttingDown = true;
     end_worker(C_UserStop);
     w.shuttingDown = false;
+    forget_failed_start();
 }
 
 bool WZScriptWorker::start()
@@ -603,9 +711,28 @@ bool WZScriptWorker::start()
     if (!w.enders.empty())
         return false;
     replace_if_ended();
+    // Asked for by name: tried at once, whatever failed before.
+    forget_failed_start();
     // A wait as an evaluation's: nothing else is handed over meanwhile.
     const Under under(w.generation);
     return start_worker();
+}
+
+void WZScriptWorker::forget_failed_start()
+{
+    WorkerState& w = worker();
+    w.retryAt = 0;
+    w.retryAfter = C_RetryMs;
+}
+
+WZScriptWorker::TimeSource WZScriptWorker::set_time_source(TimeSource source)
+{
+    WorkerState& w = worker();
+    const qint64 before = real_now();
+    const TimeSource previous = std::exchange(w.source, source);
+    w.sourceOffset = 0;
+    w.sourceOffset = before - real_now();
+    return previous;
 }
 
 bool WZScriptWorker::is_running()

@@ -20,8 +20,10 @@ struct WZScriptReply;
 //
 // The worker's start is not the time of the code that waits for it: the
 // wait for a start is a pause of the watch (WZScriptWatch::Pause), bounded
-// by its own C_StartMs. A start that fails fails the evaluations of the
-// same sweep at once, without another try; the next sweep tries again.
+// by its own C_StartMs. A start that fails fails the evaluations that
+// follow at once, without another try, until its back-off is over or a
+// document is opened (C_RetryMs). Nor is a stall of the machine the
+// code's time (C_StalledMs).
 //
 // The program waits for the worker on the thread that asked (the GUI thread
 // in the program), letting events through so that the window repaints:
@@ -73,6 +75,21 @@ public:
     static const long long C_MemoryLimitBytes = 1024LL << 20;
     static const int C_GraceMs = 500;
     static const int C_StartMs = 30000;
+    // The time an evaluation is charged is the time the worker ran: while
+    // the system keeps it from running (stopped, every processor busy with
+    // other work, its pages read back from the disk) the evaluation's time
+    // does not pass, here nor in the worker, which judges its code by the
+    // processor time it used. A worker kept from running this long in one
+    // wait is ended, as none of the code's doing.
+    static const int C_StalledMs = 30000;
+    // After a start that failed (the worker could not be spawned, ended
+    // before it was ready, or was not ready within C_StartMs), evaluations
+    // are refused at once (C_NotStartedMessage) until the next try: after
+    // C_RetryMs, doubled at every failure in a row up to C_RetryLongestMs,
+    // or when a document is opened (forget_failed_start); and no other is
+    // tried in the same sweep.
+    static const int C_RetryMs = 60000;
+    static const int C_RetryLongestMs = 960000;
 
     // What is evaluated.
     enum Mode { E_Script = 0, E_Expression = 1, E_Syntax = 2 };
@@ -95,20 +112,24 @@ public:
         int line = -1;
         std::string text;
         // E_Ended by the code's own doing: the engine failed on it, it grew
-        // past the memory limit, or the worker sent something malformed.
-        // The text is remembered as failing. Not so for what is no doing of
-        // the code: the user's Stop, a kill from outside, a start that
-        // failed, and every refusal; it runs again next time.
+        // past the memory limit (or the system's out-of-memory killer ended
+        // it while it held most of it), or the worker sent something
+        // malformed. The text is remembered as failing. Not so for what is
+        // no doing of the code: the user's Stop, a kill from outside, a
+        // start that failed, a worker the system did not let run, and every
+        // refusal; it runs again next time.
         bool byCode = false;
     };
     // What an evaluation that did not end by itself is told, one for each
     // way it ended.
     static const std::string C_CrashedMessage;
     static const std::string C_MemoryMessage;
+    static const std::string C_OutOfMemoryMessage;
     static const std::string C_MalformedMessage;
     static const std::string C_UserStopMessage;
     static const std::string C_KilledMessage;
     static const std::string C_NotStartedMessage;
+    static const std::string C_StalledMessage;
     static const std::string C_BusyMessage;
     static const std::string C_TooLongMessage;
 
@@ -130,12 +151,21 @@ public:
     static WZScriptReply ask_program(WZScriptCall call);
 
     // Starts the worker when none runs and waits until it is ready (within
-    // the bound of a start, 30 s from its spawn); false when it could not be
-    // started. An evaluation starts it itself, outside its time.
+    // the bound of a start, 30 s from its spawn), at once whatever start
+    // failed before; false when it could not be started. An evaluation
+    // starts it itself, outside its time.
     static bool start();
     // Ends the worker, idle or not (the program's end; tests); the next
-    // evaluation starts another.
+    // evaluation starts another, whatever start failed before.
     static void shut_down();
+    // The next evaluation tries a start at once, whatever failed before (a
+    // document opened).
+    static void forget_failed_start();
+    // The clock of the worker's bounds in real time (its start, its back-off,
+    // the deadlines), in milliseconds; nullptr puts back the real one.
+    // Returns the one it replaces (tests).
+    using TimeSource = long long (*)();
+    static TimeSource set_time_source(TimeSource source);
     // Whether a worker process is running (for tests).
     static bool is_running();
     // The worker's process id, -1 when none (for tests).

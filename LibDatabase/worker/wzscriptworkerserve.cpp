@@ -33,6 +33,8 @@ namespace {
 
 // The worker's end of its socket (see start_worker).
 const int C_ProgramFd = 3;
+// Its out-of-memory score adjustment: the highest.
+const int C_OomScoreAdj = 1000;
 // Bytes read from the program and not yet taken.
 std::string g_buffer;
 // Where an expression's object value waits for its conversion.
@@ -394,6 +396,12 @@ int WZScriptWorker::serve_if_asked(int argc, char* argv[])
     ::setrlimit(RLIMIT_CORE, &noCore);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::signal(SIGPIPE, SIG_IGN);
+    // The first to go when memory runs short: the code's memory, not the
+    // program with the user's document (nor another program).
+    (void)WZProcessInfo::set_own_oom_score_adj(C_OomScoreAdj);
+    // Its code is judged by the processor time it used: a stall of the
+    // machine is not the code's time.
+    WZScriptWatch::count_processor_time();
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
     // Ready only on the thread that serves, its engines built: a worker

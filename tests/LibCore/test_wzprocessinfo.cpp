@@ -1,7 +1,7 @@
 // What /proc tells of a process: its start time (also for a program name
 // that holds brackets and spaces), its executable and its resident memory;
-// the status an ending process will be reaped with; a process that is gone
-// reads as nothing.
+// the status an ending process will be reaped with; the processor time it
+// used; its out-of-memory score; a process that is gone reads as nothing.
 #include "LibCore/diagnostics/wzprocessinfo.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +118,60 @@ TEST(WZProcessInfo, AProcessThatIsGoneReadsAsNothing)
     EXPECT_EQ("", WZProcessInfo::start_time(pid));
     EXPECT_EQ("", WZProcessInfo::executable(pid));
     EXPECT_EQ(0, WZProcessInfo::resident_bytes(pid));
+    EXPECT_EQ(-1, WZProcessInfo::cpu_ms(pid));
+}
+
+// The script worker charges its code the processor time it used: a process
+// stopped (as a machine busy or short of memory keeps it from running)
+// uses none, whatever time passes.
+TEST(WZProcessInfo, AStoppedProcessUsesNoProcessorTime)
+{
+    const pid_t spinning = ::fork();
+    if (spinning == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (volatile unsigned long i = 0;; i = i + 1) {
+        }
+    }
+    ASSERT_GT(spinning, 0);
+    // It works: its time grows (counted, not waited for).
+    while (WZProcessInfo::cpu_ms(spinning) < 20)
+        ASSERT_GE(WZProcessInfo::cpu_ms(spinning), 0);
+    ASSERT_EQ(0, ::kill(spinning, SIGSTOP));
+    int status = 0;
+    ASSERT_EQ(spinning, ::waitpid(spinning, &status, WUNTRACED));
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const long long stopped = WZProcessInfo::cpu_ms(spinning);
+    ::usleep(100000); // the stall
+    EXPECT_EQ(stopped, WZProcessInfo::cpu_ms(spinning));
+    ::kill(spinning, SIGKILL);
+    ::waitpid(spinning, &status, 0);
+    EXPECT_GE(WZProcessInfo::cpu_ms(WZProcessInfo::C_Self), 0);
+}
+
+// The script worker raises its own out-of-memory score: the system ends it
+// first when memory runs short.
+TEST(WZProcessInfo, AProcessRaisesItsOwnOutOfMemoryScore)
+{
+    const int own = WZProcessInfo::oom_score_adj(WZProcessInfo::C_Self);
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const pid_t raised = ::fork();
+    if (raised == 0) {
+        const char byte = WZProcessInfo::set_own_oom_score_adj(700) ? 1 : 0;
+        (void)::write(ready[1], &byte, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(raised, 0);
+    char byte = 0;
+    ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+    EXPECT_EQ(1, byte);
+    EXPECT_EQ(700, WZProcessInfo::oom_score_adj(raised));
+    EXPECT_EQ(own, WZProcessInfo::oom_score_adj(WZProcessInfo::C_Self)) << "its own only";
+    ::kill(raised, SIGKILL);
+    ::waitpid(raised, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // The script worker tells a kill from outside from a crash by the status

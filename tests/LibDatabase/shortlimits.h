@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace dbtest {
 
 // Sets the limits of script runs and expressions, and forgets the texts
@@ -55,6 +58,32 @@ private:
     static long long tick() { return ++s_now; }
     static inline long long s_now = 0;
     WZScriptWatch::TimeSource m_previous;
+};
+
+// The clock of the script worker's bounds (its start, the back-off after a
+// start that failed, the deadlines) for a test: the real time, moved on by
+// what the test passes, from any thread (a holder of the worker's start).
+class WorkerClock
+{
+public:
+    WorkerClock()
+        : m_previous(WZScriptWorker::set_time_source(&now))
+    {
+    }
+    ~WorkerClock() { WZScriptWorker::set_time_source(m_previous); }
+    WorkerClock(const WorkerClock&) = delete;
+    WorkerClock& operator=(const WorkerClock&) = delete;
+
+    static void pass(long long ms) { s_passed += ms; }
+
+private:
+    static long long now()
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + s_passed;
+    }
+    static inline std::atomic<long long> s_passed{0};
+    WZScriptWorker::TimeSource m_previous;
 };
 
 } // namespace dbtest

@@ -1223,6 +1223,7 @@ TEST_F(LoadOverlay, WhatTheOpeningLeftIsToldAtItsEnd)
         else
             dbtest::write_derived_document(path, "Derived", row.code, count);
         const dbtest::ShortLimits limits(row.limitMs, row.limitMs);
+        const dbtest::WorkerClock clock;
         guitest::ShownErrors errors;
         const int owner = 0;
         {
@@ -1252,8 +1253,9 @@ TEST_F(LoadOverlay, WhatTheOpeningLeftIsToldAtItsEnd)
         ASSERT_EQ("complete " + path, m_out.first());
         EXPECT_EQ(guitest::ShownErrors::texts(), row.shown);
         if (row.startFails) {
-            // The start was no doing of the values: the next pass works
-            // them all out.
+            // The start was no doing of the values: the next pass once
+            // the start's back-off is over works them all out.
+            dbtest::WorkerClock::pass(WZScriptWorker::C_RetryMs);
             ASSERT_EQ(WZErrC_ok, db().update_vars(-1, false));
             for (int i = 0; i < db().get_nobjects(); ++i) {
                 const WZVariable* d = db().get_object_by_index(i)->get_var_by_tag("d", false);

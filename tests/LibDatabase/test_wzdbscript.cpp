@@ -550,6 +550,10 @@ TEST(WZDBScriptBounds, APromptIsShownCutAndAnswersWhatWasGiven)
         words += "word\n\x1B[2J ";
     WZDBObject object;
     object.add_var(new WZVariable("v", "", true));
+    // What is shown is the matter here, not the time: handing texts of
+    // megabytes to and fro under the sanitizers took the whole limit of a
+    // run on a loaded machine.
+    const ShortLimits limits(10 * WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
     for (const std::string& text : {huge, words}) {
         SCOPED_TRACE(text.substr(0, 8));
         QueuePrompter prompter;

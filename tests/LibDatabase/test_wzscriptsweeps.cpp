@@ -22,6 +22,7 @@
 #include "LibGui/base/wznotifyitem.h"
 #include "tests/LibDatabase/addressanswers.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/logtaker.h"
 #include "tests/LibDatabase/programprompter.h"
 #include "tests/LibDatabase/shortlimits.h"
 #include "tests/common/urlrecorder.h"
@@ -36,6 +37,7 @@
 #include <string>
 #include <vector>
 
+using dbtest::LogTaker;
 using dbtest::ShortLimits;
 
 namespace {
@@ -227,24 +229,6 @@ TEST(WZScriptSweep, AnExpressionCutOffByItsSweepIsWorkedOutByTheNext)
 }
 
 namespace {
-// Takes what the watch logs while it lives.
-class LogTaker : public WZErrHandler
-{
-public:
-    LogTaker()
-        : WZErrHandler(false, false, false, false)
-    {
-        get_wzerror()->add_handler(this);
-    }
-    ~LogTaker() override { get_wzerror()->remove_handler(this); }
-    int log(WZErrDetails& record) override
-    {
-        lines.push_back(record.get_details(WZErrAspectSystem));
-        return record.get_value();
-    }
-    std::vector<std::string> lines;
-};
-
 // `count` objects, each with a derived value of its own expression.
 std::vector<WZVariable*> own_expressions(WZDatabase& db, int count, const std::string& extra)
 {

@@ -9,6 +9,7 @@
 //                           window served between any two host calls
 //   WZScriptWire          - malformed messages are refused; each kind's
 //                           fields lie where the wire's table puts them
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
@@ -37,6 +38,7 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -51,14 +53,55 @@ namespace {
 
 const int C_RunLimit = 2000;
 const int C_ExpressionLimit = 1000;
-// What an evaluation given `promisedMs` may take, also on a loaded machine
-// under the sanitizers: the program ends the worker half a second after
-// the time promised whatever the engine does (WZScriptWorker::C_GraceMs),
-// and reaps and replaces it; several times that.
+// What an evaluation given `promisedMs` may take of the worker's processor
+// time (the time its code is charged, which a loaded machine does not
+// stretch as it does the real time), under the sanitizers: the program
+// ends the worker half a second after the time promised whatever the
+// engine does (WZScriptWorker::C_GraceMs); several times that.
 qint64 allowed_ms(qint64 promisedMs)
 {
     return 3 * (promisedMs + WZScriptWorker::C_GraceMs);
 }
+
+// The processor time the worker running at its construction uses until
+// used() is asked, read every millisecond by a thread of its own: the
+// worker may be ended at any moment, and its last reading stands.
+class WorkerTime
+{
+public:
+    WorkerTime()
+        : m_pid(WZScriptWorker::worker_pid())
+        , m_from(WZProcessInfo::cpu_ms(m_pid))
+        , m_last(m_from)
+        , m_thread([this] {
+            while (!m_done) {
+                const long long used = WZProcessInfo::cpu_ms(m_pid);
+                if (used < 0)
+                    return; // gone: its number may be another's
+                m_last = used;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        })
+    {
+    }
+    ~WorkerTime() { used(); }
+    WorkerTime(const WorkerTime&) = delete;
+    WorkerTime& operator=(const WorkerTime&) = delete;
+    long long used()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_last - m_from;
+    }
+
+private:
+    const long long m_pid;
+    const long long m_from;
+    std::atomic<long long> m_last;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
 // What the program's own memory may grow by with one of them.
 const long C_MaxGrowthKb = 100 * 1024;
 
@@ -193,7 +236,7 @@ std::vector<Hostile> ropes()
 }
 
 // Runs each case through each door: it ends within its limit and a second
-// with a word to the user, the program's memory grows by less than 100 MB
+// of the worker's processor time with a word to the user, the program's memory grows by less than 100 MB
 // (it took gigabytes), and the next evaluation through the door works.
 void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>& through)
 {
@@ -205,11 +248,10 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
             SCOPED_TRACE(std::string(door.name) + ", " + hostile.name);
             const long before = resident_kb();
             ASSERT_GT(before, 0);
-            QElapsedTimer clock;
-            clock.start();
+            ASSERT_GT(WZScriptWorker::worker_pid(), 0);
+            WorkerTime time;
             const std::string told = door.run(doc, hostile.code);
-            const qint64 took = clock.elapsed();
-            EXPECT_LE(took, allowed_ms(door.limit));
+            EXPECT_LE(time.used(), allowed_ms(door.limit));
             EXPECT_FALSE(told.empty());
             EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
             // Texts stopped before are not run again: the next one is new.
@@ -264,15 +306,14 @@ TEST(WZScriptWorkerHostile, ADerivedExpressionOnLoadAndImport)
         // for the next one's start is not what the bound is about.
         ASSERT_TRUE(WZScriptWorker::start());
         WZDatabase db("T");
-        QElapsedTimer clock;
-        clock.start();
+        WorkerTime time;
         if (import) {
             ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
             (void)db.import_db(path, nullptr);
         } else {
             ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
         }
-        EXPECT_LE(clock.elapsed(), allowed_ms(C_ExpressionLimit));
+        EXPECT_LE(time.used(), allowed_ms(C_ExpressionLimit));
         EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
         ASSERT_TRUE(WZScriptWorker::start());
         WZDBScriptCache cache;

@@ -2,11 +2,19 @@
 //   WZScriptWorkerStart  - a start held as long as a slow machine holds it
 //                          costs no value of an opening; the program's file
 //                          deleted under it; a start that fails blames no
-//                          code and is told at the end of an opening
+//                          code and is told at the end of an opening; one
+//                          that hangs is not waited for again before its
+//                          back-off is over
+//   WZScriptWorkerStall  - a worker the machine keeps from running 3 s
+//                          (stopped before or in the middle of an
+//                          evaluation, or of an opening) is not taken for
+//                          the code's time: nothing remembered or told so
 //   WZScriptWorkerEnding - each way an evaluation ends (its time, its
-//                          memory, the user, a kill from outside, too long
-//                          to hand over) is told as what happened, and only
-//                          the code's own doing is remembered against it
+//                          memory, the user, a kill from outside, the
+//                          system's out-of-memory killer, too long to hand
+//                          over) is told as what happened, and only the
+//                          code's own doing is remembered against it
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
@@ -17,6 +25,7 @@
 #include "LibDatabase/worker/wzscriptwire.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/logtaker.h"
 #include "tests/LibDatabase/shortlimits.h"
 #include "tests/common/wztest.h"
 
@@ -26,13 +35,16 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
+using dbtest::LogTaker;
 using dbtest::ShortLimits;
 
 namespace {
@@ -85,8 +97,9 @@ TEST(WZScriptWorkerStart, AnOpeningWorksOutEveryValueHoweverLongTheStartIsHeld)
 
 // A start that failed fails the other values of its sweep at once: each
 // start costs up to the bound of a start (30 s), and a start tried again
-// for each value would hold an opening for that long once a value. The
-// next sweep tries one start again.
+// for each value would hold an opening for that long once a value. A pass
+// before the start's back-off is over tries none; one after it, or the
+// next opening, tries one start again.
 TEST(WZScriptWorkerStart, AStartThatFailedIsTriedOnceASweep)
 {
     const int count = 20;
@@ -94,6 +107,7 @@ TEST(WZScriptWorkerStart, AStartThatFailedIsTriedOnceASweep)
     dbtest::write_derived_document(path, "Derived", "$<n> * 2 + 1", count);
     WZScriptWorker::shut_down();
     WZScriptWatch::forget_stopped();
+    const dbtest::WorkerClock clock;
     wztest::WorkerStartGate gate;
     gate.refuse();
     WZDatabase db("T");
@@ -103,8 +117,93 @@ TEST(WZScriptWorkerStart, AStartThatFailedIsTriedOnceASweep)
     EXPECT_EQ(gate.reached(), 1) << "one start for the opening";
     (void)db.update_vars(-1, false);
     get_wzerror()->clear_all();
+    EXPECT_EQ(gate.reached(), 1) << "none for a pass within the back-off";
+    dbtest::WorkerClock::pass(WZScriptWorker::C_RetryMs);
+    (void)db.update_vars(-1, false);
+    get_wzerror()->clear_all();
     EXPECT_EQ(worked_out(db), 0);
-    EXPECT_EQ(gate.reached(), 2) << "one more for the next pass";
+    EXPECT_EQ(gate.reached(), 2) << "one more for the next pass after it";
+    WZDatabase again("T");
+    (void)again.load(path, false, "", false, false, false);
+    get_wzerror()->clear_all();
+    EXPECT_EQ(gate.reached(), 3) << "one more for the next opening";
+}
+
+namespace {
+// Holds every worker's start past its bound: as soon as one has come to
+// the gate, the worker's clock is moved on past C_StartMs.
+class StartHolder
+{
+public:
+    explicit StartHolder(const wztest::WorkerStartGate& gate)
+        : m_thread([this, &gate] {
+            int held = 0;
+            while (!m_done) {
+                if (gate.reached() > held) {
+                    ++held;
+                    dbtest::WorkerClock::pass(WZScriptWorker::C_StartMs + 1);
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+        })
+    {
+    }
+    ~StartHolder() { end(); }
+    StartHolder(const StartHolder&) = delete;
+    StartHolder& operator=(const StartHolder&) = delete;
+    void end()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+} // namespace
+
+// With every start held past its bound (30 s), making 3 objects with a
+// calculated value took 90 s, and 1 000 did not end in 300 s: outside a
+// sweep every evaluation tried a start of its own. After a start that
+// failed, evaluations are refused at once, told once, until the start's
+// back-off is over.
+TEST(WZScriptWorkerStart, AStartThatHangsIsNotWaitedForByEveryEvaluation)
+{
+    const int count = 1000;
+    WZScriptWorker::shut_down();
+    WZScriptWatch::forget_stopped();
+    const dbtest::WorkerClock clock;
+    wztest::WorkerStartGate gate;
+    const LogTaker log;
+    StartHolder holder(gate);
+    std::vector<WZDBScriptCache> values(count);
+    for (int i = 0; i < count; ++i) {
+        bool failed = false;
+        const std::string expression = "$=(" + std::to_string(i) + " * 2 + 1)";
+        EXPECT_EQ(values[i].evaluate(expression, 0, failed), expression);
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(values[i].not_worked_out(), WZScriptWorker::C_NotStartedMessage);
+        if (gate.reached() > 1)
+            break; // one start for each: the rest would take as long
+    }
+    WZDBObject object;
+    WZDBScript script("made", "throw String(6 * 7)");
+    EXPECT_EQ(script.run(object, false), WZErrC_okCancel);
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_NotStartedMessage);
+    EXPECT_EQ(gate.reached(), 1) << "one start held, not one for each evaluation";
+    EXPECT_EQ(log.count(WZScriptWorker::C_NotStartedMessage), 1) << "told once";
+    EXPECT_FALSE(WZScriptWatch::is_stopped("$=(1 * 2 + 1)", false)) << "no doing of the code";
+    // The back-off over, a start is tried again, and this one is ready.
+    holder.end();
+    gate.open();
+    dbtest::WorkerClock::pass(WZScriptWorker::C_RetryMs);
+    bool failed = true;
+    EXPECT_EQ(values[1].evaluate("$=(1 * 2 + 1)", 0, failed), "3");
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(gate.reached(), 2);
 }
 
 // A child of this test program, started from a copy of its file: it runs a
@@ -253,4 +352,180 @@ TEST(WZScriptWorkerEnding, EachEndingIsToldAsWhatHappened)
         }
     }
     WZScriptWorker::set_wait_hook(previous);
+}
+
+// The worker kept the system's default out-of-memory score, so the system
+// short of memory could end another program (or this one) first; ended
+// itself by the system's out-of-memory killer, it was told as "ended from
+// outside ... runs again next time" and its code never remembered. It now
+// asks to be the first to go, and a kill while it holds most of its memory
+// limit is told as the code's memory.
+TEST(WZScriptWorkerEnding, TheWorkerGoesFirstWhenMemoryRunsShort)
+{
+    ASSERT_TRUE(WZScriptWorker::start());
+    EXPECT_GT(WZProcessInfo::oom_score_adj(WZScriptWorker::worker_pid()),
+              WZProcessInfo::oom_score_adj(WZProcessInfo::C_Self));
+    // 40 texts of 16 MB, flattened and kept: well past half the limit,
+    // and under it.
+    const std::string grow = "var s = 'ab'; for (var i = 0; i < 22; i++) s += s; var kept = [];"
+                             " for (var j = 0; j < 40; j++) { var t = s + j; t.charCodeAt(1); kept.push(t); }"
+                             " while (true) {}";
+    const long long large = 600LL << 20;
+    static_assert((600LL << 20) * 2 > WZScriptWorker::C_MemoryLimitBytes, "near the limit");
+    const ShortLimits limits(60000, 60000);
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
+    // Ends the worker as the killer does (SIGKILL) once it holds that much.
+    QTimer killer;
+    QObject::connect(&killer, &QTimer::timeout, [large] {
+        const long long pid = WZScriptWorker::worker_pid();
+        if (WZScriptWorker::busy() && pid > 0 && WZProcessInfo::resident_bytes(pid) >= large)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    });
+    killer.start(20);
+    WZDBObject object;
+    WZDBScript script("grows", grow);
+    const long started = WZScriptWorker::starts();
+    (void)script.run(object, false);
+    killer.stop();
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_OutOfMemoryMessage);
+    EXPECT_TRUE(WZScriptWatch::is_stopped(grow, true));
+    // Remembered: not run again (no worker is ended for it again).
+    (void)script.run(object, false);
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_OutOfMemoryMessage);
+    EXPECT_EQ(WZScriptWorker::starts(), started + 1) << "only the ended one replaced";
+    WZScriptWorker::set_wait_hook(previous);
+}
+
+namespace {
+
+// How long the machine keeps the worker from running: three times the
+// limit of an expression.
+const int C_StallMs = 3000;
+
+// Stops the worker for C_StallMs, as a machine busy or short of memory
+// does: at once, or once it has used `afterMs` of processor time from now
+// (in the middle of an evaluation that takes longer). The stall itself is
+// the time the test is about, not a wait for something to happen.
+class Stall
+{
+public:
+    explicit Stall(long long afterMs)
+        : m_pid(static_cast<pid_t>(WZScriptWorker::worker_pid()))
+    {
+        const long long from = WZProcessInfo::cpu_ms(m_pid);
+        if (afterMs == 0)
+            ::kill(m_pid, SIGSTOP);
+        m_thread = std::thread([this, from, afterMs] {
+            while (afterMs > 0 && !m_done && WZProcessInfo::cpu_ms(m_pid) - from < afterMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (afterMs > 0 && !m_done)
+                ::kill(m_pid, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(C_StallMs));
+            ::kill(m_pid, SIGCONT);
+        });
+    }
+    ~Stall() { end(); }
+    Stall(const Stall&) = delete;
+    Stall& operator=(const Stall&) = delete;
+    // Waits for the worker to run again (a stall that did not come while
+    // the code ran ends all the same).
+    void end()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    pid_t m_pid;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// With the worker stopped 3 s (by SIGSTOP, as a swapping machine keeps it
+// from running) while it worked out `$<a> + 1`, the program ended it at the
+// expression's 1 s and remembered the text as too slow: the value stayed
+// written text for the session, told as "time limit reached". The time
+// charged is the time the worker ran.
+TEST(WZScriptWorkerStall, AStalledWorkerIsNotTakenForTheCodesTime)
+{
+    // A value of 42 whose code runs 0.6 s of the worker's time by the
+    // clock: most of its limit, and well under it.
+    const std::string busy = "(function(){ var t = Date.now(); while (Date.now() - t < 600) {} return 6 * 7; })()";
+    const struct
+    {
+        const char* name;
+        bool script;
+        std::string code;
+        long long stallAfterMs; // of the worker's processor time
+    } rows[] = {
+        {"a value, the worker stopped before", false, "6 * 7", 0},
+        {"a value, the worker stopped while it works", false, busy, 100},
+        {"a script, the worker stopped before", true, "throw String(6 * 7)", 0},
+        {"a script, the worker stopped while it runs", true, "throw String(" + busy + ")", 100},
+    };
+    WZDBObject object;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ShortLimits limits(WZScriptWatch::C_ExpressionLimitMs, WZScriptWatch::C_ExpressionLimitMs);
+        const LogTaker log;
+        Stall stall(row.stallAfterMs);
+        std::string told;
+        if (row.script) {
+            WZDBScript script("stalled", row.code);
+            (void)script.run(object, false);
+            told = script.get_error_text();
+        } else {
+            WZDBScriptCache cache;
+            bool failed = true;
+            told = cache.evaluate("$=(" + row.code + ")", 0, failed);
+            EXPECT_FALSE(failed) << cache.not_worked_out();
+        }
+        stall.end();
+        EXPECT_EQ(told, "42");
+        EXPECT_FALSE(WZScriptWatch::is_stopped(row.code, row.script));
+        EXPECT_FALSE(WZScriptWatch::is_stopped("$=(" + row.code + ")", false));
+        for (const std::string& line : log.lines)
+            EXPECT_EQ(line.find(WZScriptWatch::C_StoppedMessage), std::string::npos) << line;
+    }
+}
+
+// The same stall while an opening works out a value on each of its
+// objects: every value is worked out at the opening or at the next pass,
+// none is remembered as failing (nor its form), and nothing is told as the
+// code's time.
+TEST(WZScriptWorkerStall, AnOpeningWithItsWorkerStalledWorksOutEveryValue)
+{
+    const int count = 100;
+    const std::string path = wztest::temp_dir() + "/stalled.zavozar";
+    dbtest::write_derived_document(path, "Derived", "$<n> * 2 + 1", count);
+    const struct
+    {
+        const char* name;
+        long long stallAfterMs;
+    } rows[] = {{"stopped before the opening", 0}, {"stopped while it works values out", 20}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WZScriptWatch::forget_stopped();
+        ASSERT_TRUE(WZScriptWorker::start());
+        const LogTaker log;
+        WZDatabase db("T");
+        {
+            Stall stall(row.stallAfterMs);
+            ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+        }
+        get_wzerror()->clear_all();
+        for (int i = 0; i < db.get_nobjects(); ++i) {
+            WZVariable* d = db.get_object_by_index(i)->get_var_by_tag("d", false);
+            if (d != nullptr)
+                EXPECT_NE(d->get_script_cache().not_worked_out(), WZScriptWatch::C_StoppedMessage);
+        }
+        if (worked_out(db) < count)
+            ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+        EXPECT_EQ(worked_out(db), count);
+        for (const std::string& line : log.lines)
+            EXPECT_EQ(line.find(WZScriptWatch::C_StoppedMessage), std::string::npos) << line;
+    }
 }
