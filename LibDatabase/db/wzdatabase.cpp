@@ -1268,7 +1268,7 @@ int WZDatabase::create(const std::string& name, bool overwrite)
     impl->m_scriptAddresses = 0;
     set_filename(name);
     const std::string& doc = impl->m_completeFile;
-    if (!doc.empty() && WZDBFileSet::path_taken(doc) && !overwrite)
+    if (!doc.empty() && WZDBFileSet::path_taken(WZDBFileSet::file_of(doc)) && !overwrite)
         return wzwarnuser(WZErrC_FileExists, WZ_HERE, "The file %s already exists", doc.c_str());
     // A journal of the path's names that waits for its document (moved away
     // after a crash) is kept for it under names of its own; one that cannot

@@ -104,7 +104,7 @@ int WZDatabase::Loader::run()
     const bool claimed = readOnly || impl.m_scratch || !iswzwarn(WZ_CATCH_VALUE(db.claim_scratch_files()));
     if (!readOnly && claimed && WZDBFileSet::unsaved_new_document(doc))
         return remake_from_journal();
-    if (!WZDBFileSet::path_taken(doc)) {
+    if (!WZDBFileSet::path_taken(WZDBFileSet::file_of(doc))) {
         if (create && !templateName.empty()) {
             WZ_RETURN_ON_WARN(WZDBFileSet::leave_set(doc)); // a journal waiting for its moved document
             WZ_RETURN_ON_WARN(wz_copy_file(templateName, doc, /*replace=*/false, /*create_folder=*/true));
@@ -175,7 +175,8 @@ int WZDatabase::Loader::clear_intermediate()
         return WZErrC_ok;
     const std::string& doc = impl.m_completeFile;
     if (removeLeftovers) {
-        for (const std::string& file : {doc + WZDBFileSet::C_NewExtension, doc + WZDBFileSet::C_OldExtension})
+        const std::string target = WZDBFileSet::file_of(doc);
+        for (const std::string& file : {target + WZDBFileSet::C_NewExtension, target + WZDBFileSet::C_OldExtension})
             if (::unlink(file.c_str()) != 0 && errno != ENOENT)
                 return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", file.c_str());
     }

@@ -74,7 +74,9 @@ int WZDatabase::claim_scratch_files()
 
 // ---------------------------------------------------------------- saving
 
-// How a save replaces the document D (after every step D still loads):
+// How a save replaces the document D (after every step D still loads). D is
+// the file the document's path leads to (WZDBFileSet::file_of): through a
+// symbolic link its target, written in its own folder, the link left a link.
 //  0. Changes no operation journalled go to the journal first, so undo keeps
 //     them.
 //  1. The whole text is made in memory, the records step 0 journalled
@@ -124,11 +126,12 @@ struct WZDatabase::Saver
         : db(database)
         , impl(*database.impl)
         , doc(impl.m_completeFile)
+        , file(WZDBFileSet::file_of(doc))
         , push(push)
         , includeManual(includeManual)
         , validate(validate)
-        , newFile(get_cache_name(doc + WZDBFileSet::C_NewExtension, false))
-        , oldFile(get_cache_name(doc + WZDBFileSet::C_OldExtension, false))
+        , newFile(get_cache_name(file + WZDBFileSet::C_NewExtension, false))
+        , oldFile(get_cache_name(file + WZDBFileSet::C_OldExtension, false))
         , due{impl.m_dbIndex, std::string(), std::string()}
         , previous(oldFile)
     {
@@ -150,6 +153,9 @@ struct WZDatabase::Saver
     WZDatabase& db;
     Impl& impl;
     const std::string& doc;
+    // The file the document's path leads to (the target of a link), which
+    // the save writes; D.new and D.old are made beside it.
+    const std::string file;
     const bool push;
     const bool includeManual;
     const bool validate;
@@ -245,7 +251,7 @@ void WZDatabase::Saver::mark_push()
 int WZDatabase::Saver::make_text()
 {
     struct stat last;
-    size_t expected = ::stat(doc.c_str(), &last) == 0 ? static_cast<size_t>(last.st_size) : 0;
+    size_t expected = ::stat(file.c_str(), &last) == 0 ? static_cast<size_t>(last.st_size) : 0;
     if (journalled.text)
         expected = std::max(expected, journalled.end);
     WZStringOut os(text_room(expected));
@@ -272,10 +278,10 @@ int WZDatabase::Saver::keep_previous()
     // (a folder that cannot be written) the save stops here, naming the file
     // it could not create and why: the link's cause, unless the file system
     // has no links, when the copy's report is the detail.
-    if (::link(doc.c_str(), oldFile.c_str()) == 0)
+    if (::link(file.c_str(), oldFile.c_str()) == 0)
         return WZErrC_ok;
     const int linkError = errno;
-    if (!iswzwarn(WZ_CATCH_VALUE(wz_copy_file(doc, oldFile, /*replace=*/true, /*create_folder=*/true))))
+    if (!iswzwarn(WZ_CATCH_VALUE(wz_copy_file(file, oldFile, /*replace=*/true, /*create_folder=*/true))))
         return WZErrC_ok;
     const bool noLinks = linkError == EPERM || linkError == EXDEV || linkError == EMLINK || linkError == ENOTSUP
                          || linkError == EOPNOTSUPP;
@@ -333,8 +339,8 @@ int WZDatabase::Saver::write_text()
     docOptions.writeSeverity = WZErrSeverityError;
     docOptions.renameSeverity = WZErrSeverityError;
     docOptions.syncFolder = false;
-    WZ_RETURN_ON_WARN(wz_write_file(doc, text, docOptions));
-    due.folder = wz_dirname(doc);
+    WZ_RETURN_ON_WARN(wz_write_file(file, text, docOptions));
+    due.folder = wz_dirname(file);
     previous.needed = true;
     std::string().swap(text);
     return WZErrC_ok;
@@ -351,7 +357,7 @@ int WZDatabase::Saver::verify()
     if (hadPrevious) {
         // A put-back that fails is the failure told: D.old stays, holding
         // the previous text.
-        const int putBack = WZ_CATCH_VALUE(wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true));
+        const int putBack = WZ_CATCH_VALUE(wz_rename_file(oldFile, file, /*replace=*/true, /*create_folder=*/true));
         // One whose folder alone could not be flushed is back under its
         // name: the flush is tried again below, and told.
         const bool back = !wz_file_exists(oldFile);
@@ -585,14 +591,15 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
             WZ_RETURN_ON_WARN(write(os, 0, true, "", -1));
             WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(keptName, os.str()));
         }
-        WZ_RETURN_ON_WARN(wz_copy_file(snapshot, doc, /*replace=*/true, /*create_folder=*/false));
+        WZ_RETURN_ON_WARN(wz_copy_file(snapshot, WZDBFileSet::file_of(doc), /*replace=*/true, /*create_folder=*/false));
         WZ_RETURN_ON_WARN(unload());
         const int loaded = WZ_CATCH_VALUE(load(doc, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
                                                /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/true,
                                                /*skipClean=*/true));
         if (iswzwarn(loaded)) {
             (void)WZ_CATCH_VALUE(unload()); // the load below starts afresh and tells its own failure
-            WZ_RETURN_ON_WARN(wz_rename_file(keptName, doc, /*replace=*/true, /*create_folder=*/false));
+            WZ_RETURN_ON_WARN(
+                wz_rename_file(keptName, WZDBFileSet::file_of(doc), /*replace=*/true, /*create_folder=*/false));
             WZ_RETURN_ON_WARN(load(doc, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
                                    /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/true, /*skipClean=*/true));
             return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not restore snapshot %s", snapshot.c_str());
@@ -640,7 +647,8 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
             WZ_RETURN_ON_WARN(
                 wz_rename_file(oldPartial, impl->m_partialFile, /*replace=*/true, /*create_folder=*/true));
         if (wz_file_exists(oldDoc))
-            WZ_RETURN_ON_WARN(wz_copy_file(oldDoc, impl->m_completeFile, /*replace=*/true, /*create_folder=*/true));
+            WZ_RETURN_ON_WARN(wz_copy_file(oldDoc, WZDBFileSet::file_of(impl->m_completeFile), /*replace=*/true,
+                                           /*create_folder=*/true));
         WZ_RETURN_ON_WARN(save(/*push=*/true, includeManual, /*validate=*/true));
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
@@ -658,8 +666,9 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
     // Scratch files recorded as another document's are never deleted as
     // this document's: only its own history goes.
     const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
-    const std::string newFile = doc + WZDBFileSet::C_NewExtension;
-    const std::string oldFile = doc + WZDBFileSet::C_OldExtension;
+    const std::string file = WZDBFileSet::file_of(doc);
+    const std::string newFile = file + WZDBFileSet::C_NewExtension;
+    const std::string oldFile = file + WZDBFileSet::C_OldExtension;
     if (clean) {
         try {
             WZ_RETURN_ON_WARN(wz_delete_file(newFile, false));
@@ -697,7 +706,8 @@ int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
     const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
     std::vector<std::string> checked;
     if (saveFiles)
-        checked = {doc + WZDBFileSet::C_NewExtension, doc + WZDBFileSet::C_OldExtension};
+        checked = {WZDBFileSet::file_of(doc) + WZDBFileSet::C_NewExtension,
+                   WZDBFileSet::file_of(doc) + WZDBFileSet::C_OldExtension};
     if (!keepPartial && own) {
         checked.push_back(impl->m_partialFile);
         checked.push_back(impl->m_indexFile);
