@@ -14,6 +14,7 @@
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
@@ -654,6 +655,18 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
         wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
+}
+
+int WZDatabase::save_as(const std::string& name, bool includeManual, WZLockFile& lock)
+{
+    const std::string before = impl->m_completeFile;
+    WZLockFile newLock;
+    if (WZDBFileSet::cache_name(name, true) != WZDBFileSet::cache_name(before, true))
+        WZ_RETURN_ON_WARN(newLock.lock_new_name(name, before));
+    const int saved = WZ_CATCH_VALUE(save_as(name, includeManual));
+    if (impl->m_completeFile != before && !newLock.get_filename().empty())
+        lock.swap(newLock);
+    return WZ_PASS_ON(saved);
 }
 
 int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
