@@ -1069,6 +1069,36 @@ bool is_leftover_name(const std::string& name)
 
 } // namespace
 
+std::vector<WZDBFileSet::Snapshot> WZDBFileSet::snapshots(const std::string& doc)
+{
+    const std::string scratch = scratch_name(doc);
+    const std::string file = wz_filename(scratch);
+    const QDir folder(QString::fromStdString(wz_dirname(scratch)));
+    std::vector<std::pair<Snapshot, int>> found;
+    for (const QString& name :
+         folder.entryList({QString::fromStdString(file + C_BackupExtension) + "*"}, QDir::Files)) {
+        const std::string number = name.toStdString().substr(file.size() + C_BackupExtension.size());
+        if (number.empty() || number.size() > 4
+            || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        Snapshot snapshot;
+        snapshot.path = scratch + C_BackupExtension + number;
+        struct stat info
+        {};
+        if (::stat(snapshot.path.c_str(), &info) != 0)
+            continue;
+        snapshot.taken = static_cast<long long>(info.st_mtime);
+        found.emplace_back(snapshot, std::stoi(number));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.taken != b.first.taken ? a.first.taken > b.first.taken : a.second < b.second;
+    });
+    std::vector<Snapshot> newestFirst;
+    for (auto& each : found)
+        newestFirst.push_back(std::move(each.first));
+    return newestFirst;
+}
+
 void WZDBFileSet::prune_aside(const std::string& doc)
 {
     const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;

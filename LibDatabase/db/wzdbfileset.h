@@ -219,6 +219,17 @@ public:
     // saved: it waits for that document (see leave_set).
     static bool unsaved_new_document(const std::string& doc);
 
+    // A snapshot of a document: a backup under its own scratch name.
+    struct Snapshot
+    {
+        std::string path;
+        long long taken = 0; // when its text was written: seconds since 1970
+    };
+    // The document's snapshots (its scratch name, ".bk" and a number; none
+    // of another document, whatever its file name), newest first: by the
+    // time each was written, then by number (".bk0" the newest).
+    static std::vector<Snapshot> snapshots(const std::string& doc);
+
     // The size and a hash (FNV-1a) of a file's bytes, "<size>:<hash>";
     // empty when the file cannot be read.
     static std::string file_identity(const std::string& path);
