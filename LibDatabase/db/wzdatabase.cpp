@@ -1226,6 +1226,7 @@ std::string WZDatabase::get_cache_name(const std::string& name, bool forceCache)
 
 void WZDatabase::set_filename(const std::string& name)
 {
+    impl->m_textIdentity.clear();
     if (name.empty()) {
         impl->m_completeFile.clear();
         impl->m_partialFile.clear();

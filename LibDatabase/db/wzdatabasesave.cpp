@@ -340,7 +340,11 @@ int WZDatabase::Saver::write_text()
     docOptions.writeSeverity = WZErrSeverityError;
     docOptions.renameSeverity = WZErrSeverityError;
     docOptions.syncFolder = false;
+    // The identity a journal started next names, made from the text in
+    // hand rather than by reading the file again.
+    std::string identity = WZDBFileSet::text_identity(text);
     WZ_RETURN_ON_WARN(wz_write_file(file, text, docOptions));
+    impl.m_textIdentity = std::move(identity);
     due.folder = wz_dirname(file);
     previous.needed = true;
     std::string().swap(text);
@@ -362,6 +366,8 @@ int WZDatabase::Saver::verify()
         // One whose folder alone could not be flushed is back under its
         // name: the flush is tried again below, and told.
         const bool back = !wz_file_exists(oldFile);
+        if (back)
+            impl.m_textIdentity.clear(); // the previous text's: read again when needed
         if (iswzwarn(putBack) && !back) {
             wzsysinfo_append(WZ_HERE, "Could not move %s back to %s", oldFile.c_str(), doc.c_str());
             return wz_failed_value(putBack);

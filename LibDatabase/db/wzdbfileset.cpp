@@ -1150,6 +1150,16 @@ std::string WZDBFileSet::file_identity(const std::string& path)
         hash = WZCrytpo::fnv1a64(buffer, static_cast<size_t>(n), hash);
         size += static_cast<unsigned long long>(n);
     }
+    return identity_text(size, hash);
+}
+
+std::string WZDBFileSet::text_identity(const std::string& text)
+{
+    return identity_text(text.size(), WZCrytpo::fnv1a64(text.data(), text.size()));
+}
+
+std::string WZDBFileSet::identity_text(unsigned long long size, unsigned long long hash)
+{
     char text[48];
     std::snprintf(text, sizeof text, "%llu:%016llx", size, hash);
     return text;

@@ -233,6 +233,10 @@ public:
     // The size and a hash (FNV-1a) of a file's bytes, "<size>:<hash>";
     // empty when the file cannot be read.
     static std::string file_identity(const std::string& path);
+    // The same identity of bytes in hand (a text just read or about to be
+    // written), and of bytes counted and hashed as they passed.
+    static std::string text_identity(const std::string& text);
+    static std::string identity_text(unsigned long long size, unsigned long long hash);
     // The identity under which a journal names its undo base: the first
     // transaction the base does not hold, then the base's file_identity.
     static std::string base_identity(const std::string& path, int floor);
