@@ -340,9 +340,11 @@ int WZDatabase::Saver::write_text()
     docOptions.writeSeverity = WZErrSeverityError;
     docOptions.renameSeverity = WZErrSeverityError;
     docOptions.syncFolder = false;
-    // The identity a journal started next names, made from the text in
-    // hand rather than by reading the file again.
-    std::string identity = WZDBFileSet::text_identity(text);
+    // A journal not started yet names this text as its start at the next
+    // edit: its identity is made from the text in hand rather than by
+    // reading the file again. A journal under way names its own start, so a
+    // save then makes none (a later restart of the journal reads the file).
+    std::string identity = impl.m_firstPartialWrite ? WZDBFileSet::text_identity(text) : std::string();
     WZ_RETURN_ON_WARN(wz_write_file(file, text, docOptions));
     impl.m_textIdentity = std::move(identity);
     due.folder = wz_dirname(file);
