@@ -557,8 +557,9 @@ public:
     // False when the scratch files of this document's names (journal,
     // last-known-good copy, backups) are recorded as another document's.
     bool scratch_files_owned() const;
-    // The document's folder was there while it was open (it was read from
-    // it or saved into it) and is gone now: it was renamed, moved or taken
+    // The folder of the document's file (through a link, its target's) was
+    // there while it was open (it was read from it or saved into it) and is
+    // gone now: it was renamed, moved or taken
     // away with the document. A save is refused, and an unload keeps the
     // journal (with its history) for the open at the document's new place.
     bool moved_away() const;

@@ -50,7 +50,9 @@ bool WZDatabase::scratch_files_owned() const
 
 bool WZDatabase::moved_away() const
 {
-    return impl->m_folderSeen && !impl->m_completeFile.empty() && !wz_dir_exists(wz_dirname(impl->m_completeFile));
+    // The folder of the file itself: through a link, its target's.
+    return impl->m_folderSeen && !impl->m_completeFile.empty()
+           && !wz_dir_exists(wz_dirname(WZDBFileSet::file_of(impl->m_completeFile)));
 }
 
 int WZDatabase::claim_scratch_files()
@@ -223,7 +225,7 @@ int WZDatabase::Saver::check_folder()
         "The folder %s of %s is no longer there (it was renamed, moved or taken away while the document was open), so "
         "the document was not saved there. Its changes are kept in its journal: close it here before you open it at "
         "its new place, which then takes them over, or save it with Save As.",
-        wz_dirname(doc).c_str(), doc.c_str());
+        wz_dirname(file).c_str(), doc.c_str());
     // The advice is the user's: the error dialog shows it, not only its
     // details.
     wzuserinfo_set("%s", wzsysinfo_get().c_str());

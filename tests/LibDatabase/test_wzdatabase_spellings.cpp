@@ -515,3 +515,24 @@ TEST(WZDocumentSpelling, ALinkToTheFileLeadsEveryNameAndEverySaveToTheFile)
         get_wzerror()->clear_all();
     }
 }
+
+// The folder of the file a link leads to renamed while the document is open
+// by the link: a save makes no folder at the old place (where it would be
+// a document of its own), and says so; the link's own folder is still there.
+TEST(WZDocumentSpelling, ASaveByALinkMakesNoFolderTheFileWasMovedOutOf)
+{
+    const std::string dir = wztest::temp_dir();
+    ASSERT_TRUE(wz_create_dir(dir + "/real/anna", true) == WZErrC_ok);
+    const std::string link = dir + "/maths.zavozar";
+    ASSERT_EQ(0, ::symlink("real/anna/maths.zavozar", link.c_str()));
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(link, false)) << dbtest::take_error_text();
+    ASSERT_EQ(WZErrC_ok, db.add_note("x1"));
+    ASSERT_EQ(0, ::rename((dir + "/real/anna").c_str(), (dir + "/real/ben").c_str()));
+    EXPECT_TRUE(iswzwarn(dbtest::value_of([&] { return db.save(false, false, false); })));
+    get_wzerror()->clear_all();
+    EXPECT_FALSE(dbtest::exists(dir + "/real/anna")) << "the save made the old folder again";
+    EXPECT_EQ("real/anna/maths.zavozar", link_text(link));
+    (void)dbtest::value_of([&] { return db.unload(); });
+    get_wzerror()->clear_all();
+}
