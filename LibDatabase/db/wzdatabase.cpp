@@ -1230,6 +1230,7 @@ std::string WZDatabase::get_cache_name(const std::string& name, bool forceCache)
 
 void WZDatabase::set_filename(const std::string& name)
 {
+    impl->m_textIdentity.clear();
     if (name.empty()) {
         impl->m_completeFile.clear();
         impl->m_partialFile.clear();
@@ -1272,7 +1273,7 @@ int WZDatabase::create(const std::string& name, bool overwrite)
     impl->m_scriptAddresses = 0;
     set_filename(name);
     const std::string& doc = impl->m_completeFile;
-    if (!doc.empty() && WZDBFileSet::path_taken(doc) && !overwrite)
+    if (!doc.empty() && WZDBFileSet::path_taken(WZDBFileSet::file_of(doc)) && !overwrite)
         return wzwarnuser(WZErrC_FileExists, WZ_HERE, "The file %s already exists", doc.c_str());
     // A journal of the path's names that waits for its document (moved away
     // after a crash) is kept for it under names of its own; one that cannot

@@ -15,6 +15,7 @@ class WZActionMgr;
 class WZDBChecker;
 class WZExternalDB;
 class WZIdString;
+class WZLockFile;
 class WZObjectSpec;
 class WZQuery;
 class WZStringOut;
@@ -545,12 +546,20 @@ public:
     [[nodiscard]] int save_snapshot(bool includeManual);
     [[nodiscard]] int restore_snapshot(const std::string& snapshot, std::string& keptName);
     [[nodiscard]] int save_as(const std::string& name, bool includeManual);
+    // Save As by a program that holds the document's lock: the new name's
+    // lock is taken before anything is written (WZLockFile::lock_new_name).
+    // A name another program holds is refused, nothing written, and the
+    // document keeps its name, files and lock. Once the document goes by
+    // the new name (saved there, or a save there that failed after), `lock`
+    // holds that name's lock and the previous one is let go.
+    [[nodiscard]] int save_as(const std::string& name, bool includeManual, WZLockFile& lock);
     [[nodiscard]] int clean_intermediate(bool keepPartial, bool clean);
     // False when the scratch files of this document's names (journal,
     // last-known-good copy, backups) are recorded as another document's.
     bool scratch_files_owned() const;
-    // The document's folder was there while it was open (it was read from
-    // it or saved into it) and is gone now: it was renamed, moved or taken
+    // The folder of the document's file (through a link, its target's) was
+    // there while it was open (it was read from it or saved into it) and is
+    // gone now: it was renamed, moved or taken
     // away with the document. A save is refused, and an unload keeps the
     // journal (with its history) for the open at the document's new place.
     bool moved_away() const;

@@ -254,6 +254,11 @@ struct WZDatabase::Impl
     std::string m_journalHistory;
     // The journal mark of the document last read whole; empty when none.
     std::string m_savedMark;
+    // The identity (WZDBFileSet::file_identity) of the document's text as
+    // it was last read or saved, made from those bytes as they passed, so
+    // that the journal's start costs no second read; empty when not known
+    // (the file is read for it then).
+    std::string m_textIdentity;
     bool m_scratch = false;
     // The window action manager that scripts' window calls reach; not owned,
     // and kept across loads (it belongs to the window, not the document).

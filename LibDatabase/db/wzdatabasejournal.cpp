@@ -260,12 +260,14 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
 }
 
 // A journal names the document text it starts from: the document as it is
-// on the disk now, last read or saved (none for a new document whose first
+// on the disk now, last read or saved (its identity made as it was read or
+// written) (none for a new document whose first
 // save has not completed), so that an open replays it over that text or a
 // later save of its history only (WZDBLineage).
 int WZDatabase::write_journal_start(std::ostream& out) const
 {
-    const std::string start = WZDBFileSet::file_identity(impl->m_completeFile);
+    const std::string start = !impl->m_textIdentity.empty() ? impl->m_textIdentity
+                                                            : WZDBFileSet::file_identity(impl->m_completeFile);
     if (start.empty())
         return WZErrC_ok;
     return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartsTag, start, out));

@@ -3,6 +3,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/values/wzcrytpo.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdblineage.h"
@@ -11,10 +12,98 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <istream>
+#include <streambuf>
 #include <sstream>
 #include <unistd.h>
 
 using namespace wzdb_impl;
+
+namespace {
+
+// Passes a file's bytes on to the reader of the document, counting and
+// hashing them as they go (see WZDBFileSet::file_identity), so that the
+// identity a journal names its start by costs no second read. A seek other
+// than a look at the position spoils it: the identity is then left to be
+// made from the file when it is needed.
+class IdentityReader : public std::streambuf
+{
+public:
+    explicit IdentityReader(std::streambuf& source)
+        : m_source(source)
+    {
+    }
+
+    // The identity of the whole file, the bytes the reader left read for
+    // it; empty when spoiled.
+    std::string identity()
+    {
+        if (m_spoiled)
+            return std::string();
+        setg(m_buffer, m_buffer, m_buffer);
+        for (std::streamsize got; (got = m_source.sgetn(m_buffer, sizeof m_buffer)) > 0;)
+            take(m_buffer, got);
+        return WZDBFileSet::identity_text(m_size, m_hash);
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        const std::streamsize got = m_source.sgetn(m_buffer, sizeof m_buffer);
+        if (got <= 0)
+            return traits_type::eof();
+        take(m_buffer, got);
+        setg(m_buffer, m_buffer, m_buffer + got);
+        return traits_type::to_int_type(*gptr());
+    }
+    // Large reads go straight from the file to the reader.
+    std::streamsize xsgetn(char* to, std::streamsize count) override
+    {
+        const std::streamsize buffered = std::min<std::streamsize>(count, egptr() - gptr());
+        if (buffered > 0) {
+            std::copy(gptr(), gptr() + buffered, to);
+            gbump(static_cast<int>(buffered));
+        }
+        if (buffered == count)
+            return count;
+        const std::streamsize got = m_source.sgetn(to + buffered, count - buffered);
+        if (got > 0)
+            take(to + buffered, got);
+        return buffered + std::max<std::streamsize>(got, 0);
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override
+    {
+        const pos_type at = m_source.pubseekoff(0, std::ios_base::cur, which);
+        if (offset == 0 && from == std::ios_base::cur)
+            return at == pos_type(off_type(-1)) ? at : pos_type(at - off_type(egptr() - gptr()));
+        m_spoiled = true;
+        setg(m_buffer, m_buffer, m_buffer);
+        return m_source.pubseekoff(offset, from, which);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        m_spoiled = true;
+        setg(m_buffer, m_buffer, m_buffer);
+        return m_source.pubseekpos(position, which);
+    }
+
+private:
+    void take(const char* bytes, std::streamsize count)
+    {
+        m_hash = WZCrytpo::fnv1a64(bytes, static_cast<size_t>(count), m_hash);
+        m_size += static_cast<unsigned long long>(count);
+    }
+
+    std::streambuf& m_source;
+    char m_buffer[65536];
+    unsigned long long m_hash = WZCrytpo::C_Fnv1aStart;
+    unsigned long long m_size = 0;
+    bool m_spoiled = false;
+};
+
+} // namespace
 
 // How load() opens the document D (each step is one function of
 // WZDatabase::Loader, named after it; run() reads as this list):
@@ -104,7 +193,7 @@ int WZDatabase::Loader::run()
     const bool claimed = readOnly || impl.m_scratch || !iswzwarn(WZ_CATCH_VALUE(db.claim_scratch_files()));
     if (!readOnly && claimed && WZDBFileSet::unsaved_new_document(doc))
         return remake_from_journal();
-    if (!WZDBFileSet::path_taken(doc)) {
+    if (!WZDBFileSet::path_taken(WZDBFileSet::file_of(doc))) {
         if (create && !templateName.empty()) {
             WZ_RETURN_ON_WARN(WZDBFileSet::leave_set(doc)); // a journal waiting for its moved document
             WZ_RETURN_ON_WARN(wz_copy_file(templateName, doc, /*replace=*/false, /*create_folder=*/true));
@@ -175,7 +264,8 @@ int WZDatabase::Loader::clear_intermediate()
         return WZErrC_ok;
     const std::string& doc = impl.m_completeFile;
     if (removeLeftovers) {
-        for (const std::string& file : {doc + WZDBFileSet::C_NewExtension, doc + WZDBFileSet::C_OldExtension})
+        const std::string target = WZDBFileSet::file_of(doc);
+        for (const std::string& file : {target + WZDBFileSet::C_NewExtension, target + WZDBFileSet::C_OldExtension})
             if (::unlink(file.c_str()) != 0 && errno != ENOENT)
                 return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", file.c_str());
     }
@@ -196,7 +286,11 @@ bool WZDatabase::Loader::read_document(int& ended)
     int readRet = WZErrC_ok;
     if (file.is_open()) {
         ResolveLater later(impl.m_resolveOnRead);
-        readRet = WZ_CATCH_VALUE(db.read(file, /*isPartial=*/false, /*skipSaved=*/true));
+        IdentityReader reader(*file.rdbuf());
+        std::istream text(&reader);
+        readRet = WZ_CATCH_VALUE(db.read(text, /*isPartial=*/false, /*skipSaved=*/true));
+        if (!iswzwarn(readRet))
+            impl.m_textIdentity = reader.identity();
     }
     if (!file.is_open() || iswzwarn(readRet)) {
         const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(doc) : std::string();
@@ -272,8 +366,8 @@ bool WZDatabase::Loader::journal_continues()
         return true;
     const std::string indexToken = WZDBLineage::index_token(impl.m_indexFile);
     bool asStart = false;
-    const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, WZDBFileSet::file_identity(doc), journal,
-                                                            indexToken, &asStart);
+    const std::string identity = !impl.m_textIdentity.empty() ? impl.m_textIdentity : WZDBFileSet::file_identity(doc);
+    const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, identity, journal, indexToken, &asStart);
     if (verdict != WZDBLineage::Verdict::DoesNot) {
         // The text the journal started from holds none of its steps (a
         // copy put back from before them): the replay skips none, whatever

@@ -14,6 +14,7 @@
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
@@ -49,7 +50,9 @@ bool WZDatabase::scratch_files_owned() const
 
 bool WZDatabase::moved_away() const
 {
-    return impl->m_folderSeen && !impl->m_completeFile.empty() && !wz_dir_exists(wz_dirname(impl->m_completeFile));
+    // The folder of the file itself: through a link, its target's.
+    return impl->m_folderSeen && !impl->m_completeFile.empty()
+           && !wz_dir_exists(wz_dirname(WZDBFileSet::file_of(impl->m_completeFile)));
 }
 
 int WZDatabase::claim_scratch_files()
@@ -74,7 +77,9 @@ int WZDatabase::claim_scratch_files()
 
 // ---------------------------------------------------------------- saving
 
-// How a save replaces the document D (after every step D still loads):
+// How a save replaces the document D (after every step D still loads). D is
+// the file the document's path leads to (WZDBFileSet::file_of): through a
+// symbolic link its target, written in its own folder, the link left a link.
 //  0. Changes no operation journalled go to the journal first, so undo keeps
 //     them.
 //  1. The whole text is made in memory, the records step 0 journalled
@@ -124,11 +129,12 @@ struct WZDatabase::Saver
         : db(database)
         , impl(*database.impl)
         , doc(impl.m_completeFile)
+        , file(WZDBFileSet::file_of(doc))
         , push(push)
         , includeManual(includeManual)
         , validate(validate)
-        , newFile(get_cache_name(doc + WZDBFileSet::C_NewExtension, false))
-        , oldFile(get_cache_name(doc + WZDBFileSet::C_OldExtension, false))
+        , newFile(get_cache_name(file + WZDBFileSet::C_NewExtension, false))
+        , oldFile(get_cache_name(file + WZDBFileSet::C_OldExtension, false))
         , due{impl.m_dbIndex, std::string(), std::string()}
         , previous(oldFile)
     {
@@ -150,6 +156,9 @@ struct WZDatabase::Saver
     WZDatabase& db;
     Impl& impl;
     const std::string& doc;
+    // The file the document's path leads to (the target of a link), which
+    // the save writes; D.new and D.old are made beside it.
+    const std::string file;
     const bool push;
     const bool includeManual;
     const bool validate;
@@ -216,7 +225,7 @@ int WZDatabase::Saver::check_folder()
         "The folder %s of %s is no longer there (it was renamed, moved or taken away while the document was open), so "
         "the document was not saved there. Its changes are kept in its journal: close it here before you open it at "
         "its new place, which then takes them over, or save it with Save As.",
-        wz_dirname(doc).c_str(), doc.c_str());
+        wz_dirname(file).c_str(), doc.c_str());
     // The advice is the user's: the error dialog shows it, not only its
     // details.
     wzuserinfo_set("%s", wzsysinfo_get().c_str());
@@ -245,7 +254,7 @@ void WZDatabase::Saver::mark_push()
 int WZDatabase::Saver::make_text()
 {
     struct stat last;
-    size_t expected = ::stat(doc.c_str(), &last) == 0 ? static_cast<size_t>(last.st_size) : 0;
+    size_t expected = ::stat(file.c_str(), &last) == 0 ? static_cast<size_t>(last.st_size) : 0;
     if (journalled.text)
         expected = std::max(expected, journalled.end);
     WZStringOut os(text_room(expected));
@@ -272,10 +281,10 @@ int WZDatabase::Saver::keep_previous()
     // (a folder that cannot be written) the save stops here, naming the file
     // it could not create and why: the link's cause, unless the file system
     // has no links, when the copy's report is the detail.
-    if (::link(doc.c_str(), oldFile.c_str()) == 0)
+    if (::link(file.c_str(), oldFile.c_str()) == 0)
         return WZErrC_ok;
     const int linkError = errno;
-    if (!iswzwarn(WZ_CATCH_VALUE(wz_copy_file(doc, oldFile, /*replace=*/true, /*create_folder=*/true))))
+    if (!iswzwarn(WZ_CATCH_VALUE(wz_copy_file(file, oldFile, /*replace=*/true, /*create_folder=*/true))))
         return WZErrC_ok;
     const bool noLinks = linkError == EPERM || linkError == EXDEV || linkError == EMLINK || linkError == ENOTSUP
                          || linkError == EOPNOTSUPP;
@@ -333,8 +342,14 @@ int WZDatabase::Saver::write_text()
     docOptions.writeSeverity = WZErrSeverityError;
     docOptions.renameSeverity = WZErrSeverityError;
     docOptions.syncFolder = false;
-    WZ_RETURN_ON_WARN(wz_write_file(doc, text, docOptions));
-    due.folder = wz_dirname(doc);
+    // A journal not started yet names this text as its start at the next
+    // edit: its identity is made from the text in hand rather than by
+    // reading the file again. A journal under way names its own start, so a
+    // save then makes none (a later restart of the journal reads the file).
+    std::string identity = impl.m_firstPartialWrite ? WZDBFileSet::text_identity(text) : std::string();
+    WZ_RETURN_ON_WARN(wz_write_file(file, text, docOptions));
+    impl.m_textIdentity = std::move(identity);
+    due.folder = wz_dirname(file);
     previous.needed = true;
     std::string().swap(text);
     return WZErrC_ok;
@@ -351,10 +366,12 @@ int WZDatabase::Saver::verify()
     if (hadPrevious) {
         // A put-back that fails is the failure told: D.old stays, holding
         // the previous text.
-        const int putBack = WZ_CATCH_VALUE(wz_rename_file(oldFile, doc, /*replace=*/true, /*create_folder=*/true));
+        const int putBack = WZ_CATCH_VALUE(wz_rename_file(oldFile, file, /*replace=*/true, /*create_folder=*/true));
         // One whose folder alone could not be flushed is back under its
         // name: the flush is tried again below, and told.
         const bool back = !wz_file_exists(oldFile);
+        if (back)
+            impl.m_textIdentity.clear(); // the previous text's: read again when needed
         if (iswzwarn(putBack) && !back) {
             wzsysinfo_append(WZ_HERE, "Could not move %s back to %s", oldFile.c_str(), doc.c_str());
             return wz_failed_value(putBack);
@@ -585,14 +602,15 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
             WZ_RETURN_ON_WARN(write(os, 0, true, "", -1));
             WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(keptName, os.str()));
         }
-        WZ_RETURN_ON_WARN(wz_copy_file(snapshot, doc, /*replace=*/true, /*create_folder=*/false));
+        WZ_RETURN_ON_WARN(wz_copy_file(snapshot, WZDBFileSet::file_of(doc), /*replace=*/true, /*create_folder=*/false));
         WZ_RETURN_ON_WARN(unload());
         const int loaded = WZ_CATCH_VALUE(load(doc, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
                                                /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/true,
                                                /*skipClean=*/true));
         if (iswzwarn(loaded)) {
             (void)WZ_CATCH_VALUE(unload()); // the load below starts afresh and tells its own failure
-            WZ_RETURN_ON_WARN(wz_rename_file(keptName, doc, /*replace=*/true, /*create_folder=*/false));
+            WZ_RETURN_ON_WARN(
+                wz_rename_file(keptName, WZDBFileSet::file_of(doc), /*replace=*/true, /*create_folder=*/false));
             WZ_RETURN_ON_WARN(load(doc, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
                                    /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/true, /*skipClean=*/true));
             return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not restore snapshot %s", snapshot.c_str());
@@ -640,12 +658,25 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
             WZ_RETURN_ON_WARN(
                 wz_rename_file(oldPartial, impl->m_partialFile, /*replace=*/true, /*create_folder=*/true));
         if (wz_file_exists(oldDoc))
-            WZ_RETURN_ON_WARN(wz_copy_file(oldDoc, impl->m_completeFile, /*replace=*/true, /*create_folder=*/true));
+            WZ_RETURN_ON_WARN(wz_copy_file(oldDoc, WZDBFileSet::file_of(impl->m_completeFile), /*replace=*/true,
+                                           /*create_folder=*/true));
         WZ_RETURN_ON_WARN(save(/*push=*/true, includeManual, /*validate=*/true));
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }
     return WZErrC_ok;
+}
+
+int WZDatabase::save_as(const std::string& name, bool includeManual, WZLockFile& lock)
+{
+    const std::string before = impl->m_completeFile;
+    WZLockFile newLock;
+    if (WZDBFileSet::cache_name(name, true) != WZDBFileSet::cache_name(before, true))
+        WZ_RETURN_ON_WARN(newLock.lock_new_name(name, before));
+    const int saved = WZ_CATCH_VALUE(save_as(name, includeManual));
+    if (impl->m_completeFile != before && !newLock.get_filename().empty())
+        lock.swap(newLock);
+    return WZ_PASS_ON(saved);
 }
 
 int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
@@ -658,8 +689,9 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
     // Scratch files recorded as another document's are never deleted as
     // this document's: only its own history goes.
     const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
-    const std::string newFile = doc + WZDBFileSet::C_NewExtension;
-    const std::string oldFile = doc + WZDBFileSet::C_OldExtension;
+    const std::string file = WZDBFileSet::file_of(doc);
+    const std::string newFile = file + WZDBFileSet::C_NewExtension;
+    const std::string oldFile = file + WZDBFileSet::C_OldExtension;
     if (clean) {
         try {
             WZ_RETURN_ON_WARN(wz_delete_file(newFile, false));
@@ -697,7 +729,8 @@ int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
     const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
     std::vector<std::string> checked;
     if (saveFiles)
-        checked = {doc + WZDBFileSet::C_NewExtension, doc + WZDBFileSet::C_OldExtension};
+        checked = {WZDBFileSet::file_of(doc) + WZDBFileSet::C_NewExtension,
+                   WZDBFileSet::file_of(doc) + WZDBFileSet::C_OldExtension};
     if (!keepPartial && own) {
         checked.push_back(impl->m_partialFile);
         checked.push_back(impl->m_indexFile);

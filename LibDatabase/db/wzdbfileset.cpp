@@ -167,6 +167,46 @@ std::vector<std::string> WZDBFileSet::earlier_lock_names(const std::string& doc)
     return names;
 }
 
+namespace {
+
+// The link's target as its text says, a relative one read from the link's
+// folder; empty when the path is no symbolic link.
+std::string link_target(const std::string& path)
+{
+    struct stat info
+    {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return std::string();
+    std::vector<char> text(static_cast<size_t>(std::max<off_t>(info.st_size, 255)) + 1);
+    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<size_t>(length) >= text.size())
+        return std::string();
+    const std::string target(text.data(), static_cast<size_t>(length));
+    return target[0] == '/' ? target : wz_dirname(path) + target;
+}
+
+// The path at the end of the chain of links that starts at `path` (the
+// path itself when it is no link). A chain longer than the system follows
+// (a loop) ends where it was given up.
+std::string end_of_links(const std::string& path)
+{
+    std::string file = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::string next = link_target(file);
+        if (next.empty())
+            break;
+        file = std::move(next);
+    }
+    return file;
+}
+
+} // namespace
+
+std::string WZDBFileSet::file_of(const std::string& doc)
+{
+    return link_target(doc).empty() ? doc : canonical_path(doc);
+}
+
 std::string WZDBFileSet::canonical_path(const std::string& doc)
 {
     if (doc.empty())
@@ -177,6 +217,14 @@ std::string WZDBFileSet::canonical_path(const std::string& doc)
         absolute = std::string(cwd != nullptr ? cwd : "") + "/" + doc;
         std::free(cwd);
     }
+    // A link to a file not made yet names the file it will make: the
+    // resolution below goes on from the link's target.
+    if (char* resolved = ::realpath(absolute.c_str(), nullptr)) {
+        std::string path = resolved;
+        std::free(resolved);
+        return path;
+    }
+    absolute = end_of_links(absolute);
     std::vector<std::string> rest;
     std::string existing = absolute;
     for (;;) {
@@ -219,9 +267,10 @@ bool WZDBFileSet::path_taken(const std::string& path)
 
 std::string WZDBFileSet::first_leftover(const std::string& doc)
 {
-    for (const std::string& file : {doc + C_NewExtension, doc + C_OldExtension})
-        if (path_taken(file))
-            return file;
+    const std::string file = file_of(doc);
+    for (const std::string& leftover : {file + C_NewExtension, file + C_OldExtension})
+        if (path_taken(leftover))
+            return leftover;
     return std::string();
 }
 
@@ -771,7 +820,7 @@ int keep_several_aside(const std::vector<MovedSet>& sets, const std::string& doc
 bool WZDBFileSet::has_moved_journal(const std::string& doc)
 {
     const std::string own = scratch_name(doc);
-    if (!path_taken(doc) || path_taken(own + C_PartialExtension))
+    if (!path_taken(file_of(doc)) || path_taken(own + C_PartialExtension))
         return false;
     if (!path_taken(own + C_OwnerExtension))
         return find_moved_sets(doc, /*withCopies=*/false).journals.size() == 1;
@@ -787,7 +836,7 @@ bool WZDBFileSet::has_moved_journal(const std::string& doc)
 
 int WZDBFileSet::take_moved_set(const std::string& doc)
 {
-    if (!path_taken(doc))
+    if (!path_taken(file_of(doc)))
         return WZErrC_ok;
     const MovedSets sets = find_moved_sets(doc, /*withCopies=*/true);
     if (sets.journals.size() > 1)
@@ -868,7 +917,7 @@ int WZDBFileSet::take_waiting_sets(const std::string& doc)
 
 int WZDBFileSet::leave_set(const std::string& doc)
 {
-    if (doc.empty() || path_taken(doc))
+    if (doc.empty() || path_taken(file_of(doc)))
         return WZErrC_ok;
     const std::string scratch = scratch_name(doc);
     const std::string journal = scratch + C_PartialExtension;
@@ -971,12 +1020,13 @@ int WZDBFileSet::take_spelt_names(const std::string& doc)
 
 void WZDBFileSet::set_aside_leftovers(const std::string& doc)
 {
-    for (const std::string& file : {doc + C_NewExtension, doc + C_OldExtension}) {
+    const std::string target = file_of(doc);
+    for (const std::string& file : {target + C_NewExtension, target + C_OldExtension}) {
         struct stat info
         {};
         if (::lstat(file.c_str(), &info) != 0)
             continue;
-        if (same_file(file, doc) || !S_ISREG(info.st_mode)) {
+        if (same_file(file, target) || !S_ISREG(info.st_mode)) {
             if (::unlink(file.c_str()) == 0)
                 wzwarning(WZDatabase::WZErrC_Intermediate, WZ_HERE,
                           "An interrupted save left %s beside %s; it held nothing else and was removed.", file.c_str(),
@@ -1019,6 +1069,36 @@ bool is_leftover_name(const std::string& name)
 
 } // namespace
 
+std::vector<WZDBFileSet::Snapshot> WZDBFileSet::snapshots(const std::string& doc)
+{
+    const std::string scratch = scratch_name(doc);
+    const std::string file = wz_filename(scratch);
+    const QDir folder(QString::fromStdString(wz_dirname(scratch)));
+    std::vector<std::pair<Snapshot, int>> found;
+    for (const QString& name :
+         folder.entryList({QString::fromStdString(file + C_BackupExtension) + "*"}, QDir::Files)) {
+        const std::string number = name.toStdString().substr(file.size() + C_BackupExtension.size());
+        if (number.empty() || number.size() > 4
+            || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        Snapshot snapshot;
+        snapshot.path = scratch + C_BackupExtension + number;
+        struct stat info
+        {};
+        if (::stat(snapshot.path.c_str(), &info) != 0)
+            continue;
+        snapshot.taken = static_cast<long long>(info.st_mtime);
+        found.emplace_back(snapshot, std::stoi(number));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.taken != b.first.taken ? a.first.taken > b.first.taken : a.second < b.second;
+    });
+    std::vector<Snapshot> newestFirst;
+    for (auto& each : found)
+        newestFirst.push_back(std::move(each.first));
+    return newestFirst;
+}
+
 void WZDBFileSet::prune_aside(const std::string& doc)
 {
     const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;
@@ -1049,7 +1129,7 @@ void WZDBFileSet::prune_aside(const std::string& doc)
 
 bool WZDBFileSet::unsaved_new_document(const std::string& doc)
 {
-    if (doc.empty() || path_taken(doc))
+    if (doc.empty() || path_taken(file_of(doc)))
         return false;
     const std::string journal = partial_name(doc);
     return path_taken(journal) && scratch_owned(doc) && WZDBLineage::read_journal(journal).starts.empty();
@@ -1070,6 +1150,16 @@ std::string WZDBFileSet::file_identity(const std::string& path)
         hash = WZCrytpo::fnv1a64(buffer, static_cast<size_t>(n), hash);
         size += static_cast<unsigned long long>(n);
     }
+    return identity_text(size, hash);
+}
+
+std::string WZDBFileSet::text_identity(const std::string& text)
+{
+    return identity_text(text.size(), WZCrytpo::fnv1a64(text.data(), text.size()));
+}
+
+std::string WZDBFileSet::identity_text(unsigned long long size, unsigned long long hash)
+{
     char text[48];
     std::snprintf(text, sizeof text, "%llu:%016llx", size, hash);
     return text;

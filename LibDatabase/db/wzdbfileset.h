@@ -81,15 +81,23 @@ public:
     // (a new document, perhaps in folders not made yet), the path it will
     // have once made: its deepest existing folder resolved as the system
     // resolves it (a ".." after a link leading out of the link's target),
-    // the rest, which names nothing yet, kept without its "." and "..".
+    // the rest, which names nothing yet, kept without its "." and "..". A
+    // link to a file not made yet leads there: the path is its target's.
     static std::string canonical_path(const std::string& path);
+
+    // The file a document's path leads to, which a save writes: for a
+    // symbolic link (or a chain of them) the canonical path of the file at
+    // its end (a relative link read from the link's folder), made or not
+    // yet; any other path as given. A save never replaces the link itself.
+    // What an interrupted save leaves (D.new, D.old) lies beside that file.
+    static std::string file_of(const std::string& doc);
 
     // True when anything is at the path, readable or not: wz_file_exists
     // tells only whether a file can be read, and a document that cannot be
     // read is not a missing one to be made anew.
     static bool path_taken(const std::string& path);
-    // The first file an interrupted save left beside the document (D.new,
-    // then D.old), whatever it is, a link included; empty when there is none.
+    // The first file an interrupted save left beside the document's file
+    // (file_of: D.new, then D.old), whatever it is, a link included; empty when there is none.
     static std::string first_leftover(const std::string& doc);
     // Flushes a folder's entries (a rename into it) to the disk.
     [[nodiscard]] static bool sync_dir(const std::string& dir);
@@ -211,9 +219,24 @@ public:
     // saved: it waits for that document (see leave_set).
     static bool unsaved_new_document(const std::string& doc);
 
+    // A snapshot of a document: a backup under its own scratch name.
+    struct Snapshot
+    {
+        std::string path;
+        long long taken = 0; // when its text was written: seconds since 1970
+    };
+    // The document's snapshots (its scratch name, ".bk" and a number; none
+    // of another document, whatever its file name), newest first: by the
+    // time each was written, then by number (".bk0" the newest).
+    static std::vector<Snapshot> snapshots(const std::string& doc);
+
     // The size and a hash (FNV-1a) of a file's bytes, "<size>:<hash>";
     // empty when the file cannot be read.
     static std::string file_identity(const std::string& path);
+    // The same identity of bytes in hand (a text just read or about to be
+    // written), and of bytes counted and hashed as they passed.
+    static std::string text_identity(const std::string& text);
+    static std::string identity_text(unsigned long long size, unsigned long long hash);
     // The identity under which a journal names its undo base: the first
     // transaction the base does not hold, then the base's file_identity.
     static std::string base_identity(const std::string& path, int floor);

@@ -22,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -424,6 +425,24 @@ int WZLockFile::held_warning(const std::string& lockFile, bool uncheckable) cons
 bool WZLockFile::held_elsewhere(const std::string& lockFile)
 {
     return WZDBFileSet::path_taken(lockFile) && !gone(holder_of(lockFile), /*guarded=*/true);
+}
+
+int WZLockFile::lock_new_name(const std::string& fileName, const std::string& doc)
+{
+    const int locked = lock(fileName, /*force=*/false);
+    if (locked == WZErrC_ok || iswzwarn(locked))
+        return locked;
+    (void)unlock();
+    return wzwarnuser(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
+                      "%s is in use by another program: %s was not saved there, and nothing was written.",
+                      fileName.c_str(), doc.c_str());
+}
+
+void WZLockFile::swap(WZLockFile& other)
+{
+    std::swap(m_fileName, other.m_fileName);
+    std::swap(m_lockFileName, other.m_lockFileName);
+    std::swap(m_lock, other.m_lock);
 }
 
 int WZLockFile::unlock()

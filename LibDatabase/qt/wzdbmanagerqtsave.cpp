@@ -92,18 +92,16 @@ void WZDBManagerQt::file_saveas_selected(string fileName)
         fileName += extension;
     if (wzhandle_error(WZ_CATCH_VALUE(wzapplication()->add_recent(fileName, -1)), 2) >= 2)
         return;
+    // The new name's lock is taken first: a document another program has
+    // open there is not written over, and this window keeps its document,
+    // name and lock. The lock follows the document to its new name.
     int value;
     {
         const BusyWrite busy(*this);
-        value = WZ_CATCH_VALUE(m_db.save_as(fileName, false));
+        value = WZ_CATCH_VALUE(m_db.save_as(fileName, false, impl->m_lockFile));
     }
     if (wzhandle_error(value, 2) >= 2)
         return;
-    // The lock follows the document to its new name, so that a second
-    // instance cannot open it while this window writes it.
-    const std::string saved = m_db.get_filename();
-    if (impl->m_lockFile.get_filename() != saved)
-        wzhandle_error(WZ_CATCH_VALUE(lock(saved, false)), 2);
     wzhandle_error(WZ_CATCH_VALUE(set_window_title()), 2);
 }
 

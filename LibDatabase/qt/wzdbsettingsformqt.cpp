@@ -15,9 +15,9 @@
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzdetailsqt.h"
-#include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
+#include "LibGui/qt/wzselectboxqt.h"
 #include "LibGui/qt/wzsettingsqt.h"
 #include "LibGui/qt/wzslotqt.h"
 #include "LibGui/qt/wztextbrowserqt.h"
@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 
@@ -275,12 +277,37 @@ void WZDBSettingsFormQt::on_restoreSnapshotButton_pressed()
 {
     if (m_db == nullptr)
         return;
-    // The rotating backups lie in the scratch folder, ".bk0" the newest.
-    const std::string folder = wz_dirname(WZDatabase::get_scratch_name(m_db->get_filename()));
-    wzhandle_error(WZ_CATCH_VALUE(WZFileSelectQt::get_open_file(
-                       "Restore Snapshot", folder, "*" + WZDBFileSet::C_BackupExtension + "?",
-                       /*directory=*/false, /*inApp=*/true, WZSlotQt(this, "1restore_selected( string )"), this)),
+    // The scratch folder holds every document's backups, those of another
+    // document of the same file name too: only this document's are
+    // offered, newest first, each by the date and time its text was saved.
+    const std::string doc = m_db->get_filename();
+    m_snapshots.clear();
+    std::vector<std::string> labels;
+    for (const WZDBFileSet::Snapshot& snapshot : WZDBFileSet::snapshots(doc)) {
+        const std::string taken =
+            QDateTime::fromSecsSinceEpoch(snapshot.taken).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+        // Two taken within one second keep apart.
+        std::string label = taken;
+        for (int n = 2; std::find(labels.begin(), labels.end(), label) != labels.end(); ++n)
+            label = taken + " (" + std::to_string(n) + ")";
+        labels.push_back(label);
+        m_snapshots.emplace_back(label, snapshot.path);
+    }
+    const std::string title = labels.empty() ? "There are no snapshots of " + doc + " yet."
+                                             : "Snapshots of " + doc + ", newest first:";
+    wzhandle_error(WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBSettingsFormQt::snapshot_chosen, "Restore Snapshot",
+                                                       title, labels, /*freeText=*/false, this)),
                    2);
+}
+
+void WZDBSettingsFormQt::snapshot_chosen(std::string label)
+{
+    for (const auto& snapshot : m_snapshots) {
+        if (snapshot.first == label) {
+            restore_selected(snapshot.second);
+            return;
+        }
+    }
 }
 
 void WZDBSettingsFormQt::restore_selected(string fileName)

@@ -4,6 +4,8 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QGridLayout;
@@ -93,9 +95,14 @@ private:
     void setup_form();
     // Keeps the open windows' files for the next start, or forgets them.
     int apply_session(bool keepOpenFiles) const;
+    // The answer of the list of snapshots: the one offered by that label
+    // is restored; "" (cancelled) does nothing.
+    void snapshot_chosen(std::string label);
 
     Form m_form;
     WZDatabase* m_db;
+    // The snapshots Restore Snapshot offers: label and path.
+    std::vector<std::pair<std::string, std::string>> m_snapshots;
     // The start-up choice the page showed, so OK applies only a change.
     bool m_shownSession;
 };

@@ -21,6 +21,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -302,11 +303,15 @@ void kill_run(KilledRun& run)
 
 // The ways a program may reach a document of the folder `folder` (such as
 // "/ann") of `dir`: as made, through a linked folder, with "..", with "//",
-// and relative to `dir` (the working folder of the test).
+// relative to `dir` (the working folder of the test), and through a link to
+// the file itself (in "docs" + folder, see link_to_file).
 constexpr int C_Spellings = 5;
+constexpr int C_LinkToFile = C_Spellings;
 std::string spelt(const std::string& dir, const std::string& folder, const std::string& file, int way)
 {
     switch (way) {
+    case C_LinkToFile:
+        return dir + "/docs" + folder + "/" + file;
     case 1:
         return dir + "/link" + folder.substr(1) + "/" + file;
     case 2:
@@ -328,11 +333,13 @@ std::string spelt(const std::string& dir, const std::string& folder, const std::
 // its ids are unique, and undo and redo give back exact earlier states.
 // Each round runs two documents of one file name in two folders of the same
 // initials at once (so that they share the cache key folder), each in a
-// process of its own, and kills both, in either order. Every other round
-// the programs open their documents by another path (a linked folder, "..",
-// "//", a relative path); while they run, a second program trying each
-// document by another path than its program's is refused, and after the
-// kills the document is opened by the path as made.
+// process of its own, and kills both, in either order. A third of the
+// rounds the programs open their documents through a link to the file, a
+// third by another path (a linked folder, "..", "//", a relative path);
+// while they run, a second program trying each document by another path
+// than its program's is refused, and so is a Save As of another document
+// onto it (which keeps its own name and lock); a save never replaces the
+// link, and after the kills the document is opened by the path as made.
 // Each kill comes after a number of completed steps the parent chose (up to
 // C_StepsPerKill), during the next step, on a document of at most
 // C_KillsPerDocument kills: the work per kill is bounded, and the kills that
@@ -345,12 +352,23 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
     const int C_KillsPerDocument = 25;
     const std::string dir = wztest::temp_dir();
     const char* const folders[] = {"/ann", "/amy"};
+    ASSERT_EQ(0, ::mkdir((dir + "/docs").c_str(), 0700));
     for (const char* folder : folders) {
         ASSERT_EQ(0, ::mkdir((dir + folder).c_str(), 0700));
         ASSERT_EQ(0, ::symlink((dir + folder).c_str(), (dir + "/link" + (folder + 1)).c_str()));
+        ASSERT_EQ(0, ::mkdir((dir + "/docs" + folder).c_str(), 0700));
     }
     const dbtest::WorkingFolder here(dir);
     ASSERT_TRUE(here.ok());
+    // A document of another program, which tries a Save As onto each held
+    // document every round: refused, it keeps its own name and lock.
+    const std::string saverPath = dir + "/saver.zavozar";
+    WZLockFile saverLock;
+    ASSERT_EQ(WZErrC_ok, saverLock.lock(saverPath, false));
+    WZDatabase saver("T");
+    ASSERT_EQ(WZErrC_ok, saver.create(saverPath, false));
+    int saveAsRefused = 0;
+    int linkKills = 0;
     KilledRun runs[2];
     std::mt19937 random(20261213);
     int completed = 0;
@@ -363,8 +381,10 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
         SCOPED_TRACE("round " + std::to_string(round));
         // The path the programs open by, and another one a second program
         // tries.
-        const int way = round % 2 == 0 ? 0 : 1 + (round / 2) % (C_Spellings - 1);
-        const int secondWay = way == 0 ? 1 + (round / 2) % (C_Spellings - 1) : 0;
+        // A third of the rounds by a link to the file.
+        const int other = 1 + (round / 3) % (C_Spellings - 1);
+        const int way = round % 3 == 0 ? 0 : round % 3 == 1 ? C_LinkToFile : other;
+        const int secondWay = way != 0 ? 0 : (round / 3) % 2 == 0 ? C_LinkToFile : other;
         const std::string file = "steps" + std::to_string(round / C_KillsPerDocument) + ".zavozar";
         for (int which = 0; which < 2; ++which) {
             KilledRun& run = runs[which];
@@ -373,6 +393,8 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
                 WZDatabase db("T");
                 ASSERT_EQ(WZErrC_ok, db.create(run.path, false));
                 run.model = Model();
+                ASSERT_EQ(0, ::symlink(("../.." + std::string(folders[which]) + "/" + file).c_str(),
+                                       spelt(dir, folders[which], file, C_LinkToFile).c_str()));
             }
             run.opened_as = spelt(dir, folders[which], file, way);
             start_run(run, static_cast<unsigned>(random()));
@@ -389,9 +411,17 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
                 ++refused;
             else
                 ADD_FAILURE() << "a second program got the lock of " << secondPath << " opened as " << run.opened_as;
+            const int savedAs = dbtest::value_of([&] { return saver.save_as(secondPath, false, saverLock); });
+            if (iswzwarn(savedAs) && saver.get_filename() == saverPath)
+                ++saveAsRefused;
+            else
+                ADD_FAILURE() << "a Save As onto " << secondPath << " opened as " << run.opened_as << " went through";
+            get_wzerror()->clear_all();
         }
         if (way != 0)
             otherPathKills += 2;
+        if (way == C_LinkToFile)
+            linkKills += 2;
         const long delayMicros = static_cast<long>(random() % 4000);
         if (delayMicros > 0) {
             const timespec pause{0, delayMicros * 1000};
@@ -438,6 +468,11 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
                 leftOver = leftOver || ::access((path + extension).c_str(), F_OK) == 0;
             if (leftOver)
                 ++leftOvers;
+
+            struct stat linkInfo
+            {};
+            ASSERT_EQ(0, ::lstat(spelt(dir, folders[&run - runs], file, C_LinkToFile).c_str(), &linkInfo));
+            ASSERT_TRUE(S_ISLNK(linkInfo.st_mode)) << "a save replaced the link to the file";
 
             get_wzerror()->clear_all();
             WZLockFile lock;
@@ -495,8 +530,14 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
     // read of its "B"): the count shows the test kills where it should.
     EXPECT_GT(killedMidStep, 0);
     EXPECT_EQ(400, refused);
+    EXPECT_EQ(400, saveAsRefused);
+    WZLockFile probe;
+    EXPECT_EQ(WZErrC_FileOpen, probe.lock(saverPath, false)) << "the refused Save As let go of its own lock";
+    EXPECT_EQ(WZErrC_ok, saver.unload());
     std::cout << "400 kills (2 documents of one name, 200 rounds): " << killedMidStep << " during a step, " << completed
               << " steps completed, " << underWay << " steps under way found done, " << leftOvers
               << " save left-overs; " << otherPathKills << " kills of programs that opened by another path; " << refused
-              << " of 400 second programs by another path refused\n";
+              << " of 400 second programs by another path refused; " << linkKills
+              << " kills of programs that opened by a link to the file; " << saveAsRefused
+              << " of 400 Save As onto a held document refused\n";
 }

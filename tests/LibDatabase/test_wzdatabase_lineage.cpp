@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -269,6 +270,66 @@ std::string to_former_names(const std::string& left, const std::string& path, bo
 // journal found beside another document put at the path is never replayed:
 // it is kept aside under a name of its own and the user is told where it is
 // and which steps it holds.
+namespace {
+
+// How a journal names the text it starts from, worked out here: the count
+// of its bytes and their FNV-1a hash (64 bits).
+std::string identity_model(const std::string& bytes)
+{
+    unsigned long long hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%zu:%016llx", bytes.size(), hash);
+    return text;
+}
+
+// The start a journal names; empty when it names none.
+std::string starts_of(const std::string& journal)
+{
+    std::istringstream in(wztest::read_file(journal));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("!Starts!", 0) == 0)
+            return line.substr(8);
+    return std::string();
+}
+
+} // namespace
+
+// The journal names the text the program read or wrote, made from those
+// bytes, not from a second read of the file at the first edit: with another
+// text put at the path behind the open document, the first edit's journal
+// still names the text loaded (or saved), so a crash never replays its steps
+// over the other text.
+TEST(WZDatabaseLineage, TheJournalNamesTheTextReadOrWrittenNotTheFileAtItsFirstEdit)
+{
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened ? "a document opened" : "a document made and saved");
+        const std::string path = wztest::temp_dir() + "/starts.zavozar";
+        WZDatabase db("T");
+        if (opened) {
+            {
+                WZDatabase made("T");
+                ASSERT_EQ(WZErrC_ok, made.create(path, false));
+                ASSERT_EQ(WZErrC_ok, made.add_note("made"));
+                ASSERT_EQ(WZErrC_ok, made.save(false, false, false));
+                ASSERT_EQ(WZErrC_ok, made.unload());
+            }
+            ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, false, false)) << dbtest::take_error_text();
+        } else {
+            ASSERT_EQ(WZErrC_ok, db.create(path, false)) << dbtest::take_error_text();
+        }
+        const std::string bytes = wztest::read_file(path);
+        wztest::write_file(path, "another program's text\n");
+        ASSERT_EQ(WZErrC_ok, db.add_note("edited")) << dbtest::take_error_text();
+        EXPECT_EQ(identity_model(bytes), starts_of(WZDatabase::partial_name(path)));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        get_wzerror()->clear_all();
+    }
+}
+
 TEST(WZDatabaseLineage, AJournalIsReplayedOnlyOverTheDocumentItContinues)
 {
     enum class Put { Nothing, Earlier, Other };

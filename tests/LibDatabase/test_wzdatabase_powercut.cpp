@@ -4,7 +4,8 @@
 //
 // The worker (this binary again, run under strace) creates two documents of
 // one file name in two folders (whose initials are the same, so that they
-// share the cache key folder) and runs steps on them in turn, as the dice
+// share the cache key folder), the second through a link to its file, and
+// runs steps on them in turn, as the dice
 // fall: adds, edits, deletes, undos, redos and saves, telling before and
 // after each step which document it changes. strace records its file calls. The checker
 // (this binary once more) replays the record and, after every call that
@@ -12,8 +13,9 @@
 // strict POSIX rules: a file's data only as its last fsync/fdatasync left
 // it, a name only as its folder's last fsync left it (the folders that were
 // there before the worker began count as synced). It opens each such state
-// as the program opens a document and checks that each of the two holds
-// every completed step of its own (the one under way may be in or out). It
+// as the program opens a document (the second through the link at every
+// third cut) and checks that each of the two holds every completed step of
+// its own (the one under way may be in or out). It
 // then puts the same state on the disk with the first document's folder
 // renamed (as after a crash, a folder renamed or a stick mounted under
 // another name) and opens it at its new path: it must hold the same.
@@ -21,6 +23,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/stepmodel.h"
 #include "tests/common/wztest.h"
@@ -74,6 +77,15 @@ const char* const C_DocFolders[] = {"/docs/ann", "/docs/amy"};
 std::string document(const std::string& root, int which)
 {
     return root + C_DocFolders[which] + "/power.zavozar";
+}
+
+// A link to the second document, made by the test before the worker starts
+// (beside the root: a cut rebuilds the root alone). The worker makes and
+// saves that document through it; the checker opens it through it at
+// every third cut.
+std::string linked_document(const std::string& root)
+{
+    return root + "-links/amy.zavozar";
 }
 
 using dbtest::Notes;
@@ -426,8 +438,8 @@ bool opens_as_the_model(const std::string& doc, const Model& model, bool pending
 // Opens the state of one cut as the program opens a document and compares.
 // With moved, the same state is put on the disk again with the document's
 // folder renamed, and the document opened at its new path.
-void check_cut(const Disk& disk, const std::string& doc, int completed, const Model& model, bool pending,
-               const Step& begun, bool created, bool moved, Counts& counts, const std::string& callNumber)
+void check_cut(const Disk& disk, const std::string& doc, const std::string& opened, int completed, const Model& model,
+               bool pending, const Step& begun, bool created, bool moved, Counts& counts, const std::string& callNumber)
 {
     ++counts.cuts;
     // Before the create completed, a document may or may not be there.
@@ -436,7 +448,7 @@ void check_cut(const Disk& disk, const std::string& doc, int completed, const Mo
     ++counts.opens;
     counts.checked += completed;
     const std::string where = "call " + callNumber + " after " + std::to_string(completed) + " completed steps";
-    if (!opens_as_the_model(doc, model, pending, begun, counts.failedOpens, counts, where))
+    if (!opens_as_the_model(opened, model, pending, begun, counts.failedOpens, counts, where))
         ++counts.lost;
     if (!moved)
         return;
@@ -462,12 +474,25 @@ TEST(WZDatabasePowerCut, DISABLED_Worker)
     ASSERT_FALSE(root.empty());
     use_root_folders(root);
     mark("start");
+    // The worker holds each document's lock, as its window does, and a
+    // third document of its own tries a Save As onto one of them every
+    // sixth step: refused, it keeps its own name and lock, and writes
+    // nothing there.
+    WZLockFile locks[2];
+    for (int which = 0; which < 2; ++which)
+        ASSERT_EQ(WZErrC_ok, locks[which].lock(which == 1 ? linked_document(root) : document(root, which), false));
+    const std::string saverPath = root + "/saver/saver.zavozar";
+    WZLockFile saverLock;
+    ASSERT_EQ(WZErrC_ok, saverLock.lock(saverPath, false));
+    WZDatabase saver("T");
+    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return saver.create(saverPath, false); }));
     WZDatabase first("T");
     WZDatabase second("T");
     WZDatabase* const dbs[2] = {&first, &second};
     for (int which = 0; which < 2; ++which) {
         mark(std::to_string(which) + " B c 0 -");
-        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return dbs[which]->create(document(root, which), false); }));
+        const std::string path = which == 1 ? linked_document(root) : document(root, which);
+        ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return dbs[which]->create(path, false); }));
         mark(std::to_string(which) + " E");
     }
     std::mt19937 random(20261213);
@@ -500,6 +525,12 @@ TEST(WZDatabasePowerCut, DISABLED_Worker)
         const int ret = dbtest::run_step(db, step);
         ASSERT_FALSE(iswzwarn(ret)) << dbtest::take_error_text();
         mark(std::to_string(which) + " E");
+        if (n % 6 == 5) {
+            const std::string held = n % 12 == 5 ? document(root, 0) : linked_document(root);
+            const int savedAs = dbtest::value_of([&] { return saver.save_as(held, false, saverLock); });
+            ASSERT_TRUE(iswzwarn(savedAs) && saver.get_filename() == saverPath) << "a Save As onto " << held;
+            get_wzerror()->clear_all();
+        }
     }
     mark("end");
 }
@@ -649,10 +680,14 @@ TEST(WZDatabasePowerCut, DISABLED_Checker)
             ASSERT_TRUE(disk.write_cut());
             // The first document is also opened with its folder renamed, the
             // second one's left where it is.
-            for (int which = 0; which < 2; ++which)
-                check_cut(disk, document(root, which), completed[which], model[which], pending && which == changing,
-                          begun, created[which], /*moved=*/which == 0, counts,
-                          std::to_string(callNumber) + " (" + C_DocFolders[which] + ")");
+            for (int which = 0; which < 2; ++which) {
+                const bool byLink = which == 1 && callNumber % 3 == 0;
+                check_cut(disk, document(root, which), byLink ? linked_document(root) : document(root, which),
+                          completed[which], model[which], pending && which == changing, begun, created[which],
+                          /*moved=*/which == 0, counts,
+                          std::to_string(callNumber) + " (" + C_DocFolders[which] + (byLink ? ", by a link" : "")
+                              + ")");
+            }
         } else if (name == "rename" || name == "renameat" || name == "renameat2") {
             const bool at = name != "rename";
             const std::string from = at ? path_at(call.args[0], call.args[1]) : call.args[0];
@@ -706,6 +741,8 @@ TEST(WZDatabasePowerCut, NoSyncedCompletedOperationIsLostAndEveryStateOpens)
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + folder)));
     for (const char* folder : C_DocFolders)
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + folder)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(wz_dirname(linked_document(root)))));
+    ASSERT_EQ(0, ::symlink(document(root, 1).c_str(), linked_document(root).c_str()));
     const std::string trace = wztest::temp_dir() + "/trace.txt";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(C_RootVariable, QString::fromStdString(root));

@@ -387,3 +387,152 @@ TEST(WZDocumentSpelling, TheSetTheBuildBeforeNamedAfterTheSpellingIsTakenOver)
         get_wzerror()->clear_all();
     }
 }
+
+namespace {
+
+// What a link holds: its target's text; empty for anything that is no link.
+std::string link_text(const std::string& path)
+{
+    struct stat info
+    {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return std::string();
+    char text[4096];
+    const ssize_t length = ::readlink(path.c_str(), text, sizeof text);
+    return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+// The notes of the document at the path, read by a viewer.
+std::vector<std::string> texts_on_disk(const std::string& path)
+{
+    WZDatabase viewer("T");
+    if (iswzwarn(viewer.read(path, true, false)))
+        return {"(does not load: " + dbtest::take_error_text() + ")"};
+    return texts(dbtest::notes_of(viewer));
+}
+
+} // namespace
+
+// A symbolic link to the document file (a relative one, an absolute one, a
+// link to a link, one made before its document): a save by the link writes
+// the file at its end, in that file's folder, and the link stays as it was.
+// A program that has the document open by the link holds the one lock of
+// the file: a second is refused by the link and by the file itself. Killed,
+// it leaves its journal to the next open by the link: every completed step
+// is there, the saved ones in the file itself.
+TEST(WZDocumentSpelling, ALinkToTheFileLeadsEveryNameAndEverySaveToTheFile)
+{
+    const Place place;
+    ASSERT_TRUE(place.ok);
+    ASSERT_TRUE(place.make_folder());
+    ASSERT_EQ(0, ::mkdir((place.dir + "/docs").c_str(), 0700));
+    const struct
+    {
+        const char* name;
+        const char* file;   // in real/anna
+        const char* link;   // in docs
+        std::string target; // the link's text
+        const char* chain;  // a link in docs to the link, or none
+        bool madeByLink;    // the document is made through the link
+    } rows[] = {
+        {"a relative link", "one.zavozar", "one.zavozar", "../real/anna/one.zavozar", nullptr, false},
+        {"an absolute link of another name", "two.zavozar", "alias.zavozar", place.dir + "/real/anna/two.zavozar",
+         nullptr, false},
+        {"a link to a link", "three.zavozar", "three.zavozar", "../link/anna/three.zavozar", "chain.zavozar", false},
+        {"a link made before its document", "four.zavozar", "four.zavozar", "../real/anna/four.zavozar", nullptr, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = place.dir + "/real/anna/" + row.file;
+        const std::string link = place.dir + "/docs/" + row.link;
+        ASSERT_EQ(0, ::symlink(row.target.c_str(), link.c_str()));
+        std::string opened = link;
+        if (row.chain != nullptr) {
+            opened = place.dir + "/docs/" + row.chain;
+            ASSERT_EQ(0, ::symlink(row.link, opened.c_str()));
+        }
+        Model model;
+        {
+            WZDatabase made("T");
+            ASSERT_EQ(WZErrC_ok, made.create(row.madeByLink ? opened : file, false)) << dbtest::take_error_text();
+        }
+        EXPECT_EQ(row.target, link_text(link)) << "the new document took the link's place";
+
+        // One save by the link.
+        {
+            WZLockFile lock;
+            ASSERT_EQ(WZErrC_ok, lock.lock(opened, false)) << dbtest::take_error_text();
+            EXPECT_EQ(lock.get_lock_filename(), WZDatabase::get_cache_name(file, true) + ".dblock");
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.load(opened, false, "", true, db.has_partial(opened), false))
+                << dbtest::take_error_text();
+            for (const Step& step : std::vector<Step>{{'a', 1, "x1"}, {'s', 0, ""}}) {
+                ASSERT_EQ(WZErrC_ok, dbtest::run_step(db, step)) << dbtest::take_error_text();
+                model.apply(step);
+            }
+            EXPECT_EQ(row.target, link_text(link)) << "the save replaced the link";
+            EXPECT_EQ(texts(model.now), texts_on_disk(file));
+            for (const char* leftover : {".new", ".old"}) {
+                EXPECT_FALSE(dbtest::exists(link + leftover)) << leftover;
+                EXPECT_FALSE(dbtest::exists(file + leftover)) << leftover;
+            }
+            ASSERT_EQ(WZErrC_ok, db.unload());
+            ASSERT_EQ(WZErrC_ok, lock.unlock());
+        }
+
+        // A program by the link, refused to a second by the link and by
+        // the file, then killed after a save and more steps.
+        const std::vector<std::vector<Step>> stages = {
+            {{'a', 2, "x2"}, {'s', 0, ""}, {'a', 3, "x3"}},
+            {{'a', 4, "x4"}},
+        };
+        {
+            FirstProgram program(opened, stages);
+            ASSERT_TRUE(program.stage_done()) << "the program by the link did not open the document or run its steps";
+            for (const Step& step : stages[0])
+                model.apply(step);
+            for (const std::string& second : {file, link, opened}) {
+                WZLockFile lock;
+                EXPECT_EQ(WZErrC_FileOpen, lock.lock(second, false)) << second << " " << dbtest::take_error_text();
+            }
+            EXPECT_TRUE(program.go_on() && program.stage_done()) << "the program did not go on";
+            for (const Step& step : stages[1])
+                model.apply(step);
+        }
+        EXPECT_EQ(row.target, link_text(link));
+        EXPECT_EQ((std::vector<std::string>{"x1", "x2"}), texts_on_disk(file)) << "the saved steps are not in the file";
+
+        // The next open by the link replays the journal.
+        WZLockFile lock;
+        ASSERT_EQ(WZErrC_ok, lock.lock(opened, false)) << dbtest::take_error_text();
+        WZDatabase db("T");
+        ASSERT_TRUE(db.has_partial(opened));
+        ASSERT_EQ(WZErrC_ok, db.load(opened, false, "", true, db.has_partial(opened), false))
+            << dbtest::take_error_text();
+        EXPECT_EQ(texts(model.now), texts(dbtest::notes_of(db)));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        ASSERT_EQ(WZErrC_ok, lock.unlock());
+        get_wzerror()->clear_all();
+    }
+}
+
+// The folder of the file a link leads to renamed while the document is open
+// by the link: a save makes no folder at the old place (where it would be
+// a document of its own), and says so; the link's own folder is still there.
+TEST(WZDocumentSpelling, ASaveByALinkMakesNoFolderTheFileWasMovedOutOf)
+{
+    const std::string dir = wztest::temp_dir();
+    ASSERT_TRUE(wz_create_dir(dir + "/real/anna", true) == WZErrC_ok);
+    const std::string link = dir + "/maths.zavozar";
+    ASSERT_EQ(0, ::symlink("real/anna/maths.zavozar", link.c_str()));
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.create(link, false)) << dbtest::take_error_text();
+    ASSERT_EQ(WZErrC_ok, db.add_note("x1"));
+    ASSERT_EQ(0, ::rename((dir + "/real/anna").c_str(), (dir + "/real/ben").c_str()));
+    EXPECT_TRUE(iswzwarn(dbtest::value_of([&] { return db.save(false, false, false); })));
+    get_wzerror()->clear_all();
+    EXPECT_FALSE(dbtest::exists(dir + "/real/anna")) << "the save made the old folder again";
+    EXPECT_EQ("real/anna/maths.zavozar", link_text(link));
+    (void)dbtest::value_of([&] { return db.unload(); });
+    get_wzerror()->clear_all();
+}

@@ -262,6 +262,43 @@ TEST_F(FileTest, SaveAsAddsTheExtensionAndHeadsTheRecentList)
     EXPECT_TRUE(lock_free(m_path));
 }
 
+// Save As onto a document another program has open: its lock is asked for
+// before anything is written, so the answer is no, with nothing written
+// there. Each program keeps its own document, name and lock, and saves it.
+TEST_F(FileTest, SaveAsOntoADocumentAnotherProgramHoldsWritesNothing)
+{
+    const std::string held = docwin::fresh_doc();
+    docwin::CountingDB other;
+    ASSERT_EQ(docwin::load(other, held), WZErrC_ok);
+    WZLockFile otherLock;
+    ASSERT_EQ(otherLock.lock(held, false), WZErrC_ok);
+    other.add_note("theirs");
+    ASSERT_EQ(other.save(true, false, true), WZErrC_ok);
+    const std::string bytes = wztest::read_file(held);
+
+    m_db.add_note("mine");
+    m_window->file_saveas_selected(held);
+
+    EXPECT_EQ(wztest::read_file(held), bytes) << "the held document was written";
+    EXPECT_FALSE(wz_file_exists(held + ".new"));
+    EXPECT_EQ(m_db.get_filename(), m_path);
+    EXPECT_FALSE(lock_free(m_path)) << "the window let go of its own lock";
+    EXPECT_FALSE(lock_free(held));
+    EXPECT_EQ(m_window->user_save(), WZErrC_ok);
+    EXPECT_EQ(notes_on_disk(m_path), 1);
+    other.add_note("theirs too");
+    EXPECT_EQ(other.save(true, false, true), WZErrC_ok);
+    EXPECT_EQ(other.unload(), WZErrC_ok);
+    EXPECT_EQ(notes_on_disk(held), 2);
+    // Once the other program has let go, the same Save As goes through.
+    otherLock.unlock();
+    m_window->file_saveas_selected(held);
+    EXPECT_EQ(m_db.get_filename(), held);
+    EXPECT_EQ(notes_on_disk(held), 1);
+    EXPECT_FALSE(lock_free(held));
+    EXPECT_TRUE(lock_free(m_path));
+}
+
 TEST_F(FileTest, ExportWritesTheWholeDocument)
 {
     m_db.add_note("exported");

@@ -15,14 +15,15 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/qt/wzdbsettingsformqt.h"
 #include "LibGui/qt/wzdetailsqt.h"
-#include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzlabelqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
+#include "LibGui/qt/wzselectboxqt.h"
 #include "LibGui/qt/wztextbrowserqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibObject/object/wzobject.h"
 #include "tests/LibDatabase/docwintest.h"
+#include "tests/LibDatabase/stepmodel.h"
 #include "tests/common/freshstore.h"
 #include "tests/common/wztest.h"
 
@@ -36,9 +37,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -255,31 +261,132 @@ TEST_F(DBPage, RestoreKeepsTheCurrentDataAndBringsTheSnapshotBack)
     ASSERT_EQ(m_db.save(false, false, true), WZErrC_ok);
     const std::string scratch = WZDatabase::get_scratch_name(m_path);
 
-    std::vector<std::string> listed;
     std::string title;
-    when_shown<WZFileSelectQt>([&](WZFileSelectQt* chooser) {
-        title = chooser->form().fileLabel->text().toStdString();
-        WZTreeWidgetQt* list = chooser->form().fileList;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            listed.push_back(list->topLevelItem(i)->text(0).toStdString());
-        const QList<QTreeWidgetItem*> found = list->findItems(QString::fromStdString(wz_filename(scratch) + ".bk0"),
-                                                              Qt::MatchExactly, 0);
-        ASSERT_EQ(found.size(), 1);
+    when_shown<WZSelectBoxQt>([&](WZSelectBoxQt* box) {
+        title = box->windowTitle().toStdString();
+        WZTreeWidgetQt* list = box->selectList;
+        ASSERT_GE(list->topLevelItemCount(), 1);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(),
-                          list->visualItemRect(found[0]).center());
-        QTest::mouseClick(chooser->form().buttonBox->find_button("Ok"), Qt::LeftButton);
+                          list->visualItemRect(list->topLevelItem(0)).center());
     });
     docwin::BoxAnswerer answer("Ok");
     QTest::mouseClick(f().restoreSnapshotButton, Qt::LeftButton);
 
     EXPECT_EQ(title, "Restore Snapshot");
-    for (const std::string& name : listed)
-        EXPECT_EQ(name.substr(name.size() - 4, 3), ".bk") << name << ": only snapshots are offered";
     EXPECT_EQ(answer.m_title, "Restore Complete");
     EXPECT_NE(answer.m_message.find(scratch + ".bkc"), std::string::npos) << answer.m_message;
     EXPECT_EQ(m_db.get_nnotes(), 0) << "the snapshot's data";
     EXPECT_NE(wztest::read_file(scratch + ".bkc").find("after the snapshot"), std::string::npos)
         << "the data from before the restore is kept";
+}
+
+namespace {
+
+// The date and time a snapshot is offered by, worked out from its time
+// stamp as the local clock shows it.
+std::string local_time_text(time_t when)
+{
+    struct tm parts
+    {};
+    ::localtime_r(&when, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+// The texts of the notes of the document at the path, sorted.
+std::vector<std::string> note_texts(const std::string& path)
+{
+    WZDatabase viewer("DocWin");
+    if (iswzwarn(viewer.read(path, true, false)))
+        return {"(does not load)"};
+    std::vector<std::string> texts;
+    for (const auto& note : dbtest::notes_of(viewer))
+        texts.push_back(note.second);
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+} // namespace
+
+// Two documents of one file name in two folders, each with snapshots of its
+// own: Restore Snapshot on either offers only that document's, newest first,
+// each by the date and time it was taken; the one chosen is restored into
+// that document, and the other document is left as it was.
+TEST(DBPageSnapshots, EachDocumentOffersOnlyItsOwnNewestFirstByDateAndTime)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    const std::string folder = wztest::temp_dir() + "/snapshots" + std::to_string(::getpid());
+    const char* const owners[] = {"anna", "ben"};
+    const std::string paths[] = {folder + "/anna/maths.zavozar", folder + "/ben/maths.zavozar"};
+    WZDatabase anna("DocWin");
+    WZDatabase ben("DocWin");
+    WZDatabase* dbs[] = {&anna, &ben};
+    const time_t now = ::time(nullptr);
+    std::vector<std::string> expected[2];
+    for (int d = 0; d < 2; ++d) {
+        ASSERT_EQ(docwin::load(*dbs[d], paths[d]), WZErrC_ok);
+        // Three snapshots: each holds the text from before its save, so
+        // the newest (".bk0") holds the first two notes, the oldest none.
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_EQ(dbs[d]->add_note(std::string(owners[d]) + " " + std::to_string(n)), WZErrC_ok);
+            ASSERT_EQ(dbs[d]->save_snapshot(false), WZErrC_ok) << get_wzerror()->get_details(WZErrAspectUser);
+        }
+        const std::string scratch = WZDatabase::get_scratch_name(paths[d]);
+        for (int n = 0; n < 3; ++n) {
+            // A day apart, and the other document's an hour later: any
+            // mix-up shows in the order or the times.
+            const time_t taken = now - (n + 1) * 86400 + d * 3600;
+            const struct timeval times[2] = {{taken, 0}, {taken, 0}};
+            const std::string snapshot = scratch + ".bk" + std::to_string(n);
+            ASSERT_EQ(0, ::utimes(snapshot.c_str(), times)) << snapshot;
+            expected[d].push_back(local_time_text(taken));
+        }
+    }
+    const std::vector<std::string> before = note_texts(paths[1]);
+    ASSERT_EQ(3u, before.size());
+
+    for (int d = 0; d < 2; ++d) {
+        SCOPED_TRACE(paths[d]);
+        QWidget owner;
+        WZDBSettingsFormQt page(&owner);
+        ASSERT_EQ(page.initialise(*dbs[d]), WZErrC_ok);
+        page.show();
+        std::string title;
+        std::vector<std::string> offered;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<WZSelectBoxQt*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                if (QApplication::activeModalWidget() != nullptr)
+                    QApplication::activeModalWidget()->close();
+                return;
+            }
+            shown = true;
+            title = box->windowTitle().toStdString();
+            for (int i = 0; i < box->selectList->topLevelItemCount(); ++i)
+                offered.push_back(box->selectList->topLevelItem(i)->text(0).toStdString());
+            // The second newest: the first note alone.
+            if (box->selectList->topLevelItemCount() > 1)
+                QTest::mouseClick(box->selectList->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                                  box->selectList->visualItemRect(box->selectList->topLevelItem(1)).center());
+            else
+                box->close();
+        });
+        docwin::BoxAnswerer answer("Ok");
+        QTest::mouseClick(page.form().restoreSnapshotButton, Qt::LeftButton);
+        ASSERT_TRUE(shown) << "no list of the document's snapshots was offered";
+        EXPECT_EQ("Restore Snapshot", title);
+        EXPECT_EQ(expected[d], offered);
+        EXPECT_EQ("Restore Complete", answer.m_title);
+        EXPECT_EQ(1, dbs[d]->get_nnotes());
+        EXPECT_EQ((std::vector<std::string>{std::string(owners[d]) + " 0"}), note_texts(paths[d]));
+        if (d == 0)
+            EXPECT_EQ(before, note_texts(paths[1])) << "the other document changed";
+    }
+    for (WZDatabase* db : dbs)
+        EXPECT_EQ(WZErrC_ok, db->unload());
 }
 
 TEST_F(DBPage, CleanAnsweredCancelChangesNothing)
