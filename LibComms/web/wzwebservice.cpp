@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <ostream>
+#include <set>
 #include <sstream>
 
 WZWebService::WZWebService()
@@ -273,6 +274,10 @@ int WZWebService::scan()
     int ret = WZ_PASS_ON(dir.load(false));
     if (iswzwarn(ret))
         return ret;
+    std::set<std::string> names;
+    for (int i = 0; i < dir.get_nfiles(); ++i)
+        names.insert(dir.get_file_by_index(i)->get_filename());
+    const WZTempName::Held held = [&names](const std::string& name) { return names.count(name) > 0; };
     for (int i = 0; i < dir.get_nfiles(); ++i) {
         const WZFile& entry = *dir.get_file_by_index(i);
         // Only plain files are mirrored: a folder or a link placed here by
@@ -280,14 +285,18 @@ int WZWebService::scan()
         const QFileInfo info(QString::fromStdString(entry.get_pathname()));
         if (!info.isFile() || info.isSymLink())
             continue;
-        if (WZTempName::is_temporary(entry.get_filename())) {
+        WZWebFile* known = find_path(entry.get_pathname());
+        // A file the sync knows (mirrored, or written and noted) is no
+        // temporary one, whatever its name looks like.
+        if (known == nullptr && m_records.count(entry.get_filename()) == 0
+            && WZTempName::is_temporary(entry.get_filename(), held)) {
             // Left by a write killed before its rename: the first scan of
             // a run removes it (no write of this run can be under way yet).
             if (m_scanCount == 0)
                 (void)WZ_CATCH_VALUE(wz_delete_file(entry.get_pathname(), false)); // tried again next run
             continue;
         }
-        if (WZWebFile* known = find_path(entry.get_pathname())) {
+        if (known != nullptr) {
             apply_rules(*known);
             (void)known->update(entry, false, written_of(known->get_filename())); // always WZErrC_ok
             continue;

@@ -25,11 +25,14 @@
 // step of every file (see WZWebFile) are kept beside the folder in
 // "<folder>.sync", rewritten whenever a file comes in step, so that a
 // file first seen in a run is pushed only when its content differs from
-// the one last sent or taken. Temporary files of interrupted writes are
-// never mirrored, and the first scan of a run removes them. A repeating timer runs the cycle, its interval
-// growing by half after every run (10 s up to 2 minutes); a pull brings it
-// back to 10 s, and wake_up runs a cycle early. The network side is the
-// derived service's push, pull and remote_start.
+// the one last sent or taken. Temporary files of interrupted writes (see
+// WZTempName: told by their name only beside the file they stand for, or
+// by this installation's id) are never mirrored, and the first scan of a
+// run removes them; a file the sync knows is never taken for one. A
+// repeating timer runs the cycle, its interval growing by half after every
+// run (10 s up to 2 minutes); a pull brings it back to 10 s, and wake_up
+// runs a cycle early. The network side is the derived service's push, pull
+// and remote_start.
 class WZWebService : public QObject, public WZErrorBase
 {
     Q_OBJECT

@@ -275,3 +275,27 @@ TEST_F(MirrorSends, AFailureAfterAFailedPushCameInStepOtherwiseIsToldOnce)
     EXPECT_NE(dialogs.texts()[1].find("the connection failed"), std::string::npos) << dialogs.texts()[1];
     m_server.clear_failures();
 }
+
+// A host named with a dot syncing a document with a six-letter extension:
+// its copy "pc.home@maths.backup" has the shape of an earlier build's
+// temporary name, but nothing in the folder is the file it would stand
+// for. Written in one run and found at the start of the next, with no
+// record of it (sync records of an earlier build), it is sent, not removed.
+TEST_F(MirrorSends, ACopyWhoseNameLooksTemporaryIsSentAndKept)
+{
+    const std::string doc = "maths.backup";
+    const std::string copy = "pc.home@" + doc;
+    m_folder->override_host("pc.home");
+    const struct HostBack
+    {
+        WZGCloudService* folder;
+        ~HostBack() { folder->override_host(""); }
+    } back{m_folder};
+    m_folder->note_synced(doc);
+    ASSERT_EQ(m_folder->send(doc, "runs\n"), WZErrC_ok);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(m_dir + ".sync")));
+    restart();
+    cycles(3);
+    EXPECT_EQ(folder_files()[copy], "runs\n");
+    EXPECT_EQ(drive_files()[copy], "runs\n");
+}
