@@ -272,6 +272,9 @@ void WZGoogleService::set_defaults(bool base)
         WZWebService::set_defaults(true);
     m_signIn.allow_refresh();
     m_lastList.set_blank();
+    // The files are forgotten, and with them the waits after their failures.
+    m_pushRetry.succeeded();
+    m_pullRetry.succeeded();
 }
 
 std::ostream& WZGoogleService::dump(std::ostream& os, int indent) const
@@ -849,6 +852,10 @@ void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, v
         const auto tell = [this, ended, restore, failure](const std::string& why, bool gaveUp) {
             const std::string what = what_of(ended);
             log(std::string(failure) + " (" + what + ": " + why + ")");
+            // A failed download is tried again once a wait is over, longer
+            // while downloads keep failing; it holds back no push.
+            if (restore == &WZWebFile::restore_pull)
+                (void)m_pullRetry.failed(WZDateUtils::now()); // the watch tells a stall, the log the rest
             if (restore != &WZWebFile::restore_push)
                 return;
             // A failed push waits before it is tried again, longer while the
@@ -1162,7 +1169,13 @@ int WZGoogleService::pull(WZWebFile& file)
 bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& body)
 {
     const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();
-    if (WZWebFile* file = find_id(id)) {
+    WZWebFile* file = find_id(id);
+    if (file != nullptr && newer_write_kept(*file)) {
+        // The drive's version is no newer than this host's write, which is
+        // sent in its place.
+        file = nullptr;
+    }
+    if (file != nullptr) {
         const std::unique_ptr<QByteArray> merged = merged_text(*file, body);
         const int value = WZ_CATCH_VALUE(file->complete_pull(body, merged.get()));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
@@ -1175,6 +1188,21 @@ bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& 
         }
         save_records();
     }
+    pulls_through();
     const int value = WZ_CATCH_VALUE(remote_complete());
     return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
+}
+
+bool WZGoogleService::pull_waits(const WZWebFile& file) const
+{
+    return file.pull_failed() && m_pullRetry.waiting(WZDateUtils::now());
+}
+
+void WZGoogleService::pulls_through()
+{
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->pull_failed())
+            return;
+    }
+    m_pullRetry.succeeded();
 }

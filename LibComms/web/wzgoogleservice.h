@@ -233,6 +233,11 @@ private:
     // No push is refused any more, nor on its way: the wait after failures
     // ends and the next failure is told again.
     void pushes_through();
+    // A file whose download failed waits for the end of the wait after
+    // failed downloads before it is pulled again; once none failed, the
+    // wait ends.
+    bool pull_waits(const WZWebFile& file) const override;
+    void pulls_through();
     // A file's upload or details answered 404: the drive lost the id. The
     // id is forgotten and, the first time since the file's last good push,
     // the push starts again with a lookup; true when it did.
@@ -283,6 +288,9 @@ private:
     WZBackOff m_pushRetry{C_RefusedPushRetrySecs, C_RefusedPushRetryMaxSecs};
     bool m_retryNow;
     std::set<std::string> m_lookedUpAgain;
+    // The wait after a failed download: a download that stalls, is too slow
+    // or fails is tried again once it is over, never at every listing.
+    WZBackOff m_pullRetry{C_RefusedPushRetrySecs, C_RefusedPushRetryMaxSecs};
     Wanted m_wanted;
     std::set<std::string> m_skippedNames;
 

@@ -322,10 +322,12 @@ int WZWebService::remote_complete()
 {
     // A file whose last download failed comes after the others: one that
     // keeps failing (too slow, cut short) must not hold back every other
-    // pull, the index among them.
+    // pull, the index among them; and it is tried again only once the wait
+    // after failed downloads is over, not at every listing.
     WZWebFile* next = nullptr;
     for (int i = 0; i < m_file.size(); ++i) {
-        if (m_file[i]->needs_pull() && (next == nullptr || (next->pull_failed() && !m_file[i]->pull_failed())))
+        if (m_file[i]->needs_pull() && !pull_waits(*m_file[i])
+            && (next == nullptr || (next->pull_failed() && !m_file[i]->pull_failed())))
             next = m_file[i];
     }
     if (next == nullptr)
@@ -333,9 +335,32 @@ int WZWebService::remote_complete()
     const int ret = WZ_PASS_ON(pull(*next));
     if (iswzwarn(ret))
         return ret;
+    // Only a pull that went out brings the poll's wait back.
+    if (ret != WZErrC_ok)
+        return WZErrC_ok;
     m_poll.succeeded();
     m_timer.setInterval(m_poll.current_wait());
     return WZErrC_ok;
+}
+
+bool WZWebService::pull_waits(const WZWebFile&) const
+{
+    return false;
+}
+
+bool WZWebService::newer_write_kept(WZWebFile& file)
+{
+    if (file.merges())
+        return false;
+    // A scan may have flagged the write already; else the file is looked
+    // at now, as a scan would.
+    if (file.get_state() == WZWebFile::E_Downloading)
+        (void)file.update(WZFile(file.get_pathname()), false, written_of(file.get_filename())); // always ok
+    if (file.get_state() == WZWebFile::E_Downloading)
+        return false;
+    WZCloudService::log("A download of " + file.get_filename()
+                        + " came after this computer wrote it anew; the new write is kept and sent.");
+    return true;
 }
 
 WZWebFile* WZWebService::find_file(const std::string& name) const

@@ -119,6 +119,14 @@ protected:
     std::unique_ptr<QByteArray> merged_text(const WZWebFile& file, const QByteArray& remote) const;
     // The noted write of the file (its digest), empty when none.
     QByteArray written_of(const std::string& name) const;
+    // The next pull of a file whose last download failed waits (see
+    // remote_complete); never in this class.
+    virtual bool pull_waits(const WZWebFile& file) const;
+    // A download of the file came down: true when it is not to be written,
+    // because this host wrote the file anew meanwhile (a file not merged,
+    // which the sending rule lets go): that write is newer than anything
+    // the drive held, and it is sent instead.
+    bool newer_write_kept(WZWebFile& file);
 
     std::string m_dir;
     WZPtrArray<WZWebFile> m_file;
