@@ -244,6 +244,7 @@ TEST(WZWebService, AFileIsSentWhenItsContentDiffersFromItsLastStepWhateverItsTim
 // from the folder's own contents.
 TEST(WZWebService, AScanRemovesOnlyTheTemporaryFilesOfFilesTheFolderHoldsOrOfThisInstallation)
 {
+    cloudtest::install_store(); // the installation's id is kept
     const std::string folder = wztest::temp_dir();
     const std::string outside = wztest::temp_dir() + "/secret.txt";
     wztest::write_file(outside, "not ours\n");
