@@ -71,6 +71,8 @@ const char* const C_ModifiedProperty = "wzmodified";
 const char* const C_TokenProperty = "wztoken";
 const char* const C_HandledProperty = "wzhandled";
 const char* const C_DigestProperty = "wzdigest";
+// The request is one of a push (its failure is told as a push's).
+const char* const C_PushProperty = "wzpush";
 // What a reply keeps in its own buffer between two reads of its body.
 const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
@@ -774,9 +776,12 @@ void WZGoogleService::watch_transfers()
         if (reply == nullptr || found == m_transfers.end())
             continue;
         const std::string what = what_of(reply);
-        found->second.givenUp = end.second ? "it stalled" : "it was too slow";
+        found->second.givenUp = end.second ? "the web drive stopped answering" : "the web drive answered too slowly";
+        // A push is told by its own end (once until a push gets through),
+        // whatever else was given up before.
+        const bool push = reply->property(C_PushProperty).toBool();
         reply->abort(); // its slot puts the file back to be tried again
-        if (!m_stallTold) {
+        if (!push && !m_stallTold) {
             m_stallTold = true;
             wzhandle_error(wzwarnuser(WZErrC_FileRead, WZ_HERE,
                                       "The web drive %s while %s was on its way. That transfer was given up and is "
@@ -847,34 +852,40 @@ void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, v
                                   const char* failure, Step step)
 {
     reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-    on_end(reply, [this, restore, failure, step](QNetworkReply* ended, const QByteArray& body,
-                                                 const std::string& givenUp) {
-        const auto tell = [this, ended, restore, failure](const std::string& why, bool gaveUp) {
-            const std::string what = what_of(ended);
-            log(std::string(failure) + " (" + what + ": " + why + ")");
-            // A failed download is tried again once a wait is over, longer
-            // while downloads keep failing; it holds back no push.
-            if (restore == &WZWebFile::restore_pull)
-                (void)m_pullRetry.failed(WZDateUtils::now()); // the watch tells a stall, the log the rest
-            if (restore != &WZWebFile::restore_push)
-                return;
-            // A failed push waits before it is tried again, longer while the
-            // drive keeps failing; told once until every push got through
-            // (a transfer given up was told by the watch).
-            if (m_pushRetry.failed(WZDateUtils::now()) && !gaveUp) {
-                wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
-                                          "Could not send %s to the web drive: %s. The changes are saved here and "
-                                          "are sent again until the drive takes them.",
-                                          what.c_str(), why.c_str()),
-                               WZErrSeverityWarning);
-            }
-        };
-        const bool byId = step == &WZGoogleService::upload_complete || step == &WZGoogleService::update_complete;
-        if (byId && givenUp.empty() && id_gone(ended))
-            return;
-        if (!failed(ended, body, givenUp, restore, tell) && (this->*step)(ended, body))
-            emit state_changed();
-    });
+    reply->setProperty(C_PushProperty, restore == &WZWebFile::restore_push);
+    on_end(reply,
+           [this, restore, failure, step](QNetworkReply* ended, const QByteArray& body, const std::string& givenUp) {
+               const auto tell = [this, ended, restore, failure](const std::string& why, bool) {
+                   const std::string what = what_of(ended);
+                   log(std::string(failure) + " (" + what + ": " + why + ")");
+                   // A failed download is tried again once a wait is over, longer
+                   // while downloads keep failing; it holds back no push.
+                   if (restore == &WZWebFile::restore_pull)
+                       (void)m_pullRetry.failed(WZDateUtils::now()); // the watch tells a stall, the log the rest
+                   if (restore != &WZWebFile::restore_push)
+                       return;
+                   push_failed(what, why);
+               };
+               const bool byId = step == &WZGoogleService::upload_complete || step == &WZGoogleService::update_complete;
+               if (byId && givenUp.empty() && id_gone(ended))
+                   return;
+               if (!failed(ended, body, givenUp, restore, tell) && (this->*step)(ended, body))
+                   emit state_changed();
+           });
+}
+
+void WZGoogleService::push_failed(const std::string& what, const std::string& why)
+{
+    // A failed push waits before it is tried again, longer while the drive
+    // keeps failing; told once until every push got through, whatever the
+    // failure (a refusal, a reset, no answer, a drive out of reach).
+    if (!m_pushRetry.failed(WZDateUtils::now()))
+        return;
+    wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                              "Could not send %s to the web drive: %s. The changes are saved here and are sent again "
+                              "until the drive takes them.",
+                              what.c_str(), why.c_str()),
+                   WZErrSeverityWarning);
 }
 
 bool WZGoogleService::id_gone(QNetworkReply* reply)
@@ -905,8 +916,8 @@ bool WZGoogleService::failed(QNetworkReply* reply, const QByteArray& body, const
     WZWebFile* file = restore != nullptr ? file_of(*this, reply) : nullptr;
     if (file != nullptr)
         (file->*restore)();
-    // A transfer given up here was told by the watch; a refused sign-in
-    // by its own path.
+    // A transfer given up here was told by the watch (a push's by tell); a
+    // refused sign-in by its own path.
     if (!givenUp.empty())
         tell(givenUp, true);
     else if (!auth_refused(reply, body))
@@ -921,8 +932,17 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
         return;
     m_listReply = nullptr;
     m_listed = false;
-    const auto tell = [](const std::string& why, bool gaveUp) {
+    const auto tell = [this](const std::string& why, bool gaveUp) {
         log((gaveUp ? "The web drive listing was given up: " : "The web drive listing failed: ") + why + ".");
+        // No push goes out without a good listing: one that is due has
+        // failed as surely as a refused upload.
+        for (int i = 0; i < m_file.size(); ++i) {
+            WZWebFile& file = *m_file[i];
+            if (!file.needs_push() || file.push_failed())
+                continue;
+            file.restore_push();
+            push_failed(file.get_filename(), why);
+        }
     };
     if (failed(reply, body, givenUp, nullptr, tell))
         return;

@@ -233,6 +233,10 @@ private:
     // No push is refused any more, nor on its way: the wait after failures
     // ends and the next failure is told again.
     void pushes_through();
+    // A push of the file (its name) failed for the reason: the wait after
+    // failed pushes starts or grows, and the first failure since a push got
+    // through is told.
+    void push_failed(const std::string& what, const std::string& why);
     // A file whose download failed waits for the end of the wait after
     // failed downloads before it is pulled again; once none failed, the
     // wait ends.

@@ -87,7 +87,11 @@ TEST_F(WZGoogleHostile, AStalledDownloadIsGivenUpTheUserToldOnceAndPushesGoOn)
     m_service->timer_triggred();
     ASSERT_TRUE(wztest::wait_until([&] { return m_server.requests_to("/drive/v2/files/x1").size() == 2; }));
     EXPECT_FALSE(m_service->download_in_progress()) << "a failed download holds back no push";
-    ASSERT_TRUE(wztest::wait_until([&] { return m_server.requests_to("/upload/drive/v2/files/").size() == 1; }));
+    ASSERT_TRUE(wztest::wait_until([&] {
+        const WZWebFile* sent = m_service->find_file("alpha@Practice.zavozar");
+        return m_server.requests_to("/upload/drive/v2/files/").size() == 1 && sent != nullptr
+               && sent->get_state() == WZWebFile::E_InStep;
+    }));
     WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_StallSecs));
     m_service->watch_transfers();
     wztest::drain_events();
