@@ -73,6 +73,8 @@ const char* const C_HandledProperty = "wzhandled";
 const char* const C_DigestProperty = "wzdigest";
 // The request is one of a push (its failure is told as a push's).
 const char* const C_PushProperty = "wzpush";
+// The request looks a file up or makes it on the drive.
+const char* const C_MakingProperty = "wzmaking";
 // What a reply keeps in its own buffer between two reads of its body.
 const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
@@ -1005,6 +1007,10 @@ int WZGoogleService::push(WZWebFile& file)
         return WZErrC_okNotFinished;
     if (file.push_failed() && !m_retryNow && m_pushRetry.waiting(WZDateUtils::now()))
         return WZErrC_okNotFinished;
+    // A write while the file is being looked up or made waits for its
+    // identifier: a second lookup would make the file twice.
+    if (file.get_id().empty() && making(file))
+        return WZErrC_okNotFinished;
     if (!file.get_id().empty()) {
         const int ret = WZ_PASS_ON(upload(file));
         if (ret != WZErrC_ok)
@@ -1012,6 +1018,7 @@ int WZGoogleService::push(WZWebFile& file)
     } else {
         QNetworkReply* reply = watch(flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)),
                                                  QVariantMap{{"q", title_query(file.get_filename())}}));
+        reply->setProperty(C_MakingProperty, true);
         on_file_end(reply, file, &WZWebFile::restore_push,
                     "Looking up a file on the web drive failed; it is tried again later.",
                     &WZGoogleService::lookup_complete);
@@ -1019,6 +1026,17 @@ int WZGoogleService::push(WZWebFile& file)
     file.start_push();
     emit state_changed();
     return WZErrC_ok;
+}
+
+bool WZGoogleService::making(const WZWebFile& file) const
+{
+    const QString path = QString::fromStdString(file.get_pathname());
+    for (const auto& transfer : m_transfers) {
+        const QNetworkReply* reply = transfer.first;
+        if (reply->property(C_MakingProperty).toBool() && reply->property(C_PathProperty).toString() == path)
+            return true;
+    }
+    return false;
 }
 
 int WZGoogleService::create(WZWebFile& file)
@@ -1037,6 +1055,7 @@ int WZGoogleService::create(WZWebFile& file)
     parent.insert("id", "appDataFolder");
     body.insert("parents", QVariantList{parent});
     QNetworkReply* reply = send_json("POST", QUrl(m_apiUrl + QString::fromStdString(C_CreateFile)), body);
+    reply->setProperty(C_MakingProperty, true);
     on_file_end(reply, file, &WZWebFile::restore_push,
                 "Creating a file on the web drive failed; it is tried again later.", &WZGoogleService::create_complete);
     return WZErrC_ok;

@@ -251,6 +251,8 @@ private:
     // cannot be sent yet; false when a failure of severity 2 or more was
     // handled.
     int create(WZWebFile& file);
+    // A lookup or a make of the file is on its way.
+    bool making(const WZWebFile& file) const;
     bool send(WZWebFile& file, int (WZGoogleService::*request)(WZWebFile&));
     QNetworkReply* send_json(const QString& method, const QUrl& url, const QVariantMap& body);
     void store_tokens();

@@ -360,3 +360,25 @@ TEST_F(MirrorSends, ADownloadUnderWayHoldsBackNoWriteAndGivesWayToIt)
     EXPECT_EQ(drive_files()[m_own], "alpha 3\n");
     EXPECT_EQ(folder_files(), drive_files());
 }
+
+// The document is written again while the first push of its copy is still
+// looking the copy up on the drive: the drive gets one file of that name,
+// holding the later write.
+TEST_F(MirrorSends, AWriteDuringTheFirstPushMakesTheCopyOnce)
+{
+    cycles(1);
+    ASSERT_EQ(m_folder->send(C_Doc, "alpha 1\n"), WZErrC_ok);
+    m_drive->timer_triggred(); // the wake-up of the write: the lookup goes out
+    WZDateUtils::advance_test_now(WZDuration(2));
+    ASSERT_EQ(m_folder->send(C_Doc, "alpha 2\n"), WZErrC_ok);
+    cloudtest::set_mtime(m_dir + "/" + m_own, cloudtest::C_Start + 5);
+    m_drive->timer_triggred();
+    settle_drive();
+    cycles(2);
+    int made = 0;
+    for (const auto& file : m_server.files())
+        made += file.title == QString::fromStdString(m_own) ? 1 : 0;
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(drive_files()[m_own], "alpha 2\n");
+    EXPECT_EQ(m_server.requests_to("/drive/v2/files", "POST").size(), 2) << "the copy and the index, once each";
+}
