@@ -1,6 +1,5 @@
 #include "LibComms/cloud/wzgcloudfile.h"
 
-#include "LibComms/cloud/wzcfile.h"
 #include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/application/wzapplication.h"
@@ -82,12 +81,7 @@ void WZGCloudFile::retry_push()
 
 bool WZGCloudFile::push_waits() const
 {
-    if (!WZApplication::has_gdrive())
-        return false;
-    const WZGoogleService* drive = WZGoogleService::instance();
-    const WZGCloudService* folder = WZGCloudService::instance();
-    return drive->is_downloading(folder->index_file_name())
-           || drive->is_downloading(folder->cloud_name(WZCFile::host_filename(m_fileName, folder->get_host())));
+    return false;
 }
 
 bool WZGCloudFile::has_data() const

@@ -24,8 +24,9 @@ public:
     bool download_in_progress() const override;
     bool upload_in_progress() const override;
     bool init_in_progress() const override;
-    // Only a download of the index or of this host's own copy: the files a
-    // push writes. Other hosts' copies coming down hold nothing.
+    // Never: what is sent does not wait for what comes down. A download of
+    // the index is merged with what this host wrote meanwhile, and one of
+    // this host's own copy gives way to its newer write (WZWebService).
     bool push_waits() const override;
     bool push_refused() const override;
     void retry_push() override;

@@ -7,6 +7,8 @@
 namespace {
 
 const std::string C_TempExtension = ".tmp";
+// The characters of the installation id a temporary name holds.
+const size_t C_InstallLength = 8;
 // The letters or digits an earlier program put after the dot.
 const size_t C_EarlierLength = 6;
 
@@ -23,26 +25,41 @@ bool dotted_tail(const std::string& name, size_t length)
     return true;
 }
 
+bool ends_with(const std::string& name, const std::string& tail)
+{
+    return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The file a name of either temporary shape stands for; "" when the name
+// has neither shape.
+std::string stem_of(const std::string& name)
+{
+    if (ends_with(name, C_TempExtension)) {
+        // Any installation's id, whose first characters may hold a hyphen.
+        const size_t end = name.size() - C_TempExtension.size();
+        if (end > C_InstallLength + 1 && name[end - C_InstallLength - 1] == '.')
+            return name.substr(0, end - C_InstallLength - 1);
+    }
+    if (dotted_tail(name, C_EarlierLength))
+        return name.substr(0, name.size() - C_EarlierLength - 1);
+    return std::string();
+}
+
 } // namespace
 
 std::string WZTempName::of(const std::string& path)
 {
-    return path + "." + WZCloudService::install_id().substr(0, 8) + C_TempExtension;
+    return path + "." + WZCloudService::install_id().substr(0, C_InstallLength) + C_TempExtension;
 }
 
-bool WZTempName::is_temporary(const std::string& name)
+bool WZTempName::is_temporary(const std::string& name, const Held& held)
 {
-    if (name.size() > C_TempExtension.size()
-        && name.compare(name.size() - C_TempExtension.size(), C_TempExtension.size(), C_TempExtension) == 0) {
-        // The installation id's first eight characters may hold a hyphen.
-        const size_t end = name.size() - C_TempExtension.size();
-        return end >= 10 && name[end - 9] == '.';
-    }
-    if (!dotted_tail(name, C_EarlierLength))
-        return false;
-    const std::string stem = name.substr(0, name.size() - C_EarlierLength - 1);
-    const size_t dot = stem.rfind('.');
-    return dot != std::string::npos && dot > 0 && dot + 1 < stem.size();
+    // Written as one here: a write killed before its first rename leaves it
+    // without its file.
+    if (ends_with(name, "." + WZCloudService::install_id().substr(0, C_InstallLength) + C_TempExtension))
+        return true;
+    const std::string stem = stem_of(name);
+    return !stem.empty() && held(stem);
 }
 
 bool WZTempName::is_earlier_of(const std::string& name, const std::string& target)

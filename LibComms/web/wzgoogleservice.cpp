@@ -71,6 +71,10 @@ const char* const C_ModifiedProperty = "wzmodified";
 const char* const C_TokenProperty = "wztoken";
 const char* const C_HandledProperty = "wzhandled";
 const char* const C_DigestProperty = "wzdigest";
+// The request is one of a push (its failure is told as a push's).
+const char* const C_PushProperty = "wzpush";
+// The request looks a file up or makes it on the drive.
+const char* const C_MakingProperty = "wzmaking";
 // What a reply keeps in its own buffer between two reads of its body.
 const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
@@ -272,6 +276,9 @@ void WZGoogleService::set_defaults(bool base)
         WZWebService::set_defaults(true);
     m_signIn.allow_refresh();
     m_lastList.set_blank();
+    // The files are forgotten, and with them the waits after their failures.
+    m_pushRetry.succeeded();
+    m_pullRetry.succeeded();
 }
 
 std::ostream& WZGoogleService::dump(std::ostream& os, int indent) const
@@ -771,9 +778,12 @@ void WZGoogleService::watch_transfers()
         if (reply == nullptr || found == m_transfers.end())
             continue;
         const std::string what = what_of(reply);
-        found->second.givenUp = end.second ? "it stalled" : "it was too slow";
+        found->second.givenUp = end.second ? "the web drive stopped answering" : "the web drive answered too slowly";
+        // A push is told by its own end (once until a push gets through),
+        // whatever else was given up before.
+        const bool push = reply->property(C_PushProperty).toBool();
         reply->abort(); // its slot puts the file back to be tried again
-        if (!m_stallTold) {
+        if (!push && !m_stallTold) {
             m_stallTold = true;
             wzhandle_error(wzwarnuser(WZErrC_FileRead, WZ_HERE,
                                       "The web drive %s while %s was on its way. That transfer was given up and is "
@@ -844,30 +854,40 @@ void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, v
                                   const char* failure, Step step)
 {
     reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
-    on_end(reply, [this, restore, failure, step](QNetworkReply* ended, const QByteArray& body,
-                                                 const std::string& givenUp) {
-        const auto tell = [this, ended, restore, failure](const std::string& why, bool gaveUp) {
-            const std::string what = what_of(ended);
-            log(std::string(failure) + " (" + what + ": " + why + ")");
-            if (restore != &WZWebFile::restore_push)
-                return;
-            // A failed push waits before it is tried again, longer while the
-            // drive keeps failing; told once until every push got through
-            // (a transfer given up was told by the watch).
-            if (m_pushRetry.failed(WZDateUtils::now()) && !gaveUp) {
-                wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
-                                          "Could not send %s to the web drive: %s. The changes are saved here and "
-                                          "are sent again until the drive takes them.",
-                                          what.c_str(), why.c_str()),
-                               WZErrSeverityWarning);
-            }
-        };
-        const bool byId = step == &WZGoogleService::upload_complete || step == &WZGoogleService::update_complete;
-        if (byId && givenUp.empty() && id_gone(ended))
-            return;
-        if (!failed(ended, body, givenUp, restore, tell) && (this->*step)(ended, body))
-            emit state_changed();
-    });
+    reply->setProperty(C_PushProperty, restore == &WZWebFile::restore_push);
+    on_end(reply,
+           [this, restore, failure, step](QNetworkReply* ended, const QByteArray& body, const std::string& givenUp) {
+               const auto tell = [this, ended, restore, failure](const std::string& why, bool) {
+                   const std::string what = what_of(ended);
+                   log(std::string(failure) + " (" + what + ": " + why + ")");
+                   // A failed download is tried again once a wait is over, longer
+                   // while downloads keep failing; it holds back no push.
+                   if (restore == &WZWebFile::restore_pull)
+                       (void)m_pullRetry.failed(WZDateUtils::now()); // the watch tells a stall, the log the rest
+                   if (restore != &WZWebFile::restore_push)
+                       return;
+                   push_failed(what, why);
+               };
+               const bool byId = step == &WZGoogleService::upload_complete || step == &WZGoogleService::update_complete;
+               if (byId && givenUp.empty() && id_gone(ended))
+                   return;
+               if (!failed(ended, body, givenUp, restore, tell) && (this->*step)(ended, body))
+                   emit state_changed();
+           });
+}
+
+void WZGoogleService::push_failed(const std::string& what, const std::string& why)
+{
+    // A failed push waits before it is tried again, longer while the drive
+    // keeps failing; told once until every push got through, whatever the
+    // failure (a refusal, a reset, no answer, a drive out of reach).
+    if (!m_pushRetry.failed(WZDateUtils::now()))
+        return;
+    wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                              "Could not send %s to the web drive: %s. The changes are saved here and are sent again "
+                              "until the drive takes them.",
+                              what.c_str(), why.c_str()),
+                   WZErrSeverityWarning);
 }
 
 bool WZGoogleService::id_gone(QNetworkReply* reply)
@@ -898,8 +918,8 @@ bool WZGoogleService::failed(QNetworkReply* reply, const QByteArray& body, const
     WZWebFile* file = restore != nullptr ? file_of(*this, reply) : nullptr;
     if (file != nullptr)
         (file->*restore)();
-    // A transfer given up here was told by the watch; a refused sign-in
-    // by its own path.
+    // A transfer given up here was told by the watch (a push's by tell); a
+    // refused sign-in by its own path.
     if (!givenUp.empty())
         tell(givenUp, true);
     else if (!auth_refused(reply, body))
@@ -914,8 +934,17 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
         return;
     m_listReply = nullptr;
     m_listed = false;
-    const auto tell = [](const std::string& why, bool gaveUp) {
+    const auto tell = [this](const std::string& why, bool gaveUp) {
         log((gaveUp ? "The web drive listing was given up: " : "The web drive listing failed: ") + why + ".");
+        // No push goes out without a good listing: one that is due has
+        // failed as surely as a refused upload.
+        for (int i = 0; i < m_file.size(); ++i) {
+            WZWebFile& file = *m_file[i];
+            if (!file.needs_push() || file.push_failed())
+                continue;
+            file.restore_push();
+            push_failed(file.get_filename(), why);
+        }
     };
     if (failed(reply, body, givenUp, nullptr, tell))
         return;
@@ -978,6 +1007,10 @@ int WZGoogleService::push(WZWebFile& file)
         return WZErrC_okNotFinished;
     if (file.push_failed() && !m_retryNow && m_pushRetry.waiting(WZDateUtils::now()))
         return WZErrC_okNotFinished;
+    // A write while the file is being looked up or made waits for its
+    // identifier: a second lookup would make the file twice.
+    if (file.get_id().empty() && making(file))
+        return WZErrC_okNotFinished;
     if (!file.get_id().empty()) {
         const int ret = WZ_PASS_ON(upload(file));
         if (ret != WZErrC_ok)
@@ -985,6 +1018,7 @@ int WZGoogleService::push(WZWebFile& file)
     } else {
         QNetworkReply* reply = watch(flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)),
                                                  QVariantMap{{"q", title_query(file.get_filename())}}));
+        reply->setProperty(C_MakingProperty, true);
         on_file_end(reply, file, &WZWebFile::restore_push,
                     "Looking up a file on the web drive failed; it is tried again later.",
                     &WZGoogleService::lookup_complete);
@@ -992,6 +1026,17 @@ int WZGoogleService::push(WZWebFile& file)
     file.start_push();
     emit state_changed();
     return WZErrC_ok;
+}
+
+bool WZGoogleService::making(const WZWebFile& file) const
+{
+    const QString path = QString::fromStdString(file.get_pathname());
+    for (const auto& transfer : m_transfers) {
+        const QNetworkReply* reply = transfer.first;
+        if (reply->property(C_MakingProperty).toBool() && reply->property(C_PathProperty).toString() == path)
+            return true;
+    }
+    return false;
 }
 
 int WZGoogleService::create(WZWebFile& file)
@@ -1010,6 +1055,7 @@ int WZGoogleService::create(WZWebFile& file)
     parent.insert("id", "appDataFolder");
     body.insert("parents", QVariantList{parent});
     QNetworkReply* reply = send_json("POST", QUrl(m_apiUrl + QString::fromStdString(C_CreateFile)), body);
+    reply->setProperty(C_MakingProperty, true);
     on_file_end(reply, file, &WZWebFile::restore_push,
                 "Creating a file on the web drive failed; it is tried again later.", &WZGoogleService::create_complete);
     return WZErrC_ok;
@@ -1162,7 +1208,13 @@ int WZGoogleService::pull(WZWebFile& file)
 bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& body)
 {
     const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();
-    if (WZWebFile* file = find_id(id)) {
+    WZWebFile* file = find_id(id);
+    if (file != nullptr && newer_write_kept(*file)) {
+        // The drive's version is no newer than this host's write, which is
+        // sent in its place.
+        file = nullptr;
+    }
+    if (file != nullptr) {
         const std::unique_ptr<QByteArray> merged = merged_text(*file, body);
         const int value = WZ_CATCH_VALUE(file->complete_pull(body, merged.get()));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
@@ -1175,6 +1227,21 @@ bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& 
         }
         save_records();
     }
+    pulls_through();
     const int value = WZ_CATCH_VALUE(remote_complete());
     return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
+}
+
+bool WZGoogleService::pull_waits(const WZWebFile& file) const
+{
+    return file.pull_failed() && m_pullRetry.waiting(WZDateUtils::now());
+}
+
+void WZGoogleService::pulls_through()
+{
+    for (int i = 0; i < m_file.size(); ++i) {
+        if (m_file[i]->pull_failed())
+            return;
+    }
+    m_pullRetry.succeeded();
 }

@@ -233,6 +233,15 @@ private:
     // No push is refused any more, nor on its way: the wait after failures
     // ends and the next failure is told again.
     void pushes_through();
+    // A push of the file (its name) failed for the reason: the wait after
+    // failed pushes starts or grows, and the first failure since a push got
+    // through is told.
+    void push_failed(const std::string& what, const std::string& why);
+    // A file whose download failed waits for the end of the wait after
+    // failed downloads before it is pulled again; once none failed, the
+    // wait ends.
+    bool pull_waits(const WZWebFile& file) const override;
+    void pulls_through();
     // A file's upload or details answered 404: the drive lost the id. The
     // id is forgotten and, the first time since the file's last good push,
     // the push starts again with a lookup; true when it did.
@@ -242,6 +251,8 @@ private:
     // cannot be sent yet; false when a failure of severity 2 or more was
     // handled.
     int create(WZWebFile& file);
+    // A lookup or a make of the file is on its way.
+    bool making(const WZWebFile& file) const;
     bool send(WZWebFile& file, int (WZGoogleService::*request)(WZWebFile&));
     QNetworkReply* send_json(const QString& method, const QUrl& url, const QVariantMap& body);
     void store_tokens();
@@ -283,6 +294,9 @@ private:
     WZBackOff m_pushRetry{C_RefusedPushRetrySecs, C_RefusedPushRetryMaxSecs};
     bool m_retryNow;
     std::set<std::string> m_lookedUpAgain;
+    // The wait after a failed download: a download that stalls, is too slow
+    // or fails is tried again once it is over, never at every listing.
+    WZBackOff m_pullRetry{C_RefusedPushRetrySecs, C_RefusedPushRetryMaxSecs};
     Wanted m_wanted;
     std::set<std::string> m_skippedNames;
 

@@ -124,7 +124,10 @@ int WZWebFile::update(const WZFile& entry, bool force, const QByteArray& written
     }
     note_in_step(nullptr);
     if (force || sends(written)) {
-        m_state = E_NeedsPush;
+        // A merged file coming down takes this change in when it is
+        // merged, and is sent then.
+        if (m_state != E_Downloading || !m_merges)
+            m_state = E_NeedsPush;
         return WZErrC_ok;
     }
     // Not a write of this host's to send (a folder put back, a file of
@@ -154,6 +157,10 @@ int WZWebFile::update_remote(const std::string& id, const WZDate& modified, cons
 {
     m_id = id;
     m_unknown = false;
+    // The download under way brings the drive's version; one newer still
+    // is told by the next listing after it.
+    if (m_state == E_Downloading)
+        return WZErrC_ok;
     const QByteArray drive = QByteArray::fromHex(QByteArray::fromStdString(md5));
     // The drive holds the content this host has: in step, whatever the
     // times say (a push that got up before the program ended, a pull of
@@ -191,10 +198,10 @@ int WZWebFile::update_remote(const std::string& id, const WZDate& modified, cons
             // A write of this host's own file waiting for its push is newer
             // than anything the drive holds of it; a merged file takes the
             // drive's version in first, and an upload under way ends first.
-            if (m_state != E_Uploading && !(localWaits && m_sending == E_SendWritten && !m_merges)) {
+            // A download that failed stays marked so until one comes down:
+            // it is tried again after the service's wait, not at once.
+            if (m_state != E_Uploading && !(localWaits && m_sending == E_SendWritten && !m_merges))
                 m_state = E_NeedsPull;
-                m_pullFailed = false;
-            }
         }
         return WZErrC_ok;
     }

@@ -114,7 +114,8 @@ public:
     bool needs_pull() const { return m_state == E_NeedsPull; }
     bool is_uploading() const { return m_state == E_Uploading; }
     // A pull is due or running; one whose download failed counts no more
-    // (it holds back no push) until it comes down or the drive changes it.
+    // until one comes down (it waits for the service's wait after failed
+    // downloads).
     bool is_downloading() const { return (m_state == E_NeedsPull || m_state == E_Downloading) && !m_pullFailed; }
     int get_state() const { return m_state; }
     // The last download of the file failed (it waits for a pull again).

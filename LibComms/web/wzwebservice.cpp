@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <ostream>
+#include <set>
 #include <sstream>
 
 WZWebService::WZWebService()
@@ -273,6 +274,10 @@ int WZWebService::scan()
     int ret = WZ_PASS_ON(dir.load(false));
     if (iswzwarn(ret))
         return ret;
+    std::set<std::string> names;
+    for (int i = 0; i < dir.get_nfiles(); ++i)
+        names.insert(dir.get_file_by_index(i)->get_filename());
+    const WZTempName::Held held = [&names](const std::string& name) { return names.count(name) > 0; };
     for (int i = 0; i < dir.get_nfiles(); ++i) {
         const WZFile& entry = *dir.get_file_by_index(i);
         // Only plain files are mirrored: a folder or a link placed here by
@@ -280,14 +285,18 @@ int WZWebService::scan()
         const QFileInfo info(QString::fromStdString(entry.get_pathname()));
         if (!info.isFile() || info.isSymLink())
             continue;
-        if (WZTempName::is_temporary(entry.get_filename())) {
+        WZWebFile* known = find_path(entry.get_pathname());
+        // A file the sync knows (mirrored, or written and noted) is no
+        // temporary one, whatever its name looks like.
+        if (known == nullptr && m_records.count(entry.get_filename()) == 0
+            && WZTempName::is_temporary(entry.get_filename(), held)) {
             // Left by a write killed before its rename: the first scan of
             // a run removes it (no write of this run can be under way yet).
             if (m_scanCount == 0)
                 (void)WZ_CATCH_VALUE(wz_delete_file(entry.get_pathname(), false)); // tried again next run
             continue;
         }
-        if (WZWebFile* known = find_path(entry.get_pathname())) {
+        if (known != nullptr) {
             apply_rules(*known);
             (void)known->update(entry, false, written_of(known->get_filename())); // always WZErrC_ok
             continue;
@@ -313,10 +322,12 @@ int WZWebService::remote_complete()
 {
     // A file whose last download failed comes after the others: one that
     // keeps failing (too slow, cut short) must not hold back every other
-    // pull, the index among them.
+    // pull, the index among them; and it is tried again only once the wait
+    // after failed downloads is over, not at every listing.
     WZWebFile* next = nullptr;
     for (int i = 0; i < m_file.size(); ++i) {
-        if (m_file[i]->needs_pull() && (next == nullptr || (next->pull_failed() && !m_file[i]->pull_failed())))
+        if (m_file[i]->needs_pull() && !pull_waits(*m_file[i])
+            && (next == nullptr || (next->pull_failed() && !m_file[i]->pull_failed())))
             next = m_file[i];
     }
     if (next == nullptr)
@@ -324,9 +335,32 @@ int WZWebService::remote_complete()
     const int ret = WZ_PASS_ON(pull(*next));
     if (iswzwarn(ret))
         return ret;
+    // Only a pull that went out brings the poll's wait back.
+    if (ret != WZErrC_ok)
+        return WZErrC_ok;
     m_poll.succeeded();
     m_timer.setInterval(m_poll.current_wait());
     return WZErrC_ok;
+}
+
+bool WZWebService::pull_waits(const WZWebFile&) const
+{
+    return false;
+}
+
+bool WZWebService::newer_write_kept(WZWebFile& file)
+{
+    if (file.merges())
+        return false;
+    // A scan may have flagged the write already; else the file is looked
+    // at now, as a scan would.
+    if (file.get_state() == WZWebFile::E_Downloading)
+        (void)file.update(WZFile(file.get_pathname()), false, written_of(file.get_filename())); // always ok
+    if (file.get_state() == WZWebFile::E_Downloading)
+        return false;
+    WZCloudService::log("A download of " + file.get_filename()
+                        + " came after this computer wrote it anew; the new write is kept and sent.");
+    return true;
 }
 
 WZWebFile* WZWebService::find_file(const std::string& name) const

@@ -25,11 +25,14 @@
 // step of every file (see WZWebFile) are kept beside the folder in
 // "<folder>.sync", rewritten whenever a file comes in step, so that a
 // file first seen in a run is pushed only when its content differs from
-// the one last sent or taken. Temporary files of interrupted writes are
-// never mirrored, and the first scan of a run removes them. A repeating timer runs the cycle, its interval
-// growing by half after every run (10 s up to 2 minutes); a pull brings it
-// back to 10 s, and wake_up runs a cycle early. The network side is the
-// derived service's push, pull and remote_start.
+// the one last sent or taken. Temporary files of interrupted writes (see
+// WZTempName: told by their name only beside the file they stand for, or
+// by this installation's id) are never mirrored, and the first scan of a
+// run removes them; a file the sync knows is never taken for one. A
+// repeating timer runs the cycle, its interval growing by half after every
+// run (10 s up to 2 minutes); a pull brings it back to 10 s, and wake_up
+// runs a cycle early. The network side is the derived service's push, pull
+// and remote_start.
 class WZWebService : public QObject, public WZErrorBase
 {
     Q_OBJECT
@@ -116,6 +119,14 @@ protected:
     std::unique_ptr<QByteArray> merged_text(const WZWebFile& file, const QByteArray& remote) const;
     // The noted write of the file (its digest), empty when none.
     QByteArray written_of(const std::string& name) const;
+    // The next pull of a file whose last download failed waits (see
+    // remote_complete); never in this class.
+    virtual bool pull_waits(const WZWebFile& file) const;
+    // A download of the file came down: true when it is not to be written,
+    // because this host wrote the file anew meanwhile (a file not merged,
+    // which the sending rule lets go): that write is newer than anything
+    // the drive held, and it is sent instead.
+    bool newer_write_kept(WZWebFile& file);
 
     std::string m_dir;
     WZPtrArray<WZWebFile> m_file;

@@ -3,9 +3,6 @@
 //   Slow:      a download that moves steadily just over the stall rule is
 //              given up after a time scaled to what it moved, the user told
 //              once, and the other files' pulls go first next time.
-//   Holds:     only a download of a file a push writes (the index, this
-//              host's own copy) holds the push of a copy; another host's
-//              copy coming down holds nothing.
 //   Refused:   a drive that fails or refuses every push (503, a full
 //              drive) tells the user once, keeps the push due and says so,
 //              tries again after a wait that doubles, and tells again after
@@ -20,8 +17,6 @@
 //              field, every type) is refused whole.
 #include "tests/LibComms/googletest.h"
 
-#include "LibComms/cloud/wzexternaldb.h"
-#include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/web/wzdrivelisting.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDate/date/wzdateutils.h"
@@ -101,8 +96,10 @@ TEST_F(WZGoogleFailures, ASteadySlowDownloadIsGivenUpAfterATimeScaledToWhatItMov
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(mirror_path("beta@Practice.zavozar"))));
 
     // The next listing pulls the index before the copy that was too slow,
-    // which is slow again: the user is not told a second time.
+    // which, once the wait after the failure is over, is slow again: the
+    // user is not told a second time.
     m_server.pace_next("/drive/v2/files/x1", declared);
+    WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs));
     m_service->timer_triggred();
     ASSERT_TRUE(wztest::wait_until([&] { return state_of(*m_service, C_Index) == WZWebFile::E_InStep; }));
     EXPECT_EQ(wztest::read_file(mirror_path(C_Index)), "index\n");
@@ -112,46 +109,6 @@ TEST_F(WZGoogleFailures, ASteadySlowDownloadIsGivenUpAfterATimeScaledToWhatItMov
     ASSERT_TRUE(
         wztest::wait_until([&] { return state_of(*m_service, "beta@Practice.zavozar") == WZWebFile::E_NeedsPull; }));
     EXPECT_EQ(dialogs.texts().size(), 1u);
-}
-
-TEST_F(WZGoogleFailures, OnlyADownloadOfAFileThePushWritesHoldsThePushOfACopy)
-{
-    WZGoogleService* drive = WZGoogleService::instance();
-    WZGCloudService* mirror = WZGCloudService::instance();
-    ASSERT_EQ(WZGCloudService::check_google_dir(), WZErrC_ok);
-    // The handle notes the document as synced: its copies are fetched.
-    const WZExternalDB copy(WZExternalDB::C_WebDrive, "Practice.zavozar");
-    const struct
-    {
-        const char* name;
-        std::string title;
-        bool holds;
-    } cases[] = {
-        {"another host's copy", "beta@Practice.zavozar", false},
-        {"the index", C_Index, true},
-        {"this host's own copy", mirror->get_host() + "@Practice.zavozar", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        store_valid_token();
-        drive->set_defaults(true);
-        ASSERT_EQ(drive->initialise(WZGCloudService::google_dir(), "client-1", "secret-1234567890abcdefgh"), WZErrC_ok);
-        m_server.files().clear();
-        m_server.seed("h1", QString::fromStdString(c.title), "theirs\n", iso(cloudtest::C_Start - 100));
-        m_server.hold("/drive/v2/files/h1");
-        ASSERT_EQ(drive->sign_in(), WZErrC_ok);
-        ASSERT_EQ(drive->list_drive(), WZErrC_ok);
-        ASSERT_TRUE(wztest::wait_until([&] { return m_server.held_count() == 1; }));
-        EXPECT_EQ(copy.get_state(), WZExternalDB::E_Downloading) << "the state still shows the download";
-        EXPECT_EQ(copy.can_push(), !c.holds);
-        m_server.release_held();
-        ASSERT_TRUE(wztest::wait_until([&] { return !drive->download_in_progress(); }));
-        EXPECT_TRUE(copy.can_push());
-    }
-    (void)drive->authorise(false);
-    drive->set_defaults(true);
-    ASSERT_EQ(drive->initialise(WZGCloudService::google_dir(), "", ""), WZErrC_ok);
-    get_wzerror()->clear_all();
 }
 
 TEST_F(WZGoogleFailures, ADriveThatFailsEveryPushTellsTheUserOnceAndKeepsThePushDue)

@@ -72,21 +72,34 @@ TEST_F(WZGoogleHostile, AStalledDownloadIsGivenUpTheUserToldOnceAndPushesGoOn)
     EXPECT_NE(dialogs.texts()[0].find("beta@Practice.zavozar"), std::string::npos) << dialogs.texts()[0];
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(mirror_path("beta@Practice.zavozar"))));
 
-    // The download is tried again and stalls again: a local change still
-    // goes up meanwhile, and the user is not told a second time.
+    // A cycle within the wait after the failure leaves the download alone.
+    m_service->timer_triggred();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(m_server.requests_to("/drive/v2/files/x1").size(), 1) << "tried again at once";
+
+    // Once the wait is over it is tried again and stalls again: a local
+    // change still goes up meanwhile, and the user is not told a second
+    // time.
     m_server.trickle_next("/drive/v2/files/x1");
     wztest::write_file(mirror_path("alpha@Practice.zavozar"), "from alpha\n");
     cloudtest::set_mtime(mirror_path("alpha@Practice.zavozar"), cloudtest::C_Start + 10);
+    WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs));
     m_service->timer_triggred();
     ASSERT_TRUE(wztest::wait_until([&] { return m_server.requests_to("/drive/v2/files/x1").size() == 2; }));
     EXPECT_FALSE(m_service->download_in_progress()) << "a failed download holds back no push";
-    ASSERT_TRUE(wztest::wait_until([&] { return m_server.requests_to("/upload/drive/v2/files/").size() == 1; }));
+    ASSERT_TRUE(wztest::wait_until([&] {
+        const WZWebFile* sent = m_service->find_file("alpha@Practice.zavozar");
+        return m_server.requests_to("/upload/drive/v2/files/").size() == 1 && sent != nullptr
+               && sent->get_state() == WZWebFile::E_InStep;
+    }));
     WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_StallSecs));
     m_service->watch_transfers();
     wztest::drain_events();
     EXPECT_EQ(dialogs.texts().size(), 1u);
 
-    // Once the drive answers whole, the file comes down.
+    // Once the drive answers whole, the file comes down after the wait,
+    // which the second failure doubled.
+    WZDateUtils::advance_test_now(WZDuration(2 * WZGoogleService::C_RefusedPushRetrySecs));
     cycle();
     EXPECT_EQ(wztest::read_file(mirror_path("beta@Practice.zavozar")), "from beta\n");
 }
@@ -123,7 +136,9 @@ TEST_F(WZGoogleHostile, ABodyPastTheCopiesBoundIsRefusedWhileItArrives)
             60000));
         ASSERT_TRUE(settle());
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(mirror_path("beta@Practice.zavozar"))));
-        // The next answer, whole, is taken.
+        // The next answer, whole, is taken, once the wait after a failed
+        // download is over.
+        WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs));
         ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
         ASSERT_TRUE(settle());
         EXPECT_EQ(wztest::read_file(mirror_path("beta@Practice.zavozar")), "from beta\n");

@@ -9,9 +9,14 @@
 //             one index with both hosts' entries.
 //   Told:     a failed push that came in step another way leaves no trace:
 //             a later failure is told, once.
+//   Downloads: a download of the index or of this host's own copy holds
+//             back no write of this host's; when it ends the index is
+//             merged with that write and the copy gives way to it.
+//   Names:    a copy whose name looks like a temporary file is sent.
 #include "tests/LibComms/googletest.h"
 
 #include "LibComms/cloud/wzcfile.h"
+#include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzgcloudservice.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -274,4 +279,106 @@ TEST_F(MirrorSends, AFailureAfterAFailedPushCameInStepOtherwiseIsToldOnce)
     ASSERT_EQ(dialogs.texts().size(), 2u) << "the reset is told, once";
     EXPECT_NE(dialogs.texts()[1].find("the connection failed"), std::string::npos) << dialogs.texts()[1];
     m_server.clear_failures();
+}
+
+// A host named with a dot syncing a document with a six-letter extension:
+// its copy "pc.home@maths.backup" has the shape of an earlier build's
+// temporary name, but nothing in the folder is the file it would stand
+// for. Written in one run and found at the start of the next, with no
+// record of it (sync records of an earlier build), it is sent, not removed.
+TEST_F(MirrorSends, ACopyWhoseNameLooksTemporaryIsSentAndKept)
+{
+    const std::string doc = "maths.backup";
+    const std::string copy = "pc.home@" + doc;
+    m_folder->override_host("pc.home");
+    const struct HostBack
+    {
+        WZGCloudService* folder;
+        ~HostBack() { folder->override_host(""); }
+    } back{m_folder};
+    m_folder->note_synced(doc);
+    ASSERT_EQ(m_folder->send(doc, "runs\n"), WZErrC_ok);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(m_dir + ".sync")));
+    restart();
+    cycles(3);
+    EXPECT_EQ(folder_files()[copy], "runs\n");
+    EXPECT_EQ(drive_files()[copy], "runs\n");
+}
+
+TEST_F(MirrorSends, ADownloadUnderWayHoldsBackNoWriteAndGivesWayToIt)
+{
+    const WZExternalDB copy(WZExternalDB::C_WebDrive, C_Doc);
+    const auto id_of = [&](const std::string& title) {
+        for (const auto& file : m_server.files())
+            if (file.title == QString::fromStdString(title))
+                return file.id;
+        return QString();
+    };
+    const auto downloading = [&](const std::string& title) {
+        const WZWebFile* file = m_drive->find_file(title);
+        return file != nullptr && file->get_state() == WZWebFile::E_Downloading;
+    };
+    cycles(1);
+    ASSERT_EQ(m_folder->send(C_Doc, "alpha 1\n"), WZErrC_ok);
+    cycles(2);
+    ASSERT_EQ(drive_files()[m_own], "alpha 1\n");
+
+    // The index: another host's entry on the drive comes down slowly while
+    // this host writes its copy and the index.
+    on_drive(m_index, drive_files()[m_index] + entry("beta", cloudtest::C_Start + 100), cloudtest::C_Start + 100);
+    m_server.hold("/drive/v2/files/" + id_of(m_index));
+    m_drive->timer_triggred();
+    ASSERT_TRUE(wztest::wait_until([&] { return m_server.held_count() == 1; }));
+    EXPECT_TRUE(copy.can_push()) << "the index coming down holds back no push";
+    WZDateUtils::advance_test_now(WZDuration(60));
+    ASSERT_EQ(m_folder->send(C_Doc, "alpha 2\n"), WZErrC_ok);
+    m_drive->timer_triggred(); // the wake-up of the write
+    ASSERT_TRUE(wztest::wait_until([&] { return drive_files()[m_own] == "alpha 2\n"; })) << "sent meanwhile";
+    EXPECT_TRUE(downloading(m_index));
+    m_server.release_held();
+    settle_drive();
+    cycles(2);
+    for (const std::string& host : {std::string("beta"), m_folder->get_host()})
+        EXPECT_NE(drive_files()[m_index].find("!h!" + host + "\n"), std::string::npos) << host;
+    EXPECT_EQ(folder_files(), drive_files());
+
+    // This host's own copy: the drive holds another content of it (a
+    // folder put back elsewhere), which comes down slowly while this host
+    // writes its copy anew: the new write is kept, and sent.
+    m_server.files()[id_of(m_own)].content = "from elsewhere\n";
+    m_server.hold("/drive/v2/files/" + id_of(m_own));
+    m_drive->timer_triggred();
+    ASSERT_TRUE(wztest::wait_until([&] { return m_server.held_count() == 1; }));
+    EXPECT_TRUE(copy.can_push()) << "this host's copy coming down holds back no push";
+    WZDateUtils::advance_test_now(WZDuration(60));
+    ASSERT_EQ(m_folder->send(C_Doc, "alpha 3\n"), WZErrC_ok);
+    m_drive->timer_triggred();
+    m_server.release_held();
+    settle_drive();
+    EXPECT_EQ(folder_files()[m_own], "alpha 3\n") << "the download did not replace the new write";
+    cycles(2);
+    EXPECT_EQ(drive_files()[m_own], "alpha 3\n");
+    EXPECT_EQ(folder_files(), drive_files());
+}
+
+// The document is written again while the first push of its copy is still
+// looking the copy up on the drive: the drive gets one file of that name,
+// holding the later write.
+TEST_F(MirrorSends, AWriteDuringTheFirstPushMakesTheCopyOnce)
+{
+    cycles(1);
+    ASSERT_EQ(m_folder->send(C_Doc, "alpha 1\n"), WZErrC_ok);
+    m_drive->timer_triggred(); // the wake-up of the write: the lookup goes out
+    WZDateUtils::advance_test_now(WZDuration(2));
+    ASSERT_EQ(m_folder->send(C_Doc, "alpha 2\n"), WZErrC_ok);
+    cloudtest::set_mtime(m_dir + "/" + m_own, cloudtest::C_Start + 5);
+    m_drive->timer_triggred();
+    settle_drive();
+    cycles(2);
+    int made = 0;
+    for (const auto& file : m_server.files())
+        made += file.title == QString::fromStdString(m_own) ? 1 : 0;
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(drive_files()[m_own], "alpha 2\n");
+    EXPECT_EQ(m_server.requests_to("/drive/v2/files", "POST").size(), 2) << "the copy and the index, once each";
 }

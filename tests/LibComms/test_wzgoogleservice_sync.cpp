@@ -98,7 +98,7 @@ TEST_F(WZGoogleSync, AListingPullsOnlyLiveDownloadableFilesWithTheirTimes)
     EXPECT_EQ(cloudtest::setting(WZGoogleService::C_LastSyncTag), wzdate_stored_text(WZDateUtils::now()));
 }
 
-TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgain)
+TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgainAfterItsWait)
 {
     const struct
     {
@@ -124,6 +124,11 @@ TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgain)
         ASSERT_EQ(m_service->get_nfiles(), 1);
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_NeedsPull)
             << "the state before the request comes back";
+        // Within the wait after the failure the download is not tried.
+        const int tries = m_server.requests_to("/drive/v2/files/a1").size();
+        cycle();
+        EXPECT_EQ(m_server.requests_to("/drive/v2/files/a1").size(), tries);
+        WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs));
         cycle();
         EXPECT_EQ(wztest::read_file(path), "new text, long enough to be cut in two\n");
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);

@@ -8,7 +8,7 @@
 //             vanished files leave only when in step.
 //   Timer:    the interval grows by half per run up to two minutes.
 //   Pull:     a download is written whole, with the remote time.
-#include "LibComms/cloud/wztempname.h"
+#include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/web/wzwebfile.h"
 #include "LibComms/web/wzwebservice.h"
 #include "LibCore/error/wzerror.h"
@@ -24,6 +24,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cctype>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -235,45 +238,91 @@ TEST(WZWebService, AFileIsSentWhenItsContentDiffersFromItsLastStepWhateverItsTim
     }
 }
 
-TEST(WZWebService, AScanMirrorsPlainFilesOnlyAndRemovesWhatInterruptedWritesLeft)
+// A name of a temporary shape is no proof: "pc.home" syncing "maths.backup"
+// has the copy "pc.home@maths.backup". The folder below holds real files
+// and left-overs of killed writes; the verdict on each is worked out here
+// from the folder's own contents.
+TEST(WZWebService, AScanRemovesOnlyTheTemporaryFilesOfFilesTheFolderHoldsOrOfThisInstallation)
 {
+    cloudtest::install_store(); // the installation's id is kept
     const std::string folder = wztest::temp_dir();
     const std::string outside = wztest::temp_dir() + "/secret.txt";
     wztest::write_file(outside, "not ours\n");
-    const std::vector<std::string> kept = {"alpha@Practice.zavozar", "WazeloMaths-Google-index.txt",
-                                           "beta@My.Book.zavozar", "notes.backup"};
-    // Left by writes killed before their rename: this build's own names
-    // (any installation's id) and an earlier build's random ones.
-    const std::vector<std::string> left = {"alpha@Practice.zavozar.1a2b3c4d.tmp",
-                                           "WazeloMaths-Google-index.txt.0f-e9d8c.tmp", "beta@My.Book.zavozar.Ab3dE9",
-                                           "alpha@Practice.zavozar.x7Y2kQ"};
-    for (const auto& name : kept)
-        wztest::write_file(folder + "/" + name, name + "\n");
-    for (const auto& name : left) {
-        EXPECT_TRUE(WZTempName::is_temporary(name)) << name;
-        wztest::write_file(folder + "/" + name, "half\n");
-    }
-    for (const auto& name : kept)
-        EXPECT_FALSE(WZTempName::is_temporary(name)) << name;
+    const std::string own = WZCloudService::install_id().substr(0, 8);
+    const struct
+    {
+        const char* what;
+        std::string name;
+    } rows[] = {
+        {"a copy of a dotted host, six-letter extension", "pc.home@maths.backup"},
+        {"a copy and its earlier build's temporary", "alpha@Practice.zavozar"},
+        {"", "alpha@Practice.zavozar.x7Y2kQ"},
+        {"another installation's temporary beside its file", "alpha@Practice.zavozar.1a2b3c4d.tmp"},
+        {"the index and its temporaries", "WazeloMaths-Google-index.txt"},
+        {"", "WazeloMaths-Google-index.txt.0f-e9d8c.tmp"},
+        {"", "WazeloMaths-Google-index.txt.Ab3dE9"},
+        {"another application's index", "Other-Google-index.txt"},
+        {"an earlier temporary whose file is gone", "beta@Gone.zavozar.Ab3dE9"},
+        {"another installation's temporary whose file is gone", "beta@Gone.zavozar.9f8e7d6c.tmp"},
+        {"this installation's temporary whose file is gone", "gamma@Notes.zavozar." + own + ".tmp"},
+        {"a copy noted as written beside a file of its stem", "my.pc@notes.backup"},
+        {"", "my.pc@notes"},
+        {"a plain file with an extension", "notes.backup"},
+    };
+    std::set<std::string> names;
+    for (const auto& r : rows)
+        names.insert(r.name);
+    // Temporary: written by this installation, or of the shape "<file>.<six
+    // letters or digits>" or "<file>.<eight characters>.tmp" with <file> in
+    // the folder; never a file the sync noted as its own write.
+    const std::string noted = "my.pc@notes.backup";
+    const auto temporary = [&](const std::string& name) {
+        const auto ends = [&](const std::string& tail) {
+            return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (name == noted)
+            return false;
+        if (ends("." + own + ".tmp"))
+            return true;
+        const bool tmp = ends(".tmp") && name.size() > 13 && name[name.size() - 13] == '.';
+        const std::string stem = tmp ? name.substr(0, name.size() - 13) : name.substr(0, name.size() - 7);
+        bool six = !tmp && name.size() > 7 && name[name.size() - 7] == '.';
+        for (size_t i = name.size() - 6; six && i < name.size(); ++i)
+            six = std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+        return (tmp || six) && names.count(stem) > 0;
+    };
+    for (const auto& r : rows)
+        wztest::write_file(folder + "/" + r.name, r.name + "\n");
     QDir(QString::fromStdString(folder)).mkdir("sub");
     QFile::link(QString::fromStdString(outside), QString::fromStdString(folder + "/link.txt"));
 
     WZWebService service;
     service.initialise(folder);
+    service.note_written(noted, noted + "\n");
     ASSERT_EQ(service.scan(), WZErrC_ok);
-    ASSERT_EQ(service.get_nfiles(), static_cast<int>(kept.size()));
-    for (const auto& name : kept)
-        EXPECT_NE(service.find_file(name), nullptr) << name;
-    for (const auto& name : left)
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/" + name))) << name << " is removed";
+    int mirrored = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const bool removed = temporary(r.name);
+        EXPECT_EQ(QFile::exists(QString::fromStdString(folder + "/" + r.name)), !removed);
+        EXPECT_EQ(service.find_file(r.name) != nullptr, !removed) << "mirrored";
+        mirrored += removed ? 0 : 1;
+    }
+    EXPECT_EQ(service.get_nfiles(), mirrored) << "no folder, no link";
+
+    // A later scan of the run removes nothing, and mirrors no left-over.
+    wztest::write_file(folder + "/alpha@Practice.zavozar.Zz9Yy8", "half\n");
+    ASSERT_EQ(service.scan(), WZErrC_ok);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/alpha@Practice.zavozar.Zz9Yy8")));
+    EXPECT_EQ(service.find_file("alpha@Practice.zavozar.Zz9Yy8"), nullptr);
 
     // Gone from the folder: a file in step leaves, one waiting to be pushed
     // stays.
     service.find_file("notes.backup")->update(WZFile(folder + "/notes.backup"), /*force=*/true);
     QFile::remove(QString::fromStdString(folder + "/notes.backup"));
-    QFile::remove(QString::fromStdString(folder + "/alpha@Practice.zavozar"));
+    QFile::remove(QString::fromStdString(folder + "/pc.home@maths.backup"));
     ASSERT_EQ(service.scan(), WZErrC_ok);
-    ASSERT_EQ(service.get_nfiles(), static_cast<int>(kept.size()) - 1);
+    ASSERT_EQ(service.get_nfiles(), mirrored - 1);
     EXPECT_NE(service.find_file("notes.backup"), nullptr);
 }
 

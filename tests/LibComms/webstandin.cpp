@@ -88,6 +88,19 @@ void WebStandIn::reset_next(const QString& pathPrefix, int count)
         m_resets.append(pathPrefix);
 }
 
+void WebStandIn::refuse_connections(bool on)
+{
+    if (!on) {
+        if (!m_server.isListening())
+            m_server.listen(QHostAddress::LocalHost, m_port);
+        return;
+    }
+    m_port = m_server.serverPort();
+    m_server.close();
+    for (QTcpSocket* socket : m_buffers.keys())
+        socket->abort();
+}
+
 void WebStandIn::pace_next(const QString& pathPrefix, qint64 declared)
 {
     m_paces.append({pathPrefix, declared});
@@ -235,7 +248,7 @@ void WebStandIn::handle(QTcpSocket* socket, const Request& request)
 bool WebStandIn::take_special(QTcpSocket* socket, const Request& request, const QByteArray& body, int status)
 {
     for (int i = 0; i < m_trickles.size(); ++i) {
-        if (!request.path.startsWith(m_trickles[i]))
+        if (request.method != "GET" || !request.path.startsWith(m_trickles[i]))
             continue;
         m_trickles.removeAt(i);
         socket->write(response(status, QByteArray(), "", body.size() + 1000));

@@ -49,7 +49,7 @@ public:
     WebStandIn();
     ~WebStandIn() override;
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server.isListening() ? m_server.serverPort() : m_port; }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
     // Another host's file on the drive.
@@ -64,15 +64,19 @@ public:
     // status and a small error body, or the body given.
     void fail_next(const QString& pathPrefix, int status, int count = 1, const QByteArray& method = QByteArray(),
                    const QByteArray& body = QByteArray());
-    // Ends every failure, reset and cut still to come.
+    // Ends every failure, reset, cut and trickle still to come.
     void clear_failures()
     {
         m_failures.clear();
         m_resets.clear();
         m_cuts.clear();
+        m_trickles.clear();
     }
-    // The next answer to the prefix sends its head and then one byte of its
-    // body every 100 ms, as a stalled connection does.
+    // While on, every connection is refused (the open ones are closed), as
+    // a drive that cannot be reached; off listens again on the same port.
+    void refuse_connections(bool on);
+    // The next download (GET) of the prefix sends its head and then one
+    // byte of its body every 100 ms, as a stalled connection does.
     void trickle_next(const QString& pathPrefix);
     // The next answer to the prefix is a body of `sent` bytes, announced as
     // `declared` bytes (none announced when negative), sent in pieces as
@@ -152,6 +156,7 @@ private:
     QList<QPair<QString, qint64>> m_paces;
     QPointer<QTcpSocket> m_paced;
     int m_nextId = 1;
+    quint16 m_port = 0;
     int m_codeCount = 0;
 };
 

@@ -1,11 +1,18 @@
 // The cloud status button: hidden while the database has no external
 // copy, and a push that saves the database; while the web drive refuses
-// the copy, the button says it is not sent.
+// the copy, the button says it is not sent. And a window left open on a
+// web drive that misbehaves for minutes, run on the program's clock: an
+// upload reset, refused or unanswered is tried again by the back-off and
+// sent soon after the drive heals; a dripping download holds back no run.
+#include "LibComms/cloud/wzcfile.h"
 #include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/qt/wzcloudbuttonqt.h"
+#include "LibDate/date/wzdate.h"
+#include "LibDate/date/wzdateutils.h"
 #include "tests/LibComms/webstandin.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/LibDatabase/docwintest.h"
@@ -18,7 +25,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 
 TEST(WZCloudButtonQt, WithoutCloudCopiesTheButtonStaysHiddenAndAClickSaves)
@@ -144,4 +153,287 @@ TEST(WZCloudButtonQt, WhileTheWebDriveRefusesEveryUploadTheButtonSaysTheCopyIsNo
         EXPECT_EQ(guitest::ShownErrors::texts().size(), 1u);
     }
     EXPECT_EQ(WZErrC_ok, db.unload());
+}
+
+namespace {
+
+// A document with a web-drive copy in a window with its cloud button, run
+// as the program runs it on the program's clock: the drive's cycle at its
+// timer's interval, the window's update cycle (pull, autosave) every
+// minute, the watch of the transfers before each. Each step waits until
+// the drive's requests are answered, but for the `stuck` ones the stand-in
+// holds on purpose.
+class OpenWindow
+{
+public:
+    OpenWindow(wztest::WebStandIn& server, wztest::TestClock& clock)
+        : m_server(server)
+        , m_clock(clock)
+        , m_signedIn(new drivetest::SignedInDrive(server, /*validSecs=*/30 * 86400))
+        , m_drive(m_signedIn->get())
+        , m_path(docwin::fresh_doc())
+    {
+        EXPECT_TRUE(m_signedIn->connected());
+        EXPECT_EQ(docwin::load(m_db, m_path), WZErrC_ok);
+        EXPECT_EQ(m_db.set_autosave(true), WZErrC_ok); // as the window switches it on after a load
+        m_window.reset(new docwin::TestWindow(m_db));
+        m_button.reset(new WZCloudButtonQt(m_window.get(), &m_row));
+        m_row.show();
+        WZExternalDB* added = nullptr;
+        EXPECT_EQ(WZErrC_ok, m_db.add_external(WZExternalDB::C_WebDrive, wz_filename(m_path), 0, added));
+    }
+    ~OpenWindow()
+    {
+        EXPECT_EQ(WZErrC_ok, m_db.unload());
+        m_button.reset();
+        m_window.reset();
+        m_signedIn.reset();
+    }
+
+    // Runs the window up to the time (seconds since it opened); `each` is
+    // looked at after every step.
+    void run_until(long until, const std::function<void()>& each = nullptr)
+    {
+        for (;;) {
+            const long next = std::min(m_nextDrive, m_nextWindow);
+            if (next > until)
+                return;
+            m_clock.advance(next - m_now);
+            m_now = next;
+            m_drive->watch_transfers();
+            settle();
+            if (next == m_nextWindow) {
+                wzhandle_error(m_window->pull_step(), WZErrSeverityWarning);
+                wzhandle_error(m_window->do_autosave(/*final=*/false), WZErrSeverityWarning);
+                m_nextWindow += 60;
+            } else {
+                m_drive->timer_triggred();
+                m_nextDrive = m_now + m_drive->get_interval() / 1000;
+            }
+            settle();
+            if (each)
+                each();
+        }
+    }
+    void settle()
+    {
+        const auto busy = [this] {
+            int running = m_drive->listing_in_progress() ? 1 : 0;
+            for (int i = 0; i < m_drive->get_nfiles(); ++i)
+                if (m_drive->get_file(i)->is_uploading()
+                    || m_drive->get_file(i)->get_state() == WZWebFile::E_Downloading)
+                    ++running;
+            return running > (stuck ? stuck() : 0);
+        };
+        // What the events run may send more (a woken cycle).
+        for (int round = 0; round < 100; ++round) {
+            EXPECT_TRUE(wztest::wait_until([&] { return !busy(); }));
+            wztest::drain_events();
+            if (!busy())
+                return;
+        }
+    }
+    // The copy on the drive holds the note.
+    bool up(const std::string& note) const
+    {
+        const QString title = QString::fromStdString(
+            WZCFile::host_filename(wz_filename(m_path), WZGCloudService::instance()->get_host()));
+        for (const auto& file : m_server.files())
+            if (file.title == title && file.content.contains(QByteArray::fromStdString(note)))
+                return true;
+        return false;
+    }
+    // The button says the copy is not sent: the push icon, a push due.
+    bool not_sent() const
+    {
+        return m_button->isVisible() && m_button->get_needs_push()
+               && shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudPush.png"));
+    }
+    // The button says a transfer runs, and one does.
+    bool transferring() const
+    {
+        bool runs = m_drive->listing_in_progress();
+        for (int i = 0; i < m_drive->get_nfiles(); ++i)
+            runs = runs || m_drive->get_file(i)->is_uploading()
+                   || m_drive->get_file(i)->get_state() == WZWebFile::E_Downloading;
+        return runs
+               && (shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudUp.png"))
+                   || shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudDown.png")));
+    }
+    bool in_step() const
+    {
+        return !m_button->get_needs_push() && shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudOK.png"));
+    }
+    long now() const { return m_now; }
+    WZDatabase& db() { return m_db; }
+    WZGoogleService& drive() { return *m_drive; }
+    // The drive's index: its identifier on the stand-in.
+    QString index_id() const
+    {
+        const QString title = QString::fromStdString(wz_filename(WZGCloudService::instance()->index_file_name()));
+        for (const auto& file : m_server.files())
+            if (file.title == title)
+                return file.id;
+        return QString();
+    }
+
+    std::function<int()> stuck;
+
+private:
+    wztest::WebStandIn& m_server;
+    wztest::TestClock& m_clock;
+    std::unique_ptr<drivetest::SignedInDrive> m_signedIn;
+    WZGoogleService* m_drive;
+    docwin::CountingDB m_db;
+    std::string m_path;
+    std::unique_ptr<docwin::TestWindow> m_window;
+    QWidget m_row;
+    std::unique_ptr<WZCloudButtonQt> m_button;
+    long m_now = 0;
+    long m_nextDrive = 0;
+    long m_nextWindow = 0;
+};
+
+// Another host's entry in an index text, written at the time.
+std::string index_entry(const std::string& host, const std::string& document, const WZDate& written)
+{
+    return "{WZCFile\n!f!" + document + "\n!h!" + host + "\n!w!" + wzdate_stored_text(written) + "\n!e!"
+           + wzdate_stored_text(written + WZDuration(WZDate::C_WeekSecs)) + "\n}\n";
+}
+
+} // namespace
+
+// The drive fails every upload for ten minutes with the window open, then
+// heals: the button says "not sent" with the push due (or that a try
+// runs), the user is told once, the tries follow the back-off (no busy
+// loop), and the run is up within one step of it after the drive healed.
+// An earlier stalled download of the run, told on its own, does not use up
+// the telling of the uploads.
+TEST(WZCloudButtonQt, AnUploadResetRefusedOrUnansweredForTenMinutesGoesUpSoonAfterTheDriveHeals)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    get_wzerror()->set_errorui(true); // dialogs recorded, not shown
+    guitest::ShownErrors told;
+    const long C_Outage = 600;
+    const struct
+    {
+        const char* name;
+        std::function<void(wztest::WebStandIn&)> fail;
+        std::function<void(wztest::WebStandIn&)> heal;
+        bool held;
+    } rows[] = {
+        {"every upload's connection reset",
+         [](wztest::WebStandIn& s) { s.reset_next("/upload/drive/v2/files/", 100000); },
+         [](wztest::WebStandIn& s) { s.clear_failures(); }, false},
+        {"no answer to any upload", [](wztest::WebStandIn& s) { s.hold("/upload/drive/v2/files/"); },
+         [](wztest::WebStandIn& s) { s.release_held(); }, true},
+        {"every connection refused", [](wztest::WebStandIn& s) { s.refuse_connections(true); },
+         [](wztest::WebStandIn& s) { s.refuse_connections(false); }, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        wztest::TestClock clock;
+        wztest::WebStandIn server;
+        OpenWindow window(server, clock);
+        if (r.held)
+            window.stuck = [&server] { return server.held_count(); };
+        window.run_until(120);
+        ASSERT_TRUE(window.in_step());
+
+        // A download of the index stalls and is given up: told.
+        server.files()[window.index_id()].content += QByteArray::fromStdString(
+            index_entry("beta", "other.zavozar", WZDateUtils::now()));
+        server.trickle_next("/drive/v2/files/" + window.index_id());
+        window.stuck = [&] {
+            const WZWebFile* index = window.drive().find_file(
+                wz_filename(WZGCloudService::instance()->index_file_name()));
+            return (index != nullptr && index->get_state() == WZWebFile::E_Downloading ? 1 : 0)
+                   + (r.held ? server.held_count() : 0);
+        };
+        window.run_until(240);
+        told.texts().clear();
+
+        r.fail(server);
+        const long failedAt = window.now();
+        ASSERT_EQ(WZErrC_ok, window.db().add_note(std::string("the run ") + r.name));
+        window.run_until(failedAt + C_Outage, [&] {
+            if (!window.not_sent() && !window.transferring())
+                ADD_FAILURE() << "at " << window.now() << ": push due " << window.db().needs_push() << ", state "
+                              << window.db().get_cloud_state();
+        });
+        // (Unanswered, the drive may have taken the content all the same.)
+        if (!r.held)
+            EXPECT_FALSE(window.up(std::string("the run ") + r.name));
+        // The back-off from 30 s doubling: at most a try per wait, each a
+        // few requests (the index with the copy, the network library's own
+        // second try of a reset).
+        int waits = 0;
+        for (long wait = WZGoogleService::C_RefusedPushRetrySecs, sum = 0; sum < C_Outage; sum += wait, wait *= 2)
+            ++waits;
+        EXPECT_LE(server.requests_to("/upload/drive/v2/files/", "PUT").size(), 4 * (waits + 1));
+        ASSERT_EQ(told.texts().size(), 1u) << "told once";
+        EXPECT_NE(told.texts()[0].find("to the web drive"), std::string::npos) << told.texts()[0];
+
+        r.heal(server);
+        const long healedAt = window.now();
+        long upAt = -1;
+        window.run_until(healedAt + 900, [&] {
+            if (upAt < 0 && window.up(std::string("the run ") + r.name))
+                upAt = window.now();
+        });
+        ASSERT_GE(upAt, 0) << "the run never went up";
+        EXPECT_LE(upAt - healedAt, WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000)
+            << "within one step of the back-off";
+        EXPECT_TRUE(window.in_step());
+        EXPECT_EQ(told.texts().size(), 1u);
+        told.texts().clear();
+    }
+}
+
+// The drive's index comes down a byte at a time for five minutes (each
+// try stalls) while the window makes a run: the run goes up within two
+// minutes, the download is tried by the back-off, not at every listing,
+// and once the drive answers whole the index holds both hosts' entries.
+TEST(WZCloudButtonQt, ADrippingIndexDownloadHoldsBackNoRun)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    get_wzerror()->set_errorui(true);
+    guitest::ShownErrors told;
+    wztest::TestClock clock;
+    wztest::WebStandIn server;
+    OpenWindow window(server, clock);
+    window.run_until(120);
+    ASSERT_TRUE(window.in_step());
+    const QString index = window.index_id();
+    const std::string indexName = wz_filename(WZGCloudService::instance()->index_file_name());
+    window.stuck = [&] {
+        const WZWebFile* file = window.drive().find_file(indexName);
+        return file != nullptr && file->get_state() == WZWebFile::E_Downloading ? 1 : 0;
+    };
+    server.files()[index].content += QByteArray::fromStdString(
+        index_entry("beta", "other.zavozar", WZDateUtils::now()));
+    for (int i = 0; i < 1000; ++i)
+        server.trickle_next("/drive/v2/files/" + index);
+    const long dripFrom = window.now();
+    window.run_until(dripFrom + 30);
+    ASSERT_EQ(WZErrC_ok, window.db().add_note("the run"));
+    const long madeAt = window.now();
+    long upAt = -1;
+    window.run_until(dripFrom + 300, [&] {
+        if (upAt < 0 && window.up("the run"))
+            upAt = window.now();
+    });
+    ASSERT_GE(upAt, 0) << "the run did not go up while the index dripped";
+    EXPECT_LE(upAt - madeAt, 120);
+    // Each try stalls for a minute; then the back-off's wait from 30 s.
+    EXPECT_LE(server.requests_to("/drive/v2/files/" + index, "GET").size(), 4);
+
+    server.clear_failures();
+    window.run_until(dripFrom + 900);
+    const std::string merged = server.files()[index].content.toStdString();
+    EXPECT_NE(merged.find("!h!beta\n"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("!h!" + WZGCloudService::instance()->get_host() + "\n"), std::string::npos) << merged;
+    EXPECT_TRUE(window.in_step());
 }

@@ -153,9 +153,10 @@ bool drive_idle(const WZGoogleService& drive)
 
 // Runs cycles of the web drive (scan, push, list, pull) as the service's
 // timer would, each until nothing is on its way, until the drive has
-// settled with no download given up: a listing that failed, a push that
-// waited for a listing and a download given up are each tried again by
-// the next cycle, at once rather than after the timer's wait. At most five
+// settled with no download given up: a listing that failed and a push that
+// waited for a listing are each tried again by the next cycle, at once
+// rather than after the timer's wait, and a download given up once the
+// session has waited out the wait after it. At most five
 // cycles, and false when one took more than a minute; then whether the
 // drive has settled.
 bool sync_drive(WZGoogleService& drive)
@@ -176,6 +177,11 @@ bool sync_drive(WZGoogleService& drive)
         }
         if (drive_settled(drive) && !pull_given_up(drive))
             return true;
+        // A download given up is tried again once the wait after failed
+        // downloads is over (doubling from its first): the session stays
+        // open that long.
+        if (pull_given_up(drive))
+            WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs << cycle));
     }
     return drive_settled(drive);
 }
