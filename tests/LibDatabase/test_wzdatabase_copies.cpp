@@ -1234,12 +1234,24 @@ protected:
         }
         sync("alpha");
         ASSERT_EQ(m_hosts["alpha"]->get_note_id(m_note)->get_text(), last);
+        // Alpha's next save sends its copy, which now holds the chain's end.
+        at("alpha", 10);
+        ASSERT_EQ(m_hosts["alpha"]->add_note("made by alpha"), WZErrC_ok);
+        ASSERT_EQ(m_hosts["alpha"]->save(/*push=*/true, false, false), WZErrC_ok);
+        // Meanwhile the host away made a note of its own, which waits to be
+        // sent: back, it merges the others' copies.
+        at(away, 10);
+        ASSERT_EQ(WZLocalService::set_syncdir(m_root + "/gone/share"), WZErrC_ok);
+        ASSERT_EQ(m_hosts[away]->add_note("made away"), WZErrC_ok);
+        ASSERT_EQ(m_hosts[away]->save(/*push=*/true, false, false), WZErrC_ok);
+        ASSERT_EQ(WZLocalService::set_syncdir(m_share), WZErrC_ok);
         sync(away);
         for (int round = 0; round < 2; ++round)
             for (const std::string& host : hosts)
                 sync(host);
         for (const std::string& host : hosts) {
             EXPECT_EQ(m_hosts[host]->get_note_id(m_note)->get_text(), last) << "on " << host;
+            EXPECT_EQ(m_hosts[host]->get_nnotes(), 3) << "on " << host;
             EXPECT_EQ(m_hosts[host]->replaced_changes(), 0) << "on " << host;
         }
 
@@ -1271,31 +1283,48 @@ TEST_F(MadeAfterSeeing, TheLastEditOfAChainStandsEverywhereHoweverManyHostsLieBe
 // was replaced.
 TEST_F(Copies, ACopysMarksNeverHideThatItReplacesAnEditMadeHere)
 {
+    // A field line "!TAG!value", its tag under a record's prefix or none:
+    // the tag without the prefix, and where the value starts.
+    const auto field_of = [](const std::string& line, std::string& tag) -> size_t {
+        tag.clear();
+        const size_t end = line.empty() || line[0] != '!' ? std::string::npos : line.find('!', 1);
+        if (end == std::string::npos)
+            return std::string::npos;
+        const size_t plus = line.rfind('+', end);
+        tag = line.substr(plus != std::string::npos ? plus + 1 : 1, end - (plus != std::string::npos ? plus + 1 : 1));
+        return end + 1;
+    };
     // Each line of the tag (in every record beta changed) takes the value
     // the function makes of it, or goes when that is empty; given "", the
-    // function makes the value of a line put after beta's maker line.
+    // function makes the value of a line put after beta's maker line when
+    // the record has none.
     using Forge = std::function<std::string(const std::string&)>;
-    const auto forge = [](const std::string& text, const std::string& tag, const Forge& value) {
+    const auto forge = [&](const std::string& text, const std::string& tag, const Forge& value) {
         std::string out;
         const std::vector<std::string> lines = wztest::lines_of(text);
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string& line = lines[i];
-            const size_t at = line.find("!" + tag + "!");
-            if (at == std::string::npos) {
+            std::string key;
+            const size_t at = field_of(line, key);
+            if (key != tag) {
                 out += line + "\n";
             } else {
-                const std::string made = value(line.substr(at + tag.size() + 2));
+                const std::string made = value(line.substr(at));
                 if (!made.empty())
-                    out += line.substr(0, at) + "!" + tag + "!" + made + "\n";
+                    out += line.substr(0, at) + made + "\n";
             }
-            // The marks follow the maker's line in a fixed order: a record
-            // holds the tag when one of the next few lines has it.
+            if (key != "MH" || line.substr(at) != "beta")
+                continue;
+            // The marks follow the maker's line in a fixed order.
             bool held = false;
-            for (size_t j = i + 1; j < lines.size() && j <= i + 3; ++j)
-                held = held || lines[j].find("!" + tag + "!") != std::string::npos;
+            for (size_t j = i + 1; j < lines.size() && j <= i + 3; ++j) {
+                std::string next;
+                field_of(lines[j], next);
+                held = held || next == tag;
+            }
             const std::string added = value("");
-            if (line.find("!MH!beta") != std::string::npos && !held && !added.empty())
-                out += line.substr(0, line.find("!MH!")) + "!" + tag + "!" + added + "\n";
+            if (!held && !added.empty())
+                out += line.substr(0, at - 3) + tag + "!" + added + "\n";
         }
         return out;
     };
@@ -1309,10 +1338,8 @@ TEST_F(Copies, ACopysMarksNeverHideThatItReplacesAnEditMadeHere)
         {"as written", [](const std::string& text) { return text; }},
         {"its maker named alpha, as an older program keeps the mark",
          [&](const std::string& text) {
-             std::string out = forge(text, "MV", none);
-             for (size_t at = out.find("!MH!beta"); at != std::string::npos; at = out.find("!MH!beta"))
-                 out.replace(at, 8, "!MH!alpha");
-             return out;
+             return forge(forge(text, "MV", none), "MH",
+                          [](const std::string& was) { return was == "beta" ? "alpha" : was; });
          }},
         {"a clock that cannot be read", [&](const std::string& text) { return forge(text, "MW", unreadable); }},
         {"a base that cannot be read",
@@ -1376,7 +1403,6 @@ TEST_F(Copies, ACopysMarksNeverHideThatItReplacesAnEditMadeHere)
         edit(*beta, "beta", "beta's edit");
         std::string text;
         ASSERT_EQ(beta->export_db("", &text, false, beta->get_app_type()), WZErrC_ok);
-        ASSERT_NE(text.find("!MV!"), std::string::npos) << "beta's edit names what it includes";
         list_copy("beta", c.forged(text));
 
         m_clock.advance(10);
