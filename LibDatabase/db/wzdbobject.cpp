@@ -42,13 +42,41 @@ const std::string* intern_location(const std::string& location)
 
 // A stamp as the microseconds after the object's creation, the form the
 // included changes are kept in; false when either is no date.
+// Counted from the fields as stored (a load ties every marked record), so
+// that every host counts the same from the same text.
+long long day_number(const WZDate& date)
+{
+    const long long year = date.get_year() - 1;
+    return year * 365 + year / 4 - year / 100 + year / 400 + date.get_day_of_year();
+}
+
 bool stamp_key(const WZDate& stamp, const WZDate& created, long long& key)
 {
     if (!stamp.is_ok() || !created.is_ok())
         return false;
-    key = (static_cast<long long>(stamp.get_time_t()) - created.get_time_t()) * 1000000LL
-          + (stamp.get_microsecond() - created.get_microsecond());
+    const long long seconds = (day_number(stamp) - day_number(created)) * WZDate::C_DaySecs
+                              + (stamp.get_second_of_day() - created.get_second_of_day());
+    key = seconds * 1000000LL + (stamp.get_microsecond() - created.get_microsecond());
     return true;
+}
+
+// The shared copy of a host name of the included changes. A record names
+// the same few hosts as the one before: the last ones found on this thread
+// are looked at before the shared texts, whose own recent ones the other
+// tags of a record keep busy.
+const std::string* intern_host(const char* text, size_t size)
+{
+    thread_local const std::string* t_hosts[4] = {};
+    thread_local unsigned t_next = 0;
+    for (const std::string* host : t_hosts)
+        if (host != nullptr && host->size() == size && std::memcmp(host->data(), text, size) == 0)
+            return host;
+    WZDBTag shared;
+    shared.assign(text, size);
+    if (shared.empty())
+        return nullptr;
+    t_hosts[t_next++ % 4] = &shared.str();
+    return &shared.str();
 }
 
 // Reads a date of a version mark; false for a text no writer makes (the
@@ -112,6 +140,7 @@ std::string included_text(const Included& included)
 bool parse_included(const char* text, size_t size, Included& included)
 {
     included.clear();
+    included.reserve(static_cast<size_t>(std::count(text, text + size, ',')) + 1);
     size_t start = 0;
     while (start < size) {
         const char* end = static_cast<const char*>(std::memchr(text + start, ',', size - start));
@@ -127,18 +156,23 @@ bool parse_included(const char* text, size_t size, Included& included)
             return false;
         // The host name ends at the ':' before the number.
         const size_t hostEnd = colon - 1;
-        std::string host;
-        for (size_t i = start; i < hostEnd; ++i) {
-            if (text[i] != '%') {
-                host += text[i];
-                continue;
+        const std::string* shared = nullptr;
+        if (std::memchr(text + start, '%', hostEnd - start) == nullptr) {
+            shared = intern_host(text + start, hostEnd - start);
+        } else {
+            std::string host;
+            for (size_t i = start; i < hostEnd; ++i) {
+                if (text[i] != '%') {
+                    host += text[i];
+                    continue;
+                }
+                if (i + 3 > hostEnd || text[i + 1] != '2' || (text[i + 2] != 'C' && text[i + 2] != '5'))
+                    return false;
+                host += text[i + 2] == 'C' ? ',' : '%';
+                i += 2;
             }
-            if (i + 3 > hostEnd || text[i + 1] != '2' || (text[i + 2] != 'C' && text[i + 2] != '5'))
-                return false;
-            host += text[i + 2] == 'C' ? ',' : '%';
-            i += 2;
+            shared = intern_host(host.data(), host.size());
         }
-        const std::string* shared = intern_location(host);
         for (const auto& change : included)
             if (same_host(change.first, shared))
                 return false;
@@ -469,8 +503,31 @@ const WZDate& WZDBObject::get_made_at() const
     return impl->m_modifyTime;
 }
 
+void WZDBObject::read_included() const
+{
+    Version* version = impl->m_version.get();
+    if (version == nullptr || version->includedText.empty())
+        return;
+    const std::string text = std::move(version->includedText);
+    version->includedText.clear();
+    // The included changes are tied to the stamp they were written with:
+    // the maker's own change is this version's stamp. An older program
+    // keeps them unread on a change of its own; they are then another
+    // version's and count for nothing, as do changes that cannot be read.
+    long long key = 0;
+    const std::string& maker = get_modify_host();
+    if (!parse_included(text.data(), text.size(), version->included) || maker.empty()
+        || !stamp_key(impl->m_modifyTime, impl->m_createTime, key)
+        || std::none_of(version->included.begin(), version->included.end(),
+                        [&](const std::pair<const std::string*, long long>& change) {
+                            return change.second == key && *change.first == maker;
+                        }))
+        version->included.clear();
+}
+
 WZDBObject::Included WZDBObject::included_changes() const
 {
+    read_included();
     if (impl->m_version && !impl->m_version->included.empty())
         return impl->m_version->included;
     // As created, the object includes its creation by the creating host.
@@ -1168,25 +1225,11 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
             version.host = intern_location(std::string(found[S_MH].value, found[S_MH].valueSize));
         if (has(S_MW))
             readable = read_mark_date(found[S_MW].value, found[S_MW].valueSize, version.madeAt) && readable;
+        // Read when asked for (read_included).
         if (has(S_MV))
-            readable = readable && parse_included(found[S_MV].value, found[S_MV].valueSize, version.included);
-        if (!readable) {
+            version.includedText.assign(found[S_MV].value, found[S_MV].valueSize);
+        if (!readable)
             impl->m_version.reset();
-        } else if (!version.included.empty()) {
-            // The included changes are tied to the stamp they were written
-            // with: the maker's own change is this version's stamp. An older
-            // program keeps them unread on a change of its own; they are
-            // then another version's and count for nothing.
-            long long key = 0;
-            const std::string& maker = get_modify_host();
-            const bool tied = !maker.empty() && stamp_key(impl->m_modifyTime, impl->m_createTime, key)
-                              && std::any_of(version.included.begin(), version.included.end(),
-                                             [&](const std::pair<const std::string*, long long>& change) {
-                                                 return change.second == key && *change.first == maker;
-                                             });
-            if (!tied)
-                version.included.clear();
-        }
     }
     if (!std::is_sorted(taken.begin(), taken.end()))
         std::sort(taken.begin(), taken.end());
@@ -1280,6 +1323,7 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
                 WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "MH", *version->host));
             if (!version->madeAt.is_blank() && version->madeAt != impl->m_modifyTime)
                 WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "MW", version->madeAt));
+            read_included();
             if (!version->included.empty())
                 WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "MV", included_text(version->included)));
         }

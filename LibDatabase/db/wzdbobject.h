@@ -313,7 +313,14 @@ private:
         // host the version includes, in microseconds after the creation;
         // empty when not known.
         Included included;
+        // The stored text of the included changes, read only when a merge
+        // or a change asks for them (a load of many marked objects does
+        // not): empty once read.
+        std::string includedText;
     };
+    // Reads the stored text of the included changes, if any is left: kept
+    // when it is readable and tied to the version's stamp, else dropped.
+    void read_included() const;
     // The version's included changes: the kept ones, or for an object as
     // created its creating host's creation; empty when not known.
     Included included_changes() const;

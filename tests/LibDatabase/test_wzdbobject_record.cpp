@@ -220,9 +220,10 @@ TEST(WZDBObjectRecord, AVersionFollowsEveryVersionOnItsChainAndNoOther)
 }
 
 // The included changes are tied to the stamp they were written with, and a
-// mark that cannot be read is no mark: the version is then known by its
-// stamp alone (no maker, made when stamped). A text that names a host
-// twice, or no number, or far more hosts than a version names, is no mark.
+// clock or base that cannot be read is no mark: the version is then known
+// by its stamp alone (no maker, made when stamped). Included changes that
+// name a host twice, or no number, or far more hosts than a version names,
+// count for nothing (the maker and base still order the version).
 TEST(WZDBObjectRecord, MarksNotTiedToTheStampOrUnreadableAreNoMarks)
 {
     const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
@@ -247,10 +248,10 @@ TEST(WZDBObjectRecord, MarksNotTiedToTheStampOrUnreadableAreNoMarks)
          "beta", 0},
         {"an unreadable clock", "!MT!" + at(70) + "\n!MH!beta\n!MW!not-a-date\n", "", 0},
         {"an unreadable base", "!MT!" + at(70) + "\n!MB!not-a-date\n!MH!beta\n", "", 0},
-        {"included without numbers", "!MT!" + at(70) + "\n!MH!beta\n!MV!alpha:,beta\n", "", 0},
-        {"a host named twice", "!MT!" + at(70) + "\n!MH!beta\n!MV!beta:1,beta:" + micros(70) + "\n", "", 0},
+        {"included without numbers", "!MT!" + at(70) + "\n!MH!beta\n!MV!alpha:,beta\n", "beta", 0},
+        {"a host named twice", "!MT!" + at(70) + "\n!MH!beta\n!MV!beta:1,beta:" + micros(70) + "\n", "beta", 0},
         {"more hosts than a version names", "!MT!" + at(70) + "\n!MH!beta\n!MV!" + many + "beta:" + micros(70) + "\n",
-         "", 0},
+         "beta", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
