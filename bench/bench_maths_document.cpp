@@ -17,8 +17,10 @@
 //    load_maths_document and sqlite_load_maths;
 //  - the peak memory per object during a verified save and a load, from
 //    10 000 to 1 000 000 objects.
+#include "LibComms/cloud/wzexternaldb.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbchecker.h"
 #include "app/maths/mathsdb.h"
 #include "bench/mathsbenchdoc.h"
@@ -311,7 +313,9 @@ double load_average()
 
 // The document of 10 000 runs loaded, beside its SQLite yardstick, in
 // interleaved rounds (WZ_BENCH_ROUNDS, 5 by default) and their medians.
-void BM_MathsLoad(benchmark::State& state)
+// Marked: the document is kept with a copy, so that every object made
+// carries the marks of its version (maker and what it includes).
+void maths_load(benchmark::State& state, bool marked)
 {
     const int runs = 10000;
     QTemporaryDir dir;
@@ -321,7 +325,20 @@ void BM_MathsLoad(benchmark::State& state)
     {
         MathsDB db;
         db.create(path, false);
+        if (marked) {
+            wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, "bench-host");
+            WZExternalDB* added = nullptr;
+            db.add_external(WZExternalDB::C_SharedFolder, "maths.zavozar", /*mode=*/0, added);
+        }
         benchdoc::add_sessions(db, benchdoc::add_exercises(db), runs / 10);
+        if (marked) {
+            // Each run completed once more after it was made, as practice does.
+            for (int i = 0; i < db.get_nobjects(); ++i) {
+                WZDBObject* object = db.get_object_by_index(i);
+                if (object != &db)
+                    object->mark_changed("bench", true);
+            }
+        }
         db.save(true, false, false);
         sqlite_save_maths(sqlPath, db);
         objects = db.get_nobjects();
@@ -354,12 +371,23 @@ void BM_MathsLoad(benchmark::State& state)
     state.counters["load_ms"] = load;
     state.counters["sqlite_load_ms"] = yardstick;
     state.counters["load_vs_sqlite"] = load / yardstick;
-    std::printf("maths document of %d runs (%d objects), medians of %d interleaved rounds, load average %.1f:\n"
+    std::printf("maths document of %d runs (%d objects%s), medians of %d interleaved rounds, load average %.1f:\n"
                 "  load %.1f ms (target 15 ms)  SQLite %.1f ms  x%.2f  (target x3.0 by instructions)\n",
-                runs, objects, rounds, load_average(), load, yardstick, load / yardstick);
+                runs, objects, marked ? ", marked" : "", rounds, load_average(), load, yardstick, load / yardstick);
     std::fflush(stdout);
 }
+
+void BM_MathsLoad(benchmark::State& state)
+{
+    maths_load(state, false);
+}
 BENCHMARK(BM_MathsLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MathsLoadMarked(benchmark::State& state)
+{
+    maths_load(state, true);
+}
+BENCHMARK(BM_MathsLoadMarked)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The highest resident memory above the start of the phase, per object,
 // with the document in memory: during a first and a steady verified save,

@@ -111,7 +111,10 @@ struct Order
 // maker's clock, then by the stamps, then by the makers' names, so that
 // every host keeps the same one. A stamp, which a clock that ran ahead
 // carries on to every later change, so decides only what the clocks do not.
-Order order_of(const WZDBObject& ours, const WZDBObject& theirs)
+// Made after seeing is known through the whole chain of versions between
+// (WZDBObject::follows), so an edit built upon is never undone by an older
+// version that a host away meanwhile still holds.
+Order order_of(const WZDBObject& ours, const WZDBObject& theirs, const std::string& here)
 {
     const WZDate& ourStamp = ours.get_modify_time();
     const WZDate& theirStamp = theirs.get_modify_time();
@@ -122,6 +125,15 @@ Order order_of(const WZDBObject& ours, const WZDBObject& theirs)
     const std::string& theirHost = theirs.get_modify_host();
     if (ourHost.empty() || theirHost.empty())
         return Order{by(ourStamp, theirStamp), true, false};
+    // Their version names this host as the maker of a change it never made
+    // (forged, or kept by an older program on its own change): it was made
+    // apart from ours, and is known by its stamp alone.
+    if (theirs.names_unmade_change(ours, here)) {
+        Keep keep = by(ours.get_made_at(), theirStamp);
+        if (keep == Keep::Either)
+            keep = by(ourStamp, theirStamp);
+        return Order{keep == Keep::Either ? Keep::Ours : keep, true, true};
+    }
     const Keep stamps = by(ourStamp, theirStamp);
     if (stamps == Keep::Either && ourHost == theirHost)
         return Order{Keep::Either, false, true};
@@ -447,7 +459,7 @@ bool WZDatabase::holds_all_of(const WZDatabase& scratch, const WZDate& theirMerg
             missing = "object " + std::to_string(ours.get_id());
             return false;
         }
-        const Order order = order_of(ours, *found->second);
+        const Order order = order_of(ours, *found->second, here);
         if (order.keep == Keep::Ours
             || overwrites_ours(ours, *found->second, order, here, theirMerge, ourMerge, impl->m_appFileVersion)) {
             missing = "object " + std::to_string(ours.get_id());
@@ -492,7 +504,7 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
             continue;
         }
         WZDBObject* local = found->second;
-        const Order order = order_of(*local, remote);
+        const Order order = order_of(*local, remote, here);
         if (order.keep != Keep::Theirs)
             continue; // the same version, or ours wins
         ++updated;

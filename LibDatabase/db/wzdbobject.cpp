@@ -22,6 +22,7 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -37,6 +38,148 @@ const std::string* intern_location(const std::string& location)
 {
     const WZDBTag shared(location);
     return shared.empty() ? nullptr : &shared.str();
+}
+
+// A stamp as the microseconds after the object's creation, the form the
+// included changes are kept in; false when either is no date.
+// Counted from the fields as stored (a load ties every marked record), so
+// that every host counts the same from the same text.
+long long day_number(const WZDate& date)
+{
+    const long long year = date.get_year() - 1;
+    return year * 365 + year / 4 - year / 100 + year / 400 + date.get_day_of_year();
+}
+
+bool stamp_key(const WZDate& stamp, const WZDate& created, long long& key)
+{
+    if (!stamp.is_ok() || !created.is_ok())
+        return false;
+    const long long seconds = (day_number(stamp) - day_number(created)) * WZDate::C_DaySecs
+                              + (stamp.get_second_of_day() - created.get_second_of_day());
+    key = seconds * 1000000LL + (stamp.get_microsecond() - created.get_microsecond());
+    return true;
+}
+
+// The shared copy of a host name of the included changes. A record names
+// the same few hosts as the one before: the last ones found on this thread
+// are looked at before the shared texts, whose own recent ones the other
+// tags of a record keep busy.
+const std::string* intern_host(const char* text, size_t size)
+{
+    thread_local const std::string* t_hosts[4] = {};
+    thread_local unsigned t_next = 0;
+    for (const std::string* host : t_hosts)
+        if (host != nullptr && host->size() == size && std::memcmp(host->data(), text, size) == 0)
+            return host;
+    WZDBTag shared;
+    shared.assign(text, size);
+    if (shared.empty())
+        return nullptr;
+    t_hosts[t_next++ % 4] = &shared.str();
+    return &shared.str();
+}
+
+// Reads a date of a version mark; false for a text no writer makes (the
+// stored form is digits and '-' only), which the general reader would take
+// for some date of its own.
+bool read_mark_date(const char* text, size_t size, WZDate& date)
+{
+    if (wzdate_parse_written(text, size, date))
+        return true;
+    for (size_t i = 0; i < size; ++i)
+        if ((text[i] < '0' || text[i] > '9') && text[i] != '-')
+            return false;
+    wzdate_parse_stored(text, size, date);
+    return date.is_ok();
+}
+
+bool same_host(const std::string* a, const std::string* b)
+{
+    return a == b || (a != nullptr && b != nullptr && *a == *b);
+}
+
+using Included = std::vector<std::pair<const std::string*, long long>>;
+
+// Whether a includes every change b includes.
+bool covers(const Included& a, const Included& b)
+{
+    for (const auto& change : b) {
+        const auto found = std::find_if(a.begin(), a.end(), [&](const std::pair<const std::string*, long long>& in) {
+            return same_host(in.first, change.first);
+        });
+        if (found == a.end() || found->second < change.second)
+            return false;
+    }
+    return true;
+}
+
+// The stored text of the included changes: "host:microseconds" joined by
+// ',', a ',' or '%' in a host name written as "%2C" or "%25".
+std::string included_text(const Included& included)
+{
+    std::string text;
+    for (const auto& change : included) {
+        if (!text.empty())
+            text += ',';
+        for (const char c : *change.first) {
+            if (c == ',')
+                text += "%2C";
+            else if (c == '%')
+                text += "%25";
+            else
+                text += c;
+        }
+        text += ':';
+        text += std::to_string(change.second);
+    }
+    return text;
+}
+
+// Reads what included_text made; false for a text that is not one, names
+// a host twice or more hosts than a version names.
+bool parse_included(const char* text, size_t size, Included& included)
+{
+    included.clear();
+    included.reserve(static_cast<size_t>(std::count(text, text + size, ',')) + 1);
+    size_t start = 0;
+    while (start < size) {
+        const char* end = static_cast<const char*>(std::memchr(text + start, ',', size - start));
+        const size_t stop = end != nullptr ? static_cast<size_t>(end - text) : size;
+        size_t colon = stop;
+        while (colon > start && text[colon - 1] != ':')
+            --colon;
+        if (colon <= start + 1 || colon == stop || static_cast<int>(included.size()) >= WZDBObject::C_MaxIncludedHosts)
+            return false;
+        long long key = 0;
+        const auto number = std::from_chars(text + colon, text + stop, key);
+        if (number.ec != std::errc() || number.ptr != text + stop)
+            return false;
+        // The host name ends at the ':' before the number.
+        const size_t hostEnd = colon - 1;
+        const std::string* shared = nullptr;
+        if (std::memchr(text + start, '%', hostEnd - start) == nullptr) {
+            shared = intern_host(text + start, hostEnd - start);
+        } else {
+            std::string host;
+            for (size_t i = start; i < hostEnd; ++i) {
+                if (text[i] != '%') {
+                    host += text[i];
+                    continue;
+                }
+                if (i + 3 > hostEnd || text[i + 1] != '2' || (text[i + 2] != 'C' && text[i + 2] != '5'))
+                    return false;
+                host += text[i + 2] == 'C' ? ',' : '%';
+                i += 2;
+            }
+            shared = intern_host(host.data(), host.size());
+        }
+        for (const auto& change : included)
+            if (same_host(change.first, shared))
+                return false;
+        included.emplace_back(shared, key);
+        start = stop + 1;
+    }
+    return !included.empty();
 }
 
 } // namespace
@@ -360,8 +503,72 @@ const WZDate& WZDBObject::get_made_at() const
     return impl->m_modifyTime;
 }
 
+void WZDBObject::read_included() const
+{
+    Version* version = impl->m_version.get();
+    if (version == nullptr || version->includedText.empty())
+        return;
+    const std::string text = std::move(version->includedText);
+    version->includedText.clear();
+    // The included changes are tied to the stamp they were written with:
+    // the maker's own change is this version's stamp. An older program
+    // keeps them unread on a change of its own; they are then another
+    // version's and count for nothing, as do changes that cannot be read.
+    long long key = 0;
+    const std::string& maker = get_modify_host();
+    if (!parse_included(text.data(), text.size(), version->included) || maker.empty()
+        || !stamp_key(impl->m_modifyTime, impl->m_createTime, key)
+        || std::none_of(version->included.begin(), version->included.end(),
+                        [&](const std::pair<const std::string*, long long>& change) {
+                            return change.second == key && *change.first == maker;
+                        }))
+        version->included.clear();
+}
+
+WZDBObject::Included WZDBObject::included_changes() const
+{
+    read_included();
+    if (impl->m_version && !impl->m_version->included.empty())
+        return impl->m_version->included;
+    // As created, the object includes its creation by the creating host.
+    if ((!impl->m_version || !impl->m_version->host) && impl->m_createHost && impl->m_createTime.is_ok()
+        && (impl->m_modifyTime == impl->m_createTime || impl->m_modifyTime.is_blank()))
+        return Included{{impl->m_createHost, 0}};
+    return Included();
+}
+
+std::vector<std::pair<std::string, long long>> WZDBObject::get_included() const
+{
+    std::vector<std::pair<std::string, long long>> list;
+    for (const auto& change : included_changes())
+        list.emplace_back(*change.first, change.second);
+    return list;
+}
+
+bool WZDBObject::names_unmade_change(const WZDBObject& held, const std::string& host) const
+{
+    if (host.empty() || held.get_modify_host() != host)
+        return false;
+    if (get_modify_host() == host && held.get_modify_time() < get_modify_time())
+        return true;
+    long long newest = 0;
+    if (!stamp_key(held.get_modify_time(), held.get_create_time(), newest))
+        return false;
+    for (const auto& change : included_changes())
+        if (*change.first == host && change.second > newest)
+            return true;
+    return false;
+}
+
 bool WZDBObject::follows(const WZDBObject& other) const
 {
+    // What each includes, through the whole chain of versions between.
+    const Included mine = included_changes();
+    if (!mine.empty()) {
+        const Included theirs = other.included_changes();
+        if (!theirs.empty() && covers(mine, theirs) && !covers(theirs, mine))
+            return true;
+    }
     const WZDate& base = get_base_time();
     if (base.is_ok() && base == other.get_modify_time())
         return true;
@@ -645,6 +852,7 @@ void WZDBObject::mark_version(const WZDate& before, const std::string& here, con
     const WZDate stamp = impl->m_modifyTime;
     impl->m_modifyTime = before;
     const bool ours = get_modify_host() == here;
+    Included included = included_changes();
     impl->m_modifyTime = stamp;
     if (!impl->m_version)
         impl->m_version.reset(new Version);
@@ -659,6 +867,29 @@ void WZDBObject::mark_version(const WZDate& before, const std::string& here, con
         version.madeAt.set_blank();
     else
         version.madeAt = clock;
+    // The new version includes all the one it was made from did, and this
+    // change; too many hosts forget the oldest change of another host.
+    long long key = 0;
+    if (!stamp_key(stamp, impl->m_createTime, key)) {
+        version.included.clear();
+        return;
+    }
+    version.included = std::move(included);
+    const std::string* shared = intern_location(here);
+    const auto mine = std::find_if(
+        version.included.begin(), version.included.end(),
+        [&](const std::pair<const std::string*, long long>& in) { return same_host(in.first, shared); });
+    if (mine != version.included.end())
+        mine->second = key;
+    else
+        version.included.emplace_back(shared, key);
+    while (static_cast<int>(version.included.size()) > C_MaxIncludedHosts) {
+        auto oldest = version.included.end();
+        for (auto it = version.included.begin(); it != version.included.end(); ++it)
+            if (!same_host(it->first, shared) && (oldest == version.included.end() || it->second < oldest->second))
+                oldest = it;
+        version.included.erase(oldest);
+    }
 }
 
 void WZDBObject::keep_before_change()
@@ -837,6 +1068,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         S_MB,
         S_MH,
         S_MW,
+        S_MV,
         S_Count,
         S_L,
         S_V,
@@ -926,6 +1158,8 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
                 slot = S_MH;
             else if (a == 'M' && b == 'W')
                 slot = S_MW;
+            else if (a == 'M' && b == 'V')
+                slot = S_MV;
         }
         if (slot == S_None)
             continue;
@@ -980,14 +1214,22 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     if (has(S_MT))
         wzdate_parse_stored(found[S_MT].value, found[S_MT].valueSize, impl->m_modifyTime);
     impl->m_version.reset();
-    if (has(S_MB) || has(S_MH) || has(S_MW)) {
+    if (has(S_MB) || has(S_MH) || has(S_MW) || has(S_MV)) {
         Version& version = *(impl->m_version = std::unique_ptr<Version>(new Version));
+        // A mark that cannot be read is no mark: the version is then known
+        // by its stamp alone, as one of an older program.
+        bool readable = true;
         if (has(S_MB))
-            wzdate_parse_stored(found[S_MB].value, found[S_MB].valueSize, version.base);
+            readable = read_mark_date(found[S_MB].value, found[S_MB].valueSize, version.base);
         if (has(S_MH))
             version.host = intern_location(std::string(found[S_MH].value, found[S_MH].valueSize));
         if (has(S_MW))
-            wzdate_parse_stored(found[S_MW].value, found[S_MW].valueSize, version.madeAt);
+            readable = read_mark_date(found[S_MW].value, found[S_MW].valueSize, version.madeAt) && readable;
+        // Read when asked for (read_included).
+        if (has(S_MV))
+            version.includedText.assign(found[S_MV].value, found[S_MV].valueSize);
+        if (!readable)
+            impl->m_version.reset();
     }
     if (!std::is_sorted(taken.begin(), taken.end()))
         std::sort(taken.begin(), taken.end());
@@ -1081,6 +1323,9 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
                 WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "MH", *version->host));
             if (!version->madeAt.is_blank() && version->madeAt != impl->m_modifyTime)
                 WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "MW", version->madeAt));
+            read_included();
+            if (!version->included.empty())
+                WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "MV", included_text(version->included)));
         }
         tag("MC");
         for (const WZDBObject* child : impl->children())

@@ -178,9 +178,25 @@ public:
     // When the version was made by the clock of the host that made it.
     const WZDate& get_made_at() const;
     // Whether this version was made after the maker had seen the other
-    // one: it names that version as its base, or one host made both, the
-    // other first. Versions of unknown makers are never known to follow.
+    // one, however many versions lie between: what it includes ("MV": per
+    // host, the newest change of that host it was made after) holds all the
+    // other includes and more; or it names that version as its base; or one
+    // host made both, the other first. Versions of unknown makers are never
+    // known to follow.
     bool follows(const WZDBObject& other) const;
+    // Whether this version names the host as the maker of a change of this
+    // object later than the newest the host made, judged on the host, whose
+    // own latest change is `held` (its maker is the host): a copy's marks
+    // that the host never wrote, forged or kept by an older program on a
+    // change of its own.
+    bool names_unmade_change(const WZDBObject& held, const std::string& host) const;
+    // The hosts the version includes and, per host, the stamp of the newest
+    // change included in microseconds after the object's creation; empty
+    // when not known (older programs, documents without copies).
+    std::vector<std::pair<std::string, long long>> get_included() const;
+    // The most hosts a version names as included: a change that would name
+    // more forgets the oldest, so it includes less than it could, never more.
+    static const int C_MaxIncludedHosts = 32;
     WZId get_ids(int sequence) const;
     void set_id(int id, const WZDate& createTime, bool fresh);
     // Takes another id and keeps its creation identity and its times: a
@@ -287,12 +303,27 @@ private:
     // scripts and an edit's backup) lives apart, in Branches, only once
     // there is any.
     // What a change made with copies records of the version it made.
+    using Included = std::vector<std::pair<const std::string*, long long>>;
     struct Version
     {
         WZDate base = WZDate(WZDate::E_Blank);
         WZDate madeAt = WZDate(WZDate::E_Blank); // blank: the stamp is the clock's
         const std::string* host = nullptr;       // shared like the location texts
+        // Per host (shared texts), the stamp of the newest change of that
+        // host the version includes, in microseconds after the creation;
+        // empty when not known.
+        Included included;
+        // The stored text of the included changes, read only when a merge
+        // or a change asks for them (a load of many marked objects does
+        // not): empty once read.
+        std::string includedText;
     };
+    // Reads the stored text of the included changes, if any is left: kept
+    // when it is readable and tied to the version's stamp, else dropped.
+    void read_included() const;
+    // The version's included changes: the kept ones, or for an object as
+    // created its creating host's creation; empty when not known.
+    Included included_changes() const;
     // Records the version marks of a change made here with copies, the
     // object holding `before` until now and the clock reading `clock`.
     void mark_version(const WZDate& before, const std::string& here, const WZDate& clock);

@@ -46,6 +46,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -1187,4 +1188,231 @@ TEST_F(EditsApart, TheEditMadeLaterByItsHostsClockWinsEverywhereAndItsLoserIsTol
     };
     for (const Row& row : rows)
         run(row);
+}
+
+// One note edited along a chain of hosts, each edit made after its host
+// took the one before, while the last host is away throughout; alpha's
+// clock is ahead (hours, or only minutes more than lie between the edits),
+// so that by the makers' clocks alpha's first edit looks the latest. Once
+// the host away is back, the last edit of the chain stands everywhere and
+// nothing is told as replaced. Then two hosts edit apart: the later by its
+// maker's clock stands, and only the host whose edit it replaced is told.
+class MadeAfterSeeing : public EditsApart
+{
+protected:
+    void chain(const std::string& name, long alphaAhead, const std::vector<std::string>& hosts)
+    {
+        SCOPED_TRACE(name);
+        new_round();
+        m_hosts.clear();
+        m_offset.clear();
+        m_real = 0;
+        m_start = WZDateUtils::now();
+        m_offset["alpha"] = alphaAhead;
+        at("alpha", 0);
+        m_hosts["alpha"] = document("alpha", 0);
+        ASSERT_EQ(m_hosts["alpha"]->add_note("100"), WZErrC_ok);
+        ASSERT_EQ(m_hosts["alpha"]->save(true, false, false), WZErrC_ok);
+        m_note = m_hosts["alpha"]->get_note_no(0)->get_id();
+        for (size_t i = 1; i < hosts.size(); ++i)
+            join(hosts[i]);
+        edit("alpha", 10, "111", /*away=*/false);
+        for (const std::string& host : hosts)
+            sync(host);
+        for (const std::string& host : hosts)
+            ASSERT_EQ(m_hosts[host]->get_note_id(m_note)->get_text(), "111") << host;
+
+        // The chain: alpha, then each host but the one away, then alpha takes it.
+        const std::string away = hosts.back();
+        std::string last = "200";
+        edit("alpha", 10, last, /*away=*/false);
+        for (size_t i = 1; i + 1 < hosts.size(); ++i) {
+            sync(hosts[i]);
+            ASSERT_EQ(m_hosts[hosts[i]]->get_note_id(m_note)->get_text(), last) << hosts[i];
+            last = std::to_string(200 + i);
+            edit(hosts[i], 10, last, /*away=*/false);
+        }
+        sync("alpha");
+        ASSERT_EQ(m_hosts["alpha"]->get_note_id(m_note)->get_text(), last);
+        // Alpha's next save sends its copy, which now holds the chain's end.
+        at("alpha", 10);
+        ASSERT_EQ(m_hosts["alpha"]->add_note("made by alpha"), WZErrC_ok);
+        ASSERT_EQ(m_hosts["alpha"]->save(/*push=*/true, false, false), WZErrC_ok);
+        // Meanwhile the host away made a note of its own, which waits to be
+        // sent: back, it merges the others' copies.
+        at(away, 10);
+        ASSERT_EQ(WZLocalService::set_syncdir(m_root + "/gone/share"), WZErrC_ok);
+        ASSERT_EQ(m_hosts[away]->add_note("made away"), WZErrC_ok);
+        ASSERT_EQ(m_hosts[away]->save(/*push=*/true, false, false), WZErrC_ok);
+        ASSERT_EQ(WZLocalService::set_syncdir(m_share), WZErrC_ok);
+        sync(away);
+        for (int round = 0; round < 2; ++round)
+            for (const std::string& host : hosts)
+                sync(host);
+        for (const std::string& host : hosts) {
+            EXPECT_EQ(m_hosts[host]->get_note_id(m_note)->get_text(), last) << "on " << host;
+            EXPECT_EQ(m_hosts[host]->get_nnotes(), 3) << "on " << host;
+            EXPECT_EQ(m_hosts[host]->replaced_changes(), 0) << "on " << host;
+        }
+
+        // A real conflict: the away host and beta edit apart, beta 20 s later.
+        edit(away, 10, away + "'s edit", /*away=*/true);
+        edit("beta", 20, "beta's edit", /*away=*/true);
+        for (int round = 0; round < 2; ++round)
+            for (const std::string& host : hosts)
+                sync(host);
+        for (const std::string& host : hosts) {
+            SCOPED_TRACE("on " + host);
+            EXPECT_EQ(m_hosts[host]->get_note_id(m_note)->get_text(), "beta's edit");
+            EXPECT_EQ(m_hosts[host]->replaced_changes(), host == away ? 1 : 0);
+        }
+    }
+};
+
+TEST_F(MadeAfterSeeing, TheLastEditOfAChainStandsEverywhereHoweverManyHostsLieBetween)
+{
+    chain("three hosts, alpha 5 h ahead", 5 * 3600, {"alpha", "beta", "carol"});
+    chain("three hosts, alpha 10 min ahead", 600, {"alpha", "beta", "carol"});
+    chain("four hosts, dave away throughout, alpha 5 h ahead", 5 * 3600, {"alpha", "beta", "carol", "dave"});
+}
+
+// Alpha and beta took alpha's edit; then each edits apart, beta 20 s later
+// (right clocks), and beta's copy reaches alpha with its marks forged,
+// unreadable, or as a program of another build writes them. Whatever its
+// marks, beta's later edit stands on alpha and alpha is told that its edit
+// was replaced.
+TEST_F(Copies, ACopysMarksNeverHideThatItReplacesAnEditMadeHere)
+{
+    // A field line "!TAG!value", its tag under a record's prefix or none:
+    // the tag without the prefix, and where the value starts.
+    const auto field_of = [](const std::string& line, std::string& tag) -> size_t {
+        tag.clear();
+        const size_t end = line.empty() || line[0] != '!' ? std::string::npos : line.find('!', 1);
+        if (end == std::string::npos)
+            return std::string::npos;
+        const size_t plus = line.rfind('+', end);
+        tag = line.substr(plus != std::string::npos ? plus + 1 : 1, end - (plus != std::string::npos ? plus + 1 : 1));
+        return end + 1;
+    };
+    // Each line of the tag (in every record beta changed) takes the value
+    // the function makes of it, or goes when that is empty; given "", the
+    // function makes the value of a line put after beta's maker line when
+    // the record has none.
+    using Forge = std::function<std::string(const std::string&)>;
+    const auto forge = [&](const std::string& text, const std::string& tag, const Forge& value) {
+        std::string out;
+        const std::vector<std::string> lines = wztest::lines_of(text);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            std::string key;
+            const size_t at = field_of(line, key);
+            if (key != tag) {
+                out += line + "\n";
+            } else {
+                const std::string made = value(line.substr(at));
+                if (!made.empty())
+                    out += line.substr(0, at) + made + "\n";
+            }
+            if (key != "MH" || line.substr(at) != "beta")
+                continue;
+            // The marks follow the maker's line in a fixed order.
+            bool held = false;
+            for (size_t j = i + 1; j < lines.size() && j <= i + 3; ++j) {
+                std::string next;
+                field_of(lines[j], next);
+                held = held || next == tag;
+            }
+            const std::string added = value("");
+            if (!held && !added.empty())
+                out += line.substr(0, at - 3) + tag + "!" + added + "\n";
+        }
+        return out;
+    };
+    const auto unreadable = [](const std::string&) { return std::string("not-a-date"); };
+    const auto none = [](const std::string&) { return std::string(); };
+    const struct
+    {
+        const char* name;
+        std::function<std::string(const std::string&)> forged;
+    } cases[] = {
+        {"as written", [](const std::string& text) { return text; }},
+        {"its maker named alpha, as an older program keeps the mark",
+         [&](const std::string& text) {
+             return forge(forge(text, "MV", none), "MH",
+                          [](const std::string& was) { return was == "beta" ? "alpha" : was; });
+         }},
+        {"a clock that cannot be read", [&](const std::string& text) { return forge(text, "MW", unreadable); }},
+        {"a base that cannot be read",
+         [&](const std::string& text) {
+             return forge(text, "MB", [](const std::string& was) { return was.empty() ? was : "not-a-date"; });
+         }},
+        {"included changes that cannot be read",
+         [&](const std::string& text) {
+             return forge(text, "MV", [](const std::string& was) { return was.empty() ? was : "alpha:x,beta"; });
+         }},
+        {"included changes naming a later change of alpha's",
+         [&](const std::string& text) {
+             return forge(text, "MV", [](const std::string& was) {
+                 const size_t at = was.find("alpha:");
+                 if (at == std::string::npos)
+                     return was;
+                 const size_t end = was.find(',', at);
+                 return was.substr(0, at) + "alpha:999999999999" + (end == std::string::npos ? "" : was.substr(end));
+             });
+         }},
+        {"as the previous build writes it: no included changes",
+         [&](const std::string& text) { return forge(text, "MV", none); }},
+        {"as the previous build writes it: the included changes it took, kept",
+         [&](const std::string& text) {
+             return forge(text, "MV", [](const std::string& was) {
+                 std::string kept;
+                 std::istringstream changes(was);
+                 for (std::string change; std::getline(changes, change, ',');)
+                     if (change.rfind("beta:", 0) != 0)
+                         kept += (kept.empty() ? "" : ",") + change;
+                 return kept;
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        new_round();
+        std::unique_ptr<WZDatabase> alpha = document("alpha", 0);
+        ASSERT_EQ(alpha->add_note("first"), WZErrC_ok);
+        ASSERT_EQ(alpha->save(true, false, false), WZErrC_ok);
+        const int note = alpha->get_note_no(0)->get_id();
+        const auto edit = [&](WZDatabase& db, const std::string& host, const std::string& text) {
+            m_clock.advance(20);
+            as_host(host);
+            ASSERT_EQ(db.edit_object(note, false, -1), WZErrC_ok);
+            db.get_note_id(note)->set_text(text);
+            ASSERT_EQ(db.commit_object(note, "Edit"), WZErrC_ok);
+            ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok);
+        };
+        edit(*alpha, "alpha", "alpha 1");
+        m_clock.advance(10);
+        std::unique_ptr<WZDatabase> beta = document("beta", 0);
+        ASSERT_TRUE(has_news(*beta));
+        ASSERT_EQ(beta->pull_all(/*allowReplace=*/true), WZErrC_ok);
+        ASSERT_EQ(beta->get_note_id(note)->get_text(), "alpha 1");
+
+        // Apart: alpha's edit stays on alpha (its share is away).
+        ASSERT_EQ(WZLocalService::set_syncdir(m_root + "/gone/share"), WZErrC_ok);
+        edit(*alpha, "alpha", "alpha's edit");
+        ASSERT_EQ(WZLocalService::set_syncdir(m_share), WZErrC_ok);
+        edit(*beta, "beta", "beta's edit");
+        std::string text;
+        ASSERT_EQ(beta->export_db("", &text, false, beta->get_app_type()), WZErrC_ok);
+        list_copy("beta", c.forged(text));
+
+        m_clock.advance(10);
+        as_host("alpha");
+        ASSERT_TRUE(has_news(*alpha));
+        ASSERT_EQ(alpha->pull_all(/*allowReplace=*/!alpha->needs_save()), WZErrC_ok);
+        EXPECT_EQ(alpha->get_note_id(note)->get_text(), "beta's edit");
+        EXPECT_EQ(alpha->replaced_changes(), 1);
+        const std::string details = alpha->get_external_no(0)->get_details();
+        EXPECT_NE(details.find("replaced by later changes of another device: note \"alpha's edit\""), std::string::npos)
+            << details;
+    }
 }

@@ -699,3 +699,112 @@ TEST_P(TwoHosts, RenamesMadeApartAreOrderedByTheirMakersClocksAndTheReplacedOneI
                     EXPECT_EQ(line.find(fastYear), std::string::npos) << line;
     }
 }
+
+// The exercise renamed along a chain of hosts, each after its session took
+// the name before, while the last host is away throughout (no session);
+// alpha's clock is ahead, by hours or by only ten minutes, so that by the
+// makers' clocks alpha's first name looks the latest. Once the host away
+// is back, the chain's last name stands on every host and no host is told
+// of a replaced change. Then, with three hosts, the host that was away and
+// beta rename apart, beta twenty seconds later: beta's name stands
+// everywhere and only the other is told, once.
+TEST_P(TwoHosts, AnEditMadeAfterSeeingAnotherStandsOnEveryHostHoweverManyLieBetween)
+{
+    m_maths = true;
+    struct Row
+    {
+        const char* name;
+        long ahead; // alpha's clock
+        std::vector<std::string> hosts;
+    };
+    const Row rows[] = {
+        {"three hosts, alpha 5 h ahead", 5 * 3600, {"alpha", "beta", "carol"}},
+        {"three hosts, alpha 10 min ahead", 600, {"alpha", "beta", "carol"}},
+        {"four hosts, dave away throughout, alpha 10 min ahead", 600, {"alpha", "beta", "carol", "dave"}},
+    };
+    const std::string gone = wztest::temp_dir() + "/no-share-here/share";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        begin_round();
+        long at = m_now;
+        std::map<std::string, int> replaced;
+        std::vector<std::string> shown;
+        // Each session a minute after the one before, as the real clock goes.
+        const auto on = [&](const std::string& host, const std::string& step, const std::string& text = "") {
+            at += 60;
+            session(host, host == "alpha" ? at + row.ahead : at, step, text);
+            EXPECT_TRUE(m_told.empty()) << host << ": " << m_told.front();
+            replaced[host] += std::stoi(m_said["replaced"]);
+            shown.insert(shown.end(), m_details.begin(), m_details.end());
+            return m_said["exercise"];
+        };
+        on("alpha", "exercise", "100");
+        for (size_t i = 1; i < row.hosts.size(); ++i)
+            EXPECT_EQ(on(row.hosts[i], "pull"), "100") << row.hosts[i];
+        on("alpha", "exercise", "111");
+        for (size_t i = 1; i < row.hosts.size(); ++i)
+            EXPECT_EQ(on(row.hosts[i], "pull"), "111") << row.hosts[i];
+
+        // A cycle takes one other host's copy: a host takes all that is new
+        // in a window open for as many update periods as there are others.
+        const auto take = [&](const std::string& host) {
+            at += 60;
+            m_windowTold.clear();
+            const long periods = static_cast<long>(row.hosts.size()) - 1;
+            std::unique_ptr<QProcess> window = open_window(host, host == "alpha" ? at + row.ahead : at, periods);
+            for (long k = 0; k < periods; ++k)
+                window_period(*window);
+            close_window(*window, host);
+            at += 60 * periods;
+            EXPECT_TRUE(m_told.empty()) << host << ": " << m_told.front();
+            replaced[host] += std::stoi(m_said["replaced"]);
+            shown.insert(shown.end(), m_details.begin(), m_details.end());
+            return m_said["exercise"];
+        };
+        const std::string away = row.hosts.back();
+        std::string last = "200";
+        on("alpha", "exercise", last);
+        for (size_t i = 1; i + 1 < row.hosts.size(); ++i) {
+            EXPECT_EQ(take(row.hosts[i]), last) << row.hosts[i];
+            last = std::to_string(200 + i);
+            on(row.hosts[i], "exercise", last);
+        }
+        EXPECT_EQ(take("alpha"), last);
+        EXPECT_EQ(take(away), last) << away << " back";
+        for (const std::string& host : row.hosts)
+            EXPECT_EQ(take(host), last) << host;
+        for (const auto& host : replaced)
+            EXPECT_EQ(host.second, 0) << host.first;
+        if (row.hosts.size() > 3)
+            continue;
+
+        // A real conflict: both away, beta renames twenty seconds later.
+        replaced.clear();
+        shown.clear();
+        const auto away_rename = [&](const std::string& host, long seconds, const std::string& name) {
+            if (m_drive)
+                m_drive->fail_next("/", 503, 1000);
+            const std::string share = m_share;
+            m_share = gone;
+            at += seconds;
+            session(host, at, "away", name);
+            m_share = share;
+            if (m_drive)
+                m_drive->clear_failures();
+        };
+        away_rename(away, 60, away + " 300");
+        away_rename("beta", 20, "beta 301");
+        for (int round = 0; round < 2; ++round)
+            for (const std::string& host : row.hosts)
+                on(host, "pull");
+        for (const std::string& host : row.hosts)
+            EXPECT_EQ(on(host, "pull"), "beta 301") << host;
+        for (const std::string& host : row.hosts)
+            EXPECT_EQ(replaced[host], host == away ? 1 : 0) << host;
+        const std::string told = "Changes made here replaced by later changes of another device: exercise \"" + away
+                                 + " 300\"";
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                                [&](const std::string& line) { return line.find(told) != std::string::npos; }),
+                  1);
+    }
+}

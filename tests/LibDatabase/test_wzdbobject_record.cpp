@@ -13,7 +13,9 @@
 #include "LibObject/object/wzobjectcreate.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -143,6 +145,166 @@ TEST(WZDBObjectRecord, VersionMarksReadBackAndOrderVersions)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.later.follows(c.earlier), c.follows);
+    }
+}
+
+// What a version includes, through the whole chain of versions between:
+// a small history of one object (each version made by one host from the
+// one it held) is written as the records its hosts would store (maker,
+// base, stamp and, per host, the newest change of that host the version
+// was made after), and every pair is compared. The model says a version
+// follows another exactly when the other lies on its chain back to the
+// creation; two versions neither of which lies on the other's chain are
+// made apart.
+TEST(WZDBObjectRecord, AVersionFollowsEveryVersionOnItsChainAndNoOther)
+{
+    const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
+    struct Made
+    {
+        const char* name;
+        const char* host;
+        int from; // index of the version it was made from; -1: the creation
+        long at;  // its stamp, seconds after the creation
+    };
+    // alpha's clock runs hours ahead: its stamps are larger than the others'.
+    // A host's own versions lie on one chain (what it made later it made
+    // after its earlier one).
+    const std::vector<Made> history = {
+        {"alpha 111", "alpha", -1, 18000}, {"alpha 200", "alpha", 0, 18300}, {"beta 201", "beta", 1, 18310},
+        {"carol 202", "carol", 2, 18320},  {"dave 203", "dave", 3, 18330},   {"frank apart", "frank", 0, 18400},
+        {"erin apart", "erin", -1, 10},
+    };
+    // The model: the chain back to the creation, and the newest change per
+    // host on it, as a host records it when it makes the version.
+    const auto chain = [&](int index) {
+        std::vector<int> on;
+        for (int i = history[index].from; i >= 0; i = history[i].from)
+            on.push_back(i);
+        return on;
+    };
+    const auto record = [&](int index) {
+        std::map<std::string, long> newest{{"alpha", 0}}; // the creation, alpha's
+        std::vector<int> own = chain(index);
+        own.insert(own.begin(), index);
+        for (auto it = own.rbegin(); it != own.rend(); ++it)
+            newest[history[*it].host] = history[*it].at;
+        std::string included;
+        for (const auto& entry : newest)
+            included += (included.empty() ? "" : ",") + entry.first + ":" + std::to_string(entry.second * 1000000L);
+        const Made& made = history[index];
+        const WZDate base = made.from < 0 ? created : created + WZDuration(history[made.from].at);
+        return "{WZDBObject\n!I!8\n!CT!" + date_text(created) + "\n!CH!alpha\n!MT!"
+               + date_text(created + WZDuration(made.at)) + "\n!MB!" + date_text(base) + "\n!MH!" + made.host + "\n!MV!"
+               + included + "\n}\n";
+    };
+    std::vector<std::unique_ptr<WZDBObject>> versions;
+    for (size_t i = 0; i < history.size(); ++i) {
+        versions.emplace_back(new WZDBObject());
+        ASSERT_EQ(versions.back()->object_from_string(record(static_cast<int>(i)), 0), WZErrC_ok);
+        ASSERT_FALSE(versions.back()->get_included().empty()) << history[i].name;
+        EXPECT_EQ(block_of(*versions.back()), record(static_cast<int>(i))) << "written again as read";
+    }
+    WZDBObject asCreated;
+    ASSERT_EQ(asCreated.object_from_string("{WZDBObject\n!I!8\n!CT!" + date_text(created) + "\n!CH!alpha\n}\n", 0),
+              WZErrC_ok);
+    for (size_t a = 0; a < history.size(); ++a) {
+        const std::vector<int> behind = chain(static_cast<int>(a));
+        EXPECT_TRUE(versions[a]->follows(asCreated)) << history[a].name << " includes the creation";
+        EXPECT_FALSE(asCreated.follows(*versions[a])) << history[a].name;
+        for (size_t b = 0; b < history.size(); ++b) {
+            const bool includes = std::find(behind.begin(), behind.end(), static_cast<int>(b)) != behind.end();
+            EXPECT_EQ(versions[a]->follows(*versions[b]), includes)
+                << history[a].name << (includes ? " includes " : " does not include ") << history[b].name;
+        }
+    }
+}
+
+// The included changes are tied to the stamp they were written with, and a
+// clock or base that cannot be read is no mark: the version is then known
+// by its stamp alone (no maker, made when stamped). Included changes that
+// name a host twice, or no number, or far more hosts than a version names,
+// count for nothing (the maker and base still order the version).
+TEST(WZDBObjectRecord, MarksNotTiedToTheStampOrUnreadableAreNoMarks)
+{
+    const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
+    const auto at = [&](int seconds) { return date_text(created + WZDuration(seconds)); };
+    const auto micros = [](int seconds) { return std::to_string(seconds * 1000000L); };
+    std::string many;
+    for (int i = 0; i <= WZDBObject::C_MaxIncludedHosts; ++i)
+        many += "h" + std::to_string(i) + ":1,";
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        const char* maker; // "": none known
+        size_t included;
+    } cases[] = {
+        {"tied", "!MT!" + at(70) + "\n!MH!beta\n!MV!alpha:0,beta:" + micros(70) + "\n", "beta", 2},
+        {"a host name with a comma", "!MT!" + at(70) + "\n!MH!pc,home\n!MV!alpha:0,pc%2Chome:" + micros(70) + "\n",
+         "pc,home", 2},
+        {"kept by an older program on its own change",
+         "!MT!" + at(90) + "\n!MB!" + at(70) + "\n!MH!carol\n!MV!alpha:0,beta:" + micros(70) + "\n", "carol", 0},
+        {"its maker's change is another stamp", "!MT!" + at(90) + "\n!MH!beta\n!MV!alpha:0,beta:" + micros(70) + "\n",
+         "beta", 0},
+        {"an unreadable clock", "!MT!" + at(70) + "\n!MH!beta\n!MW!not-a-date\n", "", 0},
+        {"an unreadable base", "!MT!" + at(70) + "\n!MB!not-a-date\n!MH!beta\n", "", 0},
+        {"included without numbers", "!MT!" + at(70) + "\n!MH!beta\n!MV!alpha:,beta\n", "beta", 0},
+        {"a host named twice", "!MT!" + at(70) + "\n!MH!beta\n!MV!beta:1,beta:" + micros(70) + "\n", "beta", 0},
+        {"more hosts than a version names", "!MT!" + at(70) + "\n!MH!beta\n!MV!" + many + "beta:" + micros(70) + "\n",
+         "beta", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDBObject object;
+        ASSERT_EQ(object.object_from_string(
+                      "{WZDBObject\n!I!8\n!CT!" + date_text(created) + "\n!CH!alpha\n" + c.keys + "}\n", 0),
+                  WZErrC_ok);
+        EXPECT_EQ(object.get_modify_host(), c.maker);
+        EXPECT_EQ(object.get_included().size(), c.included);
+        if (c.maker[0] == '\0') {
+            EXPECT_EQ(object.get_made_at(), object.get_modify_time());
+            EXPECT_EQ(block_of(object).find("!M"), block_of(object).find("!MT!")) << "no mark written again";
+        }
+        if (c.included == 0)
+            EXPECT_EQ(block_of(object).find("!MV!"), std::string::npos);
+    }
+}
+
+// On a host, a version that names the host as the maker of a change later
+// than the newest the host made (the version it holds, its own) names a
+// change the host never made.
+TEST(WZDBObjectRecord, AVersionNamingAChangeTheHostNeverMadeIsTold)
+{
+    const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
+    const auto at = [&](int seconds) { return date_text(created + WZDuration(seconds)); };
+    const auto read = [&](const std::string& keys) {
+        std::unique_ptr<WZDBObject> object(new WZDBObject());
+        EXPECT_EQ(object->object_from_string(
+                      "{WZDBObject\n!I!8\n!CT!" + date_text(created) + "\n!CH!alpha\n" + keys + "}\n", 0),
+                  WZErrC_ok);
+        return object;
+    };
+    const auto ownAt60 = read("!MT!" + at(60) + "\n!MH!alpha\n!MV!alpha:60000000\n");
+    const auto betasAt50 = read("!MT!" + at(50) + "\n!MH!beta\n!MV!alpha:0,beta:50000000\n");
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        const WZDBObject& held;
+        bool unmade;
+    } cases[] = {
+        {"its name on a later stamp", "!MT!" + at(90) + "\n!MH!alpha\n", *ownAt60, true},
+        {"its name on an earlier stamp", "!MT!" + at(30) + "\n!MH!alpha\n", *ownAt60, false},
+        {"its name on the stamp it holds", "!MT!" + at(60) + "\n!MH!alpha\n!MV!alpha:60000000\n", *ownAt60, false},
+        {"a later change of its included", "!MT!" + at(90) + "\n!MH!beta\n!MV!alpha:80000000,beta:90000000\n", *ownAt60,
+         true},
+        {"its own change included", "!MT!" + at(90) + "\n!MH!beta\n!MV!alpha:60000000,beta:90000000\n", *ownAt60,
+         false},
+        {"while the host holds another's version", "!MT!" + at(90) + "\n!MH!alpha\n", *betasAt50, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.keys)->names_unmade_change(c.held, "alpha"), c.unmade);
     }
 }
 
