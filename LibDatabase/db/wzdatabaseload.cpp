@@ -43,7 +43,7 @@ public:
         setg(m_buffer, m_buffer, m_buffer);
         for (std::streamsize got; (got = m_source.sgetn(m_buffer, sizeof m_buffer)) > 0;)
             take(m_buffer, got);
-        return WZDBFileSet::identity_text(m_size, m_hash);
+        return WZDBFileSet::identity_text(m_size, m_hash.value());
     }
 
 protected:
@@ -92,13 +92,13 @@ protected:
 private:
     void take(const char* bytes, std::streamsize count)
     {
-        m_hash = WZCrytpo::fnv1a64(bytes, static_cast<size_t>(count), m_hash);
+        m_hash.add(bytes, static_cast<size_t>(count));
         m_size += static_cast<unsigned long long>(count);
     }
 
     std::streambuf& m_source;
     char m_buffer[65536];
-    unsigned long long m_hash = WZCrytpo::C_Fnv1aStart;
+    WZCrytpo::WordHash m_hash;
     unsigned long long m_size = 0;
     bool m_spoiled = false;
 };
@@ -239,7 +239,7 @@ int WZDatabase::Loader::remake_from_journal()
         impl.journal_caught_up();
         const std::string base = get_cache_name(impl.m_completeFile, true) + WZDBFileSet::C_BaseExtension;
         int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
-        if (floor < 0 || WZDBFileSet::base_identity(base, floor) != impl.m_journalBase) {
+        if (floor < 0 || !WZDBFileSet::is_named_base(base, impl.m_journalBase)) {
             floor = 0;
             WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(base, empty.str()));
         }
@@ -367,7 +367,8 @@ bool WZDatabase::Loader::journal_continues()
     const std::string indexToken = WZDBLineage::index_token(impl.m_indexFile);
     bool asStart = false;
     const std::string identity = !impl.m_textIdentity.empty() ? impl.m_textIdentity : WZDBFileSet::file_identity(doc);
-    const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, identity, journal, indexToken, &asStart);
+    const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, identity, journal, indexToken, &asStart,
+                                                            WZDBLineage::earlier_identity(doc, journal));
     if (verdict != WZDBLineage::Verdict::DoesNot) {
         // The text the journal started from holds none of its steps (a
         // copy put back from before them): the replay skips none, whatever
@@ -414,7 +415,7 @@ int WZDatabase::Loader::take_undo_base()
     const std::string base = get_cache_name(impl.m_completeFile, true) + WZDBFileSet::C_BaseExtension;
     const int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
     if (impl.m_baseFile.empty() && db.has_partial("") && floor >= 0
-        && WZDBFileSet::base_identity(base, floor) == impl.m_journalBase && !db.first_object(base).empty()) {
+        && WZDBFileSet::is_named_base(base, impl.m_journalBase) && !db.first_object(base).empty()) {
         impl.m_baseFile = base;
         impl.m_baseIdentity = impl.m_journalBase;
         impl.m_dbIndex.set_undo_floor(floor);

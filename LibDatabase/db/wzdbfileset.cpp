@@ -626,7 +626,8 @@ MovedSets find_moved_sets(const std::string& doc, bool withCopies)
             if (!read.readable)
                 continue;
             const WZDBLineage::Verdict verdict = WZDBLineage::judge(
-                docMark, docIdentity, read, WZDBLineage::index_token(set.cache + WZDBFileSet::C_IndexExtension));
+                docMark, docIdentity, read, WZDBLineage::index_token(set.cache + WZDBFileSet::C_IndexExtension),
+                nullptr, WZDBLineage::earlier_identity(doc, read));
             if (verdict == WZDBLineage::Verdict::Continues)
                 sets.journals.push_back(set);
             else if (verdict == WZDBLineage::Verdict::Undecided && sameName)
@@ -1137,29 +1138,64 @@ bool WZDBFileSet::unsaved_new_document(const std::string& doc)
 
 // ---------------------------------------------------------------- undo base
 
-std::string WZDBFileSet::file_identity(const std::string& path)
+namespace {
+
+// Feeds a file's bytes to `take` in blocks; false when it cannot be read.
+template <typename Take>
+bool read_blocks(const std::string& path, Take take)
 {
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open())
-        return std::string();
-    unsigned long long hash = WZCrytpo::C_Fnv1aStart;
-    unsigned long long size = 0;
+        return false;
     char buffer[65536];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        const std::streamsize n = file.gcount();
-        hash = WZCrytpo::fnv1a64(buffer, static_cast<size_t>(n), hash);
-        size += static_cast<unsigned long long>(n);
-    }
-    return identity_text(size, hash);
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
+        take(buffer, static_cast<size_t>(file.gcount()));
+    return true;
+}
+
+} // namespace
+
+std::string WZDBFileSet::file_identity(const std::string& path)
+{
+    WZCrytpo::WordHash hash;
+    unsigned long long size = 0;
+    if (!read_blocks(path, [&](const char* bytes, size_t n) {
+            hash.add(bytes, n);
+            size += n;
+        }))
+        return std::string();
+    return identity_text(size, hash.value());
 }
 
 std::string WZDBFileSet::text_identity(const std::string& text)
 {
-    return identity_text(text.size(), WZCrytpo::fnv1a64(text.data(), text.size()));
+    WZCrytpo::WordHash hash;
+    hash.add(text.data(), text.size());
+    return identity_text(text.size(), hash.value());
 }
 
 std::string WZDBFileSet::identity_text(unsigned long long size, unsigned long long hash)
 {
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu:w%016llx", size, hash);
+    return text;
+}
+
+bool WZDBFileSet::is_earlier_identity(const std::string& identity)
+{
+    const size_t colon = identity.rfind(':');
+    return colon != std::string::npos && colon + 1 < identity.size() && identity[colon + 1] != 'w';
+}
+
+std::string WZDBFileSet::earlier_file_identity(const std::string& path)
+{
+    unsigned long long hash = WZCrytpo::C_Fnv1aStart;
+    unsigned long long size = 0;
+    if (!read_blocks(path, [&](const char* bytes, size_t n) {
+            hash = WZCrytpo::fnv1a64(bytes, n, hash);
+            size += n;
+        }))
+        return std::string();
     char text[48];
     std::snprintf(text, sizeof text, "%llu:%016llx", size, hash);
     return text;
@@ -1169,6 +1205,17 @@ std::string WZDBFileSet::base_identity(const std::string& path, int floor)
 {
     const std::string identity = file_identity(path);
     return identity.empty() ? identity : std::to_string(floor) + ":" + identity;
+}
+
+bool WZDBFileSet::is_named_base(const std::string& path, const std::string& recorded)
+{
+    const int floor = identity_floor(recorded);
+    if (floor < 0)
+        return false;
+    if (!is_earlier_identity(recorded))
+        return base_identity(path, floor) == recorded;
+    const std::string identity = earlier_file_identity(path);
+    return !identity.empty() && std::to_string(floor) + ":" + identity == recorded;
 }
 
 int WZDBFileSet::identity_floor(const std::string& identity)

@@ -230,16 +230,24 @@ public:
     // time each was written, then by number (".bk0" the newest).
     static std::vector<Snapshot> snapshots(const std::string& doc);
 
-    // The size and a hash (FNV-1a) of a file's bytes, "<size>:<hash>";
-    // empty when the file cannot be read.
+    // The size and a hash (WZCrytpo::WordHash) of a file's bytes,
+    // "<size>:w<hash>"; empty when the file cannot be read.
     static std::string file_identity(const std::string& path);
     // The same identity of bytes in hand (a text just read or about to be
     // written), and of bytes counted and hashed as they passed.
     static std::string text_identity(const std::string& text);
     static std::string identity_text(unsigned long long size, unsigned long long hash);
+    // Earlier builds named a file by the FNV-1a hash of its bytes,
+    // "<size>:<hash>" (no "w"): whether an identity (or base identity) is
+    // of that form, and a file's identity in it, to compare with one.
+    static bool is_earlier_identity(const std::string& identity);
+    static std::string earlier_file_identity(const std::string& path);
     // The identity under which a journal names its undo base: the first
     // transaction the base does not hold, then the base's file_identity.
     static std::string base_identity(const std::string& path, int floor);
+    // Whether the base file is the one a journal names (`recorded`, of
+    // this build's form or of an earlier build's).
+    static bool is_named_base(const std::string& path, const std::string& recorded);
     // The undo floor a base identity records; -1 when the text is none.
     static int identity_floor(const std::string& identity);
 

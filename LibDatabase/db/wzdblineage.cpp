@@ -112,7 +112,8 @@ std::string WZDBLineage::index_token(const std::string& index)
 }
 
 WZDBLineage::Verdict WZDBLineage::judge(const std::string& docMark, const std::string& docIdentity,
-                                        const Journal& journal, const std::string& indexToken, bool* asStart)
+                                        const Journal& journal, const std::string& indexToken, bool* asStart,
+                                        const std::string& docEarlierIdentity)
 {
     const auto names = [](const std::vector<std::string>& list, const std::string& value) {
         return !value.empty() && std::find(list.begin(), list.end(), value) != list.end();
@@ -124,7 +125,7 @@ WZDBLineage::Verdict WZDBLineage::judge(const std::string& docMark, const std::s
         *asStart = false;
     if (saved)
         return Verdict::Continues;
-    if (names(journal.starts, docIdentity)) {
+    if (names(journal.starts, docIdentity) || names(journal.starts, docEarlierIdentity)) {
         if (asStart != nullptr)
             *asStart = true;
         return Verdict::Continues;
@@ -135,7 +136,17 @@ WZDBLineage::Verdict WZDBLineage::judge(const std::string& docMark, const std::s
 WZDBLineage::Verdict WZDBLineage::judge_files(const std::string& doc, const std::string& journal,
                                               const std::string& index)
 {
-    return judge(document_mark(doc), WZDBFileSet::file_identity(doc), read_journal(journal), index_token(index));
+    const Journal read = read_journal(journal);
+    return judge(document_mark(doc), WZDBFileSet::file_identity(doc), read, index_token(index), nullptr,
+                 earlier_identity(doc, read));
+}
+
+std::string WZDBLineage::earlier_identity(const std::string& doc, const Journal& journal)
+{
+    for (const std::string& start : journal.starts)
+        if (WZDBFileSet::is_earlier_identity(start))
+            return WZDBFileSet::earlier_file_identity(doc);
+    return std::string();
 }
 
 std::string WZDBLineage::steps_told(const Journal& journal, const std::string& index)

@@ -70,8 +70,15 @@ public:
     // asStart given, it is set when the journal continues the document only
     // as the text it started from: the document then holds none of the
     // journal's steps, whatever the undo index says was saved.
+    // A journal of an earlier build names its start by an identity of
+    // that build's form: `docEarlierIdentity` is the document's in it
+    // (earlier_identity), empty when the journal names none such.
     static Verdict judge(const std::string& docMark, const std::string& docIdentity, const Journal& journal,
-                         const std::string& indexToken, bool* asStart = nullptr);
+                         const std::string& indexToken, bool* asStart = nullptr,
+                         const std::string& docEarlierIdentity = std::string());
+    // The document's identity in an earlier build's form when the journal
+    // names a start of that form; empty (and nothing read) otherwise.
+    static std::string earlier_identity(const std::string& doc, const Journal& journal);
     // The same from the files: the document, the journal, its undo index.
     static Verdict judge_files(const std::string& doc, const std::string& journal, const std::string& index);
 

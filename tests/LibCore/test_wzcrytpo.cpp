@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 TEST(WZCrytpo, Md5MatchesTheStandardTestVectors)
@@ -73,4 +74,60 @@ TEST(WZCrytpo, Fnv1aMatchesTheStandardVectorsInAnyBlocks)
             hash = WZCrytpo::fnv1a64(text.data() + at, std::min(block, text.size() - at), hash);
         EXPECT_EQ(whole, hash) << "blocks of " << block;
     }
+}
+
+namespace {
+
+unsigned long long word_hash(const std::string& text, std::size_t block)
+{
+    WZCrytpo::WordHash hash;
+    for (std::size_t at = 0; at < text.size(); at += block)
+        hash.add(text.data() + at, std::min(block, text.size() - at));
+    return hash.value();
+}
+
+} // namespace
+
+// The word hash names stored texts, so its values are fixed: these were
+// worked out by a separate model of the rounds (little-endian words, four
+// lanes, the length, the tail, the final mix). A text hashes the same in
+// blocks of every size, and a single bit changed, or a zero byte more,
+// changes the hash.
+TEST(WZCrytpo, TheWordHashIsFixedWholeOrInBlocksAndSeesEveryBit)
+{
+    std::string bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int b = 0; b < 256; ++b)
+            bytes += static_cast<char>(b);
+    bytes += "xyz";
+    const struct
+    {
+        std::string text;
+        unsigned long long hash;
+    } cases[] = {
+        {"", 0x3fdf455f9dcf1e62ULL},
+        {"a", 0x722f437eb72ecc23ULL},
+        {std::string("\0", 1), 0x2b354be3aeb89f5aULL},
+        {"foobar", 0x7250d5b188e827beULL},
+        {"The scratch files of /home/anna/maths.zavozar", 0x95bc0219894fb57eULL},
+        {bytes, 0xe921a1b45bd779f8ULL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(word_hash(c.text, c.text.size() + 1), c.hash);
+        for (std::size_t block = 1; block <= std::min<std::size_t>(c.text.size(), 70); ++block)
+            EXPECT_EQ(word_hash(c.text, block), c.hash) << "blocks of " << block;
+    }
+    const std::string text = bytes.substr(0, 100);
+    const unsigned long long whole = word_hash(text, text.size());
+    for (std::size_t at = 0; at < text.size(); ++at)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string changed = text;
+            changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+            EXPECT_NE(word_hash(changed, changed.size()), whole) << "byte " << at << " bit " << bit;
+        }
+    std::set<unsigned long long> zeros;
+    for (std::size_t n = 0; n <= 100; ++n)
+        zeros.insert(word_hash(std::string(n, '\0'), 7));
+    EXPECT_EQ(zeros.size(), 101u);
 }

@@ -31,6 +31,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/values/wzcrytpo.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzlockfile.h"
@@ -273,8 +274,19 @@ std::string to_former_names(const std::string& left, const std::string& path, bo
 namespace {
 
 // How a journal names the text it starts from, worked out here: the count
-// of its bytes and their FNV-1a hash (64 bits).
+// of its bytes and their word hash (whose values are held fixed in the
+// core's tests); and how the previous build named it: the count and the
+// bytes' FNV-1a hash (64 bits).
 std::string identity_model(const std::string& bytes)
+{
+    WZCrytpo::WordHash hash;
+    hash.add(bytes.data(), bytes.size());
+    char text[48];
+    std::snprintf(text, sizeof text, "%zu:w%016llx", bytes.size(), hash.value());
+    return text;
+}
+
+std::string earlier_identity_model(const std::string& bytes)
 {
     unsigned long long hash = 14695981039346656037ULL;
     for (const char c : bytes) {
@@ -284,6 +296,33 @@ std::string identity_model(const std::string& bytes)
     char text[48];
     std::snprintf(text, sizeof text, "%zu:%016llx", bytes.size(), hash);
     return text;
+}
+
+// The journal's text as the previous build wrote it: the starts that name
+// one of `texts`, and the undo base that names `base` (the base file's
+// text), in that build's form. Fails the test when nothing was named so.
+std::string in_earlier_form(const std::string& journal, const std::vector<std::string>& texts, const std::string& base)
+{
+    std::istringstream in(journal);
+    std::string out;
+    bool changed = false;
+    for (std::string line; std::getline(in, line);) {
+        for (const std::string& text : texts)
+            if (line == "!Starts!" + identity_model(text)) {
+                line = "!Starts!" + earlier_identity_model(text);
+                changed = true;
+            }
+        const std::string baseTag = "!UndoBase!";
+        const size_t colon = line.find(':');
+        if (line.rfind(baseTag, 0) == 0 && colon != std::string::npos
+            && line.substr(colon + 1) == identity_model(base)) {
+            line = line.substr(0, colon + 1) + earlier_identity_model(base);
+            changed = true;
+        }
+        out += line + "\n";
+    }
+    EXPECT_TRUE(changed) << journal;
+    return out;
 }
 
 // The start a journal names; empty when it names none.
@@ -337,11 +376,17 @@ TEST(WZDatabaseLineage, AJournalIsReplayedOnlyOverTheDocumentItContinues)
     {
         const char* name;
         Put put;
+        // The journal named its start and undo base as the previous build
+        // did: it is judged, and its base taken, as then.
+        bool earlierBuild;
     };
     const Row rows[] = {
-        {"nothing else happened", Put::Nothing},
-        {"the document as it was before the session put back", Put::Earlier},
-        {"another document copied over it", Put::Other},
+        {"nothing else happened", Put::Nothing, false},
+        {"the document as it was before the session put back", Put::Earlier, false},
+        {"another document copied over it", Put::Other, false},
+        {"nothing else happened, the previous build's journal", Put::Nothing, true},
+        {"the document before the session put back, the previous build's journal", Put::Earlier, true},
+        {"another document copied over it, the previous build's journal", Put::Other, true},
     };
     unsigned seed = 11;
     for (const Row& row : rows) {
@@ -353,6 +398,11 @@ TEST(WZDatabaseLineage, AJournalIsReplayedOnlyOverTheDocumentItContinues)
         const Session session = killed_session(path, ++seed, 'x', 12);
         const std::string journal = WZDatabase::partial_name(path);
         ASSERT_TRUE(wz_file_exists(journal));
+        if (row.earlierBuild) {
+            const std::string base = WZDatabase::get_cache_name(path, true) + ".wzdbbase";
+            wztest::write_file(journal, in_earlier_form(wztest::read_file(journal), {before, wztest::read_file(path)},
+                                                        wztest::read_file(base)));
+        }
         const std::string journalText = wztest::read_file(journal);
         Notes other;
         if (row.put == Put::Earlier) {
