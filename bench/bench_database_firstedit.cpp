@@ -5,14 +5,14 @@
 //   valgrind --tool=callgrind --callgrind-out-file=cg.%p bench_database_firstedit --benchmark_filter=/10000
 // and compare the inclusive costs of open_document, first_edit and
 // later_edit (callgrind_annotate --inclusive=yes).
-#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 
+#include "bench/benchheadless.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
 #include <chrono>
@@ -94,13 +94,5 @@ BENCHMARK(BM_FirstEdit)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    WZApplication::use_c_numbers();
-    get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return benchheadless::run(argc, argv);
 }

@@ -10,14 +10,14 @@
 // every undo cost before the images were kept. A step that adds an object
 // (undo_add_ms, redo_add_ms) takes it out of the containers and puts it
 // back, which an edit does not.
-#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 
+#include "bench/benchheadless.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
@@ -160,17 +160,10 @@ BENCHMARK(BM_UndoRedo)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Nothing is told on the terminal: each round's document is a new file of
+// the same name, whose scratch files the next round's claims: a notice, not
+// a figure.
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    WZApplication::use_c_numbers();
-    // Each round's document is a new file of the same name, whose scratch
-    // files the next round's claims: a notice, not a figure.
-    get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return benchheadless::run(argc, argv);
 }

@@ -18,7 +18,6 @@
 //  - the peak memory per object during a verified save and a load, from
 //    10 000 to 1 000 000 objects.
 #include "LibComms/cloud/wzexternaldb.h"
-#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbchecker.h"
@@ -27,9 +26,10 @@
 #include "bench/peakmemory.h"
 #include "bench/sqliteyardstick.h"
 
+#include "bench/benchheadless.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
@@ -471,14 +471,5 @@ BENCHMARK(BM_MathsPeakMemory)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    WZApplication::use_c_numbers();
-    get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchheadless::run(argc, argv);
 }

@@ -2,7 +2,6 @@
 // document; a 1 000 x 100 join (and 500 x 100 for its growth); 10 000 and
 // 100 000 rows run with totals and prefix totals, then sorted and exported
 // (per-row cost of each step as a counter, to compare the two sizes).
-#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzquery.h"
@@ -12,9 +11,10 @@
 #include "LibDatabase/db/wzvariable.h"
 #include "bench/mathsbenchdoc.h"
 
+#include "bench/benchheadless.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
 #include <chrono>
@@ -168,14 +168,5 @@ BENCHMARK(BM_ResultRows)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    WZApplication::use_c_numbers();
-    get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchheadless::run(argc, argv);
 }
