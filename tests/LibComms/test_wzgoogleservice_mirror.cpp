@@ -330,7 +330,9 @@ TEST_F(MirrorSends, ADownloadUnderWayHoldsBackNoWriteAndGivesWayToIt)
     m_drive->timer_triggred();
     ASSERT_TRUE(wztest::wait_until([&] { return m_server.held_count() == 1; }));
     EXPECT_TRUE(copy.can_push()) << "the index coming down holds back no push";
-    WZDateUtils::advance_test_now(WZDuration(60));
+    // A write later, the download still well short of a stall (the watch
+    // of the transfers looks every second of the machine's own time).
+    WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_StallSecs / 2));
     ASSERT_EQ(m_folder->send(C_Doc, "alpha 2\n"), WZErrC_ok);
     m_drive->timer_triggred(); // the wake-up of the write
     ASSERT_TRUE(wztest::wait_until([&] { return drive_files()[m_own] == "alpha 2\n"; })) << "sent meanwhile";
@@ -350,7 +352,7 @@ TEST_F(MirrorSends, ADownloadUnderWayHoldsBackNoWriteAndGivesWayToIt)
     m_drive->timer_triggred();
     ASSERT_TRUE(wztest::wait_until([&] { return m_server.held_count() == 1; }));
     EXPECT_TRUE(copy.can_push()) << "this host's copy coming down holds back no push";
-    WZDateUtils::advance_test_now(WZDuration(60));
+    WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_StallSecs / 2));
     ASSERT_EQ(m_folder->send(C_Doc, "alpha 3\n"), WZErrC_ok);
     m_drive->timer_triggred();
     m_server.release_held();
