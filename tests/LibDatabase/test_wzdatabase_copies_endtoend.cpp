@@ -102,16 +102,19 @@ protected:
         m_told.clear();
         m_said.clear();
         m_details.clear();
+        m_noteLines = 0;
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("note: ", 0) == 0)
+            if (line.rfind("note: ", 0) == 0) {
                 notes.insert(line.substr(6));
-            else if (line.rfind("told: ", 0) == 0)
+                ++m_noteLines;
+            } else if (line.rfind("told: ", 0) == 0) {
                 m_told.push_back(line.substr(6));
-            else if (line.rfind("details: ", 0) == 0)
+            } else if (line.rfind("details: ", 0) == 0) {
                 m_details.push_back(line.substr(9));
-            else if (line.find(": ") != std::string::npos)
+            } else if (line.find(": ") != std::string::npos) {
                 m_said[line.substr(0, line.find(": "))] = line.substr(line.find(": ") + 2);
+            }
         }
         return notes;
     }
@@ -204,6 +207,8 @@ protected:
     std::vector<std::string> m_details;
     // Any other "key: value" line of the last session.
     std::map<std::string, std::string> m_said;
+    // The notes the last session ended with, a note twice counted twice.
+    size_t m_noteLines = 0;
     // The hosts keep the practice document (the driver's --maths).
     bool m_maths = false;
     std::string m_windowTold;
@@ -807,4 +812,67 @@ TEST_P(TwoHosts, AnEditMadeAfterSeeingAnotherStandsOnEveryHostHoweverManyLieBetw
                                 [&](const std::string& line) { return line.find(told) != std::string::npos; }),
                   1);
     }
+}
+
+// Sessions killed while their push is on its way to the web drive (the
+// drive has taken the upload, the host never hears so), on three hosts, the
+// first one's clock five hours ahead: every run saved before a kill reaches
+// every host, none of them twice, and the three end in step.
+TEST_P(TwoHosts, RunsOfSessionsKilledMidPushReachEveryHostOfThreeOnce)
+{
+    if (!m_drive)
+        GTEST_SKIP() << "a push held on its way to the web drive";
+    const std::vector<std::string> hosts = {"alpha", "beta", "carol"};
+    const auto clock_of = [&](size_t host, long at) { return m_now + at + (host == 0 ? 5 * 3600 : 0); };
+    long at = 0;
+    Notes all{"exercise 1"};
+    session(hosts[0], clock_of(0, at), "add", "exercise 1");
+    for (int round = 0; round < 6; ++round) {
+        const size_t host = static_cast<size_t>(round) % hosts.size();
+        const std::string text = "run " + hosts[host] + " " + std::to_string(round);
+        SCOPED_TRACE(text);
+        at += 60;
+        // The drive takes the copy holding the run, and its answer waits:
+        // the session is killed before it hears.
+        m_drive->hold("/upload/");
+        const std::unique_ptr<QProcess> driver = start_session(hosts[host], clock_of(host, at), "add", text);
+        const auto uploaded = [&] {
+            for (const auto& file : m_drive->files())
+                if (file.content.contains(QByteArray::fromStdString(text)))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(wztest::wait_until(uploaded, 120000)) << "the run was never sent";
+        driver->kill();
+        ASSERT_TRUE(driver->waitForFinished(30000));
+        m_drive->release_held();
+        all.insert(text);
+        // The program started again.
+        at += 60;
+        session(hosts[host], clock_of(host, at), "pull");
+    }
+    // A cycle takes one other host's copy: a host takes all that is new in
+    // a window open for as many update periods as there are others; twice
+    // round, so that what each took reaches the others.
+    for (int lap = 0; lap < 2; ++lap)
+        for (size_t host = 0; host < hosts.size(); ++host) {
+            at += 60;
+            const long periods = static_cast<long>(hosts.size()) - 1;
+            std::unique_ptr<QProcess> window = open_window(hosts[host], clock_of(host, at), periods);
+            for (long k = 0; k < periods; ++k)
+                window_period(*window);
+            close_window(*window, hosts[host]);
+            at += 60 * periods;
+        }
+    for (size_t host = 0; host < hosts.size(); ++host) {
+        SCOPED_TRACE(hosts[host]);
+        at += 60;
+        EXPECT_EQ(session(hosts[host], clock_of(host, at), "list"), all);
+        EXPECT_EQ(m_noteLines, all.size()) << "a run is there twice";
+    }
+    std::map<QString, int> copies;
+    for (const auto& file : m_drive->files())
+        ++copies[file.title];
+    for (const auto& copy : copies)
+        EXPECT_EQ(copy.second, 1) << copy.first.toStdString() << " is on the drive more than once";
 }
