@@ -8,7 +8,6 @@
 //                        script, a trigger and a variable expression
 #include "LibCore/action/wzactionmgr.h"
 #include "LibCore/error/wzerrdetails.h"
-#include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzquery.h"
@@ -28,6 +27,7 @@
 #include "tests/LibDatabase/addressanswers.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/shortlimits.h"
+#include "tests/LibDatabase/logtaker.h"
 #include "tests/common/urlrecorder.h"
 #include "tests/common/wztest.h"
 
@@ -126,31 +126,6 @@ private:
         return next.first;
     }
     WZScriptPrompter* m_previous;
-};
-
-// Collects the texts that reach the error log.
-class LogRecorder : public WZErrHandler
-{
-public:
-    LogRecorder()
-        : WZErrHandler(false, false, false, false)
-    {
-        get_wzerror()->add_handler(this);
-    }
-    ~LogRecorder() override { get_wzerror()->remove_handler(this); }
-    int log(WZErrDetails& record) override
-    {
-        texts.push_back(record.get_details(WZErrAspectSystem));
-        return WZErrC_ok;
-    }
-    bool has(const std::string& part) const
-    {
-        for (const std::string& text : texts)
-            if (text.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> texts;
 };
 
 // Lets real time pass while events are processed, as a dialog does.
@@ -643,12 +618,12 @@ TEST(WZDBScriptHost, AWindowCallReachesTheDatabasesActionManager)
     EXPECT_EQ(manager.calls[0].texts, (std::vector<std::string>{"open", "a", "", "", ""}));
 
     // The manager's failure is logged; the script goes on with the command.
-    LogRecorder log;
+    dbtest::LogTaker log;
     manager.fails = true;
     EXPECT_EQ(value_of(*object, "WZGuiCall('close', 1, 2, 3, 4)"), "close");
     ASSERT_EQ(manager.calls.size(), 2u);
     EXPECT_EQ(manager.calls[1].texts, (std::vector<std::string>{"close", "1", "2", "3", "4"}));
-    EXPECT_TRUE(log.has("The window command close failed"));
+    EXPECT_GT(log.count("The window command close failed"), 0);
     EXPECT_FALSE(get_wzerror()->is_error());
     db.set_actionmgr(nullptr);
 }
@@ -1086,7 +1061,7 @@ TEST(WZDBScriptBounds, ADocumentWithoutScriptsBuildsNoEngine)
 TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
 {
     wztest::UrlRecorder recorder({"http", "https", "mailto", "file", "smb"});
-    LogRecorder log;
+    dbtest::LogTaker log;
     WZDBObject object;
     // Each refused address, and the form the log shows it in.
     const std::vector<std::pair<std::string, std::string>> refused = {
@@ -1105,7 +1080,7 @@ TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
         EXPECT_EQ(run(object, "WZOpenUrl('" + address + "');"), "");
     EXPECT_EQ(recorder.opened, (std::vector<std::string>{"https://x.example", "mailto:a@b.example"}));
     for (const auto& address : refused)
-        EXPECT_TRUE(log.has("\"" + address.second + "\"")) << address.first;
+        EXPECT_GT(log.count("\"" + address.second + "\""), 0) << address.first;
 }
 
 // A mailto went to the mail program whole: attach= made some of them attach
@@ -1180,7 +1155,7 @@ TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
         return std::find_first_of(points.begin(), points.end(), acting.begin(), acting.end()) != points.end();
     };
     wztest::UrlRecorder recorder({"https", "file"});
-    LogRecorder log;
+    dbtest::LogTaker log;
     dbtest::AddressAnswers answers(true);
     WZDBObject object;
     std::string points;
@@ -1209,9 +1184,9 @@ TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
         question.erase(std::remove(question.begin(), question.end(), '\n'), question.end());
         EXPECT_FALSE(raw(question)) << answers.asked[i];
         EXPECT_NE(answers.asked[i].find(encoded + "gnp.exe"), std::string::npos) << answers.asked[i];
-        EXPECT_TRUE(log.has("file:///" + encoded + "gnp.exe")) << encoded;
+        EXPECT_GT(log.count("file:///" + encoded + "gnp.exe"), 0) << encoded;
     }
-    for (const std::string& text : log.texts)
+    for (const std::string& text : log.lines)
         EXPECT_FALSE(raw(text)) << text;
 }
 
@@ -1481,16 +1456,16 @@ TEST(WZDBScriptBounds, TheQuestionShowsFirstTheRecipientsOfAMail)
 // Failures that the Parts drop went nowhere; they are logged.
 TEST(WZDBScriptBounds, DroppedFailuresAreLoggedAndLeaveNoPendingError)
 {
-    LogRecorder log;
+    dbtest::LogTaker log;
     get_wzerror()->clear_all();
     const int value = wzwarning(WZErrC_InvalidValue, "here.cpp:1", "the detail");
     WZDBScriptHost::log_failure(__FILE__, __LINE__, "Recording the run of Go", value);
-    EXPECT_TRUE(log.has("Recording the run of Go failed"));
-    EXPECT_TRUE(log.has("the detail"));
+    EXPECT_GT(log.count("Recording the run of Go failed"), 0);
+    EXPECT_GT(log.count("the detail"), 0);
     EXPECT_FALSE(get_wzerror()->is_error());
     WZDBScriptHost::log_failure_of(__FILE__, __LINE__, "Thrown",
                                    [] { return wzerror(WZErrC_InvalidValue, "there.cpp:2", "thrown detail"); });
-    EXPECT_TRUE(log.has("Thrown failed"));
+    EXPECT_GT(log.count("Thrown failed"), 0);
     EXPECT_FALSE(get_wzerror()->is_error());
 }
 
