@@ -544,6 +544,13 @@ public:
     // read's report as its detail.
     [[nodiscard]] int check_loads(const std::string& path) const;
     [[nodiscard]] int save_snapshot(bool includeManual);
+    // Puts a snapshot (a backup, or the copy an earlier restore kept) in the
+    // document's place. The document as it is now, unsaved changes and all,
+    // is kept first in a restore copy of its own (keptName, see
+    // WZDBFileSet::next_restore_copy), which no later restore or rotation
+    // touches: every restore can be taken back, any number of times. The
+    // save that follows rotates no backup, so no snapshot leaves the list.
+    // A snapshot that does not load puts the document back from that copy.
     [[nodiscard]] int restore_snapshot(const std::string& snapshot, std::string& keptName);
     [[nodiscard]] int save_as(const std::string& name, bool includeManual);
     // Save As by a program that holds the document's lock: the new name's
