@@ -511,7 +511,21 @@ public:
 
     // Change tracking.
     bool db_has_changed_since(long counter) const;
+    // Changed since the last save, but for what the window's opening alone
+    // computed while it is kept back (see begin_opening).
     bool needs_save() const;
+    // The window's opening of the document (its first computation: a new
+    // session planned, the first update) runs between these two. While the
+    // document waits for a journal that continues it and that a running
+    // program holds (its folder was renamed under that program; see
+    // WZDBFileSet::take_waiting_sets), what the opening alone computed is
+    // neither journalled nor saved: saved, the document would no longer be
+    // the text that journal continues, and the open after that program has
+    // ended could not bring its steps back. It is computed again then. The
+    // first change after the opening is journalled and saved with it, as
+    // usual.
+    void begin_opening();
+    void end_opening();
     long get_last_db_update() const;
     void mark_db_structure_change(const WZDBObject& object);
     long get_last_structure_change() const;

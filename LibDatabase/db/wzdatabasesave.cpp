@@ -475,6 +475,9 @@ int WZDatabase::Saver::record_save()
 {
     WZ_RETURN_ON_WARN(impl.m_dbIndex.mark_save());
     impl.m_folderSeen = true;
+    // Saved, the document has gone on from the text a held journal
+    // continues: nothing more is kept back.
+    impl.m_waitsForHeld = false;
     // Chunks held because the journal's names are another document's are
     // in the document now; they would never be written.
     if (impl.m_scratchRefusal != 0)

@@ -708,13 +708,23 @@ int take_set(const MovedSet& set, const std::string& doc)
     const std::string steps = tell ? WZDBLineage::steps_told(WZDBLineage::read_journal(journal),
                                                              set.cache + WZDBFileSet::C_IndexExtension)
                                    : std::string();
+    // The sets the taken set's document waited for come with it (its
+    // record of them is one of its files).
+    const std::string waiting = WZDBFileSet::scratch_name(doc) + WZDBFileSet::C_WaitingExtension;
+    const bool bringsWaiting = WZDBFileSet::path_taken(set.scratch + WZDBFileSet::C_WaitingExtension)
+                               && !WZDBFileSet::path_taken(waiting);
     const int moved = move_all_or_none(set_moves(set.scratch, set.cache, doc), doc, set.scratch);
     (void)lock.unlock(); // let go whether the files moved or not
     WZ_RETURN_ON_WARN(moved);
     ::unlink((set.scratch + WZDBFileSet::C_OwnerExtension).c_str());
     (void)WZDBFileSet::sync_dir(wz_dirname(set.scratch)); // a stale record names nothing it could take
+    // They are looked at in this same open: their steps are brought back or
+    // told now, not left to an open that may never come.
+    const int waited = bringsWaiting && WZDBFileSet::path_taken(waiting)
+                           ? WZ_CATCH_VALUE(WZDBFileSet::take_waiting_sets(doc))
+                           : WZErrC_ok;
     if (!tell)
-        return WZErrC_ok;
+        return waited;
     if (absence == Absence::Replaced)
         return wzwarnuser(WZErrC_FileNotExist, WZ_HERE,
                           "The journal of the document that was at %s before a new one was made there continues %s, "
