@@ -598,7 +598,9 @@ int WZDatabase::complete_operation(const std::string& operation)
 {
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
-    if (impl->m_readOnly || !db_has_changed_since(impl->m_lastPartialWrite))
+    // What the opening computes may be kept back (see begin_opening).
+    if (impl->m_readOnly || !db_has_changed_since(impl->m_lastPartialWrite)
+        || (impl->m_waitsForHeld && impl->m_opening))
         return WZErrC_ok;
     WZ_RETURN_ON_WARN(save_partial(operation));
     return WZErrC_ok;
@@ -1190,7 +1192,24 @@ bool WZDatabase::db_has_changed_since(long counter) const
 
 bool WZDatabase::needs_save() const
 {
+    if (impl->m_waitsForHeld && (impl->m_opening || (impl->m_openedAt >= 0 && !db_has_changed_since(impl->m_openedAt))))
+        return false;
     return db_has_changed_since(impl->m_lastFullWrite);
+}
+
+void WZDatabase::begin_opening()
+{
+    impl->m_opening = true;
+    impl->m_openedAt = -1;
+}
+
+void WZDatabase::end_opening()
+{
+    if (!impl->m_opening)
+        return;
+    impl->m_opening = false;
+    if (impl->m_waitsForHeld)
+        impl->m_openedAt = WZUpdateCounter::get_counter(false);
 }
 
 long WZDatabase::get_last_db_update() const
@@ -1339,6 +1358,9 @@ int WZDatabase::unload()
     impl->m_indexFile.clear();
     impl->m_scratchClaimed = false;
     impl->m_scratchRefusal = 0;
+    impl->m_waitsForHeld = false;
+    impl->m_opening = false;
+    impl->m_openedAt = -1;
     return WZErrC_ok;
 }
 

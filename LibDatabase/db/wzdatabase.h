@@ -511,7 +511,21 @@ public:
 
     // Change tracking.
     bool db_has_changed_since(long counter) const;
+    // Changed since the last save, but for what the window's opening alone
+    // computed while it is kept back (see begin_opening).
     bool needs_save() const;
+    // The window's opening of the document (its first computation: a new
+    // session planned, the first update) runs between these two. While the
+    // document waits for a journal that continues it and that a running
+    // program holds (its folder was renamed under that program; see
+    // WZDBFileSet::take_waiting_sets), what the opening alone computed is
+    // neither journalled nor saved: saved, the document would no longer be
+    // the text that journal continues, and the open after that program has
+    // ended could not bring its steps back. It is computed again then. The
+    // first change after the opening is journalled and saved with it, as
+    // usual.
+    void begin_opening();
+    void end_opening();
     long get_last_db_update() const;
     void mark_db_structure_change(const WZDBObject& object);
     long get_last_structure_change() const;
@@ -544,6 +558,13 @@ public:
     // read's report as its detail.
     [[nodiscard]] int check_loads(const std::string& path) const;
     [[nodiscard]] int save_snapshot(bool includeManual);
+    // Puts a snapshot (a backup, or the copy an earlier restore kept) in the
+    // document's place. The document as it is now, unsaved changes and all,
+    // is kept first in a restore copy of its own (keptName, see
+    // WZDBFileSet::next_restore_copy), which no later restore or rotation
+    // touches: every restore can be taken back, any number of times. The
+    // save that follows rotates no backup, so no snapshot leaves the list.
+    // A snapshot that does not load puts the document back from that copy.
     [[nodiscard]] int restore_snapshot(const std::string& snapshot, std::string& keptName);
     [[nodiscard]] int save_as(const std::string& name, bool includeManual);
     // Save As by a program that holds the document's lock: the new name's

@@ -153,6 +153,13 @@ struct WZDatabase::Impl
     // document was read from it or saved into it): a save that finds it
     // gone does not make it again.
     bool m_folderSeen = false;
+    // The document waits for a journal that continues it and that a running
+    // program holds (see WZDatabase::begin_opening): decided at the load.
+    bool m_waitsForHeld = false;
+    // The window's opening of the document is under way.
+    bool m_opening = false;
+    // The change counter when the opening ended; -1 before.
+    long m_openedAt = -1;
     bool m_readOnly = false;
     bool m_isLoaded = false;
     bool m_isResolved = false;

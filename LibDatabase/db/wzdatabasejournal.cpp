@@ -828,7 +828,7 @@ int WZDatabase::rebuild_for_undo()
 int WZDatabase::journal_pending()
 {
     if (!impl->m_isLoaded || impl->m_readOnly || impl->m_completeFile.empty()
-        || !db_has_changed_since(impl->m_lastPartialWrite))
+        || !db_has_changed_since(impl->m_lastPartialWrite) || (impl->m_waitsForHeld && impl->m_opening))
         return WZErrC_ok;
     WZ_RETURN_ON_WARN(append_journal("", true));
     return WZErrC_ok;

@@ -191,6 +191,10 @@ int WZDatabase::Loader::run()
     // come to them. A claim refused (they are another document's) leaves
     // them alone: they are neither replayed nor cleaned.
     const bool claimed = readOnly || impl.m_scratch || !iswzwarn(WZ_CATCH_VALUE(db.claim_scratch_files()));
+    // A journal that continues the document and could not be taken over (a
+    // running program holds it) waits: the opening's computation is kept
+    // back for it (see begin_opening).
+    impl.m_waitsForHeld = !readOnly && !impl.m_scratch && claimed && WZDBFileSet::has_moved_journal(doc);
     if (!readOnly && claimed && WZDBFileSet::unsaved_new_document(doc))
         return remake_from_journal();
     if (!WZDBFileSet::path_taken(WZDBFileSet::file_of(doc))) {

@@ -475,6 +475,9 @@ int WZDatabase::Saver::record_save()
 {
     WZ_RETURN_ON_WARN(impl.m_dbIndex.mark_save());
     impl.m_folderSeen = true;
+    // Saved, the document has gone on from the text a held journal
+    // continues: nothing more is kept back.
+    impl.m_waitsForHeld = false;
     // Chunks held because the journal's names are another document's are
     // in the document now; they would never be written.
     if (impl.m_scratchRefusal != 0)
@@ -592,9 +595,9 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
     if (!wz_file_exists(snapshot))
         return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not open %s.", snapshot.c_str());
     const std::string doc = impl->m_completeFile;
-    keptName = get_scratch_name(doc) + WZDBFileSet::C_RestoreCopyExtension;
-    if (keptName == snapshot)
-        keptName += "1";
+    // A copy of its own for every restore: no later restore writes over the
+    // way back from an earlier one.
+    keptName = WZDBFileSet::next_restore_copy(doc);
     try {
         // The current data, as the complete database text, goes aside first.
         {
@@ -616,7 +619,18 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
             return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not restore snapshot %s", snapshot.c_str());
         }
         mark_structure_change();
-        WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
+        // The text saved over is the snapshot itself: a rotation would only
+        // push the oldest snapshot out of the list for a copy of it.
+        {
+            struct CountBack // the count as it was, on every way out
+            {
+                int& count;
+                const int kept;
+                ~CountBack() { count = kept; }
+            } countBack{impl->m_backupCount, impl->m_backupCount};
+            impl->m_backupCount = 0;
+            WZ_RETURN_ON_WARN(save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
+        }
         WZ_RETURN_ON_WARN(push_all(/*includeManual=*/true, /*force=*/true));
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);

@@ -708,13 +708,23 @@ int take_set(const MovedSet& set, const std::string& doc)
     const std::string steps = tell ? WZDBLineage::steps_told(WZDBLineage::read_journal(journal),
                                                              set.cache + WZDBFileSet::C_IndexExtension)
                                    : std::string();
+    // The sets the taken set's document waited for come with it (its
+    // record of them is one of its files).
+    const std::string waiting = WZDBFileSet::scratch_name(doc) + WZDBFileSet::C_WaitingExtension;
+    const bool bringsWaiting = WZDBFileSet::path_taken(set.scratch + WZDBFileSet::C_WaitingExtension)
+                               && !WZDBFileSet::path_taken(waiting);
     const int moved = move_all_or_none(set_moves(set.scratch, set.cache, doc), doc, set.scratch);
     (void)lock.unlock(); // let go whether the files moved or not
     WZ_RETURN_ON_WARN(moved);
     ::unlink((set.scratch + WZDBFileSet::C_OwnerExtension).c_str());
     (void)WZDBFileSet::sync_dir(wz_dirname(set.scratch)); // a stale record names nothing it could take
+    // They are looked at in this same open: their steps are brought back or
+    // told now, not left to an open that may never come.
+    const int waited = bringsWaiting && WZDBFileSet::path_taken(waiting)
+                           ? WZ_CATCH_VALUE(WZDBFileSet::take_waiting_sets(doc))
+                           : WZErrC_ok;
     if (!tell)
-        return WZErrC_ok;
+        return waited;
     if (absence == Absence::Replaced)
         return wzwarnuser(WZErrC_FileNotExist, WZ_HERE,
                           "The journal of the document that was at %s before a new one was made there continues %s, "
@@ -1070,34 +1080,64 @@ bool is_leftover_name(const std::string& name)
 
 } // namespace
 
-std::vector<WZDBFileSet::Snapshot> WZDBFileSet::snapshots(const std::string& doc)
+namespace {
+
+// The files of the document's scratch name followed by `extension` and a
+// number of at most nine digits (with emptyIsZero, or none, counted as 0),
+// each with that number; a file that cannot be looked at is left out.
+std::vector<std::pair<WZDBFileSet::Snapshot, long long>> numbered_copies(const std::string& scratch,
+                                                                         const std::string& extension, bool emptyIsZero)
 {
-    const std::string scratch = scratch_name(doc);
     const std::string file = wz_filename(scratch);
     const QDir folder(QString::fromStdString(wz_dirname(scratch)));
-    std::vector<std::pair<Snapshot, int>> found;
-    for (const QString& name :
-         folder.entryList({QString::fromStdString(file + C_BackupExtension) + "*"}, QDir::Files)) {
-        const std::string number = name.toStdString().substr(file.size() + C_BackupExtension.size());
-        if (number.empty() || number.size() > 4
+    std::vector<std::pair<WZDBFileSet::Snapshot, long long>> found;
+    for (const QString& name : folder.entryList({QString::fromStdString(file + extension) + "*"}, QDir::Files)) {
+        const std::string number = name.toStdString().substr(file.size() + extension.size());
+        if ((number.empty() && !emptyIsZero) || number.size() > 9
             || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
-        Snapshot snapshot;
-        snapshot.path = scratch + C_BackupExtension + number;
+        WZDBFileSet::Snapshot snapshot;
+        snapshot.path = scratch + extension + number;
         struct stat info
         {};
         if (::stat(snapshot.path.c_str(), &info) != 0)
             continue;
         snapshot.taken = static_cast<long long>(info.st_mtime);
-        found.emplace_back(snapshot, std::stoi(number));
+        found.emplace_back(snapshot, number.empty() ? 0 : std::stoll(number));
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return found;
+}
+
+} // namespace
+
+std::vector<WZDBFileSet::Snapshot> WZDBFileSet::snapshots(const std::string& doc)
+{
+    const std::string scratch = scratch_name(doc);
+    // The copies restores kept come first, the latest restore's (the
+    // highest number) first: each is the way back from a restore.
+    auto kept = numbered_copies(scratch, C_RestoreCopyExtension, /*emptyIsZero=*/true);
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    auto backups = numbered_copies(scratch, C_BackupExtension, /*emptyIsZero=*/false);
+    std::sort(backups.begin(), backups.end(), [](const auto& a, const auto& b) {
         return a.first.taken != b.first.taken ? a.first.taken > b.first.taken : a.second < b.second;
     });
-    std::vector<Snapshot> newestFirst;
-    for (auto& each : found)
-        newestFirst.push_back(std::move(each.first));
-    return newestFirst;
+    std::vector<Snapshot> listed;
+    for (auto& each : kept) {
+        each.first.beforeRestore = true;
+        listed.push_back(std::move(each.first));
+    }
+    for (auto& each : backups)
+        listed.push_back(std::move(each.first));
+    return listed;
+}
+
+std::string WZDBFileSet::next_restore_copy(const std::string& doc)
+{
+    const std::string scratch = scratch_name(doc);
+    long long highest = 0;
+    for (const auto& each : numbered_copies(scratch, C_RestoreCopyExtension, /*emptyIsZero=*/true))
+        highest = std::max(highest, each.second);
+    return scratch + C_RestoreCopyExtension + std::to_string(highest + 1);
 }
 
 void WZDBFileSet::prune_aside(const std::string& doc)

@@ -23,8 +23,9 @@ public:
     static const std::string C_LastKnownGood; // the last-known-good copy ".lkg"
     // The backups ".bk" + the backup's number, 0 the newest.
     static const std::string C_BackupExtension;
-    // The data a restore replaced ".bkc" (+ "1" when the snapshot restored
-    // is that file itself).
+    // The data a restore replaced: ".bkc" and the restore's number (an
+    // earlier build kept one copy, ".bkc", and ".bkc1" when the snapshot
+    // restored was that copy itself).
     static const std::string C_RestoreCopyExtension;
     static const std::string C_LockExtension;  // the lock ".dblock", a cache name's
     static const std::string C_BaseExtension;  // the undo base ".wzdbbase"
@@ -219,16 +220,23 @@ public:
     // saved: it waits for that document (see leave_set).
     static bool unsaved_new_document(const std::string& doc);
 
-    // A snapshot of a document: a backup under its own scratch name.
+    // A snapshot of a document: a backup under its own scratch name, or the
+    // document as it was just before a restore.
     struct Snapshot
     {
         std::string path;
-        long long taken = 0; // when its text was written: seconds since 1970
+        long long taken = 0;        // when its text was written: seconds since 1970
+        bool beforeRestore = false; // the copy a restore kept
     };
-    // The document's snapshots (its scratch name, ".bk" and a number; none
-    // of another document, whatever its file name), newest first: by the
-    // time each was written, then by number (".bk0" the newest).
+    // The document's snapshots (none of another document, whatever its file
+    // name): first the copies restores kept (its scratch name, ".bkc" and a
+    // number), the latest restore's first; then its backups (".bk" and a
+    // number), newest first: by the time each was written, then by number
+    // (".bk0" the newest).
     static std::vector<Snapshot> snapshots(const std::string& doc);
+    // The name of the copy the next restore keeps: ".bkc" and a number above
+    // every restore copy of the document's, so that none is written over.
+    static std::string next_restore_copy(const std::string& doc);
 
     // The size and a hash (WZCrytpo::WordHash) of a file's bytes,
     // "<size>:w<hash>"; empty when the file cannot be read.

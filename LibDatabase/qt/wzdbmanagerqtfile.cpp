@@ -250,13 +250,23 @@ void WZDBManagerQt::db_loaded(string loadFileName)
             return;
     }
     wzhandle_error(WZ_CATCH_VALUE(set_window_title()), 2);
-    const int shown = WZ_CATCH_VALUE(show_dialog());
-    if (wzhandle_error(shown, 2) >= 2)
-        return;
-    if (shown == WZErrC_okShutdown)
-        QCoreApplication::exit(WZErrC_okShutdown);
-    if (wzhandle_error(WZ_CATCH_VALUE(do_periodic_update()), 2) >= 2)
-        return;
+    {
+        // The opening: what the window computes when it shows the document
+        // and its first update (the database may keep it back).
+        struct Opening
+        {
+            WZDatabase& db;
+            ~Opening() { db.end_opening(); }
+        } opening{m_db};
+        m_db.begin_opening();
+        const int shown = WZ_CATCH_VALUE(show_dialog());
+        if (wzhandle_error(shown, 2) >= 2)
+            return;
+        if (shown == WZErrC_okShutdown)
+            QCoreApplication::exit(WZErrC_okShutdown);
+        if (wzhandle_error(WZ_CATCH_VALUE(do_periodic_update()), 2) >= 2)
+            return;
+    }
     if (m_updatePeriod > 0) {
         impl->m_periodicTimer.start(m_updatePeriod);
         impl->m_pollInterval = C_PollMs;

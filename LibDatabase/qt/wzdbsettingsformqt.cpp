@@ -42,6 +42,9 @@
 
 namespace {
 
+// The answer that restores the snapshot chosen; framed, so Return gives it.
+const std::string C_RestoreButton = "Restore#Default";
+
 QString tr(const char* text)
 {
     return QCoreApplication::translate("WZDBSettingsFormQt", text);
@@ -73,6 +76,7 @@ WZDBSettingsFormQt::WZDBSettingsFormQt(QWidget* parent)
     : WZSettingsFormQt(parent)
     , m_form()
     , m_db(nullptr)
+    , m_chosen(-1)
     , m_shownSession(false)
 {
     setup_form();
@@ -279,35 +283,46 @@ void WZDBSettingsFormQt::on_restoreSnapshotButton_pressed()
         return;
     // The scratch folder holds every document's backups, those of another
     // document of the same file name too: only this document's are
-    // offered, newest first, each by the date and time its text was saved.
+    // offered, each by the date and time its text was saved: first the
+    // document as it was before each restore (the latest restore's first),
+    // then the snapshots, newest first.
     const std::string doc = m_db->get_filename();
     m_snapshots.clear();
     std::vector<std::string> labels;
     for (const WZDBFileSet::Snapshot& snapshot : WZDBFileSet::snapshots(doc)) {
         const std::string taken =
             QDateTime::fromSecsSinceEpoch(snapshot.taken).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+        const std::string shown = snapshot.beforeRestore ? "Before the restore of " + taken : taken;
         // Two taken within one second keep apart.
-        std::string label = taken;
+        std::string label = shown;
         for (int n = 2; std::find(labels.begin(), labels.end(), label) != labels.end(); ++n)
-            label = taken + " (" + std::to_string(n) + ")";
+            label = shown + " (" + std::to_string(n) + ")";
         labels.push_back(label);
-        m_snapshots.emplace_back(label, snapshot.path);
+        m_snapshots.push_back({label, snapshot.path, taken});
     }
     const std::string title = labels.empty() ? "There are no snapshots of " + doc + " yet."
                                              : "Snapshots of " + doc + ", newest first:";
-    wzhandle_error(WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBSettingsFormQt::snapshot_chosen, "Restore Snapshot",
-                                                       title, labels, /*freeText=*/false, this)),
-                   2);
+    m_chosen = -1;
+    const int shown = WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBSettingsFormQt::snapshot_chosen,
+                                                          "Restore Snapshot", title, labels, /*freeText=*/false, this));
+    if (wzhandle_error(shown, 2) >= 2 || m_chosen < 0)
+        return;
+    // Asked once the list has closed: a row chosen by mistake (a click, a
+    // Return) replaces nothing until the answer says so.
+    const Choice& chosen = m_snapshots[static_cast<size_t>(m_chosen)];
+    const std::string answer = WZMessageBoxQt::question("Restore Snapshot",
+                                                        "Restore the snapshot of " + chosen.taken
+                                                            + "? The document as it is now stays in this list.",
+                                                        C_RestoreButton, WZMessageBox::C_Cancel, this);
+    if (answer == C_RestoreButton)
+        restore_selected(chosen.path);
 }
 
 void WZDBSettingsFormQt::snapshot_chosen(std::string label)
 {
-    for (const auto& snapshot : m_snapshots) {
-        if (snapshot.first == label) {
-            restore_selected(snapshot.second);
-            return;
-        }
-    }
+    for (size_t i = 0; i < m_snapshots.size(); ++i)
+        if (m_snapshots[i].label == label)
+            m_chosen = static_cast<int>(i);
 }
 
 void WZDBSettingsFormQt::restore_selected(string fileName)
@@ -324,7 +339,8 @@ void WZDBSettingsFormQt::restore_selected(string fileName)
     }
     WZMessageBoxQt::information("Restore Complete",
                                 wz_sprintf("Snapshot %s restored.\nA copy of the file from before the restore has "
-                                           "been saved at\n%s\nin the snapshots directory.",
+                                           "been saved at\n%s\nin the snapshots directory; Restore Snapshot lists "
+                                           "it first, to take this restore back.",
                                            fileName.c_str(), kept.c_str()),
                                 this);
 }

@@ -4,7 +4,6 @@
 
 #include <iosfwd>
 #include <string>
-#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -30,8 +29,10 @@ class WZTextBrowserQt;
 //    document's "NoteURL"), and the start-up choice ("LastSession",
 //    "NumLastFiles") when it differs from what the page showed;
 //  - its buttons act at once, whatever the dialog's answer: take a
-//    snapshot, restore one (the current data is kept aside first), clean
-//    the file of entries no class recognised, show the error log.
+//    snapshot, restore one (asked first; the current data is kept aside as
+//    a snapshot of its own, listed first, so any restore can be taken
+//    back), clean the file of entries no class recognised, show the error
+//    log.
 class WZDBSettingsFormQt : public WZSettingsFormQt
 {
     Q_OBJECT
@@ -96,13 +97,23 @@ private:
     // Keeps the open windows' files for the next start, or forgets them.
     int apply_session(bool keepOpenFiles) const;
     // The answer of the list of snapshots: the one offered by that label
-    // is restored; "" (cancelled) does nothing.
+    // is chosen, to be restored once the user confirms it; "" (cancelled)
+    // chooses none.
     void snapshot_chosen(std::string label);
 
     Form m_form;
     WZDatabase* m_db;
-    // The snapshots Restore Snapshot offers: label and path.
-    std::vector<std::pair<std::string, std::string>> m_snapshots;
+    // A snapshot Restore Snapshot offers: its label in the list, its path
+    // and the date and time its text was saved.
+    struct Choice
+    {
+        std::string label;
+        std::string path;
+        std::string taken;
+    };
+    std::vector<Choice> m_snapshots;
+    // The index of the snapshot the list's answer chose; -1 for none.
+    int m_chosen;
     // The start-up choice the page showed, so OK applies only a change.
     bool m_shownSession;
 };

@@ -881,9 +881,16 @@ bool WZTreeWidgetQt::event(QEvent* e)
 
 void WZTreeWidgetQt::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Return) {
-        if (QTreeWidgetItem* item = currentItem())
+    // Return and keypad Enter act on the row drawn as current, as a click
+    // on it would: a current row that is not selected (the first row, made
+    // current when the list took the keys) is selected first.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (QTreeWidgetItem* item = currentItem()) {
+            if (!item->isSelected() && is_selectable(item))
+                selectionModel()->setCurrentIndex(indexFromItem(item),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             item_clicked(item, 0);
+        }
         return;
     }
     // Space ticks or unticks the current row, as in every checkable list,

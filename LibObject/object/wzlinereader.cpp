@@ -157,14 +157,11 @@ bool may_need_cleaning(const char* text, size_t size, size_t room)
 
 void WZLineReader::clean(char* text, size_t& size)
 {
-    if (const void* nul = std::memchr(text, '\0', size))
-        size = static_cast<size_t>(static_cast<const char*>(nul) - text);
-    char* cr = static_cast<char*>(std::memchr(text, '\r', size));
-    if (cr == nullptr)
-        return;
-    char* out = cr;
-    for (const char* at = cr; at < text + size; ++at)
-        if (*at != '\r')
+    // Every NUL and CR goes, the bytes after them moving down in place.
+    const char* end = text + size;
+    char* out = std::find_if(text, text + size, [](char c) { return c == '\0' || c == '\r'; });
+    for (const char* at = out; at < end; ++at)
+        if (*at != '\0' && *at != '\r')
             *out++ = *at;
     size = static_cast<size_t>(out - text);
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 // The lines of an object text as its reader takes them: each up to a LF (a
-// last line without LF counts), cut at its first NUL, with every CR
-// removed. Two ways to get them from a stream:
+// last line without LF counts), with every NUL and CR removed (the writer
+// writes neither; one that came in some other way never cuts a line). Two ways to get them from a stream:
 //  - line by line (std::getline into a buffer), never reading past the line
 //    handed out, so that the stream can be read on afterwards;
 //  - in large blocks, each line handed out where it lies in the block,

@@ -492,19 +492,21 @@ int WZObject::object_to_string(std::string& text, int flags) const
 
 int WZObject::object_from_string(const std::string& text, WZObject*& created, int flags)
 {
-    std::istringstream in(text.substr(0, text.find('\0')));
+    // Read whole: a NUL in the text is dropped by the line reader, as the
+    // writer drops it, and cuts nothing off.
+    std::istringstream in(text);
     return read_class(in, created, flags);
 }
 
 int WZObject::object_from_string(const std::string& text, std::unique_ptr<WZObject>& created, int flags)
 {
-    std::istringstream in(text.substr(0, text.find('\0')));
+    std::istringstream in(text);
     return read_class(in, created, flags);
 }
 
 int WZObject::object_from_string(const std::string& text, int flags)
 {
-    std::istringstream in(text.substr(0, text.find('\0')));
+    std::istringstream in(text);
     return read_class(in, flags);
 }
 

@@ -231,12 +231,11 @@ bool WZSerialisationEntry::read_line(std::istream& in, std::string& line)
     const size_t at = find_nul_or_cr(line);
     if (at == line.size())
         return true;
-    // Cut at the first NUL, then drop the CRs before it.
-    const size_t nul = line.find('\0', at);
-    if (nul != std::string::npos)
-        line.resize(nul);
-    if (line.find('\r', at) != std::string::npos)
-        line.erase(std::remove(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), '\r'), line.end());
+    // Every NUL and CR is dropped, as the writer drops them: a NUL that
+    // came into a text some other way never cuts off what follows it.
+    line.erase(std::remove_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+                              [](char c) { return c == '\0' || c == '\r'; }),
+               line.end());
     return true;
 }
 

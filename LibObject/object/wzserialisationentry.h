@@ -74,8 +74,8 @@ public:
 
     virtual void dump(std::ostream& out, int indent) const;
 
-    // Reads one line up to LF (a last line without LF counts), cut at a NUL,
-    // with every CR and LF removed. False when nothing could be read.
+    // Reads one line up to LF (a last line without LF counts), with every
+    // NUL, CR and LF removed. False when nothing could be read.
     static bool read_line(std::istream& in, std::string& line);
     // Reads the lines of a member block after its "@" line, handing each to
     // take, up to the line at which at least one "{" line was read and the

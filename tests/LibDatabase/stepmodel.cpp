@@ -5,6 +5,8 @@
 #include "LibDatabase/db/wzdbnote.h"
 #include "tests/LibDatabase/dbtestutil.h"
 
+#include <algorithm>
+
 namespace dbtest {
 
 Notes notes_of(const WZDatabase& db)
@@ -16,6 +18,15 @@ Notes notes_of(const WZDatabase& db)
             notes[note->get_id()] = note->get_text();
     }
     return notes;
+}
+
+std::vector<std::string> note_texts(const WZDatabase& db)
+{
+    std::vector<std::string> texts;
+    for (const auto& note : notes_of(db))
+        texts.push_back(note.second);
+    std::sort(texts.begin(), texts.end());
+    return texts;
 }
 
 std::string show(const Notes& notes)

@@ -15,6 +15,9 @@ namespace dbtest {
 using Notes = std::map<int, std::string>;
 
 Notes notes_of(const WZDatabase& db);
+// The texts of the living notes, sorted: a document's contents where the
+// ids do not matter.
+std::vector<std::string> note_texts(const WZDatabase& db);
 // "id=text " for each note, for a failure message.
 std::string show(const Notes& notes);
 

@@ -2,8 +2,10 @@
 //   WZDatabaseSave     - what a save writes beside the document (previous
 //                        text, undo base, last-good copy, backups), verification,
 //                        failed writes and unwritable folders, links planted at
-//                        the new text, file modes, snapshots, cache and scratch
-//                        names, scratch files recorded as another document's
+//                        the new text, file modes, snapshots (any sequence of
+//                        restores taken back, each keeping the document as it
+//                        was), cache and scratch names, scratch files recorded
+//                        as another document's
 //   WZDatabaseFileSet  - the less travelled edges: a derived database's own
 //                        containers at destruction, records read with the
 //                        layout version of their file, check mode, rotation by
@@ -14,6 +16,7 @@
 //   WZDatabaseStatus   - the status line a save shows while it lasts
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainer.h"
@@ -21,6 +24,7 @@
 #include "LibObject/object/wzobjectcreate.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/stepmodel.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +33,9 @@
 #include <cerrno>
 #include <functional>
 #include <new>
+#include <random>
 #include <sstream>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -701,7 +707,7 @@ TEST(WZDatabaseSave, RestoringASnapshotKeepsTheCurrentDataAside)
     const std::string snapshot = doc.scratch + ".bk0";
     std::string kept;
     ASSERT_EQ(WZErrC_ok, db.restore_snapshot(snapshot, kept));
-    EXPECT_EQ(doc.scratch + ".bkc", kept);
+    EXPECT_EQ(doc.scratch + ".bkc1", kept);
     EXPECT_EQ(3, db.get_nobjects());
     WZDatabase aside("T");
     ASSERT_EQ(WZErrC_ok, aside.read(kept, false, false));
@@ -709,12 +715,111 @@ TEST(WZDatabaseSave, RestoringASnapshotKeepsTheCurrentDataAside)
 
     std::string keptAgain;
     ASSERT_EQ(WZErrC_ok, db.restore_snapshot(kept, keptAgain));
-    EXPECT_EQ(doc.scratch + ".bkc1", keptAgain);
+    EXPECT_EQ(doc.scratch + ".bkc2", keptAgain) << "the first restore's copy is not written over";
     EXPECT_EQ(6, db.get_nobjects());
+    EXPECT_TRUE(exists(kept));
 
     const int missing = db.restore_snapshot(doc.dir + "/nothing", kept);
     EXPECT_TRUE(iswzwarn(missing));
     EXPECT_EQ("Could not open " + doc.dir + "/nothing.", dbtest::take_error_text());
+}
+
+namespace {
+
+// The texts of the notes of the document text at path, sorted.
+std::vector<std::string> sorted_notes(const std::string& path)
+{
+    WZDatabase viewer("T");
+    if (iswzwarn(WZ_CATCH_VALUE(viewer.read(path, false, false)))) {
+        get_wzerror()->clear_all();
+        return {"(does not load: " + path + ")"};
+    }
+    return dbtest::note_texts(viewer);
+}
+
+} // namespace
+
+// A document {a b c} with three snapshots ({a b}, {a}, {}), restored any
+// number of times from any row of its snapshot list (a snapshot, or the
+// document as it was before an earlier restore): after each restore the
+// document is the row restored, and the list is the model's: the document as
+// it was just before each restore, the latest first, then the three
+// snapshots, none pushed out. Restoring the copy kept by the first restore
+// brings back {a b c}. Each row of the table is a sequence of list rows.
+TEST(WZDatabaseSave, AnySequenceOfRestoresIsTakenBackToTheDocumentBeforeTheFirst)
+{
+    using Contents = std::vector<std::string>;
+    std::vector<std::vector<int>> sequences = {
+        {2},          // the oldest snapshot, by mistake
+        {2, 3},       // then the next oldest, which is a row further down now
+        {0, 0, 0},    // each restore taken back, and that taken back again
+        {1, 0, 2, 1}, // snapshots and kept copies mixed
+        {2, 3, 4, 5}, // the oldest snapshot again and again
+    };
+    std::mt19937 random(97);
+    for (int round = 0; round < 4; ++round) {
+        std::vector<int> sequence;
+        for (int step = 0, steps = 1 + static_cast<int>(random() % 6); step < steps; ++step)
+            sequence.push_back(static_cast<int>(random() % (3 + step))); // the rows listed then
+        sequences.push_back(sequence);
+    }
+    for (const std::vector<int>& sequence : sequences) {
+        std::string named;
+        for (int row : sequence)
+            named += std::to_string(row) + " ";
+        SCOPED_TRACE("list rows restored: " + named);
+        SavedDoc doc;
+        WZDatabase db("T");
+        db.set_backup_count(3);
+        ASSERT_EQ(WZErrC_ok, db.create(doc.path, false));
+        for (const char* text : {"a", "b", "c"}) {
+            ASSERT_EQ(WZErrC_ok, db.add_note(text));
+            ASSERT_EQ(WZErrC_ok, db.save_snapshot(false));
+        }
+        const Contents first = {"a", "b", "c"};
+        ASSERT_EQ(first, dbtest::note_texts(db));
+        // The model: the document now, the copies kept (the latest first),
+        // the snapshots (newest first).
+        Contents now = first;
+        std::vector<Contents> kept;
+        const std::vector<Contents> snapshots = {{"a", "b"}, {"a"}, {}};
+        const auto listed = [&] {
+            std::vector<Contents> rows = kept;
+            rows.insert(rows.end(), snapshots.begin(), snapshots.end());
+            return rows;
+        };
+        for (int row : sequence) {
+            SCOPED_TRACE("row " + std::to_string(row));
+            const std::vector<WZDBFileSet::Snapshot> offered = WZDBFileSet::snapshots(doc.path);
+            const std::vector<Contents> expected = listed();
+            ASSERT_EQ(expected.size(), offered.size());
+            for (size_t i = 0; i < offered.size(); ++i) {
+                EXPECT_EQ(expected[i], sorted_notes(offered[i].path)) << "row " << i;
+                EXPECT_EQ(i < kept.size(), offered[i].beforeRestore) << "row " << i;
+            }
+            ASSERT_LT(static_cast<size_t>(row), offered.size());
+            std::string keptName;
+            ASSERT_EQ(WZErrC_ok, db.restore_snapshot(offered[static_cast<size_t>(row)].path, keptName))
+                << dbtest::take_error_text();
+            kept.insert(kept.begin(), now);
+            now = expected[static_cast<size_t>(row)];
+            EXPECT_EQ(now, dbtest::note_texts(db));
+            EXPECT_EQ(now, sorted_notes(doc.path));
+            EXPECT_EQ(kept.front(), sorted_notes(keptName));
+        }
+        // The way back from the first restore: the last of the kept copies.
+        const std::vector<WZDBFileSet::Snapshot> offered = WZDBFileSet::snapshots(doc.path);
+        ASSERT_EQ(listed().size(), offered.size());
+        const WZDBFileSet::Snapshot& wayBack = offered[kept.size() - 1];
+        ASSERT_TRUE(wayBack.beforeRestore);
+        std::string keptName;
+        ASSERT_EQ(WZErrC_ok, db.restore_snapshot(wayBack.path, keptName)) << dbtest::take_error_text();
+        EXPECT_EQ(first, dbtest::note_texts(db));
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, reopened.read(doc.path, false, false));
+        EXPECT_EQ(first, dbtest::note_texts(reopened));
+        EXPECT_EQ(WZErrC_ok, db.unload());
+    }
 }
 
 TEST(WZDatabaseSave, AJournalStartedAfterAnotherDocumentSavedIsReplayed)

@@ -17,7 +17,9 @@
 //               a new document made there keeps it for the moved one, which
 //               brings every step back; a set held by the program that
 //               still has the document open at its old path is looked at
-//               again once that program has ended.
+//               again once that program has ended (also after the second
+//               program's opening computed a step, and after the folder
+//               was renamed once more).
 //     Away    - a copy that takes over the set of a document whose folder is
 //               not there (a stick taken out) says so; journals of which it
 //               cannot be told which copy each continues are kept aside and
@@ -744,19 +746,26 @@ TEST(WZDatabaseLineage, AJournalWaitsForItsMovedDocumentAndMakesNoFragment)
 // the first program has ended without saving, the next open of the new
 // place brings its steps back (undo and redo exact), or, where the second
 // program's work came in between, keeps them aside and says where and what
-// they are.
+// they are. What the second program's opening alone computed (a step under
+// no name, as a new session's planning is) is not saved by its close, so
+// the advice holds then too; and where the folder is renamed once more
+// before that open, the steps are brought back or told all the same.
 TEST(WZDatabaseLineage, ASetHeldElsewhereIsLookedAtAgainOnceItsProgramHasEnded)
 {
-    enum class Second { ClosedUnchanged, KilledWithAStep, SavedAStep };
+    enum class Second { ClosedUnchanged, KilledWithAStep, SavedAStep, OpeningComputedAStep };
     struct Row
     {
         const char* name;
         Second second;
+        bool renamedAgain; // the new place's folder renamed once more before the open
     };
     const Row rows[] = {
-        {"the second program closed it unchanged", Second::ClosedUnchanged},
-        {"the second program added a step and was killed", Second::KilledWithAStep},
-        {"the second program added a step, saved and closed", Second::SavedAStep},
+        {"the second program closed it unchanged", Second::ClosedUnchanged, false},
+        {"the second program added a step and was killed", Second::KilledWithAStep, false},
+        {"the second program added a step, saved and closed", Second::SavedAStep, false},
+        {"the second program's opening computed a step and its close saved", Second::OpeningComputedAStep, false},
+        {"the same, then the folder renamed once more", Second::OpeningComputedAStep, true},
+        {"the second program saved a step, then the folder renamed once more", Second::SavedAStep, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -793,14 +802,24 @@ TEST(WZDatabaseLineage, ASetHeldElsewhereIsLookedAtAgainOnceItsProgramHasEnded)
             EXPECT_NE(told.find("in use by a running program"), std::string::npos) << told;
             EXPECT_EQ(dbtest::show(saved), dbtest::show(dbtest::notes_of(db)));
             second.model.now = dbtest::notes_of(db);
-            if (row.second != Second::ClosedUnchanged) {
+            if (row.second == Second::OpeningComputedAStep) {
+                // The window's opening: a change under no name, journalled
+                // as the planning of a new session is.
+                db.begin_opening();
+                ASSERT_EQ(WZErrC_ok, db.add_note("planned"));
+                ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.complete_operation(""); }));
+                db.end_opening();
+                EXPECT_FALSE(db.needs_save()) << "what the opening alone computed waits";
+            } else if (row.second != Second::ClosedUnchanged) {
                 const Step step{'a', db.next_id(), "y1"};
                 ASSERT_EQ(WZErrC_ok, dbtest::run_step(db, step));
                 second.apply(step);
             }
-            if (row.second == Second::SavedAStep)
-                ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(false, false, false); }))
-                    << dbtest::take_error_text();
+            // The window's close saves whatever needs saving (autosave on).
+            if (row.second == Second::SavedAStep || row.second == Second::OpeningComputedAStep)
+                if (db.needs_save())
+                    ASSERT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.save(true, true, true); }))
+                        << dbtest::take_error_text();
             if (row.second != Second::KilledWithAStep)
                 ASSERT_EQ(WZErrC_ok, db.unload()) << dbtest::take_error_text();
             EXPECT_EQ(WZErrC_ok, secondLock.unlock());
@@ -811,10 +830,15 @@ TEST(WZDatabaseLineage, ASetHeldElsewhereIsLookedAtAgainOnceItsProgramHasEnded)
         ASSERT_TRUE(wz_file_exists(firstJournal));
         const std::string firstText = wztest::read_file(firstJournal);
 
+        std::string opened = moved;
+        if (row.renamedAgain) {
+            ASSERT_EQ(0, std::rename((dir + "/ida moved").c_str(), (dir + "/ida moved again").c_str()));
+            opened = dir + "/ida moved again/open.zavozar";
+        }
         WZDatabase reopened("T");
-        ASSERT_EQ(WZErrC_ok, open_standard(reopened, moved)) << dbtest::take_error_text();
+        ASSERT_EQ(WZErrC_ok, open_standard(reopened, opened)) << dbtest::take_error_text();
         const std::string told = take_told();
-        if (row.second == Second::ClosedUnchanged) {
+        if (row.second == Second::ClosedUnchanged || row.second == Second::OpeningComputedAStep) {
             EXPECT_NE(told.find(path), std::string::npos) << "which document's steps went where: " << told;
             expect_history(reopened, first.model);
         } else {

@@ -9,7 +9,9 @@
 //   WZDatabaseRead        - database text: what is refused, identifier lines,
 //                           ids, orphans, repeated records, random damage,
 //                           records that could not be written back, records
-//                           that fail part way
+//                           that fail part way, a NUL inside a text field
+//                           (dropped, nothing after it lost, in blocks and
+//                           line by line alike)
 //   WZDatabaseWrite       - deleted records are dropped a week after their change
 //   WZDatabaseKeptEntries - entries of the database record this build does not
 //                           handle survive a journal replay; the dump lists notes
@@ -18,6 +20,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzlockable.h"
 #include "LibDate/date/wzdateutils.h"
 #include "tests/LibDatabase/dbtestutil.h"
@@ -25,8 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <ftw.h>
 #include <sys/stat.h>
@@ -696,6 +702,102 @@ TEST(WZDatabaseRead, ARecordThatFailsPartWayIsDeletedAndItsErrorKeepsItsWay)
     WZDatabase db("T");
     EXPECT_EQ("", read_failure(db, C_Head + db_record(9) + deep));
     EXPECT_NE(nullptr, db.get_object_by_id(6));
+}
+
+namespace {
+
+// The values of the text fields a NUL is put into: each is two parts, and
+// the file holds a NUL between them.
+struct NulField
+{
+    const char* name;
+    std::string first;
+    std::string second;
+    std::string whole() const { return first + second; }
+};
+
+const NulField C_NulFields[] = {
+    {"a note's text", "Practise the seven", " times table"},
+    {"a script's name", "on_", "startup"},
+    {"a script's text", "WZSet('ran',", " 'yes');"},
+};
+
+// A note's text and the name and text of an object's one script, as read.
+std::vector<std::string> nul_field_values(const WZDBNote& note, const WZDBObject& scripted)
+{
+    const WZDBScript* script = scripted.get_nscripts() == 1 ? scripted.get_script_no(0) : nullptr;
+    return {note.get_text(), script ? script->get_name() : "(no script)", script ? script->get_script() : ""};
+}
+
+} // namespace
+
+// A NUL that came into a text field (a note's text, a script's name or text)
+// by another program or the disk is dropped when the document is read, as
+// the writer drops it: nothing after it is lost, and the next save writes the
+// field whole. The document's block reader and the line-by-line reader of
+// one record give the same values, each the field with its NUL taken out.
+TEST(WZDatabaseRead, ANulInATextFieldIsDroppedAndNothingAfterItIsLost)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/nulfield.zavozar";
+    std::vector<std::string> expected;
+    for (const NulField& field : C_NulFields)
+        expected.push_back(field.whole());
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+        dbtest::add_objects(db, 1);
+        db.get_object_by_index(1)->add_script(new WZDBScript(C_NulFields[1].whole(), C_NulFields[2].whole()));
+        ASSERT_EQ(WZErrC_ok, db.add_note(C_NulFields[0].whole()));
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    }
+    std::string text = wztest::read_file(path);
+    for (const NulField& field : C_NulFields) {
+        const size_t at = text.find(field.whole());
+        ASSERT_NE(std::string::npos, at) << field.name;
+        text.insert(at + field.first.size(), 1, '\0');
+    }
+    // Two NULs in a row and one at the end of the field too.
+    const size_t note = text.find(C_NulFields[0].first);
+    text.insert(note + 8, std::string(2, '\0'));
+    text.insert(text.find('\n', note), 1, '\0');
+    wztest::write_file(path, text);
+
+    // The general way: each record read line by line on its own.
+    std::vector<std::unique_ptr<WZObject>> records;
+    for (size_t at = text.find("\n{"); at != std::string::npos; at = text.find("\n{", at + 1)) {
+        if (text.compare(at, 8, "\n{WZDBOb") != 0 && text.compare(at, 9, "\n{WZDBNot") != 0)
+            continue; // the database record, and blocks within a record
+        std::unique_ptr<WZObject> made;
+        ASSERT_EQ(WZErrC_ok, WZObject::object_from_string(text.substr(at + 1), made, 0));
+        records.push_back(std::move(made));
+    }
+    const WZDBNote* lineNote = nullptr;
+    const WZDBObject* lineScripted = nullptr;
+    for (const auto& record : records) {
+        if (auto* n = dynamic_cast<const WZDBNote*>(record.get()))
+            lineNote = n;
+        else if (auto* o = dynamic_cast<const WZDBObject*>(record.get()); o && o->get_nscripts() > 0)
+            lineScripted = o;
+    }
+    ASSERT_NE(nullptr, lineNote);
+    ASSERT_NE(nullptr, lineScripted);
+    EXPECT_EQ(expected, nul_field_values(*lineNote, *lineScripted)) << "read line by line";
+
+    // The document's way, in blocks.
+    WZDatabase loaded("T");
+    ASSERT_EQ(WZErrC_ok, loaded.load(path, false, "", true, false, false)) << dbtest::take_error_text();
+    ASSERT_EQ(1, loaded.get_nnotes());
+    EXPECT_EQ(expected, nul_field_values(*loaded.get_note_no(0), *loaded.get_object_by_index(1))) << "read in blocks";
+
+    // The next save writes every field whole, and no NUL.
+    ASSERT_EQ(WZErrC_ok, loaded.add_note("later"));
+    ASSERT_EQ(WZErrC_ok, loaded.save(false, false, false));
+    const std::string saved = wztest::read_file(path);
+    EXPECT_EQ(std::string::npos, saved.find('\0'));
+    for (const NulField& field : C_NulFields)
+        EXPECT_NE(std::string::npos, saved.find(field.whole())) << field.name;
+    EXPECT_EQ(WZErrC_ok, loaded.unload());
 }
 
 TEST(WZDatabaseRead, AcceptedTextsWriteBackAndReadTheSame)

@@ -3,15 +3,19 @@
 // recalculation gate, cycles skipped while an object is edited, the poll
 // that keeps going after failing cycles or runs one when a background
 // recalculation finished, and the notification items (notes, the first
-// script error).
+// script error); the opening's computation kept back while a held journal
+// continues the document.
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibGui/base/wznotifyitem.h"
@@ -24,6 +28,10 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <string>
 
 using docwin::TestWindow;
 
@@ -429,6 +437,80 @@ TEST(WZDBManagerQtLoaded, ACompletionWithNothingLoadedIsACancellation)
     wzapplication()->load_recent();
     EXPECT_TRUE(wzapplication()->get_recent_files().empty());
     window.close();
+}
+
+namespace {
+
+// A window whose opening computes a change under no operation name, as the
+// maths window's plans a new session.
+class PlanningWindow : public TestWindow
+{
+public:
+    using TestWindow::TestWindow;
+    int show_dialog() override
+    {
+        WZ_RETURN_ON_WARN(get_db().add_note("planned"));
+        WZ_RETURN_ON_WARN(get_db().complete_operation(""));
+        return WZ_PASS_ON(TestWindow::show_dialog());
+    }
+};
+
+} // namespace
+
+// A document opened at its new place while the program that has it open at
+// the old one (its folder renamed under it) still holds its journal: what
+// the window's opening computes (and its first cycle) is neither journalled
+// nor saved, so that the document stays the text that journal continues;
+// the first change after it needs saving as usual. A document with no such
+// journal saves its opening's changes as ever.
+TEST(WZDBManagerQtLoaded, WhatTheOpeningComputesWaitsForAHeldJournalThatContinuesTheDocument)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "a held journal continues the document" : "no journal waits");
+        docwin::app();
+        docwin::QuietErrors quiet;
+        const std::string dir = wztest::temp_dir() + (held ? "/held" : "/free");
+        const std::string path = dir + "/anna/doc.zavozar";
+        const std::string moved = dir + "/anna moved/doc.zavozar";
+        auto first = std::make_unique<WZDatabase>("DocWin");
+        WZLockFile firstLock;
+        ASSERT_EQ(WZErrC_ok, docwin::load(*first, path));
+        ASSERT_EQ(WZErrC_ok, first->add_note("saved"));
+        ASSERT_EQ(WZErrC_ok, first->save(false, false, true));
+        if (held) {
+            ASSERT_EQ(WZErrC_ok, firstLock.lock(path, false));
+            ASSERT_EQ(WZErrC_ok, first->add_note("x1"));
+            ASSERT_EQ(WZErrC_ok, first->complete_operation("Add x1"));
+        } else {
+            ASSERT_EQ(WZErrC_ok, first->unload());
+        }
+        ASSERT_EQ(0, std::rename((dir + "/anna").c_str(), (dir + "/anna moved").c_str()));
+        const std::string text = wztest::read_file(moved);
+
+        docwin::CountingDB second;
+        ASSERT_EQ(WZErrC_ok, docwin::load(second, moved));
+        get_wzerror()->clear_all(); // the take-over refused, and told
+        ASSERT_EQ(WZErrC_ok, second.set_autosave(true));
+        {
+            PlanningWindow window(second);
+            window.db_loaded(moved);
+            // Saved by the first cycle's autosave, or due to be.
+            const bool kept = second.needs_save() || wztest::read_file(moved).find("planned") != std::string::npos;
+            EXPECT_EQ(!held, kept);
+            if (held) {
+                EXPECT_EQ(text, wztest::read_file(moved)) << "the opening saved nothing";
+                EXPECT_FALSE(wz_file_exists(WZDatabase::partial_name(moved))) << "nor journalled anything";
+                ASSERT_EQ(WZErrC_ok, second.add_note("y1"));
+                ASSERT_EQ(WZErrC_ok, second.complete_operation("Add y1"));
+                EXPECT_TRUE(second.needs_save()) << "a change after the opening is saved as usual";
+            }
+            window.close();
+        }
+        EXPECT_EQ(WZErrC_ok, second.unload());
+        first.reset();
+        if (held)
+            EXPECT_EQ(WZErrC_ok, firstLock.unlock());
+    }
 }
 
 // While the window waits for document code it lets events through so that

@@ -6,17 +6,21 @@
 //            no key and not the document changes.
 //   Field:   "Snapshots to Keep" takes 0 to 10 only; emptied, it keeps
 //            the count.
-//   Buttons: a snapshot, a restore (the current data kept in ".bkc"), a
-//            clean answered Cancel, the error log.
+//   Buttons: a snapshot, a restore (asked first, from a click or the
+//            keyboard; the current data kept in a ".bkc" copy of its own,
+//            listed first to take the restore back), a clean answered
+//            Cancel, the error log.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/qt/wzdbsettingsformqt.h"
 #include "LibGui/qt/wzdetailsqt.h"
 #include "LibGui/qt/wzlabelqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wzselectboxqt.h"
 #include "LibGui/qt/wztextbrowserqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
@@ -31,7 +35,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -42,6 +49,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/time.h>
 #include <unistd.h>
@@ -253,31 +262,200 @@ TEST_F(DBPage, SnapshotIsTakenEvenWhenNoneAreKept)
     EXPECT_EQ(m_db.get_backup_count(), 0);
 }
 
-TEST_F(DBPage, RestoreKeepsTheCurrentDataAndBringsTheSnapshotBack)
+namespace {
+
+// Answers the message boxes shown one after another, the n-th by the n-th
+// answer: the button whose label starts with it is clicked, or, for "\r",
+// Return is pressed where the box has the keys. Each box's title, message
+// and buttons are kept; a box beyond the answers is left to the test.
+class BoxAnswers
+{
+public:
+    explicit BoxAnswers(std::vector<std::string> answers)
+        : m_answers(std::move(answers))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start(5);
+    }
+    struct Seen
+    {
+        std::string title;
+        std::string message;
+        std::vector<std::string> buttons;
+    };
+    std::vector<Seen> m_seen;
+
+private:
+    void answer()
+    {
+        auto* box = qobject_cast<WZMessageBoxQt*>(QApplication::activeModalWidget());
+        if (box == nullptr || box == m_last || m_seen.size() >= m_answers.size())
+            return;
+        m_last = box;
+        Seen seen{box->windowTitle().toStdString(), box->form().messageField->text().toStdString(), {}};
+        QPushButton* chosen = nullptr;
+        const std::string& answer = m_answers[m_seen.size()];
+        for (QPushButton* button : box->form().button) {
+            if (button == nullptr || !button->isVisibleTo(box))
+                continue;
+            seen.buttons.push_back(button->text().toStdString());
+            if (chosen == nullptr && seen.buttons.back().compare(0, answer.size(), answer) == 0)
+                chosen = button;
+        }
+        m_seen.push_back(seen);
+        if (answer == "\r") {
+            QApplication::setActiveWindow(box);
+            QWidget* keys = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box;
+            QTest::keyClick(keys, Qt::Key_Return);
+        } else if (chosen != nullptr) {
+            chosen->click();
+        } else {
+            box->reject();
+        }
+    }
+
+    std::vector<std::string> m_answers;
+    QPointer<WZMessageBoxQt> m_last;
+    QTimer m_timer;
+};
+
+} // namespace
+
+// A click on a row of the list restores nothing by itself: it asks first,
+// naming the snapshot's date and time. Cancel leaves the document as it
+// was; Restore brings the snapshot back, and the document as it was is kept
+// in a copy of its own.
+TEST_F(DBPage, AClickOnARowAsksAndOnlyRestoreRestores)
 {
     docwin::QuietErrors quiet;
     ASSERT_EQ(m_db.save_snapshot(false), WZErrC_ok);
     ASSERT_EQ(m_db.add_note("after the snapshot"), WZErrC_ok);
     ASSERT_EQ(m_db.save(false, false, true), WZErrC_ok);
     const std::string scratch = WZDatabase::get_scratch_name(m_path);
+    const std::vector<WZDBFileSet::Snapshot> snapshots = WZDBFileSet::snapshots(m_path);
+    ASSERT_FALSE(snapshots.empty());
+    const std::string taken =
+        QDateTime::fromSecsSinceEpoch(snapshots.front().taken).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    const std::string question = "Restore the snapshot of " + taken + "? The document as it is now stays in this list.";
+    for (const char* answer : {"Cancel", "Restore"}) {
+        SCOPED_TRACE(answer);
+        const bool restore = std::string(answer) == "Restore";
+        std::string title;
+        when_shown<WZSelectBoxQt>([&](WZSelectBoxQt* box) {
+            title = box->windowTitle().toStdString();
+            WZTreeWidgetQt* list = box->selectList;
+            ASSERT_GE(list->topLevelItemCount(), 1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                              list->visualItemRect(list->topLevelItem(0)).center());
+        });
+        BoxAnswers answers({answer, "Ok"});
+        QTest::mouseClick(f().restoreSnapshotButton, Qt::LeftButton);
 
-    std::string title;
-    when_shown<WZSelectBoxQt>([&](WZSelectBoxQt* box) {
-        title = box->windowTitle().toStdString();
-        WZTreeWidgetQt* list = box->selectList;
-        ASSERT_GE(list->topLevelItemCount(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(),
-                          list->visualItemRect(list->topLevelItem(0)).center());
-    });
-    docwin::BoxAnswerer answer("Ok");
-    QTest::mouseClick(f().restoreSnapshotButton, Qt::LeftButton);
+        EXPECT_EQ(title, "Restore Snapshot");
+        ASSERT_GE(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Restore Snapshot");
+        EXPECT_EQ(answers.m_seen[0].message, question);
+        EXPECT_EQ(answers.m_seen[0].buttons, (std::vector<std::string>{"Restore", "Cancel"}));
+        if (!restore) {
+            EXPECT_EQ(answers.m_seen.size(), 1u) << "nothing more after Cancel";
+            EXPECT_EQ(dbtest::note_texts(m_db), std::vector<std::string>{"after the snapshot"}) << "nothing restored";
+            EXPECT_FALSE(wz_file_exists(scratch + ".bkc1"));
+            continue;
+        }
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[1].title, "Restore Complete");
+        EXPECT_NE(answers.m_seen[1].message.find(scratch + ".bkc1"), std::string::npos) << answers.m_seen[1].message;
+        EXPECT_EQ(m_db.get_nnotes(), 0) << "the snapshot's data";
+        EXPECT_NE(wztest::read_file(scratch + ".bkc1").find("after the snapshot"), std::string::npos)
+            << "the data from before the restore is kept";
+    }
+}
 
-    EXPECT_EQ(title, "Restore Snapshot");
-    EXPECT_EQ(answer.m_title, "Restore Complete");
-    EXPECT_NE(answer.m_message.find(scratch + ".bkc"), std::string::npos) << answer.m_message;
-    EXPECT_EQ(m_db.get_nnotes(), 0) << "the snapshot's data";
-    EXPECT_NE(wztest::read_file(scratch + ".bkc").find("after the snapshot"), std::string::npos)
-        << "the data from before the restore is kept";
+// The list from the keyboard alone, on the real widgets: it opens with the
+// keys and its first row drawn current; Return asks about that row at once,
+// the arrows move the current row, Return on the question restores, Esc
+// leaves the list with nothing asked or restored. Each restore's list
+// starts with the document as it was before it ("Before the restore of"),
+// and restoring that takes the restore back.
+TEST_F(DBPage, TheListIsWorkedFromTheKeyboard)
+{
+    docwin::QuietErrors quiet;
+    // Snapshots {} and {a}; the document {a b}.
+    for (const char* text : {"a", "b"}) {
+        ASSERT_EQ(m_db.add_note(text), WZErrC_ok);
+        ASSERT_EQ(m_db.save_snapshot(false), WZErrC_ok);
+    }
+    const std::vector<std::string> before = {"a", "b"};
+    ASSERT_EQ(dbtest::note_texts(m_db), before);
+    // An hour apart, so that each row's date and time tells it.
+    const std::string scratch = WZDatabase::get_scratch_name(m_path);
+    for (int n = 0; n < 2; ++n) {
+        const time_t taken = ::time(nullptr) - (n + 1) * 3600;
+        const struct timeval times[2] = {{taken, 0}, {taken, 0}};
+        ASSERT_EQ(0, ::utimes((scratch + ".bk" + std::to_string(n)).c_str(), times));
+    }
+
+    // Opens the list and works it by keys sent where the keys are; the rows
+    // offered and the row current when it opened are kept.
+    struct Run
+    {
+        std::vector<std::string> rows;
+        int currentAtOpen = -2;
+        bool listHadTheKeys = false;
+    };
+    const auto run_list = [&](const std::vector<Qt::Key>& keys, Run& run) {
+        QTimer::singleShot(0, [&run, keys] {
+            auto* box = qobject_cast<WZSelectBoxQt*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QApplication::setActiveWindow(box);
+            WZTreeWidgetQt* list = box->selectList;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                run.rows.push_back(list->topLevelItem(i)->text(0).toStdString());
+            run.listHadTheKeys = QApplication::focusWidget() == list;
+            run.currentAtOpen = list->indexOfTopLevelItem(list->currentItem());
+            for (Qt::Key key : keys)
+                QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box, key);
+        });
+        QTest::mouseClick(f().restoreSnapshotButton, Qt::LeftButton);
+    };
+
+    {
+        SCOPED_TRACE("Esc leaves");
+        BoxAnswers answers({});
+        Run run;
+        run_list({Qt::Key_Down, Qt::Key_Escape}, run);
+        EXPECT_EQ(run.rows.size(), 2u);
+        EXPECT_TRUE(answers.m_seen.empty());
+        EXPECT_EQ(dbtest::note_texts(m_db), before);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    {
+        SCOPED_TRACE("Down, Up, Down, Return: the second row, {}; Return on the question restores");
+        BoxAnswers answers({"\r", "Ok"});
+        Run run;
+        run_list({Qt::Key_Down, Qt::Key_Up, Qt::Key_Down, Qt::Key_Return}, run);
+        EXPECT_TRUE(run.listHadTheKeys);
+        EXPECT_EQ(run.currentAtOpen, 0) << "the first row is drawn current";
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[0].message.find("Restore the snapshot of " + run.rows[1] + "?"), 0u)
+            << answers.m_seen[0].message;
+        EXPECT_EQ(answers.m_seen[1].title, "Restore Complete");
+        EXPECT_TRUE(dbtest::note_texts(m_db).empty());
+    }
+    {
+        SCOPED_TRACE("Return at once: the first row, the document before the restore");
+        BoxAnswers answers({"\r", "Ok"});
+        Run run;
+        run_list({Qt::Key_Return}, run);
+        ASSERT_EQ(run.rows.size(), 3u);
+        EXPECT_EQ(run.rows[0].find("Before the restore of "), 0u) << run.rows[0];
+        ASSERT_EQ(answers.m_seen.size(), 2u) << "Return on the row drawn current asks";
+        EXPECT_EQ(answers.m_seen[1].title, "Restore Complete");
+        EXPECT_EQ(dbtest::note_texts(m_db), before) << "the restore is taken back";
+        WZDatabase reread("DocWin");
+        ASSERT_EQ(reread.read(m_path, true, false), WZErrC_ok);
+        EXPECT_EQ(dbtest::note_texts(reread), before);
+    }
 }
 
 namespace {
@@ -300,11 +478,7 @@ std::vector<std::string> note_texts(const std::string& path)
     WZDatabase viewer("DocWin");
     if (iswzwarn(viewer.read(path, true, false)))
         return {"(does not load)"};
-    std::vector<std::string> texts;
-    for (const auto& note : dbtest::notes_of(viewer))
-        texts.push_back(note.second);
-    std::sort(texts.begin(), texts.end());
-    return texts;
+    return dbtest::note_texts(viewer);
 }
 
 } // namespace
@@ -374,12 +548,13 @@ TEST(DBPageSnapshots, EachDocumentOffersOnlyItsOwnNewestFirstByDateAndTime)
             else
                 box->close();
         });
-        docwin::BoxAnswerer answer("Ok");
+        BoxAnswers answers({"Restore", "Ok"});
         QTest::mouseClick(page.form().restoreSnapshotButton, Qt::LeftButton);
         ASSERT_TRUE(shown) << "no list of the document's snapshots was offered";
         EXPECT_EQ("Restore Snapshot", title);
         EXPECT_EQ(expected[d], offered);
-        EXPECT_EQ("Restore Complete", answer.m_title);
+        ASSERT_EQ(2u, answers.m_seen.size());
+        EXPECT_EQ("Restore Complete", answers.m_seen[1].title);
         EXPECT_EQ(1, dbs[d]->get_nnotes());
         EXPECT_EQ((std::vector<std::string>{std::string(owners[d]) + " 0"}), note_texts(paths[d]));
         if (d == 0)

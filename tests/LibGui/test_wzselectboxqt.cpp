@@ -1,6 +1,8 @@
 // The select box, offscreen: every way out sends one answer, the chosen
 // text as passed in or "", and start returns WZErrC_ok either way.
-//   List mode:  a click sends its row's text; Close, Escape and the window's
+//   List mode:  a click sends its row's text, and so do Return and keypad
+//               Enter on the current row (the first, drawn current, when the
+//               list opens with the keys); Close, Escape and the window's
 //               close control send "".
 //   Value mode: a click fills the field and keeps the box open; Ok sends the
 //               field as edited, Cancel "".
@@ -19,6 +21,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,15 @@ void click_row(WZSelectBoxQt* box, int row)
     WZTreeWidgetQt* list = box->selectList;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(),
                       list->visualItemRect(list->topLevelItem(row)).center());
+}
+
+// Keys pressed where the box has the keys, as a user types them; the list
+// is to have them when the box opens.
+void keys(WZSelectBoxQt* box, std::initializer_list<Qt::Key> typed)
+{
+    ASSERT_EQ(QApplication::focusWidget(), box->selectList);
+    for (Qt::Key key : typed)
+        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
 }
 
 void press(WZSelectBoxQt* box, const char* label)
@@ -77,6 +89,13 @@ TEST_F(SelectBox, ListModeSendsTheClickedTextOrNothingChosenOnce)
         {"the second of two equal rows sends the same text", [](WZSelectBoxQt* b) { click_row(b, 2); }, "Blank"},
         {"Close sends nothing chosen", [](WZSelectBoxQt* b) { press(b, "Close"); }, ""},
         {"Escape sends nothing chosen", [](WZSelectBoxQt* b) { QTest::keyClick(b->selectList, Qt::Key_Escape); }, ""},
+        {"Return where the keys are sends the row drawn current when the list opened, the first",
+         [](WZSelectBoxQt* b) { keys(b, {Qt::Key_Return}); }, C_Choices[0]},
+        {"Down, Down, Up and keypad Enter send the row then current, the second",
+         [](WZSelectBoxQt* b) {
+             keys(b, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Enter});
+         },
+         C_Choices[1]},
         {"the window's close control sends nothing chosen", [](WZSelectBoxQt* b) { b->close(); }, ""},
     };
     for (const auto& row : rows) {

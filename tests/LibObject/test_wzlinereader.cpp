@@ -232,7 +232,7 @@ TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
         {"close line last, no LF", "{X\n}"},
         {"close line then blank lines", "{X\n}\n\n"},
         {"close line then CR LF pairs", "{X\n}\r\n\r\n"},
-        {"NUL cuts, CR dropped", std::string("a\rb\0c\r\nd\r\r\n", 12)},
+        {"NUL and CR dropped", std::string("a\rb\0c\r\nd\r\r\n", 12)},
         {"only LFs", "\n\n\n"},
         {"short close", "}"},
         {"close with text", "x\n}ab"},
@@ -266,17 +266,26 @@ TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
 // A CR or a NUL at every place of lines from one to forty bytes long, in
 // the middle of the text and as its last line: the block reader looks for a
 // line's end and for bytes to clean a word at a time, and must clean every
-// such line as the stream form does (the NUL cuts, the CR is dropped). A
-// tab or another low byte is looked at the same way and kept.
+// such line as the stream form does, both as the rule says: the NUL and the
+// CR are dropped, and nothing after them is lost. A tab or another low byte
+// is looked at the same way and kept.
 TEST(WZLineReader, ACrOrNulAnywhereInALineIsCleanedAsTheStreamForm)
 {
     for (const char control : {'\r', '\0', '\t', '\x01', '\x0b'}) {
+        const bool dropped = control == '\r' || control == '\0';
         for (size_t length = 1; length <= 40; ++length) {
             for (size_t at = 0; at < length; ++at) {
                 std::string line(length, 'x');
                 line[at] = control;
                 const std::string text = "!T!" + line + "\nnext\n" + line;
                 const TextLines expected = stream_lines(text);
+                const std::string cleaned = dropped ? std::string(length - 1, 'x') : line;
+                if (expected.steps.size() != 4 || expected.steps[0].line != "!T!" + cleaned
+                    || expected.steps[2].line != cleaned) {
+                    ADD_FAILURE() << "the stream form: byte " << static_cast<int>(control) << " at " << at << " of "
+                                  << length << " bytes";
+                    return;
+                }
                 for (size_t blockSize : C_BlockSizes) {
                     if (!(block_lines(text, blockSize) == expected)) {
                         ADD_FAILURE() << "byte " << static_cast<int>(control) << " at " << at << " of " << length

@@ -8,6 +8,7 @@
 #include "LibCore/textstr/wzextract.h"
 #include "LibCore/textstr/wzwhitespace.h"
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <streambuf>
@@ -37,7 +38,7 @@ TEST_F(EntryTest, EachLineFormReadsAsItsKind)
         {"!t!v\r\n", 0, F, "t", "v", ""},
         {"!ab\\\n", 0, F, "ab\\", "", ""},
         {"!a\\nb!v\\\n", 0, F, "a\nb", "v\\", ""},
-        {std::string("!t!ab\0cd\nz", 10), 0, F, "t", "ab", "z"},
+        {std::string("!t!ab\0cd\nz", 10), 0, F, "t", "abcd", "z"},
         {"!t!last line without LF", 0, F, "t", "last line without LF", ""},
         {"!\n", 0, R, "", "!", ""},
         {"@\n", 0, R, "", "@", ""},
@@ -68,7 +69,7 @@ TEST_F(EntryTest, EachLineFormReadsAsItsKind)
     }
 }
 
-TEST_F(EntryTest, LinesAreCutAtANulAndLoseEveryCr)
+TEST_F(EntryTest, LinesLoseEveryNulAndCrAndNothingAfterThem)
 {
     struct Case
     {
@@ -77,9 +78,10 @@ TEST_F(EntryTest, LinesAreCutAtANulAndLoseEveryCr)
     } cases[] = {
         {"abc\nz", "abc"},
         {"a\rb\r\nz", "ab"},
-        {std::string("a\0b\rc\nz", 8), "a"},
-        {std::string("\r\0x\nz", 6), ""},
+        {std::string("a\0b\rc\nz", 8), "abc"},
+        {std::string("\r\0x\nz", 6), "x"},
         {std::string("x\r\ry\0\r\nz", 9), "xy"},
+        {std::string("\0\0note\0 text\0\nz", 15), "note text"},
         {"\r\r\r\nz", ""},
         {std::string(40, 'q') + "\r" + std::string(40, 'w') + "\r\nz", nullptr},
     };
@@ -97,7 +99,7 @@ TEST_F(EntryTest, LinesAreCutAtANulAndLoseEveryCr)
 }
 
 // Each line read as the line rules say, step by step, through the text
-// utilities: cut at a NUL, CRs removed, the field line unescaped as a whole
+// utilities: NULs and CRs removed, the field line unescaped as a whole
 // and split at its first "!" after the first character.
 TEST_F(EntryTest, RandomLinesReadAsTheLineRulesSay)
 {
@@ -111,7 +113,8 @@ TEST_F(EntryTest, RandomLinesReadAsTheLineRulesSay)
             raw[0] = '!';
         SCOPED_TRACE(raw);
 
-        std::string line = raw.substr(0, raw.find('\0'));
+        std::string line = raw;
+        line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
         wz_elim_whitespace(line, false, true, false, false);
         int result = WZErrC_ok;
         int kind = WZSerialisationEntry::E_RawData;
