@@ -280,7 +280,7 @@ void WZDBSettingsFormQt::on_restoreSnapshotButton_pressed()
     // The scratch folder holds every document's backups, those of another
     // document of the same file name too: only this document's are
     // offered, newest first, each by the date and time its text was saved.
-    const std::string doc = m_db->get_filename();
+    const std::string doc = m_db->get_file();
     m_snapshots.clear();
     std::vector<std::string> labels;
     for (const WZDBFileSet::Snapshot& snapshot : WZDBFileSet::snapshots(doc)) {
