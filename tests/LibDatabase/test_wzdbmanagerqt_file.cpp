@@ -1,8 +1,8 @@
 // The file life cycle of a document window: the end of the event loop,
 // the exit status after a failed load, File New while a file is loaded,
-// Quit, the lock, Save As (a failed one moves nothing), a link changed
-// while its document is open, copies in the data folder, recent files and
-// undo.
+// Quit, the lock, Save As (a failed one moves nothing), Export (a held name
+// refused), a link changed while its document is open, copies in the data
+// folder, recent files and undo.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -515,6 +515,39 @@ TEST(WZDBManagerQtLinks, ALinkChangedWhileOpenNeverMovesTheDocument)
         window.unlock();
         EXPECT_EQ(db.unload(), WZErrC_ok);
     }
+}
+
+// File > Export > Data File onto a document another program has open is
+// refused as Save As is, with nothing written; so is one onto the document
+// the window itself has open. A free name is written.
+TEST_F(FileTest, ExportOntoAHeldDocumentWritesNothing)
+{
+    docwin::CountingDB other;
+    WZLockFile otherLock;
+    const std::string held = held_elsewhere(other, otherLock);
+    ASSERT_FALSE(held.empty());
+    m_db.add_note("mine");
+    ASSERT_EQ(m_window->user_save(), WZErrC_ok);
+    const std::string heldBytes = wztest::read_file(held);
+    const std::string ownBytes = wztest::read_file(m_path);
+    for (const std::string& onto : {held, m_path}) {
+        SCOPED_TRACE(onto);
+        ToldErrors errors;
+        m_window->db_export(onto);
+        EXPECT_NE(errors.all().find(onto + " is in use"), std::string::npos) << errors.all();
+    }
+    EXPECT_EQ(wztest::read_file(held), heldBytes) << "the held document was written";
+    EXPECT_EQ(wztest::read_file(m_path), ownBytes) << "the open document was written";
+    EXPECT_FALSE(lock_free(held));
+    EXPECT_FALSE(lock_free(m_path));
+    other.add_note("theirs too");
+    EXPECT_EQ(other.save(true, false, true), WZErrC_ok);
+    EXPECT_EQ(notes_in_file(held), 2);
+    EXPECT_EQ(other.unload(), WZErrC_ok);
+    otherLock.unlock();
+    m_window->db_export(held);
+    EXPECT_EQ(notes_in_file(held), 1) << "a free name is written";
+    EXPECT_TRUE(lock_free(held)) << "the export let go of the lock";
 }
 
 TEST_F(FileTest, SaveWithoutAFileOnlySaysSo)
