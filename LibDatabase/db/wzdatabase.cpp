@@ -162,6 +162,7 @@ void WZDatabase::set_defaults(bool all)
     impl->m_firstPartialWrite = true;
     impl->m_lastStructureChange = 0;
     impl->m_completeFile.clear();
+    impl->m_file.clear();
     impl->m_partialFile.clear();
     impl->m_baseFile.clear();
     impl->m_indexFile.clear();
@@ -210,6 +211,7 @@ WZDatabase& WZDatabase::operator=(const WZDatabase& other)
     WZDBObject::operator=(other);
     impl->m_uniqueId = other.impl->m_uniqueId;
     impl->m_completeFile = other.impl->m_completeFile;
+    impl->m_file = other.impl->m_file;
     impl->m_partialFile = other.impl->m_partialFile;
     impl->m_baseFile = other.impl->m_baseFile;
     impl->m_indexFile = other.impl->m_indexFile;
@@ -1252,12 +1254,14 @@ void WZDatabase::set_filename(const std::string& name)
     impl->m_textIdentity.clear();
     if (name.empty()) {
         impl->m_completeFile.clear();
+        impl->m_file.clear();
         impl->m_partialFile.clear();
         return;
     }
     impl->m_completeFile = name;
-    impl->m_partialFile = partial_name(name);
-    impl->m_indexFile = get_cache_name(name, true) + WZDBFileSet::C_IndexExtension;
+    impl->m_file = WZDBFileSet::canonical_path(name);
+    impl->m_partialFile = partial_name(impl->m_file);
+    impl->m_indexFile = get_cache_name(impl->m_file, true) + WZDBFileSet::C_IndexExtension;
     impl->m_dbIndex.initialise(impl->m_indexFile);
     impl->m_scratchClaimed = false;
     impl->m_scratchRefusal = 0;
@@ -1268,6 +1272,17 @@ const std::string& WZDatabase::get_filename() const
 {
     return impl->m_completeFile;
 }
+const std::string& WZDatabase::get_file() const
+{
+    return impl->m_file;
+}
+
+std::string WZDatabase::get_reopen_name() const
+{
+    const std::string& doc = impl->m_completeFile;
+    return doc.empty() || WZDBFileSet::canonical_path(doc) == impl->m_file ? doc : impl->m_file;
+}
+
 const std::string& WZDatabase::get_partial_file() const
 {
     return impl->m_partialFile;
@@ -1292,13 +1307,13 @@ int WZDatabase::create(const std::string& name, bool overwrite)
     impl->m_scriptAddresses = 0;
     set_filename(name);
     const std::string& doc = impl->m_completeFile;
-    if (!doc.empty() && WZDBFileSet::path_taken(WZDBFileSet::file_of(doc)) && !overwrite)
+    if (!doc.empty() && WZDBFileSet::path_taken(impl->m_file) && !overwrite)
         return wzwarnuser(WZErrC_FileExists, WZ_HERE, "The file %s already exists", doc.c_str());
     // A journal of the path's names that waits for its document (moved away
     // after a crash) is kept for it under names of its own; one that cannot
     // be moved is not made over.
     if (!doc.empty() && !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files())))
-        WZ_RETURN_ON_WARN(WZDBFileSet::leave_set(doc));
+        WZ_RETURN_ON_WARN(WZDBFileSet::leave_set(impl->m_file));
     // What the old name left and cannot be removed does not stop the new
     // document: the save below starts its own journal.
     (void)WZ_CATCH_VALUE(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
@@ -1344,15 +1359,9 @@ int WZDatabase::unload()
     // its changes discarded (no journal), its history goes as always.
     if (!impl->m_readOnly && !(moved_away() && has_partial("")))
         WZ_RETURN_ON_WARN(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
-    forget_stopped_scripts(*this);
-    impl->m_scriptAddresses = 0;
-    impl->m_keptScripts.clear_scripts();
-    WZ_RETURN_ON_WARN(clear_containers());
-    impl->m_object.clear();
-    impl->m_builtInSpecs.clear();
-    impl->m_isLoaded = false;
-    impl->m_isResolved = false;
+    WZ_RETURN_ON_WARN(empty_out());
     impl->m_completeFile.clear();
+    impl->m_file.clear();
     impl->m_partialFile.clear();
     impl->m_baseFile.clear();
     impl->m_indexFile.clear();
@@ -1364,9 +1373,33 @@ int WZDatabase::unload()
     return WZErrC_ok;
 }
 
+int WZDatabase::unload_failed_open()
+{
+    if (is_script_running())
+        return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
+                         "%s cannot be closed while a script runs.", impl->m_completeFile.c_str());
+    WZ_RETURN_ON_WARN(empty_out());
+    impl->m_appType = impl->m_typeBeforeOpen;
+    return WZErrC_ok;
+}
+
+int WZDatabase::empty_out()
+{
+    forget_stopped_scripts(*this);
+    impl->m_scriptAddresses = 0;
+    impl->m_keptScripts.clear_scripts();
+    WZ_RETURN_ON_WARN(clear_containers());
+    impl->m_object.clear();
+    impl->m_builtInSpecs.clear();
+    impl->m_isLoaded = false;
+    impl->m_isResolved = false;
+    return WZErrC_ok;
+}
+
 int WZDatabase::replace_file(const std::string& text)
 {
-    const std::string doc = impl->m_completeFile;
+    // The document stays the file it has open, wherever its path leads now.
+    const std::string doc = get_reopen_name();
     WZ_RETURN_ON_WARN(unload());
     std::istringstream is(text);
     int readRet = WZErrC_ok;

@@ -542,8 +542,21 @@ public:
     static std::string get_scratch_name(const std::string& name);
     static std::string partial_name(const std::string& name);
     static std::string get_cache_name(const std::string& name, bool forceCache);
+    // Sets the path the document goes by, and finds the file it leads to
+    // (WZDBFileSet::canonical_path: through every link, made or not yet):
+    // the document's file from then on, which every save, verification,
+    // restore and recovery writes and every name of its set (journal, undo
+    // files, copies, backups, owner record, lock) is made from. A link
+    // re-pointed or removed later moves nothing: the save writes the file
+    // found, or is refused as when its folder is gone.
     void set_filename(const std::string& name);
     const std::string& get_filename() const;
+    // The document's file, found when its path was set; empty with no path.
+    const std::string& get_file() const;
+    // The path the document is opened again by (after a restore, a failed
+    // open): the path it goes by while that still leads to its file, else
+    // the file itself.
+    std::string get_reopen_name() const;
     const std::string& get_partial_file() const;
     const std::string& get_base_file() const;
     const std::string& get_index_file() const;
@@ -566,6 +579,13 @@ public:
     // save that follows rotates no backup, so no snapshot leaves the list.
     // A snapshot that does not load puts the document back from that copy.
     [[nodiscard]] int restore_snapshot(const std::string& snapshot, std::string& keptName);
+    // Moves the document to a new name and saves it there: only once its
+    // whole text is written at the new name and reads back. A name where it
+    // cannot be (a folder that cannot be written, a full disk, a name that
+    // is a folder) leaves its name, journal, undo files and lock where they
+    // were: the warn-user WZErrC_FileCreate "<document> was not saved as
+    // <name>: <why> It keeps its name, files and lock, where every change
+    // is kept.".
     [[nodiscard]] int save_as(const std::string& name, bool includeManual);
     // Save As by a program that holds the document's lock: the new name's
     // lock is taken before anything is written (WZLockFile::lock_new_name).
@@ -615,6 +635,13 @@ public:
     [[nodiscard]] int read(const std::string& name, bool keepPartial, bool replayPartial);
     [[nodiscard]] int create(const std::string& name, bool overwrite);
     [[nodiscard]] int unload();
+    // Closes a document whose open failed once it was read (of another
+    // type, or its set-up failed), every file of its set left as it is: the
+    // journal holds the last run's steps, which the recovery that follows
+    // replays or keeps aside and tells. Its path and file stay set for that
+    // recovery (get_file, get_reopen_name), as after an open whose read
+    // failed.
+    [[nodiscard]] int unload_failed_open();
     [[nodiscard]] int replace_file(const std::string& text);
     bool has_partial(const std::string& name) const;
     [[nodiscard]] int load_partial(bool skipSaved);
@@ -725,6 +752,12 @@ private:
     // verify; without flushCopy the last-known-good copy's name is left for
     // the caller to flush with the scratch folder (a save's backups follow).
     [[nodiscard]] int verify_file(const std::string& path, const std::string& appType, bool flushCopy) const;
+    // Save As's first step: the whole text written at the new name and read
+    // back, or the warning that nothing moved (see save_as).
+    [[nodiscard]] int write_new_name(const std::string& name);
+    // Empties the database of its objects, scripts and containers; it is no
+    // longer loaded. The names of its files are left to the caller.
+    [[nodiscard]] int empty_out();
     // Makes the scratch files of this document's names its own, once per
     // name (see WZDBFileSet::claim_scratch). WZErrC_ok when they are this
     // document's; when they are recorded as another document's, the warning

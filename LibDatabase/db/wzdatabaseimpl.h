@@ -139,6 +139,11 @@ struct WZDatabase::Impl
     bool outermost_operation() const { return m_operationDepth == 1; }
     long m_lastStructureChange = 0;
     std::string m_completeFile;
+    // The file m_completeFile led to when it was set (set_filename), every
+    // link and "." resolved: what the document reads and writes, and what
+    // every name of its set is made from, for as long as it goes by that
+    // path.
+    std::string m_file;
     std::string m_partialFile;
     std::string m_baseFile;
     std::string m_indexFile;
@@ -172,6 +177,10 @@ struct WZDatabase::Impl
     WZDate m_lastBackup = WZDate(WZDate::E_Zero);
     bool m_autosave = true;
     std::string m_appType;
+    // The type the database had before its last open: an open that fails
+    // once the file is read leaves the file's own, which
+    // unload_failed_open puts back.
+    std::string m_typeBeforeOpen;
     int m_loadID = 0;
     int m_databaseFileVersion = 0;
     std::string m_comment;

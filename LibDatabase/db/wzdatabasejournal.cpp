@@ -267,7 +267,7 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
 int WZDatabase::write_journal_start(std::ostream& out) const
 {
     const std::string start = !impl->m_textIdentity.empty() ? impl->m_textIdentity
-                                                            : WZDBFileSet::file_identity(impl->m_completeFile);
+                                                            : WZDBFileSet::file_identity(impl->m_file);
     if (start.empty())
         return WZErrC_ok;
     return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartsTag, start, out));
@@ -474,7 +474,7 @@ int WZDatabase::load_base()
         impl->m_object.clear();
         impl->m_isLoaded = false;
         impl->m_isResolved = false;
-        const std::string base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
+        const std::string base = impl->m_baseFile.empty() ? impl->m_file : impl->m_baseFile;
         std::ifstream file(base, std::ios::in | std::ios::binary);
         if (!file.is_open())
             return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", base.c_str());
@@ -762,7 +762,7 @@ int WZDatabase::undo_redo(bool undo)
     // open skip it.
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
-    const std::string& base = impl->m_baseFile.empty() ? impl->m_completeFile : impl->m_baseFile;
+    const std::string& base = impl->m_baseFile.empty() ? impl->m_file : impl->m_baseFile;
     try {
         // Changes not yet in the journal (saved without a named operation)
         // are journalled first as a step that cannot be undone, so that the

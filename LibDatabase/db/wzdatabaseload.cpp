@@ -185,7 +185,8 @@ struct WZDatabase::Loader
 
 int WZDatabase::Loader::run()
 {
-    const std::string& doc = impl.m_completeFile;
+    // The document's file, found as its path was set: read, or made, there.
+    const std::string& doc = impl.m_file;
     // The scratch files of the document's names are claimed before anything
     // looks at them: those an earlier build named after the file name alone
     // come to them. A claim refused (they are another document's) leaves
@@ -197,15 +198,15 @@ int WZDatabase::Loader::run()
     impl.m_waitsForHeld = !readOnly && !impl.m_scratch && claimed && WZDBFileSet::has_moved_journal(doc);
     if (!readOnly && claimed && WZDBFileSet::unsaved_new_document(doc))
         return remake_from_journal();
-    if (!WZDBFileSet::path_taken(WZDBFileSet::file_of(doc))) {
+    if (!WZDBFileSet::path_taken(doc)) {
         if (create && !templateName.empty()) {
             WZ_RETURN_ON_WARN(WZDBFileSet::leave_set(doc)); // a journal waiting for its moved document
             WZ_RETURN_ON_WARN(wz_copy_file(templateName, doc, /*replace=*/false, /*create_folder=*/true));
             fromTemplate = true;
         } else if (create) {
-            return db.create(doc, false);
+            return db.create(db.get_reopen_name(), false);
         } else {
-            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The file %s does not exist.", doc.c_str());
+            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The file %s does not exist.", impl.m_completeFile.c_str());
         }
     }
     WZ_RETURN_ON_WARN(clear_intermediate());
@@ -241,7 +242,7 @@ int WZDatabase::Loader::remake_from_journal()
         (void)db.set_aside_journal();
     } else {
         impl.journal_caught_up();
-        const std::string base = get_cache_name(impl.m_completeFile, true) + WZDBFileSet::C_BaseExtension;
+        const std::string base = get_cache_name(impl.m_file, true) + WZDBFileSet::C_BaseExtension;
         int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
         if (floor < 0 || !WZDBFileSet::is_named_base(base, impl.m_journalBase)) {
             floor = 0;
@@ -266,9 +267,8 @@ int WZDatabase::Loader::clear_intermediate()
 {
     if (skipClean || readOnly)
         return WZErrC_ok;
-    const std::string& doc = impl.m_completeFile;
     if (removeLeftovers) {
-        const std::string target = WZDBFileSet::file_of(doc);
+        const std::string& target = impl.m_file;
         for (const std::string& file : {target + WZDBFileSet::C_NewExtension, target + WZDBFileSet::C_OldExtension})
             if (::unlink(file.c_str()) != 0 && errno != ENOENT)
                 return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", file.c_str());
@@ -286,7 +286,7 @@ int WZDatabase::Loader::clear_intermediate()
 bool WZDatabase::Loader::read_document(int& ended)
 {
     const std::string& doc = impl.m_completeFile;
-    std::ifstream file(doc, std::ios::in | std::ios::binary);
+    std::ifstream file(impl.m_file, std::ios::in | std::ios::binary);
     int readRet = WZErrC_ok;
     if (file.is_open()) {
         ResolveLater later(impl.m_resolveOnRead);
@@ -297,7 +297,7 @@ bool WZDatabase::Loader::read_document(int& ended)
             impl.m_textIdentity = reader.identity();
     }
     if (!file.is_open() || iswzwarn(readRet)) {
-        const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(doc) : std::string();
+        const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(impl.m_file) : std::string();
         if (!leftover.empty()) {
             if (file.is_open())
                 get_wzerror()->clear_last_error(); // the read's report gives way to the question
@@ -323,9 +323,9 @@ bool WZDatabase::Loader::read_document(int& ended)
 void WZDatabase::Loader::document_read()
 {
     if (checkLeftovers)
-        WZDBFileSet::set_aside_leftovers(impl.m_completeFile);
+        WZDBFileSet::set_aside_leftovers(impl.m_file);
     if (!skipClean && !readOnly)
-        WZDBFileSet::prune_aside(impl.m_completeFile);
+        WZDBFileSet::prune_aside(impl.m_file);
     impl.m_isLoaded = true;
     impl.m_folderSeen = true;
     impl.journal_caught_up();
@@ -363,7 +363,7 @@ int WZDatabase::Loader::replay_journal()
 // moves nothing.
 bool WZDatabase::Loader::journal_continues()
 {
-    const std::string& doc = impl.m_completeFile;
+    const std::string& doc = impl.m_file;
     const WZDBLineage::Journal journal = WZDBLineage::read_journal(impl.m_partialFile);
     // A journal without its header holds nothing: the replay drops it.
     if (!journal.readable)
@@ -416,7 +416,7 @@ bool WZDatabase::Loader::journal_continues()
 // the document holds.
 int WZDatabase::Loader::take_undo_base()
 {
-    const std::string base = get_cache_name(impl.m_completeFile, true) + WZDBFileSet::C_BaseExtension;
+    const std::string base = get_cache_name(impl.m_file, true) + WZDBFileSet::C_BaseExtension;
     const int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
     if (impl.m_baseFile.empty() && db.has_partial("") && floor >= 0
         && WZDBFileSet::is_named_base(base, impl.m_journalBase) && !db.first_object(base).empty()) {
@@ -459,6 +459,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     if (impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_completeFile.c_str());
+    impl->m_typeBeforeOpen = impl->m_appType;
     Loader loader(*this, readOnly, create, templateName, keepPartial, replayPartial, clean, skipClean, removeLeftovers);
     // All that the load works out and runs (a rebuild from the undo base
     // initialises twice) shares one time limit.

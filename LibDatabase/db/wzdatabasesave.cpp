@@ -45,14 +45,13 @@ using namespace wzdb_impl;
 
 bool WZDatabase::scratch_files_owned() const
 {
-    return impl->m_scratchRefusal == 0 && WZDBFileSet::scratch_owned(impl->m_completeFile);
+    return impl->m_scratchRefusal == 0 && WZDBFileSet::scratch_owned(impl->m_file);
 }
 
 bool WZDatabase::moved_away() const
 {
-    // The folder of the file itself: through a link, its target's.
-    return impl->m_folderSeen && !impl->m_completeFile.empty()
-           && !wz_dir_exists(wz_dirname(WZDBFileSet::file_of(impl->m_completeFile)));
+    // The folder of the document's file: through a link, its target's.
+    return impl->m_folderSeen && !impl->m_file.empty() && !wz_dir_exists(wz_dirname(impl->m_file));
 }
 
 int WZDatabase::claim_scratch_files()
@@ -61,8 +60,10 @@ int WZDatabase::claim_scratch_files()
         return impl->m_scratchRefusal;
     if (impl->m_scratchClaimed || impl->m_readOnly || impl->m_completeFile.empty())
         return WZErrC_ok;
-    const int claimed = WZ_CATCH_VALUE(WZDBFileSet::claim_scratch(impl->m_completeFile));
-    if (WZDBFileSet::scratch_owned(impl->m_completeFile)) {
+    // The path as spelt finds what an earlier build named after it, while
+    // it still leads to the document's file.
+    const int claimed = WZ_CATCH_VALUE(WZDBFileSet::claim_scratch(get_reopen_name()));
+    if (WZDBFileSet::scratch_owned(impl->m_file)) {
         // The names are this document's whatever else failed (former names
         // not taken, the owner not recorded): that stays pending, told.
         impl->m_scratchClaimed = true;
@@ -70,7 +71,7 @@ int WZDatabase::claim_scratch_files()
     }
     // Another document's: its undo index is not written either; the history
     // lives in memory until the next save.
-    impl->m_scratchRefusal = iswzwarn(claimed) ? claimed : WZDBFileSet::refusal(impl->m_completeFile);
+    impl->m_scratchRefusal = iswzwarn(claimed) ? claimed : WZDBFileSet::refusal(impl->m_file);
     impl->m_dbIndex.initialise("");
     return impl->m_scratchRefusal;
 }
@@ -78,8 +79,9 @@ int WZDatabase::claim_scratch_files()
 // ---------------------------------------------------------------- saving
 
 // How a save replaces the document D (after every step D still loads). D is
-// the file the document's path leads to (WZDBFileSet::file_of): through a
-// symbolic link its target, written in its own folder, the link left a link.
+// the document's file, found when its path was set (set_filename): through a
+// symbolic link its target, written in its own folder, the link left a link;
+// a link re-pointed or removed since moves nothing.
 //  0. Changes no operation journalled go to the journal first, so undo keeps
 //     them.
 //  1. The whole text is made in memory, the records step 0 journalled
@@ -129,7 +131,7 @@ struct WZDatabase::Saver
         : db(database)
         , impl(*database.impl)
         , doc(impl.m_completeFile)
-        , file(WZDBFileSet::file_of(doc))
+        , file(impl.m_file)
         , push(push)
         , includeManual(includeManual)
         , validate(validate)
@@ -156,9 +158,9 @@ struct WZDatabase::Saver
     WZDatabase& db;
     Impl& impl;
     const std::string& doc;
-    // The file the document's path leads to (the target of a link), which
-    // the save writes; D.new and D.old are made beside it.
-    const std::string file;
+    // The document's file (the target of a link, found when the path was
+    // set), which the save writes; D.new and D.old are made beside it.
+    const std::string& file;
     const bool push;
     const bool includeManual;
     const bool validate;
@@ -271,7 +273,7 @@ int WZDatabase::Saver::make_text()
 // Step 2: D.old, a second name of the previous text.
 int WZDatabase::Saver::keep_previous()
 {
-    hadPrevious = wz_file_exists(doc);
+    hadPrevious = wz_file_exists(file);
     if (!hadPrevious)
         return WZErrC_ok;
     if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
@@ -308,7 +310,7 @@ int WZDatabase::Saver::make_undo_base()
     // Names recorded as another document's get no base of this one.
     if (!impl.m_baseFile.empty() || (impl.m_dbIndex.size() != 0 && !hadPrevious) || impl.m_scratchRefusal != 0)
         return WZErrC_ok;
-    const std::string base = get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension;
+    const std::string base = get_cache_name(file, true) + WZDBFileSet::C_BaseExtension;
     const bool fresh = impl.m_dbIndex.size() == 0;
     const int floor = fresh ? 0 : impl.m_dbIndex.get_undo_floor();
     WZWriteOptions baseOptions;
@@ -358,8 +360,8 @@ int WZDatabase::Saver::write_text()
 // Step 5: D loaded into a separate database; on failure D.old goes back.
 int WZDatabase::Saver::verify()
 {
-    due.scratchFolder = wz_dirname(get_scratch_name(doc));
-    const int verified = WZ_CATCH_VALUE(db.verify_file(doc, impl.m_appType, /*flushCopy=*/false));
+    due.scratchFolder = wz_dirname(get_scratch_name(file));
+    const int verified = WZ_CATCH_VALUE(db.verify_file(file, impl.m_appType, /*flushCopy=*/false));
     if (!iswzerr(verified))
         return WZErrC_ok;
     wzlog()->log(C_CloudLog, "!Failed Validate");
@@ -400,13 +402,13 @@ int WZDatabase::Saver::move_previous()
             return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
         return WZErrC_ok;
     }
-    const std::string scratch = get_scratch_name(doc);
+    const std::string scratch = get_scratch_name(file);
     // Backups go only among this document's own scratch files: where they
     // are another document's the previous text is not kept, and that is
     // told.
     int rotated = WZErrC_ok;
     if (iswzwarn(WZ_CATCH_VALUE(db.claim_scratch_files())))
-        rotated = WZDBFileSet::refusal(doc);
+        rotated = WZDBFileSet::refusal(file);
     // The backups move up within the scratch folder, and the previous text
     // comes in from the document's folder, by plain renames; the scratch
     // folder is flushed once after them (with the last-known-good copy made
@@ -542,10 +544,10 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
     // The copy shares no data with the document (a clone or a copy, never a
     // second name): a document damaged in place, by another program or the
     // disk, leaves it whole.
-    const std::string lastGood = get_scratch_name(impl->m_completeFile) + WZDBFileSet::C_LastKnownGood;
+    const std::string lastGood = get_scratch_name(impl->m_file) + WZDBFileSet::C_LastKnownGood;
     WZDatabase* self = const_cast<WZDatabase*>(this);
     if (iswzwarn(WZ_CATCH_VALUE(self->claim_scratch_files()))) {
-        (void)WZDBFileSet::refusal(impl->m_completeFile); // the detail of the warning below
+        (void)WZDBFileSet::refusal(impl->m_file); // the detail of the warning below
         return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
     }
     if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, /*mayLink=*/false, /*create_folder=*/true, flushCopy))))
@@ -594,10 +596,12 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
 {
     if (!wz_file_exists(snapshot))
         return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not open %s.", snapshot.c_str());
-    const std::string doc = impl->m_completeFile;
-    // A copy of its own for every restore: no later restore writes over the
-    // way back from an earlier one.
-    keptName = WZDBFileSet::next_restore_copy(doc);
+    // The document stays the file it has open, wherever its path leads now,
+    // and every restore keeps a copy of its own: no later restore writes
+    // over the way back from an earlier one.
+    const std::string doc = get_reopen_name();
+    const std::string file = impl->m_file;
+    keptName = WZDBFileSet::next_restore_copy(file);
     try {
         // The current data, as the complete database text, goes aside first.
         {
@@ -605,15 +609,14 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
             WZ_RETURN_ON_WARN(write(os, 0, true, "", -1));
             WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(keptName, os.str()));
         }
-        WZ_RETURN_ON_WARN(wz_copy_file(snapshot, WZDBFileSet::file_of(doc), /*replace=*/true, /*create_folder=*/false));
+        WZ_RETURN_ON_WARN(wz_copy_file(snapshot, file, /*replace=*/true, /*create_folder=*/false));
         WZ_RETURN_ON_WARN(unload());
         const int loaded = WZ_CATCH_VALUE(load(doc, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
                                                /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/true,
                                                /*skipClean=*/true));
         if (iswzwarn(loaded)) {
             (void)WZ_CATCH_VALUE(unload()); // the load below starts afresh and tells its own failure
-            WZ_RETURN_ON_WARN(
-                wz_rename_file(keptName, WZDBFileSet::file_of(doc), /*replace=*/true, /*create_folder=*/false));
+            WZ_RETURN_ON_WARN(wz_rename_file(keptName, file, /*replace=*/true, /*create_folder=*/false));
             WZ_RETURN_ON_WARN(load(doc, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
                                    /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/true, /*skipClean=*/true));
             return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not restore snapshot %s", snapshot.c_str());
@@ -638,14 +641,47 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
     return WZErrC_ok;
 }
 
+// The document's whole text written at the new name and read back, before
+// anything of the document moves there: a name where it cannot be written
+// (a folder that cannot be written, a full disk, a name that is a folder)
+// or read back leaves the document where it is, and is told so.
+int WZDatabase::write_new_name(const std::string& name)
+{
+    const std::string file = WZDBFileSet::canonical_path(name);
+    std::ostringstream os;
+    WZ_RETURN_ON_WARN(write(os, 0, true, "", -1));
+    WZWriteOptions options;
+    options.mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH; // as the umask allows
+    options.createFolder = true;
+    int written = WZ_CATCH_VALUE(wz_write_file(file, os.str(), options));
+    if (!iswzwarn(written))
+        written = WZ_CATCH_VALUE(check_loads(file));
+    if (!iswzwarn(written))
+        return WZErrC_ok;
+    const bool pending = get_wzerror()->is_error();
+    const std::string why = pending ? wzuserinfo_get() : std::string();
+    const std::string detail = pending ? wzsysinfo_get() : std::string();
+    if (pending)
+        get_wzerror()->clear_last_error();
+    const int told = wzwarnuser(WZErrC_FileCreate, WZ_HERE,
+                                "%s was not saved as %s: %s It keeps its name, files and lock, where every change "
+                                "is kept.",
+                                impl->m_completeFile.c_str(), name.c_str(), why.c_str());
+    if (!detail.empty())
+        wzsysinfo_append(WZ_HERE, "%s", detail.c_str());
+    return told;
+}
+
 int WZDatabase::save_as(const std::string& name, bool includeManual)
 {
-    const std::string oldDoc = impl->m_completeFile;
+    const std::string oldFile = impl->m_file;
     const std::string oldIndex = impl->m_indexFile;
     const std::string oldBase = impl->m_baseFile;
     const std::string oldPartial = impl->m_partialFile;
-    if (WZDBFileSet::canonical_path(name) == WZDBFileSet::canonical_path(oldDoc))
+    if (WZDBFileSet::canonical_path(name) == impl->m_file)
         return save(/*push=*/true, includeManual, /*validate=*/true);
+    // Nothing moves before the new name holds the document.
+    WZ_RETURN_ON_WARN(write_new_name(name));
     // The scratch files go with the document only when they were its own,
     // and only onto names that are its own at the new path.
     const bool ownedBefore = impl->m_scratchRefusal == 0;
@@ -659,7 +695,7 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
             impl->m_firstPartialWrite = true;
         }
         if (!oldBase.empty() && moved)
-            impl->m_baseFile = get_cache_name(name, true) + WZDBFileSet::C_BaseExtension;
+            impl->m_baseFile = get_cache_name(impl->m_file, true) + WZDBFileSet::C_BaseExtension;
         else
             impl->m_baseFile.clear();
         if (!impl->m_baseFile.empty())
@@ -671,9 +707,11 @@ int WZDatabase::save_as(const std::string& name, bool includeManual)
         if (moved && wz_file_exists(oldPartial) && oldPartial != impl->m_partialFile)
             WZ_RETURN_ON_WARN(
                 wz_rename_file(oldPartial, impl->m_partialFile, /*replace=*/true, /*create_folder=*/true));
-        if (wz_file_exists(oldDoc))
-            WZ_RETURN_ON_WARN(wz_copy_file(oldDoc, WZDBFileSet::file_of(impl->m_completeFile), /*replace=*/true,
-                                           /*create_folder=*/true));
+        // The previous text goes first, as the save's previous text: the
+        // undo base, when one is made, is the text the moved journal
+        // continues.
+        if (wz_file_exists(oldFile))
+            WZ_RETURN_ON_WARN(wz_copy_file(oldFile, impl->m_file, /*replace=*/true, /*create_folder=*/true));
         WZ_RETURN_ON_WARN(save(/*push=*/true, includeManual, /*validate=*/true));
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
@@ -685,7 +723,7 @@ int WZDatabase::save_as(const std::string& name, bool includeManual, WZLockFile&
 {
     const std::string before = impl->m_completeFile;
     WZLockFile newLock;
-    if (WZDBFileSet::cache_name(name, true) != WZDBFileSet::cache_name(before, true))
+    if (WZDBFileSet::cache_name(name, true) != WZDBFileSet::cache_name(impl->m_file, true))
         WZ_RETURN_ON_WARN(newLock.lock_new_name(name, before));
     const int saved = WZ_CATCH_VALUE(save_as(name, includeManual));
     if (impl->m_completeFile != before && !newLock.get_filename().empty())
@@ -703,7 +741,7 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
     // Scratch files recorded as another document's are never deleted as
     // this document's: only its own history goes.
     const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
-    const std::string file = WZDBFileSet::file_of(doc);
+    const std::string& file = impl->m_file;
     const std::string newFile = file + WZDBFileSet::C_NewExtension;
     const std::string oldFile = file + WZDBFileSet::C_OldExtension;
     if (clean) {
@@ -721,7 +759,7 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
             if (own && !impl->m_baseFile.empty())
                 WZ_RETURN_ON_WARN(wz_delete_file(impl->m_baseFile, false));
             if (own)
-                WZ_RETURN_ON_WARN(wz_delete_file(get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension, false));
+                WZ_RETURN_ON_WARN(wz_delete_file(get_cache_name(file, true) + WZDBFileSet::C_BaseExtension, false));
             impl->m_baseFile.clear();
             impl->m_baseIdentity.clear();
             if (own && !impl->m_indexFile.empty())
@@ -737,14 +775,12 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
 
 int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
 {
-    const std::string& doc = impl->m_completeFile;
     // Another document's journal is never reported as this document's
     // left-over.
     const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
     std::vector<std::string> checked;
     if (saveFiles)
-        checked = {WZDBFileSet::file_of(doc) + WZDBFileSet::C_NewExtension,
-                   WZDBFileSet::file_of(doc) + WZDBFileSet::C_OldExtension};
+        checked = {impl->m_file + WZDBFileSet::C_NewExtension, impl->m_file + WZDBFileSet::C_OldExtension};
     if (!keepPartial && own) {
         checked.push_back(impl->m_partialFile);
         checked.push_back(impl->m_indexFile);

@@ -427,15 +427,15 @@ bool WZLockFile::held_elsewhere(const std::string& lockFile)
     return WZDBFileSet::path_taken(lockFile) && !gone(holder_of(lockFile), /*guarded=*/true);
 }
 
-int WZLockFile::lock_new_name(const std::string& fileName, const std::string& doc)
+int WZLockFile::lock_new_name(const std::string& fileName, const std::string& doc, const std::string& done)
 {
     const int locked = lock(fileName, /*force=*/false);
     if (locked == WZErrC_ok || iswzwarn(locked))
         return locked;
     (void)unlock();
     return wzwarnuser(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
-                      "%s is in use by another program: %s was not saved there, and nothing was written.",
-                      fileName.c_str(), doc.c_str());
+                      "%s is in use by another program: %s was not %s there, and nothing was written.",
+                      fileName.c_str(), doc.c_str(), done.c_str());
 }
 
 void WZLockFile::swap(WZLockFile& other)

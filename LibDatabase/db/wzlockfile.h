@@ -88,15 +88,16 @@ public:
     // has ended is removed; one that names no holder is let be.
     int lock(const std::string& fileName, bool force);
     // The lock of the new name a document is about to get (Save As, a
-    // move): taken before anything is written there, so that a document
-    // another program has open is never written over. A name held
-    // elsewhere is the warn-user WZErrC_FileOpen "<new name> is in use by
-    // another program: <document> was not saved there, and nothing was
-    // written." (force is never used: the other program's work is at
+    // move) or be exported to: taken before anything is written there, so
+    // that a document another program has open is never written over. A
+    // name held elsewhere is the warn-user WZErrC_FileOpen "<new name> is in
+    // use by another program: <document> was not <done> there, and nothing
+    // was written." (force is never used: the other program's work is at
     // stake); any other failure is lock's warning. Taken, this object holds
     // it; the caller swaps it with the document's own lock once the
-    // document goes by the new name.
-    int lock_new_name(const std::string& fileName, const std::string& doc);
+    // document goes by the new name, or lets it go once the export is
+    // written.
+    int lock_new_name(const std::string& fileName, const std::string& doc, const std::string& done = "saved");
     // Exchanges the two objects' names and locks.
     void swap(WZLockFile& other);
     // Lets go of the lock; a folder held by another process past the wait

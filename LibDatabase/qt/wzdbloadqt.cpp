@@ -442,8 +442,12 @@ void WZDBLoadQt::load_step5()
                                         /*keepPartial=*/true,
                                         /*replayPartial=*/m_db.has_partial(m_fileName), /*clean=*/false));
     });
-    if (!iswzwarn(loaded))
-        return;
+    if (iswzwarn(loaded))
+        ask_about_failed_load(loaded);
+}
+
+void WZDBLoadQt::ask_about_failed_load(int loaded)
+{
     m_loadError = loaded;
     const int code = get_wzerror()->get_code();
     const std::string name = wz_filename(m_fileName);
@@ -469,11 +473,32 @@ void WZDBLoadQt::load_step5()
     }
 }
 
+bool WZDBLoadQt::close_failed_open()
+{
+    // An open that failed once the document was read (of another type, its
+    // set-up failed) left it loaded, and one whose read failed what was read
+    // so far and the file's type: it is closed with every file of its set
+    // as it is, whatever the answer. The window's unload would remove the
+    // journal, the last run's steps, which the recovery replays or keeps
+    // aside, and which stays for the next open otherwise.
+    return !stops(WZ_CATCH_VALUE(m_db.unload_failed_open()));
+}
+
+std::string WZDBLoadQt::found_file() const
+{
+    return !m_db.get_file().empty() ? m_db.get_file() : WZDBFileSet::canonical_path(m_fileName);
+}
+
+std::string WZDBLoadQt::reopen_name() const
+{
+    return !m_db.get_file().empty() ? m_db.get_reopen_name() : m_fileName;
+}
+
 bool WZDBLoadQt::relock()
 {
     // The unload before a recovery released the lock; the file is not
     // touched again without it.
-    const int locked = WZ_CATCH_VALUE(m_window.lock(m_fileName, true));
+    const int locked = WZ_CATCH_VALUE(m_window.lock(found_file(), true));
     if (locked == WZErrC_ok)
         return true;
     if (!iswzwarn(locked))
@@ -485,6 +510,8 @@ bool WZDBLoadQt::relock()
 
 void WZDBLoadQt::handle_partial(string option)
 {
+    if (!close_failed_open())
+        return;
     if (option != WZMessageBox::C_Delete) {
         offer_pending_error();
         failed();
@@ -494,24 +521,31 @@ void WZDBLoadQt::handle_partial(string option)
     get_wzerror()->clear_all();
     if (stops(WZ_CATCH_VALUE(m_window.do_unload())) || !relock())
         return;
-    if (!m_tempFiles && stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
+    const std::string name = reopen_name();
+    if (!m_tempFiles && stops(WZ_CATCH_VALUE(m_db.remove_partial(name))))
         return;
-    (void)load_then_complete(goes_on_after_dialog, [this] {
+    // A document that does not load once the files are gone (damaged too)
+    // is asked about as at the open: its recovery keeps the journal.
+    const int loaded = load_then_complete(goes_on, [this, name] {
         // With temp files only the files an interrupted save left are
         // removed; the journal holds every operation since the last full
         // save and is replayed.
         if (m_tempFiles)
-            return WZ_CATCH_VALUE(m_db.load(m_fileName, /*readOnly=*/false, /*create=*/m_createFile,
+            return WZ_CATCH_VALUE(m_db.load(name, /*readOnly=*/false, /*create=*/m_createFile,
                                             /*templateName=*/m_baseFile, /*keepPartial=*/true,
-                                            /*replayPartial=*/m_db.has_partial(m_fileName), /*clean=*/false,
+                                            /*replayPartial=*/m_db.has_partial(name), /*clean=*/false,
                                             /*skipClean=*/false, /*removeLeftovers=*/true));
-        return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
+        return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/true));
     });
+    if (iswzwarn(loaded))
+        ask_about_failed_load(loaded);
 }
 
 void WZDBLoadQt::handle_load_fail(string option)
 {
+    if (!close_failed_open())
+        return;
     if (option == WZMessageBox::C_Delete) {
         ask(&WZDBLoadQt::handle_delete_corrupt, "Corrupt File", "Are you sure you want to delete " + m_fileName,
             WZMessageBox::C_Ok, WZMessageBox::C_Cancel, "", "");
@@ -525,7 +559,11 @@ void WZDBLoadQt::handle_load_fail(string option)
     get_wzerror()->clear_all();
     if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
         return;
-    const std::string scratch = WZDatabase::get_scratch_name(m_fileName);
+    // The file the open found, through every link: its copies are the
+    // document's, and it is what the restore replaces.
+    const std::string file = found_file();
+    const std::string name = reopen_name();
+    const std::string scratch = WZDatabase::get_scratch_name(file);
     // The last-known-good copy, else the newest backup: the first of them
     // that loads. One that does not load replaces nothing; neither does a
     // restore when none of them loads.
@@ -560,10 +598,10 @@ void WZDBLoadQt::handle_load_fail(string option)
     if (!set_aside_damaged())
         return;
     // A failed copy shows in the load that follows.
-    (void)WZ_CATCH_VALUE(wz_copy_file(copy, m_fileName, /*replace=*/true, /*create_folder=*/true));
-    (void)load_then_complete(goes_on_after_dialog, [this] {
-        return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
-                                        /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(m_fileName),
+    (void)WZ_CATCH_VALUE(wz_copy_file(copy, file, /*replace=*/true, /*create_folder=*/true));
+    (void)load_then_complete(goes_on_after_dialog, [this, name] {
+        return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
+                                        /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(name),
                                         /*clean=*/false));
     });
 }
@@ -572,21 +610,22 @@ bool WZDBLoadQt::set_aside_damaged()
 {
     // A document that is not there (a restore tried before, whose rename
     // went through) has nothing to set aside.
-    if (!WZDBFileSet::path_taken(m_fileName))
+    const std::string file = found_file();
+    if (!WZDBFileSet::path_taken(file))
         return true;
-    const std::string bak = m_fileName + ".bak";
-    const int renamed = WZ_CATCH_VALUE(wz_rename_file(m_fileName, bak, /*replace=*/true, /*create_folder=*/true));
+    const std::string bak = file + ".bak";
+    const int renamed = WZ_CATCH_VALUE(wz_rename_file(file, bak, /*replace=*/true, /*create_folder=*/true));
     if (!iswzwarn(renamed))
         return true;
     // Renamed, but its folder could not be flushed: the user is told where
     // the document is now, and the restore goes on.
-    if (!WZDBFileSet::path_taken(m_fileName) && WZDBFileSet::path_taken(bak)) {
+    if (!WZDBFileSet::path_taken(file) && WZDBFileSet::path_taken(bak)) {
         const std::string why = wzsysinfo_get();
         get_wzerror()->clear_last_error();
         wzwarnuser(WZErrC_FileWrite, WZ_HERE,
                    "%s was set aside as %s, but its folder could not be flushed to the disk; if the system stops "
                    "before it is, the document may be found under either name.",
-                   m_fileName.c_str(), bak.c_str());
+                   file.c_str(), bak.c_str());
         wzsysinfo_append(WZ_HERE, "%s", why.c_str());
         return !stops(wzerrorvalue());
     }
@@ -596,6 +635,8 @@ bool WZDBLoadQt::set_aside_damaged()
 
 void WZDBLoadQt::handle_delete_corrupt(string option)
 {
+    if (!close_failed_open())
+        return;
     if (option != WZMessageBox::C_Ok) {
         offer_pending_error();
         failed();
@@ -604,8 +645,10 @@ void WZDBLoadQt::handle_delete_corrupt(string option)
     get_wzerror()->clear_all();
     if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
         return;
-    if (stops(
-            WZ_CATCH_VALUE(wz_rename_file(m_fileName, m_fileName + ".bak", /*replace=*/true, /*create_folder=*/true))))
+    // The file found is set aside, never a link to it: the new document is
+    // made there, through the link.
+    const std::string file = found_file();
+    if (stops(WZ_CATCH_VALUE(wz_rename_file(file, file + ".bak", /*replace=*/true, /*create_folder=*/true))))
         return;
     m_createFile = true;
     create_step1();

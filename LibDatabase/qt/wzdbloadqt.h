@@ -124,11 +124,26 @@ private:
     void ask(void (WZDBLoadQt::*slot)(string), const std::string& title, const std::string& message,
              const std::string& button1, const std::string& button2, const std::string& button3,
              const std::string& button4);
-    // Takes the lock again before a recovery load; false (after showing
-    // why and failing) when it cannot be had.
+    // Asks what to do about a load that failed with `loaded` (the error
+    // pending): Partial Save, Temp Files or Corrupt File by its code.
+    void ask_about_failed_load(int loaded);
+    // Closes a document whose open failed, every file of its set kept and
+    // its type put back; false (after showing why) when it cannot be
+    // closed.
+    bool close_failed_open();
+    // The file the open found the document at, which the database keeps
+    // after a load that failed: what a recovery sets aside, restores, locks
+    // and loads, wherever the path leads now (a link re-pointed or removed
+    // meanwhile). Before any load, the file the path leads to.
+    std::string found_file() const;
+    // The path a recovery loads the document by: the path opened while it
+    // still leads to the file found, else that file.
+    std::string reopen_name() const;
+    // Takes the lock of the file found again before a recovery load; false
+    // (after showing why and failing) when it cannot be had.
     bool relock();
-    // A restore sets the damaged document aside as D.bak (none when it is
-    // missing). A rename whose folder alone could not be flushed is told
+    // A restore sets the damaged document aside as D.bak, D the file found
+    // (never a link to it; none when it is missing). A rename whose folder alone could not be flushed is told
     // with the new name and the restore goes on; false (after showing why)
     // when the document could not be set aside.
     bool set_aside_damaged();

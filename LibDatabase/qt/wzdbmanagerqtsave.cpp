@@ -4,6 +4,8 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibGui/base/wzwindow.h"
@@ -120,9 +122,21 @@ void WZDBManagerQt::db_export(string fileName)
         return;
     const BusyWrite busy(*this);
     const int value = WZ_CATCH_VALUE([&] {
+        // The lock rule of Save As: a document another program has open
+        // there is not written over, nor the one this window has open (its
+        // saves write it), and nothing is written.
+        if (m_db.is_loaded()
+            && WZDatabase::get_cache_name(fileName, true) == WZDatabase::get_cache_name(m_db.get_file(), true))
+            return wzwarnuser(WZErrC_FileOpen, WZ_HERE,
+                              "%s is in use by this window: %s was not exported there, and nothing was written. Save "
+                              "writes it.",
+                              fileName.c_str(), m_db.get_filename().c_str());
+        WZLockFile exportLock;
+        WZ_RETURN_ON_WARN(exportLock.lock_new_name(fileName, m_db.get_filename(), "exported"));
         std::ostringstream os;
         WZ_RETURN_ON_WARN(m_db.write(os, 0, true, "", m_db.get_file_version()));
-        WZ_RETURN_ON_WARN(wz_write_file(fileName, os.str()));
+        // Through a link, its file is written, the link left a link.
+        WZ_RETURN_ON_WARN(wz_write_file(WZDBFileSet::canonical_path(fileName), os.str()));
         return static_cast<int>(WZErrC_ok);
     }());
     wzhandle_error(value, 2);

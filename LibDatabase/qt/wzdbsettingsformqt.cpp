@@ -286,7 +286,7 @@ void WZDBSettingsFormQt::on_restoreSnapshotButton_pressed()
     // offered, each by the date and time its text was saved: first the
     // document as it was before each restore (the latest restore's first),
     // then the snapshots, newest first.
-    const std::string doc = m_db->get_filename();
+    const std::string doc = m_db->get_file();
     m_snapshots.clear();
     std::vector<std::string> labels;
     for (const WZDBFileSet::Snapshot& snapshot : WZDBFileSet::snapshots(doc)) {

@@ -130,13 +130,14 @@ void Answers::poll()
     m_shown.push_back(shown);
     if (beforePress)
         beforePress(index);
-    if (index < m_labels.size()) {
+    const std::string label = choose ? choose(shown) : index < m_labels.size() ? m_labels[index] : std::string();
+    if (!label.empty()) {
         for (QPushButton* button : box->form().button)
-            if (button->text().toStdString() == m_labels[index]) {
+            if (button->text().toStdString() == label) {
                 QTest::mouseClick(button, Qt::LeftButton);
                 return;
             }
-        ADD_FAILURE() << "no button \"" << m_labels[index] << "\" in \"" << shown.title << "\"";
+        ADD_FAILURE() << "no button \"" << label << "\" in \"" << shown.title << "\"";
     }
     box->reject();
 }

@@ -78,6 +78,9 @@ public:
     std::function<void(QWidget*)> onDialog;
     // Runs just before the n-th box gets its answer.
     std::function<void(size_t)> beforePress;
+    // When set, picks the label to press for each box as it was shown,
+    // instead of the list (an empty label: the box's preset).
+    std::function<std::string(const Shown&)> choose;
 
 private:
     void poll();

@@ -11,8 +11,11 @@
 //             copy that loads, also after damage in place; the journal
 //             replayed over the copy it continues, else kept aside and
 //             named; a setting aside whose folder flush fails is told and
-//             the restore goes on), Ok, Delete.
-//   Journal:  Partial Save and Temp Files; kills during saves lose nothing.
+//             the restore goes on), Ok, Delete; the damage table (six
+//             kinds of damage, opened directly, by a link or a link to a
+//             link, each choice, with and without a journalled step).
+//   Journal:  Partial Save and Temp Files; kills during saves lose nothing,
+//             also with the document damaged after each (the restore).
 //   Create:   overwrite question, templates, the first-run dialog.
 //   Values:   the values left as written at the end of an opening are told.
 #include "LibCore/application/wzapplication.h"
@@ -46,11 +49,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <sstream>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QSysInfo>
 
 #include <fcntl.h>
@@ -121,6 +128,8 @@ protected:
         return free;
     }
     static int overlays(QWidget& window) { return window.findChildren<WZDBLoadQt*>().size(); }
+    // The kill harness (see its definition).
+    void kill_and_reopen(int rounds, bool damaged);
 
     // The question boxes from now on get these answers; a question that
     // should not come fails the test instead of blocking it.
@@ -813,6 +822,228 @@ TEST_F(LoadOverlay, ARestoreGoesOnWhenTheSetAsideCannotBeFlushed)
 
 namespace {
 
+// The kinds of damage a document meets on the disk, each made where the
+// file lies (its inode kept, as a disk or a program writing into it would).
+enum class Damage { InPlace, Truncated, Emptied, FlippedByte, Appended, TypeInPlace };
+
+struct DamageKind
+{
+    const char* name;
+    Damage damage;
+};
+const DamageKind C_DamageKinds[] = {
+    {"200 bytes in the middle overwritten", Damage::InPlace},
+    {"cut to half its length", Damage::Truncated},
+    {"emptied", Damage::Emptied},
+    {"a byte of its first line flipped", Damage::FlippedByte},
+    {"garbage appended", Damage::Appended},
+    // Read whole, but of another type: the open fails after the read.
+    {"its type overwritten in place", Damage::TypeInPlace},
+};
+
+void damage_file(const std::string& file, Damage damage)
+{
+    const std::string text = wztest::read_file(file);
+    ASSERT_GT(text.size(), 40u);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file;
+    switch (damage) {
+    case Damage::InPlace: {
+        // Up to 200 bytes about the middle, the size unchanged.
+        const size_t at = text.size() / 2 - std::min<size_t>(100, text.size() / 4);
+        const std::string bytes(std::min<size_t>(200, text.size() / 2), 'X');
+        EXPECT_EQ(static_cast<ssize_t>(bytes.size()), ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)));
+        break;
+    }
+    case Damage::Truncated: {
+        // Within a record: a cut between two records leaves a shorter
+        // document that reads as one.
+        size_t cut = text.size() / 2;
+        while (cut > 1 && (text[cut - 1] == '\n' || text[cut - 1] == '}'))
+            --cut;
+        EXPECT_EQ(0, ::ftruncate(fd, static_cast<off_t>(cut)));
+        break;
+    }
+    case Damage::Emptied:
+        EXPECT_EQ(0, ::ftruncate(fd, 0));
+        break;
+    case Damage::FlippedByte: {
+        const char flipped = static_cast<char>(text[1] ^ 0x20);
+        EXPECT_EQ(1, ::pwrite(fd, &flipped, 1, 1));
+        break;
+    }
+    case Damage::TypeInPlace: {
+        // Every line that records it.
+        const std::string type = "!AppType!T\n";
+        ASSERT_NE(std::string::npos, text.find(type));
+        for (size_t at = text.find(type); at != std::string::npos; at = text.find(type, at + 1))
+            EXPECT_EQ(1, ::pwrite(fd, "Z", 1, static_cast<off_t>(at + type.size() - 2)));
+        break;
+    }
+    case Damage::Appended: {
+        const std::string garbage = "@O:\n{NoSuchClass\n\x01\xff\n";
+        EXPECT_EQ(static_cast<ssize_t>(garbage.size()),
+                  ::pwrite(fd, garbage.data(), garbage.size(), static_cast<off_t>(text.size())));
+        break;
+    }
+    }
+    ::close(fd);
+    EXPECT_NE(text, wztest::read_file(file));
+}
+
+// Whether a file holding exactly these bytes is anywhere under the folder.
+bool kept_under(const std::string& folder, const std::string& bytes)
+{
+    QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (wztest::read_file(it.next().toStdString()) == bytes)
+            return true;
+    return false;
+}
+
+// What the user was told: the error dialogs shown and the error still
+// pending for the window to show, cleared.
+std::string told_and_cleared()
+{
+    std::string told;
+    for (const std::string& text : guitest::ShownErrors::texts())
+        told += text + "\n";
+    while (get_wzerror()->is_error()) {
+        told += get_wzerror()->get_details(WZErrAspectUser) + "\n";
+        get_wzerror()->clear_last_error();
+    }
+    guitest::ShownErrors::texts().clear();
+    return told;
+}
+
+} // namespace
+
+// A document that does not load, whatever the damage, opened directly, by a
+// link or by a link to a link, with or without steps journalled after its
+// last save, and each choice of the load window: every saved or journalled
+// step is in the document or kept aside and told; the damaged bytes are
+// kept beside the file itself (never the link), the links stay links to it,
+// and the window holds the lock of the file it has open, so a second
+// program is refused and the window's next save writes that file.
+TEST_F(LoadOverlay, EveryDamageEveryWayInAndEveryChoiceKeepsEveryStep)
+{
+    struct Choice
+    {
+        const char* name;
+        std::vector<std::string> answers;
+        bool opens;
+        bool restores; // else an empty document is made in its place
+    };
+    const Choice choices[] = {
+        {"Auto-Saved", {"Auto-Saved"}, true, true},
+        {"Delete, Ok", {"Delete", "Ok"}, true, false},
+        {"Ok", {"Ok"}, false, false},
+        {"Delete, Cancel", {"Delete", "Cancel"}, false, false},
+    };
+    const char* const ways[] = {"directly", "by a link", "by a link to a link"};
+    const std::string scratchDir = wzapplication()->get_scratch_dir();
+    int cases = 0;
+    for (const DamageKind& kind : C_DamageKinds)
+        for (int way = 0; way < 3; ++way)
+            for (const Choice& choice : choices)
+                for (const bool journalled : {false, true}) {
+                    SCOPED_TRACE(std::string(kind.name) + ", opened " + ways[way] + ", " + choice.name
+                                 + (journalled ? ", a step journalled" : ", nothing journalled"));
+                    SetUp();
+                    m_out.reset();
+                    const std::string target = file("damaged");
+                    const std::string link = target + ".link";
+                    const std::string linkToLink = target + ".linklink";
+                    ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+                    ASSERT_EQ(0, ::symlink(link.c_str(), linkToLink.c_str()));
+                    const std::string opened = way == 0 ? target : way == 1 ? link : linkToLink;
+                    const std::vector<std::string> saved = {"x0", "x1"};
+                    std::vector<std::string> all = saved;
+                    {
+                        WZDatabase made("T");
+                        ASSERT_EQ(WZErrC_ok, made.create(target, true));
+                        for (const std::string& text : saved)
+                            dbtest::add_note(made, text, "Add note");
+                        ASSERT_EQ(WZErrC_ok, made.save(false, false, /*validate=*/true));
+                        if (journalled) {
+                            dbtest::add_note(made, "x2", "Add note x2");
+                            all.push_back("x2");
+                        }
+                        // The run ends here without a save: killed.
+                    }
+                    const std::string journal = WZDatabase::partial_name(target);
+                    const std::string journalText = journalled ? wztest::read_file(journal) : std::string();
+                    ASSERT_EQ(journalled, !journalText.empty());
+                    damage_file(target, kind.damage);
+                    const std::string damagedBytes = wztest::read_file(target);
+
+                    guitest::ShownErrors errors;
+                    const Answers& answers = answer(choice.answers);
+                    ASSERT_EQ(WZErrC_ok, load(opened));
+                    ASSERT_TRUE(ended());
+                    const std::string told = told_and_cleared();
+                    if (answers.shown().empty() && kind.damage == Damage::TypeInPlace && journalled) {
+                        // The journal's records carry the type again: the
+                        // document opens whole.
+                        EXPECT_EQ("complete " + opened, m_out.first());
+                        EXPECT_EQ(all, overlaytest::notes_of(db())) << told;
+                        TearDown();
+                        ++cases;
+                        continue;
+                    }
+                    ASSERT_GE(answers.shown().size(), 1u);
+                    EXPECT_EQ("Corrupt File", answers.shown()[0].title) << "the damaged document does not open";
+
+                    // The links stay links to the file.
+                    EXPECT_EQ(target, dbtest::resolved(link));
+                    EXPECT_EQ(target, dbtest::resolved(linkToLink));
+                    EXPECT_FALSE(dbtest::exists(link + ".bak")) << "the link was set aside";
+                    EXPECT_FALSE(dbtest::exists(linkToLink + ".bak")) << "the link was set aside";
+                    if (!choice.opens) {
+                        EXPECT_EQ("failed", m_out.first());
+                        EXPECT_FALSE(db().is_loaded());
+                        EXPECT_EQ(damagedBytes, wztest::read_file(target)) << "the document was touched";
+                        EXPECT_EQ(journalText, journalled ? wztest::read_file(journal) : std::string());
+                        TearDown();
+                        ++cases;
+                        continue;
+                    }
+                    EXPECT_EQ("complete " + opened, m_out.first());
+                    ASSERT_TRUE(db().is_loaded());
+                    EXPECT_EQ(damagedBytes, wztest::read_file(target + ".bak")) << "the damaged bytes are kept";
+                    // Every step is in the document, or kept aside and told
+                    // by the name of its step.
+                    const std::vector<std::string> notes = overlaytest::notes_of(db());
+                    if (choice.restores && notes == all) {
+                        SUCCEED() << "the journal was replayed over the copy it continues";
+                    } else {
+                        EXPECT_EQ(choice.restores ? saved : std::vector<std::string>(), notes) << told;
+                        if (journalled) {
+                            EXPECT_NE(std::string::npos, told.find("\"Add note x2\"")) << told;
+                            EXPECT_TRUE(kept_under(scratchDir, journalText)) << "the journal is gone\n" << told;
+                        }
+                    }
+                    // The window holds the lock of the file it has open: a
+                    // second program is refused by any way in, and the
+                    // window's save writes that file.
+                    for (const std::string& path : {target, link, linkToLink})
+                        EXPECT_FALSE(lock_free(path)) << path;
+                    dbtest::add_note(db(), "y1", "Add note y1");
+                    ASSERT_EQ(WZErrC_ok, window().user_save()) << dbtest::take_error_text();
+                    WZDatabase reread("T");
+                    ASSERT_EQ(WZErrC_ok, reread.read(target, true, false)) << dbtest::take_error_text();
+                    std::vector<std::string> withY1 = notes;
+                    withY1.push_back("y1");
+                    EXPECT_EQ(withY1, overlaytest::notes_of(reread));
+                    EXPECT_EQ(target, dbtest::resolved(link)) << "the save replaced the link";
+                    TearDown();
+                    ++cases;
+                }
+    EXPECT_EQ(6 * 3 * 4 * 2, cases);
+}
+
+namespace {
+
 // Creates the document and runs steps on it in a child process that ends
 // without saving or closing, as a run killed after them would.
 template <class F>
@@ -841,11 +1072,12 @@ TEST_F(LoadOverlay, DeletingTempFilesKeepsTheJournal)
     wztest::write_file(path + ".old", wztest::read_file(path));
     damage(path);
     guitest::ShownErrors errors;
-    const Answers& answers = answer({"Delete"});
+    const Answers& answers = answer({"Delete", "Ok"});
     ASSERT_EQ(WZErrC_ok, load(path));
     ASSERT_TRUE(run_until([&] { return !guitest::ShownErrors::texts().empty() || m_out.ended() > 0; }));
-    ASSERT_EQ(1u, answers.shown().size());
+    ASSERT_EQ(2u, answers.shown().size());
     EXPECT_EQ("Temp Files", answers.shown()[0].title);
+    EXPECT_EQ("Corrupt File", answers.shown()[1].title) << "the damaged document is asked about as at the open";
     EXPECT_EQ("Some temporary files from " + wz_filename(path)
                   + " have been located.\nThe application may not have been shut down cleanly last time is was "
                     "run.  You can delete these files, or just quit.",
@@ -1056,7 +1288,7 @@ namespace {
         ::_exit(3);
     for (int i = 0;; ++i) {
         const std::string text = "n" + std::to_string(db.get_nobjects()) + "_" + std::to_string(i);
-        if (dbtest::add_note(db, text, "Add note") < 0)
+        if (dbtest::add_note(db, text, "Add " + text) < 0)
             ::_exit(4);
         const std::string line = text + "\n";
         if (::write(done, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
@@ -1069,13 +1301,21 @@ namespace {
 
 } // namespace
 
-TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOperation)
+// The kill harness: a child adds notes, saving with verification after every
+// third, and is killed at a random point; then the reopen as a user goes
+// through it, the question about left-over files answered Delete. With
+// damaged, the document is then damaged too (each kind in turn) and the
+// user restores it: Auto-Saved. No completed step is lost or untold: each
+// is in the document, or kept aside and told by its step's name.
+void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
 {
     const std::string path = file("killed");
     overlaytest::make_document(path, {});
     std::mt19937 random(20261213);
     std::vector<std::string> completed;
-    for (int round = 0; round < 12; ++round) {
+    int restored = 0;
+    int keptAside = 0;
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         int pipeFds[2];
         ASSERT_EQ(0, ::pipe(pipeFds));
@@ -1093,25 +1333,43 @@ TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOper
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        std::string told;
+        std::string reported;
         char buffer[4096];
         for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-            told.append(buffer, static_cast<size_t>(n));
+            reported.append(buffer, static_cast<size_t>(n));
         ::close(pipeFds[0]);
-        std::istringstream lines(told);
+        std::istringstream lines(reported);
         for (std::string line; std::getline(lines, line);)
             completed.push_back(line);
+        // Overwriting its middle is left out: in a document of a few
+        // records it may wipe whole records, and what is left reads as a
+        // document without them.
+        const Damage kinds[] = {Damage::Truncated, Damage::Emptied, Damage::FlippedByte, Damage::Appended,
+                                Damage::TypeInPlace};
+        if (damaged)
+            damage_file(path, kinds[round % (sizeof kinds / sizeof kinds[0])]);
 
-        // A question about left-over files is answered as a user would.
-        answer({"Delete"});
+        // The questions are answered as a user would.
+        const Answers& answers = answer({});
+        const_cast<Answers&>(answers).choose = [](const overlaytest::Shown& shown) {
+            return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string("Delete");
+        };
         m_out.reset();
         guitest::ShownErrors errors;
         ASSERT_EQ(WZErrC_ok, load(path));
-        ASSERT_TRUE(ended());
-        ASSERT_EQ("complete " + path, m_out.first());
+        ASSERT_TRUE(ended()) << told_and_cleared();
+        ASSERT_EQ("complete " + path, m_out.first()) << told_and_cleared();
+        const std::string told = told_and_cleared();
+        for (const overlaytest::Shown& shown : answers.shown())
+            restored += shown.title == "Corrupt File" ? 1 : 0;
         const std::vector<std::string> notes = overlaytest::notes_of(db());
-        for (const std::string& text : completed)
-            ASSERT_NE(notes.end(), std::find(notes.begin(), notes.end(), text)) << text << " was lost";
+        for (const std::string& text : completed) {
+            if (std::find(notes.begin(), notes.end(), text) != notes.end())
+                continue;
+            ASSERT_TRUE(damaged) << text << " was lost";
+            ASSERT_NE(std::string::npos, told.find("\"Add " + text + "\"")) << text << " was lost untold\n" << told;
+            ++keptAside;
+        }
         // What the load gave (a note under way may have completed) is what
         // the next round starts from.
         completed = notes;
@@ -1120,6 +1378,22 @@ TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOper
         ASSERT_EQ(WZErrC_ok, window().do_unload());
         get_wzerror()->clear_all();
     }
+    if (damaged)
+        EXPECT_EQ(rounds, restored) << "every damaged document was restored";
+    std::cout << rounds << " kills" << (damaged ? ", each followed by damage and a restore" : "") << ": "
+              << completed.size() << " notes in the document, " << keptAside << " steps kept aside and told, 0 lost\n";
+}
+
+TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOperation)
+{
+    kill_and_reopen(12, false);
+}
+
+// The count of kills can be raised by hand (WZ_DAMAGE_KILLS).
+TEST_F(LoadOverlay, AfterKillsAndDamageTheRestoreKeepsOrTellsEveryCompletedOperation)
+{
+    const char* const asked = std::getenv("WZ_DAMAGE_KILLS");
+    kill_and_reopen(asked != nullptr ? std::max(1, std::atoi(asked)) : 10, true);
 }
 
 TEST_F(LoadOverlay, ANewFileWhoseFirstSaveWasKilledIsMadeFromItsJournalWithoutAQuestion)

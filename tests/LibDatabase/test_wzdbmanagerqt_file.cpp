@@ -1,14 +1,18 @@
 // The file life cycle of a document window: the end of the event loop,
 // the exit status after a failed load, File New while a file is loaded,
-// Quit, the lock, Save As, copies in the data folder, recent files and
-// undo.
+// Quit, the lock, Save As (a failed one moves nothing), Export (a held name
+// refused), a link changed while its document is open, copies in the data
+// folder, recent files and undo.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/docwintest.h"
+#include "tests/LibDatabase/syscallfaults.h"
+#include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +23,8 @@
 
 #include <functional>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using docwin::TestWindow;
@@ -56,6 +62,17 @@ int notes_on_disk(const std::string& path)
     const int count = reread.get_nnotes();
     EXPECT_EQ(WZErrC_ok, reread.unload());
     return count;
+}
+
+// A document another program has open, holding the note "theirs", saved:
+// its path (empty when it could not be made), its database and lock.
+std::string held_elsewhere(docwin::CountingDB& other, WZLockFile& otherLock)
+{
+    const std::string held = docwin::fresh_doc();
+    if (docwin::load(other, held) != WZErrC_ok || otherLock.lock(held, false) != WZErrC_ok)
+        return std::string();
+    other.add_note("theirs");
+    return other.save(true, false, true) == WZErrC_ok ? held : std::string();
 }
 
 std::string first_recent()
@@ -267,13 +284,10 @@ TEST_F(FileTest, SaveAsAddsTheExtensionAndHeadsTheRecentList)
 // there. Each program keeps its own document, name and lock, and saves it.
 TEST_F(FileTest, SaveAsOntoADocumentAnotherProgramHoldsWritesNothing)
 {
-    const std::string held = docwin::fresh_doc();
     docwin::CountingDB other;
-    ASSERT_EQ(docwin::load(other, held), WZErrC_ok);
     WZLockFile otherLock;
-    ASSERT_EQ(otherLock.lock(held, false), WZErrC_ok);
-    other.add_note("theirs");
-    ASSERT_EQ(other.save(true, false, true), WZErrC_ok);
+    const std::string held = held_elsewhere(other, otherLock);
+    ASSERT_FALSE(held.empty());
     const std::string bytes = wztest::read_file(held);
 
     m_db.add_note("mine");
@@ -305,6 +319,235 @@ TEST_F(FileTest, ExportWritesTheWholeDocument)
     const std::string target = wztest::temp_dir() + "/copy.zavozar";
     m_window->db_export(target);
     EXPECT_EQ(notes_on_disk(target), 1);
+}
+
+namespace {
+
+// For its life the error dialogs are "shown": their user texts recorded
+// (guitest::ShownErrors) instead of the quiet handling of the fixture.
+class ToldErrors
+{
+public:
+    ToldErrors() { get_wzerror()->set_errorui(true); }
+    ~ToldErrors() { get_wzerror()->set_errorui(false); }
+    ToldErrors(const ToldErrors&) = delete;
+    ToldErrors& operator=(const ToldErrors&) = delete;
+    std::string all() const
+    {
+        std::string told;
+        for (const std::string& text : guitest::ShownErrors::texts())
+            told += text + "\n";
+        return told;
+    }
+
+private:
+    guitest::ShownErrors m_shown;
+};
+
+// The number of notes the file itself holds, read as it is (no journal).
+int notes_in_file(const std::string& path)
+{
+    docwin::CountingDB reread;
+    if (dbtest::value_of([&] { return reread.read(path, /*keepPartial=*/true, /*replayPartial=*/false); })
+        != WZErrC_ok) {
+        get_wzerror()->clear_all();
+        return -1;
+    }
+    return reread.get_nnotes();
+}
+
+// The number of notes a program opening the path after a kill finds: the
+// file with its journal replayed.
+int notes_after_a_kill(const std::string& path)
+{
+    docwin::CountingDB reopened;
+    if (dbtest::value_of([&] {
+            return reopened.load(path, /*create=*/false, "", /*keepPartial=*/true, /*replayPartial=*/true,
+                                 /*clean=*/false);
+        })
+        != WZErrC_ok) {
+        get_wzerror()->clear_all();
+        return -1;
+    }
+    // Left without an unload, as a killed program leaves it.
+    return reopened.get_nnotes();
+}
+
+} // namespace
+
+// A Save As whose new text cannot be written (a folder that cannot be
+// written, a full disk, a name that is a folder) moves nothing: the document
+// keeps its name, journal and lock and says so; its later saves and steps go
+// to its own name, and a program opening that name after a kill finds every
+// step.
+TEST_F(FileTest, AFailedSaveAsLeavesTheNameFilesAndLockWhereTheyWere)
+{
+    enum class Why { Unwritable, Full, AFolder };
+    const struct
+    {
+        const char* name;
+        Why why;
+    } rows[] = {
+        {"a folder that cannot be written", Why::Unwritable},
+        {"a full disk", Why::Full},
+        {"a name that is a folder", Why::AFolder},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        m_db.add_note("saved");
+        ASSERT_EQ(m_window->user_save(), WZErrC_ok);
+        m_db.add_note("journalled");
+        const std::string journal = m_db.get_partial_file();
+        const std::string journalText = wztest::read_file(journal);
+        ASSERT_FALSE(journalText.empty());
+        const std::string bytes = wztest::read_file(m_path);
+        const std::string folder = wztest::temp_dir();
+        const std::string target = folder + "/copy.zavozar";
+        if (row.why == Why::AFolder)
+            ASSERT_EQ(0, ::mkdir(target.c_str(), 0700));
+        std::string told;
+        {
+            ToldErrors errors;
+            const int error = row.why == Why::Full ? ENOSPC : EACCES;
+            const syscallfaults::Fault refused(
+                syscallfaults::Call::CreateName, row.why == Why::AFolder ? 0 : error,
+                [folder](const std::string& at, bool isFolder) { return isFolder && at == folder; });
+            m_window->file_saveas_selected(target);
+            told = errors.all();
+        }
+        EXPECT_EQ(m_db.get_filename(), m_path) << "the document moved";
+        EXPECT_EQ(m_db.get_partial_file(), journal);
+        EXPECT_EQ(wztest::read_file(journal), journalText) << "the journal moved";
+        EXPECT_EQ(wztest::read_file(m_path), bytes);
+        EXPECT_FALSE(lock_free(m_path)) << "the window let go of its lock";
+        EXPECT_TRUE(lock_free(target)) << "the window holds the new name";
+        if (row.why == Why::AFolder)
+            EXPECT_TRUE(wz_dir_exists(target));
+        else
+            EXPECT_FALSE(dbtest::exists(target));
+        EXPECT_NE(told.find(m_path + " was not saved as " + target), std::string::npos) << told;
+        EXPECT_NE(told.find("keeps its name"), std::string::npos) << told;
+        // What comes after goes to the document's own name, and a kill
+        // loses none of it.
+        m_db.add_note("after the Save As");
+        EXPECT_EQ(notes_after_a_kill(m_path), 3);
+        ASSERT_EQ(m_window->user_save(), WZErrC_ok);
+        EXPECT_EQ(notes_in_file(m_path), 3);
+        EXPECT_EQ(m_db.get_filename(), m_path);
+    }
+}
+
+// A document opened by a link keeps the file it was opened as: the link
+// re-pointed at another document (held by a second program or not), or
+// removed, while it is open moves nothing. The window's saves write the
+// file it opened, the other document keeps every saved step, the link is
+// left as it was made, each program keeps its lock, and a kill after loses
+// no step of either.
+TEST(WZDBManagerQtLinks, ALinkChangedWhileOpenNeverMovesTheDocument)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    const struct
+    {
+        const char* name;
+        bool removed;
+        bool benHeld;
+    } rows[] = {
+        {"re-pointed at ben's document", false, false},
+        {"re-pointed at ben's document, which another program has open", false, true},
+        {"removed", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = wztest::temp_dir();
+        const std::string ann = dir + "/ann.zavozar";
+        const std::string ben = dir + "/ben.zavozar";
+        const std::string link = dir + "/current.zavozar";
+        for (const std::string& path : {ann, ben}) {
+            docwin::CountingDB made;
+            ASSERT_EQ(docwin::load(made, path), WZErrC_ok);
+            made.add_note("first");
+            ASSERT_EQ(made.save(true, false, true), WZErrC_ok);
+            ASSERT_EQ(made.unload(), WZErrC_ok);
+        }
+        ASSERT_EQ(0, ::symlink(ann.c_str(), link.c_str()));
+        docwin::CountingDB db;
+        ASSERT_EQ(docwin::load(db, link), WZErrC_ok);
+        TestWindow window(db);
+        ASSERT_EQ(window.lock(link, false), WZErrC_ok);
+        db.add_note("saved before");
+        ASSERT_EQ(window.user_save(), WZErrC_ok);
+
+        ASSERT_EQ(0, ::unlink(link.c_str()));
+        if (!row.removed)
+            ASSERT_EQ(0, ::symlink(ben.c_str(), link.c_str()));
+        docwin::CountingDB other;
+        WZLockFile otherLock;
+        if (row.benHeld) {
+            ASSERT_EQ(otherLock.lock(ben, false), WZErrC_ok);
+            ASSERT_EQ(docwin::load(other, ben), WZErrC_ok);
+            other.add_note("ben's second");
+            ASSERT_EQ(other.save(true, false, true), WZErrC_ok);
+        }
+        const std::string benBytes = wztest::read_file(ben);
+
+        db.add_note("saved after");
+        EXPECT_EQ(window.user_save(), WZErrC_ok);
+        db.add_note("journalled after");
+        EXPECT_EQ(notes_in_file(ann), 3) << "the save did not write the file opened";
+        EXPECT_EQ(wztest::read_file(ben), benBytes) << "ben's document was written";
+        EXPECT_EQ(notes_in_file(ben), row.benHeld ? 2 : 1);
+        if (row.removed)
+            EXPECT_FALSE(dbtest::exists(link));
+        else
+            EXPECT_EQ(dbtest::resolved(link), dbtest::resolved(ben)) << "the link was changed";
+        EXPECT_FALSE(lock_free(ann)) << "the window let go of its file's lock";
+        if (row.benHeld) {
+            other.add_note("ben's third");
+            EXPECT_EQ(other.save(true, false, true), WZErrC_ok);
+            EXPECT_EQ(notes_in_file(ben), 3);
+            EXPECT_EQ(other.unload(), WZErrC_ok);
+            otherLock.unlock();
+        }
+        EXPECT_EQ(notes_after_a_kill(ann), 4);
+        window.unlock();
+        EXPECT_EQ(db.unload(), WZErrC_ok);
+    }
+}
+
+// File > Export > Data File onto a document another program has open is
+// refused as Save As is, with nothing written; so is one onto the document
+// the window itself has open. A free name is written.
+TEST_F(FileTest, ExportOntoAHeldDocumentWritesNothing)
+{
+    docwin::CountingDB other;
+    WZLockFile otherLock;
+    const std::string held = held_elsewhere(other, otherLock);
+    ASSERT_FALSE(held.empty());
+    m_db.add_note("mine");
+    ASSERT_EQ(m_window->user_save(), WZErrC_ok);
+    const std::string heldBytes = wztest::read_file(held);
+    const std::string ownBytes = wztest::read_file(m_path);
+    for (const std::string& onto : {held, m_path}) {
+        SCOPED_TRACE(onto);
+        ToldErrors errors;
+        m_window->db_export(onto);
+        EXPECT_NE(errors.all().find(onto + " is in use"), std::string::npos) << errors.all();
+    }
+    EXPECT_EQ(wztest::read_file(held), heldBytes) << "the held document was written";
+    EXPECT_EQ(wztest::read_file(m_path), ownBytes) << "the open document was written";
+    EXPECT_FALSE(lock_free(held));
+    EXPECT_FALSE(lock_free(m_path));
+    other.add_note("theirs too");
+    EXPECT_EQ(other.save(true, false, true), WZErrC_ok);
+    EXPECT_EQ(notes_in_file(held), 2);
+    EXPECT_EQ(other.unload(), WZErrC_ok);
+    otherLock.unlock();
+    m_window->db_export(held);
+    EXPECT_EQ(notes_in_file(held), 1) << "a free name is written";
+    EXPECT_TRUE(lock_free(held)) << "the export let go of the lock";
 }
 
 TEST_F(FileTest, SaveWithoutAFileOnlySaysSo)
