@@ -343,8 +343,14 @@ public:
         : m_counted(counted)
         , m_at(real_now())
     {
-        if (counted)
-            m_last = usage_now();
+        // Its processor time only, which costs no reading of /proc: a short
+        // wait has no look, and the first look charges its waits for a
+        // processor from their state alone.
+        const WorkerState& w = worker();
+        if (counted && w.usageSource != nullptr)
+            m_last = w.usageSource(w.pid);
+        else if (counted)
+            m_last.ranMs = WZProcessInfo::cpu_ms(w.pid);
     }
     // Notes the memory the worker holds (worker().held) and, for an
     // evaluation, charges the time since the last look as above, moving
@@ -365,12 +371,12 @@ public:
         }
         const qint64 passed = std::max<qint64>(0, now - m_at);
         const qint64 ran = std::min<qint64>(passed, std::max<qint64>(0, usage.ranMs - m_last.ranMs));
-        const qint64 queued = usage.queuedMs >= 0 && m_last.queuedMs >= 0 ? std::min<qint64>(
-                                  passed - ran, std::max<qint64>(0, usage.queuedMs - m_last.queuedMs))
-                                                                          : 0;
-        // Not running nor waiting for a processor: its own pages when it
-        // waits for the disk now, otherwise stopped or waiting for the
-        // program.
+        qint64 queued = 0;
+        if (usage.queuedMs >= 0 && m_last.queuedMs >= 0)
+            queued = std::min<qint64>(passed - ran, std::max<qint64>(0, usage.queuedMs - m_last.queuedMs));
+        // Neither running nor waiting for a processor (nor, when its waits
+        // for one are not known, that too): its own pages when it waits for
+        // the disk now, otherwise stopped or waiting for the program.
         const qint64 away = passed - ran - queued;
         const qint64 given = usage.state == 'D' ? queued : queued + away;
         if (given > 0) {

@@ -187,6 +187,10 @@ TEST(WZProcessInfo, AProcessSharingAProcessorWaitsForItAndAStoppedOneReadsSo)
     int status = 0;
     ASSERT_EQ(spinners[0], ::waitpid(spinners[0], &status, WUNTRACED));
     EXPECT_EQ('T', WZProcessInfo::usage(spinners[0]).state);
+    // What a process holds is its resident memory and more (its pages in
+    // swap): read of one that is stopped, whose memory stays as it is.
+    EXPECT_GE(WZProcessInfo::held_bytes(spinners[0]), WZProcessInfo::resident_bytes(spinners[0]));
+    EXPECT_GT(WZProcessInfo::resident_bytes(spinners[0]), 0);
     for (const pid_t spinner : spinners) {
         ::kill(spinner, SIGKILL);
         ::waitpid(spinner, &status, 0);
@@ -197,10 +201,7 @@ TEST(WZProcessInfo, AProcessSharingAProcessorWaitsForItAndAStoppedOneReadsSo)
     EXPECT_EQ(0, gone.state);
     EXPECT_EQ(0, gone.heldBytes);
     EXPECT_EQ(0, WZProcessInfo::held_bytes(spinners[0]));
-    // What a process holds is its resident memory and more (its pages in
-    // swap); the asking thread's own processor time is a part of its
-    // process's.
-    EXPECT_GE(WZProcessInfo::held_bytes(WZProcessInfo::C_Self), WZProcessInfo::resident_bytes(WZProcessInfo::C_Self));
+    // The asking thread's own processor time is a part of its process's.
     const long long thread = WZProcessInfo::thread_cpu_ms();
     EXPECT_GE(thread, 0);
     EXPECT_LE(thread, WZProcessInfo::cpu_ms(WZProcessInfo::C_Self));
