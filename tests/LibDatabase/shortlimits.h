@@ -134,6 +134,8 @@ public:
     ~ProcessorShare() { WZScriptWorker::set_usage_source(m_previous); }
     ProcessorShare(const ProcessorShare&) = delete;
     ProcessorShare& operator=(const ProcessorShare&) = delete;
+    // The time passed on the worker's clock through the readings.
+    static long long passed() { return s_steps * C_StepMs; }
 
 private:
     static WZProcessUsage usage(long long pid)

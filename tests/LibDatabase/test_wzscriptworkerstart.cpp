@@ -648,18 +648,20 @@ TEST(WZScriptWorkerEnding, AWorkerGivenAQuarterOfAProcessorIsStoppedByItsLimit)
     const LogTaker log;
     const dbtest::WorkerClock clock;
     WZDBObject object;
-    ASSERT_GT(WZScriptWorker::worker_pid(), 0);
-    const long long pid = WZScriptWorker::worker_pid();
     WZDBScript script("looping", loop);
+    const double share = 0.25;
     {
-        const dbtest::ProcessorShare quarter(0.25);
+        const dbtest::ProcessorShare quarter(share);
         (void)script.run(object, false);
+        // It ran to its limit, and half a second more at most: four times
+        // that in real time.
+        const long long step = dbtest::ProcessorShare::C_StepMs;
+        EXPECT_GE(dbtest::ProcessorShare::passed(), WZScriptWatch::C_RunLimitMs / share - step);
+        EXPECT_LE(dbtest::ProcessorShare::passed(),
+                  (WZScriptWatch::C_RunLimitMs + WZScriptWorker::C_GraceMs) / share + 2 * step);
     }
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
     EXPECT_TRUE(WZScriptWatch::is_stopped(loop, true));
-    // Ended by the program's count, not by the worker's own (its real
-    // processor time is a fraction of the limit).
-    EXPECT_NE(WZScriptWorker::worker_pid(), pid);
     // Remembered: not run again.
     const long started = WZScriptWorker::starts();
     (void)script.run(object, false);
