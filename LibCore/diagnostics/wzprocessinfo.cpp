@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,11 +32,10 @@ std::string read_small(const std::string& path)
     return size > 0 ? std::string(buffer, static_cast<size_t>(size)) : std::string();
 }
 
-// The field of the process's stat file at the number (from 1); empty when
-// it cannot be read.
-std::string stat_field(long long pid, int number)
+// The field of a stat file's text at the number (from 1); empty when it
+// cannot be read.
+std::string field_of_stat(const std::string& text, int number)
 {
-    const std::string text = read_small(proc_file(pid, "stat"));
     // The program's name (field 2) is in brackets and may hold spaces and
     // brackets itself: the fields are counted after its last bracket.
     size_t at = text.rfind(')');
@@ -45,6 +45,46 @@ std::string stat_field(long long pid, int number)
         return std::string();
     const size_t end = text.find_first_of(" \n", at + 1);
     return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+// The field of the process's stat file at the number (from 1); empty when
+// it cannot be read.
+std::string stat_field(long long pid, int number)
+{
+    return field_of_stat(read_small(proc_file(pid, "stat")), number);
+}
+
+// The kilobytes a line of a status file gives ("VmSwap:\t  12 kB"), 0 when
+// it has none.
+long long status_kb(const std::string& status, const char* key)
+{
+    const size_t at = status.find(key);
+    if (at == std::string::npos)
+        return 0;
+    const size_t from = status.find_first_not_of(" \t", at + std::char_traits<char>::length(key));
+    const size_t end = status.find_first_of(" \n", from);
+    long long kb = 0;
+    if (from == std::string::npos
+        || !wz_read_whole_integer(status.substr(from, end == std::string::npos ? std::string::npos : end - from), kb))
+        return 0;
+    return kb;
+}
+
+// How telling a thread's state is: a process is as stopped, waiting for
+// the disk or running as the most telling of its threads.
+int state_rank(char state)
+{
+    switch (state) {
+    case 'T':
+    case 't':
+        return 3;
+    case 'D':
+        return 2;
+    case 'R':
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -93,6 +133,55 @@ long long WZProcessInfo::cpu_ms(long long pid)
     if (::clock_gettime(clock, &used) != 0)
         return -1;
     return static_cast<long long>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
+long long WZProcessInfo::held_bytes(long long pid)
+{
+    const std::string status = read_small(proc_file(pid, "status"));
+    return (status_kb(status, "\nVmRSS:") + status_kb(status, "\nVmSwap:")) * 1024;
+}
+
+long long WZProcessInfo::thread_cpu_ms()
+{
+    timespec used{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) != 0)
+        return -1;
+    return static_cast<long long>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
+WZProcessUsage WZProcessInfo::usage(long long pid)
+{
+    WZProcessUsage usage;
+    usage.ranMs = cpu_ms(pid);
+    usage.heldBytes = held_bytes(pid);
+    const std::string tasks = proc_file(pid, "task");
+    DIR* folder = ::opendir(tasks.c_str());
+    if (folder == nullptr)
+        return usage;
+    long long queuedNs = 0;
+    bool queuedRead = true;
+    int rank = -1;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = tasks + "/" + entry->d_name + "/";
+        // "on a processor, waiting for one, time slices", in nanoseconds.
+        const std::string times = read_small(task + "schedstat");
+        const size_t from = times.find(' ');
+        long long waited = 0;
+        if (from == std::string::npos
+            || !wz_read_whole_integer(times.substr(from + 1, times.find_first_of(" \n", from + 1) - from - 1), waited))
+            queuedRead = false;
+        queuedNs += waited;
+        const std::string state = field_of_stat(read_small(task + "stat"), 3);
+        if (!state.empty() && state_rank(state[0]) > rank) {
+            rank = state_rank(state[0]);
+            usage.state = state[0] == 't' ? 'T' : state[0];
+        }
+    }
+    ::closedir(folder);
+    usage.queuedMs = queuedRead ? queuedNs / 1000000 : -1;
+    return usage;
 }
 
 int WZProcessInfo::oom_score_adj(long long pid)

@@ -105,6 +105,14 @@ struct WatchState
     qint64 processorUsed = 0;
     qint64 readAt = -1;
     qint64 offset = 0;
+    // The program's own time in its runs (see WZScriptWatch::WorkerTime):
+    // the clock and the thread's processor time at the last settling,
+    // whether they hold, and how many waits for the worker are open.
+    WZScriptWatch::TimeSource processorSource = nullptr;
+    bool metered = false;
+    qint64 meteredAt = 0;
+    long long meteredUsed = 0;
+    int workerWaits = 0;
     // The texts stopped before, with their reasons, and their order.
     std::unordered_map<std::string, std::string> stopped;
     std::vector<std::string> stoppedOrder;
@@ -173,6 +181,39 @@ bool top_paused()
     return !s.stack.empty() && pause_of(s.stack.size() - 1) != nullptr;
 }
 
+// Whether the program's own time is judged by its thread's processor
+// time now: in the program (a worker's clock is its processor time
+// already), with a run under way outside a wait for the worker, and not
+// on a test's ticking clock unless the test set the processor time too.
+bool program_time_metered()
+{
+    const WatchState& s = state();
+    return !s.processorTime && !s.stack.empty() && s.workerWaits == 0
+           && (s.source == nullptr || s.processorSource != nullptr);
+}
+
+// Gives back the real time the program's thread did not use since the
+// last settling (the system kept it from running), and settles again from
+// now; with `restart` only the latter.
+void settle_program_time(bool restart = false)
+{
+    WatchState& s = state();
+    if (!program_time_metered()) {
+        s.metered = false;
+        return;
+    }
+    const qint64 now = s.now();
+    const long long used = s.processorSource != nullptr ? s.processorSource() : WZProcessInfo::thread_cpu_ms();
+    if (!restart && s.metered && used >= 0) {
+        const qint64 idle = (now - s.meteredAt) - (used - s.meteredUsed);
+        if (idle > 0)
+            WZScriptWatch::give_time(idle);
+    }
+    s.metered = used >= 0;
+    s.meteredAt = now;
+    s.meteredUsed = used;
+}
+
 // Hears from the engine of one run: the line it is at, and every function
 // call and thrown exception, where the time is looked at.
 class WatchAgent : public QScriptEngineAgent
@@ -236,12 +277,35 @@ void WZScriptWatch::give_time(long long ms)
     }
 }
 
+WZScriptWatch::TimeSource WZScriptWatch::set_processor_time_source(TimeSource source)
+{
+    const TimeSource previous = state().processorSource;
+    state().processorSource = source;
+    state().metered = false;
+    return previous;
+}
+
+WZScriptWatch::WorkerTime::WorkerTime()
+{
+    settle_program_time();
+    ++state().workerWaits;
+}
+
+WZScriptWatch::WorkerTime::~WorkerTime()
+{
+    --state().workerWaits;
+    settle_program_time(true);
+}
+
 WZScriptWatch::Run::Run(QScriptEngine* engine, bool expression, const std::string& text, long long started,
                         long long allowance)
     : m_engine(engine)
     , m_text(text)
 {
     WatchState& s = state();
+    // The runs under way are given what the program did not use of the
+    // time before this one.
+    settle_program_time();
     const bool cancelled = !s.stack.empty() && s.stack.back().cancelled;
     s.stack.push_back(Entry{engine, LLONG_MAX, expression, false, cancelled, 0, false, false, -1, -1, -1, false});
     m_index = static_cast<int>(s.stack.size()) - 1;
@@ -288,6 +352,7 @@ WZScriptWatch::Run::Run(QScriptEngine* engine, bool expression, const std::strin
     }
     if (s.stack.size() == 1 && s.sweep.depth == 0)
         s.addresses = 0;
+    settle_program_time(true);
     if (engine == nullptr)
         return;
     // On the engine's thread, whose events the engine lets through.
@@ -304,6 +369,7 @@ WZScriptWatch::Run::~Run()
     m_agent.reset();
     m_timer.reset();
     WatchState& s = state();
+    settle_program_time();
     const Entry& entry = s.stack[static_cast<std::size_t>(m_index)];
     if (entry.swept) {
         // What it took of the sweep's time (pauses moved its deadline on).
@@ -316,6 +382,7 @@ WZScriptWatch::Run::~Run()
             s.sweep.spent.insert(stopped_key(m_text, !entry.expression));
     }
     s.stack.resize(static_cast<std::size_t>(m_index));
+    settle_program_time(true);
 }
 
 bool WZScriptWatch::Run::stopped() const
@@ -363,7 +430,9 @@ void WZScriptWatch::Run::set_stopped(int line)
 WZScriptWatch::Pause::Pause()
 {
     WatchState& s = state();
+    settle_program_time();
     s.pauses.push_back(PauseMark{s.stack.size(), s.now()});
+    settle_program_time(true);
 }
 
 WZScriptWatch::Pause::~Pause()
@@ -371,6 +440,9 @@ WZScriptWatch::Pause::~Pause()
     // The runs this pause held (those below it and above the pauses
     // around it, which move their own runs on when they end) get its time.
     WatchState& s = state();
+    // The runs started in the pause (and ended, as a rule) are given what
+    // the program did not use of their time; those it held, its length.
+    settle_program_time();
     const PauseMark mark = s.pauses.back();
     s.pauses.pop_back();
     const std::size_t from = s.pauses.empty() ? 0 : s.pauses.back().depth;
@@ -379,6 +451,7 @@ WZScriptWatch::Pause::~Pause()
         qint64& deadline = s.stack[i].deadline;
         deadline = deadline > LLONG_MAX - paused ? LLONG_MAX : deadline + paused;
     }
+    settle_program_time(true);
 }
 
 WZScriptWatch::Sweep::Sweep()
@@ -516,6 +589,7 @@ long long WZScriptWatch::time_left()
     WatchState& s = state();
     if (s.stack.empty())
         return 0;
+    settle_program_time();
     const qint64 now = s.now();
     return std::max<qint64>(0, deadline_now(s.stack.size() - 1, now) - now);
 }

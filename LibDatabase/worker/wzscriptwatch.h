@@ -95,6 +95,29 @@ public:
     // time in which their code was not run (the program's, for a worker
     // the system did not let run meanwhile).
     static void give_time(long long ms);
+    // In the program, the runs' own time outside the waits for the worker
+    // (handing code over, answering its calls, taking its results) is the
+    // processor time the program's thread used, not the real time: a
+    // program the system keeps from running (a loaded machine) charges
+    // none of it to the code. The real time beyond it is given back
+    // (give_time) whenever a run starts or ends, a pause begins or ends, a
+    // wait for the worker begins, and the time left is asked. While a
+    // WorkerTime lasts the program waits for the worker, whose use of the
+    // processors that wait charges instead.
+    class WorkerTime
+    {
+    public:
+        WorkerTime();
+        ~WorkerTime();
+        WorkerTime(const WorkerTime&) = delete;
+        WorkerTime& operator=(const WorkerTime&) = delete;
+    };
+    // The processor time of the program's thread, in milliseconds, that
+    // the program's own time is judged by; nullptr puts back the thread's
+    // real one. Returns the source it replaces (tests). On a test's clock
+    // (set_time_source) the program's time is judged so only when a test
+    // set this source too: otherwise the clock's ticks are what is charged.
+    static TimeSource set_processor_time_source(TimeSource source);
     // Whether a clock other than the real one is set: the worker then runs
     // a clock that moves on by one at every look, from the program's.
     static bool is_ticking();

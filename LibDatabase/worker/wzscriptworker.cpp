@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -130,12 +131,15 @@ struct WorkerState
     QEventLoop* waitLoop = nullptr;
     qint64 servedAt = 0;
     qint64 lookedAt = 0;
-    // The most resident memory the worker was seen to hold in the
-    // evaluation under way (0 when none is): a kill from outside once it
-    // came near the memory limit is the system's out-of-memory killer's,
-    // for the code's memory. The peak, as a worker being taken down reads
-    // less and less.
-    long long resident = 0;
+    // The memory the worker held at the last look, and the most it was
+    // seen to hold in the evaluation under way (0 when none is): a kill
+    // from outside once it came near the memory limit is the system's
+    // out-of-memory killer's, for the code's memory. The peak, as a worker
+    // being taken down reads less and less.
+    long long held = 0;
+    long long heldMost = 0;
+    // How the worker's use of the processors and memory is read (tests).
+    WZScriptWorker::UsageSource usageSource = nullptr;
     // Workers ended and not reaped yet: the system takes a moment to take
     // down one of a gigabyte, which the program does not wait for.
     std::vector<pid_t> dying;
@@ -192,7 +196,7 @@ Ending ending_of(int status)
 {
     if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
         return C_Crashed;
-    return worker().resident * 2 >= WZScriptWorker::C_MemoryLimitBytes ? C_OutOfMemory : C_Killed;
+    return worker().heldMost * 2 >= WZScriptWorker::C_MemoryLimitBytes ? C_OutOfMemory : C_Killed;
 }
 
 // The ending of a worker whose end of the socket closed: the user's Stop
@@ -233,7 +237,8 @@ void end_worker(const Ending& why)
     w.buffer.shrink_to_fit();
     w.ended = why;
     w.stopAsked = false;
-    w.resident = 0;
+    w.held = 0;
+    w.heldMost = 0;
     // A worker that ended under an evaluation is replaced at once, so that
     // the next evaluation finds its successor started; not for an end.
     if (wasWorking && !w.shuttingDown && w.enders.empty())
@@ -320,44 +325,83 @@ enum class Waited {
     E_Ended    // the worker was ended (worker().ended says why)
 };
 
-// The time a wait gives back to the evaluation that waits: the real time
-// in which the worker did not run (the system stopped it, ran other work
-// on every processor, or read its pages back from the disk), taken from the
-// processor time it used meanwhile. The code is charged the time it ran
-// only, never a stall of the machine; a stall of C_StalledMs ends the
-// worker, as none of the code's doing.
-class Stalls
+// What a wait charges the evaluation that waits for the worker: the
+// processor time the worker used, and the time it waited for its own pages
+// (read back from the disk: its memory is its code's doing). The rest of
+// the real time is given back (the deadline, and the runs' time, move on
+// by it): the time the worker was ready to run and waited for a processor
+// other work held, the time it was stopped, and the time it waited for the
+// program (which the system kept from reading it). A worker that only
+// shares a busy processor is charged the share it got and runs on to its
+// own limit; one that gets no processor time at all for C_StalledMs in a
+// row (stopped, or held from every processor) is ended, as none of the
+// code's doing.
+class Charge
 {
 public:
-    explicit Stalls(bool counted)
-        : m_from(real_now())
-        , m_used(counted ? WZProcessInfo::cpu_ms(worker().pid) : -1)
+    explicit Charge(bool counted)
+        : m_counted(counted)
+        , m_at(real_now())
     {
+        // Its processor time only, which costs no reading of /proc: a short
+        // wait has no look, and the first look charges its waits for a
+        // processor from their state alone.
+        const WorkerState& w = worker();
+        if (counted && w.usageSource != nullptr)
+            m_last = w.usageSource(w.pid);
+        else if (counted)
+            m_last.ranMs = WZProcessInfo::cpu_ms(w.pid);
     }
-    // Moves `deadline` (and the runs' time) on by the stall seen since the
-    // last look; false once the stalls of the wait reach C_StalledMs.
+    // Notes the memory the worker holds (worker().held) and, for an
+    // evaluation, charges the time since the last look as above, moving
+    // `deadline` on by what is given back. False once the worker made no
+    // progress for C_StalledMs.
     bool look(qint64 now, qint64& deadline)
     {
-        if (m_used < 0)
+        const WZProcessUsage usage = usage_now();
+        WorkerState& w = worker();
+        w.held = usage.heldBytes;
+        if (!m_counted)
             return true;
-        const long long used = WZProcessInfo::cpu_ms(worker().pid);
-        if (used < 0)
+        w.heldMost = std::max(w.heldMost, usage.heldBytes);
+        if (usage.ranMs < 0 || m_last.ranMs < 0) {
+            m_at = now;
+            m_last = usage;
             return true;
-        const qint64 stalled = (now - m_from) - (used - m_used) - m_given;
-        if (stalled > 0) {
-            m_given += stalled;
-            deadline = deadline > LLONG_MAX - stalled ? LLONG_MAX : deadline + stalled;
+        }
+        const qint64 passed = std::max<qint64>(0, now - m_at);
+        const qint64 ran = std::min<qint64>(passed, std::max<qint64>(0, usage.ranMs - m_last.ranMs));
+        qint64 queued = 0;
+        if (usage.queuedMs >= 0 && m_last.queuedMs >= 0)
+            queued = std::min<qint64>(passed - ran, std::max<qint64>(0, usage.queuedMs - m_last.queuedMs));
+        // Neither running nor waiting for a processor (nor, when its waits
+        // for one are not known, that too): its own pages when it waits for
+        // the disk now, otherwise stopped or waiting for the program.
+        const qint64 away = passed - ran - queued;
+        const qint64 given = usage.state == 'D' ? queued : queued + away;
+        if (given > 0) {
+            deadline = deadline > LLONG_MAX - given ? LLONG_MAX : deadline + given;
             // A test's clock counts ticks, not the time of the machine.
             if (!WZScriptWatch::is_ticking())
-                WZScriptWatch::give_time(stalled);
+                WZScriptWatch::give_time(given);
         }
-        return m_given < WZScriptWorker::C_StalledMs;
+        const bool progress = ran > 0 || usage.state == 'D' || usage.state == 'S';
+        m_still = progress ? 0 : m_still + passed;
+        m_at = now;
+        m_last = usage;
+        return m_still < WZScriptWorker::C_StalledMs;
     }
 
 private:
-    qint64 m_from;
-    long long m_used;
-    qint64 m_given = 0;
+    static WZProcessUsage usage_now()
+    {
+        const WorkerState& w = worker();
+        return w.usageSource != nullptr ? w.usageSource(w.pid) : WZProcessInfo::usage(w.pid);
+    }
+    bool m_counted;
+    qint64 m_at;
+    WZProcessUsage m_last;
+    qint64 m_still = 0;
 };
 
 // Waits for the worker's next message until `deadline` (real time); the
@@ -365,12 +409,16 @@ private:
 // past its memory (looked at every C_LookMs) or is stopped by the user. A
 // message read when the program's events were last served C_ServeMs ago or
 // more is handed on once they have been. For an evaluation (`charged`),
-// the deadline is moved on by the time the worker was kept from running
-// (Stalls).
+// the deadline is moved on by the time that was not the code's (Charge).
 Waited wait_message(WZScriptMessage& out, qint64& deadline, bool charged)
 {
     WorkerState& w = worker();
-    Stalls stalls(charged);
+    // For an evaluation the worker's time is what the runs are charged
+    // meanwhile, not the program's.
+    std::optional<WZScriptWatch::WorkerTime> workerTime;
+    if (charged)
+        workerTime.emplace();
+    Charge charge(charged);
     for (;;) {
         if (w.stopAsked) {
             end_worker(C_UserStop);
@@ -389,25 +437,29 @@ Waited wait_message(WZScriptMessage& out, qint64& deadline, bool charged)
         }
         if (decoded > 0) {
             w.buffer.erase(0, used);
+            // The time since the last look is charged as it was spent (the
+            // program may have been kept from reading the message).
+            const qint64 now = real_now();
+            if (now - w.lookedAt >= C_LookMs) {
+                w.lookedAt = now;
+                (void)charge.look(now, deadline); // the message came: the worker ran
+            }
             return Waited::E_Message;
         }
         const qint64 now = real_now();
-        if (!stalls.look(now, deadline)) {
-            end_worker(C_Stalled);
-            return Waited::E_Ended;
-        }
-        if (now >= deadline)
-            return Waited::E_Late;
         if (now - w.lookedAt >= C_LookMs) {
             w.lookedAt = now;
-            const long long resident = WZProcessInfo::resident_bytes(w.pid);
-            if (charged)
-                w.resident = std::max(w.resident, resident);
-            if (resident > WZScriptWorker::C_MemoryLimitBytes) {
+            if (!charge.look(now, deadline)) {
+                end_worker(C_Stalled);
+                return Waited::E_Ended;
+            }
+            if (w.held > WZScriptWorker::C_MemoryLimitBytes) {
                 end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, true});
                 return Waited::E_Ended;
             }
         }
+        if (now >= deadline)
+            return Waited::E_Late;
         await_worker(static_cast<int>(std::min<qint64>(C_LookMs, deadline - now)));
         char chunk[1 << 16];
         const ssize_t n = ::recv(w.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
@@ -631,7 +683,8 @@ struct Under
         w.inCall = m_wasInCall;
         if (w.evaluations.empty()) {
             w.stopAsked = false;
-            w.resident = 0;
+            w.held = 0;
+            w.heldMost = 0;
             if (w.hook)
                 w.hook(false);
         }
@@ -733,6 +786,11 @@ WZScriptWorker::TimeSource WZScriptWorker::set_time_source(TimeSource source)
     w.sourceOffset = 0;
     w.sourceOffset = before - real_now();
     return previous;
+}
+
+WZScriptWorker::UsageSource WZScriptWorker::set_usage_source(UsageSource source)
+{
+    return std::exchange(worker().usageSource, source);
 }
 
 bool WZScriptWorker::is_running()

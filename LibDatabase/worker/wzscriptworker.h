@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+struct WZProcessUsage;
 struct WZScriptCall;
 struct WZScriptReply;
 
@@ -22,8 +23,9 @@ struct WZScriptReply;
 // wait for a start is a pause of the watch (WZScriptWatch::Pause), bounded
 // by its own C_StartMs. A start that fails fails the evaluations that
 // follow at once, without another try, until its back-off is over or a
-// document is opened (C_RetryMs). Nor is a stall of the machine the
-// code's time (C_StalledMs).
+// document is opened (C_RetryMs). Nor is a busy or stalled machine the
+// code's time: the code is charged the processor time the worker used and
+// the program's own processor time for its calls (C_StalledMs).
 //
 // The program waits for the worker on the thread that asked (the GUI thread
 // in the program), letting events through so that the window repaints:
@@ -69,18 +71,24 @@ public:
     // The hidden first argument that asks for the worker.
     static const char* const C_WorkerArgument;
 
-    // The memory the worker may use, the time it has beyond its deadline
-    // to end an evaluation itself before it is ended, and the time it may
-    // take to start (a sanitizer build on a loaded machine takes seconds).
+    // The memory the worker may hold (resident and swapped), the time it
+    // has beyond its deadline to end an evaluation itself before it is
+    // ended, and the time it may take to start (a sanitizer build on a
+    // loaded machine takes seconds).
     static const long long C_MemoryLimitBytes = 1024LL << 20;
     static const int C_GraceMs = 500;
     static const int C_StartMs = 30000;
-    // The time an evaluation is charged is the time the worker ran: while
-    // the system keeps it from running (stopped, every processor busy with
-    // other work, its pages read back from the disk) the evaluation's time
-    // does not pass, here nor in the worker, which judges its code by the
-    // processor time it used. A worker kept from running this long in one
-    // wait is ended, as none of the code's doing.
+    // The time an evaluation is charged is what its code used: the
+    // processor time of the worker, with the time the worker waited for
+    // its own pages from the disk, and the processor time the program took
+    // to answer its calls (WZScriptWatch::WorkerTime). The real time in
+    // which the worker or the program waited for a processor other work
+    // held, or was stopped, does not pass for the evaluation, here nor in
+    // the worker, which judges its code by the processor time it used: a
+    // worker that shares a busy processor runs until its own limit, in
+    // more real time. One that gets no processor time at all for this long
+    // in a row in one wait (stopped, or held from every processor) is
+    // ended, as none of the code's doing.
     static const int C_StalledMs = 30000;
     // After a start that failed (the worker could not be spawned, ended
     // before it was ready, or was not ready within C_StartMs), evaluations
@@ -166,6 +174,11 @@ public:
     // Returns the one it replaces (tests).
     using TimeSource = long long (*)();
     static TimeSource set_time_source(TimeSource source);
+    // How the worker's use of the processors and its memory are read
+    // (WZProcessInfo::usage); nullptr puts back the real reading. Returns
+    // the one it replaces (tests: a worker given a share of a processor).
+    using UsageSource = WZProcessUsage (*)(long long pid);
+    static UsageSource set_usage_source(UsageSource source);
     // Whether a worker process is running (for tests).
     static bool is_running();
     // The worker's process id, -1 when none (for tests).

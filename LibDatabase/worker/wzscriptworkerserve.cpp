@@ -162,7 +162,7 @@ void build_kept(bool script)
     WZScriptBounds::install(*engine, nullptr);
     Kept& kept = g_kept[script ? 1 : 0];
     kept.engine = std::make_unique<WZScriptKeptEngine>(std::move(engine));
-    kept.builtAtBytes = WZProcessInfo::resident_bytes(WZProcessInfo::C_Self);
+    kept.builtAtBytes = WZProcessInfo::held_bytes(WZProcessInfo::C_Self);
 }
 
 // The engine of one evaluation: the kept one of its kind for an outermost
@@ -214,7 +214,7 @@ public:
         const bool spoiled = g_lent.spoiled;
         g_lent = Lent();
         Kept& kept = g_kept[script ? 1 : 0];
-        const bool small = WZProcessInfo::resident_bytes(WZProcessInfo::C_Self) - kept.builtAtBytes < C_KeptGrowthBytes;
+        const bool small = WZProcessInfo::held_bytes(WZProcessInfo::C_Self) - kept.builtAtBytes < C_KeptGrowthBytes;
         if (kept.engine->end() && !spoiled && small)
             return;
         kept.engine.reset();

@@ -1,7 +1,9 @@
 // What /proc tells of a process: its start time (also for a program name
 // that holds brackets and spaces), its executable and its resident memory;
 // the status an ending process will be reaped with; the processor time it
-// used; its out-of-memory score; a process that is gone reads as nothing.
+// used, and how it shares the processors (its waits for one, stopped or
+// running) and what memory it holds; its out-of-memory score; a process
+// that is gone reads as nothing.
 #include "LibCore/diagnostics/wzprocessinfo.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +149,62 @@ TEST(WZProcessInfo, AStoppedProcessUsesNoProcessorTime)
     ::kill(spinning, SIGKILL);
     ::waitpid(spinning, &status, 0);
     EXPECT_GE(WZProcessInfo::cpu_ms(WZProcessInfo::C_Self), 0);
+}
+
+// The script worker charges its code what it used: it tells a process that
+// shares a busy processor (it waits for one, and runs its share) from one
+// kept from running (stopped), and counts the memory a process holds.
+TEST(WZProcessInfo, AProcessSharingAProcessorWaitsForItAndAStoppedOneReadsSo)
+{
+    // Two spinning children on one processor: each waits while the other
+    // runs.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    pid_t spinners[2] = {-1, -1};
+    for (pid_t& spinner : spinners) {
+        spinner = ::fork();
+        if (spinner == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::sched_setaffinity(0, sizeof one, &one);
+            for (volatile unsigned long i = 0;; i = i + 1) {
+            }
+        }
+        ASSERT_GT(spinner, 0);
+    }
+    // Both ran 50 ms (counted, not waited for).
+    for (const pid_t spinner : spinners)
+        while (WZProcessInfo::usage(spinner).ranMs < 50)
+            ASSERT_GE(WZProcessInfo::usage(spinner).ranMs, 0);
+    const WZProcessUsage first = WZProcessInfo::usage(spinners[0]);
+    const WZProcessUsage second = WZProcessInfo::usage(spinners[1]);
+    EXPECT_EQ('R', first.state);
+    EXPECT_GT(first.heldBytes, 0);
+    // The system tells the waits where it keeps scheduler statistics.
+    if (first.queuedMs >= 0 && second.queuedMs >= 0)
+        EXPECT_GT(first.queuedMs + second.queuedMs, 0);
+    ASSERT_EQ(0, ::kill(spinners[0], SIGSTOP));
+    int status = 0;
+    ASSERT_EQ(spinners[0], ::waitpid(spinners[0], &status, WUNTRACED));
+    EXPECT_EQ('T', WZProcessInfo::usage(spinners[0]).state);
+    // What a process holds is its resident memory and more (its pages in
+    // swap): read of one that is stopped, whose memory stays as it is.
+    EXPECT_GE(WZProcessInfo::held_bytes(spinners[0]), WZProcessInfo::resident_bytes(spinners[0]));
+    EXPECT_GT(WZProcessInfo::resident_bytes(spinners[0]), 0);
+    for (const pid_t spinner : spinners) {
+        ::kill(spinner, SIGKILL);
+        ::waitpid(spinner, &status, 0);
+    }
+    // Gone: nothing to read.
+    const WZProcessUsage gone = WZProcessInfo::usage(spinners[0]);
+    EXPECT_EQ(-1, gone.ranMs);
+    EXPECT_EQ(0, gone.state);
+    EXPECT_EQ(0, gone.heldBytes);
+    EXPECT_EQ(0, WZProcessInfo::held_bytes(spinners[0]));
+    // The asking thread's own processor time is a part of its process's.
+    const long long thread = WZProcessInfo::thread_cpu_ms();
+    EXPECT_GE(thread, 0);
+    EXPECT_LE(thread, WZProcessInfo::cpu_ms(WZProcessInfo::C_Self));
 }
 
 // The script worker raises its own out-of-memory score: the system ends it

@@ -1,6 +1,7 @@
 // Lower script time limits, and a clock that counts, for the life of a guard.
 #pragma once
 
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 
@@ -53,6 +54,8 @@ public:
     long long now() const { return WZScriptWatch::now(); }
     // Time passing outside the script (a user answering a prompt).
     static void pass(long long ms) { s_now += ms; }
+    // The clock as it stands, not moved on by the look.
+    static long long ticks() { return s_now; }
 
 private:
     static long long tick() { return ++s_now; }
@@ -84,6 +87,71 @@ private:
     }
     static inline std::atomic<long long> s_passed{0};
     WZScriptWorker::TimeSource m_previous;
+};
+
+// The processor time of the program's thread, on the ticking clock: every
+// tick of it but the time the test holds the thread (hold), as the system
+// holds a program on a loaded machine: real time passes, and the program
+// uses none of it.
+class ProgramHeld
+{
+public:
+    ProgramHeld()
+        : m_previous(WZScriptWatch::set_processor_time_source(&used))
+    {
+    }
+    ~ProgramHeld() { WZScriptWatch::set_processor_time_source(m_previous); }
+    ProgramHeld(const ProgramHeld&) = delete;
+    ProgramHeld& operator=(const ProgramHeld&) = delete;
+
+    static void hold(long long ms)
+    {
+        s_held += ms;
+        TickingClock::pass(ms);
+    }
+
+private:
+    static long long used() { return TickingClock::ticks() - s_held; }
+    static inline long long s_held = 0;
+    WZScriptWatch::TimeSource m_previous;
+};
+
+// The script worker given a share of a processor, as a machine busy with
+// other work gives it: every reading of its use finds C_StepMs passed on the
+// worker's clock (WorkerClock), `share` of which it ran and the rest of
+// which it waited for a processor. Its memory and the rest are read as
+// they are.
+class ProcessorShare
+{
+public:
+    static const long long C_StepMs = 1000;
+    explicit ProcessorShare(double share)
+        : m_previous(WZScriptWorker::set_usage_source(&usage))
+    {
+        s_share = share;
+        s_steps = 0;
+    }
+    ~ProcessorShare() { WZScriptWorker::set_usage_source(m_previous); }
+    ProcessorShare(const ProcessorShare&) = delete;
+    ProcessorShare& operator=(const ProcessorShare&) = delete;
+    // The time passed on the worker's clock through the readings.
+    static long long passed() { return s_steps * C_StepMs; }
+
+private:
+    static WZProcessUsage usage(long long pid)
+    {
+        WZProcessUsage usage = WZProcessInfo::usage(pid);
+        ++s_steps;
+        WorkerClock::pass(C_StepMs);
+        const long long passed = s_steps * C_StepMs;
+        usage.ranMs = static_cast<long long>(static_cast<double>(passed) * s_share);
+        usage.queuedMs = passed - usage.ranMs;
+        usage.state = 'R';
+        return usage;
+    }
+    static inline double s_share = 1;
+    static inline long long s_steps = 0;
+    WZScriptWorker::UsageSource m_previous;
 };
 
 } // namespace dbtest

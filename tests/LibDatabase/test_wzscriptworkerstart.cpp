@@ -7,13 +7,18 @@
 //                          back-off is over
 //   WZScriptWorkerStall  - a worker the machine keeps from running 3 s
 //                          (stopped before or in the middle of an
-//                          evaluation, or of an opening) is not taken for
+//                          evaluation, or of an opening), or the program
+//                          held 6 s while it answers a call or 3 s as it
+//                          takes a value of an opening, is not taken for
 //                          the code's time: nothing remembered or told so
 //   WZScriptWorkerEnding - each way an evaluation ends (its time, its
 //                          memory, the user, a kill from outside, the
 //                          system's out-of-memory killer, too long to hand
 //                          over) is told as what happened, and only the
-//                          code's own doing is remembered against it
+//                          code's own doing is remembered against it; a
+//                          worker given a quarter of a processor runs to
+//                          its own limit, and is remembered
+#include "LibCore/action/wzactionmgr.h"
 #include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -24,6 +29,7 @@
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptwire.h"
 #include "LibDatabase/worker/wzscriptworker.h"
+#include "LibObject/object/wzid.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/logtaker.h"
 #include "tests/LibDatabase/shortlimits.h"
@@ -528,4 +534,138 @@ TEST(WZScriptWorkerStall, AnOpeningWithItsWorkerStalledWorksOutEveryValue)
         for (const std::string& line : log.lines)
             EXPECT_EQ(line.find(WZScriptWatch::C_StoppedMessage), std::string::npos) << line;
     }
+}
+
+namespace {
+
+// A window's commands as a program the system holds while it carries one
+// out: the program's thread held `heldMs` of the clock, using none of it.
+class HeldCommands : public WZActionMgr
+{
+public:
+    explicit HeldCommands(long long heldMs)
+        : m_heldMs(heldMs)
+    {
+    }
+    int run_command(const std::string&, const WZId&, const std::string&, const std::string&, const std::string&,
+                    const std::string&, const std::string&) override
+    {
+        ++commands;
+        dbtest::ProgramHeld::hold(m_heldMs);
+        return WZErrC_ok;
+    }
+    int commands = 0;
+
+private:
+    long long m_heldMs;
+};
+
+} // namespace
+
+// With the program's side stopped 6 s while a script made host calls (a
+// loaded machine descheduling it), the script was stopped as having reached
+// its time limit and remembered for the session: the program's real time
+// answering a call was charged to the code. It is charged the program's
+// processor time only.
+TEST(WZScriptWorkerStall, AProgramHeldWhileItAnswersIsNotTakenForTheCodesTime)
+{
+    const int limit = 3000;
+    const long long heldMs = 6000;
+    const ShortLimits limits(limit, WZScriptWatch::C_ExpressionLimitMs);
+    const dbtest::TickingClock clock;
+    const dbtest::ProgramHeld program;
+    HeldCommands commands(heldMs);
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    db.set_actionmgr(&commands);
+    WZDBObject* object = new WZDBObject;
+    ASSERT_EQ(db.add_object(object, nullptr, "", "", -1, "", -1), WZErrC_ok);
+    object->add_var(new WZVariable("v", "old", true));
+    // Calls before and after the one held: the time charged is what the
+    // worker and the program used on them, a small part of the limit.
+    const int calls = 20;
+    const std::string code = "for (var i = 0; i < " + std::to_string(calls)
+                             + "; i++) WZSet('v', String(i)); WZGuiCall('held'); for (var j = 0; j < "
+                             + std::to_string(calls) + "; j++) WZSet('v', String(j + 100)); throw 'done';";
+    WZDBScript script("calls", code);
+    const long long before = clock.now();
+    (void)script.run(*object, false);
+    db.set_actionmgr(nullptr);
+    EXPECT_EQ(commands.commands, 1);
+    EXPECT_GE(clock.now() - before, heldMs) << "the program was held within the run";
+    EXPECT_EQ(script.get_error_text(), "done");
+    EXPECT_EQ(object->get_var_by_tag("v", false)->get_value(), std::to_string(calls - 1 + 100));
+    EXPECT_FALSE(WZScriptWatch::is_stopped(code, true));
+}
+
+// In an opening, a 3 s stall of the program cut 392 of 1 000 values as
+// "one run took most of the time limit": the stall came while the program
+// took one value's result, and was charged to that value's form. Every
+// value is worked out at the opening, none cut or remembered.
+TEST(WZScriptWorkerStall, AnOpeningWithTheProgramHeldWorksOutEveryValue)
+{
+    const int count = 100;
+    const long long heldMs = 3000;
+    const std::string path = wztest::temp_dir() + "/held.zavozar";
+    dbtest::write_derived_document(path, "Derived", "$<n> * 2 + 1", count);
+    WZScriptWatch::forget_stopped();
+    ASSERT_TRUE(WZScriptWorker::start());
+    const dbtest::TickingClock clock;
+    const dbtest::ProgramHeld program;
+    const LogTaker log;
+    // The program held once, as it takes the tenth value's result.
+    int ended = 0;
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([&ended](bool waiting) {
+        if (!waiting && ++ended == 10)
+            dbtest::ProgramHeld::hold(heldMs);
+    });
+    WZDatabase db("T");
+    const int loaded = db.load(path, false, "", false, false, false);
+    WZScriptWorker::set_wait_hook(previous);
+    ASSERT_EQ(loaded, WZErrC_ok);
+    ASSERT_GE(ended, 10);
+    EXPECT_EQ(worked_out(db), count);
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        WZVariable* d = db.get_object_by_index(i)->get_var_by_tag("d", false);
+        if (d != nullptr)
+            EXPECT_EQ(d->get_script_cache().not_worked_out(), "") << i;
+    }
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find(WZScriptWatch::C_SweepCutMessage), std::string::npos) << line;
+}
+
+// A worker that only shares a busy processor gathered "stall" (the real
+// time it did not run): at load 28 a script that should end at its 10 s
+// limit ended after 41 s as "the system did not let the script engine run
+// for 30 s ... runs again next time", never remembered, so a looping
+// trigger cost its 40 s again at every run. Given a quarter of a
+// processor, a loop runs 40 s of real time to its 10 s limit, and is
+// stopped by that limit and remembered.
+TEST(WZScriptWorkerEnding, AWorkerGivenAQuarterOfAProcessorIsStoppedByItsLimit)
+{
+    const std::string loop = "while (true) {}";
+    const ShortLimits limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
+    const LogTaker log;
+    const dbtest::WorkerClock clock;
+    WZDBObject object;
+    WZDBScript script("looping", loop);
+    const double share = 0.25;
+    {
+        const dbtest::ProcessorShare quarter(share);
+        (void)script.run(object, false);
+        // It ran to its limit, and half a second more at most: four times
+        // that in real time.
+        const long long step = dbtest::ProcessorShare::C_StepMs;
+        EXPECT_GE(dbtest::ProcessorShare::passed(), WZScriptWatch::C_RunLimitMs / share - step);
+        EXPECT_LE(dbtest::ProcessorShare::passed(),
+                  (WZScriptWatch::C_RunLimitMs + WZScriptWorker::C_GraceMs) / share + 2 * step);
+    }
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+    EXPECT_TRUE(WZScriptWatch::is_stopped(loop, true));
+    // Remembered: not run again.
+    const long started = WZScriptWorker::starts();
+    (void)script.run(object, false);
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+    EXPECT_EQ(WZScriptWorker::starts(), started);
+    EXPECT_EQ(log.count(WZScriptWorker::C_StalledMessage), 0);
 }
