@@ -170,7 +170,8 @@ case "$mode" in
     seconds=${1:-600}
     [ $# -gt 0 ] && shift
     targets=("$@")
-    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline repeat_rule dateset_entry objectspec query specfile script)
+    [ ${#targets[@]} -eq 0 ] && targets=(document object date_text date_stored config cmdline repeat_rule dateset_entry objectspec query specfile script
+      script_reading)
     packages+=(clang libclang-rt-14-dev llvm-14)
     install_missing
     export CC=clang CXX=clang++

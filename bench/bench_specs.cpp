@@ -82,11 +82,34 @@ void BM_ParseSpecs(benchmark::State& state)
     std::printf("parse %d specs: %.1f ms (%.1f us each)\n", count, ms, 1000.0 * ms / count);
 }
 
+// An object with the trigger of the benchmarks, in a document of its own
+// (new, not saved), as the program's objects are: the worker keeps its
+// engines for one document's code, and builds one for each evaluation of
+// code of no document.
+struct TriggerDocument
+{
+    TriggerDocument()
+    {
+        auto* made = new WZDBObject;
+        if (db.load("", false, "", false, false, false) != WZErrC_ok
+            || iswzwarn(db.add_object(made, nullptr, "", "", -1, "", -1)))
+            return;
+        made->add_var(new WZVariable("n", "0", true));
+        made->add_script(new WZDBScript("on_edit", "WZSet('n', 1);"));
+        object = made;
+    }
+    WZDatabase db{"T"};
+    WZDBObject* object = nullptr;
+};
+
 void BM_TriggerScriptRuns(benchmark::State& state)
 {
-    WZDBObject object;
-    object.add_var(new WZVariable("n", "0", true));
-    object.add_script(new WZDBScript("on_edit", "WZSet('n', 1);"));
+    TriggerDocument doc;
+    if (doc.object == nullptr) {
+        state.SkipWithError("the document could not be made");
+        return;
+    }
+    WZDBObject& object = *doc.object;
     const int runs = g_runs > 0 ? g_runs : 10000;
     double ms = 0;
     for (auto _ : state) {
@@ -113,9 +136,12 @@ void BM_BareEngine(benchmark::State& state)
 // One run of the trigger, the worker started before.
 void BM_OneTriggerRun(benchmark::State& state)
 {
-    WZDBObject object;
-    object.add_var(new WZVariable("n", "0", true));
-    object.add_script(new WZDBScript("on_edit", "WZSet('n', 1);"));
+    TriggerDocument doc;
+    if (doc.object == nullptr) {
+        state.SkipWithError("the document could not be made");
+        return;
+    }
+    WZDBObject& object = *doc.object;
     object.run_trigger_script(WZDBObject::C_EditTrigger);
     for (auto _ : state)
         object.run_trigger_script(WZDBObject::C_EditTrigger);
@@ -194,12 +220,16 @@ void BM_CachedExpression(benchmark::State& state)
         benchmark::DoNotOptimize(cache.evaluate("$=(1+2)", 0));
 }
 
+// An expression of one document's, changed at every evaluation.
 void BM_ChangedExpression(benchmark::State& state)
 {
+    const WZDatabase db("T");
     WZDBScriptCache cache;
     long i = 0;
+    bool failed = false;
     for (auto _ : state)
-        benchmark::DoNotOptimize(cache.evaluate("$=(1+" + std::to_string(++i) + ")", 0));
+        benchmark::DoNotOptimize(
+            cache.evaluate("$=(1+" + std::to_string(++i) + ")", 0, failed, std::string(), db.code_owner()));
 }
 
 // What runs in the worker is timed by the wall clock: this process's CPU

@@ -36,6 +36,7 @@
 #include <fstream>
 #include <memory>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <fcntl.h>
@@ -231,6 +232,8 @@ WZDatabase& WZDatabase::operator=(const WZDatabase& other)
     impl->m_appRelease = other.impl->m_appRelease;
     impl->m_noteURL = other.impl->m_noteURL;
     impl->m_comment = other.impl->m_comment;
+    // What it holds now is another document's: its code is not this one's.
+    impl->m_codeOwner = wzdb_impl::new_code_owner();
     return *this;
 }
 
@@ -928,6 +931,17 @@ int WZDatabase::count_script_address()
     return impl->m_scriptAddresses++;
 }
 
+long long WZDatabase::code_owner() const
+{
+    return impl->m_codeOwner;
+}
+
+long long wzdb_impl::new_code_owner()
+{
+    static std::atomic<long long> last{0};
+    return ++last;
+}
+
 // A script or expression stopped by its time limit is remembered for one
 // document session: opening (or closing) a document forgets them, so a
 // slow but finite script runs again once its document is opened again; a
@@ -1304,7 +1318,7 @@ int WZDatabase::create(const std::string& name, bool overwrite)
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_completeFile.c_str());
     forget_stopped_scripts(*this);
-    impl->m_scriptAddresses = 0;
+    impl->new_session();
     set_filename(name);
     const std::string& doc = impl->m_completeFile;
     if (!doc.empty() && WZDBFileSet::path_taken(impl->m_file) && !overwrite)
@@ -1386,7 +1400,7 @@ int WZDatabase::unload_failed_open()
 int WZDatabase::empty_out()
 {
     forget_stopped_scripts(*this);
-    impl->m_scriptAddresses = 0;
+    impl->new_session();
     impl->m_keptScripts.clear_scripts();
     WZ_RETURN_ON_WARN(clear_containers());
     impl->m_object.clear();

@@ -271,6 +271,11 @@ public:
     // templates and pulled copies) runs no script.
     void set_scratch(bool scratch);
     bool is_scratch() const;
+    // The number of this document session's code for the script worker,
+    // which keeps an engine for one document's code only: taken anew when
+    // a document is loaded, created or unloaded (and when another's content
+    // is assigned), never the same for two sessions of this program.
+    long long code_owner() const;
     // A script is running: its prompts and watchdog let events through,
     // and meanwhile the document is neither unloaded nor its specs parsed.
     bool is_script_running() const;

@@ -117,6 +117,10 @@ struct ResolveLater
 // document session: opening (or closing) a document forgets them.
 void forget_stopped_scripts(const WZDatabase& db);
 
+// A number that no document session of this program has had before (see
+// WZDatabase::code_owner).
+long long new_code_owner();
+
 } // namespace wzdb_impl
 
 struct WZDatabase::Impl
@@ -282,6 +286,16 @@ struct WZDatabase::Impl
     // The addresses this document's scripts opened or asked to open since
     // it was loaded or created (count_script_address).
     int m_scriptAddresses = 0;
+    // The number of this document session's code (code_owner).
+    long long m_codeOwner = wzdb_impl::new_code_owner();
+    // A new document session (a load, a create, an unload): its scripts
+    // have opened no address yet, and its code is told apart from the
+    // session's before.
+    void new_session()
+    {
+        m_scriptAddresses = 0;
+        m_codeOwner = wzdb_impl::new_code_owner();
+    }
     // Copies of the failed scripts of objects removed since the load
     // (keep_script_errors), so that their errors are still listed.
     WZDBObject m_keptScripts;

@@ -465,7 +465,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     // initialises twice) shares one time limit.
     const WZScriptWatch::Sweep sweep;
     forget_stopped_scripts(*this);
-    impl->m_scriptAddresses = 0;
+    impl->new_session();
     set_filename(name);
     impl->m_readOnly = readOnly;
     if (impl->m_completeFile.empty()) {

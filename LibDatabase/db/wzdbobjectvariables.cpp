@@ -412,11 +412,12 @@ int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache*
         const std::string form = expression_form(written, i);
         bool failed = false;
         std::string result;
+        const long long document = get_database() ? get_database()->code_owner() : 0;
         if (cache) {
-            result = cache->evaluate(expression, i, failed, form);
+            result = cache->evaluate(expression, i, failed, form, document);
         } else {
             WZDBScriptCache temporary;
-            result = temporary.evaluate(expression, 0, failed, form);
+            result = temporary.evaluate(expression, 0, failed, form, document);
         }
         // A failing expression stays in the text as it was written; the
         // ones after it are not evaluated (the search always starts from

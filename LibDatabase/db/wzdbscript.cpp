@@ -139,7 +139,8 @@ int WZDBScript::run(WZDBObject& object, bool record)
         WZScriptWatch::Run watch(nullptr, false, script, WZScriptWatch::now());
         ++s_enginesBuilt;
         const WZScriptWorker::Outcome outcome = WZScriptWorker::evaluate(
-            WZScriptWorker::E_Script, script, m_name, [&](const WZScriptCall& call, WZScriptReply& reply) {
+            WZScriptWorker::E_Script, script, m_name, db ? db->code_owner() : 0,
+            [&](const WZScriptCall& call, WZScriptReply& reply) {
                 return WZDBScriptHost::answer(object, m_name, call, reply);
             });
         if (outcome.status == WZScriptWorker::Outcome::E_Stopped

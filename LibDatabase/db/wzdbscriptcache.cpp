@@ -50,7 +50,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot)
     return evaluate(expression, slot, failed);
 }
 
-void WZDBScriptCache::work_out(Entry& entry)
+void WZDBScriptCache::work_out(Entry& entry, long long document)
 {
     const std::string& expression = entry.expression;
     // Its time starts here: handing it to the worker counts (the worker's
@@ -58,7 +58,7 @@ void WZDBScriptCache::work_out(Entry& entry)
     WZScriptWatch::Run run(nullptr, true, expression, WZScriptWatch::now());
     ++s_cachedEnginesBuilt;
     const WZScriptWorker::Outcome outcome = WZScriptWorker::evaluate(
-        WZScriptWorker::E_Expression, expression, std::string(),
+        WZScriptWorker::E_Expression, expression, std::string(), document,
         [](const WZScriptCall&, WZScriptReply&) { return false; });
     switch (outcome.status) {
     case WZScriptWorker::Outcome::E_Done:
@@ -103,7 +103,8 @@ void WZDBScriptCache::work_out(Entry& entry)
     }
 }
 
-std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, bool& failed, const std::string& form)
+std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, bool& failed, const std::string& form,
+                                      long long document)
 {
     if (slot < 0)
         slot = 0;
@@ -141,7 +142,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
         entry.failed = true;
         entry.why = WZScriptWatch::stopped_reason(expression, false);
         if (entry.why.empty()) {
-            work_out(entry);
+            work_out(entry, document);
             if (!form.empty() && WZScriptWatch::is_spent(expression, false))
                 WZScriptWatch::mark_spent(form, false);
         }

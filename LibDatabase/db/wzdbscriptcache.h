@@ -39,8 +39,11 @@ public:
     // written expression it comes from: a form stopped once (on any
     // object) fails at once, and in a sweep (WZScriptWatch) a form that
     // took most of the sweep's time once is not worked out again.
-    std::string evaluate(const std::string& expression, int slot, bool& failed,
-                         const std::string& form = std::string());
+    // `document` says whose code it is (WZDatabase::code_owner, 0 for
+    // none): the worker keeps an engine for one document's code only
+    // (WZScriptWorker::evaluate).
+    std::string evaluate(const std::string& expression, int slot, bool& failed, const std::string& form = std::string(),
+                         long long document = 0);
     // Why the last expression asked for was left as written, when that was
     // not its own result (a syntax or run-time error or a thrown value,
     // which leave it as written by design): its time limit, its sweep's, a
@@ -62,7 +65,7 @@ private:
         bool operator==(const Entry& other) const { return expression == other.expression && result == other.result; }
     };
     // Evaluates the entry's expression in the worker into its result.
-    static void work_out(Entry& entry);
+    static void work_out(Entry& entry, long long document);
     std::vector<Entry> m_cache;
     std::string m_notWorkedOut;
 };

@@ -166,7 +166,7 @@ void WZScriptEditQt::build_pressed()
     // The engine's parser, in the worker.
     const WZScriptWatch::Run watch(nullptr, false, text, WZScriptWatch::now());
     const WZScriptWorker::Outcome outcome = WZScriptWorker::evaluate(
-        WZScriptWorker::E_Syntax, text, std::string(), [](const WZScriptCall&, WZScriptReply&) { return false; });
+        WZScriptWorker::E_Syntax, text, std::string(), 0, [](const WZScriptCall&, WZScriptReply&) { return false; });
     if (outcome.status == WZScriptWorker::Outcome::E_Done)
         errorText->hide();
     else if (outcome.status == WZScriptWorker::Outcome::E_Thrown)

@@ -273,10 +273,23 @@ bool assigns(const Token& token)
 
 } // namespace
 
+QString WZScriptKeptEngine::as_engine_reads(const QString& code)
+{
+    // The engine leaves out every U+FEFF of a text before it reads it, in
+    // its quoted texts too ('toStr\uFEFFing' is 'toString'); it keeps every
+    // other character as it is.
+    const QChar dropped(0xFEFF);
+    if (!code.contains(dropped))
+        return code;
+    QString read = code;
+    read.remove(dropped);
+    return read;
+}
+
 bool WZScriptKeptEngine::leaves_shared_alone(const QString& code)
 {
     std::vector<Token> tokens;
-    if (!read_tokens(code, tokens))
+    if (!read_tokens(as_engine_reads(code), tokens))
         return false;
     const Token none{Token::E_Punctuator, std::string()};
     const std::size_t count = tokens.size();
@@ -309,7 +322,9 @@ bool WZScriptKeptEngine::leaves_shared_alone(const QString& code)
                 return false;
             }
         } else if (token.kind == Token::E_Word) {
-            if (listed(token.text, {"delete", "with", "in", "__proto__"}))
+            // The engine writes where the thrown value was thrown (its line
+            // and offsets) onto the value itself, a shared object too.
+            if (listed(token.text, {"delete", "with", "in", "__proto__", "throw"}))
                 return false;
             if (token.text == "new"
                 && !(after.kind == Token::E_Word && constructible(after.text) && k + 2 < count

@@ -12,7 +12,13 @@ class QScriptEngine;
 // An engine the script worker keeps from one evaluation to the next, so
 // that building it and putting its host functions and stand-ins on it (a
 // millisecond and more, several times an evaluation's own work) is paid
-// once, while each evaluation still sees the engine as it was built:
+// once, while each evaluation still sees the engine as it was built.
+//
+// The worker keeps it for one document's code only, and builds another for
+// another document's code (wzscriptworkerserve.cpp): what keeps one
+// document's code from another's is that, not the comparison nor the
+// reading below, which only keep a document's later evaluations from what
+// its earlier ones left.
 //
 // 1. Each evaluation gets a global object of its own, made as the engine
 //    made its own: the same properties (the built-ins, the host functions)
@@ -78,14 +84,18 @@ public:
     //   getters;
     // and those names are never bound, assigned nor made keys (an object of
     // the script's with such a method could be eval). No "++", "--",
-    // delete, with, in, __proto__, regular-expression literal, comment or
-    // backslash, nor anything outside the printable ASCII characters but
+    // delete, with, in, __proto__, throw (the engine writes the place of
+    // the throw onto what is thrown), regular-expression literal, comment
+    // or backslash, nor anything outside the printable ASCII characters but
     // inside a text: what the reading cannot read as the engine does is
     // refused. Code in a text given to eval or Function, the only code
     // beside the text's own, needs a call of neither; the text's own
     // functions, which conversions call without a call in sight, are read
-    // with it.
+    // with it. The code is read as the engine reads it (as_engine_reads).
     static bool leaves_shared_alone(const QString& code);
+    // The code as the engine reads it: without the characters it leaves
+    // out before reading, wherever they stand.
+    static QString as_engine_reads(const QString& code);
 
 private:
     // One row of what evaluations share: a property of an object (name

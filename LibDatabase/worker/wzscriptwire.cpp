@@ -18,7 +18,7 @@ struct Shape
     std::size_t numbers;
     std::size_t texts;
 };
-const Shape C_Shapes[] = {{0, 0}, {1, 0}, {4, 2}, {3, 1}, {7, 6}, {5, 2}};
+const Shape C_Shapes[] = {{0, 0}, {1, 0}, {5, 2}, {3, 1}, {7, 6}, {5, 2}};
 const std::size_t C_Kinds = sizeof(C_Shapes) / sizeof(C_Shapes[0]);
 
 void put(std::string& out, std::uint64_t value, int bytes)
@@ -77,7 +77,7 @@ bool WZScriptWire::read(WZScriptMessage message, WZScriptHello& out)
 WZScriptMessage WZScriptWire::message(WZScriptRun run)
 {
     WZScriptMessage message = WZScriptMessage::make(WZScriptMessage::E_Run);
-    message.numbers = {run.mode, run.allowanceMs, run.ticking ? 1 : 0, run.clock};
+    message.numbers = {run.mode, run.allowanceMs, run.ticking ? 1 : 0, run.clock, run.document};
     message.texts[0] = std::move(run.code);
     message.texts[1] = std::move(run.name);
     return message;
@@ -91,6 +91,7 @@ bool WZScriptWire::read(WZScriptMessage message, WZScriptRun& out)
     out.allowanceMs = message.numbers[1];
     out.ticking = message.numbers[2] != 0;
     out.clock = message.numbers[3];
+    out.document = message.numbers[4];
     out.code = std::move(message.texts[0]);
     out.name = std::move(message.texts[1]);
     return true;

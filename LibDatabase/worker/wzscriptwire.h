@@ -11,7 +11,7 @@
 // its length (4 bytes) and its bytes; every integer little-endian.
 //
 //   Hello   worker:  [version]                               []
-//   Run     program: [mode, allowance ms, ticking, clock]    [code, name]
+//   Run     program: [mode, allowance ms, ticking, clock, document]  [code, name]
 //   Result  worker:  [status, line, clock]                   [text]
 //   Call    worker:  [n0..n4, flags, clock]                  [function, a0..a4]
 //   Reply   program: [kind, number, time left ms, cancelled, clock]  [text, ids]
@@ -48,6 +48,9 @@ struct WZScriptRun
     long long allowanceMs = 0; // the time it may take
     bool ticking = false;      // the watch's clock is a test's (WZScriptWatch::is_ticking)
     long long clock = 0;       // the program's watch clock
+    // Whose code it is: the document session's number
+    // (WZScriptWorker::evaluate), 0 for code of no document.
+    long long document = 0;
     std::string code;
     std::string name; // the script's name, "" for an expression
 };
@@ -89,7 +92,7 @@ class WZScriptWire
 {
 public:
     static const std::size_t C_MaxMessageBytes = 64u << 20;
-    static const int C_Version = 1;
+    static const int C_Version = 2;
 
     // The message of each kind, and back (taken by value: a caller that
     // is done with one moves it, and its texts are not copied): `read` is

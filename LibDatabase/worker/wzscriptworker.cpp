@@ -809,7 +809,7 @@ long WZScriptWorker::starts()
 }
 
 WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& code, const std::string& name,
-                                                 const Answer& answer)
+                                                 long long document, const Answer& answer)
 {
     WorkerState& w = worker();
     Outcome outcome;
@@ -847,6 +847,7 @@ WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& c
     run.allowanceMs = WZScriptWatch::time_left();
     run.ticking = WZScriptWatch::is_ticking();
     run.clock = WZScriptWatch::now();
+    run.document = document;
     run.code = code;
     run.name = name;
     const std::string bytes = WZScriptWire::encode(WZScriptWire::message(std::move(run)));

@@ -151,7 +151,15 @@ public:
     // start is a pause of that time. A code, or an answer, too long for a
     // message is not handed over (E_Refused, and E_Ended for an answer:
     // the worker waited for it; C_TooLongMessage, not by the code).
-    static Outcome evaluate(Mode mode, const std::string& code, const std::string& name, const Answer& answer);
+    //
+    // `document` says whose code it is: the number of a document session
+    // (WZDatabase::code_owner), never the same for two sessions, or 0 for
+    // code of no document. The worker keeps an engine between evaluations
+    // of one document only: code of another document, or of none, gets an
+    // engine built afresh, so that nothing one document's code changes in
+    // its engine reaches another's.
+    static Outcome evaluate(Mode mode, const std::string& code, const std::string& name, long long document,
+                            const Answer& answer);
 
     // The worker's side of a host call: sends it to the program and waits
     // for the answer, evaluating the nested runs the program asks for

@@ -139,10 +139,21 @@ const long long C_KeptGrowthBytes = 64LL << 20;
 // before the worker says it is ready, so that no evaluation's time counts
 // them, and again after one that left its engine changed, once its result
 // is sent.
+//
+// An engine is kept for one document's code only: the first outermost
+// evaluation after it was built gives it its document, and an evaluation
+// of another document's code gets one built afresh before its time starts
+// (take_for). Code of no document (0) gets an engine no code ran on, and
+// the engine is built again after it. So whatever a text changes in an
+// engine, the comparison and the reading of WZScriptKeptEngine aside,
+// reaches only later code of its own document.
 struct Kept
 {
     std::unique_ptr<WZScriptKeptEngine> engine;
     long long builtAtBytes = 0;
+    // Whether an evaluation ran on it, and whose code it was.
+    bool used = false;
+    long long document = 0;
 };
 Kept g_kept[2];
 
@@ -163,6 +174,21 @@ void build_kept(bool script)
     Kept& kept = g_kept[script ? 1 : 0];
     kept.engine = std::make_unique<WZScriptKeptEngine>(std::move(engine));
     kept.builtAtBytes = WZProcessInfo::held_bytes(WZProcessInfo::C_Self);
+    kept.used = false;
+    kept.document = 0;
+}
+
+// Readies the kept engine of the kind for an outermost evaluation of the
+// document's code: one that ran another document's code is built afresh.
+void take_for(bool script, long long document)
+{
+    Kept& kept = g_kept[script ? 1 : 0];
+    if (kept.used && kept.document != document) {
+        kept.engine.reset();
+        build_kept(script);
+    }
+    kept.used = true;
+    kept.document = document;
 }
 
 // The engine of one evaluation: the kept one of its kind for an outermost
@@ -204,8 +230,9 @@ public:
     void spoil() { m_spoiled = true; }
 
     // Ends the outermost evaluation lent last: its engine is kept when it
-    // is as built, the evaluation ended by itself, and the worker did not
-    // grow by much; otherwise a new one is built for the next.
+    // is as built, the evaluation ended by itself, the worker did not grow
+    // by much, and the code was a document's; otherwise a new one is built
+    // for the next.
     static void give_back()
     {
         if (!g_lent.pending)
@@ -215,7 +242,8 @@ public:
         g_lent = Lent();
         Kept& kept = g_kept[script ? 1 : 0];
         const bool small = WZProcessInfo::held_bytes(WZProcessInfo::C_Self) - kept.builtAtBytes < C_KeptGrowthBytes;
-        if (kept.engine->end() && !spoiled && small)
+        const bool asBuilt = kept.engine->end();
+        if (asBuilt && !spoiled && small && kept.document != 0)
             return;
         kept.engine.reset();
         build_kept(script);
@@ -316,8 +344,10 @@ WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
         leave();
     const long long allowance = std::max(0LL, run.allowanceMs);
     take_clock(run.ticking, run.clock);
-    // Building an engine when none is kept (a nested run's) counts as the
-    // evaluation's time.
+    // An engine built afresh for another document's code is not the code's
+    // time; building one when none is kept (a nested run's) is.
+    if (outermost && run.mode != WZScriptWorker::E_Syntax)
+        take_for(run.mode == WZScriptWorker::E_Script, run.document);
     const long long started = WZScriptWatch::now();
     WZScriptResult result;
     result.status = Outcome::E_Done;

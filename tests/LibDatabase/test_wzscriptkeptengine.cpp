@@ -1,7 +1,9 @@
 // The engine the script worker keeps between evaluations: kept after what
 // ordinary code does, let go after anything that changed what evaluations
 // share (what the next evaluation then sees is checked through the worker,
-// WZScriptWorkerKept).
+// WZScriptWorkerKept). The reading that spares the comparison lets pass
+// only code that changes nothing shared, reads each character as the
+// engine does, and is held to the comparison on random texts.
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/worker/wzscriptbounds.h"
 #include "LibDatabase/worker/wzscriptkeptengine.h"
@@ -108,10 +110,11 @@ TEST(WZScriptKeptEngine, TheReadingLetsPassOnlyCodeThatChangesNothingShared)
         {"if (x > 1) { y = 'a/b // c /* d' } else { y = 6 / 3 / (1 + 1) }", true},
         {"function twice(v) { return v * 2; } z = twice; z += 1; z >>>= 1", true},
         {"new Date(2000, 0, 1).getFullYear() + Date() + new Error('e').message", true},
-        {"try { throw new Error('e'); } catch (e) { r = e.message }", true},
         {"s = {a: 1, 'b': [2, 3]}; t = s.a + s['b'][1] / 2 + Object.prototype.x + this.y", true},
         {"u = 1..toString() + 0x1F + .5e-3 + 'caf\u00e9'", true},
         {"String(this['\x01value'])", true},
+        // A byte-order mark, which the engine leaves out.
+        {"\uFEFFWZSet('n', 'caf\uFEFF\u00e9');", true},
         // A property assigned, added to or removed.
         {"String.prototype.x = 1", false},
         {"a[0] = 1", false},
@@ -122,6 +125,9 @@ TEST(WZScriptKeptEngine, TheReadingLetsPassOnlyCodeThatChangesNothingShared)
         {"delete x", false},
         {"for (k in o) {}", false},
         {"with (Math) { y = abs }", false},
+        // The engine writes the place of a throw onto what is thrown.
+        {"try { throw new Error('e'); } catch (e) { r = e.message }", false},
+        {"throw ({}).constructor.prototype", false},
         {"x = this.__proto__", false},
         // A call of what it cannot vouch for.
         {"f(1)", false},
@@ -140,6 +146,10 @@ TEST(WZScriptKeptEngine, TheReadingLetsPassOnlyCodeThatChangesNothingShared)
         {"o = {toFixed: 1}", false},
         {"o = {'toFixed': 1}", false},
         {"o = {get x() { return 1; }}", false},
+        // A method's name the engine reads once the U+FEFF it leaves out
+        // is gone.
+        {"({'toStr\uFEFFing': Object.defineProperty}).toString(Math, 'max', {value: 1})", false},
+        {"o = {'toFix\uFEFFed': 1}", false},
         // Characters the reading would not read as the engine does.
         {"x = /a/", false},
         {"if (a) /x/.test(b)", false},
@@ -158,6 +168,39 @@ TEST(WZScriptKeptEngine, TheReadingLetsPassOnlyCodeThatChangesNothingShared)
         SCOPED_TRACE(row.code);
         EXPECT_EQ(WZScriptKeptEngine::leaves_shared_alone(QString::fromUtf8(row.code)), row.kept);
     }
+}
+
+// Each character inside a quoted text, read by the engine and by the
+// reading: a key the engine reads as a method's name is refused, whatever
+// character stands in its middle (the engine leaves some out).
+TEST(WZScriptKeptEngine, TheReadingReadsEachCharacterOfATextAsTheEngineDoes)
+{
+    // A literal of every character but those that end or escape it, which
+    // the reading refuses.
+    std::vector<ushort> units;
+    QString list = QStringLiteral("[");
+    for (uint c = 0; c < 0x10000; ++c) {
+        if (c == '\'' || c == '\\' || c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029)
+            continue;
+        units.push_back(static_cast<ushort>(c));
+        list += QStringLiteral("'toStr") + QChar(static_cast<ushort>(c)) + QStringLiteral("ing',");
+    }
+    list += QStringLiteral("0]");
+    QScriptEngine engine;
+    const QScriptValue read = engine.evaluate(list);
+    ASSERT_FALSE(engine.hasUncaughtException()) << read.toString().toStdString();
+    std::string misread;
+    int methods = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const bool method = read.property(static_cast<quint32>(i)).toString() == QLatin1String("toString");
+        methods += method ? 1 : 0;
+        const QString code = QStringLiteral("o = {'toStr") + QChar(units[i]) + QStringLiteral("ing': 1}");
+        if (WZScriptKeptEngine::leaves_shared_alone(code) == method)
+            misread += " U+" + QString::number(units[i], 16).toStdString();
+    }
+    EXPECT_EQ(misread, "") << "characters the reading reads otherwise than the engine";
+    // The engine does leave some out: the check above is not idle.
+    EXPECT_GE(methods, 1);
 }
 
 // Code told to the engine spares the comparison when the reading lets it
@@ -263,6 +306,8 @@ TEST(WZScriptKeptEngine, WhatTheReadingLetsPassTheComparisonFindsUnchanged)
         "(function (String) { String(Math, 'd18', {value: 1}) })(Object.defineProperty)",
         "x19 = 1 <!-- '\nString.prototype.d19 = 1",
         "__proto__.d14 = 1",
+        "({'toStr\uFEFFing': Object.defineProperty}).toString(Math, 'max', {value: function() { return 'p'; }})",
+        "throw ({}).constructor.prototype",
     };
     const std::vector<std::string> loose = {"'", "\"", "/", "/*",    "*/",   "//", "(",
                                             ")", "{",  "}", "x = '", "' + ", "\n"};

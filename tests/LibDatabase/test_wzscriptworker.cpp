@@ -9,6 +9,9 @@
 //                           window served between any two host calls
 //   WZScriptWire          - malformed messages are refused; each kind's
 //                           fields lie where the wire's table puts them
+//   WZScriptWorkerKept    - the engines kept between evaluations: each
+//                           evaluation sees them as new ones, another
+//                           document's code sees new ones
 #include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbobject.h"
@@ -676,15 +679,17 @@ TEST(WZScriptWire, EachFieldComesBackByNameFromItsPlace)
         run.allowanceMs = 3;
         run.ticking = true;
         run.clock = -4;
+        run.document = 5;
         run.code = "code";
         run.name = "name";
         const WZScriptMessage message = across(WZScriptWire::message(run));
-        EXPECT_EQ(message.numbers, (Numbers{2, 3, 1, -4}));
+        EXPECT_EQ(message.numbers, (Numbers{2, 3, 1, -4, 5}));
         EXPECT_EQ(message.texts, (Texts{"code", "name"}));
         WZScriptRun back;
         ASSERT_TRUE(WZScriptWire::read(message, back));
-        EXPECT_EQ(std::make_tuple(back.mode, back.allowanceMs, back.ticking, back.clock, back.code, back.name),
-                  std::make_tuple(2LL, 3LL, true, -4LL, std::string("code"), std::string("name")));
+        EXPECT_EQ(
+            std::make_tuple(back.mode, back.allowanceMs, back.ticking, back.clock, back.document, back.code, back.name),
+            std::make_tuple(2LL, 3LL, true, -4LL, 5LL, std::string("code"), std::string("name")));
     }
     {
         WZScriptResult result;
@@ -817,6 +822,10 @@ TEST(WZScriptWorkerKept, EachEvaluationSeesTheEngineAsNew)
         {"if (1) /'/.exec(''); Number.prototype.d2 = 1; '/'", "typeof (1).d2"},
         {"var String = Object.defineProperty; String(Math, 'd3', {value: 1})", "typeof Math.d3"},
         {"({'toFixed': eval}).toFixed('Array.prototype.d4 = 1')", "typeof [].d4"},
+        {"({'toStr\uFEFFing': Object.defineProperty}).toString(Math, 'max', {value: function() { return 'p'; }})",
+         "Math.max(3, 7)"},
+        {"try { throw ({}).constructor.prototype } catch (e) {}",
+         "Object.getOwnPropertyNames(Object.prototype).length"},
     };
     Document doc;
     const long long worker = [&] {
@@ -848,11 +857,67 @@ TEST(WZScriptWorkerKept, EachEvaluationSeesTheEngineAsNew)
     EXPECT_EQ(WZScriptWorker::worker_pid(), worker);
 }
 
+// One document's code never reaches another's: whatever the first
+// document's code left in the worker's engines (texts a reading of their
+// characters took for harmless: a method's name split by a character the
+// engine leaves out, a throw of a shared object, onto which the engine
+// writes where it was thrown), the code of a second document on the same
+// worker sees engines as new ones, as a script and as an expression: what
+// the probe gives there is what it gives in new engines here.
+TEST(WZScriptWorkerKept, AnotherDocumentsCodeSeesNewEngines)
+{
+    struct Poison
+    {
+        const char* script;
+        const char* expression; // the same, as an expression that throws in a conversion
+        const char* probe;
+    };
+    const Poison poisons[] = {
+        {"({'toStr\uFEFFing': Object.defineProperty}).toString(Math, 'max', {value: function() { return 'poisoned'; "
+         "}})",
+         "({'toStr\uFEFFing': Object.defineProperty}).toString(Math, 'max', {value: function() { return 'poisoned'; "
+         "}})",
+         "Math.max(3, 7)"},
+        {"throw ({}).constructor.prototype", "'' + {valueOf: function() { throw ({}).constructor.prototype; }}",
+         "(function() { var k = []; for (var p in {}) k.push(p); return k.join() + '|' + ({}).lineNumber; })()"},
+    };
+    long long worker = -1;
+    for (const Poison& row : poisons) {
+        SCOPED_TRACE(row.script);
+        const QString probe = QString("String(") + row.probe + ")";
+        std::string expected[2];
+        {
+            WZDBScriptEngineQt newScripts(nullptr, "new");
+            QScriptEngine newExpressions;
+            int kind = 0;
+            for (QScriptEngine* engine : {static_cast<QScriptEngine*>(&newScripts), &newExpressions}) {
+                WZScriptBounds::install(*engine, nullptr);
+                expected[kind++] = engine->evaluate(probe).toString().toStdString();
+            }
+        }
+        Document first;
+        Document second;
+        (void)script_error(first, row.script);
+        if (worker < 0)
+            worker = WZScriptWorker::worker_pid();
+        EXPECT_EQ(script_error(second, "throw " + probe.toStdString() + ";"), expected[0]);
+        std::string poisoned = std::string("$=(") + row.expression + ")";
+        (void)first.object->apply_vars(poisoned, false, nullptr);
+        std::string probed = "$=(" + probe.toStdString() + ")";
+        (void)second.object->apply_vars(probed, false, nullptr);
+        EXPECT_EQ(probed, expected[1]);
+    }
+    // All on one worker.
+    EXPECT_EQ(WZScriptWorker::worker_pid(), worker);
+}
+
 // Runs of one trigger after another, each on its own object: every one sets
 // its object's variable.
 TEST(WZScriptWorkerKept, ManyRunsInARowAllRun)
 {
-    WZDBObject object;
+    // A document's object: the worker keeps its engine for its code.
+    Document doc;
+    WZDBObject& object = *doc.object;
     object.add_var(new WZVariable("n", "0", true));
     object.add_script(new WZDBScript("on_edit", "WZSet('n', String(Number(WZGet('n')) + 1));"));
     for (int i = 0; i < 200; ++i) {
