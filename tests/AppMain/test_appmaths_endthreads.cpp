@@ -32,6 +32,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,26 @@ int make_document(const std::string& path, wztest::TestClock& clock)
     return runs;
 }
 
+// Starts the program on the document and, once it is loaded and `more`
+// has had its cycles (it returns false when it wants none more), asks for
+// the end; the start's value. `ended` says whether the end was asked for.
+int start_and_end(const std::string& path, End end, const std::function<bool(MathsMainQt&)>& more, bool& timedOut,
+                  bool& ended)
+{
+    ended = false;
+    return appmathsstart::start_with_file(
+        path,
+        [&](AppMaths& app, QTimer& watch) {
+            MathsMainQt* window = appmathsstart::window_past_dialogs(app);
+            if (ended || window == nullptr || !window->is_loaded() || more(*window))
+                return;
+            ended = true;
+            watch.stop();
+            appmathsstart::request_end(*window, end);
+        },
+        timedOut);
+}
+
 } // namespace
 
 TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
@@ -118,24 +139,18 @@ TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
         bool timedOut = false;
         int cycles = 0;
         bool ended = false;
-        const int result = appmathsstart::start_with_file(
-            path,
-            [&](AppMaths& app, QTimer& watch) {
-                MathsMainQt* window = appmathsstart::window_past_dialogs(app);
-                if (ended || window == nullptr || !window->is_loaded())
-                    return;
+        const int result = start_and_end(
+            path, end,
+            [&](MathsMainQt& window) {
                 // Update cycles while the clock moves on past the next
                 // reminder time.
-                if (cycles++ < 3) {
-                    clock.advance(3600);
-                    ASSERT_TRUE(QMetaObject::invokeMethod(window, "do_update"));
-                    return;
-                }
-                ended = true;
-                watch.stop();
-                appmathsstart::request_end(*window, end);
+                if (cycles++ >= 3)
+                    return false;
+                clock.advance(3600);
+                EXPECT_TRUE(QMetaObject::invokeMethod(&window, "do_update"));
+                return true;
             },
-            timedOut);
+            timedOut, ended);
         get_wzerror()->clear_all();
         EXPECT_FALSE(timedOut);
         EXPECT_TRUE(ended);
@@ -167,17 +182,8 @@ TEST(AppMathsEndThreads, QuitsInThisProcess)
         const FreshHome home;
         bool timedOut = false;
         bool ended = false;
-        const int result = appmathsstart::start_with_file(
-            path,
-            [&](AppMaths& app, QTimer& watch) {
-                MathsMainQt* window = appmathsstart::window_past_dialogs(app);
-                if (ended || window == nullptr || !window->is_loaded())
-                    return;
-                ended = true;
-                watch.stop();
-                appmathsstart::request_end(*window, End::Quit);
-            },
-            timedOut);
+        const int result = start_and_end(
+            path, End::Quit, [](MathsMainQt&) { return false; }, timedOut, ended);
         get_wzerror()->clear_all();
         ASSERT_FALSE(timedOut);
         ASSERT_TRUE(ended);
