@@ -101,6 +101,8 @@ case "$mode" in
     packages+=(xvfb xdotool imagemagick)
     # The power-cut test records the file calls of a worker with strace.
     packages+=(strace)
+    # The end tests quit the program under moved clocks with libfaketime.
+    packages+=(faketime)
     # The sanitizer build compiles with clang: with ASan and UBSan it compiles
     # a unit in well under half the time g++ takes, so a run on two cores
     # stays short (the program's own build, ./build.sh run, stays g++). It

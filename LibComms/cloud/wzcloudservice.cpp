@@ -78,8 +78,10 @@ WZCloudService::WZCloudService(const WZCloudService& other)
 
 WZCloudService::~WZCloudService()
 {
-    // Stop the polling thread while this object's parts still exist.
-    stop_thread();
+    // Stop the polling thread while this object's parts still exist: it
+    // sees the request at once, so it is waited for without a time limit
+    // (a limit read from a clock that jumps would kill it mid-step).
+    stop_thread(-1);
 }
 
 WZCloudService& WZCloudService::operator=(const WZCloudService& other)
@@ -141,7 +143,7 @@ int WZCloudService::func()
             return ret;
         if (is_stopping())
             return WZErrC_ok;
-        m_signal.wait_signal(C_PollMs);
+        m_signal.wait_signal(C_PollMs, [this] { return is_stopping(); });
         if (is_stopping())
             return WZErrC_ok;
     }
@@ -149,14 +151,9 @@ int WZCloudService::func()
 
 void WZCloudService::wake_thread()
 {
-    // A signal sent just before the loop starts its wait is lost: repeat it
-    // while the thread runs, for at most one poll period.
+    // The loop looks at the stop request under the signal's lock before it
+    // waits: one signal reaches it, whatever the clock.
     m_signal.send_signal();
-    for (int waited = 0; waited < C_PollMs && is_running(); waited += 10) {
-        if (wait(10))
-            break;
-        m_signal.send_signal();
-    }
 }
 
 bool WZCloudService::thread_running() const

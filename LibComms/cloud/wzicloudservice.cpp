@@ -81,8 +81,11 @@ WZiCloudService* WZiCloudService::instance()
 
 void WZiCloudService::stop_service()
 {
+    // Joined without a time limit: the thread sees the request at once, and
+    // a limit read from a clock that jumps ended it by force mid-step, which
+    // aborted the program at its end.
     if (g_service != nullptr)
-        g_service->stop_thread();
+        g_service->stop_thread(-1);
 }
 
 std::string WZiCloudService::cloud_name(const std::string& name) const

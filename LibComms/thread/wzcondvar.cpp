@@ -36,8 +36,21 @@ bool WZCondVar::wait_signal(int ms)
     return m_condition.wait(&m_mutex, QDeadlineTimer(ms, Qt::PreciseTimer));
 }
 
+bool WZCondVar::wait_signal(int ms, const std::function<bool()>& done)
+{
+    QMutexLocker lock(&m_mutex);
+    if (done())
+        return true;
+    if (ms < 0)
+        return m_condition.wait(&m_mutex, QDeadlineTimer(QDeadlineTimer::Forever));
+    return m_condition.wait(&m_mutex, QDeadlineTimer(ms, Qt::PreciseTimer));
+}
+
 void WZCondVar::send_signal()
 {
+    // Under the lock: a waiter that looked at its condition before it came
+    // true is waiting by now.
+    QMutexLocker lock(&m_mutex);
     m_condition.wakeAll();
 }
 

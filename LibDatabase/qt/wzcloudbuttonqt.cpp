@@ -7,6 +7,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibGui/base/wzwindow.h"
+#include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 
 namespace {
@@ -63,6 +64,7 @@ void WZCloudButtonQt::set_defaults(bool)
     setFixedSize(mobile ? QSize(side + 12, side + 10) : QSize(side + 4, side + 4));
     setIcon(state_icon(m_ok, C_OkIcon));
     setFlat(true);
+    WZButtonBoxQt::make_tool_button(*this);
 }
 
 void WZCloudButtonQt::dump(std::ostream& os, int indent) const

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -72,6 +73,9 @@ QScrollArea* scroll_column(QWidget* parent, const char* name, const char* widget
     auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(name);
     scroll->setWidgetResizable(true);
+    // Only a frame round the entries: a Tab stop here framed nothing (the
+    // entries inside are the stops).
+    scroll->setFocusPolicy(Qt::NoFocus);
     widget = new QWidget();
     widget->setObjectName(widgetName);
     widget->setGeometry(0, 0, width, 332);
@@ -250,6 +254,9 @@ int WZAppPageQt::update_display()
         font.setPointSize(14);
         button->setFont(font);
         columns[column]->addWidget(button);
+        // Made again while the page shows (each refresh): shown at once, so
+        // that the keys can start on it and Tab reaches it.
+        button->show();
         ++counts[column];
         if (b.m_action != nullptr) {
             button->setText(b.m_action->text());
@@ -278,6 +285,23 @@ int WZAppPageQt::update_display()
     extraButtons->setVisible(!extraButtons->is_empty());
     rightScroll->setVisible(counts[1] > 0);
     return failed;
+}
+
+void WZAppPageQt::take_focus()
+{
+    // The keys start on the first entry, framed as after a Tab: a page
+    // opened from the keyboard shows at once what Return presses.
+    for (QFrame* list : {leftList, rightList})
+        for (int i = 0; list->layout() != nullptr && i < list->layout()->count(); ++i)
+            if (auto* entry = qobject_cast<QPushButton*>(list->layout()->itemAt(i)->widget());
+                entry != nullptr && !entry->isHidden()) {
+                entry->setFocus(Qt::TabFocusReason);
+                // Marked as worked by the keyboard: the style draws the
+                // frame before the page is in front, not only after a Tab.
+                setAttribute(Qt::WA_KeyboardFocusChange);
+                return;
+            }
+    WZDialogQt::take_focus();
 }
 
 void WZAppPageQt::close_pressed()

@@ -74,6 +74,8 @@ public:
     // whose slot cannot be connected is still shown (its button does
     // nothing); the first such failure is returned.
     int update_display() override;
+    // The first entry has the keys, framed.
+    void take_focus() override;
 
     // Runs the page modally over parent's top-level window; WZErrC_ok, or
     // the value of a failure to run it. The page deletes itself on closing.

@@ -40,7 +40,7 @@ void make_icon_button(QPushButton& button)
                                : QSize(icon.width() + 8, icon.height() + 8));
     button.setIconSize(icon);
     button.setFlat(true);
-    WZButtonBoxQt::mark_focus(button);
+    WZButtonBoxQt::make_tool_button(button);
 }
 
 } // namespace
@@ -52,6 +52,16 @@ void WZButtonBoxQt::mark_focus(QPushButton& button)
     // selection colour; the others keep the style's own drawing.
     button.setStyleSheet(button.styleSheet()
                          + "\nQPushButton:focus {\nborder: 2px solid palette(highlight);\nborder-radius: 4px\n}");
+}
+
+void WZButtonBoxQt::make_tool_button(QPushButton& button)
+{
+    // A click on a picture button (a zoom, the menu) took the keys from
+    // the control that had them, so that the next Space or Return pressed
+    // the picture button again. As in a desktop tool bar, it does its job
+    // and leaves the keys where they were; Tab still reaches it.
+    button.setFocusPolicy(Qt::TabFocus);
+    mark_focus(button);
 }
 
 WZButtonBoxQt::WZButtonBoxQt(QWidget* parent, Qt::WindowFlags flags)
@@ -164,7 +174,8 @@ WZButtonQt* WZButtonBoxQt::add_button(const std::string& text, const std::string
     if (!slot.empty() && receiver != nullptr)
         connect(button, SIGNAL(clicked()), receiver, slot.c_str());
     button->setObjectName(objectName() + QString::number(m_buttonLayout->count()));
-    button->setFocusPolicy(Qt::StrongFocus);
+    if (icon.empty())
+        button->setFocusPolicy(Qt::StrongFocus);
     std::string tip = tooltip;
     if (!mobile && !button->shortcut().isEmpty()) {
         if (!tip.empty())

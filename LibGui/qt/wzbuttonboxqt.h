@@ -44,6 +44,10 @@ public:
     // Draws a ring round the button while it has the focus; every icon
     // button of a strip has it.
     static void mark_focus(QPushButton& button);
+    // A picture button of a tool strip: a click does its job and leaves the
+    // keys where they were, Tab reaches it, and it draws the ring while it
+    // has them. Every icon button of a strip is one.
+    static void make_tool_button(QPushButton& button);
     ~WZButtonBoxQt() override;
     virtual void dump(std::ostream& os, int indent) const;
 

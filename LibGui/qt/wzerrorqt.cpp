@@ -176,6 +176,14 @@ void WZErrorQt::set_defaults(bool withBase)
     }
     connect(f.reportButton, &QPushButton::clicked, this, &WZErrorQt::report_pressed, Qt::UniqueConnection);
     f.detailsField->hide();
+    // Return answered with Report, the first button: the framed default is
+    // OK, whatever has the keys but another button.
+    f.okButton->setDefault(true);
+}
+
+void WZErrorQt::take_focus()
+{
+    m_form.okButton->setFocus(Qt::OtherFocusReason);
 }
 
 void WZErrorQt::closeEvent(QCloseEvent* event)

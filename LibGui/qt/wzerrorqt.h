@@ -41,6 +41,10 @@ public:
     void set_defaults(bool withBase = true);
     void dump(std::ostream& os, int indent) const override;
     int update_display() override;
+    // OK, framed as the default, has the keys as the dialog opens: Return
+    // closes it, and the report form opens only by Report's own frame or a
+    // click.
+    void take_focus() override;
 
     // Shows the record modally; WZErrC_ok once the dialog has closed.
     static int start(const WZErrDetails& details, WZErrSeverity severity, QWidget* parent);

@@ -51,6 +51,7 @@ WZMessageBoxQt::WZMessageBoxQt(const WZIdList& ids, const std::string& key, cons
     m_form.detailsField->hide();
     for (int i = 0; i < 4; ++i)
         setup_button(*m_form.button[i], m_form.buttonGroup[i], m_button[i], m_result);
+    frame_default();
     m_form.iconLabel->setPixmap(icon.pixmap(m_form.iconLabel->size(), QIcon::Normal, QIcon::Off));
     resize(minimumSizeHint());
 }
@@ -126,7 +127,9 @@ void WZMessageBoxQt::setup_form()
         auto* button = new QPushButton(buttonTexts[i], group);
         button->setObjectName(QString("button%1").arg(i + 1));
         button->setStyleSheet("QPushButton\n{\ncolor: darkgreen\n}");
-        button->setAutoDefault(false);
+        // The button with the keys is the default, drawn framed: Return and
+        // Enter press the button the box frames.
+        button->setAutoDefault(true);
         button->setDefault(false);
         layout->addWidget(button);
         layout->addItem(new QSpacerItem(spacerWidth, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -261,6 +264,24 @@ void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std
     }
     if (!isDefault && result.empty())
         result = spec;
+}
+
+void WZMessageBoxQt::frame_default()
+{
+    // The button marked Default, else the preset answer's: the keys start
+    // there, so that Return presses the button drawn framed (a box whose
+    // keys started on its first button drew that one framed, while Return
+    // pressed the default or nothing).
+    QPushButton* framed = nullptr;
+    for (int i = 0; i < 4 && framed == nullptr; ++i)
+        if (!m_form.button[i]->text().isEmpty() && m_form.buttonGroup[i]->isVisibleTo(this)
+            && m_form.button[i]->isDefault())
+            framed = m_form.button[i];
+    for (int i = 0; i < 4 && framed == nullptr; ++i)
+        if (m_button[i] == m_result && m_form.buttonGroup[i]->isVisibleTo(this))
+            framed = m_form.button[i];
+    if (framed != nullptr)
+        framed->setFocus(Qt::OtherFocusReason);
 }
 
 bool WZMessageBoxQt::handle_details(QPushButton* button)

@@ -185,6 +185,8 @@ private slots:
 private:
     static QIcon question_icon();
     void setup_form();
+    // Gives the keys to the button the box frames first.
+    void frame_default();
     void button_pressed(int index);
 
     // Desktop: a box on the heap, run modally, released once closed. Touch:

@@ -2,6 +2,7 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/textstr/wznumber.h"
+#include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,8 @@ WZNotifyBarQt::WZNotifyBarQt(QWidget* parent)
 
     warningIcon = make_bar_button(this, "warningIcon", ":/LibGui/images/32/Warning.png");
     warningIcon->setMinimumSize(0, 0);
+    // It acts on nothing: no place for the keys.
+    warningIcon->setFocusPolicy(Qt::NoFocus);
     horizontalLayout->addWidget(warningIcon, 0);
 
     notifyList = new WZTreeWidgetQt(this);
@@ -65,9 +68,13 @@ WZNotifyBarQt::WZNotifyBarQt(QWidget* parent)
     notifyList->setIndentation(0);
     notifyList->setRootIsDecorated(false);
     notifyList->setHeaderHidden(true);
+    // Its rows open a box when clicked: a click (on a row or on the list's
+    // frame) takes no keys from the window's controls; Tab reaches it.
+    notifyList->setFocusPolicy(Qt::TabFocus);
     horizontalLayout->addWidget(notifyList, 1);
 
     expandButton = make_bar_button(this, "expandButton", C_GrowIcon);
+    WZButtonBoxQt::make_tool_button(*expandButton);
     horizontalLayout->addWidget(expandButton, 0);
 
     QMetaObject::connectSlotsByName(this);

@@ -145,15 +145,12 @@ int WZImageCacheQt::func()
     for (;;) {
         if (is_stopping())
             return WZErrC_ok;
-        // A wake-up sent before the thread waits is lost; paths already
-        // queued then would sit out the whole wait.
-        bool queued = false;
-        {
+        // Looked at under the signal's lock: paths queued or a stop asked
+        // for before the wait end it at once, whatever the clock.
+        impl->m_loadSignal.wait_signal(C_LoadWaitMs, [this] {
             WZMutexLocker queue(&impl->m_loadMutex);
-            queued = !impl->m_loadImage.empty();
-        }
-        if (!queued)
-            impl->m_loadSignal.wait_signal(C_LoadWaitMs); // a wake-up and the time-out both go on
+            return is_stopping() || !impl->m_loadImage.empty();
+        }); // a wake-up and the time-out both go on
         if (is_stopping())
             return WZErrC_ok;
         for (;;) {

@@ -111,27 +111,35 @@ QPushButton* run_button(const QTreeWidget& tree, int goId)
     return nullptr;
 }
 
-// Keeps the keys of a window on one of its controls while it is in front.
-// The control that holds them can go away in many ways: deleted (a row
-// rebuilt or removed), hidden or disabled (a panel closing, a strip
-// changing), or any of these while another window was in front (a dialog
-// open over it, the update cycle running meanwhile). Each time, `home`
-// chooses where they go; a place Qt itself chose then (the next control in
-// the Tab chain, or any control at all when the window came to the front
-// again) counts as gone too. A control given the keys on purpose keeps
-// them.
+// Keeps the keys of a window where they belong while it is in front, for
+// what the window's structure cannot give by itself (its tool buttons take
+// no keys from a click; a click on a list's row frames the row's button):
+// - The control that holds them can go away in many ways: deleted (a row
+//   rebuilt or removed), hidden or disabled (a panel closing, a strip
+//   changing), or any of these while another window was in front (a dialog
+//   open over it, the update cycle running meanwhile). Each time, `home`
+//   chooses where they go; a place Qt itself chose then (the next control
+//   in the Tab chain, or any control at all when the window came to the
+//   front again) counts as gone too. A control given the keys on purpose
+//   (by Tab, or by the program) keeps them.
+// - A click anywhere in the window leaves them only on a control `holds`
+//   accepts: one reached by Tab earlier gives them back home.
+// - Without a window manager nothing brings a window back to the front once
+//   a dialog opened over it closes.
 class FocusKeeper : public QObject
 {
 public:
-    FocusKeeper(QWidget& window, std::function<void()> home)
+    FocusKeeper(QWidget& window, std::function<bool(const QWidget&)> holds, std::function<void()> home)
         : QObject(&window)
         , m_window(window)
+        , m_holds(std::move(holds))
         , m_home(std::move(home))
     {
         connect(qApp, &QApplication::focusChanged, this, &FocusKeeper::changed);
-        window.installEventFilter(this);
+        // Presses reach the window's controls, not the window.
+        qApp->installEventFilter(this);
     }
-    ~FocusKeeper() override { m_window.removeEventFilter(this); }
+    ~FocusKeeper() override { qApp->removeEventFilter(this); }
     FocusKeeper(const FocusKeeper&) = delete;
     FocusKeeper& operator=(const FocusKeeper&) = delete;
 
@@ -141,6 +149,13 @@ public:
         // or, when that one has gone, to the first control it finds.
         if (watched == &m_window && event->type() == QEvent::WindowActivate)
             queue_check();
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            const auto* pressed = qobject_cast<const QWidget*>(watched);
+            if (pressed != nullptr && pressed->window() == &m_window) {
+                m_clicked = true;
+                queue_check();
+            }
+        }
         return false;
     }
 
@@ -226,24 +241,28 @@ private:
     void check()
     {
         m_queued = false;
+        const bool clicked = m_clicked;
+        m_clicked = false;
         if (!m_window.isActiveWindow())
             return;
         const QWidget* focus = QApplication::focusWidget();
         // A window of its own in front (a pop-up) keeps the keys.
         if (focus != nullptr && focus != &m_window && focus->window() != &m_window)
             return;
-        if (usable(focus) && focus != m_moved)
+        if (usable(focus) && focus != m_moved && (!clicked || m_holds(*focus)))
             return;
         m_moved = nullptr;
         m_home();
     }
 
     QWidget& m_window;
+    std::function<bool(const QWidget&)> m_holds;
     std::function<void()> m_home;
     QPointer<QWidget> m_held;  // the window's control that had the keys last
     bool m_holding = false;    // m_held was set: null now means deleted
     QPointer<QWidget> m_moved; // where Qt moved the keys when m_held went
     bool m_queued = false;
+    bool m_clicked = false; // a press in the window since the last check
 };
 
 // Calls its function after each event that can change the size of a widget
@@ -429,13 +448,13 @@ void MathsMainQt::build_form()
     auto* horizontalLayout = new QHBoxLayout(m_centralwidget);
     horizontalLayout->setSpacing(0);
     horizontalLayout->setContentsMargins(0, 0, 0, 0);
-    auto* mainWidget = new WZWidgetQt(m_centralwidget);
-    mainWidget->setObjectName("mainWidget");
-    horizontalLayout->addWidget(mainWidget);
-    auto* verticalLayout2 = new QVBoxLayout(mainWidget);
+    m_mainWidget = new WZWidgetQt(m_centralwidget);
+    m_mainWidget->setObjectName("mainWidget");
+    horizontalLayout->addWidget(m_mainWidget);
+    auto* verticalLayout2 = new QVBoxLayout(m_mainWidget);
     verticalLayout2->setSpacing(0);
     verticalLayout2->setContentsMargins(0, 0, 0, 0);
-    auto* mainFrame = new QFrame(mainWidget);
+    auto* mainFrame = new QFrame(m_mainWidget);
     mainFrame->setObjectName("mainFrame");
     mainFrame->setFrameShape(QFrame::StyledPanel);
     mainFrame->setFrameShadow(QFrame::Raised);
@@ -611,8 +630,10 @@ void MathsMainQt::set_defaults(bool withBase)
     m_sessionTree->installEventFilter(impl->m_listWatch);
     m_sessionTree->header()->installEventFilter(impl->m_listWatch);
     m_sessionTree->viewport()->installEventFilter(this);
-    m_sessionTree->header()->installEventFilter(this);
-    impl->m_focusKeeper = new FocusKeeper(*this, [this] { focus_home(); });
+    // A header takes its presses on its viewport.
+    m_sessionTree->header()->viewport()->installEventFilter(this);
+    impl->m_focusKeeper = new FocusKeeper(
+        *this, [this](const QWidget& widget) { return holds_keys(widget); }, [this] { focus_home(); });
     impl->m_imageView = view;
     impl->m_listHeight = 0;
 
@@ -666,8 +687,6 @@ void MathsMainQt::set_defaults(bool withBase)
     // (its rows and their box) are not a child's.
     m_notifyBar->get_tree()->viewport()->installEventFilter(this);
     connect(&get_notify_widget(), &WZNotifyListQt::box_closed, this, &MathsMainQt::focus_home);
-    // The bar's icon acts on nothing: no place for the keys.
-    m_notifyBar->warningIcon->setFocusPolicy(Qt::NoFocus);
     edit_notify().add_scheme(
         new WZNotifyScheme(MathsDB::C_NotifySession, "Next Session", 100, "", true, WZColour(100, 100, 0, 100)));
 }
@@ -781,8 +800,9 @@ int MathsMainQt::display_session()
     const std::string fontKey = m_sessionTree->font().key().toStdString();
     if (shown != impl->m_shownRows || fontKey != impl->m_shownFont
         || m_sessionTree->topLevelItemCount() != static_cast<int>(shown.size())) {
-        fill_session_list(shown);
+        // Recorded first: a row gone with the keys sends them home by it.
         impl->m_shownRows = std::move(shown);
+        fill_session_list(impl->m_shownRows);
         impl->m_shownFont = fontKey;
     }
 
@@ -935,7 +955,7 @@ bool MathsMainQt::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_sessionTree->viewport()) {
             const QTreeWidgetItem* row = m_sessionTree->itemAt(static_cast<QMouseEvent*>(event)->pos());
             frame_row(row != nullptr ? row->data(0, Qt::UserRole).toInt() : -1);
-        } else if (watched == m_sessionTree->header() || watched == m_notifyBar->get_tree()->viewport()) {
+        } else if (watched == m_sessionTree->header()->viewport() || watched == m_notifyBar->get_tree()->viewport()) {
             focus_home();
         }
     }
@@ -1075,14 +1095,13 @@ void MathsMainQt::focus_home()
             return;
         }
     }
-    QPushButton* next = nullptr;
-    for (int i = 0; i < m_sessionTree->topLevelItemCount(); ++i) {
-        auto* button = qobject_cast<QPushButton*>(m_sessionTree->itemWidget(m_sessionTree->topLevelItem(i), 0));
-        if (button != nullptr && (next == nullptr || (next->text() != "Go" && button->text() == "Go")))
-            next = button;
-    }
-    if (next != nullptr) {
-        next->setFocus(Qt::OtherFocusReason);
+    // The first run still to do, else the first run: told by the runs as
+    // shown, not by the buttons' labels.
+    const std::vector<ShownRow>& rows = impl->m_shownRows;
+    const auto todo = std::find_if(rows.begin(), rows.end(), [](const ShownRow& row) { return !row.complete; });
+    const ShownRow* home = todo != rows.end() ? &*todo : rows.empty() ? nullptr : &rows.front();
+    if (QPushButton* button = home != nullptr ? run_button(*m_sessionTree, home->goId) : nullptr) {
+        button->setFocus(Qt::OtherFocusReason);
         return;
     }
     // No rows: the first control of the Tab chain (a part that hands its
@@ -1093,6 +1112,17 @@ void MathsMainQt::focus_home()
             w->setFocus(Qt::OtherFocusReason);
             return;
         }
+}
+
+bool MathsMainQt::holds_keys(const QWidget& widget) const
+{
+    // Outside the window's own panel (an embedded panel, the tour over the
+    // window, the menu bar) the keys are that place's own.
+    if (!m_mainWidget->isAncestorOf(&widget))
+        return true;
+    // In it only a row's Go or Again: the window's own panel has no text
+    // field, and no list of it takes keys from a click.
+    return widget.property("Go").isValid() && m_sessionTree->isAncestorOf(&widget);
 }
 
 void MathsMainQt::exercise_finished()

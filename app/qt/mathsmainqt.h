@@ -90,6 +90,9 @@ public:
     // The keys to the button of the run's row, drawn; home when the list
     // has no such row.
     void frame_row(int goId);
+    // Whether the control keeps the keys where it has them: a row's Go or
+    // Again, or anything outside the window's own panel.
+    bool holds_keys(const QWidget& widget) const;
 
     QTreeWidget* get_session_tree() const { return m_sessionTree; }
     QTextBrowser* get_session_status() const { return m_sessionStatus; }
@@ -156,6 +159,7 @@ private:
     std::unique_ptr<Impl> impl;
 
     WZWidgetMgrQt* m_centralwidget = nullptr;
+    QWidget* m_mainWidget = nullptr;
     WZButtonBoxQt* m_buttonBox = nullptr;
     WZNotifyBarQt* m_notifyBar = nullptr;
     WZGuideFormQt* m_guideForm = nullptr;

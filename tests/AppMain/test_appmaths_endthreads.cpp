@@ -6,6 +6,10 @@
 // document's last run went across a reminder time, the program starts the
 // next morning and its clock moves on again while it runs. The run is kept
 // and the document put away as at any end.
+//   AQuitUnderAMovedClockNeverAborts: Quit 50 times in programs started under
+//   a clock moved back, moved ahead and running fast (libfaketime, which
+//   moves every clock the process reads, its waits' own among them): every
+//   end is clean, never "terminate called" by a thread ended by force.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDate/date/wzdateslot.h"
@@ -21,10 +25,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +103,26 @@ int make_document(const std::string& path, wztest::TestClock& clock)
     return runs;
 }
 
+// Starts the program on the document and, once it is loaded and `more`
+// has had its cycles (it returns false when it wants none more), asks for
+// the end; the start's value. `ended` says whether the end was asked for.
+int start_and_end(const std::string& path, End end, const std::function<bool(MathsMainQt&)>& more, bool& timedOut,
+                  bool& ended)
+{
+    ended = false;
+    return appmathsstart::start_with_file(
+        path,
+        [&](AppMaths& app, QTimer& watch) {
+            MathsMainQt* window = appmathsstart::window_past_dialogs(app);
+            if (ended || window == nullptr || !window->is_loaded() || more(*window))
+                return;
+            ended = true;
+            watch.stop();
+            appmathsstart::request_end(*window, end);
+        },
+        timedOut);
+}
+
 } // namespace
 
 TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
@@ -111,24 +139,18 @@ TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
         bool timedOut = false;
         int cycles = 0;
         bool ended = false;
-        const int result = appmathsstart::start_with_file(
-            path,
-            [&](AppMaths& app, QTimer& watch) {
-                MathsMainQt* window = appmathsstart::window_past_dialogs(app);
-                if (ended || window == nullptr || !window->is_loaded())
-                    return;
+        const int result = start_and_end(
+            path, end,
+            [&](MathsMainQt& window) {
                 // Update cycles while the clock moves on past the next
                 // reminder time.
-                if (cycles++ < 3) {
-                    clock.advance(3600);
-                    ASSERT_TRUE(QMetaObject::invokeMethod(window, "do_update"));
-                    return;
-                }
-                ended = true;
-                watch.stop();
-                appmathsstart::request_end(*window, end);
+                if (cycles++ >= 3)
+                    return false;
+                clock.advance(3600);
+                EXPECT_TRUE(QMetaObject::invokeMethod(&window, "do_update"));
+                return true;
             },
-            timedOut);
+            timedOut, ended);
         get_wzerror()->clear_all();
         EXPECT_FALSE(timedOut);
         EXPECT_TRUE(ended);
@@ -140,5 +162,81 @@ TEST(AppMathsEndThreads, NoThreadIsLeftRunningAtAnyEndUnderAMovedClock)
                 runs += dynamic_cast<const Go*>(again.get_object_by_index(i)) != nullptr ? 1 : 0;
             EXPECT_GE(runs, 1) << "the run across the reminder time is kept";
         });
+    }
+}
+
+// The child's part of AQuitUnderAMovedClockNeverAborts: starts the program
+// on the document and quits it, as many times as WZTEST_QUITS says (none
+// when it is not set).
+TEST(AppMathsEndThreads, QuitsInThisProcess)
+{
+    const int quits = qEnvironmentVariableIntValue("WZTEST_QUITS");
+    if (quits <= 0)
+        GTEST_SKIP() << "run by AQuitUnderAMovedClockNeverAborts";
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/quits" + MathsDB::C_FileExtension;
+    ASSERT_EQ(make_document(path, clock), 1);
+    const std::vector<std::string> before = threads();
+    for (int i = 0; i < quits; ++i) {
+        SCOPED_TRACE("quit " + std::to_string(i + 1));
+        const FreshHome home;
+        bool timedOut = false;
+        bool ended = false;
+        const int result = start_and_end(
+            path, End::Quit, [](MathsMainQt&) { return false; }, timedOut, ended);
+        get_wzerror()->clear_all();
+        ASSERT_FALSE(timedOut);
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(iswzwarn(result)) << result;
+        EXPECT_EQ(threads_left(before), "") << "threads left running";
+    }
+}
+
+// The program's threads (the cloud services' polling thread among them)
+// are stopped and joined at every end, whatever the clock's time calls
+// return: a stop that waited for a thread by a time limit read from the
+// clock ended it by force when the limit seemed past, and the thread's
+// forced unwinding aborted the program ("terminate called without an
+// active exception"). 50 Quits in children of this test program, each
+// child under a clock of its own.
+TEST(AppMathsEndThreads, AQuitUnderAMovedClockNeverAborts)
+{
+    const QString faketime = QStandardPaths::findExecutable("faketime");
+    if (faketime.isEmpty())
+        GTEST_SKIP() << "faketime (Debian's package faketime) is not installed";
+    const struct
+    {
+        const char* clock;
+        QStringList arguments;
+    } clocks[] = {
+        {"400 days back", {"-400 days"}},
+        {"on a date ahead", {"2027-03-14 07:59:58"}},
+        {"ahead and running ten times fast", {"-f", "+2d x10"}},
+        {"not moved", {"-f", "+0"}},
+        {"back and running at a tenth", {"-f", "-3h x0.1"}},
+    };
+    for (const auto& c : clocks) {
+        SCOPED_TRACE(c.clock);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("WZTEST_QUITS", "10");
+        child.setProcessEnvironment(env);
+        child.start(faketime, QStringList(c.arguments) << QCoreApplication::applicationFilePath()
+                                                       << "--gtest_filter=AppMathsEndThreads.QuitsInThisProcess");
+        ASSERT_TRUE(child.waitForStarted(30000));
+        // Ten starts of the program under the sanitizers on a loaded
+        // machine, with room to spare.
+        const bool finished = child.waitForFinished(600000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(30000);
+        }
+        const std::string output = child.readAll().toStdString();
+        ASSERT_TRUE(finished) << output;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(child.exitCode(), 0) << output;
+        EXPECT_EQ(output.find("terminate called"), std::string::npos) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     }
 }

@@ -377,6 +377,22 @@ TEST(WZCondVar, WaitsHonourTheirTimeOutAndWakeOnASignal)
     done = true;
     sender.join();
 
+    // A wait with its condition: a condition that came true before the
+    // wait (its signal sent while nobody waited) ends the wait at once, by
+    // no clock; a signal sent once it comes true during the wait ends it.
+    const bool holds = true;
+    condvar.send_signal();
+    timer.restart();
+    EXPECT_TRUE(condvar.wait_signal(-1, [&] { return holds; }));
+    EXPECT_LT(timer.elapsed(), 2000);
+    std::atomic<bool> flag{false};
+    std::thread setter([&]() {
+        flag = true;
+        condvar.send_signal();
+    });
+    EXPECT_TRUE(condvar.wait_signal(-1, [&] { return flag.load(); }));
+    setter.join();
+
     std::ostringstream os;
     condvar.dump(os, 2);
     EXPECT_EQ(os.str(), "        WZCondVar\n");

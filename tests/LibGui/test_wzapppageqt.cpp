@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -334,3 +336,38 @@ TEST_F(AppPage, TheCallersEntriesFillTheSecondColumnAndTheStrip)
 }
 
 #include "test_wzapppageqt.moc"
+
+// Opened from the keyboard, the page has the keys on its first entry, framed
+// (the window marked as worked by the keyboard); every Tab stop round the
+// page is a button that shows it has the keys, none a frame that shows
+// nothing (the columns' scroll areas were); Return presses the framed entry.
+TEST_F(AppPage, TheFirstEntryIsFramedAndEveryTabStopIsAButton)
+{
+    PageWindow main("/home/main/Main.zavozar");
+    QWidget* first = nullptr;
+    bool framed = false;
+    std::vector<std::string> stops;
+    run_page(main, "1preferences_selected()", [&](WZAppPageQt& page) {
+        QApplication::setActiveWindow(&page);
+        // The entries a refresh made show with the next round of events.
+        QCoreApplication::processEvents();
+        first = QApplication::focusWidget();
+
+        framed = first == button_in(page.leftList, "Settings") && page.testAttribute(Qt::WA_KeyboardFocusChange);
+        for (int i = 0; i < 20; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            const auto* button = qobject_cast<const QAbstractButton*>(focus);
+            stops.push_back(button != nullptr ? button->text().toStdString() : focus->metaObject()->className());
+            EXPECT_NE(button, nullptr) << "a stop that is no button: " << stops.back();
+            QTest::keyClick(focus, Qt::Key_Tab);
+            if (QApplication::focusWidget() == first)
+                break;
+        }
+        EXPECT_EQ(first, QApplication::focusWidget()) << "Tab came round";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(framed) << "Settings, the first entry, framed";
+    EXPECT_EQ(main.calls, std::vector<std::string>{"preferences"}) << "Return pressed the framed entry";
+    EXPECT_GE(stops.size(), 6u) << ::testing::PrintToString(stops);
+}

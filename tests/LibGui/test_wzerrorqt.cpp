@@ -239,3 +239,49 @@ TEST_F(ErrorDialog, AnEndAskedForWaitsUntilEveryErrorShownIsClosed)
     EXPECT_TRUE(secondShown);
     EXPECT_TRUE(secondStayed) << "the second error was closed by the first one's end";
 }
+
+// A refusal (here Save As onto a document another program holds) opens with
+// OK framed as the default: Return or keypad Enter closes it with OK, and
+// the report form opens only by Report's own frame (Tab to it) or a click.
+TEST_F(ErrorDialog, ReturnPressesTheFramedOkAndReportOnlyByItsOwnFrame)
+{
+    const struct
+    {
+        const char* name;
+        int tabs; // from the framed OK
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool report; // the report form opened
+    } rows[] = {
+        {"Return", 0, Qt::Key_Return, Qt::NoModifier, false},
+        {"keypad Enter", 0, Qt::Key_Enter, Qt::KeypadModifier, false},
+        {"Tab to Report, Return", 1, Qt::Key_Return, Qt::NoModifier, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool okFramed = false;
+        bool reportOpened = false;
+        bool closedByKey = false;
+        when_shown([&](WZErrorQt* dialog) {
+            const WZErrorQt::Form& f = dialog->form();
+            okFramed = f.okButton->isDefault() && f.okButton->hasFocus();
+            // Tab goes round from OK, the last of the row, to Report.
+            for (int i = 0; i < row.tabs; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (row.tabs > 0)
+                EXPECT_TRUE(f.reportButton->isDefault() && f.reportButton->hasFocus()) << "Report framed";
+            QTest::keyClick(QApplication::focusWidget(), row.key, row.modifiers);
+            reportOpened = f.stack->currentWidget() == f.reportPage;
+            closedByKey = !dialog->isVisible();
+            if (dialog->isVisible())
+                dialog->close();
+        });
+        WZErrorQt::start(make_record(WZErrSeverityWarning,
+                                     "/home/ben/maths.zavozar is in use by another program: /home/ben/mine.zavozar "
+                                     "was not saved there, and nothing was written."),
+                         WZErrSeverityError, nullptr);
+        EXPECT_TRUE(okFramed) << "OK is framed as the dialog opens";
+        EXPECT_EQ(reportOpened, row.report);
+        EXPECT_EQ(closedByKey, !row.report);
+    }
+}

@@ -425,3 +425,109 @@ TEST_F(MessageBoxTest, TheTouchBoxsBlockingQuestionWaitsForTheClick)
               WZMessageBox::C_Yes);
     EXPECT_EQ(window.findChild<WZMessageBoxMQt*>(), nullptr);
 }
+
+// Return and keypad Enter press the button the box frames: the one drawn
+// as its default, which has the keys. A box opens framing its button marked
+// Default; without one, its preset answer (the Escape button: Cancel in the
+// notification's box, which offers Go, Dismiss, Snooze and Cancel). Tab
+// moves the frame, and Return then presses the button now framed. The keys
+// go where the window system sends them: to the focused widget.
+TEST_F(MessageBoxTest, ReturnPressesTheFramedButton)
+{
+    const std::string go = WZMessageBoxQt::construct_key("Go", false, false, "", "g");
+    const std::string dismiss = WZMessageBoxQt::construct_key("Dismiss", false, false, "", "d");
+    const std::string snooze = WZMessageBoxQt::construct_key("Snooze", false, false, "", "s");
+    const struct
+    {
+        const char* name;
+        std::string keys[4];
+        const char* framed; // the label framed as the box opens
+        int tabs;           // Tabs before the key
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* pressed; // the label of the button the key presses
+    } rows[] = {
+        {"notification, Return",
+         {go, dismiss, snooze, WZMessageBox::C_Cancel},
+         "Cancel",
+         0,
+         Qt::Key_Return,
+         Qt::NoModifier,
+         "Cancel"},
+        {"notification, keypad Enter",
+         {go, dismiss, snooze, WZMessageBox::C_Cancel},
+         "Cancel",
+         0,
+         Qt::Key_Enter,
+         Qt::KeypadModifier,
+         "Cancel"},
+        {"notification, Tab twice to Dismiss, Return",
+         {go, dismiss, snooze, WZMessageBox::C_Cancel},
+         "Cancel",
+         2,
+         Qt::Key_Return,
+         Qt::NoModifier,
+         "Dismiss"},
+        {"notification, Tab three times to Go, keypad Enter",
+         {go, dismiss, snooze, WZMessageBox::C_Cancel},
+         "Cancel",
+         3,
+         Qt::Key_Enter,
+         Qt::KeypadModifier,
+         "Go"},
+        {"yes or no, Return",
+         {WZMessageBox::C_Yes, WZMessageBox::C_No, "", ""},
+         "Yes",
+         0,
+         Qt::Key_Return,
+         Qt::NoModifier,
+         "Yes"},
+        {"yes or no, Tab to No, Return",
+         {WZMessageBox::C_Yes, WZMessageBox::C_No, "", ""},
+         "Yes",
+         1,
+         Qt::Key_Return,
+         Qt::NoModifier,
+         "No"},
+        {"ok or cancel, keypad Enter",
+         {WZMessageBox::C_Ok, WZMessageBox::C_Cancel, "", ""},
+         "Ok",
+         0,
+         Qt::Key_Enter,
+         Qt::KeypadModifier,
+         "Ok"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string framedOnOpen;
+        std::string framedOnKey;
+        when_shown([&](WZMessageBoxQt* box) {
+            const auto framed = [&] {
+                std::string label;
+                for (QPushButton* button : box->form().button)
+                    if (button->isVisible() && button->isDefault() && button->hasFocus())
+                        label += button->text().toStdString();
+                return label;
+            };
+            framedOnOpen = framed();
+            for (int i = 0; i < row.tabs; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            framedOnKey = framed();
+            QTest::keyClick(QApplication::focusWidget(), row.key, row.modifiers);
+            if (box->isVisible()) {
+                ADD_FAILURE() << "the key answered nothing";
+                box->close();
+            }
+        });
+        std::string pressed;
+        for (const std::string& key : row.keys)
+            if (key.rfind(std::string(row.pressed) + "#", 0) == 0)
+                pressed = key;
+        ASSERT_FALSE(pressed.empty());
+        EXPECT_EQ(WZMessageBoxQt::question("Notification", "Reminder: 10:00 Maths Session", row.keys[0], row.keys[1],
+                                           row.keys[2], row.keys[3], nullptr),
+                  pressed);
+        EXPECT_EQ(framedOnOpen, row.framed);
+        EXPECT_EQ(framedOnKey, row.pressed) << "the button pressed is the one framed";
+    }
+}

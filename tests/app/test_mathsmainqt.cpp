@@ -921,6 +921,21 @@ std::string describe(const QWidget* widget)
 
 namespace {
 
+// Counts the practice-run windows that open while it lives.
+class RunWatch : public QObject
+{
+public:
+    RunWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~RunWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<GoExerciseQt*>(watched) != nullptr)
+            ++opened;
+        return false;
+    }
+    int opened = 0;
+};
+
 // Input queued on the main window as the window system queues it: each
 // event is handled when the queue reaches it, by the widget that holds the
 // focus at that moment, not at the moment it was typed.
@@ -1098,6 +1113,58 @@ protected:
         return std::string();
     }
 
+    // A key that presses the button with the keys (Space, Return, keypad
+    // Enter), then the answers of the exercise of the row whose button is
+    // expected to hold the keys, typed at once: a run of that exercise
+    // opens, every answer right at the first try, no bell, no shortcut of
+    // the window; with `fitted`, the picture keeps the zoom a fit gives it.
+    // The run is closed again; the keys go home.
+    void expect_key_makes_a_run(QPushButton* expected, const QKeyEvent& key, bool fitted = false)
+    {
+        ASSERT_NE(nullptr, expected);
+        ASSERT_EQ(expected, QApplication::focusWidget())
+            << "expected " << describe(expected) << ", focus on " << describe(QApplication::focusWidget());
+        EXPECT_TRUE(draws_focus(*expected)) << "the button shows the keys";
+        const std::string exercise = row_exercise(*expected);
+        const std::vector<std::string> answers = table_answers(exercise);
+        const int beeps = GoExerciseQt::beep_count();
+        int triggered = 0;
+        const std::unique_ptr<QObject> counting = count_actions(triggered);
+        RunWatch runs;
+        queue(new QKeyEvent(QEvent::KeyPress, key.key(), key.modifiers(), key.text()));
+        queue(new QKeyEvent(QEvent::KeyRelease, key.key(), key.modifiers(), key.text()));
+        queue_digits(keys_of(answers));
+        drain();
+        end_slides();
+        drain();
+        GoExerciseQt* run = last_dialog<GoExerciseQt>();
+        ASSERT_NE(nullptr, run) << "a run started";
+        EXPECT_EQ(1, runs.opened);
+        ASSERT_NE(nullptr, run->get_go());
+        const Exercise* practised = db->get_exercise_id(run->get_go()->get_exercise());
+        ASSERT_NE(nullptr, practised);
+        EXPECT_EQ(exercise, practised->get_name()) << "the run of the row";
+        expect_answered(*run, answers);
+        EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+        EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+        if (fitted) {
+            // Fitted again, the picture shows as it did: no key zoomed it.
+            std::string shown;
+            ASSERT_EQ(WZErrC_ok, db->get_current_image(shown));
+            const QTransform zoom = window->get_image_view()->transform();
+            ASSERT_EQ(WZErrC_ok, window->display_image(shown));
+            EXPECT_EQ(window->get_image_view()->transform(), zoom) << "the picture's zoom";
+        }
+        run->close_pressed();
+        settle();
+        ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+    }
+    void expect_space_makes_a_run(QPushButton* expected, const std::string& why)
+    {
+        SCOPED_TRACE(why);
+        expect_key_makes_a_run(expected, QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    }
+
     int m_stamp = QTest::lastMouseTimestamp + 10 * QTest::mouseDoubleClickInterval;
 };
 
@@ -1156,25 +1223,6 @@ TEST_F(QueuedInput, KeysTypedRightAfterGoReachTheRunInOrder)
                 ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
             }
 }
-
-namespace {
-
-// Counts the practice-run windows that open while it lives.
-class RunWatch : public QObject
-{
-public:
-    RunWatch() { QCoreApplication::instance()->installEventFilter(this); }
-    ~RunWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<GoExerciseQt*>(watched) != nullptr)
-            ++opened;
-        return false;
-    }
-    int opened = 0;
-};
-
-} // namespace
 
 // However a child starts the run, the answers typed at once all reach it
 // and are judged right: a double click on Go (its second click during the
@@ -1484,45 +1532,9 @@ TEST_F(QueuedInput, AClickOnAnyPartOfTheListThenSpaceOrReturnStartsARun)
             QPushButton* expected = click.row >= 0
                                         ? qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(click.row), 0))
                                         : home_button();
-            ASSERT_NE(nullptr, expected);
-            const std::string exercise = row_exercise(*expected);
-            const std::vector<std::string> answers = table_answers(exercise);
-            const int beeps = GoExerciseQt::beep_count();
-            int triggered = 0;
-            const std::unique_ptr<QObject> counting = count_actions(triggered);
-            RunWatch runs;
-
             click.click();
             drain();
-            EXPECT_EQ(expected, QApplication::focusWidget())
-                << "expected " << describe(expected) << ", focus on " << describe(QApplication::focusWidget());
-            EXPECT_TRUE(draws_focus(*expected)) << "the button shows the keys";
-            queue(new QKeyEvent(QEvent::KeyPress, key.press.key(), key.press.modifiers(), key.press.text()));
-            queue(new QKeyEvent(QEvent::KeyRelease, key.press.key(), key.press.modifiers(), key.press.text()));
-            queue_digits(keys_of(answers));
-            drain();
-            end_slides();
-            drain();
-
-            GoExerciseQt* run = last_dialog<GoExerciseQt>();
-            ASSERT_NE(nullptr, run) << "a run started";
-            EXPECT_EQ(1, runs.opened);
-            ASSERT_NE(nullptr, run->get_go());
-            const Exercise* practised = db->get_exercise_id(run->get_go()->get_exercise());
-            ASSERT_NE(nullptr, practised);
-            EXPECT_EQ(exercise, practised->get_name()) << "the run of the row";
-            expect_answered(*run, answers);
-            EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
-            EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
-            // Fitted again, the picture shows as it did: no key zoomed it.
-            std::string shown;
-            ASSERT_EQ(WZErrC_ok, db->get_current_image(shown));
-            const QTransform zoom = window->get_image_view()->transform();
-            ASSERT_EQ(WZErrC_ok, window->display_image(shown));
-            EXPECT_EQ(window->get_image_view()->transform(), zoom) << "the picture's zoom";
-            run->close_pressed();
-            settle();
-            ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+            expect_key_makes_a_run(expected, key.press, /*fitted=*/true);
         }
 }
 
@@ -1886,6 +1898,302 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
         expected = button->property("Go").toInt();
     }
     EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+}
+
+namespace {
+
+// Escapes every modal window and pop-up that shows while it lives, once it
+// shows: a click on a place the test does not name may open one.
+class EscapeWhatOpens
+{
+public:
+    EscapeWhatOpens()
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            QWidget* front = QApplication::activePopupWidget();
+            if (front == nullptr)
+                front = QApplication::activeModalWidget();
+            if (front == nullptr || !front->isVisible())
+                return;
+            ++escaped;
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr && front->isAncestorOf(focus) ? focus : front, Qt::Key_Escape);
+        });
+        m_poll.start(5);
+    }
+    int escaped = 0;
+
+private:
+    QTimer m_poll;
+};
+
+// A child's keys after a click of a parent or a child on the main window's
+// own controls, checked as the child meets them: Space and the answers of
+// the exercise typed at once make a run.
+class KeysAfterClicks : public QueuedInput
+{
+protected:
+    // The run the window's rule gives the keys to, worked out from the
+    // session: its first run still to do, else its first run.
+    int home_run() const
+    {
+        const Session* session = db->current_session();
+        if (session == nullptr || session->get_ngos() == 0)
+            return -1;
+        for (int i = 0; i < session->get_ngos(); ++i)
+            if (const Go* go = db->get_go_id(session->get_go_no(i)); go != nullptr && !go->is_complete())
+                return go->get_id();
+        return session->get_go_no(0);
+    }
+    // The strip button of the main window with the tool tip.
+    QPushButton* tool(const char* tip) const { return button_with_tip(window.get(), tip); }
+    QPushButton* zoom_in() const { return tool("Zoom the background image in."); }
+    // Two exercises, and two notes listed as notifications, so that the
+    // notes bar shows its expand button.
+    void start_two_runs_and_two_notes()
+    {
+        add_tables({7});
+        add_tables({3});
+        ASSERT_EQ(WZErrC_ok, db->start());
+        ASSERT_EQ(WZErrC_ok, db->add_note("Buy more paper"));
+        ASSERT_EQ(WZErrC_ok, db->add_note("Practise the threes"));
+        clock.advance(15);
+        ASSERT_EQ(WZErrC_ok, window->do_periodic_update());
+        std::string picture;
+        ASSERT_EQ(WZErrC_ok, db->get_current_image(picture));
+        ASSERT_EQ(WZErrC_ok, window->display_image(picture));
+        settle();
+        ASSERT_EQ(2, window->get_session_tree()->topLevelItemCount());
+        ASSERT_GE(window->get_notify_bar()->get_tree()->topLevelItemCount(), 2);
+        ASSERT_TRUE(window->get_notify_bar()->expandButton->isVisible());
+    }
+    // A click on the list's header, in the middle of a column.
+    void click_header(int column)
+    {
+        const QHeaderView* header = window->get_session_tree()->header();
+        system_click(*header->viewport(),
+                     QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->viewport()->height() / 2));
+        drain();
+    }
+    // A point of the notes list's frame line: on the list, not on its rows'
+    // viewport nor on a scroll bar.
+    QPoint frame_line_point() const
+    {
+        WZTreeWidgetQt* notes = window->get_notify_bar()->get_tree();
+        const QPoint point(notes->width() / 2, notes->height() - 1);
+        EXPECT_EQ(nullptr, notes->childAt(point)) << "the frame line";
+        return point;
+    }
+};
+
+} // namespace
+
+// A click on each of the window's tool buttons (zoom in, zoom out, zoom
+// out all, the notes bar's expand, the utility menu and then Esc) does its
+// job and leaves the keys home: Space and the answers make a run, every
+// time. The same after the keys were sent to a zoom button by Tab and then
+// home by a click on the list's header (whose presses arrive at its
+// viewport). A click on the notes list's one-pixel frame line takes no keys
+// either.
+TEST_F(KeysAfterClicks, AClickOnAToolButtonOrTheNotesFrameLeavesTheKeysWhereSpaceStartsARun)
+{
+    start_two_runs_and_two_notes();
+    const struct
+    {
+        const char* name;
+        std::function<void()> click;
+    } clicks[] = {
+        {"zoom in", [&] { system_click(*zoom_in(), zoom_in()->rect().center()); }},
+        {"zoom out",
+         [&] {
+             QPushButton* button = tool("Zoom the background image out.");
+             system_click(*button, button->rect().center());
+         }},
+        {"zoom out all",
+         [&] {
+             QPushButton* button = tool("Zoom the background image all the way out.");
+             system_click(*button, button->rect().center());
+         }},
+        {"the notes bar's expand",
+         [&] {
+             QPushButton* button = window->get_notify_bar()->expandButton;
+             system_click(*button, button->rect().center());
+         }},
+        {"the utility menu, then Esc",
+         [&] {
+             EscapeWhatOpens escape;
+             QPushButton* button = tool("The Wazelo Maths utility menu.");
+             system_click(*button, button->rect().center());
+             settle();
+             EXPECT_EQ(1, escape.escaped) << "the menu opened";
+         }},
+        {"the notes list's frame line",
+         [&] { system_click(*window->get_notify_bar()->get_tree(), frame_line_point()); }},
+    };
+    for (bool fromZoom : {false, true})
+        for (const auto& click : clicks) {
+            SCOPED_TRACE(std::string(click.name) + (fromZoom ? ", after the keys went to a zoom button" : ""));
+            if (fromZoom) {
+                // The keys go to a zoom button by the user's own Tab, then a
+                // click on the header sends them home.
+                ASSERT_NE(nullptr, tab_to([&](QWidget* w) { return w == zoom_in(); }));
+                click_header(1);
+                EXPECT_EQ(row_button(home_run()), QApplication::focusWidget())
+                    << "the header sent the keys home, focus on " << describe(QApplication::focusWidget());
+            }
+            click.click();
+            drain();
+            settle();
+            expect_space_makes_a_run(row_button(home_run()), "after the click");
+        }
+}
+
+// A seeded random walk of a parent's and a child's clicks on the main
+// window: at random points of its central area (what they open is closed
+// again with Esc, a run started by a click is left), on a row's cells, the
+// header, the tool buttons, the notes list's frame line, between update
+// cycles and the user's own Tab. After every step not preceded by that Tab
+// the probe a child makes: Space and the answers typed at once make a run
+// of the row the test expects (the clicked row after a click on its cells,
+// home after anything else that moved the keys).
+TEST_F(KeysAfterClicks, ARandomWalkOfClicksLeavesEveryProbeARun)
+{
+    start_two_runs_and_two_notes();
+    std::mt19937 random(100);
+    const auto any = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    QTreeWidget* tree = window->get_session_tree();
+    // The run whose row holds the keys by the model; -1: home; -2: the keys
+    // went by the user's own Tab (no probe).
+    int expected = -1;
+    const auto focused_run = [&] {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && focus->property("Go").isValid() && tree->isAncestorOf(focus)
+                   ? focus->property("Go").toInt()
+                   : -1;
+    };
+    // A click that names no row keeps the keys on a row's button, and sends
+    // them home from anywhere else.
+    const auto kept_or_home = [&] { return focused_run(); };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"a click at a random point",
+         [&] {
+             QWidget* area = window->centralWidget();
+             const QPoint point(any(area->width()), any(area->height()));
+             const auto inside = [&](const QWidget* w) {
+                 return w->isVisible() && w->rect().contains(w->mapFrom(area, point));
+             };
+             const int before = kept_or_home();
+             EscapeWhatOpens escape;
+             system_click(*area, point);
+             drain();
+             settle();
+             if (WZDialogQt* panel = manager()->get_last_dialog()) {
+                 // A run started by a click on its Go, or the exercise list
+                 // opened by its button: left again.
+                 if (auto* run = dynamic_cast<GoExerciseQt*>(panel))
+                     run->close_pressed();
+                 else
+                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                 settle();
+                 expected = -1;
+                 return;
+             }
+             if (auto* tour = window->findChild<WZPageIntroQt*>(); tour != nullptr && tour->isVisible()) {
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                 settle();
+                 expected = before;
+                 return;
+             }
+             const QWidget* rows = tree->viewport();
+             if (inside(rows)) {
+                 const QTreeWidgetItem* row = tree->itemAt(rows->mapFrom(area, point));
+                 expected = row != nullptr ? row->data(0, Qt::UserRole).toInt() : -1;
+             } else if (inside(tree->header()->viewport())
+                        || inside(window->get_notify_bar()->get_tree()->viewport())) {
+                 expected = -1;
+             } else {
+                 expected = before;
+             }
+         }},
+        {"a click on a row's name, Time or Best cell",
+         [&] {
+             const int row = any(std::min(tree->topLevelItemCount(), 3));
+             system_click(*tree->viewport(), cell_point(row, 1 + any(3)));
+             drain();
+             expected = tree->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+         }},
+        {"a click on the list's header",
+         [&] {
+             click_header(any(4));
+             expected = -1;
+         }},
+        {"a click on a zoom button",
+         [&] {
+             const char* const tips[] = {"Zoom the background image in.", "Zoom the background image out.",
+                                         "Zoom the background image all the way out."};
+             QPushButton* button = tool(tips[any(3)]);
+             const int before = kept_or_home();
+             system_click(*button, button->rect().center());
+             drain();
+             expected = before;
+         }},
+        {"a click on the notes bar's expand",
+         [&] {
+             QPushButton* button = window->get_notify_bar()->expandButton;
+             const int before = kept_or_home();
+             system_click(*button, button->rect().center());
+             drain();
+             expected = before;
+         }},
+        {"a click on the notes list's frame line",
+         [&] {
+             const int before = kept_or_home();
+             system_click(*window->get_notify_bar()->get_tree(), frame_line_point());
+             drain();
+             expected = before;
+         }},
+        {"an update cycle",
+         [&] {
+             const int before = expected == -2 ? -2 : kept_or_home();
+             clock.advance(15);
+             ASSERT_EQ(WZErrC_ok, window->do_periodic_update());
+             drain();
+             expected = before >= 0 && row_button(before) == nullptr ? -1 : before;
+         }},
+        {"the user's own Tab",
+         [&] {
+             QWidget* focus = QApplication::focusWidget();
+             QTest::keyClick(focus != nullptr ? focus : window.get(), Qt::Key_Tab);
+             drain();
+             expected = -2;
+         }},
+    };
+    int probes = 0;
+    for (int i = 0; i < 120; ++i) {
+        const Step& step = steps[any(static_cast<int>(std::size(steps)))];
+        SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.name);
+        ASSERT_NO_FATAL_FAILURE(step.run());
+        ASSERT_EQ(nullptr, manager()->get_last_dialog()) << "every panel closed";
+        if (expected == -2)
+            continue;
+        ++probes;
+        ASSERT_NO_FATAL_FAILURE(
+            expect_space_makes_a_run(row_button(expected >= 0 ? expected : home_run()), "the probe"));
+        expected = -1;
+        // A finished session starts anew, as the next day's would.
+        if (db->get_remaining_exercises() == 0) {
+            ASSERT_EQ(WZErrC_ok, db->start());
+            ASSERT_EQ(WZErrC_ok, window->update_display());
+            settle();
+        }
+    }
+    EXPECT_GE(probes, 60) << "most steps were probed";
 }
 
 // Space held down on Go while a refresh makes the rows anew (another run
