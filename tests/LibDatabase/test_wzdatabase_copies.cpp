@@ -20,7 +20,7 @@
 //             the host whose edit lost is told; the dates shown are the
 //             clocks' (EditsApart); an older program's copy is ordered by
 //             its stamps.
-//   Sessions: hosts that each start one short session a round bring every
+//   ShortSessions: hosts that each start one short session a round bring every
 //             run to every host, and a session with nothing new sends no copy.
 //   OneOrder: one order of versions: a history of one note on three or four
 //             hosts (a clock ahead, a host away, a real conflict) met in every
@@ -1759,7 +1759,10 @@ TEST_F(OneOrder, ACopyClaimingAChangeNeverMadeLeavesEveryHostOnOneVersion)
 // run, close. Every run reaches every host: each session meets every run
 // made before it. Then sessions without a run: once every host has met
 // every copy, a session sends no copy.
-TEST_F(Copies, ShortSessionsOfThreeOrFiveHostsBringEveryRunToEveryHost)
+class ShortSessions : public Copies
+{};
+
+TEST_F(ShortSessions, OfThreeOrFiveHostsBringEveryRunToEveryHost)
 {
     const std::vector<std::string> names{"alpha", "beta", "carol", "dave", "erin"};
     for (const size_t count : {size_t(3), size_t(5)}) {
@@ -1814,7 +1817,7 @@ TEST_F(Copies, ShortSessionsOfThreeOrFiveHostsBringEveryRunToEveryHost)
             copies[host] = wztest::read_file(m_share + "/" + host + "@" + C_File);
         for (const std::string& host : hosts) {
             EXPECT_EQ(session(host, "").size(), made.size()) << host;
-            EXPECT_EQ(wztest::read_file(m_share + "/" + host + "@" + C_File), copies[host])
+            EXPECT_TRUE(wztest::read_file(m_share + "/" + host + "@" + C_File) == copies[host])
                 << host << " sent its copy again with nothing new";
         }
     }
