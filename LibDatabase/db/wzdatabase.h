@@ -421,16 +421,20 @@ public:
     int push_all(bool includeManual, bool force);
     // Reads the copy and replaces this database by it or merges it in:
     // WZErrC_okFileChanged after a replace, WZErrC_okFileNotChanged when the
-    // copy held nothing new, WZErrC_ok after a merge or when the copy could
+    // copy held nothing new (or no host's copy was left to read),
+    // WZErrC_ok after a merge or when the copy could
     // not be read (unavailable, unreadable: logged and told in details, or
     // written by a newer release). A replace happens only when allowed and
     // when it loses nothing: this database holds no user data, or the copy
     // holds every object here at the same or a later modification time.
     // A replace deletes the copies held before (the copy's list is read).
     int pull(WZExternalDB& copy, bool allowReplace, std::string& details);
-    // Pulls from the copies in order until one brings something; copies
-    // that are unavailable are passed over. Nothing while an object is
-    // being edited: a merge or replace would free it under its editor.
+    // Pulls every copy with news, of every host, in one go (so that no
+    // host's copy waits behind others that keep changing); copies that are
+    // unavailable are passed over. A change made here that a copy replaced
+    // is told once all are met, unless one of them was made after seeing
+    // it. Nothing while an object is being edited: a merge or replace would
+    // free it under its editor.
     int pull_all(bool allowReplace);
     // Finishes a replace or merge: intermediate files removed, saved
     // without a push, counted as saved.
@@ -672,17 +676,27 @@ public:
 protected:
     // The merge step of a pull: every object of the read copy into this
     // database, counted in the cloud log. Of two versions of an object the
-    // one made after seeing the other wins (WZDBObject::follows); two made
-    // apart are ordered by the clocks of the hosts that made them, as each
-    // clock read when its edit was made (the stamps, which a clock that ran
-    // ahead carries on, decide only a tie). A version made here that the
-    // copy's replaces without having seen it is listed in the details and
-    // counted (replaced_changes). Versions whose maker is not known (older
+    // later in the one order of versions wins (WZDBObject::compare_order),
+    // and keeps what both included. Versions of an older program are
+    // ordered as it did: the one made after seeing the other wins
+    // (WZDBObject::follows); two made apart are ordered by the clocks of
+    // the hosts that made them (the stamps decide only a tie). A version
+    // made here that the copy's replaces without having seen it is kept to
+    // be told when the pull ends (tell_lost_changes). Versions whose maker is not known (older
     // documents) are ordered by their stamps, and one of them counts as
     // made here when it is later than theirMerge (the write of ours that
     // the copy has merged) and than ourMerge (the write of the copy's host
     // that this database merged last).
-    int merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details);
+    // A scratch database read from a copy's text; null and the reason in
+    // why when the text reads as no database.
+    std::unique_ptr<WZDatabase> read_copy(const std::string& text, std::string& why);
+    // took (when given) tells whether anything here changed.
+    int merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details,
+                   bool* took = nullptr);
+    // Tells the changes made here that the pulls since the last call
+    // replaced, each once, in the details and the count (replaced_changes),
+    // but not one that a version met meanwhile was made after seeing.
+    void tell_lost_changes(std::string& details);
 
 private:
     // One spec's parse, its bases parsed first (or taken from the pass);
@@ -773,9 +787,6 @@ private:
     [[nodiscard]] int claim_scratch_files();
     void register_containers();
     int copy_in(const WZDBObject& remote, int remoteNextId);
-    // A scratch database read from a copy's text; null and the reason in
-    // why when the text reads as no database.
-    std::unique_ptr<WZDatabase> read_copy(const std::string& text, std::string& why);
     // Whether the copy holds every object here, each as it is here or a
     // version that follows it, or one made apart from it that wins and
     // replaces nothing made here: then a replace by the copy loses nothing

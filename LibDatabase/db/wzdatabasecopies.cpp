@@ -93,6 +93,16 @@ CreateKey create_key(const WZDBObject& object)
 
 using CreateIndex = std::unordered_map<CreateKey, WZDBObject*, CreateKeyHash>;
 
+// The identity as one text, as a change lost meanwhile is kept by.
+std::string key_text(const CreateKey& key)
+{
+    return std::to_string(key.id) + '|' + key.time + '|' + key.host;
+}
+
+// The most copies one pull takes in turn: every host's, each once, in a
+// share far larger than a family's.
+const int C_MaxPullsPerCycle = 256;
+
 // Which of two versions of one object a merge keeps.
 enum class Keep { Either, Ours, Theirs };
 
@@ -106,7 +116,11 @@ struct Order
     bool known;
 };
 
-// Orders our version of an object against theirs: the one made after
+// Orders our version of an object against theirs. Versions that have a
+// place in the one order of versions are ordered by it, the same on every
+// host whatever copies it met first; the one replaced was made apart when
+// the other does not include it (or claims a change here never made).
+// Versions of older programs are ordered as they were: the one made after
 // seeing the other wins; two made apart, by when each was made by its
 // maker's clock, then by the stamps, then by the makers' names, so that
 // every host keeps the same one. A stamp, which a clock that ran ahead
@@ -125,6 +139,14 @@ Order order_of(const WZDBObject& ours, const WZDBObject& theirs, const std::stri
     const std::string& theirHost = theirs.get_modify_host();
     if (ourHost.empty() || theirHost.empty())
         return Order{by(ourStamp, theirStamp), true, false};
+    if (ours.has_order() && theirs.has_order()) {
+        const int place = ours.compare_order(theirs);
+        if (place == 0)
+            return Order{Keep::Either, false, true};
+        if (place > 0)
+            return Order{Keep::Ours, !ours.includes(theirs), true};
+        return Order{Keep::Theirs, !theirs.includes(ours) || theirs.names_unmade_change(ours, here), true};
+    }
     // Their version names this host as the maker of a change it never made
     // (forged, or kept by an older program on its own change): it was made
     // apart from ours, and is known by its stamp alone.
@@ -216,6 +238,7 @@ int WZDatabase::add_external(int typeCode, const std::string& fileName, int mode
         impl->m_writeHost.clear();
         std::string details;
         const int ret = WZ_PASS_ON(pull(*added, /*allowReplace=*/false, details));
+        tell_lost_changes(details);
         if (iswzwarn(ret))
             return ret;
         // A merge may have read the copies again: hand back the one added.
@@ -334,6 +357,7 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
     // looked at, so that one bad copy keeps no other from being pulled.
     while (!scratch) {
         text = copy.read(host);
+        impl->m_copyRead = !text.empty();
         if (text.empty())
             return WZErrC_okFileNotChanged;
         cloud_log("---");
@@ -432,11 +456,18 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
     // Changes of ours that no copy has yet are saved with the merge, which
     // pushes nothing: they stay due for the next push.
     const bool oursDue = needs_save() || impl->m_pushDue;
-    WZ_RETURN_ON_WARN(merge_copy(*scratch, theirMerge, copy.get_pulltime(writer), details));
+    bool took = false;
+    WZ_RETURN_ON_WARN(merge_copy(*scratch, theirMerge, copy.get_pulltime(writer), details, &took));
     copy.set_pulltime(written, writer, digest, writtenClock);
     impl->raise_latest_write(written, writtenClock);
     // What the copy's host had seen, this host has now seen.
     impl->see_stamp(scratch->impl->m_newestStamp);
+    if (!took) {
+        // Nothing here changed: no write, so no copy of ours is sent again
+        // for it (two hosts would keep each other's copies new for ever).
+        cloud_log("Nothing new in it.");
+        return WZErrC_okFileNotChanged;
+    }
     mark_db_structure_change(*this);
     WZ_RETURN_ON_WARN(initialise(true));
     WZ_RETURN_ON_WARN(pull_complete());
@@ -469,10 +500,11 @@ bool WZDatabase::holds_all_of(const WZDatabase& scratch, const WZDate& theirMerg
     return true;
 }
 
-int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details)
+int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details,
+                           bool* took)
 {
-    std::string replaced;
-    int nReplaced = 0;
+    (void)details;
+    int joined = 0;
     int added = 0;
     int updated = 0;
     int collisions = 0;
@@ -486,7 +518,7 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
         ours.emplace(create_key(*impl->m_object[i]), impl->m_object[i]);
 
     for (int i = 0; i < scratch.impl->m_object.size(); ++i) {
-        const WZDBObject& remote = *scratch.impl->m_object[i];
+        WZDBObject& remote = *scratch.impl->m_object[i];
         const CreateKey key = create_key(remote);
         // The same object is found by its creation identity wherever it
         // lives here (the hosts may have moved it to other ids); only then
@@ -504,25 +536,46 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
             continue;
         }
         WZDBObject* local = found->second;
+        // A change made here that a pull before replaced is no loss when
+        // this version was made after seeing it.
+        if (!impl->m_lostChanges.empty()) {
+            const std::string text = key_text(key);
+            for (auto& lost : impl->m_lostChanges)
+                if (lost.key == text && remote.includes(*lost.version))
+                    lost.builtUpon = true;
+        }
         const Order order = order_of(*local, remote, here);
-        if (order.keep != Keep::Theirs)
-            continue; // the same version, or ours wins
+        const bool ordered = local->has_order() && remote.has_order();
+        if (order.keep != Keep::Theirs) {
+            // The same version, or ours wins: it includes what both did.
+            if (ordered && local->join_included(remote, /*withHead=*/order.keep == Keep::Either))
+                ++joined;
+            continue;
+        }
         ++updated;
         // A change made here that the copy's version overwrites unseen is
-        // told, unless both made the same change, and named as the user
-        // knows the object. Only a change of the user's counts: the
-        // planning each host redoes for itself (is_planning) is no loss,
-        // and an object the user knows by no name (get_summary empty) is
-        // logged, never told as an "item" nobody can find.
+        // told when the pull ends, unless both made the same change, and
+        // named as the user knows the object. Only a change of the user's
+        // counts: the planning each host redoes for itself (is_planning) is
+        // no loss, and an object the user knows by no name (get_summary
+        // empty) is logged, never told as an "item" nobody can find.
         if (overwrites_ours(*local, remote, order, here, theirMerge, ourMerge, impl->m_appFileVersion)) {
             const std::string summary = local->get_summary();
             if (summary.empty()) {
                 cloud_log("Replaced a change here of object " + std::to_string(local->get_id()) + ".");
             } else {
-                ++nReplaced;
-                replaced += (replaced.empty() ? "" : ", ") + summary;
+                Impl::LostChange lost;
+                lost.key = key_text(key);
+                lost.version.reset(dynamic_cast<WZDBObject*>(local->clone_class()));
+                lost.summary = summary;
+                lost.forged = remote.names_unmade_change(*local, here);
+                if (lost.version)
+                    impl->m_lostChanges.push_back(std::move(lost));
             }
         }
+        // Theirs wins and keeps what ours included, all but our own change.
+        if (ordered)
+            remote.join_included(*local, /*withHead=*/false);
         // The local object takes the remote one's data and keeps its own id
         // (so that no id is held twice) and its place, so that its parent,
         // children and containers still find it.
@@ -556,13 +609,41 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
     cloud_log("New Entries: " + std::to_string(added));
     cloud_log("Updated Entries: " + std::to_string(updated));
     cloud_log("Collisions: " + std::to_string(collisions));
-    if (nReplaced > 0) {
-        const std::string text = "Changes made here replaced by later changes of another device: " + replaced + ".";
-        cloud_log(text);
-        details += text + "\n";
-        impl->m_replacedChanges += nReplaced;
-    }
+    if (took != nullptr)
+        *took = added + updated + collisions + joined > 0;
     return WZErrC_ok;
+}
+
+void WZDatabase::tell_lost_changes(std::string& details)
+{
+    if (impl->m_lostChanges.empty())
+        return;
+    std::unordered_map<std::string, const WZDBObject*> held;
+    for (const auto& lost : impl->m_lostChanges)
+        held.emplace(lost.key, nullptr);
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        const auto found = held.find(key_text(create_key(*impl->m_object[i])));
+        if (found != held.end())
+            found->second = impl->m_object[i];
+    }
+    std::string replaced;
+    int count = 0;
+    for (const auto& lost : impl->m_lostChanges) {
+        // Made after seeing it, by a version met in the pull or the one held
+        // now (which includes what every version it was kept over did).
+        const WZDBObject* now = held[lost.key];
+        if (!lost.forged && (lost.builtUpon || (now != nullptr && now->includes(*lost.version))))
+            continue;
+        ++count;
+        replaced += (replaced.empty() ? "" : ", ") + lost.summary;
+    }
+    impl->m_lostChanges.clear();
+    if (count == 0)
+        return;
+    const std::string text = "Changes made here replaced by later changes of another device: " + replaced + ".";
+    cloud_log(text);
+    details += text + "\n";
+    impl->m_replacedChanges += count;
 }
 
 int WZDatabase::copy_in(const WZDBObject& remote, int remoteNextId)
@@ -614,45 +695,73 @@ int WZDatabase::pull_all(bool allowReplace)
     WZCloudInstance::refresh_cloud();
     if (object_edited())
         return WZErrC_ok;
+    // Every host's copy with news is taken in turn: a cycle that took only
+    // the first would leave a host whose copy comes late behind two others
+    // that keep changing. What the copies replaced of ours is told once all
+    // are met (a later copy may show it was built upon).
+    std::string lastDetails;
+    std::string lastName;
     for (int i = 0; i < impl->m_external.size(); ++i) {
-        WZExternalDB* copy = impl->m_external[i];
         // An unavailable target (an unset share) does not keep the other
         // copies from being pulled.
-        if (copy == nullptr || !copy->is_available())
+        if (impl->m_external[i] == nullptr || !impl->m_external[i]->is_available())
             continue;
-        const std::string fileName = copy->get_name();
-        std::string details;
-        const int ret = WZ_PASS_ON(pull(*copy, allowReplace, details));
+        const std::string fileName = impl->m_external[i]->get_name();
+        const int type = impl->m_external[i]->get_dbtype();
         // A replace read the copies again: they are found by name.
         const auto for_named = [&](auto step) {
             for (int j = 0; j < impl->m_external.size(); ++j)
                 if (impl->m_external[j] != nullptr && impl->m_external[j]->get_name() == fileName)
                     step(*impl->m_external[j]);
         };
-        if (iswzerr(ret))
-            return ret;
-        // A warning (a copy refused) goes to the caller, who tells the user.
-        if (iswzwarn(ret)) {
-            WZCloudService::reset_all();
+        for (int pulls = 0; pulls < C_MaxPullsPerCycle; ++pulls) {
+            WZExternalDB* copy = nullptr;
+            for (int j = 0; j < impl->m_external.size() && copy == nullptr; ++j)
+                if (impl->m_external[j] != nullptr && impl->m_external[j]->get_name() == fileName
+                    && impl->m_external[j]->get_dbtype() == type)
+                    copy = impl->m_external[j];
+            if (copy == nullptr)
+                break;
+            std::string details;
+            impl->m_copyRead = false;
+            const int ret = WZ_PASS_ON(pull(*copy, allowReplace, details));
+            if (iswzerr(ret))
+                return ret;
+            // A warning (a copy refused) goes to the caller, who tells the user.
+            if (iswzwarn(ret)) {
+                WZCloudService::reset_all();
+                tell_lost_changes(details);
+                for_named([&](WZExternalDB& named) { named.set_details(details); });
+                return ret;
+            }
+            // No host's copy left to read, or the target could not be used.
+            if (!impl->m_copyRead)
+                break;
+            if (ret == WZErrC_okFileNotChanged)
+                continue;
+            lastName = fileName;
+            lastDetails = details;
+            if (ret == WZErrC_okFileChanged) {
+                WZDate clock;
+                const WZDate replacedAt = stamp_change(&clock);
+                for_named([&](WZExternalDB& named) {
+                    named.mark_replace(replacedAt, clock);
+                    named.set_pulltime(impl->m_writeTime, impl->m_writeHost, impl->m_replacedDigest,
+                                       impl->write_clock());
+                    named.set_details(details);
+                });
+                impl->raise_latest_write(impl->m_writeTime, impl->write_clock());
+                continue;
+            }
             for_named([&](WZExternalDB& named) { named.set_details(details); });
-            return ret;
         }
-        if (ret == WZErrC_okFileChanged) {
-            WZDate clock;
-            const WZDate replacedAt = stamp_change(&clock);
-            for_named([&](WZExternalDB& named) {
-                named.mark_replace(replacedAt, clock);
-                named.set_pulltime(impl->m_writeTime, impl->m_writeHost, impl->m_replacedDigest, impl->write_clock());
-                named.set_details(details);
-            });
-            impl->raise_latest_write(impl->m_writeTime, impl->write_clock());
-            return WZErrC_ok;
-        }
-        if (ret == WZErrC_okFileNotChanged)
-            continue;
-        for_named([&](WZExternalDB& named) { named.set_details(details); });
-        return WZErrC_ok;
     }
+    std::string told;
+    tell_lost_changes(told);
+    if (!told.empty())
+        for (int j = 0; j < impl->m_external.size(); ++j)
+            if (impl->m_external[j] != nullptr && impl->m_external[j]->get_name() == lastName)
+                impl->m_external[j]->set_details(lastDetails + told);
     return WZErrC_ok;
 }
 

@@ -256,6 +256,23 @@ struct WZDatabase::Impl
     // Changes of this database that merges replaced by later changes of
     // another host, since the count was last cleared (not stored).
     int m_replacedChanges = 0;
+    // Changes made here that the pulls under way replaced by a version made
+    // apart from them, told when they end (WZDatabase::tell_lost_changes):
+    // the object's identity across copies, the version lost, what the user
+    // knows it by (empty: logged only), and whether a version met since was
+    // made after seeing it (then it is no loss), or claimed a change here
+    // that was never made (then it is one, whatever is met).
+    struct LostChange
+    {
+        std::string key;
+        std::unique_ptr<WZDBObject> version;
+        std::string summary;
+        bool builtUpon = false;
+        bool forged = false;
+    };
+    std::vector<LostChange> m_lostChanges;
+    // The last pull read a host's copy (false: none was left to read).
+    bool m_copyRead = false;
     std::string m_noteURL;
     // A note was made active and may not have been taken over yet.
     bool m_noteActivated = false;

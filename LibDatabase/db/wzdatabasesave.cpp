@@ -132,7 +132,10 @@ struct WZDatabase::Saver
         , impl(*database.impl)
         , doc(impl.m_completeFile)
         , file(impl.m_file)
-        , push(push)
+        // A copy is sent only when it lacks something: a save with nothing
+        // new sends none (two hosts that took each other's copies would
+        // otherwise keep them new for ever), unless the user sends it.
+        , push(push && (includeManual || database.needs_push()))
         , includeManual(includeManual)
         , validate(validate)
         , newFile(get_cache_name(file + WZDBFileSet::C_NewExtension, false))

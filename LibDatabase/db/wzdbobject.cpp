@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzdbobject.h"
 
+#include "LibComms/cloud/wzcloudservice.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
@@ -180,6 +181,30 @@ bool parse_included(const char* text, size_t size, Included& included)
         start = stop + 1;
     }
     return !included.empty();
+}
+
+// Reads the place in the order kept after the included changes:
+// "<at>.<count>.<installation>"; false for a text no writer makes.
+bool parse_order(const char* text, size_t size, long long& at, int& count, const std::string*& device)
+{
+    const char* end = text + size;
+    const auto first = std::from_chars(text, end, at);
+    if (first.ec != std::errc() || first.ptr == end || *first.ptr != '.')
+        return false;
+    const auto second = std::from_chars(first.ptr + 1, end, count);
+    if (second.ec != std::errc() || count < 0 || second.ptr == end || *second.ptr != '.' || second.ptr + 1 == end)
+        return false;
+    device = intern_host(second.ptr + 1, static_cast<size_t>(end - second.ptr - 1));
+    return device != nullptr;
+}
+
+// This installation, as the order names makers: the start of its id, which
+// tells apart two hosts of one name.
+const std::string* device_here()
+{
+    const std::string id = WZCloudService::install_id().substr(0, 8);
+    const std::string* device = intern_host(id.data(), id.size());
+    return device != nullptr ? device : intern_host("-", 1);
 }
 
 } // namespace
@@ -510,19 +535,29 @@ void WZDBObject::read_included() const
         return;
     const std::string text = std::move(version->includedText);
     version->includedText.clear();
+    // The place in the order follows the included changes after a ';'
+    // (which an older program cannot read, so it takes such a version as
+    // one without included changes).
+    const size_t semi = text.rfind(';');
+    const size_t listSize = semi == std::string::npos ? text.size() : semi;
+    version->ordered = semi != std::string::npos
+                       && parse_order(text.data() + semi + 1, text.size() - semi - 1, version->orderAt,
+                                      version->orderCount, version->device);
     // The included changes are tied to the stamp they were written with:
     // the maker's own change is this version's stamp. An older program
     // keeps them unread on a change of its own; they are then another
     // version's and count for nothing, as do changes that cannot be read.
     long long key = 0;
     const std::string& maker = get_modify_host();
-    if (!parse_included(text.data(), text.size(), version->included) || maker.empty()
-        || !stamp_key(impl->m_modifyTime, impl->m_createTime, key)
+    if ((semi != std::string::npos && !version->ordered) || !parse_included(text.data(), listSize, version->included)
+        || maker.empty() || !stamp_key(impl->m_modifyTime, impl->m_createTime, key)
         || std::none_of(version->included.begin(), version->included.end(),
                         [&](const std::pair<const std::string*, long long>& change) {
                             return change.second == key && *change.first == maker;
-                        }))
+                        })) {
         version->included.clear();
+        version->ordered = false;
+    }
 }
 
 WZDBObject::Included WZDBObject::included_changes() const
@@ -576,6 +611,90 @@ bool WZDBObject::follows(const WZDBObject& other) const
     // earlier version (whatever it held between the two).
     const std::string& host = get_modify_host();
     return !host.empty() && host == other.get_modify_host() && other.get_modify_time() < get_modify_time();
+}
+
+bool WZDBObject::has_order() const
+{
+    read_included();
+    return impl->m_version && impl->m_version->ordered;
+}
+
+int WZDBObject::compare_order(const WZDBObject& other) const
+{
+    read_included();
+    other.read_included();
+    const Version& mine = *impl->m_version;
+    const Version& theirs = *other.impl->m_version;
+    if (mine.orderAt != theirs.orderAt)
+        return mine.orderAt < theirs.orderAt ? -1 : 1;
+    if (mine.orderCount != theirs.orderCount)
+        return mine.orderCount < theirs.orderCount ? -1 : 1;
+    const WZDate& made = get_made_at();
+    const WZDate& otherMade = other.get_made_at();
+    if (made != otherMade)
+        return made < otherMade ? -1 : 1;
+    if (!same_host(mine.device, theirs.device))
+        return *mine.device < *theirs.device ? -1 : 1;
+    return get_modify_host().compare(other.get_modify_host());
+}
+
+bool WZDBObject::includes(const WZDBObject& other) const
+{
+    const std::string& maker = other.get_modify_host();
+    long long key = 0;
+    if (maker.empty() || !stamp_key(other.get_modify_time(), other.get_create_time(), key))
+        return false;
+    for (const auto& change : included_changes())
+        if (*change.first == maker)
+            return change.second >= key;
+    return false;
+}
+
+bool WZDBObject::join_included(const WZDBObject& other, bool withHead)
+{
+    Included included = included_changes();
+    if (included.empty() || !impl->m_version)
+        return false;
+    const std::string& otherMaker = other.get_modify_host();
+    long long otherKey = 0;
+    const bool head = !otherMaker.empty() && stamp_key(other.get_modify_time(), other.get_create_time(), otherKey);
+    bool changed = false;
+    for (const auto& change : other.included_changes()) {
+        // The other's own change, lost to this version, is not taken.
+        if (!withHead && head && change.second == otherKey && *change.first == otherMaker)
+            continue;
+        const auto found = std::find_if(
+            included.begin(), included.end(),
+            [&](const std::pair<const std::string*, long long>& in) { return same_host(in.first, change.first); });
+        if (found == included.end()) {
+            included.push_back(change);
+            changed = true;
+        } else if (found->second < change.second) {
+            found->second = change.second;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    // The maker's own entry stays this version's stamp (no copy can hold a
+    // later change of the maker that this version follows), and too many
+    // hosts forget the oldest others.
+    long long key = 0;
+    const std::string* maker = impl->m_version->host;
+    if (maker != nullptr && stamp_key(impl->m_modifyTime, impl->m_createTime, key))
+        for (auto& change : included)
+            if (same_host(change.first, maker))
+                change.second = key;
+    while (static_cast<int>(included.size()) > C_MaxIncludedHosts) {
+        auto oldest = included.end();
+        for (auto it = included.begin(); it != included.end(); ++it)
+            if (!same_host(it->first, maker) && (oldest == included.end() || it->second < oldest->second))
+                oldest = it;
+        included.erase(oldest);
+    }
+    impl->m_version->included = std::move(included);
+    mark_update();
+    return true;
 }
 
 WZId WZDBObject::get_ids(int sequence) const
@@ -853,6 +972,18 @@ void WZDBObject::mark_version(const WZDate& before, const std::string& here, con
     impl->m_modifyTime = before;
     const bool ours = get_modify_host() == here;
     Included included = included_changes();
+    // The place of the version held: its own, or for one of an older
+    // program (or none) its stamp.
+    long long heldAt = 0;
+    int heldCount = 0;
+    bool held = false;
+    if (impl->m_version && impl->m_version->ordered) {
+        heldAt = impl->m_version->orderAt;
+        heldCount = impl->m_version->orderCount;
+        held = true;
+    } else {
+        held = stamp_key(before, impl->m_createTime, heldAt);
+    }
     impl->m_modifyTime = stamp;
     if (!impl->m_version)
         impl->m_version.reset(new Version);
@@ -870,9 +1001,22 @@ void WZDBObject::mark_version(const WZDate& before, const std::string& here, con
     // The new version includes all the one it was made from did, and this
     // change; too many hosts forget the oldest change of another host.
     long long key = 0;
-    if (!stamp_key(stamp, impl->m_createTime, key)) {
+    long long clockAt = 0;
+    if (!stamp_key(stamp, impl->m_createTime, key) || !stamp_key(clock, impl->m_createTime, clockAt)) {
         version.included.clear();
+        version.ordered = false;
         return;
+    }
+    // Never before the version it was made from: a clock behind it (or a
+    // version made at the same reading) counts on from there.
+    version.ordered = true;
+    version.device = device_here();
+    if (held && !(heldAt < clockAt)) {
+        version.orderAt = heldAt;
+        version.orderCount = heldCount + 1;
+    } else {
+        version.orderAt = clockAt;
+        version.orderCount = 0;
     }
     version.included = std::move(included);
     const std::string* shared = intern_location(here);
@@ -1324,8 +1468,18 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
             if (!version->madeAt.is_blank() && version->madeAt != impl->m_modifyTime)
                 WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "MW", version->madeAt));
             read_included();
-            if (!version->included.empty())
-                WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "MV", included_text(version->included)));
+            if (!version->included.empty()) {
+                std::string text = included_text(version->included);
+                if (version->ordered) {
+                    text += ';';
+                    text += std::to_string(version->orderAt);
+                    text += '.';
+                    text += std::to_string(version->orderCount);
+                    text += '.';
+                    text += *version->device;
+                }
+                WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "MV", text));
+            }
         }
         tag("MC");
         for (const WZDBObject* child : impl->children())

@@ -196,7 +196,30 @@ public:
     std::vector<std::pair<std::string, long long>> get_included() const;
     // The most hosts a version names as included: a change that would name
     // more forgets the oldest, so it includes less than it could, never more.
+    // What it includes only decides who is told, never the order below.
     static const int C_MaxIncludedHosts = 32;
+    // The one order of versions, the same on every host whatever copies it
+    // met and in whatever order. A change made with copies records its
+    // place: a reading of the maker's clock that never goes back along what
+    // the object held (the later of the clock and the place of the version
+    // it was made from), with a count of the versions made at that reading
+    // one after the other; then the maker's clock, its installation and its
+    // host name order what those leave equal. A version made after seeing
+    // another therefore always comes later. Versions of older programs have
+    // no place (has_order false) and are ordered as they always were.
+    bool has_order() const;
+    // Below 0 when this version comes before the other, above when after,
+    // 0 for the same version; both must have a place.
+    int compare_order(const WZDBObject& other) const;
+    // Whether this version includes the change the other one is: the
+    // other's maker's change at its stamp is among those it was made after
+    // or took over at a merge.
+    bool includes(const WZDBObject& other) const;
+    // A merge kept this version over the other (or they are one version):
+    // it now also includes what the other included, all but the other's
+    // own change when that lost (withHead false), which stays lost; true
+    // when that is more than it included.
+    bool join_included(const WZDBObject& other, bool withHead);
     WZId get_ids(int sequence) const;
     void set_id(int id, const WZDate& createTime, bool fresh);
     // Takes another id and keeps its creation identity and its times: a
@@ -317,6 +340,13 @@ private:
         // or a change asks for them (a load of many marked objects does
         // not): empty once read.
         std::string includedText;
+        // The version's place in the one order (has_order), kept with the
+        // included changes: the clock reading in microseconds after the
+        // creation, the count at that reading, the maker's installation.
+        long long orderAt = 0;
+        int orderCount = 0;
+        const std::string* device = nullptr;
+        bool ordered = false;
     };
     // Reads the stored text of the included changes, if any is left: kept
     // when it is readable and tied to the version's stamp, else dropped.

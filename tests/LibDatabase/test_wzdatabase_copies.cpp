@@ -20,6 +20,13 @@
 //             the host whose edit lost is told; the dates shown are the
 //             clocks' (EditsApart); an older program's copy is ordered by
 //             its stamps.
+//   ShortSessions: hosts that each start one short session a round bring every
+//             run to every host, and a session with nothing new sends no copy.
+//   OneOrder: one order of versions: a history of one note on three or four
+//             hosts (a clock ahead, a host away, a real conflict) met in every
+//             order ends in one version everywhere, only the loser told once;
+//             a chain of forty hosts with the first clock ahead ends on its
+//             last edit; a copy claiming a change never made converges.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
@@ -42,12 +49,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -242,6 +251,8 @@ public:
     {
     }
     using WZDatabase::merge_copy;
+    using WZDatabase::read_copy;
+    using WZDatabase::tell_lost_changes;
 };
 
 } // namespace
@@ -1414,5 +1425,400 @@ TEST_F(Copies, ACopysMarksNeverHideThatItReplacesAnEditMadeHere)
         const std::string details = alpha->get_external_no(0)->get_details();
         EXPECT_NE(details.find("replaced by later changes of another device: note \"alpha's edit\""), std::string::npos)
             << details;
+    }
+}
+
+// One order of versions. A small history of one note on three or four
+// hosts (one clock ahead, one host away, a real conflict), then every order
+// in which the hosts come back and meet the others' copies: the same
+// version stands on every host, the host whose edit lost the conflict is
+// told once and nobody else. The expectations come from the test's own
+// model of the order: an edit's place is the later of its maker's clock
+// and the place of the version its host held, counting on from that place
+// when the clock is not past it; then the maker's clock, then its name.
+class OneOrder : public EditsApart
+{
+protected:
+    struct Place
+    {
+        long at = 0;
+        int count = 0;
+        long made = 0;
+        std::string host;
+        std::string value;
+        bool operator<(const Place& other) const
+        {
+            return std::tie(at, count, made, host) < std::tie(other.at, other.count, other.made, other.host);
+        }
+    };
+
+    // A new history: alpha makes the note, every host takes it.
+    void start(const std::vector<std::string>& hosts, const std::map<std::string, long>& ahead)
+    {
+        new_round();
+        m_hosts.clear();
+        m_offset = ahead;
+        m_real = 0;
+        m_start = WZDateUtils::now();
+        m_held.clear();
+        m_copy.clear();
+        m_made.clear();
+        m_order = hosts;
+        at(hosts[0], 0);
+        m_hosts[hosts[0]] = document(hosts[0], 0);
+        ASSERT_EQ(m_hosts[hosts[0]]->add_note("500"), WZErrC_ok);
+        ASSERT_EQ(m_hosts[hosts[0]]->save(true, false, false), WZErrC_ok);
+        m_note = m_hosts[hosts[0]]->get_note_no(0)->get_id();
+        Place made;
+        made.at = m_real + m_offset[hosts[0]];
+        made.value = "500";
+        m_copy[hosts[0]] = made;
+        m_made["500"] = made;
+        for (size_t i = 1; i < hosts.size(); ++i)
+            join(hosts[i]);
+        for (const std::string& host : hosts)
+            m_held[host] = made;
+    }
+    // The host edits, seeing what it holds; away, its copy waits.
+    void set(const std::string& host, long seconds, const std::string& value, bool away = false)
+    {
+        edit(host, seconds, value, away);
+        const long clock = m_real + m_offset[host];
+        Place& held = m_held[host];
+        Place made;
+        made.at = held.at >= clock ? held.at : clock;
+        made.count = held.at >= clock ? held.count + 1 : 0;
+        made.made = clock;
+        made.host = host;
+        made.value = value;
+        held = made;
+        m_made[value] = made;
+        if (!away)
+            m_copy[host] = made;
+    }
+    // The host takes every copy there is, and sends its own.
+    void take(const std::string& host)
+    {
+        sync(host);
+        for (const auto& copy : m_copy)
+            if (m_held[host] < copy.second)
+                m_held[host] = copy.second;
+        m_copy[host] = m_held[host];
+    }
+    // From the history's end, every order in which the hosts run a cycle,
+    // each meeting the others' copies in every order (with four hosts, the
+    // others in their order or the reverse, the same for every host; the
+    // fifth permutation of three is the reverse): a cycle merges each copy
+    // in turn as a pull does, tells when all are met and sends its copy.
+    // Then every host once more. Expected: the model's last version
+    // everywhere; told, the host whose edit has the lower place of the two
+    // in conflict, once.
+    void meet_in_every_order(const std::string& oneSide, const std::string& otherSide)
+    {
+        Place top;
+        for (const auto& made : m_made)
+            if (top < made.second)
+                top = made.second;
+        const Place a = m_made[oneSide];
+        const Place b = m_made[otherSide];
+        const std::string loser = a < b ? a.host : b.host;
+
+        std::map<std::string, std::string> docs;
+        std::map<std::string, std::string> copies;
+        std::map<std::string, int> toldBefore;
+        for (const std::string& host : m_order) {
+            as_host(host);
+            WZDatabase& db = *m_hosts[host];
+            ASSERT_EQ(db.export_db("", &docs[host], false, db.get_app_type()), WZErrC_ok);
+            copies[host] = wztest::read_file(m_share + "/" + host + "@" + C_File);
+            ASSERT_FALSE(copies[host].empty()) << host;
+            toldBefore[host] = db.replaced_changes();
+        }
+        std::vector<std::string> hosts = m_order;
+        std::sort(hosts.begin(), hosts.end());
+        // The orders of the others a host meets: index p of the
+        // permutations of the others (in their sorted order).
+        const auto others_of = [&](const std::string& host, int p) {
+            std::vector<std::string> others;
+            for (const std::string& other : m_order)
+                if (other != host)
+                    others.push_back(other);
+            std::sort(others.begin(), others.end());
+            for (int i = 0; i < p; ++i)
+                std::next_permutation(others.begin(), others.end());
+            return others;
+        };
+        int orders = 0;
+        do {
+            const int combos = hosts.size() == 3 ? 8 : 2;
+            for (int combo = 0; combo < combos; ++combo) {
+                std::string name = "copy orders " + std::to_string(combo) + ", hosts";
+                for (const std::string& host : hosts)
+                    name += " " + host;
+                SCOPED_TRACE(name);
+                ++orders;
+                std::map<std::string, std::unique_ptr<MergingDatabase>> dbs;
+                std::map<std::string, std::string> now = copies;
+                // Each host's document as the history left it, in memory.
+                for (const std::string& host : hosts) {
+                    as_host(host);
+                    dbs[host].reset(new MergingDatabase);
+                    ASSERT_EQ(dbs[host]->load("", false, "", false, false, false), WZErrC_ok) << host;
+                    std::istringstream is(docs[host]);
+                    ASSERT_EQ(dbs[host]->read(is, false, false), WZErrC_ok) << host;
+                }
+                const auto cycle = [&](size_t h, int p) {
+                    const std::string& host = hosts[h];
+                    as_host(host);
+                    MergingDatabase& db = *dbs[host];
+                    std::string details;
+                    for (const std::string& other : others_of(host, p)) {
+                        std::string why;
+                        std::unique_ptr<WZDatabase> copy = db.read_copy(now[other], why);
+                        ASSERT_TRUE(copy) << why;
+                        ASSERT_EQ(db.merge_copy(*copy, WZDateUtils::blank_date(), WZDateUtils::blank_date(), details),
+                                  WZErrC_ok);
+                    }
+                    db.tell_lost_changes(details);
+                    ASSERT_EQ(db.export_db("", &now[host], false, db.get_app_type()), WZErrC_ok);
+                };
+                for (size_t h = 0; h < hosts.size(); ++h)
+                    cycle(h, hosts.size() == 3 ? (combo >> h) & 1 : combo * 5);
+                for (size_t h = 0; h < hosts.size(); ++h)
+                    cycle(h, 0);
+                for (const std::string& host : hosts) {
+                    SCOPED_TRACE("on " + host);
+                    MergingDatabase& db = *dbs[host];
+                    EXPECT_EQ(db.get_note_id(m_note)->get_text(), top.value);
+                    EXPECT_EQ(toldBefore[host] + db.replaced_changes(), host == loser ? 1 : 0);
+                }
+            }
+        } while (std::next_permutation(hosts.begin(), hosts.end()) && !HasFatalFailure());
+        EXPECT_EQ(orders, hosts.size() == 3 ? 6 * 8 : 24 * 2);
+    }
+
+    std::map<std::string, Place> m_held;
+    std::map<std::string, Place> m_copy;
+    // Every edit made, by its value.
+    std::map<std::string, Place> m_made;
+    std::vector<std::string> m_order;
+};
+
+TEST_F(OneOrder, EveryOrderOfMeetingTheCopiesEndsInOneVersionAndTellsOnlyTheLoser)
+{
+    const long hour = 3600;
+    // Beta's edit, built upon by alpha; carol's made apart; alpha takes it
+    // (a real conflict) and edits again; beta is away from then on.
+    const struct
+    {
+        const char* name;
+        long betaAhead;
+        bool dave; // takes beta's edit, then is away: the old edit comes back through it
+    } rows[] = {
+        {"right clocks", 0, false},
+        {"beta 1 h ahead", hour, false},
+        {"beta 10 min ahead, dave held only beta's edit", 600, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> hosts{"alpha", "beta", "carol"};
+        if (row.dave)
+            hosts.push_back("dave");
+        start(hosts, {{"beta", row.betaAhead}});
+        set("beta", 10, "501");
+        take("alpha");
+        if (row.dave)
+            take("dave");
+        set("alpha", 10, "502");
+        set("carol", 10, "503");
+        take("alpha");
+        set("alpha", 10, "504");
+        meet_in_every_order("502", "503");
+    }
+    // d01's clock 10 min ahead: d02 takes its edit and edits; zz, apart
+    // and right, edits 25 s after d02. d02's edit comes after d01's, which
+    // comes after zz's by the clocks: d02's stands and zz is told.
+    start({"d02", "d01", "zz"}, {{"d01", 600}});
+    set("d01", 10, "1001");
+    take("d02");
+    set("d02", 10, "1002");
+    set("zz", 25, "5000");
+    meet_in_every_order("1002", "5000");
+}
+
+// A chain of forty hosts, the first one's clock ahead: each host takes the
+// copy of the one before (in a share of its own) and edits. Then the first
+// host, one in the middle and the last meet every copy (the last listed
+// first, so that an older program would meet the chain's end before the
+// hosts between): the chain's end stands on each and nobody is told.
+TEST_F(OneOrder, TheEndOfAChainOfFortyHostsStandsWhereverTheFirstOnesClockIs)
+{
+    for (const long ahead : {5 * 3600L}) {
+        SCOPED_TRACE("the first clock " + std::to_string(ahead) + " s ahead");
+        new_round();
+        m_hosts.clear();
+        m_offset.clear();
+        m_real = 0;
+        m_start = WZDateUtils::now();
+        std::vector<std::string> hosts;
+        for (int i = 0; i < 40; ++i)
+            hosts.push_back((i < 10 ? "c0" : "c") + std::to_string(i));
+        m_offset[hosts[0]] = ahead;
+        std::vector<std::string> copies;
+        const auto edit_and_send = [&](const std::string& host, const std::string& share) {
+            at(host, 5);
+            WZDatabase& db = *m_hosts[host];
+            ASSERT_EQ(db.edit_object(m_note, false, -1), WZErrC_ok);
+            db.get_note_id(m_note)->set_text(host);
+            ASSERT_EQ(db.commit_object(m_note, "Edit"), WZErrC_ok);
+            ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok);
+            copies.push_back(wztest::read_file(share + "/" + host + "@" + C_File));
+            ASSERT_FALSE(copies.back().empty()) << host;
+        };
+        for (size_t i = 0; i < hosts.size(); ++i) {
+            const std::string share = m_root + "/link-" + std::to_string(i);
+            ASSERT_EQ(wz_create_dir(share, true), WZErrC_ok);
+            ASSERT_EQ(WZLocalService::set_syncdir(share), WZErrC_ok);
+            if (i > 0)
+                list_copy(hosts[i - 1], copies.back());
+            at(hosts[i], 10);
+            m_hosts[hosts[i]] = document(hosts[i], 0);
+            WZDatabase& db = *m_hosts[hosts[i]];
+            if (i == 0) {
+                ASSERT_EQ(db.add_note("100"), WZErrC_ok);
+                ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+                m_note = db.get_note_no(0)->get_id();
+            } else {
+                ASSERT_TRUE(has_news(db));
+                ASSERT_EQ(db.pull_all(/*allowReplace=*/true), WZErrC_ok);
+                ASSERT_EQ(db.get_note_id(m_note)->get_text(), hosts[i - 1]) << hosts[i];
+            }
+            edit_and_send(hosts[i], share);
+            if (HasFatalFailure())
+                return;
+        }
+        const std::string share = m_root + "/all";
+        ASSERT_EQ(wz_create_dir(share, true), WZErrC_ok);
+        ASSERT_EQ(WZLocalService::set_syncdir(share), WZErrC_ok);
+        for (size_t i = hosts.size(); i-- > 0;)
+            list_copy(hosts[i], copies[i]);
+        for (const std::string& host : {hosts[0], hosts[20], hosts[39]}) {
+            SCOPED_TRACE("on " + host);
+            at(host, 10);
+            WZDatabase& db = *m_hosts[host];
+            ASSERT_TRUE(has_news(db));
+            ASSERT_EQ(db.pull_all(/*allowReplace=*/!db.needs_save()), WZErrC_ok);
+            EXPECT_EQ(db.get_note_id(m_note)->get_text(), hosts[39]);
+            EXPECT_EQ(db.replaced_changes(), 0) << db.get_external_no(0)->get_details();
+        }
+        ASSERT_EQ(WZLocalService::set_syncdir(m_share), WZErrC_ok);
+    }
+}
+
+// Beta and carol edit apart, carol 20 s later; alpha takes carol's edit;
+// then beta's copy reaches the others claiming a change of carol's that
+// carol never made. Whatever it claims, every host ends on carol's later
+// edit, and beta, whose edit it replaced, is told once.
+TEST_F(OneOrder, ACopyClaimingAChangeNeverMadeLeavesEveryHostOnOneVersion)
+{
+    start({"alpha", "beta", "carol"}, {});
+    set("beta", 10, "41", /*away=*/true);
+    set("carol", 20, "42");
+    take("alpha");
+    ASSERT_EQ(m_hosts["alpha"]->get_note_id(m_note)->get_text(), "42");
+    std::string text;
+    as_host("beta");
+    ASSERT_EQ(m_hosts["beta"]->export_db("", &text, false, m_hosts["beta"]->get_app_type()), WZErrC_ok);
+    std::string forged;
+    int claims = 0;
+    for (const std::string& line : wztest::lines_of(text)) {
+        const size_t tag = line.find("MV!");
+        if (line.empty() || line[0] != '!' || tag == std::string::npos
+            || line.find("beta:", tag) == std::string::npos) {
+            forged += line + "\n";
+            continue;
+        }
+        const size_t order = line.find(';', tag);
+        const size_t end = order == std::string::npos ? line.size() : order;
+        forged += line.substr(0, end) + ",carol:999999999999" + line.substr(end) + "\n";
+        ++claims;
+    }
+    ASSERT_GT(claims, 0);
+    list_copy("beta", forged);
+    for (const std::string& host : {"alpha", "carol", "beta", "alpha", "carol", "beta", "alpha", "carol"})
+        sync(host);
+    for (const std::string& host : {"alpha", "beta", "carol"}) {
+        SCOPED_TRACE("on " + host);
+        EXPECT_EQ(m_hosts[host]->get_note_id(m_note)->get_text(), "42");
+        EXPECT_EQ(m_hosts[host]->replaced_changes(), host == std::string("beta") ? 1 : 0);
+    }
+}
+
+// Three or five hosts each start one short session a round: open the
+// document, one update cycle (the pull, then the push it leaves due), a
+// run, close. Every run reaches every host: each session meets every run
+// made before it. Then sessions without a run: once every host has met
+// every copy, a session sends no copy.
+class ShortSessions : public Copies
+{};
+
+TEST_F(ShortSessions, OfThreeOrFiveHostsBringEveryRunToEveryHost)
+{
+    const std::vector<std::string> names{"alpha", "beta", "carol", "dave", "erin"};
+    for (const size_t count : {size_t(3), size_t(5)}) {
+        SCOPED_TRACE(std::to_string(count) + " hosts");
+        new_round();
+        const std::vector<std::string> hosts(names.begin(), names.begin() + static_cast<long>(count));
+        for (const std::string& host : hosts) {
+            m_clock.advance(10);
+            EXPECT_EQ(document(host, 0)->unload(), WZErrC_ok);
+        }
+        const auto session = [&](const std::string& host, const std::string& run) {
+            m_clock.advance(10);
+            as_host(host);
+            WZDatabase db("T");
+            EXPECT_EQ(db.load(m_root + "/" + host + "/" + C_File, false, "", false, false, false), WZErrC_ok);
+            has_news(db);
+            EXPECT_EQ(db.pull_all(/*allowReplace=*/!db.needs_save()), WZErrC_ok) << host;
+            if (db.needs_push())
+                EXPECT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok) << host;
+            m_clock.advance(30);
+            if (!run.empty())
+                EXPECT_EQ(db.add_note(run), WZErrC_ok);
+            EXPECT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok) << host;
+            std::set<std::string> runs;
+            for (int i = 0; i < db.get_nnotes(); ++i)
+                runs.insert(db.get_note_no(i)->get_text());
+            EXPECT_EQ(db.unload(), WZErrC_ok);
+            return runs;
+        };
+        const int rounds = 30;
+        std::vector<std::string> made;
+        std::map<std::string, std::set<std::string>> held;
+        for (int round = 0; round < rounds; ++round)
+            for (const std::string& host : hosts) {
+                const std::string run = host + " " + std::to_string(round);
+                held[host] = session(host, run);
+                made.push_back(run);
+            }
+        // Each host's last session met every run made before it.
+        for (size_t h = 0; h < hosts.size(); ++h) {
+            const size_t last = made.size() - hosts.size() + h;
+            int missing = 0;
+            for (size_t i = 0; i <= last; ++i)
+                missing += held[hosts[h]].count(made[i]) == 0 ? 1 : 0;
+            EXPECT_EQ(missing, 0) << hosts[h];
+        }
+        for (int round = 0; round < 2; ++round)
+            for (const std::string& host : hosts)
+                held[host] = session(host, "");
+        std::map<std::string, std::string> copies;
+        for (const std::string& host : hosts)
+            copies[host] = wztest::read_file(m_share + "/" + host + "@" + C_File);
+        for (const std::string& host : hosts) {
+            EXPECT_EQ(session(host, "").size(), made.size()) << host;
+            EXPECT_TRUE(wztest::read_file(m_share + "/" + host + "@" + C_File) == copies[host])
+                << host << " sent its copy again with nothing new";
+        }
     }
 }

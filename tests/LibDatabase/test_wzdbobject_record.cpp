@@ -270,6 +270,20 @@ TEST(WZDBObjectRecord, MarksNotTiedToTheStampOrUnreadableAreNoMarks)
     }
 }
 
+namespace {
+
+// An object alpha made at `created`, with the version keys given.
+std::unique_ptr<WZDBObject> read_created_by_alpha(const WZDate& created, const std::string& keys)
+{
+    std::unique_ptr<WZDBObject> object(new WZDBObject());
+    EXPECT_EQ(
+        object->object_from_string("{WZDBObject\n!I!8\n!CT!" + date_text(created) + "\n!CH!alpha\n" + keys + "}\n", 0),
+        WZErrC_ok);
+    return object;
+}
+
+} // namespace
+
 // On a host, a version that names the host as the maker of a change later
 // than the newest the host made (the version it holds, its own) names a
 // change the host never made.
@@ -277,13 +291,7 @@ TEST(WZDBObjectRecord, AVersionNamingAChangeTheHostNeverMadeIsTold)
 {
     const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
     const auto at = [&](int seconds) { return date_text(created + WZDuration(seconds)); };
-    const auto read = [&](const std::string& keys) {
-        std::unique_ptr<WZDBObject> object(new WZDBObject());
-        EXPECT_EQ(object->object_from_string(
-                      "{WZDBObject\n!I!8\n!CT!" + date_text(created) + "\n!CH!alpha\n" + keys + "}\n", 0),
-                  WZErrC_ok);
-        return object;
-    };
+    const auto read = [&](const std::string& keys) { return read_created_by_alpha(created, keys); };
     const auto ownAt60 = read("!MT!" + at(60) + "\n!MH!alpha\n!MV!alpha:60000000\n");
     const auto betasAt50 = read("!MT!" + at(50) + "\n!MH!beta\n!MV!alpha:0,beta:50000000\n");
     const struct
@@ -305,6 +313,70 @@ TEST(WZDBObjectRecord, AVersionNamingAChangeTheHostNeverMadeIsTold)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(read(c.keys)->names_unmade_change(c.held, "alpha"), c.unmade);
+    }
+}
+
+// A version's place in the one order is kept after its included changes
+// (";<at>.<count>.<installation>", where an older program fails to read
+// them and takes the version as one without): read back as written; one
+// that cannot be read, or that is not tied to the version's stamp, is no
+// place. Versions are ordered by the place, then by the maker's clock, its
+// installation and its name.
+TEST(WZDBObjectRecord, APlaceInTheOrderIsReadAsWrittenAndOrdersVersions)
+{
+    const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
+    const auto at = [&](int seconds) { return date_text(created + WZDuration(seconds)); };
+    const auto read = [&](const std::string& keys) { return read_created_by_alpha(created, keys); };
+    const auto made = [&](const char* host, int stamp, const std::string& place, int clock = 0) {
+        return "!MT!" + at(stamp) + "\n!MH!" + host + (clock != 0 ? "\n!MW!" + at(clock) : std::string())
+               + "\n!MV!alpha:0," + host + ":" + std::to_string(stamp * 1000000L) + place + "\n";
+    };
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        bool placed;
+        size_t included;
+    } reads[] = {
+        {"tied, with a place", made("beta", 70, ";70000000.0.abcd1234"), true, 2},
+        {"tied, without a place (an older program's)", made("beta", 70, ""), false, 2},
+        {"a place that cannot be read", made("beta", 70, ";x.0.abcd1234"), false, 0},
+        {"a place naming no installation", made("beta", 70, ";70000000.0."), false, 0},
+        {"a place with a count below 0", made("beta", 70, ";70000000.-1.abcd1234"), false, 0},
+        {"not tied to the stamp (kept by an older program)",
+         "!MT!" + at(90) + "\n!MH!beta\n!MV!alpha:0,beta:70000000;70000000.0.abcd1234\n", false, 0},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.name);
+        const auto object = read(c.keys);
+        EXPECT_EQ(object->has_order(), c.placed);
+        EXPECT_EQ(object->get_included().size(), c.included);
+        const std::string block = block_of(*object);
+        EXPECT_EQ(block.find(";70000000.0.abcd1234") != std::string::npos, c.placed) << block;
+    }
+    const struct
+    {
+        const char* name;
+        std::string later;
+        std::string earlier;
+    } orders[] = {
+        {"a later place, whatever the stamps", made("beta", 50, ";80000000.0.b"), made("carol", 90, ";70000000.9.c")},
+        {"the same place, counted on", made("beta", 50, ";70000000.1.b"), made("carol", 90, ";70000000.0.c")},
+        {"the same place and count, the later clock", made("beta", 50, ";70000000.1.b", 75),
+         made("carol", 90, ";70000000.1.c", 74)},
+        {"all that the same, the installation", made("beta", 50, ";70000000.1.b", 75),
+         made("carol", 50, ";70000000.1.a", 75)},
+        {"one installation, the maker's name", made("carol", 50, ";70000000.1.a", 75),
+         made("beta", 50, ";70000000.1.a", 75)},
+    };
+    for (const auto& c : orders) {
+        SCOPED_TRACE(c.name);
+        const auto later = read(c.later);
+        const auto earlier = read(c.earlier);
+        ASSERT_TRUE(later->has_order() && earlier->has_order());
+        EXPECT_GT(later->compare_order(*earlier), 0);
+        EXPECT_LT(earlier->compare_order(*later), 0);
+        EXPECT_EQ(later->compare_order(*read(c.later)), 0);
     }
 }
 
