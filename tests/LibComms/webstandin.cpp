@@ -82,10 +82,10 @@ void WebStandIn::cut_next(const QString& pathPrefix)
     m_cuts.append(pathPrefix);
 }
 
-void WebStandIn::reset_next(const QString& pathPrefix, int count)
+void WebStandIn::reset_next(const QString& pathPrefix, int count, ResetPoint at)
 {
     for (int i = 0; i < count; ++i)
-        m_resets.append(pathPrefix);
+        m_resets.append({pathPrefix, at});
 }
 
 void WebStandIn::refuse_connections(bool on)
@@ -191,19 +191,36 @@ QByteArray WebStandIn::response(int status, const QByteArray& body, const QByteA
     return text;
 }
 
-void WebStandIn::handle(QTcpSocket* socket, const Request& request)
+bool WebStandIn::take_reset(QTcpSocket* socket, const Request& request)
 {
     for (int i = 0; i < m_resets.size(); ++i) {
-        if (request.path.startsWith(m_resets[i])) {
-            m_resets.removeAt(i);
-            // Closed at once with nothing kept to send: the client's end
-            // is reset.
-            const linger now{1, 0};
-            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
-            socket->abort();
-            return;
+        if (!request.path.startsWith(m_resets[i].first))
+            continue;
+        const ResetPoint at = m_resets[i].second;
+        m_resets.removeAt(i);
+        if (at != E_AfterRequest) {
+            // The answer the drive would give (the request takes effect, as
+            // on a drive whose answer is lost on its way back), cut.
+            int status = 200;
+            const QByteArray body = answer(request, status);
+            const QByteArray head = response(status, QByteArray(), "", body.size());
+            socket->write(at == E_AfterHead ? head : head + body.left(body.size() / 2));
+            socket->flush();
         }
+        // Closed at once with nothing kept to send: the client's end is
+        // reset, after what was sent before.
+        const linger now{1, 0};
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket->abort();
+        return true;
     }
+    return false;
+}
+
+void WebStandIn::handle(QTcpSocket* socket, const Request& request)
+{
+    if (take_reset(socket, request))
+        return;
     for (int i = 0; i < m_failures.size(); ++i) {
         if (request.path.startsWith(m_failures[i].prefix)
             && (m_failures[i].method.isEmpty() || m_failures[i].method == request.method)) {
@@ -387,6 +404,34 @@ QByteArray WebStandIn::answer(const Request& request, int& status)
     object["title"] = file.title;
     object["modifiedDate"] = file.modified;
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::vector<FailurePoint> failure_points()
+{
+    const QByteArray quota =
+        "{\"error\":{\"errors\":[{\"domain\":\"usageLimits\",\"reason\":\"storageQuotaExceeded\"}],\"code\":403}}";
+    const auto reset = [](WebStandIn::ResetPoint at) {
+        return [at](WebStandIn& s, const QString& prefix) { s.reset_next(prefix, 100000, at); };
+    };
+    return {
+        {"reset after the request was read", reset(WebStandIn::E_AfterRequest), false, false, false},
+        {"reset after the answer's head", reset(WebStandIn::E_AfterHead), true, false, false},
+        {"reset after half the answer", reset(WebStandIn::E_AfterHalfBody), true, false, false},
+        {"every connection refused", [](WebStandIn& s, const QString&) { s.refuse_connections(true); }, false, false,
+         false},
+        {"503", [](WebStandIn& s, const QString& prefix) { s.fail_next(prefix, 503, 100000); }, false, false, false},
+        {"a full drive",
+         [quota](WebStandIn& s, const QString& prefix) { s.fail_next(prefix, 403, 100000, QByteArray(), quota); },
+         false, false, true},
+        {"no answer", [](WebStandIn& s, const QString& prefix) { s.hold(prefix); }, false, true, false},
+    };
+}
+
+void heal(WebStandIn& server)
+{
+    server.clear_failures();
+    server.refuse_connections(false);
+    server.release_held();
 }
 
 bool wait_until(const std::function<bool()>& condition, int timeoutMs)
