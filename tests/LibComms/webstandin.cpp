@@ -82,10 +82,10 @@ void WebStandIn::cut_next(const QString& pathPrefix)
     m_cuts.append(pathPrefix);
 }
 
-void WebStandIn::reset_next(const QString& pathPrefix, int count, ResetPoint at)
+void WebStandIn::reset_next(const QString& pathPrefix, int count, ResetPoint at, bool announced)
 {
     for (int i = 0; i < count; ++i)
-        m_resets.append({pathPrefix, at});
+        m_resets.append({pathPrefix, at, announced});
 }
 
 void WebStandIn::refuse_connections(bool on)
@@ -95,7 +95,9 @@ void WebStandIn::refuse_connections(bool on)
             m_server.listen(QHostAddress::LocalHost, m_port);
         return;
     }
-    m_port = m_server.serverPort();
+    // Refused already: the port to listen on again is kept.
+    if (m_server.isListening())
+        m_port = m_server.serverPort();
     m_server.close();
     for (QTcpSocket* socket : m_buffers.keys())
         socket->abort();
@@ -194,17 +196,20 @@ QByteArray WebStandIn::response(int status, const QByteArray& body, const QByteA
 bool WebStandIn::take_reset(QTcpSocket* socket, const Request& request)
 {
     for (int i = 0; i < m_resets.size(); ++i) {
-        if (!request.path.startsWith(m_resets[i].first))
+        if (!request.path.startsWith(m_resets[i].prefix))
             continue;
-        const ResetPoint at = m_resets[i].second;
+        const Reset reset = m_resets[i];
         m_resets.removeAt(i);
-        if (at != E_AfterRequest) {
+        if (reset.at != E_AfterRequest) {
             // The answer the drive would give (the request takes effect, as
             // on a drive whose answer is lost on its way back), cut.
             int status = 200;
             const QByteArray body = answer(request, status);
-            const QByteArray head = response(status, QByteArray(), "", body.size());
-            socket->write(at == E_AfterHead ? head : head + body.left(body.size() / 2));
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " OK\r\nContent-Type: application/json\r\n";
+            head += reset.announced ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+                                    : QByteArray("Connection: close\r\n");
+            head += "\r\n";
+            socket->write(reset.at == E_AfterHead ? head : head + body.left(body.size() / 2));
             socket->flush();
         }
         // Closed at once with nothing kept to send: the client's end is
@@ -410,13 +415,17 @@ std::vector<FailurePoint> failure_points()
 {
     const QByteArray quota =
         "{\"error\":{\"errors\":[{\"domain\":\"usageLimits\",\"reason\":\"storageQuotaExceeded\"}],\"code\":403}}";
-    const auto reset = [](WebStandIn::ResetPoint at) {
-        return [at](WebStandIn& s, const QString& prefix) { s.reset_next(prefix, 100000, at); };
+    const auto reset = [](WebStandIn::ResetPoint at, bool announced) {
+        return [at, announced](WebStandIn& s, const QString& prefix) { s.reset_next(prefix, 100000, at, announced); };
     };
     return {
-        {"reset after the request was read", reset(WebStandIn::E_AfterRequest), false, false, false},
-        {"reset after the answer's head", reset(WebStandIn::E_AfterHead), true, false, false},
-        {"reset after half the answer", reset(WebStandIn::E_AfterHalfBody), true, false, false},
+        {"reset after the request was read", reset(WebStandIn::E_AfterRequest, true), false, false, false},
+        {"reset after the answer's head", reset(WebStandIn::E_AfterHead, true), true, false, false},
+        {"reset after half the answer", reset(WebStandIn::E_AfterHalfBody, true), true, false, false},
+        {"reset after the head of an answer of no announced length", reset(WebStandIn::E_AfterHead, false), true, false,
+         false},
+        {"reset after half an answer of no announced length", reset(WebStandIn::E_AfterHalfBody, false), true, false,
+         false},
         {"every connection refused", [](WebStandIn& s, const QString&) { s.refuse_connections(true); }, false, false,
          false},
         {"503", [](WebStandIn& s, const QString& prefix) { s.fail_next(prefix, 503, 100000); }, false, false, false},

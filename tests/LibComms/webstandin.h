@@ -87,13 +87,15 @@ public:
     // then the connection closes.
     void cut_next(const QString& pathPrefix);
     // Where a reset cuts the answer: right after the request was read (no
-    // answer at all), after the answer's head (its length announced, none of
-    // its body sent), or after the head and half the body.
+    // answer at all), after the answer's head (none of its body sent), or
+    // after the head and half the body.
     enum ResetPoint { E_AfterRequest, E_AfterHead, E_AfterHalfBody };
     // The next `count` requests to the prefix are not answered whole: the
     // connection is reset at that point (the client may send a request
-    // again on its own).
-    void reset_next(const QString& pathPrefix, int count = 1, ResetPoint at = E_AfterRequest);
+    // again on its own). The head announces the body's length, or none
+    // (`announced` false: the end of the connection ends the body, as a
+    // server streaming its answer sends it).
+    void reset_next(const QString& pathPrefix, int count = 1, ResetPoint at = E_AfterRequest, bool announced = true);
     // Runs once, just after the next listing was made (as a change on the
     // drive that the client does not know of).
     std::function<void()> afterListing;
@@ -157,7 +159,13 @@ private:
     };
     QList<Failure> m_failures;
     QList<QString> m_cuts;
-    QList<QPair<QString, ResetPoint>> m_resets;
+    struct Reset
+    {
+        QString prefix;
+        ResetPoint at;
+        bool announced;
+    };
+    QList<Reset> m_resets;
     QList<QString> m_trickles;
     QList<Oversize> m_oversizes;
     QList<QString> m_holds;
