@@ -24,6 +24,9 @@
 //   5. A poll, whose runs come when its wait is over, lengthens the wait at
 //      each run that finds nothing (lengthen): no time is looked at, and the
 //      waits may be counted in any unit.
+//   6. The target answering again (a sign that it heals, not a try that got
+//      through) ends the wait at once; the next failure grows it as after
+//      a wait that was over, and the telling stays as it was.
 class WZBackOff
 {
 public:
@@ -41,6 +44,8 @@ public:
     bool failed(const WZDate& now);
     // Rule 4.
     void succeeded();
+    // Rule 6.
+    void end_wait() { m_nextTry.set_blank(); }
     // Rule 5: the wait after a run that found nothing, the first wait grown
     // at the first run; returns it.
     long lengthen();

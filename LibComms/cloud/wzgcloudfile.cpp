@@ -65,7 +65,10 @@ bool WZGCloudFile::upload_in_progress() const
 bool WZGCloudFile::init_in_progress() const
 {
     const WZGoogleService* service = WZGoogleService::instance();
-    return WZApplication::has_gdrive() && service->is_available() && !service->is_connected();
+    // Until the first listing; not while the drive cannot be listed, when
+    // the copy is not sent (see WZGoogleService::listing_failure).
+    return WZApplication::has_gdrive() && service->is_available() && !service->is_connected()
+           && service->listing_failure().empty();
 }
 
 bool WZGCloudFile::push_refused() const

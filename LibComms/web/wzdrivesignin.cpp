@@ -8,7 +8,7 @@ WZDriveSignIn::State WZDriveSignIn::state() const
         return E_Renewing;
     if (!m_token.empty())
         return E_Holding;
-    return m_pause.next_try().is_ok() ? E_Paused : E_SignedOut;
+    return m_pause.next_try().is_ok() || m_unreached.next_try().is_ok() ? E_Paused : E_SignedOut;
 }
 
 bool WZDriveSignIn::past_expiry(const WZDate& now) const
@@ -45,10 +45,12 @@ WZDriveSignIn::Renewal WZDriveSignIn::renew()
     if (m_refreshToken.empty() || m_refreshTried) {
         m_refreshToken.clear();
         m_expires.set_blank();
-        return E_Grant;
+        m_renewal = E_Grant;
+        return m_renewal;
     }
     m_refreshTried = true;
-    return E_Refresh;
+    m_renewal = E_Refresh;
+    return m_renewal;
 }
 
 void WZDriveSignIn::started(const WZDate& now)
@@ -59,7 +61,17 @@ void WZDriveSignIn::started(const WZDate& now)
 
 bool WZDriveSignIn::overdue(const WZDate& now) const
 {
-    return m_renewing && now - m_renewalStarted >= WZDuration(C_GrantTimeoutSecs);
+    const long timeout = m_renewal == E_Refresh ? C_RefreshTimeoutSecs : C_GrantTimeoutSecs;
+    return m_renewing && now - m_renewalStarted >= WZDuration(timeout);
+}
+
+void WZDriveSignIn::unreached(const WZDate& now)
+{
+    // A grant is not tried again unasked: it opens the consent page.
+    if (!m_renewing || m_renewal != E_Refresh)
+        return;
+    m_refreshTried = false;
+    (void)m_unreached.failed(now); // told by what it holds back: the pushes
 }
 
 bool WZDriveSignIn::ended()
@@ -104,13 +116,19 @@ void WZDriveSignIn::accepted()
 {
     m_renewals = 0;
     m_pause.succeeded();
+    m_unreached.succeeded();
     // The refresh token renews the next expiry again.
     m_refreshTried = false;
 }
 
 bool WZDriveSignIn::resume(const WZDate& now)
 {
-    if (!m_token.empty() || m_renewing || !m_pause.resume(now))
+    if (!m_token.empty() || m_renewing || m_pause.waiting(now) || m_unreached.waiting(now))
+        return false;
+    // Either wait may be the one that is over.
+    const bool paused = m_pause.resume(now);
+    const bool unreached = m_unreached.resume(now);
+    if (!paused && !unreached)
         return false;
     m_refreshTried = false;
     return true;

@@ -34,13 +34,26 @@
 //      C_RefusedRetrySecs, doubled at each further refusal up to
 //      C_RefusedRetryMaxSecs (the wait of WZBackOff).
 //   6. The drive took a token: renewals, wait and telling start afresh.
+//   7. A refresh that reached no provider (no answer, a reset, a failing
+//      server) says nothing of the tokens: it counts as no refresh tried,
+//      and it is tried again after C_UnreachedRetrySecs, doubled at each
+//      further such end up to C_UnreachedRetryMaxSecs (the wait of
+//      WZBackOff). A refresh without an answer for C_RefreshTimeoutSecs
+//      ended so. A grant waits C_GrantTimeoutSecs for the user and is
+//      never tried again unasked (it opens the consent page).
 // A refusal of a request sent with a token no longer held says nothing of
 // the one held: it changes nothing.
 class WZDriveSignIn
 {
 public:
-    // A grant with no answer for this long is given up.
+    // A grant with no answer for this long is given up; a refresh, a plain
+    // request, sooner (rule 7).
     static constexpr int C_GrantTimeoutSecs = 300;
+    static constexpr int C_RefreshTimeoutSecs = 60;
+    // The first and the longest wait after a renewal that reached no
+    // provider (rule 7).
+    static constexpr int C_UnreachedRetrySecs = 30;
+    static constexpr int C_UnreachedRetryMaxSecs = 600;
     // The first wait of a paused sign-in, and the longest (rule 5).
     static constexpr int C_RefusedRetrySecs = 600;
     static constexpr int C_RefusedRetryMaxSecs = 6 * 3600;
@@ -60,6 +73,8 @@ public:
     const std::string& refresh_token() const { return m_refreshToken; }
     const WZDate& expires() const { return m_expires; }
     bool renewing() const { return m_renewing; }
+    // The renewal running is a refresh.
+    bool refreshing() const { return m_renewing && m_renewal == E_Refresh; }
     // The wait of a paused sign-in, in seconds; 0 while none was refused.
     int retry_secs() const { return static_cast<int>(m_pause.wait_secs()); }
 
@@ -76,8 +91,12 @@ public:
     Renewal renew();
     // The renewal asked for runs from now on.
     void started(const WZDate& now);
-    // A renewal running since C_GrantTimeoutSecs or more.
+    // A grant running since C_GrantTimeoutSecs or more, a refresh since
+    // C_RefreshTimeoutSecs.
     bool overdue(const WZDate& now) const;
+    // Rule 7: the renewal running reached no provider; the service ends it
+    // (ended) and tries again once resume says so.
+    void unreached(const WZDate& now);
     // The renewal ended; false when none ran.
     bool ended();
     // A renewal ended with a token; its refresh token is taken when none
@@ -89,8 +108,8 @@ public:
     Refusal refused(const std::string& sentWith, const WZDate& now);
     // Rule 6: the drive took the token held.
     void accepted();
-    // Rule 5: a paused sign-in whose wait is over is resumed, a refresh
-    // allowed again. True when it was.
+    // Rules 5 and 7: a paused sign-in whose wait is over is resumed, a
+    // refresh allowed again. True when it was.
     bool resume(const WZDate& now);
     // A refresh may run again at the next renewal.
     void allow_refresh() { m_refreshTried = false; }
@@ -102,9 +121,12 @@ private:
     WZDate m_expires;
     bool m_refreshTried = false;
     bool m_renewing = false;
+    Renewal m_renewal = E_Grant;
     WZDate m_renewalStarted;
     // Renewals since the drive last took a token, and the pause after it
     // kept refusing them.
     int m_renewals = 0;
     WZBackOff m_pause{C_RefusedRetrySecs, C_RefusedRetryMaxSecs};
+    // The wait after renewals that reached no provider.
+    WZBackOff m_unreached{C_UnreachedRetrySecs, C_UnreachedRetryMaxSecs};
 };

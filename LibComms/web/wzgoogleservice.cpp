@@ -71,10 +71,13 @@ const char* const C_ModifiedProperty = "wzmodified";
 const char* const C_TokenProperty = "wztoken";
 const char* const C_HandledProperty = "wzhandled";
 const char* const C_DigestProperty = "wzdigest";
-// The request is one of a push (its failure is told as a push's).
+// The request is one of a push, or the listing that pushes wait for (its
+// failure is told as a push's).
 const char* const C_PushProperty = "wzpush";
 // The request looks a file up or makes it on the drive.
 const char* const C_MakingProperty = "wzmaking";
+// The answer is a file's content (a download), not a JSON object.
+const char* const C_MediaProperty = "wzmedia";
 // What a reply keeps in its own buffer between two reads of its body.
 const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
@@ -276,6 +279,7 @@ void WZGoogleService::set_defaults(bool base)
         WZWebService::set_defaults(true);
     m_signIn.allow_refresh();
     m_lastList.set_blank();
+    m_listFailure.clear();
     // The files are forgotten, and with them the waits after their failures.
     m_pushRetry.succeeded();
     m_pullRetry.succeeded();
@@ -366,7 +370,9 @@ bool WZGoogleService::is_connected() const
 
 bool WZGoogleService::download_in_progress() const
 {
-    if (!m_lastList.is_ok())
+    // Before the first listing everything may come down; not while the
+    // drive cannot be listed, when nothing does.
+    if (!m_lastList.is_ok() && m_listFailure.empty())
         return true;
     if (!is_available())
         return false;
@@ -379,7 +385,7 @@ bool WZGoogleService::download_in_progress() const
 
 bool WZGoogleService::upload_in_progress() const
 {
-    if (!m_lastList.is_ok())
+    if (!m_lastList.is_ok() && m_listFailure.empty())
         return true;
     if (!is_available())
         return false;
@@ -593,7 +599,11 @@ void WZGoogleService::end_grant(bool granted, const std::string& why)
 
 void WZGoogleService::grant_watch()
 {
-    if (m_signIn.overdue(WZDateUtils::now()))
+    if (!m_signIn.overdue(WZDateUtils::now()))
+        return;
+    if (m_signIn.refreshing())
+        renewal_unreached("the sign-in server did not answer");
+    else
         end_grant(false, "no answer within five minutes");
 }
 
@@ -602,11 +612,40 @@ void WZGoogleService::token_reply_finished(QNetworkReply* reply)
     if (!m_signIn.renewing() || !reply->url().toString().startsWith(m_tokenUrl + "/token"))
         return;
     // The flow has handled the reply by the time this runs; a grant still
-    // open then got no token.
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    QTimer::singleShot(0, this, [this, failed]() {
-        end_grant(false, failed ? "the token request was refused" : "the token answer held no token");
+    // open then got no token. Only a refusal (4xx) says so of the tokens:
+    // anything else (not reached, a reset, a failing server, an answer cut
+    // short) is no answer of the provider.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool refused = status >= 400 && status <= 499;
+    std::string why = "the sign-in server's answer was cut short";
+    if (status == 0)
+        why = "the connection failed";
+    else if (status >= 300)
+        why = "the sign-in server answered " + std::to_string(status);
+    QTimer::singleShot(0, this, [this, refused, why]() {
+        if (refused)
+            end_grant(false, "the token request was refused");
+        else
+            renewal_unreached(why);
     });
+}
+
+void WZGoogleService::renewal_unreached(const std::string& why)
+{
+    if (!m_signIn.renewing())
+        return;
+    const bool refreshing = m_signIn.refreshing();
+    m_signIn.unreached(WZDateUtils::now());
+    end_grant(false, why);
+    // A grant waits for the user to sign in again.
+    if (!refreshing)
+        return;
+    // Not signed in, and not refused either: as while the drive cannot be
+    // listed, the copies are not sent (their pushes fail with this, and are
+    // told), and the cycle runs, to refresh again once the wait is over.
+    m_listFailure = why;
+    if (!m_started)
+        wzhandle_error(WZ_CATCH_VALUE(WZWebService::start()), WZErrSeverityWarning);
 }
 
 void WZGoogleService::store_tokens()
@@ -684,7 +723,12 @@ bool WZGoogleService::complete_reply(QNetworkReply* reply, const QByteArray& bod
     if (status < 200 || status > 299)
         return false;
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    return !length.isValid() || length.toLongLong() == body.size();
+    if (length.isValid() && length.toLongLong() != body.size())
+        return false;
+    // An answer of no announced length ends with its connection, which a
+    // reset ends too: every answer but a download's is one JSON object,
+    // and only a whole one is taken.
+    return reply->property(C_MediaProperty).toBool() || QJsonDocument::fromJson(body).isObject();
 }
 
 QNetworkReply* WZGoogleService::watch(QNetworkReply* reply)
@@ -754,6 +798,8 @@ QByteArray WZGoogleService::take_body(QNetworkReply* reply, std::string& givenUp
 
 void WZGoogleService::watch_transfers()
 {
+    // The sign-in's refresh is a request in flight too.
+    grant_watch();
     const WZDate now = WZDateUtils::now();
     // The replies to give up, each with whether it stalled (else it was
     // too slow as a whole).
@@ -814,6 +860,11 @@ int WZGoogleService::remote_start()
         if (ret != WZErrC_ok)
             return iswzwarn(ret) ? ret : WZErrC_ok;
     }
+    // A listing still under way is left to end or to be given up by the
+    // watch of the transfers: abandoned at every cycle, one of a drive that
+    // does not answer would never be found failing.
+    if (listing_in_progress())
+        return WZErrC_ok;
     return WZ_PASS_ON(list_drive());
 }
 
@@ -828,6 +879,9 @@ int WZGoogleService::list_drive()
         old->deleteLater();
     }
     QNetworkReply* reply = watch(flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_ListFiles)), QVariantMap()));
+    // A listing given up is told as the pushes it holds back (see
+    // list_complete), once with every other failure of the drive.
+    reply->setProperty(C_PushProperty, true);
     m_listReply = reply;
     on_end(reply, [this](QNetworkReply* ended, const QByteArray& body, const std::string& givenUp) {
         list_complete(ended, body, givenUp);
@@ -936,6 +990,7 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
     m_listed = false;
     const auto tell = [this](const std::string& why, bool gaveUp) {
         log((gaveUp ? "The web drive listing was given up: " : "The web drive listing failed: ") + why + ".");
+        m_listFailure = why;
         // No push goes out without a good listing: one that is due has
         // failed as surely as a refused upload.
         for (int i = 0; i < m_file.size(); ++i) {
@@ -957,6 +1012,10 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
     m_signIn.accepted();
     m_listed = true;
     m_lastList = WZDateUtils::now();
+    // The drive answers again after listings failed: what they held back
+    // goes now, not after the wait their failures started.
+    const bool healed = !m_listFailure.empty();
+    m_listFailure.clear();
     for (const WZDriveListing::Entry& item : listing.entries()) {
         // A title the sync does not use is not fetched; one the folder
         // holds is still matched, so that no push makes it again.
@@ -985,8 +1044,14 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
     // A push whose answer was lost may be found in step.
     pushes_through();
     // A merged file is sent only now, when this listing has shown that the
-    // drive holds no version of it that this host has not merged in.
-    for (int i = 0; i < m_file.size(); ++i) {
+    // drive holds no version of it that this host has not merged in. After
+    // failed listings every push they held back goes now, and one that
+    // waits for its pull (a merged file) does not wait out the back-off.
+    if (healed) {
+        m_pushRetry.end_wait();
+        retry_pushes();
+    }
+    for (int i = 0; i < m_file.size() && !healed; ++i) {
         if (m_file[i]->merges() && m_file[i]->needs_push())
             wzhandle_error(WZ_CATCH_VALUE(push(*m_file[i])), WZErrSeverityWarning);
     }
@@ -1003,10 +1068,23 @@ QNetworkReply* WZGoogleService::send_json(const QString& method, const QUrl& url
 
 int WZGoogleService::push(WZWebFile& file)
 {
-    if (!m_listed || file.is_uploading() || !is_authorised())
+    if (file.is_uploading())
         return WZErrC_okNotFinished;
     if (file.push_failed() && !m_retryNow && m_pushRetry.waiting(WZDateUtils::now()))
         return WZErrC_okNotFinished;
+    if (!m_listed || !is_authorised()) {
+        // The drive could not be listed or signed in to (not reached,
+        // failing): the push fails with that, as surely as a refused upload,
+        // from the program's first cycle on. It waits for the back-off, says
+        // it is not sent, and is told once; it does not sit due as if on its
+        // way.
+        if (!m_listFailure.empty() && file.needs_push()) {
+            file.restore_push();
+            push_failed(file.get_filename(), m_listFailure);
+            emit state_changed();
+        }
+        return WZErrC_okNotFinished;
+    }
     // A write while the file is being looked up or made waits for its
     // identifier: a second lookup would make the file twice.
     if (file.get_id().empty() && making(file))
@@ -1195,6 +1273,7 @@ int WZGoogleService::pull(WZWebFile& file)
         flow()->get(QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
                          + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
                     QVariantMap{{"alt", "media"}}));
+    reply->setProperty(C_MediaProperty, true);
     // Only a complete, error-free download replaces the local file. The
     // next listing tries again, after the timer's growing wait.
     on_file_end(reply, file, &WZWebFile::restore_pull,

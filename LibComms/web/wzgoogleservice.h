@@ -128,6 +128,12 @@ public:
     void retry_pushes();
     // A listing request has been sent and its answer not yet handled.
     bool listing_in_progress() const { return !m_listReply.isNull(); }
+    // Why the last listing, or a refresh of the sign-in, failed (the drive
+    // not reached, failing, full, its answer cut short; as the user can act
+    // on it); empty once a listing came whole, and before any ended. While
+    // it fails, from the program's first cycle on, the copies are not
+    // initialising but not sent: every push due fails with it (see push).
+    const std::string& listing_failure() const { return m_listFailure; }
     // What the requests in flight have sent and received so far.
     qint64 bytes_moved() const;
 
@@ -144,7 +150,8 @@ public:
     // A file without an identifier is looked up by its title first, and
     // made on the drive only when the lookup does not find it: a listing
     // that did not name it (cut short, one page of many, a glitch) is no
-    // proof that the drive lacks it.
+    // proof that the drive lacks it. No push goes out before a good
+    // listing; while the last one failed, a push due fails with it.
     int push(WZWebFile& file) override;
     int pull(WZWebFile& file) override;
     int upload(WZWebFile& file);
@@ -161,8 +168,9 @@ public:
     static WZDate read_date_setting(const std::string& key);
     static int write_date_setting(const std::string& key, const WZDate& date);
 
-    // Gives up the requests that have stalled (see C_StallSecs); a timer
-    // runs it every second while requests are in flight.
+    // Gives up the requests that have stalled (see C_StallSecs), and a
+    // sign-in past its time; a timer runs it every second while requests
+    // are in flight.
     void watch_transfers();
 
 signals:
@@ -189,13 +197,16 @@ private:
     // No token in the flow nor in the settings.
     void forget_tokens();
     void end_grant(bool granted, const std::string& why);
+    // The renewal running reached no provider (see WZDriveSignIn, rule 7).
+    void renewal_unreached(const std::string& why);
     void grant_watch();
     void token_reply_finished(QNetworkReply* reply);
     // A reply refused for want of a valid token (401, or 403 for a reason
     // other than a limit): the sign-in rule says what follows. True when it
     // was such a reply.
     bool auth_refused(QNetworkReply* reply, const QByteArray& body);
-    // True when the reply ended without error and with its whole body.
+    // True when the reply ended without error and with its whole body: as
+    // long as it announced, and a whole JSON object but for a download.
     static bool complete_reply(QNetworkReply* reply, const QByteArray& body);
     // Watches a request just sent: its progress for stalls, its body read
     // in pieces as it arrives and refused past the copies' size bound.
@@ -266,6 +277,7 @@ private:
     std::unique_ptr<QOAuthHttpServerReplyHandler> m_replyHandler;
     std::unique_ptr<QOAuthOobReplyHandler> m_refreshHandler;
     QPointer<QNetworkReply> m_listReply;
+    std::string m_listFailure;
     QString m_apiUrl;
     QString m_authUrl;
     QString m_tokenUrl;

@@ -1,6 +1,7 @@
 // The wait before trying again what keeps failing, on times the test gives:
 // it doubles per try made once the wait was over, never per try made while
-// it runs; the first failure since the last success is told, once.
+// it runs; the first failure since the last success is told, once; a
+// target that answers again ends the wait, not the telling.
 #include "LibComms/cloud/wzbackoff.h"
 
 #include "tests/LibComms/cloudtest.h"
@@ -76,4 +77,17 @@ TEST(WZBackOff, AWaitThatIsOverEndsOnResumeAndTheNextFailureDoublesIt)
     EXPECT_FALSE(backOff.failed(at(C_Start + 700))) << "told once";
     EXPECT_EQ(backOff.wait_secs(), 1200);
     EXPECT_EQ(backOff.next_try(), at(C_Start + 1900));
+}
+
+TEST(WZBackOff, ATargetAnsweringAgainEndsTheWaitButNotTheTelling)
+{
+    WZBackOff backOff(30, 600);
+    EXPECT_TRUE(backOff.failed(at(C_Start)));
+    EXPECT_TRUE(backOff.waiting(at(C_Start + 10)));
+    backOff.end_wait();
+    EXPECT_FALSE(backOff.waiting(at(C_Start + 10)));
+    EXPECT_FALSE(backOff.failed(at(C_Start + 10))) << "told once";
+    EXPECT_EQ(backOff.wait_secs(), 60);
+    EXPECT_EQ(backOff.next_try(), at(C_Start + 70));
+    EXPECT_TRUE(backOff.told());
 }

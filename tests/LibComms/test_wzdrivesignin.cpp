@@ -7,6 +7,9 @@
 //             that doubles up to its longest; the drive taking a token
 //             starts the rule afresh; a stale token's refusal changes
 //             nothing; a renewal is overdue after the grant timeout.
+//   Unreached: a refresh that reached no provider is tried again, as a
+//             refresh, after a wait that doubles up to its longest; a
+//             grant is not tried again unasked.
 #include "LibComms/web/wzdrivesignin.h"
 
 #include "LibDate/date/wzduration.h"
@@ -237,4 +240,51 @@ TEST(WZDriveSignIn, ARenewalIsOverdueAfterTheGrantTimeout)
     EXPECT_TRUE(signIn.ended());
     EXPECT_FALSE(signIn.ended()) << "ended once";
     EXPECT_FALSE(signIn.overdue(at(C_Now + WZDriveSignIn::C_GrantTimeoutSecs)));
+}
+
+TEST(WZDriveSignIn, ARefreshThatReachedNoProviderIsTriedAgainAsARefreshAfterAGrowingWait)
+{
+    WZDriveSignIn signIn;
+    ASSERT_FALSE(signIn.take_stored("t0", "r0", at(C_Now - 1), at(C_Now))) << "expired";
+    long now = C_Now;
+    // Enough ends without an answer to reach the longest wait and stay.
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const long wait = std::min(static_cast<long>(WZDriveSignIn::C_UnreachedRetrySecs) << round,
+                                   static_cast<long>(WZDriveSignIn::C_UnreachedRetryMaxSecs));
+        ASSERT_EQ(signIn.renew(), WZDriveSignIn::E_Refresh) << "never a grant: no refresh was refused";
+        signIn.started(at(now));
+        EXPECT_TRUE(signIn.refreshing());
+        EXPECT_FALSE(signIn.overdue(at(now + WZDriveSignIn::C_RefreshTimeoutSecs - 1)));
+        EXPECT_TRUE(signIn.overdue(at(now + WZDriveSignIn::C_RefreshTimeoutSecs)));
+        signIn.unreached(at(now));
+        EXPECT_TRUE(signIn.ended());
+        EXPECT_EQ(signIn.state(), WZDriveSignIn::E_Paused);
+        EXPECT_FALSE(signIn.resume(at(now + wait - 1)));
+        now += wait;
+        ASSERT_TRUE(signIn.resume(at(now)));
+        EXPECT_FALSE(signIn.resume(at(now))) << "resumed once";
+    }
+    // Reached at last: the next failure waits the first wait again.
+    renew_with(signIn, "t1", now);
+    signIn.accepted();
+    ASSERT_TRUE(signIn.drop_expired(at(now + 3600)));
+    ASSERT_EQ(signIn.renew(), WZDriveSignIn::E_Refresh);
+    signIn.started(at(now + 3600));
+    signIn.unreached(at(now + 3600));
+    EXPECT_TRUE(signIn.ended());
+    EXPECT_FALSE(signIn.resume(at(now + 3600 + WZDriveSignIn::C_UnreachedRetrySecs - 1)));
+    EXPECT_TRUE(signIn.resume(at(now + 3600 + WZDriveSignIn::C_UnreachedRetrySecs)));
+
+    // A grant that reached no provider waits for the user: it is never
+    // resumed (it would open the consent page unasked).
+    WZDriveSignIn granting;
+    ASSERT_EQ(granting.renew(), WZDriveSignIn::E_Grant);
+    granting.started(at(C_Now));
+    EXPECT_FALSE(granting.refreshing());
+    EXPECT_FALSE(granting.overdue(at(C_Now + WZDriveSignIn::C_RefreshTimeoutSecs)));
+    granting.unreached(at(C_Now));
+    EXPECT_TRUE(granting.ended());
+    EXPECT_EQ(granting.state(), WZDriveSignIn::E_SignedOut);
+    EXPECT_FALSE(granting.resume(at(C_Now + WZDriveSignIn::C_UnreachedRetryMaxSecs)));
 }

@@ -9,6 +9,11 @@
 //              a push got through; an upload whose connection is reset or
 //              whose answer is cut is told as such and tried again after
 //              its wait.
+//   Unreached: a service started while every request fails (reset at any
+//              point, refused, 503, a full drive), its sign-in's refresh
+//              among them, is not left initialising: the push is due and
+//              refused, told once, and sent within a step of the poll (or
+//              of the sign-in's wait) after the drive heals.
 //   Deleted:   a copy deleted on the drive (its upload answers 404) is
 //              looked up and made again at once, telling nothing; a drive
 //              that answers 404 to every upload is told once.
@@ -198,6 +203,22 @@ TEST_F(WZGoogleFailures, AnUploadResetOrCutIsToldAsSuchAndTriedAgainAfterItsWait
          "the connection failed"},
         {"the upload's answer cut short", [](wztest::WebStandIn& s) { s.cut_next("/upload/drive/v2/files/"); },
          "the web drive's answer was cut short"},
+        // The drive took the upload; its answer is lost on the way back.
+        {"the upload's connection reset after the answer's head",
+         [](wztest::WebStandIn& s) { s.reset_next("/upload/drive/v2/files/", 1000, wztest::WebStandIn::E_AfterHead); },
+         "the web drive's answer was cut short"},
+        {"the upload's connection reset after half the answer",
+         [](wztest::WebStandIn& s) {
+             s.reset_next("/upload/drive/v2/files/", 1000, wztest::WebStandIn::E_AfterHalfBody);
+         },
+         "the web drive's answer was cut short"},
+        // The end of the connection ends an answer of no announced length:
+        // only what came tells that it is not whole.
+        {"the upload's connection reset after half an answer of no announced length",
+         [](wztest::WebStandIn& s) {
+             s.reset_next("/upload/drive/v2/files/", 1000, wztest::WebStandIn::E_AfterHalfBody, false);
+         },
+         "the web drive's answer was cut short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +253,78 @@ TEST_F(WZGoogleFailures, AnUploadResetOrCutIsToldAsSuchAndTriedAgainAfterItsWait
         EXPECT_EQ(m_server.files().first().content, "mine again\n");
         EXPECT_EQ(dialogs.texts().size(), 1u);
         m_service.reset();
+    }
+}
+
+TEST_F(WZGoogleFailures, AServiceStartedWhileTheDriveFailsHoldsThePushDueTellsOnceAndSendsSoonAfterItHeals)
+{
+    const long C_Outage = 900;
+    for (const bool expired : {false, true}) {
+        for (const wztest::FailurePoint& p : wztest::failure_points()) {
+            // (A drive that holds its answers leaves requests in flight,
+            // which the window's tests wait through.)
+            if (p.held)
+                continue;
+            SCOPED_TRACE(std::string(p.name) + (expired ? ", the stored token expired" : ", a stored token"));
+            Dialogs dialogs;
+            new_round("mine\n", cloudtest::C_Start - 10);
+            if (expired)
+                cloudtest::set_setting(WZGoogleService::C_AuthExpiresTag,
+                                       wzdate_stored_text(WZDateUtils::now() - WZDuration(1)));
+            m_server.files().clear();
+            m_server.clear_requests();
+            for (const QString& prefix : {QString("/drive/v2/files"), QString("/upload/drive/v2/files/")})
+                p.fail(m_server, prefix);
+            // The sign-in's refresh fails too, but for a failure of the
+            // drive's own.
+            if (!p.driveOnly)
+                p.fail(m_server, "/token");
+            make_service();
+            long elapsed = 0;
+            // The poll's cycles as its timer runs them, on the program's
+            // clock; the copy's state looked at after each.
+            const auto run = [&](long until, const std::function<void()>& each) {
+                while (elapsed < until) {
+                    const long wait = m_service->get_interval() / 1000;
+                    WZDateUtils::advance_test_now(WZDuration(wait));
+                    elapsed += wait;
+                    m_service->watch_transfers();
+                    cycle();
+                    each();
+                }
+            };
+            ASSERT_EQ(m_service->start(), WZErrC_ok);
+            ASSERT_TRUE(settle());
+            run(C_Outage, [&] {
+                // Not initialising, nothing coming or going: the push due
+                // and refused.
+                EXPECT_FALSE(m_service->listing_failure().empty()) << "at " << elapsed;
+                EXPECT_FALSE(m_service->upload_in_progress()) << "at " << elapsed;
+                EXPECT_FALSE(m_service->download_in_progress()) << "at " << elapsed;
+                EXPECT_TRUE(m_service->push_refused()) << "at " << elapsed;
+            });
+            EXPECT_TRUE(m_server.requests_to("/upload/drive/v2/files/").isEmpty()) << "nothing goes up unlisted";
+            ASSERT_EQ(dialogs.texts().size(), 1u) << "told once";
+            EXPECT_NE(dialogs.texts()[0].find("Practice.zavozar"), std::string::npos) << dialogs.texts()[0];
+
+            wztest::heal(m_server);
+            const long healedAt = elapsed;
+            long upAt = -1;
+            run(healedAt + 900, [&] {
+                if (upAt < 0 && state_of(*m_service, "Practice.zavozar") == WZWebFile::E_InStep)
+                    upAt = elapsed;
+            });
+            ASSERT_GE(upAt, 0) << "never sent";
+            // One step of the poll; a sign-in first waits out its own wait.
+            EXPECT_LE(upAt - healedAt, (expired && !p.driveOnly ? WZDriveSignIn::C_UnreachedRetryMaxSecs : 0)
+                                           + WZWebService::C_MaxInterval / 1000);
+            ASSERT_EQ(m_server.files().size(), 1);
+            EXPECT_EQ(m_server.files().first().content, "mine\n");
+            EXPECT_FALSE(m_service->push_refused());
+            EXPECT_TRUE(m_service->listing_failure().empty());
+            EXPECT_EQ(dialogs.texts().size(), 1u);
+            m_service.reset();
+        }
     }
 }
 

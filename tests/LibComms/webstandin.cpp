@@ -82,10 +82,10 @@ void WebStandIn::cut_next(const QString& pathPrefix)
     m_cuts.append(pathPrefix);
 }
 
-void WebStandIn::reset_next(const QString& pathPrefix, int count)
+void WebStandIn::reset_next(const QString& pathPrefix, int count, ResetPoint at, bool announced)
 {
     for (int i = 0; i < count; ++i)
-        m_resets.append(pathPrefix);
+        m_resets.append({pathPrefix, at, announced});
 }
 
 void WebStandIn::refuse_connections(bool on)
@@ -95,7 +95,9 @@ void WebStandIn::refuse_connections(bool on)
             m_server.listen(QHostAddress::LocalHost, m_port);
         return;
     }
-    m_port = m_server.serverPort();
+    // Refused already: the port to listen on again is kept.
+    if (m_server.isListening())
+        m_port = m_server.serverPort();
     m_server.close();
     for (QTcpSocket* socket : m_buffers.keys())
         socket->abort();
@@ -191,19 +193,39 @@ QByteArray WebStandIn::response(int status, const QByteArray& body, const QByteA
     return text;
 }
 
-void WebStandIn::handle(QTcpSocket* socket, const Request& request)
+bool WebStandIn::take_reset(QTcpSocket* socket, const Request& request)
 {
     for (int i = 0; i < m_resets.size(); ++i) {
-        if (request.path.startsWith(m_resets[i])) {
-            m_resets.removeAt(i);
-            // Closed at once with nothing kept to send: the client's end
-            // is reset.
-            const linger now{1, 0};
-            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
-            socket->abort();
-            return;
+        if (!request.path.startsWith(m_resets[i].prefix))
+            continue;
+        const Reset reset = m_resets[i];
+        m_resets.removeAt(i);
+        if (reset.at != E_AfterRequest) {
+            // The answer the drive would give (the request takes effect, as
+            // on a drive whose answer is lost on its way back), cut.
+            int status = 200;
+            const QByteArray body = answer(request, status);
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " OK\r\nContent-Type: application/json\r\n";
+            head += reset.announced ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+                                    : QByteArray("Connection: close\r\n");
+            head += "\r\n";
+            socket->write(reset.at == E_AfterHead ? head : head + body.left(body.size() / 2));
+            socket->flush();
         }
+        // Closed at once with nothing kept to send: the client's end is
+        // reset, after what was sent before.
+        const linger now{1, 0};
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket->abort();
+        return true;
     }
+    return false;
+}
+
+void WebStandIn::handle(QTcpSocket* socket, const Request& request)
+{
+    if (take_reset(socket, request))
+        return;
     for (int i = 0; i < m_failures.size(); ++i) {
         if (request.path.startsWith(m_failures[i].prefix)
             && (m_failures[i].method.isEmpty() || m_failures[i].method == request.method)) {
@@ -387,6 +409,38 @@ QByteArray WebStandIn::answer(const Request& request, int& status)
     object["title"] = file.title;
     object["modifiedDate"] = file.modified;
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::vector<FailurePoint> failure_points()
+{
+    const QByteArray quota =
+        "{\"error\":{\"errors\":[{\"domain\":\"usageLimits\",\"reason\":\"storageQuotaExceeded\"}],\"code\":403}}";
+    const auto reset = [](WebStandIn::ResetPoint at, bool announced) {
+        return [at, announced](WebStandIn& s, const QString& prefix) { s.reset_next(prefix, 100000, at, announced); };
+    };
+    return {
+        {"reset after the request was read", reset(WebStandIn::E_AfterRequest, true), false, false, false},
+        {"reset after the answer's head", reset(WebStandIn::E_AfterHead, true), true, false, false},
+        {"reset after half the answer", reset(WebStandIn::E_AfterHalfBody, true), true, false, false},
+        {"reset after the head of an answer of no announced length", reset(WebStandIn::E_AfterHead, false), true, false,
+         false},
+        {"reset after half an answer of no announced length", reset(WebStandIn::E_AfterHalfBody, false), true, false,
+         false},
+        {"every connection refused", [](WebStandIn& s, const QString&) { s.refuse_connections(true); }, false, false,
+         false},
+        {"503", [](WebStandIn& s, const QString& prefix) { s.fail_next(prefix, 503, 100000); }, false, false, false},
+        {"a full drive",
+         [quota](WebStandIn& s, const QString& prefix) { s.fail_next(prefix, 403, 100000, QByteArray(), quota); },
+         false, false, true},
+        {"no answer", [](WebStandIn& s, const QString& prefix) { s.hold(prefix); }, false, true, false},
+    };
+}
+
+void heal(WebStandIn& server)
+{
+    server.clear_failures();
+    server.refuse_connections(false);
+    server.release_held();
 }
 
 bool wait_until(const std::function<bool()>& condition, int timeoutMs)

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -85,9 +86,16 @@ public:
     // The next answer to the prefix announces more bytes than it sends,
     // then the connection closes.
     void cut_next(const QString& pathPrefix);
-    // The next `count` requests to the prefix are not answered: the
-    // connection is reset (the client may send a request again on its own).
-    void reset_next(const QString& pathPrefix, int count = 1);
+    // Where a reset cuts the answer: right after the request was read (no
+    // answer at all), after the answer's head (none of its body sent), or
+    // after the head and half the body.
+    enum ResetPoint { E_AfterRequest, E_AfterHead, E_AfterHalfBody };
+    // The next `count` requests to the prefix are not answered whole: the
+    // connection is reset at that point (the client may send a request
+    // again on its own). The head announces the body's length, or none
+    // (`announced` false: the end of the connection ends the body, as a
+    // server streaming its answer sends it).
+    void reset_next(const QString& pathPrefix, int count = 1, ResetPoint at = E_AfterRequest, bool announced = true);
     // Runs once, just after the next listing was made (as a change on the
     // drive that the client does not know of).
     std::function<void()> afterListing;
@@ -134,6 +142,9 @@ private:
     bool take_special(QTcpSocket* socket, const Request& request, const QByteArray& body, int status);
     QByteArray answer(const Request& request, int& status);
     static QByteArray response(int status, const QByteArray& body, const QByteArray& extraHeaders, qint64 length);
+    // The request is one a reset cuts: its answer, whole, up to the point of
+    // the reset is sent, then the connection is reset. True when it was.
+    bool take_reset(QTcpSocket* socket, const Request& request);
 
     QTcpServer m_server;
     QMap<QTcpSocket*, QByteArray> m_buffers;
@@ -148,7 +159,13 @@ private:
     };
     QList<Failure> m_failures;
     QList<QString> m_cuts;
-    QList<QString> m_resets;
+    struct Reset
+    {
+        QString prefix;
+        ResetPoint at;
+        bool announced;
+    };
+    QList<Reset> m_resets;
     QList<QString> m_trickles;
     QList<Oversize> m_oversizes;
     QList<QString> m_holds;
@@ -159,6 +176,23 @@ private:
     quint16 m_port = 0;
     int m_codeCount = 0;
 };
+
+// The points at which the drive fails, for tables of tests: every request
+// to a path from then on has its connection reset right after the request
+// was read, after the answer's head, or after half the answer's body; or
+// every connection is refused; or the answer is 503, or a full drive; or
+// there is no answer at all.
+struct FailurePoint
+{
+    const char* name;
+    std::function<void(WebStandIn&, const QString& prefix)> fail;
+    bool takes;     // the drive takes the request though its answer is lost
+    bool held;      // the answers are held (the drive may have taken them)
+    bool driveOnly; // the drive's own failure, not one of its sign-in server
+};
+std::vector<FailurePoint> failure_points();
+// The drive heals: whatever failed answers again.
+void heal(WebStandIn& server);
 
 // Runs the event loop until the condition holds or the time runs out;
 // true when it holds. The default bound only ends a failing wait: it is

@@ -7,7 +7,7 @@
 
 namespace drivetest {
 
-SignedInDrive::SignedInDrive(wztest::WebStandIn& server, long validSecs)
+SignedInDrive::SignedInDrive(wztest::WebStandIn& server, long validSecs, bool waitListed)
     : m_drive(WZGoogleService::instance())
     , m_endpoints{WZGoogleService::C_ApiUrlTag, WZGoogleService::C_AuthUrlTag, WZGoogleService::C_TokenUrlTag}
 {
@@ -25,7 +25,8 @@ SignedInDrive::SignedInDrive(wztest::WebStandIn& server, long validSecs)
         || iswzwarn(m_drive->start()))
         return;
     WZGoogleService* drive = m_drive;
-    m_connected = wztest::wait_until([drive] { return drive->is_connected(); });
+    if (waitListed)
+        m_connected = wztest::wait_until([drive] { return drive->is_connected(); });
 }
 
 SignedInDrive::~SignedInDrive()

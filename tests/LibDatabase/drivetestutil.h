@@ -14,13 +14,14 @@ namespace drivetest {
 // For its life, the process's web-drive service is signed in to the
 // stand-in (a token valid for validSecs of the program's clock), set on the
 // mirror folder and started; the constructor waits for the first listing
-// (connected() says whether it came). At its end the service is signed
+// (connected() says whether it came), unless told not to (a drive that
+// fails from the program's first cycle on). At its end the service is signed
 // out, stopped and without a client, as the other tests of the process
 // expect it.
 class SignedInDrive
 {
 public:
-    explicit SignedInDrive(wztest::WebStandIn& server, long validSecs = 3600);
+    explicit SignedInDrive(wztest::WebStandIn& server, long validSecs = 3600, bool waitListed = true);
     ~SignedInDrive();
     SignedInDrive(const SignedInDrive&) = delete;
     SignedInDrive& operator=(const SignedInDrive&) = delete;

@@ -2,8 +2,11 @@
 // copy, and a push that saves the database; while the web drive refuses
 // the copy, the button says it is not sent. And a window left open on a
 // web drive that misbehaves for minutes, run on the program's clock: an
-// upload reset, refused or unanswered is tried again by the back-off and
-// sent soon after the drive heals; a dripping download holds back no run.
+// upload failing at any point (reset before, during or after the answer's
+// head, refused, 503, a full drive, unanswered) is tried again by the
+// back-off and sent soon after the drive heals; a program started while the
+// drive fails at any of those points says "not sent", tells once and sends
+// soon after the drive heals; a dripping download holds back no run.
 #include "LibComms/cloud/wzcfile.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzgcloudservice.h"
@@ -29,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 TEST(WZCloudButtonQt, WithoutCloudCopiesTheButtonStaysHiddenAndAClickSaves)
 {
@@ -159,21 +163,23 @@ namespace {
 
 // A document with a web-drive copy in a window with its cloud button, run
 // as the program runs it on the program's clock: the drive's cycle at its
-// timer's interval, the window's update cycle (pull, autosave) every
-// minute, the watch of the transfers before each. Each step waits until
-// the drive's requests are answered, but for the `stuck` ones the stand-in
-// holds on purpose.
+// timer's interval, the window's update cycle (pull, autosave, the push
+// state told) every minute, the watch of the transfers before each. Each
+// step waits until the drive's requests are answered, but for the `stuck`
+// ones the stand-in holds on purpose. A window opened on a drive that fails
+// from its first cycle on (`listed` false) does not wait for the first
+// listing.
 class OpenWindow
 {
 public:
-    OpenWindow(wztest::WebStandIn& server, wztest::TestClock& clock)
+    OpenWindow(wztest::WebStandIn& server, wztest::TestClock& clock, bool listed = true)
         : m_server(server)
         , m_clock(clock)
-        , m_signedIn(new drivetest::SignedInDrive(server, /*validSecs=*/30 * 86400))
+        , m_signedIn(new drivetest::SignedInDrive(server, /*validSecs=*/30 * 86400, listed))
         , m_drive(m_signedIn->get())
         , m_path(docwin::fresh_doc())
     {
-        EXPECT_TRUE(m_signedIn->connected());
+        EXPECT_EQ(m_signedIn->connected(), listed);
         EXPECT_EQ(docwin::load(m_db, m_path), WZErrC_ok);
         EXPECT_EQ(m_db.set_autosave(true), WZErrC_ok); // as the window switches it on after a load
         m_window.reset(new docwin::TestWindow(m_db));
@@ -205,6 +211,8 @@ public:
             if (next == m_nextWindow) {
                 wzhandle_error(m_window->pull_step(), WZErrSeverityWarning);
                 wzhandle_error(m_window->do_autosave(/*final=*/false), WZErrSeverityWarning);
+                // The cycle ends by telling the push state, as the window's does.
+                emit m_window->push_state_changed();
                 m_nextWindow += 60;
             } else {
                 m_drive->timer_triggred();
@@ -249,16 +257,44 @@ public:
         return m_button->isVisible() && m_button->get_needs_push()
                && shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudPush.png"));
     }
-    // The button says a transfer runs, and one does.
+    // Runs the window up to the time, expecting the button to say "not
+    // sent" (or a transfer that runs) after every step.
+    void run_not_sent_until(long until)
+    {
+        run_until(until, [this] {
+            if (!not_sent() && !transferring())
+                ADD_FAILURE() << "at " << m_now << ": push due " << m_db.needs_push() << ", state "
+                              << m_db.get_cloud_state();
+        });
+    }
+    // Runs the window after the drive healed until the run is up and the
+    // copy in step, for 15 minutes at most; the seconds that took, -1 when
+    // it never was.
+    long heal_time(const std::string& note)
+    {
+        const long healedAt = m_now;
+        long upAt = -1;
+        run_until(healedAt + 900, [&] {
+            if (upAt < 0 && up(note) && in_step())
+                upAt = m_now;
+        });
+        return upAt < 0 ? -1 : upAt - healedAt;
+    }
+    // The button says a transfer runs, and one does; or that the copy is
+    // initialising while the program's first listing runs (until it ends or
+    // the watch gives it up).
     bool transferring() const
     {
         bool runs = m_drive->listing_in_progress();
         for (int i = 0; i < m_drive->get_nfiles(); ++i)
             runs = runs || m_drive->get_file(i)->is_uploading()
                    || m_drive->get_file(i)->get_state() == WZWebFile::E_Downloading;
+        const bool first = m_drive->listing_in_progress() && !m_drive->is_connected()
+                           && m_drive->listing_failure().empty();
         return runs
                && (shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudUp.png"))
-                   || shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudDown.png")));
+                   || shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudDown.png"))
+                   || (first && shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudInit.png"))));
     }
     bool in_step() const
     {
@@ -304,34 +340,19 @@ std::string index_entry(const std::string& host, const std::string& document, co
 } // namespace
 
 // The drive fails every upload for ten minutes with the window open, then
-// heals: the button says "not sent" with the push due (or that a try
-// runs), the user is told once, the tries follow the back-off (no busy
-// loop), and the run is up within one step of it after the drive healed.
-// An earlier stalled download of the run, told on its own, does not use up
-// the telling of the uploads.
-TEST(WZCloudButtonQt, AnUploadResetRefusedOrUnansweredForTenMinutesGoesUpSoonAfterTheDriveHeals)
+// heals, at every failure point: the button says "not sent" with the push
+// due (or that a try runs), the user is told once, the tries follow the
+// back-off (no busy loop), and the run is up, the copy in step, within one
+// step of it after the drive healed. An earlier stalled download of the
+// run, told on its own, does not use up the telling of the uploads.
+TEST(WZCloudButtonQt, AnUploadFailingAtAnyPointForTenMinutesGoesUpSoonAfterTheDriveHeals)
 {
     docwin::app();
     docwin::QuietErrors quiet;
     get_wzerror()->set_errorui(true); // dialogs recorded, not shown
     guitest::ShownErrors told;
     const long C_Outage = 600;
-    const struct
-    {
-        const char* name;
-        std::function<void(wztest::WebStandIn&)> fail;
-        std::function<void(wztest::WebStandIn&)> heal;
-        bool held;
-    } rows[] = {
-        {"every upload's connection reset",
-         [](wztest::WebStandIn& s) { s.reset_next("/upload/drive/v2/files/", 100000); },
-         [](wztest::WebStandIn& s) { s.clear_failures(); }, false},
-        {"no answer to any upload", [](wztest::WebStandIn& s) { s.hold("/upload/drive/v2/files/"); },
-         [](wztest::WebStandIn& s) { s.release_held(); }, true},
-        {"every connection refused", [](wztest::WebStandIn& s) { s.refuse_connections(true); },
-         [](wztest::WebStandIn& s) { s.refuse_connections(false); }, false},
-    };
-    for (const auto& r : rows) {
+    for (const wztest::FailurePoint& r : wztest::failure_points()) {
         SCOPED_TRACE(r.name);
         wztest::TestClock clock;
         wztest::WebStandIn server;
@@ -354,17 +375,16 @@ TEST(WZCloudButtonQt, AnUploadResetRefusedOrUnansweredForTenMinutesGoesUpSoonAft
         window.run_until(240);
         told.texts().clear();
 
-        r.fail(server);
+        r.fail(server, "/upload/drive/v2/files/");
         const long failedAt = window.now();
-        ASSERT_EQ(WZErrC_ok, window.db().add_note(std::string("the run ") + r.name));
-        window.run_until(failedAt + C_Outage, [&] {
-            if (!window.not_sent() && !window.transferring())
-                ADD_FAILURE() << "at " << window.now() << ": push due " << window.db().needs_push() << ", state "
-                              << window.db().get_cloud_state();
-        });
-        // (Unanswered, the drive may have taken the content all the same.)
-        if (!r.held)
-            EXPECT_FALSE(window.up(std::string("the run ") + r.name));
+        const std::string run = std::string("the run ") + r.name;
+        ASSERT_EQ(WZErrC_ok, window.db().add_note(run));
+        window.run_not_sent_until(failedAt + C_Outage);
+        // (Unanswered or cut on its way back, the drive may have taken the
+        // content all the same; the push is not through until it has the
+        // copy's time too.)
+        if (!r.takes && !r.held)
+            EXPECT_FALSE(window.up(run));
         // The back-off from 30 s doubling: at most a try per wait, each a
         // few requests (the index with the copy, the network library's own
         // second try of a reset).
@@ -375,19 +395,60 @@ TEST(WZCloudButtonQt, AnUploadResetRefusedOrUnansweredForTenMinutesGoesUpSoonAft
         ASSERT_EQ(told.texts().size(), 1u) << "told once";
         EXPECT_NE(told.texts()[0].find("to the web drive"), std::string::npos) << told.texts()[0];
 
-        r.heal(server);
-        const long healedAt = window.now();
-        long upAt = -1;
-        window.run_until(healedAt + 900, [&] {
-            if (upAt < 0 && window.up(std::string("the run ") + r.name))
-                upAt = window.now();
-        });
-        ASSERT_GE(upAt, 0) << "the run never went up";
-        EXPECT_LE(upAt - healedAt, WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000)
+        wztest::heal(server);
+        const long upAfter = window.heal_time(run);
+        ASSERT_GE(upAfter, 0) << "the run never went up";
+        EXPECT_LE(upAfter, WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000)
             << "within one step of the back-off";
         EXPECT_TRUE(window.in_step());
         EXPECT_EQ(told.texts().size(), 1u);
         told.texts().clear();
+    }
+}
+
+// A program started while the drive fails every request from its first
+// cycle on (the first listing among them), at every failure point: it does
+// not sit "initialising" untold. Its run is saved, the button says "not
+// sent" (or that a try runs) all through, the user is told once, the drive
+// is asked no more often than its poll, and once the drive heals the run
+// is up, the copy in step, within one step of the poll.
+TEST(WZCloudButtonQt, AProgramStartedWhileTheDriveFailsSaysNotSentAndSendsSoonAfterItHeals)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    get_wzerror()->set_errorui(true); // dialogs recorded, not shown
+    guitest::ShownErrors told;
+    const long C_Outage = 900;
+    for (const wztest::FailurePoint& r : wztest::failure_points()) {
+        SCOPED_TRACE(r.name);
+        told.texts().clear();
+        wztest::TestClock clock;
+        wztest::WebStandIn server;
+        for (const QString& prefix : {QString("/drive/v2/files"), QString("/upload/drive/v2/files/")})
+            r.fail(server, prefix);
+        OpenWindow window(server, clock, /*listed=*/false);
+        if (r.held)
+            window.stuck = [&server] { return server.held_count(); };
+        const std::string run = std::string("the first run ") + r.name;
+        ASSERT_EQ(WZErrC_ok, window.db().add_note(run));
+        window.run_not_sent_until(C_Outage);
+        EXPECT_FALSE(window.up(run));
+        ASSERT_EQ(told.texts().size(), 1u) << "told once";
+        EXPECT_NE(told.texts()[0].find("to the web drive"), std::string::npos) << told.texts()[0];
+        // A listing per cycle of the poll, which waits half again as long
+        // after each, up to its longest wait (and the network library's own
+        // second try of a reset).
+        int cycles = 0;
+        for (long wait = WZWebService::C_MinInterval, sum = 0; sum < C_Outage * 1000;
+             sum += wait, wait = std::min<long>(wait * 3 / 2, WZWebService::C_MaxInterval))
+            ++cycles;
+        EXPECT_LE(server.requests_to("/drive/v2/files", "GET").size(), 2 * (cycles + 1));
+
+        wztest::heal(server);
+        const long upAfter = window.heal_time(run);
+        ASSERT_GE(upAfter, 0) << "the run never went up";
+        EXPECT_LE(upAfter, WZWebService::C_MaxInterval / 1000) << "within one step of the poll";
+        EXPECT_EQ(told.texts().size(), 1u);
     }
 }
 
