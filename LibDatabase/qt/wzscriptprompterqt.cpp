@@ -3,6 +3,7 @@
 #include "LibDatabase/qt/wzaddressquestionqt.h"
 
 #include <QtCore/QStringList>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QLabel>
@@ -29,7 +30,7 @@ bool WZScriptPrompterQt::prompt_text(const std::string& title, const std::string
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setTextValue(QString::fromStdString(text));
-    if (dialog.exec() != QDialog::Accepted)
+    if (!run(dialog))
         return false;
     answer = dialog.textValue().toStdString();
     return true;
@@ -48,7 +49,7 @@ bool WZScriptPrompterQt::prompt_choice(const std::string& title, const std::stri
     dialog.setComboBoxEditable(editable);
     if (current >= 0 && current < list.size())
         dialog.setTextValue(list.at(current));
-    if (dialog.exec() != QDialog::Accepted)
+    if (!run(dialog))
         return false;
     answer = dialog.textValue().toStdString();
     return true;
@@ -56,7 +57,28 @@ bool WZScriptPrompterQt::prompt_choice(const std::string& title, const std::stri
 
 bool WZScriptPrompterQt::ask_address(const std::string& title, const std::string& question)
 {
-    return WZAddressQuestionQt::ask(title, question);
+    WZAddressQuestionQt dialog(title, question);
+    return run(dialog);
+}
+
+void WZScriptPrompterQt::close_open()
+{
+    if (m_open)
+        m_open->reject();
+}
+
+bool WZScriptPrompterQt::run(QDialog& dialog)
+{
+    // Modal to its own window only: without a parent it blocks none of the
+    // program's other windows, where an application-modal dialog held back
+    // the window system's Close of the document window, and every shortcut
+    // of it.
+    dialog.setWindowModality(Qt::WindowModal);
+    const QPointer<QDialog> outer = m_open;
+    m_open = &dialog;
+    const int result = dialog.exec();
+    m_open = outer;
+    return result == QDialog::Accepted;
 }
 
 void WZScriptPrompterQt::install_default()
