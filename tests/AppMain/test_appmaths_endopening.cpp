@@ -18,7 +18,7 @@
 //       the first prompt end the program with no second prompt, Cancel
 //       ends the opening's prompts;
 //   ALargeOpening...: 10 000 objects, SIGTERM, Close and Quit early,
-//       halfway and late in the opening's code.
+//       halfway and late in the opening's walk of them.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbscript.h"
@@ -44,6 +44,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -69,10 +70,11 @@ const qint64 C_EndAllowedMs = appmathsstart::C_EndAllowedMs;
 // closed by the test.
 const qint64 C_GiveUpMs = 60000;
 
-// Makes the document at `path`: `objects` exercises of one spec whose
-// start-up script, or whose calculated value, is `code`.
+// Makes the document at `path`: `objects` exercises, of one spec whose
+// start-up script, or whose calculated value, is the busy code (those
+// `coded` takes, when given; the others have none).
 void make_large_document(const std::string& path, bool expression, int objects = C_Objects,
-                         const std::string& code = C_Busy)
+                         const std::function<bool(int)>& coded = nullptr)
 {
     WZApplication maker;
     MathsDB db;
@@ -83,13 +85,15 @@ void make_large_document(const std::string& path, bool expression, int objects =
     const dbtest::ShortLimits quick(100, 1);
     auto* spec = new WZObjectSpec("Busy");
     ASSERT_FALSE(iswzwarn(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1)));
-    spec->set_text(expression ? "$<d> = eval(\"$=((function(){ " + code + " return 1; })())\");\n"
-                              : "@Script on_startup >\"" + code + "\"<;\n");
+    const std::string busy = C_Busy;
+    spec->set_text(expression ? "$<d> = eval(\"$=((function(){ " + busy + " return 1; })())\");\n"
+                              : "@Script on_startup >\"" + busy + "\"<;\n");
     ASSERT_EQ(WZErrC_ok, spec->parse(nullptr));
     for (int i = 0; i < objects; ++i) {
         Exercise* exercise = nullptr;
         ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
-        ASSERT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
+        if (!coded || coded(i))
+            ASSERT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
     }
     ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
     EXPECT_EQ(WZErrC_ok, db.unload());
@@ -303,7 +307,7 @@ Prompted start_and_act_at_prompt(const std::string& path, AtPrompt act)
             // Given its time, a program that did not end is ended by the
             // test: every prompt still to come cancelled, then its window
             // closed.
-            if (clock.elapsed() < appmathsstart::C_EndAllowedMs)
+            if (clock.elapsed() < C_GiveUpMs)
                 return;
             seen.closedByTest = true;
             if (prompt != nullptr) {
@@ -361,30 +365,34 @@ TEST(AppMathsEndDuringOpening, CloseQuitAndCancelAtAStartUpPromptEndItsPrompts)
 
 namespace {
 
-// A document of C_Huge exercises, each with a start-up script of short
-// code: its opening hands C_Huge runs over, one after another.
+// A document of C_Huge exercises. The opening walks them all; C_RunsAt of
+// them at its start, C_RunsAt halfway and C_RunsAt at its end have a
+// start-up script of the busy code, where the end is asked for.
 const int C_Huge = 10000;
-const char* const C_Short = "var n = 0; for (var i = 0; i < 10; i++) { n += i; }";
+const int C_RunsAt = 20;
+
+bool coded_in_huge(int index)
+{
+    return index < C_RunsAt || (index >= C_Huge / 2 && index < C_Huge / 2 + C_RunsAt) || index >= C_Huge - C_RunsAt;
+}
 
 } // namespace
 
 // An end asked for during a large opening waited for the opening: the rest
 // of its objects were walked and the window's list was filled for 10 000
 // exercises before the program ended (12 to 19.5 s). Asked early, halfway
-// and late in the opening's code, by SIGTERM, Close and Quit, the program
+// and late in the opening's walk, by SIGTERM, Close and Quit, the program
 // now ends within the allowance of any end, and the document is whole.
 TEST(AppMathsEndDuringOpening, ALargeOpeningEndsWithinTheAllowanceWhereverTheEndIsAsked)
 {
     const std::string path = wztest::temp_dir() + "/huge" + MathsDB::C_FileExtension;
-    make_large_document(path, /*expression=*/false, C_Huge, C_Short);
-    // The sweep's time, which would refuse the last runs on a slow
-    // machine, is not what is measured: every run is handed over.
-    const dbtest::ShortLimits limits(60 * WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
+    make_large_document(path, /*expression=*/false, C_Huge, coded_in_huge);
+    // The end is asked for halfway through the runs of one place.
     const struct
     {
         const char* name;
         long runsBeforeAct;
-    } points[] = {{"early", C_RunsBeforeAct}, {"halfway", C_Huge / 2}, {"late", C_Huge - C_RunsBeforeAct}};
+    } points[] = {{"early", C_RunsAt / 2}, {"halfway", C_RunsAt + C_RunsAt / 2}, {"late", 2 * C_RunsAt + C_RunsAt / 2}};
     for (const auto& point : points) {
         for (End end : {End::Sigterm, End::Close, End::Quit}) {
             SCOPED_TRACE(std::string(point.name) + ", " + appmathsstart::end_name(end));
