@@ -1,12 +1,16 @@
 #include "LibDatabase/qt/wzscriptprompterqt.h"
 
 #include "LibDatabase/qt/wzaddressquestionqt.h"
+#include "LibDatabase/qt/wzscriptstripqt.h"
 
 #include <QtCore/QStringList>
+#include <QtWidgets/QAction>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QShortcut>
 
 namespace {
 
@@ -74,6 +78,17 @@ bool WZScriptPrompterQt::run(QDialog& dialog)
     // the window system's Close of the document window, and every shortcut
     // of it.
     dialog.setWindowModality(Qt::WindowModal);
+    // The application's Quit of the window whose code asked (the one
+    // waiting for it) acts by its shortcut in the prompt too.
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        const auto* strip = shown->findChild<WZScriptStripQt*>();
+        if (strip == nullptr || !strip->is_waiting())
+            continue;
+        for (QAction* action : shown->findChildren<QAction*>())
+            if (action->menuRole() == QAction::QuitRole && !action->shortcut().isEmpty())
+                QObject::connect(new QShortcut(action->shortcut(), &dialog), &QShortcut::activated, action,
+                                 &QAction::trigger);
+    }
     const QPointer<QDialog> outer = m_open;
     m_open = &dialog;
     const int result = dialog.exec();

@@ -14,11 +14,11 @@ class QDialog;
 // stray key answers Yes. The document window installs it.
 //
 // A prompt blocks no other window of the program: the window system's
-// Close of a document window (a session's logout sends it first) and the
-// application's Quit (its shortcut acts in every window) still reach the
-// program while a prompt is open, and end the code that asked, which
-// closes the prompt (close_open). The window whose code waits holds its
-// own input meanwhile (WZScriptStripQt).
+// Close of a document window (a session's logout sends it first) still
+// reaches the program while a prompt is open, and so does the application's
+// Quit of the window whose code asked, by its shortcut in the prompt too;
+// both end the code that asked, which closes the prompt (close_open). The
+// window whose code waits holds its own input meanwhile (WZScriptStripQt).
 class WZScriptPrompterQt : public WZScriptPrompter
 {
 public:

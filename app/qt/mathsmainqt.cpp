@@ -544,12 +544,9 @@ void MathsMainQt::build_form()
     add_action(menuExport, "actionExport", "Data File", nullptr, &MathsMainQt::export_selected);
     add_action(menuExport, "actionExportBuffer", "Data Buffer", nullptr, nullptr);
     // The application's Quit: it acts while document code runs too (the
-    // script strip holds every other entry), ending the code first. Its
-    // shortcut acts in every window of the program that no modal dialog
-    // holds, a script's prompt among them (which holds none).
-    QAction* quit = add_action(m_menuFile, "actionQuit", "&Quit", "Ctrl+Q", &MathsMainQt::quit_selected);
-    quit->setMenuRole(QAction::QuitRole);
-    quit->setShortcutContext(Qt::ApplicationShortcut);
+    // script strip holds every other entry), ending the code first.
+    add_action(m_menuFile, "actionQuit", "&Quit", "Ctrl+Q", &MathsMainQt::quit_selected)
+        ->setMenuRole(QAction::QuitRole);
     QMenu* menuEdit = bar->addMenu("&Edit");
     menuEdit->setObjectName("menuEdit");
     m_actionUndo = add_action(menuEdit, "actionUndo", "&Undo", "Ctrl+Z", &MathsMainQt::undo_selected);
