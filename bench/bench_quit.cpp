@@ -6,7 +6,9 @@
 // (WZQtApp and AppMaths) on it and, once 20 runs of the opening were handed
 // to the script worker, reports and asks for the end: SIGTERM (raised in
 // the child, where the program's own handler takes it), File Quit, or a
-// Close of the window. The tests that end a program (AppMathsEndDuringOpening,
+// Close of the window. A document of 10 000 exercises whose start-up
+// scripts run short code is ended so too, early in its opening's code (after
+// 20 runs) and halfway (after 5 000). The tests that end a program (AppMathsEndDuringOpening,
 // AppMathsLooping*) allow several times this promise, for a loaded machine.
 #include "LibCore/application/wzapplication.h"
 #include "LibDatabase/db/wzdbscript.h"
@@ -32,6 +34,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -42,6 +45,8 @@ const char* const C_ChildSwitch = "--quit-child";
 const int C_Objects = 1000;
 const char* const C_Busy = "var t = Date.now(); while (Date.now() - t < 20) {}";
 const long C_RunsBeforeAct = 20;
+const int C_HugeObjects = 10000;
+const char* const C_Short = "var n = 0; for (var i = 0; i < 10; i++) { n += i; }";
 
 long runs_handed()
 {
@@ -49,9 +54,9 @@ long runs_handed()
 }
 
 // The child: the program on the document, which asks for its end (`how`:
-// "term", "quit" or "close") once the opening has handed C_RunsBeforeAct
+// "term", "quit" or "close") once the opening has handed `runsBeforeAct`
 // runs over, and says so first.
-int run_child(char** argv, const std::string& document, const std::string& how)
+int run_child(char** argv, const std::string& document, const std::string& how, long runsBeforeAct)
 {
     int childArgc = 1;
     WZQtApp qtApp(childArgc, argv);
@@ -63,7 +68,7 @@ int run_child(char** argv, const std::string& document, const std::string& how)
     bool acted = false;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         MathsMainQt* window = app.get_main_window();
-        if (acted || window == nullptr || runs_handed() < C_RunsBeforeAct)
+        if (acted || window == nullptr || runs_handed() < runsBeforeAct)
             return;
         acted = true;
         std::printf("acting\n");
@@ -83,9 +88,11 @@ int run_child(char** argv, const std::string& document, const std::string& how)
 std::string g_self;
 std::string g_scripts;
 std::string g_values;
+std::string g_huge;
 
-// Makes the document: as the tests' large document.
-void make_document(const std::string& path, bool expression)
+// Makes the document: as the tests' large documents, `objects` exercises
+// whose start-up script or calculated value is `code`.
+void make_document(const std::string& path, bool expression, int objects = C_Objects, const std::string& code = C_Busy)
 {
     WZApplication maker;
     MathsDB db;
@@ -95,12 +102,11 @@ void make_document(const std::string& path, bool expression)
     WZScriptWatch::set_limits(100, 1);
     auto* spec = new WZObjectSpec("Busy");
     (void)db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1); // looked at by parse
-    const std::string busy = C_Busy;
-    spec->set_text(expression ? "$<d> = eval(\"$=((function(){ " + busy + " return 1; })())\");\n"
-                              : "@Script on_startup >\"" + busy + "\"<;\n");
+    spec->set_text(expression ? "$<d> = eval(\"$=((function(){ " + code + " return 1; })())\");\n"
+                              : "@Script on_startup >\"" + code + "\"<;\n");
     if (spec->parse(nullptr) != WZErrC_ok)
         throw std::runtime_error("the spec does not parse");
-    for (int i = 0; i < C_Objects; ++i) {
+    for (int i = 0; i < objects; ++i) {
         Exercise* exercise = nullptr;
         if (db.create_exercise(exercise) != WZErrC_ok || exercise->apply_objectspec(*spec) != WZErrC_ok)
             throw std::runtime_error("cannot make an exercise");
@@ -113,14 +119,15 @@ void make_document(const std::string& path, bool expression)
     get_wzerror()->clear_all();
 }
 
-void end_during_opening(benchmark::State& state, const std::string& document, const char* how)
+void end_during_opening(benchmark::State& state, const std::string& document, const char* how,
+                        long runsBeforeAct = C_RunsBeforeAct)
 {
     for (auto _ : state) {
         QTemporaryDir home;
         QProcess child;
         child.setProcessEnvironment(benchapp::child_environment(home.path()));
-        child.start(QString::fromStdString(g_self),
-                    {C_ChildSwitch, QString::fromStdString(document), QString::fromLatin1(how)});
+        child.start(QString::fromStdString(g_self), {C_ChildSwitch, QString::fromStdString(document),
+                                                     QString::fromLatin1(how), QString::number(runsBeforeAct)});
         bool acting = false;
         while (!acting && child.waitForReadyRead(60000))
             acting = child.readAllStandardOutput().contains("acting");
@@ -154,10 +161,41 @@ void BM_CloseDuringCalculatedValues(benchmark::State& state)
 {
     end_during_opening(state, g_values, "close");
 }
+// The opening of 10 000 exercises, ended early in its code and halfway.
+void BM_SigtermDuringStartUpScriptsOf10000(benchmark::State& state)
+{
+    end_during_opening(state, g_huge, "term", state.range(0));
+}
+void BM_QuitDuringStartUpScriptsOf10000(benchmark::State& state)
+{
+    end_during_opening(state, g_huge, "quit", state.range(0));
+}
+void BM_CloseDuringStartUpScriptsOf10000(benchmark::State& state)
+{
+    end_during_opening(state, g_huge, "close", state.range(0));
+}
 BENCHMARK(BM_SigtermDuringStartUpScripts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SigtermDuringCalculatedValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_QuitDuringStartUpScripts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CloseDuringCalculatedValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SigtermDuringStartUpScriptsOf10000)
+    ->Arg(C_RunsBeforeAct)
+    ->Arg(C_HugeObjects / 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_QuitDuringStartUpScriptsOf10000)
+    ->Arg(C_RunsBeforeAct)
+    ->Arg(C_HugeObjects / 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_CloseDuringStartUpScriptsOf10000)
+    ->Arg(C_RunsBeforeAct)
+    ->Arg(C_HugeObjects / 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
@@ -167,8 +205,8 @@ int main(int argc, char** argv)
     const int worker = WZScriptWorker::serve_if_asked(argc, argv);
     if (worker >= 0)
         return worker;
-    if (argc > 3 && std::strcmp(argv[1], C_ChildSwitch) == 0)
-        return run_child(argv, argv[2], argv[3]);
+    if (argc > 4 && std::strcmp(argv[1], C_ChildSwitch) == 0)
+        return run_child(argv, argv[2], argv[3], std::atol(argv[4]));
     g_self = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[0])).toStdString();
     QTemporaryDir home;
     benchapp::use_home(home);
@@ -179,6 +217,8 @@ int main(int argc, char** argv)
     g_values = home.path().toStdString() + "/values" + MathsDB::C_FileExtension;
     make_document(g_scripts, false);
     make_document(g_values, true);
+    g_huge = home.path().toStdString() + "/huge" + MathsDB::C_FileExtension;
+    make_document(g_huge, false, C_HugeObjects, C_Short);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -240,14 +241,49 @@ Reply run_found(WZDBObject& target, const std::string& name)
     return run_nested(*script, target);
 }
 
-// The answer of a prompt, or the end of the run: a cancelled prompt (or
-// one that nobody can answer, with no prompter) ends the whole run as
-// cancelled, so that a script asking in a loop stops at the first Cancel.
-Reply answer_or_cancel(bool answered, const std::string& answer)
+// How a prompt of a run ended.
+enum class Asked { Answered, Cancelled, Stopped };
+
+// The sweep (WZScriptWatch::current_sweep) in which the user cancelled a
+// prompt, 0 when none.
+long long s_promptsCancelledIn = 0;
+
+// Shows a prompt of the run with `show`, which returns whether the user
+// answered; waiting for the user does not count against the run's time. A
+// prompt cancelled (or one that nobody can answer, with no prompter) ends
+// the whole run as cancelled, so that a script asking in a loop stops at
+// the first Cancel; in a sweep (an opening, an import or a planning pass
+// runs a trigger once per object) it ends the sweep's prompts too: each
+// later one is not shown and ends its run as cancelled, so that a trigger
+// asking once per object leaves no prompt to come after one Cancel. A
+// prompt closed because its code was stopped is no answer of the user's:
+// the stop ends the run (and the sweep) itself.
+Asked ask_user(const std::function<bool(WZScriptPrompter&)>& show)
 {
+    const long long sweep = WZScriptWatch::current_sweep();
+    const long stops = WZScriptPrompter::stops();
+    WZScriptPrompter* prompter = WZScriptPrompter::installed();
+    bool answered = false;
+    if (prompter != nullptr && (sweep == 0 || sweep != s_promptsCancelledIn)) {
+        const WZScriptWatch::Pause pause;
+        answered = show(*prompter);
+    }
     if (answered)
+        return Asked::Answered;
+    if (WZScriptPrompter::stopped_since(stops))
+        return Asked::Stopped;
+    if (sweep != 0)
+        s_promptsCancelledIn = sweep;
+    return Asked::Cancelled;
+}
+
+// The answer of a prompt, or the end of the run (see ask_user).
+Reply answer_or_cancel(Asked asked, const std::string& answer)
+{
+    if (asked == Asked::Answered)
         return text_reply(answer);
-    WZScriptWatch::cancel();
+    if (asked == Asked::Cancelled)
+        WZScriptWatch::cancel();
     Reply reply;
     reply.kind = Reply::Kind::Undefined;
     return reply;
@@ -303,15 +339,10 @@ Reply choose(const Caller& run, const std::string& label, const std::vector<std:
     for (const std::string& item : items)
         shown.push_back(wz_short_text(item, C_PromptLineChars));
     std::string answer;
-    WZScriptPrompter* prompter = WZScriptPrompter::installed();
-    bool answered = false;
-    {
-        // Waiting for the user does not count against the run's time.
-        const WZScriptWatch::Pause pause;
-        answered = prompter
-                   && prompter->prompt_choice(shown_title(run), shown_label(label), shown, index, editable, answer);
-    }
-    return answer_or_cancel(answered, given(answer, shown, items));
+    const Asked asked = ask_user([&](WZScriptPrompter& prompter) {
+        return prompter.prompt_choice(shown_title(run), shown_label(label), shown, index, editable, answer);
+    });
+    return answer_or_cancel(asked, given(answer, shown, items));
 }
 
 Reply host_get(const Caller* run, const Args& a)
@@ -373,13 +404,10 @@ Reply host_prompt_text(const Caller* run, const Args& a)
         return first_argument();
     const std::string shown = wz_short_text(a.text[1]);
     std::string answer;
-    WZScriptPrompter* prompter = WZScriptPrompter::installed();
-    bool answered = false;
-    {
-        const WZScriptWatch::Pause pause;
-        answered = prompter && prompter->prompt_text(shown_title(*run), shown_label(a.text[0]), shown, answer);
-    }
-    return answer_or_cancel(answered, answered && answer == shown ? a.text[1] : answer);
+    const Asked asked = ask_user([&](WZScriptPrompter& prompter) {
+        return prompter.prompt_text(shown_title(*run), shown_label(a.text[0]), shown, answer);
+    });
+    return answer_or_cancel(asked, asked == Asked::Answered && answer == shown ? a.text[1] : answer);
 }
 
 // The non-empty parts of the text between its commas; false when there are

@@ -25,9 +25,21 @@ public:
     // WZUrlCheck::question wrote, under the script's name. True only when
     // the user chose Yes; this base answers No.
     virtual bool ask_address(const std::string& title, const std::string& question);
+    // Closes the prompt or question open now, if any, unanswered (its call
+    // returns false). This base shows none.
+    virtual void close_open();
 
     // The prompter in use (not owned), null when none; install returns the
     // one it replaces.
     static WZScriptPrompter* installed();
     static WZScriptPrompter* install(WZScriptPrompter* prompter);
+
+    // The code that asked was stopped (the user's Stop, or a Close, Quit or
+    // signal that ends the program): what the installed prompter has open
+    // is closed, and is no answer of the user's. A prompt or question that
+    // returns once stop_open was called since it opened (stopped_since with
+    // the stops() read before it) was not cancelled by the user.
+    static void stop_open();
+    static long stops();
+    static bool stopped_since(long before) { return stops() != before; }
 };

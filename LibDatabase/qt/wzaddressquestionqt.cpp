@@ -78,12 +78,6 @@ WZAddressQuestionQt::WZAddressQuestionQt(const std::string& title, const std::st
 
 WZAddressQuestionQt::~WZAddressQuestionQt() = default;
 
-bool WZAddressQuestionQt::ask(const std::string& title, const std::string& question)
-{
-    WZAddressQuestionQt dialog(title, question);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 void WZAddressQuestionQt::keyPressEvent(QKeyEvent* event)
 {
     // Reached from every child that leaves a key alone: Yes leaves Return

@@ -10,7 +10,8 @@ class QPushButton;
 class QScrollArea;
 
 // The question before a script opens a further address (its text from
-// WZUrlCheck::question), modal, titled with the script's name.
+// WZUrlCheck::question), modal, titled with the script's name; accepted
+// only for Yes. WZScriptPrompterQt asks it, without a parent window.
 //
 // A document asks it, maybe while a child types answers into a practice
 // run, so no stray key may answer it Yes: No is the default button and
@@ -32,9 +33,6 @@ class WZAddressQuestionQt : public QDialog
 public:
     WZAddressQuestionQt(const std::string& title, const std::string& question, QWidget* parent = nullptr);
     ~WZAddressQuestionQt() override;
-
-    // Asks, without a parent window, and waits; true only for Yes.
-    static bool ask(const std::string& title, const std::string& question);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

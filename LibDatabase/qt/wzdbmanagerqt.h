@@ -149,6 +149,11 @@ public:
     // put away without questions (saved when autosave is on, else its
     // journal is kept for the next start), the lock released and the
     // recent files recorded. Connected to the application's aboutToQuit.
+    // A document whose opening an end cut short (db_loaded) is never
+    // written: what its opening did goes to the journal, which holds every
+    // change (the file stays as it was; the next open replays the
+    // journal), and every end of the window (Close, Quit, the loop's end)
+    // puts it away so, at once and without questions.
     int unload_silently();
 
     // Save, save as, export, cloud files.

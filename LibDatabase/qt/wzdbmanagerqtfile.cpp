@@ -14,6 +14,7 @@
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "LibDatabase/qt/wzscriptstripqt.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibGui/base/wzmessagebox.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzapplicationqt.h"
@@ -129,6 +130,8 @@ int WZDBManagerQt::do_unload(bool wait, const WZSlotQt& completion, const WZSlot
         impl->m_lockFile.unlock();
         return WZErrC_ok;
     }
+    if (impl->m_openingEnded)
+        return WZ_PASS_ON(unload_silently());
     if (m_db.needs_save() || m_db.needs_push()) {
         WZDBUnloadQt* overlay = new WZDBUnloadQt(m_db, *this, wait);
         // Queued: with autosave on the overlay finishes before this returns,
@@ -238,6 +241,15 @@ void WZDBManagerQt::db_loaded(string loadFileName)
         // The overlay ended without a file (the user kept an existing file
         // rather than overwrite it): nothing was loaded.
         db_cancelled();
+        return;
+    }
+    // The program was asked to end while the opening ran its code (a
+    // Close, Quit or signal, which ended that code): the window is going
+    // away. Nothing is planned, listed or updated for it, which took
+    // seconds for a large document; the end puts the document away as it
+    // was opened (unload_silently).
+    if (WZScriptWorker::ending()) {
+        impl->m_openingEnded = true;
         return;
     }
     if (wzparam()->get_system_value(C_AutoSave).empty()) {
@@ -408,9 +420,9 @@ int WZDBManagerQt::unload_silently()
     }
     const std::string path = m_db.get_filename();
     int value = WZErrC_ok;
-    if (m_db.get_autosave())
+    if (m_db.get_autosave() && !impl->m_openingEnded)
         value = WZ_CATCH_VALUE(do_autosave(true));
-    if (!iswzwarn(value) && !m_db.needs_save()) {
+    if (!iswzwarn(value) && !m_db.needs_save() && !impl->m_openingEnded) {
         value = WZ_CATCH_VALUE(unload_now());
     } else {
         // No save (autosave off, or the save failed): the changes stay in

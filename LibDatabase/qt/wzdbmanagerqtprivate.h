@@ -36,4 +36,8 @@ struct WZDBManagerQt::Private
     // replaced is put back when the window goes.
     WZScriptStripQt* m_scriptStrip = nullptr;
     WZScriptWorker::WaitHook m_previousWaitHook;
+    // The program was asked to end while the opening of the loaded
+    // document ran its code: the window goes away without having shown
+    // the document (WZDBManagerQt::db_loaded).
+    bool m_openingEnded = false;
 };

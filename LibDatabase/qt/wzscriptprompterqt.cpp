@@ -1,11 +1,16 @@
 #include "LibDatabase/qt/wzscriptprompterqt.h"
 
 #include "LibDatabase/qt/wzaddressquestionqt.h"
+#include "LibDatabase/qt/wzscriptstripqt.h"
 
 #include <QtCore/QStringList>
+#include <QtWidgets/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QShortcut>
 
 namespace {
 
@@ -29,7 +34,7 @@ bool WZScriptPrompterQt::prompt_text(const std::string& title, const std::string
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setTextValue(QString::fromStdString(text));
-    if (dialog.exec() != QDialog::Accepted)
+    if (!run(dialog))
         return false;
     answer = dialog.textValue().toStdString();
     return true;
@@ -48,7 +53,7 @@ bool WZScriptPrompterQt::prompt_choice(const std::string& title, const std::stri
     dialog.setComboBoxEditable(editable);
     if (current >= 0 && current < list.size())
         dialog.setTextValue(list.at(current));
-    if (dialog.exec() != QDialog::Accepted)
+    if (!run(dialog))
         return false;
     answer = dialog.textValue().toStdString();
     return true;
@@ -56,7 +61,39 @@ bool WZScriptPrompterQt::prompt_choice(const std::string& title, const std::stri
 
 bool WZScriptPrompterQt::ask_address(const std::string& title, const std::string& question)
 {
-    return WZAddressQuestionQt::ask(title, question);
+    WZAddressQuestionQt dialog(title, question);
+    return run(dialog);
+}
+
+void WZScriptPrompterQt::close_open()
+{
+    if (m_open)
+        m_open->reject();
+}
+
+bool WZScriptPrompterQt::run(QDialog& dialog)
+{
+    // Modal to its own window only: without a parent it blocks none of the
+    // program's other windows, where an application-modal dialog held back
+    // the window system's Close of the document window, and every shortcut
+    // of it.
+    dialog.setWindowModality(Qt::WindowModal);
+    // The application's Quit of the window whose code asked (the one
+    // waiting for it) acts by its shortcut in the prompt too.
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        const auto* strip = shown->findChild<WZScriptStripQt*>();
+        if (strip == nullptr || !strip->is_waiting())
+            continue;
+        for (QAction* action : shown->findChildren<QAction*>())
+            if (action->menuRole() == QAction::QuitRole && !action->shortcut().isEmpty())
+                QObject::connect(new QShortcut(action->shortcut(), &dialog), &QShortcut::activated, action,
+                                 &QAction::trigger);
+    }
+    const QPointer<QDialog> outer = m_open;
+    m_open = &dialog;
+    const int result = dialog.exec();
+    m_open = outer;
+    return result == QDialog::Accepted;
 }
 
 void WZScriptPrompterQt::install_default()

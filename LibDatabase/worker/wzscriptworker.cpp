@@ -4,6 +4,7 @@
 
 #include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerrfunc.h"
+#include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptwire.h"
 
@@ -713,6 +714,9 @@ void WZScriptWorker::stop()
     if (w.evaluations.empty())
         return;
     WZScriptWatch::stop_sweep();
+    // A prompt or question the evaluation has open is closed: its answer
+    // would reach no one.
+    WZScriptPrompter::stop_open();
     if (w.pid <= 0)
         return;
     w.stopAsked = true;

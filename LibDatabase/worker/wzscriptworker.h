@@ -47,7 +47,8 @@ public:
     static bool busy();
     // Ends the evaluation under way at once (kills the worker); it fails as
     // stopped by the user. The rest of the sweep it belongs to (an opening's
-    // code) is refused too (WZScriptWatch::stop_sweep).
+    // code) is refused too (WZScriptWatch::stop_sweep), and a prompt or the
+    // address question it has open is closed (WZScriptPrompter::stop_open).
     static void stop();
     // While an owner holds it (a window that closes or quits, the program
     // ending on a signal), every evaluation is refused at once as stopped

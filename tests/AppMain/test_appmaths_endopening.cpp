@@ -9,12 +9,22 @@
 //   - the document is put away as at any quit: its lock is let go and it
 //     opens again without a question.
 // The program runs in this process, as a user meets it; the signals are
-// raised in it, where the program's own handler takes them.
+// raised in it, where the program's own handler takes them. The suite's
+// cases:
+//   StartUpScripts..., CalculatedValues...: 1 000 objects of busy code,
+//       each end after 20 runs;
+//   CloseQuitAndCancelAtAStartUpPrompt...: 30 objects whose start-up
+//       script prompts; Close (as the window system sends it) and Ctrl+Q at
+//       the first prompt end the program with no second prompt, Cancel
+//       ends the opening's prompts;
+//   ALargeOpening...: 10 000 objects, SIGTERM, Close and Quit early,
+//       halfway and late in the opening's walk of them.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "app/main/appmaths.h"
@@ -27,9 +37,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
+#include <QTest>
+#include <QWindow>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -46,19 +61,20 @@ const char* const C_Busy = "var t = Date.now(); while (Date.now() - t < 20) {}";
 // into its code, wherever the machine's speed puts that in time.
 const long C_RunsBeforeAct = 20;
 // The program has ended within a second of the request on a quiet machine
-// (appmathsstart::C_EndPromiseMs, measured by bench_quit). What is left
-// after the request is the opening's own work on its 1000 exercises (the
-// window's list, the save), which the sanitizers slow most: twice the
-// allowance of the other endings, still well below what the code left
-// would take (980 runs of 20 ms).
-const qint64 C_EndAllowedMs = 2 * appmathsstart::C_EndAllowedMs;
+// (appmathsstart::C_EndPromiseMs, measured by bench_quit): the opening
+// ends its walk of the objects, and nothing is planned, listed or saved for
+// the window going away. The allowance of every end, well below what the
+// code left would take (980 runs of 20 ms).
+const qint64 C_EndAllowedMs = appmathsstart::C_EndAllowedMs;
 // Time given to the program after the user acted; one still open then is
 // closed by the test.
 const qint64 C_GiveUpMs = 60000;
 
-// Makes the document at `path`: C_Objects exercises of one spec whose
-// start-up script, or whose calculated value, is the busy code.
-void make_large_document(const std::string& path, bool expression)
+// Makes the document at `path`: `objects` exercises, of one spec whose
+// start-up script, or whose calculated value, is the busy code (those
+// `coded` takes, when given; the others have none).
+void make_large_document(const std::string& path, bool expression, int objects = C_Objects,
+                         const std::function<bool(int)>& coded = nullptr)
 {
     WZApplication maker;
     MathsDB db;
@@ -73,10 +89,11 @@ void make_large_document(const std::string& path, bool expression)
     spec->set_text(expression ? "$<d> = eval(\"$=((function(){ " + busy + " return 1; })())\");\n"
                               : "@Script on_startup >\"" + busy + "\"<;\n");
     ASSERT_EQ(WZErrC_ok, spec->parse(nullptr));
-    for (int i = 0; i < C_Objects; ++i) {
+    for (int i = 0; i < objects; ++i) {
         Exercise* exercise = nullptr;
         ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
-        ASSERT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
+        if (!coded || coded(i))
+            ASSERT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
     }
     ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
     EXPECT_EQ(WZErrC_ok, db.unload());
@@ -101,7 +118,9 @@ struct Seen
     int result = WZErrC_ok;
 };
 
-Seen start_and_end(const std::string& path, End end)
+// Starts the program on the document at `path` and asks for its end
+// (`end`) once `runsBeforeAct` runs of its opening were handed over.
+Seen start_and_end(const std::string& path, End end, long runsBeforeAct = C_RunsBeforeAct)
 {
     Seen seen;
     WZScriptWorker::shut_down();
@@ -116,7 +135,7 @@ Seen start_and_end(const std::string& path, End end)
             if (window == nullptr)
                 return;
             if (!seen.acted) {
-                if (runs_handed() - runsAtStart < C_RunsBeforeAct)
+                if (runs_handed() - runsAtStart < runsBeforeAct)
                     return;
                 seen.acted = true;
                 clock.start();
@@ -175,4 +194,218 @@ TEST(AppMathsEndDuringOpening, StartUpScriptsOfALargeDocumentEndAtOnce)
 TEST(AppMathsEndDuringOpening, CalculatedValuesOfALargeDocumentEndAtOnce)
 {
     end_during_opening(/*expression=*/true);
+}
+
+namespace {
+
+// A document whose opening prompts once per object: C_Prompting exercises
+// of one spec whose start-up script asks a question.
+const int C_Prompting = 30;
+
+void make_prompting_document(const std::string& path)
+{
+    WZApplication maker;
+    MathsDB db;
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
+    ASSERT_EQ(WZErrC_ok, db.start());
+    auto* spec = new WZObjectSpec("Asking");
+    ASSERT_FALSE(iswzwarn(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1)));
+    spec->set_text("@Script on_startup >\"WZPromptText('How many questions?', '10');\"<;\n");
+    ASSERT_EQ(WZErrC_ok, spec->parse(nullptr));
+    for (int i = 0; i < C_Prompting; ++i) {
+        Exercise* exercise = nullptr;
+        ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
+        ASSERT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
+    }
+    ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    EXPECT_EQ(WZErrC_ok, db.unload());
+    get_wzerror()->clear_all();
+}
+
+// The prompt the program shows, null when none.
+QInputDialog* prompt_shown()
+{
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QInputDialog*>(shown); dialog != nullptr && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// What the user does while the opening's first prompt is up.
+enum class AtPrompt {
+    Close,  // the window system's Close of the main window (a logout sends it first)
+    Quit,   // Ctrl+Q, typed in the prompt
+    Cancel, // Esc in the prompt
+};
+
+const char* at_prompt_name(AtPrompt act)
+{
+    switch (act) {
+    case AtPrompt::Close:
+        return "the window system's Close";
+    case AtPrompt::Quit:
+        return "Ctrl+Q in the prompt";
+    case AtPrompt::Cancel:
+        return "Cancel";
+    }
+    return "";
+}
+
+struct Prompted
+{
+    int prompts = 0; // prompts shown
+    bool acted = false;
+    qint64 endedMs = -1; // from the act to the program's end
+    bool opened = false; // the document opened after a Cancel
+    bool closedByTest = false;
+    bool timedOut = false;
+    int result = WZErrC_ok;
+};
+
+Prompted start_and_act_at_prompt(const std::string& path, AtPrompt act)
+{
+    Prompted seen;
+    QElapsedTimer clock;
+    const appmathsstart::EventHook counter([&](QObject* object, QEvent* event) {
+        if (event->type() == QEvent::Show && qobject_cast<QInputDialog*>(object) != nullptr)
+            ++seen.prompts;
+    });
+    seen.result = appmathsstart::start_with_file(
+        path,
+        [&](AppMaths& app, QTimer& watch) {
+            MathsMainQt* window = app.get_main_window();
+            QInputDialog* prompt = prompt_shown();
+            if (window == nullptr)
+                return;
+            if (!seen.acted) {
+                if (prompt == nullptr)
+                    return;
+                seen.acted = true;
+                clock.start();
+                switch (act) {
+                case AtPrompt::Close:
+                    // As the window system asks: through the window, where
+                    // Qt drops the Close of a window a modal dialog holds.
+                    window->windowHandle()->close();
+                    break;
+                case AtPrompt::Quit:
+                    QTest::keyClick(prompt->focusWidget() != nullptr ? prompt->focusWidget() : prompt, Qt::Key_Q,
+                                    Qt::ControlModifier);
+                    break;
+                case AtPrompt::Cancel:
+                    QTest::keyClick(prompt->focusWidget() != nullptr ? prompt->focusWidget() : prompt, Qt::Key_Escape);
+                    break;
+                }
+                return;
+            }
+            if (act == AtPrompt::Cancel && prompt == nullptr && window->is_loaded() && !WZScriptWorker::busy()) {
+                seen.opened = true;
+                watch.stop();
+                window->close();
+                return;
+            }
+            // Given its time, a program that did not end is ended by the
+            // test: every prompt still to come cancelled, then its window
+            // closed.
+            if (clock.elapsed() < C_GiveUpMs)
+                return;
+            seen.closedByTest = true;
+            if (prompt != nullptr) {
+                prompt->reject();
+                return;
+            }
+            if (window->is_loaded() && !WZScriptWorker::busy()) {
+                watch.stop();
+                window->close();
+            }
+        },
+        seen.timedOut, 120000);
+    if (seen.acted)
+        seen.endedMs = clock.elapsed();
+    get_wzerror()->clear_all();
+    return seen;
+}
+
+} // namespace
+
+// A start-up trigger that prompts asks once per object. Close (as a logout
+// sends it) and Quit while its first prompt is up were lost: the prompt
+// held the main window, and Cancel ended only that object's run, so the
+// window stayed in prompts. Each now cancels the prompt, and the rest of
+// the opening's code (with its prompts) does not run: the program ends
+// within the allowance, after one prompt. Cancel ends the opening's
+// prompts: the document opens after one prompt.
+TEST(AppMathsEndDuringOpening, CloseQuitAndCancelAtAStartUpPromptEndItsPrompts)
+{
+    const std::string path = wztest::temp_dir() + "/asking" + MathsDB::C_FileExtension;
+    make_prompting_document(path);
+    for (AtPrompt act : {AtPrompt::Quit, AtPrompt::Cancel, AtPrompt::Close}) {
+        SCOPED_TRACE(at_prompt_name(act));
+        const FreshHome home;
+        WZScriptWorker::shut_down();
+        const Prompted seen = start_and_act_at_prompt(path, act);
+        EXPECT_FALSE(seen.timedOut);
+        ASSERT_TRUE(seen.acted) << "the opening prompted";
+        EXPECT_EQ(seen.prompts, 1) << "no prompt after the first";
+        EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
+        if (act == AtPrompt::Cancel) {
+            EXPECT_TRUE(seen.opened) << "the document opened";
+        } else {
+            EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
+            EXPECT_LT(seen.endedMs, appmathsstart::C_EndAllowedMs) << "within the allowance";
+        }
+        // Looked at with no one to answer: its opening's prompts are
+        // answered as cancelled.
+        WZScriptPrompter* const shown = WZScriptPrompter::install(nullptr);
+        appmathsstart::expect_put_away(path,
+                                       [](const MathsDB& again) { EXPECT_GE(again.get_nobjects(), C_Prompting); });
+        WZScriptPrompter::install(shown);
+    }
+}
+
+namespace {
+
+// A document of C_Huge exercises. The opening walks them all; C_RunsAt of
+// them at its start, C_RunsAt halfway and C_RunsAt at its end have a
+// start-up script of the busy code, where the end is asked for.
+const int C_Huge = 10000;
+const int C_RunsAt = 20;
+
+bool coded_in_huge(int index)
+{
+    return index < C_RunsAt || (index >= C_Huge / 2 && index < C_Huge / 2 + C_RunsAt) || index >= C_Huge - C_RunsAt;
+}
+
+} // namespace
+
+// An end asked for during a large opening waited for the opening: the rest
+// of its objects were walked and the window's list was filled for 10 000
+// exercises before the program ended (12 to 19.5 s). Asked early, halfway
+// and late in the opening's walk, by SIGTERM, Close and Quit, the program
+// now ends within the allowance of any end, and the document is whole.
+TEST(AppMathsEndDuringOpening, ALargeOpeningEndsWithinTheAllowanceWhereverTheEndIsAsked)
+{
+    const std::string path = wztest::temp_dir() + "/huge" + MathsDB::C_FileExtension;
+    make_large_document(path, /*expression=*/false, C_Huge, coded_in_huge);
+    // The end is asked for halfway through the runs of one place.
+    const struct
+    {
+        const char* name;
+        long runsBeforeAct;
+    } points[] = {{"early", C_RunsAt / 2}, {"halfway", C_RunsAt + C_RunsAt / 2}, {"late", 2 * C_RunsAt + C_RunsAt / 2}};
+    for (const auto& point : points) {
+        for (End end : {End::Sigterm, End::Close, End::Quit}) {
+            SCOPED_TRACE(std::string(point.name) + ", " + appmathsstart::end_name(end));
+            const FreshHome home;
+            const Seen seen = start_and_end(path, end, point.runsBeforeAct);
+            EXPECT_FALSE(seen.timedOut);
+            ASSERT_TRUE(seen.acted) << "the opening ran its code";
+            EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
+            EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
+            EXPECT_EQ(seen.runsAfter, 0) << "no run was handed over after the request";
+            EXPECT_EQ(seen.startsAfter, 0) << "no worker was started after the request";
+            EXPECT_LT(seen.endedMs, appmathsstart::C_EndAllowedMs) << "the program ended within the allowance";
+            appmathsstart::expect_put_away(path, [](const MathsDB& again) { EXPECT_GE(again.get_nobjects(), C_Huge); });
+        }
+    }
 }

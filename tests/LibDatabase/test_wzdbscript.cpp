@@ -1,7 +1,8 @@
 // Scripts, their host functions, object and trigger scripts, and the
 // bounds of script runs.
 //   WZDBScriptRun      - running a script: errors, globals, recording, storage
-//   WZDBScriptHost     - the sixteen host functions
+//   WZDBScriptHost     - the sixteen host functions; a Cancel in a sweep
+//                        ends its prompts, a stop is no Cancel
 //   WZObjectScripts    - lookup along object, spec and database; triggers
 //   WZDBScriptBounds   - nesting, time limits, prompts, scratch databases, URLs
 //   WZDBScriptHostile  - the forms that never ended, each as a start-up
@@ -332,6 +333,75 @@ TEST(WZDBScriptHost, ACancelledPromptEndsTheWholeRun)
     EXPECT_EQ(object.get_var_by_tag("after", false)->get_value(), "no");
     // With no prompter nobody can answer: the same end.
     EXPECT_EQ(run(object, "WZPromptText('Name?', 'x');"), cancelled);
+}
+
+// A start-up trigger that prompts asks once per object, and Cancel ended
+// only that object's run: the window stayed in prompts. In a sweep one
+// Cancel ends the sweep's prompts: each later one is not shown and ends its
+// run as cancelled, while the code before it runs. Outside a sweep each run
+// asks. A prompt closed because the code was stopped is no Cancel: its run
+// is told as stopped by the user, and the stop ends the sweep.
+TEST(WZDBScriptHost, ACancelInASweepEndsItsPromptsAndAStopIsNoCancel)
+{
+    const int objects = 4;
+    const std::string code = "WZSet('before', 'yes');\nWZPromptText('How many?', '');\nWZSet('after', 'yes');";
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, objects);
+    const auto reset = [&] {
+        for (int i = 1; i <= objects; ++i) {
+            WZDBObject& object = *db.get_object_by_index(i);
+            ASSERT_EQ(object.clear_scripts(), WZErrC_ok);
+            for (const char* tag : {"before", "after"}) {
+                if (object.get_var_by_tag(tag, false) == nullptr)
+                    object.add_var(new WZVariable(tag, "no", true));
+                object.set_var_value(tag, "no", false);
+            }
+            add_script(object, "on_startup", code);
+        }
+    };
+    const auto expect_objects = [&](const std::string& before, const std::string& error) {
+        for (int i = 1; i <= objects; ++i) {
+            SCOPED_TRACE(i);
+            WZDBObject& object = *db.get_object_by_index(i);
+            EXPECT_EQ(object.get_var_by_tag("before", false)->get_value(), before);
+            EXPECT_EQ(object.get_var_by_tag("after", false)->get_value(), "no");
+            EXPECT_EQ(object.get_script_no(0)->get_error_text(), error);
+        }
+    };
+    {
+        SCOPED_TRACE("Cancel in a sweep");
+        reset();
+        QueuePrompter prompter;
+        prompter.answers = {{false, ""}, {true, "never asked"}};
+        EXPECT_EQ(db.run_trigger_script(WZDBObject::C_StartupTrigger), WZErrC_ok);
+        EXPECT_EQ(prompter.asked.size(), 1u);
+        expect_objects("yes", "Error: " + WZScriptWatch::C_CancelledMessage);
+    }
+    {
+        SCOPED_TRACE("Cancel outside a sweep");
+        reset();
+        QueuePrompter prompter;
+        prompter.answers = {{false, ""}, {false, ""}};
+        for (int i = 1; i <= 2; ++i)
+            EXPECT_EQ(db.get_object_by_index(i)->get_script_no(0)->run(*db.get_object_by_index(i), false),
+                      WZErrC_okCancel);
+        EXPECT_EQ(prompter.asked.size(), 2u);
+    }
+    {
+        SCOPED_TRACE("a stop while the prompt is open");
+        reset();
+        QueuePrompter prompter;
+        prompter.answers = {{false, ""}, {true, "never asked"}};
+        prompter.during = [] { WZScriptWorker::stop(); };
+        EXPECT_EQ(db.run_trigger_script(WZDBObject::C_StartupTrigger), WZErrC_ok);
+        EXPECT_EQ(prompter.asked.size(), 1u);
+        EXPECT_EQ(db.get_object_by_index(1)->get_script_no(0)->get_error_text(),
+                  "Error: " + WZScriptWorker::C_UserStopMessage);
+        for (int i = 2; i <= objects; ++i)
+            EXPECT_EQ(db.get_object_by_index(i)->get_script_no(0)->get_error_text(),
+                      "Error: " + WZScriptWatch::C_SweepUserStopMessage);
+    }
 }
 
 TEST(WZDBScriptHost, CallsRunScriptsOfSelfParentChildrenAndIds)
