@@ -165,6 +165,23 @@ Seen start_and_end(const std::string& path, End end, long runsBeforeAct = C_Runs
     return seen;
 }
 
+// What every end during an opening must show: the program ended by itself,
+// within the allowance, with no run or worker started after the request.
+// False when the opening never reached the request.
+bool expect_ended_at_once(const Seen& seen)
+{
+    EXPECT_FALSE(seen.timedOut);
+    EXPECT_TRUE(seen.acted) << "the opening ran its code";
+    if (!seen.acted)
+        return false;
+    EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
+    EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
+    EXPECT_EQ(seen.runsAfter, 0) << "no run was handed over after the request";
+    EXPECT_EQ(seen.startsAfter, 0) << "no worker was started after the request";
+    EXPECT_LT(seen.endedMs, C_EndAllowedMs) << "the program ended within the allowance";
+    return true;
+}
+
 void end_during_opening(bool expression)
 {
     const std::string path = wztest::temp_dir() + "/large" + MathsDB::C_FileExtension;
@@ -172,14 +189,8 @@ void end_during_opening(bool expression)
     for (End end : {End::Quit, End::Close, End::Sigterm, End::Sighup}) {
         SCOPED_TRACE(appmathsstart::end_name(end));
         const FreshHome home;
-        const Seen seen = start_and_end(path, end);
-        EXPECT_FALSE(seen.timedOut);
-        ASSERT_TRUE(seen.acted) << "the opening ran its code";
-        EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
-        EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
-        EXPECT_EQ(seen.runsAfter, 0) << "no run was handed over after the request";
-        EXPECT_EQ(seen.startsAfter, 0) << "no worker was started after the request";
-        EXPECT_LT(seen.endedMs, C_EndAllowedMs) << "the program ended soon after the request";
+        if (!expect_ended_at_once(start_and_end(path, end)))
+            return;
         appmathsstart::expect_put_away(path, [](const MathsDB& again) { EXPECT_GE(again.get_nobjects(), C_Objects); });
     }
 }
@@ -397,14 +408,8 @@ TEST(AppMathsEndDuringOpening, ALargeOpeningEndsWithinTheAllowanceWhereverTheEnd
         for (End end : {End::Sigterm, End::Close, End::Quit}) {
             SCOPED_TRACE(std::string(point.name) + ", " + appmathsstart::end_name(end));
             const FreshHome home;
-            const Seen seen = start_and_end(path, end, point.runsBeforeAct);
-            EXPECT_FALSE(seen.timedOut);
-            ASSERT_TRUE(seen.acted) << "the opening ran its code";
-            EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
-            EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
-            EXPECT_EQ(seen.runsAfter, 0) << "no run was handed over after the request";
-            EXPECT_EQ(seen.startsAfter, 0) << "no worker was started after the request";
-            EXPECT_LT(seen.endedMs, appmathsstart::C_EndAllowedMs) << "the program ended within the allowance";
+            if (!expect_ended_at_once(start_and_end(path, end, point.runsBeforeAct)))
+                return;
             appmathsstart::expect_put_away(path, [](const MathsDB& again) { EXPECT_GE(again.get_nobjects(), C_Huge); });
         }
     }
