@@ -651,6 +651,12 @@ public:
     // recovery (get_file, get_reopen_name), as after an open whose read
     // failed.
     [[nodiscard]] int unload_failed_open();
+    // What the last load told of journals it kept aside (the user's texts),
+    // empty when it kept none. An open that fails after the journal was
+    // kept aside has its failure answered by the user, which clears what
+    // is pending: the recovery tells these again (WZDBLoadQt), so that no
+    // step kept aside goes untold.
+    const std::vector<std::string>& journals_told_aside() const;
     [[nodiscard]] int replace_file(const std::string& text);
     bool has_partial(const std::string& name) const;
     [[nodiscard]] int load_partial(bool skipSaved);

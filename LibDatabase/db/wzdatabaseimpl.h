@@ -158,6 +158,8 @@ struct WZDatabase::Impl
     bool m_scratchClaimed = false;
     // The value of the warning that refused them; 0 while not refused.
     int m_scratchRefusal = 0;
+    // What the current load told of journals it kept aside.
+    std::vector<std::string> m_journalsToldAside;
     // The document's folder was there while this path was set (the
     // document was read from it or saved into it): a save that finds it
     // gone does not make it again.

@@ -390,6 +390,8 @@ bool WZDatabase::Loader::journal_continues()
     const int told = WZDBFileSet::keep_journal_aside(
         impl.m_partialFile, impl.m_indexFile, doc,
         "the document is another text, or was saved after the journal was last written", kept);
+    if (iswzwarn(told))
+        impl.m_journalsToldAside.push_back(get_wzerror()->get_details(WZErrAspectUser));
     if (kept == impl.m_partialFile) {
         // It stays where it is: this document neither writes to it nor
         // replays it; its changes are kept in memory until it is saved.
@@ -460,6 +462,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_completeFile.c_str());
     impl->m_typeBeforeOpen = impl->m_appType;
+    impl->m_journalsToldAside.clear();
     Loader loader(*this, readOnly, create, templateName, keepPartial, replayPartial, clean, skipClean, removeLeftovers);
     // All that the load works out and runs (a rebuild from the undo base
     // initialises twice) shares one time limit.
@@ -484,6 +487,11 @@ int WZDatabase::load(const std::string& name, bool create, const std::string& te
                      bool replayPartial, bool clean)
 {
     return load(name, /*readOnly=*/false, create, templateName, keepPartial, replayPartial, clean, /*skipClean=*/false);
+}
+
+const std::vector<std::string>& WZDatabase::journals_told_aside() const
+{
+    return impl->m_journalsToldAside;
 }
 
 int WZDatabase::read(const std::string& name, bool keepPartial, bool replayPartial)

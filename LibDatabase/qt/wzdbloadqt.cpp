@@ -508,6 +508,14 @@ bool WZDBLoadQt::relock()
     return false;
 }
 
+void WZDBLoadQt::clear_answered_error()
+{
+    const std::vector<std::string> toldAside = m_db.journals_told_aside();
+    get_wzerror()->clear_all();
+    for (const std::string& text : toldAside)
+        (void)wzwarnuser(WZErrC_FileInvalid, WZ_HERE, "%s", text.c_str());
+}
+
 void WZDBLoadQt::handle_partial(string option)
 {
     if (!close_failed_open())
@@ -518,7 +526,7 @@ void WZDBLoadQt::handle_partial(string option)
         return;
     }
     // The user has answered the load error; it is not shown any more.
-    get_wzerror()->clear_all();
+    clear_answered_error();
     if (stops(WZ_CATCH_VALUE(m_window.do_unload())) || !relock())
         return;
     const std::string name = reopen_name();
@@ -556,7 +564,7 @@ void WZDBLoadQt::handle_load_fail(string option)
         failed();
         return;
     }
-    get_wzerror()->clear_all();
+    clear_answered_error();
     if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
         return;
     // The file the open found, through every link: its copies are the
@@ -642,7 +650,7 @@ void WZDBLoadQt::handle_delete_corrupt(string option)
         failed();
         return;
     }
-    get_wzerror()->clear_all();
+    clear_answered_error();
     if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
         return;
     // The file found is set aside, never a link to it: the new document is

@@ -142,6 +142,10 @@ private:
     // Takes the lock of the file found again before a recovery load; false
     // (after showing why and failing) when it cannot be had.
     bool relock();
+    // The user has answered the failed load: what is pending is cleared,
+    // but for what the failed load told of journals it kept aside, which is
+    // told again (their steps are in no document).
+    void clear_answered_error();
     // A restore sets the damaged document aside as D.bak, D the file found
     // (never a link to it; none when it is missing). A rename whose folder alone could not be flushed is told
     // with the new name and the restore goes on; false (after showing why)
