@@ -266,6 +266,12 @@ void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std
         result = spec;
 }
 
+void WZMessageBoxQt::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    frame_default();
+}
+
 void WZMessageBoxQt::frame_default()
 {
     // The button marked Default, else the preset answer's: the keys start

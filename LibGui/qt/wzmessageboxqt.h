@@ -182,6 +182,11 @@ private slots:
     void on_button3_pressed();
     void on_button4_pressed();
 
+protected:
+    // The framed button takes the keys again once the box is shown: the
+    // window system's activation may give them to another button first.
+    void showEvent(QShowEvent* event) override;
+
 private:
     static QIcon question_icon();
     void setup_form();
