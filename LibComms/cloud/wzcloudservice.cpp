@@ -698,11 +698,20 @@ int WZCloudService::read_copy(const std::string& path, std::string& text, std::s
 std::string WZCloudService::install_id()
 {
     static const std::string C_InstallTag = "CloudInstallId";
+    // A store that cannot keep it (no settings file) leaves an id for this
+    // run only: the same at every call, made and offered to the store once
+    // (each change of a document with copies asks for it).
+    static std::string s_notKept;
     std::string id = wzparam()->get_system_value(C_InstallTag);
-    if (id.empty()) {
-        id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        // A store that cannot keep it leaves an id for this run only.
-        (void)WZ_CATCH_VALUE(wzparam()->set_system_value(C_InstallTag, id));
+    if (!id.empty())
+        return id;
+    if (!s_notKept.empty())
+        return s_notKept;
+    id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const int kept = WZ_CATCH_VALUE(wzparam()->set_system_value(C_InstallTag, id));
+    if (iswzwarn(kept) && wzparam()->get_system_value(C_InstallTag) != id) {
+        get_wzerror()->clear_last_error();
+        s_notKept = id;
     }
     return id;
 }
