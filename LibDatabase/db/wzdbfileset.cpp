@@ -1039,22 +1039,22 @@ void WZDBFileSet::set_aside_leftovers(const std::string& doc)
             continue;
         if (same_file(file, target) || !S_ISREG(info.st_mode)) {
             if (::unlink(file.c_str()) == 0)
-                wzwarning(WZDatabase::WZErrC_Intermediate, WZ_HERE,
-                          "An interrupted save left %s beside %s; it held nothing else and was removed.", file.c_str(),
-                          doc.c_str());
+                wzwarnuser(WZDatabase::WZErrC_Intermediate, WZ_HERE,
+                           "An interrupted save left %s beside %s; it held nothing else and was removed.", file.c_str(),
+                           doc.c_str());
             continue;
         }
         const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;
         const std::string to = free_aside_name(asideDir, wz_filename(file));
         if (iswzwarn(WZ_CATCH_VALUE(wz_rename_file(file, to, /*replace=*/false, /*create_folder=*/true)))) {
             get_wzerror()->clear_last_error();
-            wzwarning(WZDatabase::WZErrC_Intermediate, WZ_HERE,
-                      "An interrupted save left %s beside %s; it could not be moved to %s.", file.c_str(), doc.c_str(),
-                      to.c_str());
+            wzwarnuser(WZDatabase::WZErrC_Intermediate, WZ_HERE,
+                       "An interrupted save left %s beside %s; it could not be moved to %s.", file.c_str(), doc.c_str(),
+                       to.c_str());
         } else {
-            wzwarning(WZDatabase::WZErrC_Intermediate, WZ_HERE,
-                      "An interrupted save left %s beside %s; it was moved to %s.", file.c_str(), doc.c_str(),
-                      to.c_str());
+            wzwarnuser(WZDatabase::WZErrC_Intermediate, WZ_HERE,
+                       "An interrupted save left %s beside %s; it was moved to %s.", file.c_str(), doc.c_str(),
+                       to.c_str());
         }
     }
 }

@@ -202,7 +202,10 @@ public:
     // A save killed before its end leaves D.new and D.old beside a document
     // that still loads: a D.old that is a second name of D (the save's hard
     // link) and anything that is not a plain file is removed, anything else
-    // is moved to the aside folder. Each with a warning.
+    // is moved to the aside folder. Each with a warning the user reads as it
+    // is (it stays pending when the open goes on, for the window to show):
+    // a record with no text for the user would reach them as an internal
+    // error.
     static void set_aside_leftovers(const std::string& doc);
     // What interrupted saves set aside piles up: of those left-overs (the
     // files named after a document's new or previous text) in the aside

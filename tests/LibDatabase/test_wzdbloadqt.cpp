@@ -15,12 +15,16 @@
 //             kinds of damage, opened directly, by a link or a link to a
 //             link, each choice, with and without a journalled step).
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing,
-//             also with the document damaged after each (the restore).
+//             also with the document damaged after each (the restore, or
+//             an open whole when the journal carries the type again); what
+//             a save killed after its rename left is told in words, its
+//             document's type damaged or not.
 //   Create:   overwrite question, templates, the first-run dialog.
 //   Values:   the values left as written at the end of an opening are told.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/db/wzvariable.h"
@@ -42,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -63,6 +68,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -76,6 +82,8 @@ namespace {
 class LoadOverlay : public ::testing::Test
 {
 protected:
+    static constexpr qint64 C_OutcomeFailsafeMs = 180000;
+
     void SetUp() override
     {
         overlaytest::fresh_app();
@@ -113,9 +121,24 @@ protected:
         return WZDBLoadQt::start_create(db(), path, "", false, window(), m_out.completion(), m_out.failure(),
                                         m_out.cancellation());
     }
+    // Waits for the overlay's outcome, the program's own work, however long
+    // a busy machine takes for it: the failsafe only ends a test whose
+    // overlay never ends, saying so and what it had asked.
     bool ended()
     {
-        return run_until([this] { return m_out.ended() > 0; });
+        QElapsedTimer waited;
+        waited.start();
+        while (m_out.ended() == 0 && waited.elapsed() < C_OutcomeFailsafeMs)
+            QTest::qWait(5);
+        if (m_out.ended() > 0)
+            return true;
+        std::string asked;
+        for (const overlaytest::Shown& shown : m_answers->shown())
+            asked += " \"" + shown.title + "\"";
+        ADD_FAILURE() << "the overlay had no outcome after " << C_OutcomeFailsafeMs / 1000 << " s; "
+                      << overlays(window())
+                      << " overlays over the window; the questions asked:" << (asked.empty() ? " none" : asked);
+        return false;
     }
     // True while another lock than the window's could be taken.
     static bool lock_free(const std::string& path)
@@ -1044,6 +1067,103 @@ TEST_F(LoadOverlay, EveryDamageEveryWayInAndEveryChoiceKeepsEveryStep)
 
 namespace {
 
+// Opens the document, adds the note and saves with verification in a child
+// process that is killed as soon as the new text is in place (the document
+// and its previous text D.old are two files), before the save has made the
+// last-known-good copy again, removed D.old or recorded itself.
+void save_killed_after_its_rename(const std::string& path, const std::string& note)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WZDatabase db("T");
+        if (iswzwarn(dbtest::value_of([&] { return db.load(path, false, "", true, true, false); })))
+            ::_exit(2);
+        if (dbtest::add_note(db, note, "Add " + note) < 0)
+            ::_exit(3);
+        const std::string old = path + ".old";
+        const syscallfaults::Fault killed(syscallfaults::Call::CreateName, 0, [path, old](const std::string&, bool) {
+            struct stat doc, previous;
+            if (::stat(path.c_str(), &doc) == 0 && ::stat(old.c_str(), &previous) == 0 && doc.st_ino != previous.st_ino)
+                ::raise(SIGKILL);
+            return false;
+        });
+        (void)db.save(/*push=*/true, false, /*validate=*/true); // killed before it returns
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
+}
+
+} // namespace
+
+// A save killed once its new text was in place: the document holds x0, x1,
+// x2, D.old beside it the previous text, the last-known-good copy x0, x1,
+// and the undo index does not know the save. With the document's type
+// damaged too (it reads whole, but of another type), the journal, replayed
+// from the last save it knows, carries the type again. Either way the open
+// ends with every step or asks, and keeps or tells every step; what it
+// tells the user can read (never the text of an error that had none for
+// the user); and the document, closed as the window closes it, opens again
+// as it was.
+TEST_F(LoadOverlay, ALeftOverOfAnInterruptedSaveIsToldInWordsAndNoStepIsLost)
+{
+    const std::vector<std::string> all = {"x0", "x1", "x2"};
+    for (const bool typeDamaged : {false, true}) {
+        SCOPED_TRACE(typeDamaged ? "its type overwritten in place" : "undamaged");
+        SetUp();
+        m_out.reset();
+        const std::string path = file("interrupted");
+        overlaytest::make_document(path, {"x0", "x1"});
+        save_killed_after_its_rename(path, "x2");
+        const std::string previous = wztest::read_file(path + ".old");
+        ASSERT_EQ(std::string::npos, previous.find("!t!x2\n"));
+        ASSERT_NE(std::string::npos, wztest::read_file(path).find("!t!x2\n"));
+        ASSERT_EQ(std::string::npos,
+                  wztest::read_file(WZDatabase::get_scratch_name(path) + WZDBFileSet::C_LastKnownGood).find("!t!x2\n"));
+        if (typeDamaged)
+            damage_file(path, Damage::TypeInPlace);
+
+        guitest::ShownErrors errors;
+        const Answers& answers = answer({});
+        const_cast<Answers&>(answers).choose = [](const overlaytest::Shown& shown) {
+            return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string("Delete");
+        };
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        ASSERT_EQ("complete " + path, m_out.first());
+        const std::string told = told_and_cleared();
+        const std::vector<std::string> notes = overlaytest::notes_of(db());
+        for (const std::string& text : all)
+            if (std::find(notes.begin(), notes.end(), text) == notes.end()) {
+                EXPECT_NE(std::string::npos, told.find("\"Add " + text + "\"")) << text << " was lost untold\n" << told;
+            }
+        EXPECT_EQ(std::string::npos, told.find("Internal program error.")) << told;
+        EXPECT_FALSE(dbtest::exists(path + ".old"));
+        EXPECT_TRUE(kept_under(wzapplication()->get_scratch_dir(), previous)) << "the previous text is gone";
+        if (!told.empty()) {
+            EXPECT_NE(std::string::npos, told.find(path + ".old")) << told;
+        }
+
+        // Closed as the window closes it: saved when it has changes.
+        if (db().needs_save())
+            ASSERT_EQ(WZErrC_ok, db().save(true, false, true)) << dbtest::take_error_text();
+        ASSERT_EQ(WZErrC_ok, window().do_unload());
+        get_wzerror()->clear_all();
+        const Answers& again = answer({});
+        m_out.reset();
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        EXPECT_EQ("complete " + path, m_out.first());
+        EXPECT_TRUE(again.shown().empty()) << again.shown()[0].title;
+        EXPECT_EQ(notes, overlaytest::notes_of(db())) << told_and_cleared();
+        TearDown();
+    }
+}
+
+namespace {
+
 // Creates the document and runs steps on it in a child process that ends
 // without saving or closing, as a run killed after them would.
 template <class F>
@@ -1314,6 +1434,8 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
     std::mt19937 random(20261213);
     std::vector<std::string> completed;
     int restored = 0;
+    int openedWhole = 0;
+    long checked = 0;
     int keptAside = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -1343,12 +1465,14 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
             completed.push_back(line);
         // Overwriting its middle is left out: in a document of a few
         // records it may wipe whole records, and what is left reads as a
-        // document without them. So is its type overwritten in place, which
-        // the damage table covers: after a kill that left journalled steps,
-        // such a document has been seen to open without the question.
-        const Damage kinds[] = {Damage::Truncated, Damage::Emptied, Damage::FlippedByte, Damage::Appended};
+        // document without them. A document whose type was overwritten
+        // opens whole without the question when the journal it continues
+        // carries the type again (a save killed before it recorded itself).
+        const Damage kinds[] = {Damage::Truncated, Damage::Emptied, Damage::FlippedByte, Damage::Appended,
+                                Damage::TypeInPlace};
+        const Damage kind = kinds[round % (sizeof kinds / sizeof kinds[0])];
         if (damaged)
-            damage_file(path, kinds[round % (sizeof kinds / sizeof kinds[0])]);
+            damage_file(path, kind);
 
         // The questions are answered as a user would.
         const Answers& answers = answer({});
@@ -1361,9 +1485,17 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
         ASSERT_TRUE(ended()) << told_and_cleared();
         ASSERT_EQ("complete " + path, m_out.first()) << told_and_cleared();
         const std::string told = told_and_cleared();
-        for (const overlaytest::Shown& shown : answers.shown())
-            restored += shown.title == "Corrupt File" ? 1 : 0;
+        EXPECT_EQ(std::string::npos, told.find("Internal program error.")) << told;
+        const bool asked = std::any_of(answers.shown().begin(), answers.shown().end(),
+                                       [](const overlaytest::Shown& shown) { return shown.title == "Corrupt File"; });
+        restored += asked ? 1 : 0;
+        if (damaged && !asked) {
+            EXPECT_EQ(static_cast<int>(Damage::TypeInPlace), static_cast<int>(kind))
+                << "a damaged document opened without the question";
+            ++openedWhole;
+        }
         const std::vector<std::string> notes = overlaytest::notes_of(db());
+        checked += static_cast<long>(completed.size());
         for (const std::string& text : completed) {
             if (std::find(notes.begin(), notes.end(), text) != notes.end())
                 continue;
@@ -1380,9 +1512,10 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
         get_wzerror()->clear_all();
     }
     if (damaged)
-        EXPECT_EQ(rounds, restored) << "every damaged document was restored";
-    std::cout << rounds << " kills" << (damaged ? ", each followed by damage and a restore" : "") << ": "
-              << completed.size() << " notes in the document, " << keptAside << " steps kept aside and told, 0 lost\n";
+        EXPECT_EQ(rounds, restored + openedWhole) << "every damaged document was restored or opened whole";
+    std::cout << rounds << " kills" << (damaged ? ", each followed by damage" : "") << ": " << restored << " restored, "
+              << openedWhole << " opened whole; " << checked << " completed steps checked, " << keptAside
+              << " kept aside and told, 0 lost or untold; " << completed.size() << " notes in the document\n";
 }
 
 TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOperation)
