@@ -142,6 +142,29 @@ void tell_values_not_worked_out(const WZScriptWatch::Sweep& opening, WZDatabase&
         (void)stops(wzwarnuser(WZErrC_InvalidValue, WZ_HERE, "%s", told.c_str())); // a warning never stops
 }
 
+// Shows, as an open that goes on ends, what it left pending for the user:
+// a journal kept aside with the steps it holds, what an interrupted save
+// left and where it went. Nothing later shows a pending warning, and a step
+// kept aside is in no document until the user has read where it is. Every
+// record in one dialog, the oldest first; one with no text for the user is
+// in the log already.
+void tell_what_the_open_left()
+{
+    WZError* registry = get_wzerror();
+    if (!registry->is_error())
+        return;
+    std::vector<std::string> texts;
+    for (; registry->is_error(); registry->clear_last_error())
+        texts.push_back(registry->get_details(WZErrAspectUser));
+    const std::string nothingForTheUser = registry->get_details(WZErrAspectUser); // the text of no record
+    std::string told;
+    for (auto text = texts.rbegin(); text != texts.rend(); ++text)
+        if (*text != nothingForTheUser)
+            told += (told.empty() ? "" : "\n\n") + *text;
+    if (!told.empty())
+        (void)stops(wzwarnuser(WZErrC_FileInvalid, WZ_HERE, "%s", told.c_str())); // a warning never stops
+}
+
 // Hands a pending error to the error handlers without a dialog.
 void offer_pending_error()
 {
@@ -802,6 +825,7 @@ void WZDBLoadQt::complete()
     // update) shares one time limit with the load before it, if any.
     const WZScriptWatch::Sweep opening;
     close();
+    tell_what_the_open_left();
     emit load_complete(m_fileName);
     tell_values_not_worked_out(opening, m_db);
 }

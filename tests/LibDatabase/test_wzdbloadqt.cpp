@@ -1133,6 +1133,8 @@ TEST_F(LoadOverlay, ALeftOverOfAnInterruptedSaveIsToldInWordsAndNoStepIsLost)
         ASSERT_EQ(WZErrC_ok, load(path));
         ASSERT_TRUE(ended());
         ASSERT_EQ("complete " + path, m_out.first());
+        EXPECT_FALSE(get_wzerror()->is_error())
+            << "left pending, where nothing shows it: " << get_wzerror()->get_details(WZErrAspectUser);
         const std::string told = told_and_cleared();
         const std::vector<std::string> notes = overlaytest::notes_of(db());
         for (const std::string& text : all)
@@ -1484,6 +1486,8 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
         ASSERT_EQ(WZErrC_ok, load(path));
         ASSERT_TRUE(ended()) << told_and_cleared();
         ASSERT_EQ("complete " + path, m_out.first()) << told_and_cleared();
+        EXPECT_FALSE(get_wzerror()->is_error())
+            << "left pending, where nothing shows it: " << get_wzerror()->get_details(WZErrAspectUser);
         const std::string told = told_and_cleared();
         EXPECT_EQ(std::string::npos, told.find("Internal program error.")) << told;
         const bool asked = std::any_of(answers.shown().begin(), answers.shown().end(),
