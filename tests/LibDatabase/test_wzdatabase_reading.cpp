@@ -29,6 +29,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbtextsum.h"
@@ -137,9 +138,14 @@ TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
     blank << WZDate(WZDate::E_Blank);
     std::ostringstream created;
     created << db.get_create_time();
+    // Its sum last: the count and word hash of every byte before it.
+    const std::string text = os.str();
+    const size_t sumAt = text.rfind("!TextSum!");
+    ASSERT_NE(std::string::npos, sumAt);
     const std::vector<std::string> expected = {
         "WZDatabase:7685",
         "!Version!0",
+        "!TextSum!follows",
         "@O:",
         "{WZDatabase",
         "!UnID!1",
@@ -153,6 +159,7 @@ TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
         "!I!0",
         "!CT!" + created.str(),
         "}",
+        "!TextSum!" + WZDBFileSet::text_identity(text.substr(0, sumAt)),
     };
     EXPECT_EQ(expected, lines);
 }
@@ -283,7 +290,7 @@ TEST(WZDatabaseLoad, MissingFileWithCreateMakesANewDocument)
     WZDatabase db("T");
     ASSERT_EQ(WZErrC_ok, db.load(path, true, "", true, false, false));
     EXPECT_TRUE(db.is_loaded());
-    EXPECT_EQ(0u, wztest::read_file(path).find("WZDatabase:7685\n!Version!0\n@O:\n{WZDatabase\n"));
+    EXPECT_EQ(0u, wztest::read_file(path).find("WZDatabase:7685\n!Version!0\n!TextSum!follows\n@O:\n{WZDatabase\n"));
 }
 
 TEST(WZDatabaseLoad, TemplateIsCopiedLoadedAndSaved)
@@ -745,8 +752,9 @@ std::vector<std::string> nul_field_values(const WZDBNote& note, const WZDBObject
 } // namespace
 
 // A NUL that came into a text field (a note's text, a script's name or text)
-// by another program or the disk is dropped when the document is read, as
-// the writer drops it: nothing after it is lost, and the next save writes the
+// by another program that wrote the text is dropped when the document is
+// read, as the writer drops it (one that a disk wrote into a saved text
+// after its save is refused by its sum, see WZDatabaseDamage): nothing after it is lost, and the next save writes the
 // field whole. The document's block reader and the line-by-line reader of
 // one record give the same values, each the field with its NUL taken out.
 TEST(WZDatabaseRead, ANulInATextFieldIsDroppedAndNothingAfterItIsLost)
@@ -774,7 +782,8 @@ TEST(WZDatabaseRead, ANulInATextFieldIsDroppedAndNothingAfterItIsLost)
     const size_t note = text.find(C_NulFields[0].first);
     text.insert(note + 8, std::string(2, '\0'));
     text.insert(text.find('\n', note), 1, '\0');
-    wztest::write_file(path, text);
+    // As another program writes it, summed.
+    wztest::write_file(path, dbtest::resummed(text));
 
     // The general way: each record read line by line on its own.
     std::vector<std::unique_ptr<WZObject>> records;
