@@ -1,7 +1,6 @@
 #include "tests/LibDatabase/dbtestutil.h"
 
 #include "LibCore/error/wzerror.h"
-#include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/db/wzobjectspec.h"
 
 #include <gtest/gtest.h>
@@ -69,25 +68,6 @@ std::string text_of(const WZDatabase& db)
     std::ostringstream os;
     EXPECT_EQ(WZErrC_ok, db.write(os, 0, true, "", -1));
     return os.str();
-}
-
-std::string resummed(const std::string& text)
-{
-    std::string plain = unsummed(text);
-    WZDBTextSum::seal(plain);
-    return plain;
-}
-
-std::string unsummed(const std::string& text)
-{
-    std::string plain = text;
-    size_t begin = 0;
-    size_t end = 0;
-    if (WZDBTextSum::locate(plain, /*whole=*/true, begin, end))
-        plain.erase(begin, end - begin);
-    if (WZDBTextSum::locate_promise(plain, begin, end))
-        plain.erase(begin, end - begin);
-    return plain;
 }
 
 std::unique_ptr<WZDBObject> record_round_trip(const WZDBObject& object)

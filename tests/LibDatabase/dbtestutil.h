@@ -32,13 +32,6 @@ void write_derived_document(const std::string& path, const std::string& specName
 // The complete text the database writes.
 std::string text_of(const WZDatabase& db);
 
-// A saved whole text edited as a newer program or a peer writes one: with
-// its sum made again for the edited bytes (WZDBTextSum), in its place.
-std::string resummed(const std::string& text);
-// A saved whole text as a person editing it, or an earlier build, leaves it:
-// without the lines of its sum.
-std::string unsummed(const std::string& text);
-
 // The database object read back from the record the object writes; null
 // when either step fails or the record holds another kind of object.
 std::unique_ptr<WZDBObject> record_round_trip(const WZDBObject& object);

@@ -44,6 +44,7 @@
 
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
+#include "tests/common/wztestsum.h"
 
 #include <gtest/gtest.h>
 
@@ -309,7 +310,7 @@ TEST_F(Copies, TheCopiesRoundTripThroughTheFileAnUnknownTypeIncluded)
                         + "\n!repTime!\n}\n");
     ASSERT_EQ(db->unload(), WZErrC_ok);
     // As the newer program writes it: summed.
-    wztest::write_file(path, dbtest::resummed(text));
+    wztest::write_file(path, wztest::resummed(text));
 
     WZDatabase back("T");
     ASSERT_EQ(back.load(path, false, "", false, false, false), WZErrC_ok);
@@ -582,7 +583,7 @@ bool make_other_type(std::string& text)
         text.replace(at, ours.size(), "!AppType!Other\n");
         changed = true;
     }
-    text = dbtest::resummed(text);
+    text = wztest::resummed(text);
     return changed;
 }
 
@@ -1341,7 +1342,7 @@ TEST_F(Copies, ACopysMarksNeverHideThatItReplacesAnEditMadeHere)
                 out += line.substr(0, at - 3) + tag + "!" + added + "\n";
         }
         // Summed, as the program that wrote the marks sums its text.
-        return dbtest::resummed(out);
+        return wztest::resummed(out);
     };
     const auto unreadable = [](const std::string&) { return std::string("not-a-date"); };
     const auto none = [](const std::string&) { return std::string(); };
@@ -1377,10 +1378,10 @@ TEST_F(Copies, ACopysMarksNeverHideThatItReplacesAnEditMadeHere)
          }},
         // The previous build writes no sum.
         {"as the previous build writes it: no included changes",
-         [&](const std::string& text) { return dbtest::unsummed(forge(text, "MV", none)); }},
+         [&](const std::string& text) { return wztest::unsummed(forge(text, "MV", none)); }},
         {"as the previous build writes it: the included changes it took, kept",
          [&](const std::string& text) {
-             return dbtest::unsummed(forge(text, "MV", [](const std::string& was) {
+             return wztest::unsummed(forge(text, "MV", [](const std::string& was) {
                  std::string kept;
                  std::istringstream changes(was);
                  for (std::string change; std::getline(changes, change, ',');)
@@ -1750,7 +1751,7 @@ TEST_F(OneOrder, ACopyClaimingAChangeNeverMadeLeavesEveryHostOnOneVersion)
     }
     ASSERT_GT(claims, 0);
     // Summed, as the program that wrote the claim sums its text.
-    list_copy("beta", dbtest::resummed(forged));
+    list_copy("beta", wztest::resummed(forged));
     for (const std::string& host : {"alpha", "carol", "beta", "alpha", "carol", "beta", "alpha", "carol"})
         sync(host);
     for (const std::string& host : {"alpha", "beta", "carol"}) {

@@ -26,6 +26,7 @@
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/stepmodel.h"
 #include "tests/common/wztest.h"
+#include "tests/common/wztestsum.h"
 
 #include <gtest/gtest.h>
 
@@ -308,13 +309,13 @@ TEST(WZDatabaseSave, AJournalledSaveWritesWhatAWholeWriteGives)
         const std::string saved = wztest::read_file(doc.path);
         // The text and the journal mark line after it, each summed as a
         // whole text is.
-        const std::string plainWhole = dbtest::unsummed(whole.str());
-        const std::string plainSaved = dbtest::unsummed(saved);
+        const std::string plainWhole = wztest::unsummed(whole.str());
+        const std::string plainSaved = wztest::unsummed(saved);
         ASSERT_GT(plainSaved.size(), plainWhole.size());
         EXPECT_EQ(plainWhole, plainSaved.substr(0, plainWhole.size()));
         EXPECT_EQ(plainSaved.size() - 1, plainSaved.find('\n', plainWhole.size()));
-        EXPECT_EQ(whole.str(), dbtest::resummed(plainWhole));
-        EXPECT_EQ(saved, dbtest::resummed(plainSaved));
+        EXPECT_EQ(whole.str(), wztest::resummed(plainWhole));
+        EXPECT_EQ(saved, wztest::resummed(plainSaved));
         ++round;
     }
 }

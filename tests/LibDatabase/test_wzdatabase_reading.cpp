@@ -38,6 +38,7 @@
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
+#include "tests/common/wztestsum.h"
 
 #include <gtest/gtest.h>
 
@@ -783,7 +784,7 @@ TEST(WZDatabaseRead, ANulInATextFieldIsDroppedAndNothingAfterItIsLost)
     text.insert(note + 8, std::string(2, '\0'));
     text.insert(text.find('\n', note), 1, '\0');
     // As another program writes it, summed.
-    wztest::write_file(path, dbtest::resummed(text));
+    wztest::write_file(path, wztest::resummed(text));
 
     // The general way: each record read line by line on its own.
     std::vector<std::unique_ptr<WZObject>> records;
@@ -1023,7 +1024,7 @@ TEST(WZDatabaseDamage, AnEditedDocumentIsRefusedNamingItAndReadsOnceItsSumLinesA
         {"a note's text changed", std::string(saved.text).replace(at, 4, "STEP"), "does not match its sum"},
         {"a line added at the end", saved.text + "a line added by hand\n", "ends without it"},
         {"its last line taken out", saved.text.substr(0, lastLine), "does not match its sum"},
-        {"its sum taken out", dbtest::unsummed(saved.text).insert(27, "!TextSum!follows\n"), "ends without it"},
+        {"its sum taken out", wztest::unsummed(saved.text).insert(27, "!TextSum!follows\n"), "ends without it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1040,7 +1041,7 @@ TEST(WZDatabaseDamage, AnEditedDocumentIsRefusedNamingItAndReadsOnceItsSumLinesA
         const std::string system = dbtest::take_error_text();
         EXPECT_NE(std::string::npos, system.find(c.system)) << system;
         // The way in for the person who edited it.
-        ASSERT_EQ(WZErrC_ok, load_text(dbtest::unsummed(c.text), loaded)) << dbtest::take_error_text();
+        ASSERT_EQ(WZErrC_ok, load_text(wztest::unsummed(c.text), loaded)) << dbtest::take_error_text();
         std::map<int, std::string> expected = saved.notes;
         if (c.text.find("STEP 2 ") != std::string::npos)
             for (auto& note : expected)
@@ -1054,7 +1055,7 @@ TEST(WZDatabaseDamage, ATextWithoutASumReadsAsBeforeAndTheNextSaveSumsIt)
 {
     wztest::TestClock clock;
     const SavedNotes saved = saved_notes(4, true);
-    const std::string plain = dbtest::unsummed(saved.text);
+    const std::string plain = wztest::unsummed(saved.text);
     ASSERT_NE(saved.text, plain);
     const size_t sumAt = saved.text.rfind("!TextSum!");
     const std::string line = saved.text.substr(sumAt, saved.text.find('\n', sumAt) + 1 - sumAt);
@@ -1083,8 +1084,8 @@ TEST(WZDatabaseDamage, ATextWithoutASumReadsAsBeforeAndTheNextSaveSumsIt)
         db.mark_changed(WZ_HERE, true);
         ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
         const std::string again = wztest::read_file(path);
-        EXPECT_EQ(dbtest::resummed(dbtest::unsummed(again)), again);
-        EXPECT_EQ(std::string::npos, dbtest::unsummed(again).find("!TextSum!")) << again;
+        EXPECT_EQ(wztest::resummed(wztest::unsummed(again)), again);
+        EXPECT_EQ(std::string::npos, wztest::unsummed(again).find("!TextSum!")) << again;
         EXPECT_EQ(WZErrC_ok, db.unload());
     }
 }
