@@ -146,9 +146,10 @@ WZDBTextSum::Verdict WZDBTextSum::finish()
     m_finished = true;
     if (m_spoiled)
         return m_verdict;
-    setg(m_buffer, m_buffer, m_buffer);
-    for (std::streamsize got; (got = m_source.sgetn(m_buffer, sizeof m_buffer)) > 0;)
-        take(m_buffer, static_cast<size_t>(got));
+    setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+    for (std::streamsize got;
+         (got = m_source.sgetn(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()))) > 0;)
+        take(m_buffer.data(), static_cast<size_t>(got));
     const std::string_view tail(m_held, m_heldSize);
     size_t begin = 0;
     size_t end = 0;
@@ -186,11 +187,12 @@ WZDBTextSum::int_type WZDBTextSum::underflow()
 {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
-    const std::streamsize got = m_source.sgetn(m_buffer, sizeof m_buffer);
+    char* buffer = m_buffer.data();
+    const std::streamsize got = m_source.sgetn(buffer, static_cast<std::streamsize>(m_buffer.size()));
     if (got <= 0)
         return traits_type::eof();
-    take(m_buffer, static_cast<size_t>(got));
-    setg(m_buffer, m_buffer, m_buffer + got);
+    take(buffer, static_cast<size_t>(got));
+    setg(buffer, buffer, buffer + got);
     return traits_type::to_int_type(*gptr());
 }
 
@@ -231,7 +233,7 @@ WZDBTextSum::pos_type WZDBTextSum::seekpos(pos_type position, std::ios_base::ope
 void WZDBTextSum::spoil()
 {
     m_spoiled = true;
-    setg(m_buffer, m_buffer, m_buffer);
+    setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
 }
 
 // The first bytes kept, and every byte hashed but for the last C_Held of all

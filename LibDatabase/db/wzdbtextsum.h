@@ -6,6 +6,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The sum a whole document text carries, so that a text changed after it
 // was written (in place by a disk or a syncing program, cut short, or edited
@@ -85,7 +86,8 @@ private:
     static constexpr size_t C_Held = 512;
 
     std::streambuf& m_source;
-    char m_buffer[65536];
+    // On the heap: a text may be read on a thread of a small stack.
+    std::vector<char> m_buffer = std::vector<char>(65536);
     char m_head[C_Head];
     size_t m_headSize = 0;
     // Every byte but the last ones, which m_held keeps.
