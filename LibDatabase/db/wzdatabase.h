@@ -13,6 +13,7 @@
 
 class WZActionMgr;
 class WZDBChecker;
+class WZDBTextSum;
 class WZExternalDB;
 class WZIdString;
 class WZLockFile;
@@ -539,7 +540,9 @@ public:
     void mark_db_structure_change(const WZDBObject& object);
     long get_last_structure_change() const;
 
-    // Database text.
+    // Database text. A whole text (since 0) ends with its sum
+    // (WZDBTextSum); a whole text read (isPartial false) whose sum does not
+    // match it is refused as damaged, one without a sum is read as it is.
     [[nodiscard]] int write(std::ostream& os, long since, bool header, const std::string& operation,
                             int fileVersion) const;
     [[nodiscard]] int read(std::istream& is, bool isPartial, bool skipSaved);
@@ -748,6 +751,9 @@ private:
     // Writes the chunk to a text made in memory; records gets where each
     // record begins in it and whose record it is.
     [[nodiscard]] int write_listed_chunk(WZStringOut& text, const ChunkSpec& spec, WrittenRecords& records) const;
+    // read(), a whole text read through sum, which judges it against its
+    // sum once its records are read, before any of them takes effect.
+    [[nodiscard]] int read_text(std::istream& is, bool isPartial, bool skipSaved, WZDBTextSum* sum);
     // The identifier and version lines that start a document or a journal;
     // a version this build cannot read is refused (nothing written), so
     // that no save writes what no open can read.

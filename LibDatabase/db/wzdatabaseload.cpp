@@ -3,107 +3,20 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
-#include "LibCore/values/wzcrytpo.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdblineage.h"
+#include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <istream>
-#include <streambuf>
 #include <sstream>
 #include <unistd.h>
 
 using namespace wzdb_impl;
-
-namespace {
-
-// Passes a file's bytes on to the reader of the document, counting and
-// hashing them as they go (see WZDBFileSet::file_identity), so that the
-// identity a journal names its start by costs no second read. A seek other
-// than a look at the position spoils it: the identity is then left to be
-// made from the file when it is needed.
-class IdentityReader : public std::streambuf
-{
-public:
-    explicit IdentityReader(std::streambuf& source)
-        : m_source(source)
-    {
-    }
-
-    // The identity of the whole file, the bytes the reader left read for
-    // it; empty when spoiled.
-    std::string identity()
-    {
-        if (m_spoiled)
-            return std::string();
-        setg(m_buffer, m_buffer, m_buffer);
-        for (std::streamsize got; (got = m_source.sgetn(m_buffer, sizeof m_buffer)) > 0;)
-            take(m_buffer, got);
-        return WZDBFileSet::identity_text(m_size, m_hash.value());
-    }
-
-protected:
-    int_type underflow() override
-    {
-        if (gptr() < egptr())
-            return traits_type::to_int_type(*gptr());
-        const std::streamsize got = m_source.sgetn(m_buffer, sizeof m_buffer);
-        if (got <= 0)
-            return traits_type::eof();
-        take(m_buffer, got);
-        setg(m_buffer, m_buffer, m_buffer + got);
-        return traits_type::to_int_type(*gptr());
-    }
-    // Large reads go straight from the file to the reader.
-    std::streamsize xsgetn(char* to, std::streamsize count) override
-    {
-        const std::streamsize buffered = std::min<std::streamsize>(count, egptr() - gptr());
-        if (buffered > 0) {
-            std::copy(gptr(), gptr() + buffered, to);
-            gbump(static_cast<int>(buffered));
-        }
-        if (buffered == count)
-            return count;
-        const std::streamsize got = m_source.sgetn(to + buffered, count - buffered);
-        if (got > 0)
-            take(to + buffered, got);
-        return buffered + std::max<std::streamsize>(got, 0);
-    }
-    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override
-    {
-        const pos_type at = m_source.pubseekoff(0, std::ios_base::cur, which);
-        if (offset == 0 && from == std::ios_base::cur)
-            return at == pos_type(off_type(-1)) ? at : pos_type(at - off_type(egptr() - gptr()));
-        m_spoiled = true;
-        setg(m_buffer, m_buffer, m_buffer);
-        return m_source.pubseekoff(offset, from, which);
-    }
-    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
-    {
-        m_spoiled = true;
-        setg(m_buffer, m_buffer, m_buffer);
-        return m_source.pubseekpos(position, which);
-    }
-
-private:
-    void take(const char* bytes, std::streamsize count)
-    {
-        m_hash.add(bytes, static_cast<size_t>(count));
-        m_size += static_cast<unsigned long long>(count);
-    }
-
-    std::streambuf& m_source;
-    char m_buffer[65536];
-    WZCrytpo::WordHash m_hash;
-    unsigned long long m_size = 0;
-    bool m_spoiled = false;
-};
-
-} // namespace
 
 // How load() opens the document D (each step is one function of
 // WZDatabase::Loader, named after it; run() reads as this list):
@@ -288,13 +201,18 @@ bool WZDatabase::Loader::read_document(int& ended)
     const std::string& doc = impl.m_completeFile;
     std::ifstream file(impl.m_file, std::ios::in | std::ios::binary);
     int readRet = WZErrC_ok;
+    bool changed = false;
     if (file.is_open()) {
         ResolveLater later(impl.m_resolveOnRead);
-        IdentityReader reader(*file.rdbuf());
+        // The bytes are counted and hashed as they pass, for the text's sum
+        // and for the identity a journal names its start by: no second read.
+        WZDBTextSum reader(*file.rdbuf());
         std::istream text(&reader);
-        readRet = WZ_CATCH_VALUE(db.read(text, /*isPartial=*/false, /*skipSaved=*/true));
+        readRet = WZ_CATCH_VALUE(db.read_text(text, /*isPartial=*/false, /*skipSaved=*/true, &reader));
         if (!iswzwarn(readRet))
             impl.m_textIdentity = reader.identity();
+        else
+            changed = reader.finish() == WZDBTextSum::Verdict::Wrong;
     }
     if (!file.is_open() || iswzwarn(readRet)) {
         const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(impl.m_file) : std::string();
@@ -311,7 +229,16 @@ bool WZDatabase::Loader::read_document(int& ended)
         return false;
     }
     if (iswzwarn(readRet)) {
-        wzuserinfo_set("%s contains invalid data.", doc.c_str());
+        // A text that no longer matches its sum is told so, with the way in
+        // for one edited by hand.
+        if (changed)
+            wzuserinfo_set("%s contains invalid data: it was changed after it was saved (a disk or another program "
+                           "may have written into it, or cut it short), and no longer matches the sum saved in it. If "
+                           "you edited it by hand, remove its two lines that start with \"!%s!\" (the third line, "
+                           "and one at its end) and open it again.",
+                           doc.c_str(), WZDBTextSum::C_Tag.c_str());
+        else
+            wzuserinfo_set("%s contains invalid data.", doc.c_str());
         ended = get_wzerror()->perform_action();
         return false;
     }

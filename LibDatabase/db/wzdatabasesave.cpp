@@ -18,6 +18,7 @@
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
+#include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
@@ -85,8 +86,8 @@ int WZDatabase::claim_scratch_files()
 //  0. Changes no operation journalled go to the journal first, so undo keeps
 //     them.
 //  1. The whole text is made in memory, the records step 0 journalled
-//     copied from the journal's text rather than written again; a failure
-//     here changes nothing.
+//     copied from the journal's text rather than written again, its sum
+//     (WZDBTextSum) at its end; a failure here changes nothing.
 //  2. D is hard-linked (or copied) to D.old; D still holds the old text.
 //  3. The undo base is made when there is none yet.
 //  4. The text is written to D.new, created exclusively (a link planted
@@ -255,7 +256,7 @@ void WZDatabase::Saver::mark_push()
 }
 
 // Step 1: the whole text, made in one buffer (see text_room) and handed
-// over without a copy, with the journal mark last.
+// over without a copy, with the journal mark last and its sum before it.
 int WZDatabase::Saver::make_text()
 {
     struct stat last;
@@ -270,6 +271,7 @@ int WZDatabase::Saver::make_text()
         WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(
             C_DlmtJournalMark, token + ":" + std::to_string(impl.m_dbIndex.size()), os));
     text = os.take();
+    WZDBTextSum::seal(text);
     return WZErrC_ok;
 }
 

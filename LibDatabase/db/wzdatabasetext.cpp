@@ -16,6 +16,7 @@
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzdbtextclock.h"
+#include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDate/date/wzdateutils.h"
@@ -180,7 +181,17 @@ int WZDatabase::write(std::ostream& os, long since, bool header, const std::stri
     spec.operation = operation;
     spec.transaction = !operation.empty();
     spec.fileVersion = fileVersion;
-    return write_chunk(os, spec);
+    if (since != 0)
+        return write_chunk(os, spec);
+    // A whole text is made in memory, to end with its sum.
+    WZStringOut text;
+    WZ_RETURN_ON_WARN(write_chunk(text, spec));
+    std::string whole = text.take();
+    WZDBTextSum::seal(whole);
+    WZSerialisationEntry::put_text(os, whole.data(), whole.size());
+    if (os.fail())
+        return wzerror(WZErrC_FileWrite, WZ_HERE, "Write operation failed.");
+    return WZErrC_ok;
 }
 
 int WZDatabase::write_header(std::ostream& os) const
@@ -479,6 +490,7 @@ struct WZDatabase::TextReader
     }
 
     int run();
+    int check_sum();
     int header_line(const char* data, size_t size);
     int read_record();
     WZDBObject* as_record(WZObject& created, bool& isDatabase);
@@ -491,6 +503,8 @@ struct WZDatabase::TextReader
     WZLineReader reader;
     const bool isPartial;
     const bool skipSaved;
+    // What the whole text is read through, to be judged against its sum.
+    WZDBTextSum* sum = nullptr;
     // Set while the records of a chunk already in the document go by.
     bool skip;
     // The transaction whose line came last; -1 before the first.
@@ -546,7 +560,28 @@ int WZDatabase::TextReader::run()
         }
         WZ_RETURN_ON_WARN(read_record());
     }
+    WZ_RETURN_ON_WARN(check_sum());
     return finish();
+}
+
+// A text changed after it was written (in place by a disk or a syncing
+// program, where what is left may still read as a document without some of
+// its records, or cut short between two records) is refused before
+// anything it holds takes effect. The sum covers the bytes after a closing
+// line that ended the records too.
+int WZDatabase::TextReader::check_sum()
+{
+    if (sum == nullptr || sum->finish() != WZDBTextSum::Verdict::Wrong)
+        return WZErrC_ok;
+    const std::string why = sum->sum_line().empty()
+                                ? "was cut short or changed at its end after it was written: it says that its sum "
+                                  "follows, and ends without it."
+                                : "was changed after it was written: it does not match its sum, the line "
+                                      + sum->sum_line() + " near its end.";
+    return wzerror(WZErrC_CorruptDatabase, WZ_HERE,
+                   "The text %s A document edited by hand can be read once its lines that start with \"!%s!\" are "
+                   "removed.",
+                   why.c_str(), WZDBTextSum::C_Tag.c_str());
 }
 
 // A tagged line outside the records: the version, and in a journal the
@@ -742,6 +777,17 @@ int WZDatabase::TextReader::finish()
 
 int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
 {
+    if (isPartial)
+        return WZ_PASS_ON(read_text(is, isPartial, skipSaved, nullptr));
+    if (is.rdbuf() == nullptr)
+        return WZ_PASS_ON(read_text(is, isPartial, skipSaved, nullptr));
+    WZDBTextSum summed(*is.rdbuf());
+    std::istream whole(&summed);
+    return WZ_PASS_ON(read_text(whole, isPartial, skipSaved, &summed));
+}
+
+int WZDatabase::read_text(std::istream& is, bool isPartial, bool skipSaved, WZDBTextSum* sum)
+{
     if (!read_identifier(is)) {
         if (isPartial)
             return WZErrC_okDelete;
@@ -750,6 +796,7 @@ int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
     // Every record of the text is judged against one reading of the clock.
     WZDBTextClock clock;
     TextReader text(*this, is, isPartial, skipSaved);
+    text.sum = sum;
     const int ret = WZ_PASS_ON(text.run());
     impl->see_stamp(text.newest);
     return ret;

@@ -44,6 +44,7 @@
 
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
+#include "tests/common/wztestsum.h"
 
 #include <gtest/gtest.h>
 
@@ -308,7 +309,8 @@ TEST_F(Copies, TheCopiesRoundTripThroughTheFileAnUnknownTypeIncluded)
     text.insert(at, "@External\n{WZExternalDB\n!dbType!120\n!manual!0\n!fileName!" + C_File + "\n!lastSyncTime!"
                         + "\n!repTime!\n}\n");
     ASSERT_EQ(db->unload(), WZErrC_ok);
-    wztest::write_file(path, text);
+    // As the newer program writes it: summed.
+    wztest::write_file(path, wztest::resummed(text));
 
     WZDatabase back("T");
     ASSERT_EQ(back.load(path, false, "", false, false, false), WZErrC_ok);
@@ -571,7 +573,8 @@ TEST_F(Copies, ADamagedCopyIsToldOnceAndEveryOtherHostIsStillPulled)
 
 // Makes a document's text that of another application's document: the
 // file names its type twice (the header and the database record), both
-// are changed. False when the text names no type.
+// are changed, and the text summed as that application writes it. False
+// when the text names no type.
 bool make_other_type(std::string& text)
 {
     const std::string ours = "!AppType!T\n";
@@ -580,6 +583,7 @@ bool make_other_type(std::string& text)
         text.replace(at, ours.size(), "!AppType!Other\n");
         changed = true;
     }
+    text = wztest::resummed(text);
     return changed;
 }
 
@@ -1337,7 +1341,8 @@ TEST_F(Copies, ACopysMarksNeverHideThatItReplacesAnEditMadeHere)
             if (!held && !added.empty())
                 out += line.substr(0, at - 3) + tag + "!" + added + "\n";
         }
-        return out;
+        // Summed, as the program that wrote the marks sums its text.
+        return wztest::resummed(out);
     };
     const auto unreadable = [](const std::string&) { return std::string("not-a-date"); };
     const auto none = [](const std::string&) { return std::string(); };
@@ -1371,18 +1376,19 @@ TEST_F(Copies, ACopysMarksNeverHideThatItReplacesAnEditMadeHere)
                  return was.substr(0, at) + "alpha:999999999999" + (end == std::string::npos ? "" : was.substr(end));
              });
          }},
+        // The previous build writes no sum.
         {"as the previous build writes it: no included changes",
-         [&](const std::string& text) { return forge(text, "MV", none); }},
+         [&](const std::string& text) { return wztest::unsummed(forge(text, "MV", none)); }},
         {"as the previous build writes it: the included changes it took, kept",
          [&](const std::string& text) {
-             return forge(text, "MV", [](const std::string& was) {
+             return wztest::unsummed(forge(text, "MV", [](const std::string& was) {
                  std::string kept;
                  std::istringstream changes(was);
                  for (std::string change; std::getline(changes, change, ',');)
                      if (change.rfind("beta:", 0) != 0)
                          kept += (kept.empty() ? "" : ",") + change;
                  return kept;
-             });
+             }));
          }},
     };
     for (const auto& c : cases) {
@@ -1744,7 +1750,8 @@ TEST_F(OneOrder, ACopyClaimingAChangeNeverMadeLeavesEveryHostOnOneVersion)
         ++claims;
     }
     ASSERT_GT(claims, 0);
-    list_copy("beta", forged);
+    // Summed, as the program that wrote the claim sums its text.
+    list_copy("beta", wztest::resummed(forged));
     for (const std::string& host : {"alpha", "carol", "beta", "alpha", "carol", "beta", "alpha", "carol"})
         sync(host);
     for (const std::string& host : {"alpha", "beta", "carol"}) {

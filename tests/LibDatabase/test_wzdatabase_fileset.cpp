@@ -26,6 +26,7 @@
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/stepmodel.h"
 #include "tests/common/wztest.h"
+#include "tests/common/wztestsum.h"
 
 #include <gtest/gtest.h>
 
@@ -306,10 +307,15 @@ TEST(WZDatabaseSave, AJournalledSaveWritesWhatAWholeWriteGives)
         std::ostringstream whole;
         ASSERT_EQ(WZErrC_ok, db.write(whole, 0, false, "", -1));
         const std::string saved = wztest::read_file(doc.path);
-        // The text and the journal mark line after it.
-        ASSERT_GT(saved.size(), whole.str().size());
-        EXPECT_EQ(whole.str(), saved.substr(0, whole.str().size()));
-        EXPECT_EQ(saved.size() - 1, saved.find('\n', whole.str().size()));
+        // The text and the journal mark line after it, each summed as a
+        // whole text is.
+        const std::string plainWhole = wztest::unsummed(whole.str());
+        const std::string plainSaved = wztest::unsummed(saved);
+        ASSERT_GT(plainSaved.size(), plainWhole.size());
+        EXPECT_EQ(plainWhole, plainSaved.substr(0, plainWhole.size()));
+        EXPECT_EQ(plainSaved.size() - 1, plainSaved.find('\n', plainWhole.size()));
+        EXPECT_EQ(whole.str(), wztest::resummed(plainWhole));
+        EXPECT_EQ(saved, wztest::resummed(plainSaved));
         ++round;
     }
 }

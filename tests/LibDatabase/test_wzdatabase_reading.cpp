@@ -13,6 +13,15 @@
 //                           (dropped, nothing after it lost, in blocks and
 //                           line by line alike)
 //   WZDatabaseWrite       - deleted records are dropped a week after their change
+//   WZDatabaseDamage      - a document changed in place after its save (zeros,
+//                           "X", spaces, other records' bytes, across the ends
+//                           of records, in small and larger documents) is
+//                           refused or loads with every saved note; an edited
+//                           one is refused naming it and the way in, and reads
+//                           once its sum lines are removed; a text without a
+//                           sum reads as before and the next save sums it;
+//                           every whole text written carries its right sum,
+//                           the journal none
 //   WZDatabaseKeptEntries - entries of the database record this build does not
 //                           handle survive a journal replay; the dump lists notes
 //   WZDatabaseCodes       - the engine's error codes, their names and messages
@@ -20,14 +29,20 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/db/wzlockable.h"
 #include "LibDate/date/wzdateutils.h"
+#include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
+#include "tests/common/wztestsum.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -124,9 +139,14 @@ TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
     blank << WZDate(WZDate::E_Blank);
     std::ostringstream created;
     created << db.get_create_time();
+    // Its sum last: the count and word hash of every byte before it.
+    const std::string text = os.str();
+    const size_t sumAt = text.rfind("!TextSum!");
+    ASSERT_NE(std::string::npos, sumAt);
     const std::vector<std::string> expected = {
         "WZDatabase:7685",
         "!Version!0",
+        "!TextSum!follows",
         "@O:",
         "{WZDatabase",
         "!UnID!1",
@@ -140,6 +160,7 @@ TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
         "!I!0",
         "!CT!" + created.str(),
         "}",
+        "!TextSum!" + WZDBFileSet::text_identity(text.substr(0, sumAt)),
     };
     EXPECT_EQ(expected, lines);
 }
@@ -270,7 +291,7 @@ TEST(WZDatabaseLoad, MissingFileWithCreateMakesANewDocument)
     WZDatabase db("T");
     ASSERT_EQ(WZErrC_ok, db.load(path, true, "", true, false, false));
     EXPECT_TRUE(db.is_loaded());
-    EXPECT_EQ(0u, wztest::read_file(path).find("WZDatabase:7685\n!Version!0\n@O:\n{WZDatabase\n"));
+    EXPECT_EQ(0u, wztest::read_file(path).find("WZDatabase:7685\n!Version!0\n!TextSum!follows\n@O:\n{WZDatabase\n"));
 }
 
 TEST(WZDatabaseLoad, TemplateIsCopiedLoadedAndSaved)
@@ -732,8 +753,9 @@ std::vector<std::string> nul_field_values(const WZDBNote& note, const WZDBObject
 } // namespace
 
 // A NUL that came into a text field (a note's text, a script's name or text)
-// by another program or the disk is dropped when the document is read, as
-// the writer drops it: nothing after it is lost, and the next save writes the
+// by another program that wrote the text is dropped when the document is
+// read, as the writer drops it (one that a disk wrote into a saved text
+// after its save is refused by its sum, see WZDatabaseDamage): nothing after it is lost, and the next save writes the
 // field whole. The document's block reader and the line-by-line reader of
 // one record give the same values, each the field with its NUL taken out.
 TEST(WZDatabaseRead, ANulInATextFieldIsDroppedAndNothingAfterItIsLost)
@@ -761,7 +783,8 @@ TEST(WZDatabaseRead, ANulInATextFieldIsDroppedAndNothingAfterItIsLost)
     const size_t note = text.find(C_NulFields[0].first);
     text.insert(note + 8, std::string(2, '\0'));
     text.insert(text.find('\n', note), 1, '\0');
-    wztest::write_file(path, text);
+    // As another program writes it, summed.
+    wztest::write_file(path, wztest::resummed(text));
 
     // The general way: each record read line by line on its own.
     std::vector<std::unique_ptr<WZObject>> records;
@@ -886,6 +909,244 @@ TEST(WZDatabaseKeptEntries, TheDumpListsTheNotesBesideTheObjects)
     ASSERT_NE(std::string::npos, notes) << text;
     EXPECT_LT(objects, notes);
     EXPECT_NE(std::string::npos, text.find(std::to_string(note->get_id()), notes));
+}
+
+// A whole text ends with its sum. A document changed in place after it was
+// saved (a disk, a syncing program, zeros a crash left) is refused as
+// damaged, so that the load window asks about the corrupt file, rather than
+// read without the records the change took; one made by an earlier build or
+// by hand (no sum) reads as before, and so does an edited one once its sum
+// line is taken out.
+
+namespace {
+
+// A saved document of notes, each added as a step of its own (named ones
+// leave the journal mark at the text's end); its text and notes as saved.
+struct SavedNotes
+{
+    std::string text;
+    std::map<int, std::string> notes;
+};
+
+SavedNotes saved_notes(int count, bool named)
+{
+    dbtest::Doc doc;
+    for (int k = 1; k <= count; ++k)
+        dbtest::add_note(doc.db, "step " + std::to_string(k) + " " + std::string(static_cast<size_t>(k % 9 * 4), 'a'),
+                         named ? "Add x" + std::to_string(k) : std::string());
+    EXPECT_EQ(WZErrC_ok, doc.db.save(false, false, false));
+    SavedNotes saved{wztest::read_file(doc.path), dbtest::living_notes(doc.db)};
+    EXPECT_EQ(static_cast<size_t>(count), saved.notes.size());
+    EXPECT_EQ(WZErrC_ok, doc.db.unload());
+    return saved;
+}
+
+// Loads the text as the document at a fresh path: its value, and the notes
+// it holds once loaded.
+int load_text(const std::string& text, std::map<int, std::string>& notes, std::string* path = nullptr)
+{
+    const std::string file = wztest::temp_dir() + "/doc.zavozar";
+    wztest::write_file(file, text);
+    if (path != nullptr)
+        *path = file;
+    WZDatabase db("T");
+    const int value = dbtest::value_of([&] { return db.load(file, false, "", true, false, false); });
+    notes = db.is_loaded() ? dbtest::living_notes(db) : std::map<int, std::string>();
+    return value;
+}
+
+} // namespace
+
+TEST(WZDatabaseDamage, DamageInPlaceAcrossRecordsIsRefusedOrLosesNothing)
+{
+    wztest::TestClock clock;
+    enum class Kind { Zeros, Xs, Spaces, OtherRecords };
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::Zeros, "zeros"}, {Kind::Xs, "X"}, {Kind::Spaces, "spaces"}, {Kind::OtherRecords, "other records"}};
+    for (const auto& [count, named] : {std::pair<int, bool>(3, false), std::pair<int, bool>(60, true)}) {
+        const SavedNotes saved = saved_notes(count, named);
+        const std::string& text = saved.text;
+        // Where one record ends and the next line begins: "}\n" then a
+        // record or the lines after the last one.
+        std::vector<size_t> ends;
+        for (size_t at = text.find("}\n"); at != std::string::npos; at = text.find("}\n", at + 1))
+            if (at + 2 < text.size() && (text[at + 2] == '@' || text[at + 2] == '!'))
+                ends.push_back(at + 1);
+        ASSERT_GE(ends.size(), static_cast<size_t>(count));
+        const size_t picked[] = {ends.front(), ends[ends.size() / 2], ends.back()};
+        for (const size_t end : picked) {
+            for (const size_t length : {size_t(8), size_t(64), size_t(200)}) {
+                // Across the end, from the next line on, and up to the end.
+                const size_t starts[] = {end > length / 2 ? end - length / 2 : 0, end + 1,
+                                         end + 1 > length ? end + 1 - length : 0};
+                for (const size_t start : starts) {
+                    const size_t size = std::min(length, text.size() - start);
+                    for (const auto& [kind, kindName] : kinds) {
+                        std::string damaged = text;
+                        if (kind == Kind::OtherRecords) {
+                            // Bytes of the records about another end.
+                            const size_t from = (end == ends.front() ? ends[ends.size() / 2] : ends.front()) + 1;
+                            damaged.replace(start, size, text.substr(std::min(from, text.size() - size), size));
+                        } else {
+                            const char fill = kind == Kind::Zeros ? '\0' : kind == Kind::Xs ? 'X' : ' ';
+                            damaged.replace(start, size, size, fill);
+                        }
+                        if (damaged == text)
+                            continue;
+                        SCOPED_TRACE(std::to_string(count) + " notes, " + std::to_string(size) + " bytes of " + kindName
+                                     + " at " + std::to_string(start) + " (a record ends at " + std::to_string(end)
+                                     + ")");
+                        std::map<int, std::string> loaded;
+                        if (!iswzwarn(load_text(damaged, loaded)))
+                            EXPECT_EQ(saved.notes, loaded) << "loaded without some of what was saved";
+                        get_wzerror()->clear_all();
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(WZDatabaseDamage, AnEditedDocumentIsRefusedNamingItAndReadsOnceItsSumLinesAreRemoved)
+{
+    wztest::TestClock clock;
+    const SavedNotes saved = saved_notes(3, true);
+    const size_t at = saved.text.find("step 2 ");
+    ASSERT_NE(std::string::npos, at);
+    const size_t lastLine = saved.text.rfind('\n', saved.text.size() - 2) + 1;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string system;
+    };
+    const Case cases[] = {
+        {"a note's text changed", std::string(saved.text).replace(at, 4, "STEP"), "does not match its sum"},
+        {"a line added at the end", saved.text + "a line added by hand\n", "ends without it"},
+        {"its last line taken out", saved.text.substr(0, lastLine), "does not match its sum"},
+        {"its sum taken out", wztest::unsummed(saved.text).insert(27, "!TextSum!follows\n"), "ends without it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, std::string> loaded;
+        std::string path;
+        ASSERT_TRUE(iswzwarn(load_text(c.text, loaded, &path)));
+        // Refused as damage is: the load window asks about a corrupt file.
+        EXPECT_EQ(WZDatabase::WZErrC_CorruptDatabase, get_wzerror()->get_code());
+        const std::string user = get_wzerror()->get_details(WZErrAspectUser);
+        EXPECT_EQ(0u, user.find(path + " contains invalid data: it was changed after it was saved")) << user;
+        EXPECT_NE(std::string::npos, user.find("If you edited it by hand, remove its two lines that start with "
+                                               "\"!TextSum!\""))
+            << user;
+        const std::string system = dbtest::take_error_text();
+        EXPECT_NE(std::string::npos, system.find(c.system)) << system;
+        // The way in for the person who edited it.
+        ASSERT_EQ(WZErrC_ok, load_text(wztest::unsummed(c.text), loaded)) << dbtest::take_error_text();
+        std::map<int, std::string> expected = saved.notes;
+        if (c.text.find("STEP 2 ") != std::string::npos)
+            for (auto& note : expected)
+                if (note.second.compare(0, 7, "step 2 ") == 0)
+                    note.second.replace(0, 4, "STEP");
+        EXPECT_EQ(expected, loaded);
+    }
+}
+
+TEST(WZDatabaseDamage, ATextWithoutASumReadsAsBeforeAndTheNextSaveSumsIt)
+{
+    wztest::TestClock clock;
+    const SavedNotes saved = saved_notes(4, true);
+    const std::string plain = wztest::unsummed(saved.text);
+    ASSERT_NE(saved.text, plain);
+    const size_t sumAt = saved.text.rfind("!TextSum!");
+    const std::string line = saved.text.substr(sumAt, saved.text.find('\n', sumAt) + 1 - sumAt);
+    const size_t second = plain.find("@O:", plain.find("@O:") + 1);
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"an earlier build's text", plain},
+        {"a sum among the records", plain.substr(0, second) + line + plain.substr(second)},
+        {"a wrong sum among the records",
+         plain.substr(0, second) + "!TextSum!1:w0123456789abcdef\n" + plain.substr(second)},
+        {"a line added after an earlier build's text", plain + "a line added by hand\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path;
+        std::map<int, std::string> loaded;
+        ASSERT_EQ(WZErrC_ok, load_text(c.text, loaded, &path)) << dbtest::take_error_text();
+        EXPECT_EQ(saved.notes, loaded);
+        // Saved again: its sum in its place, no other, right for its text.
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, false, false));
+        db.mark_changed(WZ_HERE, true);
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+        const std::string again = wztest::read_file(path);
+        EXPECT_EQ(wztest::resummed(wztest::unsummed(again)), again);
+        EXPECT_EQ(std::string::npos, wztest::unsummed(again).find("!TextSum!")) << again;
+        EXPECT_EQ(WZErrC_ok, db.unload());
+    }
+}
+
+// Every whole text the program writes carries its sum, right for the text,
+// with the journal mark (where there is one) still its last line, where
+// every build reads it; the journal's chunks carry none.
+TEST(WZDatabaseDamage, EveryWholeTextWrittenCarriesItsRightSum)
+{
+    wztest::TestClock clock;
+    dbtest::Doc doc;
+    dbtest::add_note(doc.db, "first", "Add first");
+    ASSERT_EQ(WZErrC_ok, doc.db.save(false, false, true));
+    dbtest::add_note(doc.db, "second", "Add second");
+    ASSERT_EQ(WZErrC_ok, doc.db.save_snapshot(false));
+    dbtest::add_note(doc.db, "third", "Add third");
+    const std::string journal = wztest::read_file(WZDatabase::partial_name(doc.path));
+    ASSERT_NE("", journal);
+    EXPECT_EQ(std::string::npos, journal.find("!TextSum!"));
+
+    const std::string exported = wztest::temp_dir() + "/exported.zavozar";
+    ASSERT_EQ(WZErrC_ok, doc.db.export_db(exported, nullptr, false, ""));
+    std::string copy;
+    ASSERT_EQ(WZErrC_ok, doc.db.export_db("", &copy, false, ""));
+    const std::string savedAs = wztest::temp_dir() + "/saved as.zavozar";
+    ASSERT_EQ(WZErrC_ok, doc.db.save_as(savedAs, false));
+    const std::string scratch = WZDatabase::get_scratch_name(doc.path);
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"the document", wztest::read_file(doc.path), true},
+        {"its last-known-good copy", wztest::read_file(scratch + ".lkg"), true},
+        {"its backup", wztest::read_file(scratch + ".bk0"), true},
+        {"the text written", dbtest::text_of(doc.db), false},
+        {"an export", wztest::read_file(exported), false},
+        {"the copy for the other devices", copy, false},
+        {"the document saved as", wztest::read_file(savedAs), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE("", c.text);
+        std::istringstream is(c.text);
+        WZDBTextSum summed(*is.rdbuf());
+        char buffer[4096];
+        while (summed.sgetn(buffer, sizeof buffer) > 0) {
+        }
+        EXPECT_EQ(WZDBTextSum::Verdict::Right, summed.finish());
+        const std::vector<std::string> lines = lines_of(c.text);
+        ASSERT_GE(lines.size(), 2u);
+        const std::string& sumLine = c.marked ? lines[lines.size() - 2] : lines.back();
+        EXPECT_EQ(0u, sumLine.find("!TextSum!")) << sumLine;
+        EXPECT_EQ("!TextSum!follows", lines[2]);
+        if (c.marked)
+            EXPECT_EQ(0u, lines.back().find("!JournalMark!")) << lines.back();
+    }
+    EXPECT_NE("", WZDBLineage::document_mark(savedAs));
+    EXPECT_EQ(WZErrC_ok, doc.db.unload());
 }
 
 // The engine's error codes: registered in one run of consecutive numbers,

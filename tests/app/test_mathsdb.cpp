@@ -2,6 +2,7 @@
 
 #include "LibCore/fileutils/wzfileutils.h"
 #include "tests/common/wztest.h"
+#include "tests/common/wztestsum.h"
 
 #include <QDir>
 #include <QString>
@@ -505,6 +506,8 @@ TEST(MathsDatabaseFile, ReadsAndWritesTheSameBytesUnderADecimalCommaLocale)
     ASSERT_NE(std::string::npos, start) << text;
     const size_t end = text.find('\n', start + 1);
     text.replace(start + tag.size(), end - start - tag.size(), "\"12 Dec 2026 09:00:15.25\"");
+    // A date in the earlier form, as an earlier build writes it: no sum.
+    text = wztest::unsummed(text);
 
     auto read_and_write = [&](const std::string& name) {
         const std::string path = dir + "/" + name + MathsDB::C_FileExtension;

@@ -1,0 +1,264 @@
+#include "LibDatabase/db/wzdbtextsum.h"
+
+#include "LibDatabase/db/wzdatabaseimpl.h"
+#include "LibDatabase/db/wzdbfileset.h"
+
+#include <algorithm>
+#include <cstring>
+
+const std::string WZDBTextSum::C_Tag = "TextSum";
+
+namespace {
+
+// The bytes a sum line starts with, and a journal mark line.
+const std::string& sum_start()
+{
+    static const std::string start = "!" + WZDBTextSum::C_Tag + "!";
+    return start;
+}
+
+// The third line of a text that ends with its sum.
+const std::string& promise_line()
+{
+    static const std::string line = "!" + WZDBTextSum::C_Tag + "!follows\n";
+    return line;
+}
+
+const std::string& mark_start()
+{
+    static const std::string start = "!" + wzdb_impl::C_DlmtJournalMark + "!";
+    return start;
+}
+
+bool starts_with(std::string_view text, const std::string& start)
+{
+    return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+// The start of the line that ends at end (just after its line feed, or at
+// the text's end): npos when the line may begin before the text does (a
+// tail of a longer text).
+size_t line_start(std::string_view text, size_t end, bool whole)
+{
+    if (end == 0)
+        return std::string_view::npos;
+    const size_t feed = end >= 2 ? text.rfind('\n', end - 2) : std::string_view::npos;
+    if (feed != std::string_view::npos)
+        return feed + 1;
+    return whole ? 0 : std::string_view::npos;
+}
+
+// The count and hash a sum line holds: "<count>:w<16 hexadecimal digits>"
+// exactly, as identity_text writes them.
+bool sum_value(std::string_view line, unsigned long long& count, unsigned long long& hash)
+{
+    if (!starts_with(line, sum_start()))
+        return false;
+    line.remove_prefix(sum_start().size());
+    const size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos || colon > 20 || line.size() != colon + 2 + 16
+        || line[colon + 1] != 'w')
+        return false;
+    count = 0;
+    for (size_t k = 0; k < colon; ++k) {
+        if (line[k] < '0' || line[k] > '9')
+            return false;
+        count = count * 10 + static_cast<unsigned long long>(line[k] - '0');
+    }
+    hash = 0;
+    for (size_t k = colon + 2; k < line.size(); ++k) {
+        const char c = line[k];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return false;
+        hash = hash * 16 + static_cast<unsigned long long>(digit);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WZDBTextSum::locate(std::string_view text, bool whole, size_t& begin, size_t& end)
+{
+    // Every line the writer writes ends with its line feed.
+    if (text.empty() || text.back() != '\n')
+        return false;
+    size_t lineEnd = text.size();
+    size_t start = line_start(text, lineEnd, whole);
+    if (start == std::string_view::npos)
+        return false;
+    if (starts_with(text.substr(start), mark_start())) {
+        lineEnd = start;
+        start = line_start(text, lineEnd, whole);
+        if (start == std::string_view::npos)
+            return false;
+    }
+    unsigned long long count = 0;
+    unsigned long long hash = 0;
+    if (!sum_value(text.substr(start, lineEnd - 1 - start), count, hash))
+        return false;
+    begin = start;
+    end = lineEnd;
+    return true;
+}
+
+bool WZDBTextSum::locate_promise(std::string_view text, size_t& begin, size_t& end)
+{
+    // After the identifier and version lines.
+    const size_t first = text.find('\n');
+    const size_t second = first == std::string_view::npos ? first : text.find('\n', first + 1);
+    if (second == std::string_view::npos || text.compare(second + 1, promise_line().size(), promise_line()) != 0)
+        return false;
+    begin = second + 1;
+    end = begin + promise_line().size();
+    return true;
+}
+
+void WZDBTextSum::seal(std::string& text)
+{
+    // The promise after the identifier and version lines.
+    const size_t first = text.find('\n');
+    const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    if (second != std::string::npos)
+        text.insert(second + 1, promise_line());
+    // The sum before a journal mark that ends the text, else at the end.
+    size_t at = text.size();
+    if (!text.empty() && text.back() == '\n') {
+        const size_t start = line_start(text, text.size(), true);
+        if (start != std::string::npos && starts_with(std::string_view(text).substr(start), mark_start()))
+            at = start;
+    }
+    WZCrytpo::WordHash hash;
+    hash.add(text.data(), text.size());
+    const std::string line = sum_start() + WZDBFileSet::identity_text(text.size(), hash.value()) + "\n";
+    text.insert(at, line);
+}
+
+WZDBTextSum::WZDBTextSum(std::streambuf& source)
+    : m_source(source)
+{
+}
+
+WZDBTextSum::Verdict WZDBTextSum::finish()
+{
+    if (m_finished)
+        return m_verdict;
+    m_finished = true;
+    if (m_spoiled)
+        return m_verdict;
+    setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+    for (std::streamsize got;
+         (got = m_source.sgetn(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()))) > 0;)
+        take(m_buffer.data(), static_cast<size_t>(got));
+    const std::string_view tail(m_held, m_heldSize);
+    size_t begin = 0;
+    size_t end = 0;
+    if (!locate(tail, m_size == m_heldSize, begin, end)) {
+        // Promised and gone: cut short, or changed where it was.
+        if (locate_promise(std::string_view(m_head, m_headSize), begin, end))
+            m_verdict = Verdict::Wrong;
+        return m_verdict;
+    }
+    m_sumLine.assign(m_held + begin, end - begin - 1);
+    unsigned long long count = 0;
+    unsigned long long hash = 0;
+    (void)sum_value(m_sumLine, count, hash); // locate read it
+    // The text without its sum line: the bytes hashed so far, then the held
+    // ones around the line.
+    WZCrytpo::WordHash rest = m_hash;
+    rest.add(m_held, begin);
+    rest.add(m_held + end, m_heldSize - end);
+    const unsigned long long others = m_size - (end - begin);
+    m_verdict = count == others && hash == rest.value() ? Verdict::Right : Verdict::Wrong;
+    return m_verdict;
+}
+
+std::string WZDBTextSum::identity()
+{
+    (void)finish(); // its verdict is the caller's to ask for
+    if (m_spoiled)
+        return std::string();
+    WZCrytpo::WordHash whole = m_hash;
+    whole.add(m_held, m_heldSize);
+    return WZDBFileSet::identity_text(m_size, whole.value());
+}
+
+WZDBTextSum::int_type WZDBTextSum::underflow()
+{
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    char* buffer = m_buffer.data();
+    const std::streamsize got = m_source.sgetn(buffer, static_cast<std::streamsize>(m_buffer.size()));
+    if (got <= 0)
+        return traits_type::eof();
+    take(buffer, static_cast<size_t>(got));
+    setg(buffer, buffer, buffer + got);
+    return traits_type::to_int_type(*gptr());
+}
+
+std::streamsize WZDBTextSum::xsgetn(char* to, std::streamsize count)
+{
+    std::streamsize done = std::min<std::streamsize>(count, egptr() - gptr());
+    if (done > 0) {
+        std::copy(gptr(), gptr() + done, to);
+        gbump(static_cast<int>(done));
+    }
+    // Short only at the source's end, as a stream's read expects.
+    for (std::streamsize got = 1; done < count && got > 0;) {
+        got = m_source.sgetn(to + done, count - done);
+        if (got > 0) {
+            take(to + done, static_cast<size_t>(got));
+            done += got;
+        }
+    }
+    return done;
+}
+
+// Only a look at the position leaves the count whole.
+WZDBTextSum::pos_type WZDBTextSum::seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which)
+{
+    const pos_type at = m_source.pubseekoff(0, std::ios_base::cur, which);
+    if (offset == 0 && from == std::ios_base::cur)
+        return at == pos_type(off_type(-1)) ? at : pos_type(at - off_type(egptr() - gptr()));
+    spoil();
+    return m_source.pubseekoff(offset, from, which);
+}
+
+WZDBTextSum::pos_type WZDBTextSum::seekpos(pos_type position, std::ios_base::openmode which)
+{
+    spoil();
+    return m_source.pubseekpos(position, which);
+}
+
+void WZDBTextSum::spoil()
+{
+    m_spoiled = true;
+    setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+}
+
+// The first bytes kept, and every byte hashed but for the last C_Held of all
+// so far, which are held.
+void WZDBTextSum::take(const char* bytes, size_t count)
+{
+    if (m_headSize < C_Head) {
+        const size_t kept = std::min(count, C_Head - m_headSize);
+        std::memcpy(m_head + m_headSize, bytes, kept);
+        m_headSize += kept;
+    }
+    m_size += count;
+    if (count >= C_Held) {
+        m_hash.add(m_held, m_heldSize);
+        m_hash.add(bytes, count - C_Held);
+        std::memcpy(m_held, bytes + count - C_Held, C_Held);
+        m_heldSize = C_Held;
+        return;
+    }
+    const size_t over = m_heldSize + count > C_Held ? m_heldSize + count - C_Held : 0;
+    if (over > 0) {
+        m_hash.add(m_held, over);
+        std::memmove(m_held, m_held + over, m_heldSize - over);
+        m_heldSize -= over;
+    }
+    std::memcpy(m_held + m_heldSize, bytes, count);
+    m_heldSize += count;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "LibCore/values/wzcrytpo.h"
+
+#include <cstddef>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The sum a whole document text carries, so that a text changed after it
+// was written (in place by a disk or a syncing program, cut short, or edited
+// by hand) is told from one that was not, where what is left of it would
+// still read as a document without some of its records.
+//
+// Two lines of the tag "TextSum": the third line, right after the
+// identifier and version lines, says that the text ends with its sum
+// ("!TextSum!follows"); the sum itself, "!TextSum!<count>:w<hash>", the
+// count and the WZCrytpo::WordHash of every other byte of the text (written
+// as a file's identity is), is its last line, or the last but one when a
+// journal mark ends the text: that line stays the last, where every build
+// looks for it. Only lines of those forms in those places count. A text
+// without either (written by an earlier build, made by hand) has no sum and
+// reads as before; one that says a sum follows and ends without it was cut
+// or changed at its end. An earlier build takes both lines for lines of no
+// record it does not know, and neither keeps nor writes them back.
+//
+// Reading, the class passes the bytes of a source on, hashing them as they
+// go: the last bytes, which may hold the sum and the mark after it, are held
+// back from the hash until the end, so that one pass gives both the verdict
+// and the identity of the whole text.
+//
+//   WZDBTextSum summed(*file.rdbuf());
+//   std::istream text(&summed);
+//   ... read the text ...
+//   if (summed.finish() == WZDBTextSum::Verdict::Wrong) ... refuse it
+class WZDBTextSum : public std::streambuf
+{
+public:
+    static const std::string C_Tag;
+
+    // Puts the sum's lines into a whole text where they belong.
+    static void seal(std::string& text);
+    // Where the sum line of a text lies, [begin, end) with its line feed:
+    // false when the text (or the last bytes of one, whole false) has none
+    // in the place the writer puts it.
+    static bool locate(std::string_view text, bool whole, size_t& begin, size_t& end);
+    // Where the line that says a sum follows lies in a text (or its first
+    // bytes), [begin, end) with its line feed; false when it has none.
+    static bool locate_promise(std::string_view text, size_t& begin, size_t& end);
+
+    enum class Verdict {
+        None,  // no sum, and none said to follow
+        Right, // the text is as it was written
+        Wrong, // the text was changed after it was written
+    };
+
+    explicit WZDBTextSum(std::streambuf& source);
+    WZDBTextSum(const WZDBTextSum&) = delete;
+    WZDBTextSum& operator=(const WZDBTextSum&) = delete;
+
+    // Reads what the reader left of the source and judges the text; None
+    // when a seek spoiled the count. Later calls give the same answer.
+    Verdict finish();
+    // The sum line judged, without its line feed; empty when the text has
+    // none in its place.
+    const std::string& sum_line() const { return m_sumLine; }
+    // The identity of the whole text (WZDBFileSet::identity_text), once
+    // finished; empty when a seek spoiled the count.
+    std::string identity();
+
+protected:
+    int_type underflow() override;
+    // Large reads go straight from the source to the reader.
+    std::streamsize xsgetn(char* to, std::streamsize count) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+private:
+    void take(const char* bytes, size_t count);
+    void spoil();
+
+    // Room enough for the first three lines, and for a sum line and a
+    // journal mark line after it.
+    static constexpr size_t C_Head = 256;
+    static constexpr size_t C_Held = 512;
+
+    std::streambuf& m_source;
+    // On the heap: a text may be read on a thread of a small stack.
+    std::vector<char> m_buffer = std::vector<char>(65536);
+    char m_head[C_Head];
+    size_t m_headSize = 0;
+    // Every byte but the last ones, which m_held keeps.
+    WZCrytpo::WordHash m_hash;
+    char m_held[C_Held];
+    size_t m_heldSize = 0;
+    unsigned long long m_size = 0;
+    bool m_spoiled = false;
+    bool m_finished = false;
+    Verdict m_verdict = Verdict::None;
+    std::string m_sumLine;
+};
