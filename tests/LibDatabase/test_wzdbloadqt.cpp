@@ -1465,13 +1465,11 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
         std::istringstream lines(reported);
         for (std::string line; std::getline(lines, line);)
             completed.push_back(line);
-        // Overwriting its middle is left out: in a document of a few
-        // records it may wipe whole records, and what is left reads as a
-        // document without them. A document whose type was overwritten
-        // opens whole without the question when the journal it continues
+        // Every kind in turn. A document whose type was overwritten may
+        // open whole without the question when the journal it continues
         // carries the type again (a save killed before it recorded itself).
-        const Damage kinds[] = {Damage::Truncated, Damage::Emptied, Damage::FlippedByte, Damage::Appended,
-                                Damage::TypeInPlace};
+        const Damage kinds[] = {Damage::InPlace,     Damage::Truncated, Damage::Emptied,
+                                Damage::FlippedByte, Damage::Appended,  Damage::TypeInPlace};
         const Damage kind = kinds[round % (sizeof kinds / sizeof kinds[0])];
         if (damaged)
             damage_file(path, kind);
