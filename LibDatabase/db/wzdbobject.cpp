@@ -528,13 +528,31 @@ const WZDate& WZDBObject::get_made_at() const
     return impl->m_modifyTime;
 }
 
+void WZDBObject::UnreadText::assign(const char* text, size_t size)
+{
+    m_size = size;
+    if (size <= C_InPlace) {
+        std::memcpy(m_inPlace, text, size);
+        m_long.clear();
+    } else {
+        m_long.assign(text, size);
+    }
+}
+
+std::string WZDBObject::UnreadText::take()
+{
+    std::string text = m_size <= C_InPlace ? std::string(m_inPlace, m_size) : std::move(m_long);
+    m_long.clear();
+    m_size = 0;
+    return text;
+}
+
 void WZDBObject::read_included() const
 {
     Version* version = impl->m_version.get();
     if (version == nullptr || version->includedText.empty())
         return;
-    const std::string text = std::move(version->includedText);
-    version->includedText.clear();
+    const std::string text = version->includedText.take();
     // The place in the order follows the included changes after a ';'
     // (which an older program cannot read, so it takes such a version as
     // one without included changes).
@@ -1353,7 +1371,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     if (has(S_CT))
         wzdate_parse_stored(found[S_CT].value, found[S_CT].valueSize, impl->m_createTime);
     impl->m_createID = number(S_CI);
-    impl->m_createHost = has(S_CH) ? intern_location(std::string(found[S_CH].value, found[S_CH].valueSize)) : nullptr;
+    impl->m_createHost = has(S_CH) ? intern_host(found[S_CH].value, found[S_CH].valueSize) : nullptr;
     impl->m_modifyTime.set_blank();
     if (has(S_MT))
         wzdate_parse_stored(found[S_MT].value, found[S_MT].valueSize, impl->m_modifyTime);
@@ -1366,7 +1384,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         if (has(S_MB))
             readable = read_mark_date(found[S_MB].value, found[S_MB].valueSize, version.base);
         if (has(S_MH))
-            version.host = intern_location(std::string(found[S_MH].value, found[S_MH].valueSize));
+            version.host = intern_host(found[S_MH].value, found[S_MH].valueSize);
         if (has(S_MW))
             readable = read_mark_date(found[S_MW].value, found[S_MW].valueSize, version.madeAt) && readable;
         // Read when asked for (read_included).
