@@ -64,8 +64,9 @@ bool stamp_key(const WZDate& stamp, const WZDate& created, long long& key)
 // The shared copy of a host name of the included changes. A record names
 // the same few hosts as the one before: the last ones found on this thread
 // are looked at before the shared texts, whose own recent ones the other
-// tags of a record keep busy.
-const std::string* intern_host(const char* text, size_t size)
+// tags of a record keep busy. Not inlined: the reader of a record's fields
+// (the load's busiest function) calls it only for a marked record.
+__attribute__((noinline)) const std::string* intern_host(const char* text, size_t size)
 {
     thread_local const std::string* t_hosts[4] = {};
     thread_local unsigned t_next = 0;
