@@ -1240,9 +1240,15 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     int at[S_Count];
     std::fill(at, at + S_Count, -1);
     // The lines' tags and values stay where they lie until the list changes.
-    WZEntryList::Field found[S_Count];
+    // Of each field found, its value, where it lies.
+    struct Value
+    {
+        const char* value;
+        size_t valueSize;
+    };
+    Value found[S_Count];
     int bareId = -1;
-    WZEntryList::Field bare;
+    Value bare{nullptr, 0};
     // No call below reads a record, so one list per thread serves.
     thread_local std::vector<int> t_taken;
     std::vector<int>& taken = t_taken;
@@ -1265,7 +1271,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         const size_t size = field.tagSize;
         if (bareId < 0 && size >= 1 && tag[size - 1] == 'I' && (size == 1 || tag[size - 2] == C_PrefixSep)) {
             bareId = i;
-            bare = field;
+            bare = Value{field.value, field.valueSize};
         }
         if (size <= skip || size > skip + 2
             || (skip > 0
@@ -1340,7 +1346,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
             variables.emplace_back(field.value, field.valueSize);
         } else if (at[slot] < 0) {
             at[slot] = i;
-            found[slot] = field;
+            found[slot] = Value{field.value, field.valueSize};
         } else {
             continue; // a repeat stays kept
         }
