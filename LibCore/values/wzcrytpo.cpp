@@ -56,14 +56,20 @@ inline unsigned long long mix(unsigned long long lane, unsigned long long word)
     return rotate_left(lane + word * C_Prime2, 31) * C_Prime1;
 }
 
+// One stripe into the four lanes.
+inline void stripe_round(unsigned long long (&lanes)[4], const unsigned char* stripe)
+{
+    lanes[0] = mix(lanes[0], little_word(stripe));
+    lanes[1] = mix(lanes[1], little_word(stripe + 8));
+    lanes[2] = mix(lanes[2], little_word(stripe + 16));
+    lanes[3] = mix(lanes[3], little_word(stripe + 24));
+}
+
 } // namespace
 
 void WZCrytpo::WordHash::take_stripe(const unsigned char* stripe)
 {
-    m_lanes[0] = mix(m_lanes[0], little_word(stripe));
-    m_lanes[1] = mix(m_lanes[1], little_word(stripe + 8));
-    m_lanes[2] = mix(m_lanes[2], little_word(stripe + 16));
-    m_lanes[3] = mix(m_lanes[3], little_word(stripe + 24));
+    stripe_round(m_lanes, stripe);
 }
 
 void WZCrytpo::WordHash::add(const char* bytes, std::size_t size)
@@ -82,8 +88,12 @@ void WZCrytpo::WordHash::add(const char* bytes, std::size_t size)
         take_stripe(m_tail);
         m_tailSize = 0;
     }
+    // The whole stripes (nearly every byte of a block) go through lanes
+    // held in registers, stored once at the end rather than per stripe.
+    unsigned long long lanes[4] = {m_lanes[0], m_lanes[1], m_lanes[2], m_lanes[3]};
     for (; size >= C_Stripe; at += C_Stripe, size -= C_Stripe)
-        take_stripe(at);
+        stripe_round(lanes, at);
+    std::copy(lanes, lanes + 4, m_lanes);
     if (size > 0) {
         std::memcpy(m_tail, at, size);
         m_tailSize = size;

@@ -35,6 +35,7 @@
 #include <fstream>
 #include <memory>
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -518,12 +519,17 @@ struct WZDatabase::TextReader
     int recordNo = 0;
     // The last database record, applied once all objects are in.
     std::unique_ptr<WZDBObject> savedDb;
-    // The type of the record read last and what it is: the records of a
-    // file come in long runs of one type, and each check by a cast costs
-    // more than the rest of a small record's checks.
-    const std::type_info* lastType = nullptr;
-    bool lastIsObject = false;
-    bool lastIsDatabase = false;
+    // The types of the records read last and what each is: the records of
+    // a file come in long runs of one type, or of two taking turns (a
+    // session and its runs), and each check by a cast costs more than the
+    // rest of a small record's checks. The one met last is first.
+    struct RecordType
+    {
+        const std::type_info* type = nullptr;
+        bool isObject = false;
+        bool isDatabase = false;
+    };
+    RecordType recentTypes[2];
     // Taken over by finish(): the layout the records are read with (set by
     // a database record), the document's version and journal mark, and
     // what a journal holds (see Impl::m_journalIds and the lines after it).
@@ -674,19 +680,22 @@ int WZDatabase::TextReader::read_record()
 }
 
 // The object made from a record as a database object (null when it is
-// none), and whether it is a database record: cast once per run of records
-// of one type.
+// none), and whether it is a database record: cast once per type met while
+// the records take turns between two types.
 WZDBObject* WZDatabase::TextReader::as_record(WZObject& created, bool& isDatabase)
 {
     const std::type_info& type = typeid(created);
-    if (lastType == nullptr || *lastType != type) {
-        WZDBObject* object = dynamic_cast<WZDBObject*>(&created);
-        lastType = &type;
-        lastIsObject = object != nullptr;
-        lastIsDatabase = dynamic_cast<const WZDatabase*>(object) != nullptr;
+    if (recentTypes[0].type == nullptr || *recentTypes[0].type != type) {
+        if (recentTypes[1].type != nullptr && *recentTypes[1].type == type) {
+            std::swap(recentTypes[0], recentTypes[1]);
+        } else {
+            WZDBObject* object = dynamic_cast<WZDBObject*>(&created);
+            recentTypes[1] = recentTypes[0];
+            recentTypes[0] = RecordType{&type, object != nullptr, dynamic_cast<const WZDatabase*>(object) != nullptr};
+        }
     }
-    isDatabase = lastIsDatabase;
-    return lastIsObject ? static_cast<WZDBObject*>(&created) : nullptr;
+    isDatabase = recentTypes[0].isDatabase;
+    return recentTypes[0].isObject ? static_cast<WZDBObject*>(&created) : nullptr;
 }
 
 // What could not be written back as it was read is damage: the document is

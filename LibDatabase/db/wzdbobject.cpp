@@ -64,8 +64,9 @@ bool stamp_key(const WZDate& stamp, const WZDate& created, long long& key)
 // The shared copy of a host name of the included changes. A record names
 // the same few hosts as the one before: the last ones found on this thread
 // are looked at before the shared texts, whose own recent ones the other
-// tags of a record keep busy.
-const std::string* intern_host(const char* text, size_t size)
+// tags of a record keep busy. Not inlined: the reader of a record's fields
+// (the load's busiest function) calls it only for a marked record.
+__attribute__((noinline)) const std::string* intern_host(const char* text, size_t size)
 {
     thread_local const std::string* t_hosts[4] = {};
     thread_local unsigned t_next = 0;
@@ -528,13 +529,31 @@ const WZDate& WZDBObject::get_made_at() const
     return impl->m_modifyTime;
 }
 
+void WZDBObject::UnreadText::assign(const char* text, size_t size)
+{
+    m_size = size;
+    if (size <= C_InPlace) {
+        std::memcpy(m_inPlace, text, size);
+        m_long.clear();
+    } else {
+        m_long.assign(text, size);
+    }
+}
+
+std::string WZDBObject::UnreadText::take()
+{
+    std::string text = m_size <= C_InPlace ? std::string(m_inPlace, m_size) : std::move(m_long);
+    m_long.clear();
+    m_size = 0;
+    return text;
+}
+
 void WZDBObject::read_included() const
 {
     Version* version = impl->m_version.get();
     if (version == nullptr || version->includedText.empty())
         return;
-    const std::string text = std::move(version->includedText);
-    version->includedText.clear();
+    const std::string text = version->includedText.take();
     // The place in the order follows the included changes after a ';'
     // (which an older program cannot read, so it takes such a version as
     // one without included changes).
@@ -1221,9 +1240,15 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     int at[S_Count];
     std::fill(at, at + S_Count, -1);
     // The lines' tags and values stay where they lie until the list changes.
-    WZEntryList::Field found[S_Count];
+    // Of each field found, its value, where it lies.
+    struct Value
+    {
+        const char* value;
+        size_t valueSize;
+    };
+    Value found[S_Count];
     int bareId = -1;
-    WZEntryList::Field bare;
+    Value bare{nullptr, 0};
     // No call below reads a record, so one list per thread serves.
     thread_local std::vector<int> t_taken;
     std::vector<int>& taken = t_taken;
@@ -1246,7 +1271,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         const size_t size = field.tagSize;
         if (bareId < 0 && size >= 1 && tag[size - 1] == 'I' && (size == 1 || tag[size - 2] == C_PrefixSep)) {
             bareId = i;
-            bare = field;
+            bare = Value{field.value, field.valueSize};
         }
         if (size <= skip || size > skip + 2
             || (skip > 0
@@ -1321,7 +1346,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
             variables.emplace_back(field.value, field.valueSize);
         } else if (at[slot] < 0) {
             at[slot] = i;
-            found[slot] = field;
+            found[slot] = Value{field.value, field.valueSize};
         } else {
             continue; // a repeat stays kept
         }
@@ -1353,7 +1378,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     if (has(S_CT))
         wzdate_parse_stored(found[S_CT].value, found[S_CT].valueSize, impl->m_createTime);
     impl->m_createID = number(S_CI);
-    impl->m_createHost = has(S_CH) ? intern_location(std::string(found[S_CH].value, found[S_CH].valueSize)) : nullptr;
+    impl->m_createHost = has(S_CH) ? intern_host(found[S_CH].value, found[S_CH].valueSize) : nullptr;
     impl->m_modifyTime.set_blank();
     if (has(S_MT))
         wzdate_parse_stored(found[S_MT].value, found[S_MT].valueSize, impl->m_modifyTime);
@@ -1366,7 +1391,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         if (has(S_MB))
             readable = read_mark_date(found[S_MB].value, found[S_MB].valueSize, version.base);
         if (has(S_MH))
-            version.host = intern_location(std::string(found[S_MH].value, found[S_MH].valueSize));
+            version.host = intern_host(found[S_MH].value, found[S_MH].valueSize);
         if (has(S_MW))
             readable = read_mark_date(found[S_MW].value, found[S_MW].valueSize, version.madeAt) && readable;
         // Read when asked for (read_included).

@@ -327,6 +327,23 @@ private:
     // there is any.
     // What a change made with copies records of the version it made.
     using Included = std::vector<std::pair<const std::string*, long long>>;
+    // A stored text kept unread: in place while short (the changes of a
+    // host or two, nearly every marked record), so that a load makes no
+    // string per marked object; a longer one in a string.
+    class UnreadText
+    {
+    public:
+        void assign(const char* text, size_t size);
+        bool empty() const { return m_size == 0; }
+        // The text, leaving none.
+        std::string take();
+
+    private:
+        static constexpr size_t C_InPlace = 56;
+        char m_inPlace[C_InPlace] = {};
+        size_t m_size = 0;
+        std::string m_long; // the text when longer than C_InPlace
+    };
     struct Version
     {
         WZDate base = WZDate(WZDate::E_Blank);
@@ -339,7 +356,7 @@ private:
         // The stored text of the included changes, read only when a merge
         // or a change asks for them (a load of many marked objects does
         // not): empty once read.
-        std::string includedText;
+        UnreadText includedText;
         // The version's place in the one order (has_order), kept with the
         // included changes: the clock reading in microseconds after the
         // creation, the count at that reading, the maker's installation.

@@ -206,6 +206,28 @@ size_t WZLineReader::first_control_byte(const char* text, size_t size, bool& bac
 
 bool WZLineReader::next(const char*& text, size_t& size)
 {
+    // Nearly every line lies whole in the block read, without CR or NUL:
+    // it ends at the first byte below 14 when that is its LF, and one pass
+    // over it finds both. Everything else takes next_other, kept out of
+    // this path so that the line it hands out costs no more than the scan.
+    if (m_line == nullptr && !m_atEnd) {
+        char* start = &m_block[m_begin];
+        const size_t pending = m_end - m_begin;
+        bool backslash = true;
+        const size_t control = find_control_byte<true>(start, pending, backslash);
+        if (control < pending && start[control] == '\n') {
+            m_begin += control + 1;
+            text = start;
+            size = control;
+            m_noBackslash = !backslash;
+            return true;
+        }
+    }
+    return next_other(text, size);
+}
+
+__attribute__((noinline)) bool WZLineReader::next_other(const char*& text, size_t& size)
+{
     m_noBackslash = false;
     if (m_line != nullptr) {
         if (!WZSerialisationEntry::read_line(m_in, *m_line))
@@ -214,26 +236,14 @@ bool WZLineReader::next(const char*& text, size_t& size)
         size = m_line->size();
         return true;
     }
+    // What next() looked at holds no whole clean line: the LF is looked for
+    // alone, in the bytes read and in more as needed.
     size_t scanned = 0; // bytes of the pending line already searched for a LF
     for (;;) {
         if (m_atEnd)
             return false;
         char* start = &m_block[m_begin];
         const size_t pending = m_end - m_begin;
-        // A line without CR or NUL (nearly every line) ends at the first
-        // byte below 14 when that is its LF: one pass over it finds both.
-        // (A line that continues past the bytes read so far takes the
-        // general way: its first part was looked at for a LF only.)
-        bool backslash = true;
-        const size_t control = scanned == 0 ? find_control_byte<true>(start, pending, backslash) : pending;
-        if (control < pending && start[control] == '\n') {
-            m_begin += control + 1;
-            text = start;
-            size = control;
-            m_noBackslash = !backslash;
-            return true;
-        }
-        m_noBackslash = false;
         if (const void* lf = std::memchr(start + scanned, '\n', pending - scanned)) {
             size_t length = static_cast<size_t>(static_cast<const char*>(lf) - start);
             const size_t room = m_block.size() - m_begin; // readable from start on

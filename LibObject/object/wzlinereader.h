@@ -60,6 +60,8 @@ public:
     static size_t first_control_byte(const char* text, size_t size, bool& backslash, bool sixteens = true);
 
 private:
+    // next() for every line but a whole clean one in the bytes read.
+    bool next_other(const char*& text, size_t& size);
     bool fill();
     static void clean(char* text, size_t& size);
 

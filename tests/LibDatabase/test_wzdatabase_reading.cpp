@@ -634,6 +634,9 @@ TEST(WZDatabaseRead, RecordsThatCouldNotBeWrittenBackAreRefused)
          "Record 3 (WZDatabase, id 4)"},
         {"id of an object of another class", object_record(4) + note_record(4), "Record 3 (WZDBNote, id 4)"},
         {"object record under the database's id", object_record(0), "Record 2 (WZDBObject, id 0)"},
+        // Records taking turns between two types are each known as what they are.
+        {"object record under the database's id among records taking turns",
+         note_record(3) + object_record(4) + note_record(5) + object_record(0), "Record 5 (WZDBObject, id 0)"},
         {"repeated id field", note_record(4, "!D+I!\n"), "Record 2 (WZDBNote, id 4)"},
         {"repeated id field of another prefix", object_record(4, "!WZDBObject+I!5\n"), "Record 2 (WZDBObject, id 4)"},
         {"record without an id", object_record(3) + "@O:\n{WZDBNote\n!t!x\n}\n", "Record 3 (WZDBNote, no id)"},

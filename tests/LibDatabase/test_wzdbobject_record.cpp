@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -377,6 +379,50 @@ TEST(WZDBObjectRecord, APlaceInTheOrderIsReadAsWrittenAndOrdersVersions)
         EXPECT_GT(later->compare_order(*earlier), 0);
         EXPECT_LT(earlier->compare_order(*later), 0);
         EXPECT_EQ(later->compare_order(*read(c.later)), 0);
+    }
+}
+
+// The included changes are kept unread at a load, a short text in place
+// and a longer one in a string: either way, read or not, copied before or
+// after, an object gives back the text as written and the changes it names
+// (worked out here from the hosts the text was made of).
+TEST(WZDBObjectRecord, IncludedChangesKeptUnreadReadTheSameAtEveryLength)
+{
+    const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
+    const std::string stamp = date_text(created + WZDuration(70));
+    const std::string place = ";70000000.0.abcd1234";
+    // alpha's creation, beta's change (the stamp), and one host more whose
+    // name brings the text to the length asked for.
+    const auto text_of = [&](size_t length, std::vector<std::pair<std::string, long long>>& included) {
+        const std::string start = "alpha:0,beta:70000000,";
+        const size_t fixed = start.size() + std::string(":5").size() + place.size();
+        const std::string third = "c" + std::string(length > fixed + 1 ? length - fixed - 1 : 0, 'x');
+        included = {{"alpha", 0}, {"beta", 70000000}, {third, 5}};
+        return start + third + ":5" + place;
+    };
+    for (const size_t length : {45u, 55u, 56u, 57u, 64u, 300u}) {
+        SCOPED_TRACE(length);
+        std::vector<std::pair<std::string, long long>> expected;
+        const std::string mv = text_of(length, expected);
+        ASSERT_EQ(mv.size(), length);
+        std::sort(expected.begin(), expected.end());
+        const std::string keys = "!MT!" + stamp + "\n!MH!beta\n!MV!" + mv + "\n";
+        const std::string written = "{WZDBObject\n!I!8\n!CT!" + date_text(created) + "\n!CH!alpha\n" + keys + "}\n";
+        const std::unique_ptr<WZDBObject> unread = read_created_by_alpha(created, keys);
+        const WZDBObject copiedUnread(*unread);
+        const std::unique_ptr<WZDBObject> read = read_created_by_alpha(created, keys);
+        auto included = read->get_included();
+        std::sort(included.begin(), included.end());
+        EXPECT_EQ(included, expected);
+        const WZDBObject copiedRead(*read);
+        const WZDBObject* const objects[] = {unread.get(), &copiedUnread, read.get(), &copiedRead};
+        for (const WZDBObject* object : objects) {
+            EXPECT_EQ(block_of(*object), written);
+            EXPECT_TRUE(object->has_order());
+            auto again = object->get_included();
+            std::sort(again.begin(), again.end());
+            EXPECT_EQ(again, expected);
+        }
     }
 }
 
