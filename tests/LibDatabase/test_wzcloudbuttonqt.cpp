@@ -173,7 +173,7 @@ class OpenWindow
 {
 public:
     OpenWindow(wztest::WebStandIn& server, wztest::TestClock& clock, bool listed = true)
-        : m_server(server)
+        : m_server(own_ids(server))
         , m_clock(clock)
         , m_signedIn(new drivetest::SignedInDrive(server, /*validSecs=*/30 * 86400, listed))
         , m_drive(m_signedIn->get())
@@ -338,6 +338,16 @@ public:
     std::function<int()> stuck;
 
 private:
+    // The drive's records of earlier windows in this process stay in the
+    // mirror folder: the drive of this one names its files apart, before
+    // the sign-in's first cycle makes any, as two drives never share an id.
+    static wztest::WebStandIn& own_ids(wztest::WebStandIn& server)
+    {
+        static int windows = 0;
+        server.idPrefix = QStringLiteral("window%1-id").arg(++windows);
+        return server;
+    }
+
     wztest::WebStandIn& m_server;
     wztest::TestClock& m_clock;
     std::unique_ptr<drivetest::SignedInDrive> m_signedIn;
