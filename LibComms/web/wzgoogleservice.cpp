@@ -1232,21 +1232,18 @@ bool WZGoogleService::create_complete(QNetworkReply*, const QByteArray& body)
     return true;
 }
 
-bool WZGoogleService::upload_complete(QNetworkReply* reply, const QByteArray& body)
+bool WZGoogleService::upload_complete(QNetworkReply* reply, const QByteArray&)
 {
-    const std::string title = QJsonDocument::fromJson(body).object().value("title").toString().toStdString();
-    const QByteArray sent = reply->property(C_DigestProperty).toByteArray();
-    for (int i = 0; i < m_file.size(); ++i) {
-        WZWebFile& file = *m_file[i];
-        if (file.get_filename() != title)
-            continue;
-        const int value = WZ_CATCH_VALUE(update_metadata(file, sent));
-        if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
-            return false;
-        // The file stays uploading until the drive has its time: until then
-        // other hosts see no change, so a program ending now must wait.
-    }
-    return true;
+    // The file the upload went out for, not the title the answer names
+    // (given on the drive meanwhile): the details it sends put the title
+    // back, and no file waits for details that never go.
+    WZWebFile* file = file_of(*this, reply);
+    if (file == nullptr)
+        return true;
+    const int value = WZ_CATCH_VALUE(update_metadata(*file, reply->property(C_DigestProperty).toByteArray()));
+    // The file stays uploading until the drive has its time: until then
+    // other hosts see no change, so a program ending now must wait.
+    return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
 }
 
 bool WZGoogleService::update_complete(QNetworkReply* reply, const QByteArray&)
@@ -1286,8 +1283,18 @@ int WZGoogleService::pull(WZWebFile& file)
 
 bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& body)
 {
+    // The download ends for the file it went out for, whatever holds the
+    // id now: found by the id, a file whose id changed meanwhile (made
+    // again on the drive) stayed downloading for good. Content of an id
+    // the file no longer has is not taken: it is pulled again.
     const std::string id = reply->url().path(QUrl::FullyDecoded).section('/', -1).toStdString();
-    WZWebFile* file = find_id(id);
+    WZWebFile* file = file_of(*this, reply);
+    if (file != nullptr && file->get_id() != id) {
+        log("The web drive gave " + file->get_filename()
+            + " a new identifier while it came down; it is fetched again.");
+        file->restore_pull();
+        return true;
+    }
     if (file != nullptr && newer_write_kept(*file)) {
         // The drive's version is no newer than this host's write, which is
         // sent in its place.

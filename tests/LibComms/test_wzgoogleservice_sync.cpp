@@ -3,7 +3,8 @@
 //             it is in step only once the drive has taken its time.
 //   Listing:  only live, downloadable files are pulled, with their times.
 //   Failure:  failed or cut transfers change nothing and are tried again;
-//             a file that cannot be read is never sent.
+//             a file that cannot be read is never sent; a transfer ends
+//             for its own file whatever id or title the answer names.
 //   Names:    listing titles that are not plain names are skipped.
 #include "tests/LibComms/googletest.h"
 
@@ -191,6 +192,62 @@ TEST_F(WZGoogleSync, AFileIsStillUploadingUntilTheDriveHasTakenItsTime)
     m_server.release_held();
     EXPECT_TRUE(wztest::wait_until([&] { return !m_service->upload_in_progress(); }));
     EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
+}
+
+// The drive's answer names another file than the one the request went
+// out for: the id changed while a download ran (made again by another
+// device), or an upload's answer carries a title given on the drive
+// meanwhile. The transfer still ends for the file it was made for: none
+// stays on its way with nothing in flight, which would hold a program's
+// end and every later push of it.
+TEST_F(WZGoogleSync, ATransferEndsForItsFileWhateverTheAnswerNames)
+{
+    store_valid_token();
+    m_server.seed("a1", "A.zavozar", "from zed\n", iso(cloudtest::C_Start - 500));
+    m_server.hold("/drive/v2/files/a1");
+    make_service();
+    ASSERT_EQ(m_service->start(), WZErrC_ok);
+    ASSERT_TRUE(wztest::wait_until([&] { return m_server.held_count() == 1; }));
+    WZWebFile* pulled = m_service->find_file("A.zavozar");
+    ASSERT_NE(pulled, nullptr);
+    ASSERT_EQ(pulled->get_state(), WZWebFile::E_Downloading);
+    // Made again under a new id; the listing tells it while the download
+    // is held.
+    wztest::WebStandIn::RemoteFile again = m_server.files().take("a1");
+    again.id = "a2";
+    again.content = "from zed, again\n";
+    m_server.files().insert(again.id, again);
+    m_service->timer_triggred();
+    ASSERT_TRUE(wztest::wait_until([&] { return !m_service->listing_in_progress(); }));
+    m_server.release_held();
+    EXPECT_TRUE(settle()) << "the download of the old id ended";
+    EXPECT_NE(pulled->get_state(), WZWebFile::E_Downloading);
+    EXPECT_NE(wztest::read_file(mirror_path("A.zavozar")), "from zed\n") << "not the content of an id it lost";
+    WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetryMaxSecs));
+    cycle();
+    EXPECT_EQ(wztest::read_file(mirror_path("A.zavozar")), "from zed, again\n");
+    EXPECT_EQ(pulled->get_state(), WZWebFile::E_InStep);
+
+    const std::string path = mirror_path("Practice.zavozar");
+    wztest::write_file(path, "text\n");
+    cloudtest::set_mtime(path, cloudtest::C_Start - 10);
+    cycle(); // listed: new to the drive
+    cycle(); // sent
+    WZWebFile* pushed = m_service->find_file("Practice.zavozar");
+    ASSERT_NE(pushed, nullptr);
+    ASSERT_EQ(pushed->get_state(), WZWebFile::E_InStep);
+    m_server.files()[QString::fromStdString(pushed->get_id())].title = "Renamed.zavozar";
+    wztest::write_file(path, "more text\n");
+    cloudtest::set_mtime(path, cloudtest::C_Start - 5);
+    m_server.clear_requests();
+    m_service->timer_triggred();
+    EXPECT_TRUE(settle()) << "the push ended";
+    EXPECT_NE(pushed->get_state(), WZWebFile::E_Uploading);
+    EXPECT_FALSE(m_service->upload_in_progress());
+    const auto updates = m_server.requests_to("/drive/v2/files/" + QString::fromStdString(pushed->get_id()), "PUT");
+    ASSERT_EQ(updates.size(), 1) << "the push described its file";
+    EXPECT_EQ(QJsonDocument::fromJson(updates[0].body).object().value("title").toString(), "Practice.zavozar");
+    EXPECT_EQ(m_server.files()[QString::fromStdString(pushed->get_id())].content, "more text\n");
 }
 
 TEST_F(WZGoogleSync, AFileThatCannotBeReadIsNeverSent)

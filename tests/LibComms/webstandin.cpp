@@ -377,7 +377,7 @@ QByteArray WebStandIn::answer(const Request& request, int& status)
     if (request.path == "/drive/v2/files" && request.method == "POST") {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         RemoteFile file;
-        file.id = QStringLiteral("id%1").arg(m_nextId++);
+        file.id = idPrefix + QString::number(m_nextId++);
         file.title = body.value("title").toString();
         file.modified = body.value("modifiedDate").toString();
         m_files[file.id] = file;

@@ -113,6 +113,11 @@ public:
     // The listing gives each file's MD5 digest ("md5Checksum"), as the
     // drive does.
     bool listDigests = true;
+    // A file made here gets this and a number as its id. Stand-ins that
+    // follow each other in one process count from 1 alike: one standing
+    // for another drive than an earlier one takes its own, as two drives
+    // never share an id.
+    QString idPrefix = "id";
 
     // OAuth2 behaviour.
     QString consentError;     // answer the consent page with this error

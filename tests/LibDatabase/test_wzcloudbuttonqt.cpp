@@ -173,7 +173,7 @@ class OpenWindow
 {
 public:
     OpenWindow(wztest::WebStandIn& server, wztest::TestClock& clock, bool listed = true)
-        : m_server(server)
+        : m_server(own_ids(server))
         , m_clock(clock)
         , m_signedIn(new drivetest::SignedInDrive(server, /*validSecs=*/30 * 86400, listed))
         , m_drive(m_signedIn->get())
@@ -233,13 +233,35 @@ public:
                     ++running;
             return running > (stuck ? stuck() : 0);
         };
-        // What the events run may send more (a woken cycle).
+        // What the events run may send more (a woken cycle). A wait that
+        // runs out fails at once and says what stayed busy: nothing moves
+        // the clock while it waits, so no later round would end it.
         for (int round = 0; round < 100; ++round) {
-            EXPECT_TRUE(wztest::wait_until([&] { return !busy(); }));
+            if (!wztest::wait_until([&] { return !busy(); })) {
+                ADD_FAILURE() << "at " << m_now << " still busy: " << busy_text();
+                return;
+            }
             wztest::drain_events();
             if (!busy())
                 return;
         }
+        ADD_FAILURE() << "at " << m_now << " the events kept the drive busy: " << busy_text();
+    }
+    // What of the drive runs: the listing, each file not in step, and the
+    // last requests the stand-in took.
+    std::string busy_text() const
+    {
+        std::string text = m_drive->listing_in_progress() ? "a listing;" : "no listing;";
+        for (int i = 0; i < m_drive->get_nfiles(); ++i) {
+            const WZWebFile* file = m_drive->get_file(i);
+            if (file->get_state() != WZWebFile::E_InStep)
+                text += " " + file->get_filename() + " in state " + std::to_string(file->get_state()) + ";";
+        }
+        const QList<wztest::WebStandIn::Request>& requests = m_server.requests();
+        text += " last requests:";
+        for (int i = std::max(0, requests.size() - 6); i < requests.size(); ++i)
+            text += " " + requests[i].line.toStdString() + ";";
+        return text;
     }
     // The copy on the drive holds the note.
     bool up(const std::string& note) const
@@ -316,6 +338,16 @@ public:
     std::function<int()> stuck;
 
 private:
+    // The drive's records of earlier windows in this process stay in the
+    // mirror folder: the drive of this one names its files apart, before
+    // the sign-in's first cycle makes any, as two drives never share an id.
+    static wztest::WebStandIn& own_ids(wztest::WebStandIn& server)
+    {
+        static int windows = 0;
+        server.idPrefix = QStringLiteral("window%1-id").arg(++windows);
+        return server;
+    }
+
     wztest::WebStandIn& m_server;
     wztest::TestClock& m_clock;
     std::unique_ptr<drivetest::SignedInDrive> m_signedIn;
