@@ -178,24 +178,14 @@ BENCHMARK(BM_SigtermDuringStartUpScripts)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_SigtermDuringCalculatedValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_QuitDuringStartUpScripts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CloseDuringCalculatedValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SigtermDuringStartUpScriptsOf10000)
-    ->Arg(C_RunsBeforeAct)
-    ->Arg(C_HugeObjects / 2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_QuitDuringStartUpScriptsOf10000)
-    ->Arg(C_RunsBeforeAct)
-    ->Arg(C_HugeObjects / 2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_CloseDuringStartUpScriptsOf10000)
-    ->Arg(C_RunsBeforeAct)
-    ->Arg(C_HugeObjects / 2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+// The 10 000-exercise openings, ended early and halfway.
+void early_and_halfway(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(C_RunsBeforeAct)->Arg(C_HugeObjects / 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+BENCHMARK(BM_SigtermDuringStartUpScriptsOf10000)->Apply(early_and_halfway);
+BENCHMARK(BM_QuitDuringStartUpScriptsOf10000)->Apply(early_and_halfway);
+BENCHMARK(BM_CloseDuringStartUpScriptsOf10000)->Apply(early_and_halfway);
 
 } // namespace
 

@@ -786,9 +786,8 @@ int WZDatabase::TextReader::finish()
 
 int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
 {
-    if (isPartial)
-        return WZ_PASS_ON(read_text(is, isPartial, skipSaved, nullptr));
-    if (is.rdbuf() == nullptr)
+    // A journal chunk carries no sum.
+    if (isPartial || is.rdbuf() == nullptr)
         return WZ_PASS_ON(read_text(is, isPartial, skipSaved, nullptr));
     WZDBTextSum summed(*is.rdbuf());
     std::istream whole(&summed);
