@@ -15,8 +15,8 @@
 //             kinds of damage, opened directly, by a link or a link to a
 //             link, each choice, with and without a journalled step).
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing,
-//             also with the document damaged after each (the restore, or
-//             an open whole when the journal carries the type again); what
+//             also with the document damaged after each (always asked
+//             about, and restored); what
 //             a save killed after its rename left is told in words, its
 //             document's type damaged or not.
 //   Create:   overwrite question, templates, the first-run dialog.
@@ -1005,15 +1005,6 @@ TEST_F(LoadOverlay, EveryDamageEveryWayInAndEveryChoiceKeepsEveryStep)
                     ASSERT_EQ(WZErrC_ok, load(opened));
                     ASSERT_TRUE(ended());
                     const std::string told = told_and_cleared();
-                    if (answers.shown().empty() && kind.damage == Damage::TypeInPlace && journalled) {
-                        // The journal's records carry the type again: the
-                        // document opens whole.
-                        EXPECT_EQ("complete " + opened, m_out.first());
-                        EXPECT_EQ(all, overlaytest::notes_of(db())) << told;
-                        TearDown();
-                        ++cases;
-                        continue;
-                    }
                     ASSERT_GE(answers.shown().size(), 1u);
                     EXPECT_EQ("Corrupt File", answers.shown()[0].title) << "the damaged document does not open";
 
@@ -1436,7 +1427,6 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
     std::mt19937 random(20261213);
     std::vector<std::string> completed;
     int restored = 0;
-    int openedWhole = 0;
     long checked = 0;
     int keptAside = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -1465,9 +1455,8 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
         std::istringstream lines(reported);
         for (std::string line; std::getline(lines, line);)
             completed.push_back(line);
-        // Every kind in turn. A document whose type was overwritten may
-        // open whole without the question when the journal it continues
-        // carries the type again (a save killed before it recorded itself).
+        // Every kind in turn: each changes the text its sum covers, so each
+        // is asked about, whatever the journal would carry again.
         const Damage kinds[] = {Damage::InPlace,     Damage::Truncated, Damage::Emptied,
                                 Damage::FlippedByte, Damage::Appended,  Damage::TypeInPlace};
         const Damage kind = kinds[round % (sizeof kinds / sizeof kinds[0])];
@@ -1491,11 +1480,8 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
         const bool asked = std::any_of(answers.shown().begin(), answers.shown().end(),
                                        [](const overlaytest::Shown& shown) { return shown.title == "Corrupt File"; });
         restored += asked ? 1 : 0;
-        if (damaged && !asked) {
-            EXPECT_EQ(static_cast<int>(Damage::TypeInPlace), static_cast<int>(kind))
-                << "a damaged document opened without the question";
-            ++openedWhole;
-        }
+        if (damaged)
+            EXPECT_TRUE(asked) << "a damaged document opened without the question";
         const std::vector<std::string> notes = overlaytest::notes_of(db());
         checked += static_cast<long>(completed.size());
         for (const std::string& text : completed) {
@@ -1514,10 +1500,10 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
         get_wzerror()->clear_all();
     }
     if (damaged)
-        EXPECT_EQ(rounds, restored + openedWhole) << "every damaged document was restored or opened whole";
-    std::cout << rounds << " kills" << (damaged ? ", each followed by damage" : "") << ": " << restored << " restored, "
-              << openedWhole << " opened whole; " << checked << " completed steps checked, " << keptAside
-              << " kept aside and told, 0 lost or untold; " << completed.size() << " notes in the document\n";
+        EXPECT_EQ(rounds, restored) << "every damaged document was restored";
+    std::cout << rounds << " kills" << (damaged ? ", each followed by damage" : "") << ": " << restored << " restored; "
+              << checked << " completed steps checked, " << keptAside << " kept aside and told, 0 lost or untold; "
+              << completed.size() << " notes in the document\n";
 }
 
 TEST_F(LoadOverlay, AfterSavesKilledAtRandomPointsTheLoadKeepsEveryCompletedOperation)
