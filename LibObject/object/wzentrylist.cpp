@@ -320,7 +320,7 @@ void WZEntryList::take_fields(Slot& slot, const int* indexes, size_t count)
         size_t next = 0;
         while (next < count && static_cast<size_t>(indexes[next]) == next)
             ++next;
-        for (size_t i = first; i < first + next; ++i) {
+        for (size_t i = first; held->blocks > 0 && i < first + next; ++i) {
             if (lines[i].block != nullptr) {
                 recycle_entry(lines[i].block);
                 lines[i].block = nullptr;

@@ -106,25 +106,23 @@ public:
     static void erase_at(WZPtrArray<WZSerialisationEntry>& list, int index);
 
     // Whether the size bytes at a and at b are the same: what readers
-    // compare tags with, a word at a time inline (tags are short, and a
-    // call to memcmp costs more than the comparison).
+    // compare tags with, inline a word at a time (tags are short, and a
+    // call to memcmp costs more than the comparison). The last word, or the
+    // last half word of a short text, overlaps the one before, so no byte
+    // is compared alone but in a text of one to three.
     static bool same_bytes(const char* a, const char* b, size_t size)
     {
-        while (size >= 8) {
-            uint64_t x;
-            uint64_t y;
-            std::memcpy(&x, a, sizeof x);
-            std::memcpy(&y, b, sizeof y);
-            if (x != y)
-                return false;
-            a += 8;
-            b += 8;
-            size -= 8;
+        if (size >= 8) {
+            for (size_t at = 0; at + 8 < size; at += 8)
+                if (load<uint64_t>(a + at) != load<uint64_t>(b + at))
+                    return false;
+            return load<uint64_t>(a + size - 8) == load<uint64_t>(b + size - 8);
         }
-        for (size_t k = 0; k < size; ++k)
-            if (a[k] != b[k])
-                return false;
-        return true;
+        if (size >= 4)
+            return load<uint32_t>(a) == load<uint32_t>(b)
+                   && load<uint32_t>(a + size - 4) == load<uint32_t>(b + size - 4);
+        // One to three bytes: the first, the middle and the last are all.
+        return size == 0 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
     }
 
     // The one pool of entries of a thread. Entries taken from a record, and
@@ -138,6 +136,14 @@ public:
     static void recycle_entry(WZSerialisationEntry* entry);
 
 private:
+    template <class T>
+    static T load(const char* at)
+    {
+        T value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+
     void reserve_more(size_t count) { m_elements.reserve(m_elements.size() + count); }
     // Deletes the entries at the indexes (ascending, each once) in one pass.
     void remove_at(const int* indexes, size_t count);
