@@ -698,7 +698,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
 
 // Whether a field's tag, as it lies, is what make_ctag makes of prefix and
 // tag (bare: whether its part after the last separator is tag).
-inline bool tag_is(const WZEntryList::Field& field, const std::string& prefix, const std::string& tag, bool bare)
+inline bool tag_is(const WZEntryList::Field& field, const std::string& prefix, std::string_view tag, bool bare)
 {
     const char* text = field.tag;
     size_t size = field.tagSize;
@@ -726,7 +726,7 @@ inline bool tag_is(const WZEntryList::Field& field, const std::string& prefix, c
 // worse from take() leaves that item, and those after it; so does an
 // exception. count is the number of items handed over.
 template <class Take>
-int take_fields(WZEntryList::Slot& slot, const std::string& prefix, const std::string& tag, bool bare, bool multiple,
+int take_fields(WZEntryList::Slot& slot, const std::string& prefix, std::string_view tag, bool bare, bool multiple,
                 Take take, int& count)
 {
     count = 0;
@@ -801,10 +801,9 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
     return WZErrC_ok;
 }
 
-int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
-                              WZSrl& adaptor, bool bareTagFallback)
+int WZObject::serialise_tagged_value(std::istream* in, std::ostream* out, const std::string& prefix,
+                                     std::string_view tag, WZSrl& adaptor, bool bareTagFallback)
 {
-    std::string ctag;
     if (in != nullptr) {
         WZ_RETURN_ON_WARN(adaptor.start_read());
         adaptor.set_to_default();
@@ -821,7 +820,8 @@ int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::st
         return WZErrC_ok;
     }
     if (out != nullptr) {
-        make_ctag(prefix, tag, ctag);
+        std::string ctag;
+        make_ctag(prefix, std::string(tag), ctag);
         std::string text;
         for (int index = 0; index < adaptor.get_nentries(); ++index) {
             if (adaptor.is_default())
