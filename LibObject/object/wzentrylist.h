@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class WZLineReader;
 
 // The entries of the block an object read last (its kept entries once its
@@ -194,13 +198,41 @@ struct WZEntryList::Lines
     size_t first = 0;
     size_t blocks = 0; // lines that are member blocks
 
+    // Readers may look at up to sixteen bytes from a line's start, past
+    // its end: text holds this many more than used.
+    static const size_t C_Slack = 16;
+
     ~Lines();
+    // Where the tag of a field line (a "!" first, size > 1 bytes, in text)
+    // ends: at its second "!", or size when there is none.
+    static size_t tag_end(const char* line, size_t size);
     // Copies size bytes in after those used; returns where they start.
     size_t put(const char* data, size_t size);
     // Appends a line that is neither a member block's first line nor the
     // end line (noEscape: known to hold no escape byte).
     void add(const char* data, size_t size, bool noEscape);
 };
+
+// Looked at for every field line read: inline.
+inline size_t WZEntryList::Lines::tag_end(const char* line, size_t size)
+{
+    size_t from = 1;
+#if defined(__SSE2__)
+    // A tag mostly ends in the line's first sixteen bytes: they are looked
+    // at at once (the copy has slack after it), the first byte left out.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+    const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(
+                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8(WZSerialisationEntry::C_MarkTagValue))))
+                           & ~1u;
+    if (marks != 0)
+        return std::min(size, static_cast<size_t>(__builtin_ctz(marks)));
+    if (size <= 16)
+        return size;
+    from = 16;
+#endif
+    const void* stop = std::memchr(line + from, WZSerialisationEntry::C_MarkTagValue, size - from);
+    return stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - line) : size;
+}
 
 // Looked at once per line by every reader of a record: inline.
 inline int WZEntryList::Fields::count() const

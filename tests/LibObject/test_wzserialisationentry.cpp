@@ -395,6 +395,32 @@ TEST_F(EntryTest, SameBytesIsTrueExactlyWhenEveryByteIsTheSame)
     }
 }
 
+// Where a field line's tag ends is its second "!", or the line's end: a
+// line of every length up to a few sixteens, with "!" at every place in
+// and past it (the bytes past a line, in its slack, are random and never
+// count).
+TEST_F(EntryTest, ATagEndsAtTheLinesSecondMarkWhateverLiesPastTheLine)
+{
+    std::mt19937 random(20261216);
+    const char bytes[] = {'!', 'a', '+', '\\', '\0', '\xff'};
+    for (int round = 0; round < 20000; ++round) {
+        const size_t size = std::uniform_int_distribution<size_t>(2, 60)(random);
+        std::string line(size + WZEntryList::Lines::C_Slack, 'x');
+        const int odds = std::uniform_int_distribution<int>(1, 40)(random);
+        for (char& c : line)
+            if (std::uniform_int_distribution<int>(0, odds)(random) == 0)
+                c = bytes[std::uniform_int_distribution<size_t>(0, sizeof bytes - 1)(random)];
+        line[0] = '!';
+        size_t expected = size;
+        for (size_t i = 1; i < size; ++i)
+            if (line[i] == '!') {
+                expected = i;
+                break;
+            }
+        ASSERT_EQ(expected, WZEntryList::Lines::tag_end(line.data(), size)) << "size " << size << ": " << line;
+    }
+}
+
 // The fast field writer gives, byte for byte, the line the general writer
 // gives for the tag make_ctag makes: plain and escaped prefixes, keys and
 // values, empty ones, and lines on both sides of the longest made on the
