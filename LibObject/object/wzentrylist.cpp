@@ -57,8 +57,8 @@ WZEntryList::Lines::~Lines()
 inline size_t WZEntryList::Lines::put(const char* data, size_t size)
 {
     const size_t at = used;
-    if (at + size > text.size())
-        text.resize(std::max(2 * text.size(), at + size + 4096));
+    if (at + size + C_Slack > text.size())
+        text.resize(std::max(2 * text.size(), at + size + C_Slack + 4096));
     if (size > 0)
         std::memcpy(text.data() + at, data, size);
     used = at + size;
@@ -78,13 +78,13 @@ inline void WZEntryList::Lines::add(const char* data, size_t size, bool noEscape
         line.valueOffset = put(t_escaped.get_value().data(), line.valueSize);
     } else if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
         // "!tag!value" with nothing to unescape: both where they lie.
-        const void* stop = std::memchr(data + 1, WZSerialisationEntry::C_MarkTagValue, size - 1);
-        const size_t tagEnd = stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - data) : size;
+        const size_t tagEnd = tag_end(text.data() + line.offset, size);
+        const bool stop = tagEnd < size;
         line.type = WZSerialisationEntry::E_TaggedField;
         line.tagOffset = line.offset + 1;
         line.tagSize = tagEnd - 1;
-        line.valueOffset = line.offset + (stop != nullptr ? tagEnd + 1 : size);
-        line.valueSize = size - (stop != nullptr ? tagEnd + 1 : size);
+        line.valueOffset = line.offset + (stop ? tagEnd + 1 : size);
+        line.valueSize = size - (stop ? tagEnd + 1 : size);
     } else {
         line.valueOffset = line.offset;
         line.valueSize = size;
@@ -320,7 +320,7 @@ void WZEntryList::take_fields(Slot& slot, const int* indexes, size_t count)
         size_t next = 0;
         while (next < count && static_cast<size_t>(indexes[next]) == next)
             ++next;
-        for (size_t i = first; i < first + next; ++i) {
+        for (size_t i = first; held->blocks > 0 && i < first + next; ++i) {
             if (lines[i].block != nullptr) {
                 recycle_entry(lines[i].block);
                 lines[i].block = nullptr;

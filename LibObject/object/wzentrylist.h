@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class WZLineReader;
 
 // The entries of the block an object read last (its kept entries once its
@@ -106,25 +110,23 @@ public:
     static void erase_at(WZPtrArray<WZSerialisationEntry>& list, int index);
 
     // Whether the size bytes at a and at b are the same: what readers
-    // compare tags with, a word at a time inline (tags are short, and a
-    // call to memcmp costs more than the comparison).
+    // compare tags with, inline a word at a time (tags are short, and a
+    // call to memcmp costs more than the comparison). The last word, or the
+    // last half word of a short text, overlaps the one before, so no byte
+    // is compared alone but in a text of one to three.
     static bool same_bytes(const char* a, const char* b, size_t size)
     {
-        while (size >= 8) {
-            uint64_t x;
-            uint64_t y;
-            std::memcpy(&x, a, sizeof x);
-            std::memcpy(&y, b, sizeof y);
-            if (x != y)
-                return false;
-            a += 8;
-            b += 8;
-            size -= 8;
+        if (size >= 8) {
+            for (size_t at = 0; at + 8 < size; at += 8)
+                if (load<uint64_t>(a + at) != load<uint64_t>(b + at))
+                    return false;
+            return load<uint64_t>(a + size - 8) == load<uint64_t>(b + size - 8);
         }
-        for (size_t k = 0; k < size; ++k)
-            if (a[k] != b[k])
-                return false;
-        return true;
+        if (size >= 4)
+            return load<uint32_t>(a) == load<uint32_t>(b)
+                   && load<uint32_t>(a + size - 4) == load<uint32_t>(b + size - 4);
+        // One to three bytes: the first, the middle and the last are all.
+        return size == 0 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
     }
 
     // The one pool of entries of a thread. Entries taken from a record, and
@@ -138,6 +140,14 @@ public:
     static void recycle_entry(WZSerialisationEntry* entry);
 
 private:
+    template <class T>
+    static T load(const char* at)
+    {
+        T value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+
     void reserve_more(size_t count) { m_elements.reserve(m_elements.size() + count); }
     // Deletes the entries at the indexes (ascending, each once) in one pass.
     void remove_at(const int* indexes, size_t count);
@@ -188,13 +198,41 @@ struct WZEntryList::Lines
     size_t first = 0;
     size_t blocks = 0; // lines that are member blocks
 
+    // Readers may look at up to sixteen bytes from a line's start, past
+    // its end: text holds this many more than used.
+    static const size_t C_Slack = 16;
+
     ~Lines();
+    // Where the tag of a field line (a "!" first, size > 1 bytes, in text)
+    // ends: at its second "!", or size when there is none.
+    static size_t tag_end(const char* line, size_t size);
     // Copies size bytes in after those used; returns where they start.
     size_t put(const char* data, size_t size);
     // Appends a line that is neither a member block's first line nor the
     // end line (noEscape: known to hold no escape byte).
     void add(const char* data, size_t size, bool noEscape);
 };
+
+// Looked at for every field line read: inline.
+inline size_t WZEntryList::Lines::tag_end(const char* line, size_t size)
+{
+    size_t from = 1;
+#if defined(__SSE2__)
+    // A tag mostly ends in the line's first sixteen bytes: they are looked
+    // at at once (the copy has slack after it), the first byte left out.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+    const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(
+                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8(WZSerialisationEntry::C_MarkTagValue))))
+                           & ~1u;
+    if (marks != 0)
+        return std::min(size, static_cast<size_t>(__builtin_ctz(marks)));
+    if (size <= 16)
+        return size;
+    from = 16;
+#endif
+    const void* stop = std::memchr(line + from, WZSerialisationEntry::C_MarkTagValue, size - from);
+    return stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - line) : size;
+}
 
 // Looked at once per line by every reader of a record: inline.
 inline int WZEntryList::Fields::count() const

@@ -1,16 +1,11 @@
 #include "LibObject/object/wzlinereader.h"
 
-#include "LibCore/diagnostics/wzbyteorder.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <istream>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -50,78 +45,6 @@ WZLineReader::~WZLineReader() = default;
 
 namespace {
 
-// Whether any of the eight bytes of word is below 14 (CR and NUL are): the
-// classic test for a zero byte, applied to the bytes minus 14.
-inline uint64_t control_bits(uint64_t word)
-{
-    const uint64_t ones = 0x0101010101010101ULL;
-    const uint64_t highs = 0x8080808080808080ULL;
-    return (word - 14 * ones) & ~word & highs;
-}
-
-inline bool has_control_byte(uint64_t word)
-{
-    return control_bits(word) != 0;
-}
-
-// The bits control_bits sets for the backslashes of word (the lowest one
-// exact, and any one set below a byte only when a backslash lies below it).
-inline uint64_t backslash_bits(uint64_t word)
-{
-    const uint64_t ones = 0x0101010101010101ULL;
-    const uint64_t highs = 0x8080808080808080ULL;
-    const uint64_t x = word ^ (ones * static_cast<unsigned char>('\\'));
-    return (x - ones) & ~x & highs;
-}
-
-// Where the first byte below 14 of the pending bytes at text lies, looked
-// for a word at a time (the lowest bit control_bits sets is exact), and
-// sixteen bytes at a time first where the processor has it and sixteens
-// holds; pending when none lies in their whole words (the last bytes, fewer
-// than eight, are left to the caller). backslash tells whether a backslash
-// lies before the byte found. Both widths give the same answer.
-template <bool sixteens>
-inline size_t find_control_byte(const char* text, size_t pending, bool& backslash)
-{
-    backslash = true;
-    // The word scan needs the first byte in a word's low byte; elsewhere
-    // lines take the general way.
-    if (!C_LowByteFirst)
-        return pending;
-    bool before = false; // a backslash in the bytes passed over
-    size_t at = 0;
-#if defined(__SSE2__)
-    // A byte is below 14 when its unsigned minimum with 13 is itself.
-    const __m128i thirteen = _mm_set1_epi8(13);
-    const __m128i slash = _mm_set1_epi8('\\');
-    for (; sixteens && at + 16 <= pending; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        const unsigned found = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, thirteen), bytes)));
-        const unsigned slashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, slash)));
-        if (found != 0) {
-            const unsigned first = static_cast<unsigned>(__builtin_ctz(found));
-            backslash = before || (slashes & ((1u << first) - 1)) != 0;
-            return at + first;
-        }
-        before = before || slashes != 0;
-    }
-#endif
-    for (; at + 8 <= pending; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, text + at, sizeof word);
-        const uint64_t found = control_bits(word);
-        const uint64_t slashes = backslash_bits(word);
-        if (found != 0) {
-            const unsigned first = static_cast<unsigned>(__builtin_ctzll(found));
-            backslash = before || (slashes & ((1ULL << first) - 1)) != 0;
-            return at + first / 8;
-        }
-        before = before || slashes != 0;
-    }
-    return pending;
-}
-
 // Whether the size bytes at text (a line without its LF, with room bytes
 // readable from text on) may hold a NUL or a CR: false only when they hold
 // neither. Eight bytes at a time, the last eight overlapping the ones before.
@@ -135,7 +58,7 @@ bool may_need_cleaning(const char* text, size_t size, size_t room)
         uint64_t word;
         std::memcpy(&word, text, sizeof word);
         const uint64_t line = ~0ULL >> (64 - 8 * size);
-        return has_control_byte((word & line) | ~line);
+        return wz_control_bits((word & line) | ~line);
     }
     if (size < 8) {
         for (size_t k = 0; k < size; ++k)
@@ -146,11 +69,11 @@ bool may_need_cleaning(const char* text, size_t size, size_t room)
     uint64_t word;
     for (size_t at = 0; at + 8 < size; at += 8) {
         std::memcpy(&word, text + at, sizeof word);
-        if (has_control_byte(word))
+        if (wz_control_bits(word))
             return true;
     }
     std::memcpy(&word, text + size - 8, sizeof word);
-    return has_control_byte(word);
+    return wz_control_bits(word);
 }
 
 } // namespace
@@ -199,31 +122,11 @@ bool WZLineReader::fill()
     return true;
 }
 
-size_t WZLineReader::first_control_byte(const char* text, size_t size, bool& backslash, bool sixteens)
+size_t WZLineReader::first_control_byte(const char* text, size_t size, bool& backslash, int width)
 {
-    return sixteens ? find_control_byte<true>(text, size, backslash) : find_control_byte<false>(text, size, backslash);
-}
-
-bool WZLineReader::next(const char*& text, size_t& size)
-{
-    // Nearly every line lies whole in the block read, without CR or NUL:
-    // it ends at the first byte below 14 when that is its LF, and one pass
-    // over it finds both. Everything else takes next_other, kept out of
-    // this path so that the line it hands out costs no more than the scan.
-    if (m_line == nullptr && !m_atEnd) {
-        char* start = &m_block[m_begin];
-        const size_t pending = m_end - m_begin;
-        bool backslash = true;
-        const size_t control = find_control_byte<true>(start, pending, backslash);
-        if (control < pending && start[control] == '\n') {
-            m_begin += control + 1;
-            text = start;
-            size = control;
-            m_noBackslash = !backslash;
-            return true;
-        }
-    }
-    return next_other(text, size);
+    if (width >= 32)
+        return find_control_byte<32>(text, size, backslash);
+    return width >= 16 ? find_control_byte<16>(text, size, backslash) : find_control_byte<8>(text, size, backslash);
 }
 
 __attribute__((noinline)) bool WZLineReader::next_other(const char*& text, size_t& size)

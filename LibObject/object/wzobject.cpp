@@ -698,7 +698,7 @@ int take_entries(WZPtrArray<WZSerialisationEntry>& entries, bool multiple, Match
 
 // Whether a field's tag, as it lies, is what make_ctag makes of prefix and
 // tag (bare: whether its part after the last separator is tag).
-inline bool tag_is(const WZEntryList::Field& field, const std::string& prefix, const std::string& tag, bool bare)
+inline bool tag_is(const WZEntryList::Field& field, const std::string& prefix, std::string_view tag, bool bare)
 {
     const char* text = field.tag;
     size_t size = field.tagSize;
@@ -722,55 +722,79 @@ inline bool tag_is(const WZEntryList::Field& field, const std::string& prefix, c
 
 // Hands the field items of the slot whose tag matches, in order, to take()
 // (the first one only unless multiple) and removes each one taken; the
-// others keep their order, lines in place staying in place. A warning or
-// worse from take() leaves that item, and those after it; so does an
-// exception. count is the number of items handed over.
-template <class Take>
-int take_fields(WZEntryList::Slot& slot, const std::string& prefix, const std::string& tag, bool bare, bool multiple,
-                Take take, int& count)
+// others keep their order, lines in place staying in place. Several items
+// are all found first and their number handed to expect(), so that the
+// member makes room for them at once. A warning or worse from take() leaves
+// that item, and those after it; so does an exception. count is the number
+// of items handed over.
+template <class Take, class Expect>
+int take_fields(WZEntryList::Slot& slot, const std::string& prefix, std::string_view tag, bool bare, bool multiple,
+                Take take, Expect expect, int& count)
 {
     count = 0;
     WZEntryList::Fields fields(slot);
     WZEntryList::Field field;
-    // The indexes of several items taken: on the stack while few (a
-    // record's list of ids), then in a vector.
-    const size_t C_Few = 32;
-    int few[C_Few];
-    size_t nFew = 0;
-    std::vector<int> many;
-    int result = WZErrC_ok;
-    for (int i = 0; i < fields.count(); ++i) {
+    const auto matches = [&](int i) {
         fields.get(i, field);
-        if (field.type != WZSerialisationEntry::E_TaggedField || !tag_is(field, prefix, tag, bare))
-            continue;
+        return field.type == WZSerialisationEntry::E_TaggedField && tag_is(field, prefix, tag, bare);
+    };
+    // A value that reads an object of its own reads that block into the
+    // thread's lines, making the lines held here entries first (at the same
+    // indexes).
+    const auto take_one = [&]() {
         ++count;
         const WZEntryList::Slot before = slot;
-        result = take(field);
-        // A value that reads an object of its own reads that block into
-        // the thread's lines, making the lines held here entries first (at
-        // the same indexes).
+        const int result = take(field);
         if (slot != before)
             fields = WZEntryList::Fields(slot);
-        if (is_failure(result))
-            break;
-        if (!multiple) {
-            WZEntryList::take_fields(slot, &i, 1);
+        return result;
+    };
+    if (!multiple) {
+        for (int i = 0; i < fields.count(); ++i) {
+            if (!matches(i))
+                continue;
+            const int result = take_one();
+            if (!is_failure(result))
+                WZEntryList::take_fields(slot, &i, 1);
             return result;
         }
-        if (nFew < C_Few) {
-            few[nFew++] = i;
+        return WZErrC_ok;
+    }
+    // The indexes of the items: on the stack while few (a record's list of
+    // ids), then in a vector.
+    const size_t C_Few = 32;
+    int few[C_Few];
+    size_t n = 0;
+    std::vector<int> many;
+    for (int i = 0; i < fields.count(); ++i) {
+        if (!matches(i))
+            continue;
+        if (n < C_Few) {
+            few[n++] = i;
             continue;
         }
         if (many.empty())
-            many.assign(few, few + nFew);
+            many.assign(few, few + n);
         many.push_back(i);
+        ++n;
     }
-    if (many.empty())
-        WZEntryList::take_fields(slot, few, nFew);
-    else
-        WZEntryList::take_fields(slot, many);
+    int* indexes = many.empty() ? few : many.data();
+    if (n > 0)
+        expect(n);
+    int result = WZErrC_ok;
+    size_t taken = 0;
+    for (; taken < n; ++taken) {
+        fields.get(indexes[taken], field);
+        result = take_one();
+        if (is_failure(result))
+            break;
+    }
+    WZEntryList::take_fields(slot, indexes, taken);
     return result;
 }
+
+// A take_fields for a member of one item, or one that makes no room.
+const auto C_NoRoom = [](size_t) {};
 
 } // namespace
 
@@ -787,7 +811,7 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
                 value.assign(field.value, field.valueSize);
                 return WZErrC_ok;
             },
-            count);
+            C_NoRoom, count);
         return WZErrC_okEndOfFile;
     }
     if (out != nullptr) {
@@ -801,27 +825,28 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
     return WZErrC_ok;
 }
 
-int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::string& prefix, const std::string& tag,
-                              WZSrl& adaptor, bool bareTagFallback)
+int WZObject::serialise_tagged_value(std::istream* in, std::ostream* out, const std::string& prefix,
+                                     std::string_view tag, WZSrl& adaptor, bool bareTagFallback)
 {
-    std::string ctag;
     if (in != nullptr) {
         WZ_RETURN_ON_WARN(adaptor.start_read());
         adaptor.set_to_default();
         const bool multiple = adaptor.handle_multiple();
         // Each value is read where it lies.
         auto read = [&](const WZEntryList::Field& field) { return adaptor.read_text(field.value, field.valueSize); };
+        auto expect = [&](size_t n) { adaptor.expect(n); };
         int count = 0;
-        WZ_RETURN_ON_WARN(take_fields(m_readEntries, prefix, tag, false, multiple, read, count));
+        WZ_RETURN_ON_WARN(take_fields(m_readEntries, prefix, tag, false, multiple, read, expect, count));
         if (count == 0 && !multiple) {
             if (!bareTagFallback)
                 return WZErrC_okEndOfFile;
-            WZ_RETURN_ON_WARN(take_fields(m_readEntries, prefix, tag, true, false, read, count));
+            WZ_RETURN_ON_WARN(take_fields(m_readEntries, prefix, tag, true, false, read, C_NoRoom, count));
         }
         return WZErrC_ok;
     }
     if (out != nullptr) {
-        make_ctag(prefix, tag, ctag);
+        std::string ctag;
+        make_ctag(prefix, std::string(tag), ctag);
         std::string text;
         for (int index = 0; index < adaptor.get_nentries(); ++index) {
             if (adaptor.is_default())

@@ -26,6 +26,9 @@ public:
     virtual bool is_default() const { return false; }
     virtual void set_to_default() {}
     virtual int start_read();
+    // A member of several entries (handle_multiple) is told, after
+    // start_read, how many its read hands it, to make room for them at once.
+    virtual void expect(size_t count) { (void)count; }
     virtual int read(std::istream& in);
     virtual int write(std::ostream& out, int index) const;
 

@@ -24,6 +24,8 @@ public:
         return WZErrC_ok;
     }
 
+    void expect(size_t count) override { m_vector.reserve(m_vector.size() + count); }
+
     // Appends one element, whatever the text gave (an element the text does
     // not fill keeps T's value-initialised state).
     int read(std::istream& in) override

@@ -408,16 +408,16 @@ TEST_F(LineReaderTest, ABackslashAnywhereInAFieldReadsAsTheStreamForm)
     }
 }
 
-// The scan for a line's end gives, sixteen bytes at a time and eight at a
-// time, the first byte below 14 among the whole words and whether a
-// backslash lies before it: random bytes of every length up to a few
-// sixteens, with the control byte and backslashes at every place.
-TEST(WZLineReader, BothWidthsOfTheLineEndScanFindTheFirstControlByte)
+// The scan for a line's end gives, 32, sixteen and eight bytes at a time,
+// the first byte below 14 among the whole words and whether a backslash
+// lies before it: random bytes of every length up to a few 32s, with the
+// control byte and backslashes at every place (either half of a 32).
+TEST(WZLineReader, EveryWidthOfTheLineEndScanFindsTheFirstControlByte)
 {
     std::mt19937 random(20261214);
     const char bytes[] = {'a', '0', '}', '\\', '\n', '\r', '\0', '\x0d', '\x0e', '\x80', '\xff', ' '};
     for (int round = 0; round < 20000; ++round) {
-        const size_t size = std::uniform_int_distribution<size_t>(0, 70)(random);
+        const size_t size = std::uniform_int_distribution<size_t>(0, 110)(random);
         std::string text(size + 16, 'x'); // readable past the scanned bytes
         const int odds = std::uniform_int_distribution<int>(2, 60)(random);
         for (size_t i = 0; i < size; ++i)
@@ -434,10 +434,10 @@ TEST(WZLineReader, BothWidthsOfTheLineEndScanFindTheFirstControlByte)
                 break;
             }
         }
-        for (const bool sixteens : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "size " << size << (sixteens ? ", sixteens" : ", eights"));
+        for (const int width : {32, 16, 8}) {
+            SCOPED_TRACE(::testing::Message() << "size " << size << ", width " << width);
             bool backslash = false;
-            ASSERT_EQ(expected, WZLineReader::first_control_byte(text.data(), size, backslash, sixteens));
+            ASSERT_EQ(expected, WZLineReader::first_control_byte(text.data(), size, backslash, width));
             ASSERT_EQ(slashBefore, backslash);
         }
     }

@@ -364,6 +364,63 @@ TEST_F(EntryTest, ABlockReadAfterAnotherStartsFromEmptyEntries)
     EXPECT_EQ("x", second.get_serentry(1)->get_value());
 }
 
+// The tag comparison readers use says two texts are the same exactly when
+// every byte is: every length up to a few words, at every alignment, the
+// texts equal and differing in one byte at each place in turn (by one bit
+// or by a whole byte).
+TEST_F(EntryTest, SameBytesIsTrueExactlyWhenEveryByteIsTheSame)
+{
+    std::mt19937 random(20261216);
+    for (size_t size = 0; size <= 40; ++size) {
+        for (size_t shift = 0; shift < 8; ++shift) {
+            std::string a(shift + size, '\0');
+            for (char& c : a)
+                c = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+            std::string b = std::string(7 - shift, 'z') + a.substr(shift);
+            const char* textA = a.data() + shift;
+            const char* textB = b.data() + (7 - shift);
+            SCOPED_TRACE(::testing::Message() << "size " << size << ", shift " << shift);
+            ASSERT_TRUE(std::equal(textA, textA + size, textB));
+            EXPECT_TRUE(WZEntryList::same_bytes(textA, textB, size));
+            for (size_t at = 0; at < size; ++at) {
+                for (const int change : {1, 0x80, 0xff}) {
+                    char* byte = &b[7 - shift + at];
+                    const char kept = *byte;
+                    *byte = static_cast<char>(static_cast<unsigned char>(kept) ^ change);
+                    EXPECT_FALSE(WZEntryList::same_bytes(textA, textB, size)) << "at " << at;
+                    *byte = kept;
+                }
+            }
+        }
+    }
+}
+
+// Where a field line's tag ends is its second "!", or the line's end: a
+// line of every length up to a few sixteens, with "!" at every place in
+// and past it (the bytes past a line, in its slack, are random and never
+// count).
+TEST_F(EntryTest, ATagEndsAtTheLinesSecondMarkWhateverLiesPastTheLine)
+{
+    std::mt19937 random(20261216);
+    const char bytes[] = {'!', 'a', '+', '\\', '\0', '\xff'};
+    for (int round = 0; round < 20000; ++round) {
+        const size_t size = std::uniform_int_distribution<size_t>(2, 60)(random);
+        std::string line(size + WZEntryList::Lines::C_Slack, 'x');
+        const int odds = std::uniform_int_distribution<int>(1, 40)(random);
+        for (char& c : line)
+            if (std::uniform_int_distribution<int>(0, odds)(random) == 0)
+                c = bytes[std::uniform_int_distribution<size_t>(0, sizeof bytes - 1)(random)];
+        line[0] = '!';
+        size_t expected = size;
+        for (size_t i = 1; i < size; ++i)
+            if (line[i] == '!') {
+                expected = i;
+                break;
+            }
+        ASSERT_EQ(expected, WZEntryList::Lines::tag_end(line.data(), size)) << "size " << size << ": " << line;
+    }
+}
+
 // The fast field writer gives, byte for byte, the line the general writer
 // gives for the tag make_ctag makes: plain and escaped prefixes, keys and
 // values, empty ones, and lines on both sides of the longest made on the

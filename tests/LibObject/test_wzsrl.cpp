@@ -201,6 +201,28 @@ TEST_F(SrlTest, VectorsAndValueArraysHoldOneLinePerElement)
               }));
 }
 
+// A vector read from its lines is made its size at once: its elements in
+// order, among lines of other tags and of the same tag under a prefix,
+// and room for exactly them (not the doubling of one line at a time).
+TEST_F(SrlTest, AVectorReadIsMadeItsSizeAtOnce)
+{
+    for (const int n : {0, 1, 2, 5, 17, 40}) {
+        SCOPED_TRACE(::testing::Message() << n << " lines");
+        std::string lines = "!Y!1\n";
+        std::vector<int> expected;
+        for (int i = 0; i < n; ++i) {
+            lines += "!X!" + std::to_string(i * 7 - 3) + "\n" + (i % 3 == 0 ? "!P+X!9\n!Xa!2\n" : "");
+            expected.push_back(i * 7 - 3);
+        }
+        std::vector<int> numbers;
+        read_fields(lines, [&](TstItem& h, std::istream& in) {
+            return h.serialise_value(&in, nullptr, "", "X", WZSrlValueVector<int>(numbers));
+        });
+        EXPECT_EQ(expected, numbers);
+        EXPECT_EQ(expected.size(), numbers.capacity());
+    }
+}
+
 TEST_F(SrlTest, ObjectArraysCreateElementsByClassAndRefuseOtherClasses)
 {
     TstItem holder;
