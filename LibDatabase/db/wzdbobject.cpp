@@ -61,24 +61,36 @@ bool stamp_key(const WZDate& stamp, const WZDate& created, long long& key)
     return true;
 }
 
-// The shared copy of a host name of the included changes. A record names
-// the same few hosts as the one before: the last ones found on this thread
-// are looked at before the shared texts, whose own recent ones the other
-// tags of a record keep busy. Not inlined: the reader of a record's fields
-// (the load's busiest function) calls it only for a marked record.
-__attribute__((noinline)) const std::string* intern_host(const char* text, size_t size)
+// The shared copy of a host name. A record names the same few hosts as the
+// one before: the last ones found on this thread are looked at before the
+// shared texts, whose own recent ones the other tags of a record keep busy.
+thread_local const std::string* t_hosts[4] = {};
+thread_local unsigned t_nextHost = 0;
+thread_local const std::string* t_lastHost = nullptr; // the one found last
+
+// Not inlined: the reader of a record's fields (the load's busiest
+// function) comes here only for a host other than the one found last.
+__attribute__((noinline)) const std::string* intern_other_host(const char* text, size_t size)
 {
-    thread_local const std::string* t_hosts[4] = {};
-    thread_local unsigned t_next = 0;
     for (const std::string* host : t_hosts)
-        if (host != nullptr && host->size() == size && std::memcmp(host->data(), text, size) == 0)
-            return host;
+        if (host != nullptr && host->size() == size && WZEntryList::same_bytes(host->data(), text, size))
+            return t_lastHost = host;
     WZDBTag shared;
     shared.assign(text, size);
     if (shared.empty())
         return nullptr;
-    t_hosts[t_next++ % 4] = &shared.str();
-    return &shared.str();
+    t_hosts[t_nextHost++ % 4] = &shared.str();
+    return t_lastHost = &shared.str();
+}
+
+// The host found last is looked at inline (a marked record names its
+// creating host and the maker, mostly one host).
+inline const std::string* intern_host(const char* text, size_t size)
+{
+    const std::string* last = t_lastHost;
+    if (last != nullptr && last->size() == size && WZEntryList::same_bytes(last->data(), text, size))
+        return last;
+    return intern_other_host(text, size);
 }
 
 // Reads a date of a version mark; false for a text no writer makes (the
@@ -1207,6 +1219,103 @@ inline int field_int(const char* text, size_t size, int defaultValue)
 
 } // namespace
 
+namespace {
+
+// The base fields of a record, by their key after the prefix.
+enum FieldSlot : unsigned char {
+    S_I,
+    S_S,
+    S_E,
+    S_P,
+    S_C,
+    S_M,
+    S_O,
+    S_CT,
+    S_CI,
+    S_CH,
+    S_MT,
+    S_MB,
+    S_MH,
+    S_MW,
+    S_MV,
+    S_Count, // the single fields are those before
+    S_L,
+    S_V,
+    S_None
+};
+
+// The slot of each key of one or two capital letters: [first - 'A'][0] for
+// a key of one letter, [first - 'A'][second - 'A' + 1] for one of two.
+struct FieldKeys
+{
+    FieldSlot slot[26][27];
+
+    constexpr FieldKeys()
+        : slot()
+    {
+        for (auto& row : slot)
+            for (FieldSlot& s : row)
+                s = S_None;
+        const struct
+        {
+            const char* key;
+            FieldSlot slot;
+        } keys[] = {{"I", S_I},   {"S", S_S},   {"E", S_E},   {"P", S_P},   {"C", S_C},   {"M", S_M},
+                    {"O", S_O},   {"L", S_L},   {"V", S_V},   {"CT", S_CT}, {"CI", S_CI}, {"CH", S_CH},
+                    {"MT", S_MT}, {"MB", S_MB}, {"MH", S_MH}, {"MW", S_MW}, {"MV", S_MV}};
+        for (const auto& k : keys)
+            slot[k.key[0] - 'A'][k.key[1] == '\0' ? 0 : k.key[1] - 'A' + 1] = k.slot;
+    }
+};
+constexpr FieldKeys C_FieldKeys;
+
+// The slot of the key of size bytes (1 or 2) at key; S_None for any other.
+inline FieldSlot field_slot(const char* key, size_t size)
+{
+    const unsigned first = static_cast<unsigned>(static_cast<unsigned char>(key[0])) - 'A';
+    if (first >= 26)
+        return S_None;
+    if (size == 1)
+        return C_FieldKeys.slot[first][0];
+    const unsigned second = static_cast<unsigned>(static_cast<unsigned char>(key[1])) - 'A';
+    return second < 26 ? C_FieldKeys.slot[first][second + 1] : S_None;
+}
+
+// The indexes of the lines a record's fields take, ascending: on the stack
+// for all but records of many links or variables.
+class TakenLines
+{
+public:
+    void add(int index)
+    {
+        if (m_count < C_OnStack) {
+            m_onStack[m_count++] = index;
+            return;
+        }
+        if (m_more.empty())
+            m_more.assign(m_onStack, m_onStack + C_OnStack);
+        m_more.push_back(index);
+    }
+    // Adds an index that may lie before those added (none is added twice).
+    void insert(int index)
+    {
+        add(index);
+        int* const first = data();
+        int* const last = first + size() - 1;
+        std::rotate(std::upper_bound(first, last, index), last, last + 1);
+    }
+    int* data() { return m_more.empty() ? m_onStack : m_more.data(); }
+    size_t size() const { return m_more.empty() ? m_count : m_more.size(); }
+
+private:
+    static constexpr size_t C_OnStack = 32;
+    int m_onStack[C_OnStack];
+    size_t m_count = 0;
+    std::vector<int> m_more; // all of them, once more than C_OnStack
+};
+
+} // namespace
+
 // The fields are found in one pass over the kept entries (the block's lines
 // where they lie, when no member has read them as entries yet), each tag
 // sorted by its key without building the prefixed tag: the first entry of
@@ -1216,29 +1325,6 @@ inline int field_int(const char* text, size_t size, int defaultValue)
 // one). What is taken leaves the list; everything else keeps its place.
 void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>& variables, bool& hasBlocks)
 {
-    enum Slot {
-        S_I,
-        S_S,
-        S_E,
-        S_P,
-        S_C,
-        S_M,
-        S_O,
-        S_CT,
-        S_CI,
-        S_CH,
-        S_MT,
-        S_MB,
-        S_MH,
-        S_MW,
-        S_MV,
-        S_Count,
-        S_L,
-        S_V,
-        S_None
-    };
-    int at[S_Count];
-    std::fill(at, at + S_Count, -1);
     // The lines' tags and values stay where they lie until the list changes.
     // Of each field found, its value, where it lies.
     struct Value
@@ -1247,92 +1333,44 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         size_t valueSize;
     };
     Value found[S_Count];
+    unsigned present = 0; // a bit per single field found
+    const auto has = [&](FieldSlot slot) { return (present & (1u << slot)) != 0; };
     int bareId = -1;
     Value bare{nullptr, 0};
-    // No call below reads a record, so one list per thread serves.
-    thread_local std::vector<int> t_taken;
-    std::vector<int>& taken = t_taken;
-    taken.clear();
+    TakenLines taken;
     impl->m_link.clear();
     hasBlocks = false;
     WZEntryList::Field field;
-    const size_t skip = prefix.empty() ? 0 : prefix.size() + 1;
+    const char* const prefixText = prefix.data();
+    const size_t prefixSize = prefix.size();
+    const size_t skip = prefixSize == 0 ? 0 : prefixSize + 1;
     const WZEntryList::Fields fields(m_readEntries);
     const int n = fields.count();
     for (int i = 0; i < n; ++i) {
         fields.get(i, field);
-        if (field.type == WZSerialisationEntry::E_TaggedClass) {
-            hasBlocks = true;
+        if (field.type != WZSerialisationEntry::E_TaggedField) {
+            if (field.type == WZSerialisationEntry::E_TaggedClass)
+                hasBlocks = true;
             continue;
         }
-        if (field.type != WZSerialisationEntry::E_TaggedField)
-            continue;
         const char* tag = field.tag;
         const size_t size = field.tagSize;
         if (bareId < 0 && size >= 1 && tag[size - 1] == 'I' && (size == 1 || tag[size - 2] == C_PrefixSep)) {
             bareId = i;
             bare = Value{field.value, field.valueSize};
         }
-        if (size <= skip || size > skip + 2
-            || (skip > 0
-                && (tag[prefix.size()] != C_PrefixSep || !WZEntryList::same_bytes(tag, prefix.data(), prefix.size()))))
+        // The key after the prefix is one or two bytes (a shorter tag wraps
+        // round to a large size).
+        if (size - skip - 1 > 1
+            || (skip > 0 && (tag[prefixSize] != C_PrefixSep || !WZEntryList::same_bytes(tag, prefixText, prefixSize))))
             continue;
-        const char a = tag[skip];
-        Slot slot = S_None;
-        if (size == skip + 1) {
-            switch (a) {
-            case 'I':
-                slot = S_I;
-                break;
-            case 'S':
-                slot = S_S;
-                break;
-            case 'E':
-                slot = S_E;
-                break;
-            case 'P':
-                slot = S_P;
-                break;
-            case 'C':
-                slot = S_C;
-                break;
-            case 'M':
-                slot = S_M;
-                break;
-            case 'L':
-                slot = S_L;
-                break;
-            case 'O':
-                slot = S_O;
-                break;
-            case 'V':
-                slot = S_V;
-                break;
-            default:
-                break;
-            }
-        } else {
-            const char b = tag[skip + 1];
-            if (a == 'C' && b == 'T')
-                slot = S_CT;
-            else if (a == 'C' && b == 'I')
-                slot = S_CI;
-            else if (a == 'C' && b == 'H')
-                slot = S_CH;
-            else if (a == 'M' && b == 'T')
-                slot = S_MT;
-            else if (a == 'M' && b == 'B')
-                slot = S_MB;
-            else if (a == 'M' && b == 'H')
-                slot = S_MH;
-            else if (a == 'M' && b == 'W')
-                slot = S_MW;
-            else if (a == 'M' && b == 'V')
-                slot = S_MV;
-        }
-        if (slot == S_None)
-            continue;
-        if (slot == S_L) {
+        const FieldSlot slot = field_slot(tag + skip, size - skip);
+        if (slot < S_Count) {
+            if (has(slot))
+                continue; // a repeat stays kept
+            present |= 1u << slot;
+            found[slot] = Value{field.value, field.valueSize};
+        } else if (slot == S_L) {
             // The link text was escaped once more than its field line when
             // written; undone here, so a tag with a backslash reads back as
             // it was instead of doubling its backslashes at every save.
@@ -1344,21 +1382,19 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
                 wzdb_parse(wz_stream_in(std::string(field.value, field.valueSize)), link);
         } else if (slot == S_V) {
             variables.emplace_back(field.value, field.valueSize);
-        } else if (at[slot] < 0) {
-            at[slot] = i;
-            found[slot] = Value{field.value, field.valueSize};
         } else {
-            continue; // a repeat stays kept
+            continue;
         }
-        taken.push_back(i);
+        taken.add(i);
     }
-    if (at[S_I] < 0 && bareId >= 0) {
-        at[S_I] = bareId;
+    if (!has(S_I) && bareId >= 0) {
+        present |= 1u << S_I;
         found[S_I] = bare;
-        taken.push_back(bareId);
+        taken.insert(bareId);
     }
-    auto has = [&](Slot slot) { return at[slot] >= 0; };
-    auto number = [&](Slot slot) { return has(slot) ? field_int(found[slot].value, found[slot].valueSize, -1) : -1; };
+    auto number = [&](FieldSlot slot) {
+        return has(slot) ? field_int(found[slot].value, found[slot].valueSize, -1) : -1;
+    };
     impl->m_id = number(S_I);
     impl->m_state = E_Normal;
     if (has(S_S) && found[S_S].valueSize > 0)
@@ -1383,7 +1419,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     if (has(S_MT))
         wzdate_parse_stored(found[S_MT].value, found[S_MT].valueSize, impl->m_modifyTime);
     impl->m_version.reset();
-    if (has(S_MB) || has(S_MH) || has(S_MW) || has(S_MV)) {
+    if ((present & (1u << S_MB | 1u << S_MH | 1u << S_MW | 1u << S_MV)) != 0) {
         Version& version = *(impl->m_version = std::unique_ptr<Version>(new Version));
         // A mark that cannot be read is no mark: the version is then known
         // by its stamp alone, as one of an older program.
@@ -1400,9 +1436,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         if (!readable)
             impl->m_version.reset();
     }
-    if (!std::is_sorted(taken.begin(), taken.end()))
-        std::sort(taken.begin(), taken.end());
-    WZEntryList::take_fields(m_readEntries, taken);
+    WZEntryList::take_fields(m_readEntries, taken.data(), taken.size());
 }
 
 int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
@@ -1520,7 +1554,10 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         impl->m_modifyLoc = nullptr;
     if (!impl->m_modifyTime.is_ok())
         impl->m_modifyTime = impl->m_createTime;
-    return WZObject::serialise(in, out, "WZObject", flags);
+    // The base reads and writes nothing under its prefix: its name is made
+    // once, not for every record.
+    static const std::string baseName = "WZObject";
+    return WZObject::serialise(in, out, baseName, flags);
 }
 
 // ---------------------------------------------------------------- editing

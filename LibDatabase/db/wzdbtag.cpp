@@ -1,6 +1,7 @@
 #include "LibDatabase/db/wzdbtag.h"
 
-#include <cstring>
+#include "LibObject/object/wzentrylist.h"
+
 #include <mutex>
 #include <unordered_set>
 
@@ -15,7 +16,7 @@ void WZDBTag::assign(const char* text, std::size_t size)
     thread_local const std::string* t_recent[4] = {};
     thread_local unsigned t_next = 0;
     for (const std::string* recent : t_recent)
-        if (recent != nullptr && recent->size() == size && std::memcmp(recent->data(), text, size) == 0) {
+        if (recent != nullptr && recent->size() == size && WZEntryList::same_bytes(recent->data(), text, size)) {
             m_text = recent;
             return;
         }

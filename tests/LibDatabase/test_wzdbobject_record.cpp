@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -502,6 +503,58 @@ TEST(WZDBObjectRecord, FieldsAreTakenAndTheRestKeepsItsOrder)
         ASSERT_EQ(WZErrC_ok, again.object_from_string(c.written, 0));
         EXPECT_EQ(c.written, block_of(again));
     }
+}
+
+// Every key of one or two bytes, under the prefix and without one, is taken
+// exactly when it is one of the record's own keys (the list below), and
+// every other stays with the object: letters on both sides of the capitals,
+// small letters, digits, the prefix separator and a byte above ASCII, alone
+// and in every pair.
+TEST(WZDBObjectRecord, EveryShortKeyIsTakenExactlyWhenItIsARecordKey)
+{
+    const std::set<std::string> own = {"I",  "S",  "E",  "P",  "C",  "M",  "O",  "L", "V",
+                                       "CT", "CI", "CH", "MT", "MB", "MH", "MW", "MV"};
+    const std::string bytes = "@ABCEHILMOPSTVWZ[ai0+\xC1";
+    std::vector<std::string> keys;
+    for (const char a : bytes) {
+        keys.emplace_back(1, a);
+        for (const char b : bytes)
+            keys.push_back(std::string(1, a) + b);
+    }
+    for (const bool prefixed : {true, false}) {
+        for (const std::string& key : keys) {
+            const std::string tag = prefixed ? "WZDBObject+" + key : key;
+            SCOPED_TRACE(tag);
+            const std::string value = key == "V" ? "n#1 v" : "1";
+            std::unique_ptr<WZDBObject> object(prefixed ? new Prefixed() : new WZDBObject());
+            ASSERT_EQ(WZErrC_ok, object->object_from_string("{WZDBObject\n!" + tag + "!" + value + "\n}\n", 0));
+            // A bare "I" under another prefix is the id too.
+            const bool taken = own.count(key) != 0 || (key.size() == 2 && key == "+I");
+            EXPECT_EQ(object->get_nserentries(), taken ? 0 : 1);
+        }
+    }
+}
+
+// A record of more links than a short list holds, its id under another
+// prefix before them: every link is taken in order, the id too, and what is
+// not taken keeps its order.
+TEST(WZDBObjectRecord, ManyLinksAndAnIdBeforeThemAreAllTaken)
+{
+    std::string record = "{WZDBObject\n!Other+I!7\n!Kept!a\n";
+    std::string links;
+    for (int i = 0; i < 70; ++i) {
+        const std::string line = "!WZDBObject+L!t" + std::to_string(i) + ":" + std::to_string(100 + i) + ":\n";
+        record += line;
+        links += line;
+        if (i == 40)
+            record += "!Kept!b\n";
+    }
+    record += "}\n";
+    Prefixed object;
+    ASSERT_EQ(WZErrC_ok, object.object_from_string(record, 0));
+    EXPECT_EQ(object.get_id(), 7);
+    EXPECT_EQ(object.get_all_links().size(), 70u);
+    EXPECT_EQ(block_of(object), "{WZDBObject\n!WZDBObject+I!7\n" + links + "!Kept!a\n!Kept!b\n}\n");
 }
 
 TEST(WZDBObjectRecord, ModifyLocationIsForgottenAfterADay)
