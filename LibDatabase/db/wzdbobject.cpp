@@ -2,6 +2,7 @@
 
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzsanitizer.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -23,10 +24,15 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <sstream>
+
+#if WZ_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 // Managed children nest inside their parent's record; a hostile file could
@@ -539,6 +545,73 @@ const WZDate& WZDBObject::get_made_at() const
     if (impl->m_version && !impl->m_version->madeAt.is_blank())
         return impl->m_version->madeAt;
     return impl->m_modifyTime;
+}
+
+// A block of versions a load carves, one after the other, on one thread;
+// each goes with its object, on any thread. It counts the versions it
+// holds that are not gone yet, counting at the start every one it has
+// room for (the room never carved is counted gone when the thread leaves
+// the block), and one more while the thread carves from it: it is freed
+// when the count reaches 0.
+struct WZDBObject::VersionBlock
+{
+    static constexpr size_t C_Versions = 64;
+
+    std::atomic<size_t> live{C_Versions + 1};
+    alignas(Version) unsigned char room[C_Versions][sizeof(Version)];
+
+    void drop(size_t count)
+    {
+        if (live.fetch_sub(count, std::memory_order_acq_rel) != count)
+            return;
+#if WZ_ADDRESS_SANITIZER
+        ASAN_UNPOISON_MEMORY_REGION(room, sizeof room);
+#endif
+        delete this;
+    }
+};
+
+WZDBObject::Version* WZDBObject::make_loaded_version()
+{
+    // The block the thread carves from: left when full and at the
+    // thread's end.
+    struct Carver
+    {
+        VersionBlock* block = nullptr;
+        size_t used = 0;
+
+        void leave()
+        {
+            if (block != nullptr)
+                block->drop(VersionBlock::C_Versions - used + 1);
+            block = nullptr;
+        }
+        ~Carver() { leave(); }
+    };
+    thread_local Carver carver;
+    if (carver.block == nullptr || carver.used == VersionBlock::C_Versions) {
+        carver.leave();
+        carver.block = new VersionBlock;
+        carver.used = 0;
+    }
+    Version* version = new (carver.block->room[carver.used++]) Version;
+    version->home.block = carver.block;
+    return version;
+}
+
+void WZDBObject::VersionDelete::operator()(Version* version) const
+{
+    VersionBlock* block = version->home.block;
+    if (block == nullptr) {
+        delete version;
+        return;
+    }
+    version->~Version();
+#if WZ_ADDRESS_SANITIZER
+    // Its room is never carved again: a use after its end is caught.
+    ASAN_POISON_MEMORY_REGION(version, sizeof(Version));
+#endif
+    block->drop(1);
 }
 
 void WZDBObject::UnreadText::assign(const char* text, size_t size)
@@ -1420,7 +1493,8 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         wzdate_parse_stored(found[S_MT].value, found[S_MT].valueSize, impl->m_modifyTime);
     impl->m_version.reset();
     if ((present & (1u << S_MB | 1u << S_MH | 1u << S_MW | 1u << S_MV)) != 0) {
-        Version& version = *(impl->m_version = std::unique_ptr<Version>(new Version));
+        impl->m_version.reset(make_loaded_version());
+        Version& version = *impl->m_version;
         // A mark that cannot be read is no mark: the version is then known
         // by its stamp alone, as one of an older program.
         bool readable = true;

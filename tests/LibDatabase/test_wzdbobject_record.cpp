@@ -16,10 +16,11 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -425,6 +426,52 @@ TEST(WZDBObjectRecord, IncludedChangesKeptUnreadReadTheSameAtEveryLength)
             EXPECT_EQ(again, expected);
         }
     }
+}
+
+// The versions of marked records read in a load are carved from blocks of
+// many. Objects read on a thread that has ended, over several blocks, each
+// keep the marks of their own record, whether copied, or ended before or
+// after their copies and neighbours, on another thread or on this one; the
+// address checker sees each version end once, none used after its end and
+// no block left behind.
+TEST(WZDBObjectRecord, LoadedVersionsLiveAndEndWithTheirObjects)
+{
+    const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
+    const int count = 300;
+    const auto maker = [](int i) { return "host" + std::to_string(i % 7); };
+    const auto stamp = [](int i) { return (70LL + i) * 1000000; };
+    std::vector<std::unique_ptr<WZDBObject>> objects(count);
+    std::thread reader([&] {
+        for (int i = 0; i < count; ++i)
+            objects[i] = read_created_by_alpha(created, "!MT!" + date_text(created + WZDuration(70L + i)) + "\n!MH!"
+                                                            + maker(i) + "\n!MV!alpha:0," + maker(i) + ":"
+                                                            + std::to_string(stamp(i)) + "\n");
+    });
+    reader.join();
+    const auto expect_marks = [&](const WZDBObject& object, int i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(object.get_modify_host(), maker(i));
+        auto included = object.get_included();
+        std::sort(included.begin(), included.end());
+        std::vector<std::pair<std::string, long long>> expected = {{"alpha", 0}, {maker(i), stamp(i)}};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(included, expected);
+    };
+    std::vector<std::pair<int, std::unique_ptr<WZDBObject>>> copies;
+    for (int i = 0; i < count; i += 3)
+        copies.emplace_back(i, std::unique_ptr<WZDBObject>(new WZDBObject(*objects[i])));
+    // Every other object ends on another thread, in an order of its own.
+    std::vector<std::unique_ptr<WZDBObject>> ending;
+    for (int i = count - 1; i >= 0; i -= 2)
+        ending.push_back(std::move(objects[i]));
+    std::thread ender([&] { ending.clear(); });
+    ender.join();
+    for (int i = 0; i < count; ++i)
+        if (objects[i])
+            expect_marks(*objects[i], i);
+    objects.clear();
+    for (const auto& copy : copies)
+        expect_marks(*copy.second, copy.first);
 }
 
 TEST(WZDBObjectRecord, ReadingCases)
