@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -1354,6 +1355,42 @@ inline FieldSlot field_slot(const char* key, size_t size)
     return second < 26 ? C_FieldKeys.slot[first][second + 1] : S_None;
 }
 
+// Whether a tag starts with the prefix, looked at for every line of a
+// record: a prefix of 8 to 16 bytes (a class name) is compared as two
+// words that overlap, read once from the prefix; any other byte by byte.
+class PrefixTest
+{
+public:
+    explicit PrefixTest(const std::string& prefix)
+        : m_text(prefix.data())
+        , m_size(prefix.size())
+        , m_words(m_size >= 8 && m_size <= 16)
+    {
+        if (m_words) {
+            std::memcpy(&m_head, m_text, sizeof m_head);
+            std::memcpy(&m_tail, m_text + m_size - 8, sizeof m_tail);
+        }
+    }
+    // The tag holds at least as many bytes as the prefix.
+    bool starts(const char* tag) const
+    {
+        if (!m_words)
+            return WZEntryList::same_bytes(tag, m_text, m_size);
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, tag, sizeof head);
+        std::memcpy(&tail, tag + m_size - 8, sizeof tail);
+        return ((head ^ m_head) | (tail ^ m_tail)) == 0;
+    }
+
+private:
+    const char* m_text;
+    size_t m_size;
+    bool m_words;
+    uint64_t m_head = 0;
+    uint64_t m_tail = 0;
+};
+
 // The indexes of the lines a record's fields take, ascending: on the stack
 // for all but records of many links or variables.
 class TakenLines
@@ -1414,7 +1451,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     impl->m_link.clear();
     hasBlocks = false;
     WZEntryList::Field field;
-    const char* const prefixText = prefix.data();
+    const PrefixTest prefixTest(prefix);
     const size_t prefixSize = prefix.size();
     const size_t skip = prefixSize == 0 ? 0 : prefixSize + 1;
     const WZEntryList::Fields fields(m_readEntries);
@@ -1434,8 +1471,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         }
         // The key after the prefix is one or two bytes (a shorter tag wraps
         // round to a large size).
-        if (size - skip - 1 > 1
-            || (skip > 0 && (tag[prefixSize] != C_PrefixSep || !WZEntryList::same_bytes(tag, prefixText, prefixSize))))
+        if (size - skip - 1 > 1 || (skip > 0 && (tag[prefixSize] != C_PrefixSep || !prefixTest.starts(tag))))
             continue;
         const FieldSlot slot = field_slot(tag + skip, size - skip);
         if (slot < S_Count) {

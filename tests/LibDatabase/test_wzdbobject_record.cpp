@@ -582,6 +582,40 @@ TEST(WZDBObjectRecord, EveryShortKeyIsTakenExactlyWhenItIsARecordKey)
     }
 }
 
+// A field is taken only under the prefix it is read with, whatever the
+// prefix's length: for prefixes shorter than a word, of one or two words
+// and longer, a tag with any one byte of the prefix changed stays with the
+// object, and the tag under the prefix itself is taken.
+TEST(WZDBObjectRecord, FieldsAreTakenUnderTheirPrefixAtEveryLength)
+{
+    struct PrefixedBy : WZDBObject
+    {
+        std::string prefix;
+        int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
+        {
+            return WZDBObject::serialise(in, out, prefix, flags);
+        }
+    };
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWX";
+    for (const size_t length : {1u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 24u}) {
+        const std::string prefix = letters.substr(0, length);
+        std::vector<std::string> tags = {prefix};
+        for (size_t at = 0; at < length; ++at) {
+            tags.push_back(prefix);
+            tags.back()[at] = 'a';
+        }
+        for (const std::string& tagPrefix : tags) {
+            SCOPED_TRACE(prefix + " / " + tagPrefix);
+            PrefixedBy object;
+            object.prefix = prefix;
+            ASSERT_EQ(WZErrC_ok, object.object_from_string("{WZDBObject\n!" + tagPrefix + "+P!3\n}\n", 0));
+            const bool taken = tagPrefix == prefix;
+            EXPECT_EQ(object.get_parent_id(), taken ? 3 : -1);
+            EXPECT_EQ(object.get_nserentries(), taken ? 0 : 1);
+        }
+    }
+}
+
 // A record of more links than a short list holds, its id under another
 // prefix before them: every link is taken in order, the id too, and what is
 // not taken keeps its order.
