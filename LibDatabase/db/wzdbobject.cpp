@@ -1285,6 +1285,19 @@ inline int field_int(const char* text, size_t size, int defaultValue)
 {
     if (size == 0)
         return defaultValue;
+    // Up to nine digits (every id a save writes) read digit by digit.
+    if (size <= 9) {
+        unsigned digits = 0;
+        size_t at = 0;
+        for (; at < size; ++at) {
+            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[at])) - '0';
+            if (digit > 9)
+                break;
+            digits = digits * 10 + digit;
+        }
+        if (at == size)
+            return static_cast<int>(digits);
+    }
     int value = 0;
     if (wz_read_whole_integer(std::string_view(text, size), value))
         return value;

@@ -1,6 +1,7 @@
 // The base keys of an object's record and the text form of links.
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
@@ -613,6 +614,22 @@ TEST(WZDBObjectRecord, FieldsAreTakenUnderTheirPrefixAtEveryLength)
             EXPECT_EQ(object.get_parent_id(), taken ? 3 : -1);
             EXPECT_EQ(object.get_nserentries(), taken ? 0 : 1);
         }
+    }
+}
+
+// A record's numbers read as the general reader of stored numbers reads
+// them, however they are written: ids of every width up to and past nine
+// digits and the int's range, signs, blanks, other bytes and none.
+TEST(WZDBObjectRecord, NumbersReadAsTheGeneralReaderReadsThem)
+{
+    const std::string texts[] = {
+        "0",  "7",  "05", "123456789", "999999999", "1000000000", "2147483647", "2147483648",   "99999999999", "-5",
+        "-0", "+5", " 5", "5 ",        "1a",        "a",          "-",          "12345678\xB9", "4.5",         ""};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("'" + text + "'");
+        Prefixed object;
+        ASSERT_EQ(WZErrC_ok, object.object_from_string("{WZDBObject\n!WZDBObject+CI!" + text + "\n}\n", 0));
+        EXPECT_EQ(object.get_create_id(), text.empty() ? -1 : wz_string_to_int(text, -1));
     }
 }
 
