@@ -1604,10 +1604,15 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
 
         if (impl->m_id == impl->m_parentId)
             impl->m_parentId = -1;
-        const int content = WZ_PASS_ON(
-            read_variables_and_scripts(hasBlocks ? tag("SC") : C_WZEmptyString, variableEntries, flags));
-        if (iswzwarn(content))
-            return content;
+        // A record with no variable and no member block, read into an object
+        // that holds neither variables nor scripts (nearly every object of a
+        // load), leaves the reader of variables and scripts nothing to do.
+        if (hasBlocks || !variableEntries.empty() || variables().size() > 0 || scripts().size() > 0) {
+            const int content = WZ_PASS_ON(
+                read_variables_and_scripts(hasBlocks ? tag("SC") : C_WZEmptyString, variableEntries, flags));
+            if (iswzwarn(content))
+                return content;
+        }
         impl->m_objectSerialised = true;
         trigger_update_vars();
     } else if (out) {

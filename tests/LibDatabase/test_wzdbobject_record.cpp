@@ -3,6 +3,8 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
 #include "tests/LibDatabase/dbtestutil.h"
@@ -630,6 +632,35 @@ TEST(WZDBObjectRecord, NumbersReadAsTheGeneralReaderReadsThem)
         Prefixed object;
         ASSERT_EQ(WZErrC_ok, object.object_from_string("{WZDBObject\n!WZDBObject+CI!" + text + "\n}\n", 0));
         EXPECT_EQ(object.get_create_id(), text.empty() ? -1 : wz_string_to_int(text, -1));
+    }
+}
+
+// A record read over an object gives the object that record, whatever
+// variables and scripts it held: each of a record with none, with a
+// variable and with a script, read over an object as each of them left it
+// (and over a fresh one), writes back as itself.
+TEST(WZDBObjectRecord, ARecordReadOverAnObjectBringsItsOwnVariablesAndScripts)
+{
+    Prefixed plain;
+    plain.set_id(4, WZDate(), true);
+    Prefixed withVariable(plain);
+    withVariable.add_var(new WZVariable("n", "v", true));
+    Prefixed withScript(plain);
+    withScript.add_script(new WZDBScript("s", "return 1;"));
+    const std::string records[] = {block_of(plain), block_of(withVariable), block_of(withScript)};
+    ASSERT_NE(records[1], records[0]);
+    ASSERT_NE(records[2], records[0]);
+    for (const std::string& before : {std::string(), records[0], records[1], records[2]}) {
+        for (const std::string& record : records) {
+            SCOPED_TRACE(before + " then " + record);
+            Prefixed object;
+            if (!before.empty())
+                ASSERT_EQ(WZErrC_ok, object.object_from_string(before, 0));
+            ASSERT_EQ(WZErrC_ok, object.object_from_string(record, 0));
+            EXPECT_EQ(block_of(object), record);
+            EXPECT_EQ(object.get_nvars(false), record == records[1] ? 1 : 0);
+            EXPECT_EQ(object.get_nscripts(), record == records[2] ? 1 : 0);
+        }
     }
 }
 
