@@ -2,6 +2,7 @@
 
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/diagnostics/wzsanitizer.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -23,10 +24,16 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <sstream>
+
+#if WZ_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 // Managed children nest inside their parent's record; a hostile file could
@@ -61,24 +68,36 @@ bool stamp_key(const WZDate& stamp, const WZDate& created, long long& key)
     return true;
 }
 
-// The shared copy of a host name of the included changes. A record names
-// the same few hosts as the one before: the last ones found on this thread
-// are looked at before the shared texts, whose own recent ones the other
-// tags of a record keep busy. Not inlined: the reader of a record's fields
-// (the load's busiest function) calls it only for a marked record.
-__attribute__((noinline)) const std::string* intern_host(const char* text, size_t size)
+// The shared copy of a host name. A record names the same few hosts as the
+// one before: the last ones found on this thread are looked at before the
+// shared texts, whose own recent ones the other tags of a record keep busy.
+thread_local const std::string* t_hosts[4] = {};
+thread_local unsigned t_nextHost = 0;
+thread_local const std::string* t_lastHost = nullptr; // the one found last
+
+// Not inlined: the reader of a record's fields (the load's busiest
+// function) comes here only for a host other than the one found last.
+__attribute__((noinline)) const std::string* intern_other_host(const char* text, size_t size)
 {
-    thread_local const std::string* t_hosts[4] = {};
-    thread_local unsigned t_next = 0;
     for (const std::string* host : t_hosts)
-        if (host != nullptr && host->size() == size && std::memcmp(host->data(), text, size) == 0)
-            return host;
+        if (host != nullptr && host->size() == size && WZEntryList::same_bytes(host->data(), text, size))
+            return t_lastHost = host;
     WZDBTag shared;
     shared.assign(text, size);
     if (shared.empty())
         return nullptr;
-    t_hosts[t_next++ % 4] = &shared.str();
-    return &shared.str();
+    t_hosts[t_nextHost++ % 4] = &shared.str();
+    return t_lastHost = &shared.str();
+}
+
+// The host found last is looked at inline (a marked record names its
+// creating host and the maker, mostly one host).
+inline const std::string* intern_host(const char* text, size_t size)
+{
+    const std::string* last = t_lastHost;
+    if (last != nullptr && last->size() == size && WZEntryList::same_bytes(last->data(), text, size))
+        return last;
+    return intern_other_host(text, size);
 }
 
 // Reads a date of a version mark; false for a text no writer makes (the
@@ -527,6 +546,73 @@ const WZDate& WZDBObject::get_made_at() const
     if (impl->m_version && !impl->m_version->madeAt.is_blank())
         return impl->m_version->madeAt;
     return impl->m_modifyTime;
+}
+
+// A block of versions a load carves, one after the other, on one thread;
+// each goes with its object, on any thread. It counts the versions it
+// holds that are not gone yet, counting at the start every one it has
+// room for (the room never carved is counted gone when the thread leaves
+// the block), and one more while the thread carves from it: it is freed
+// when the count reaches 0.
+struct WZDBObject::VersionBlock
+{
+    static constexpr size_t C_Versions = 64;
+
+    std::atomic<size_t> live{C_Versions + 1};
+    alignas(Version) unsigned char room[C_Versions][sizeof(Version)];
+
+    void drop(size_t count)
+    {
+        if (live.fetch_sub(count, std::memory_order_acq_rel) != count)
+            return;
+#if WZ_ADDRESS_SANITIZER
+        ASAN_UNPOISON_MEMORY_REGION(room, sizeof room);
+#endif
+        delete this;
+    }
+};
+
+WZDBObject::Version* WZDBObject::make_loaded_version()
+{
+    // The block the thread carves from: left when full and at the
+    // thread's end.
+    struct Carver
+    {
+        VersionBlock* block = nullptr;
+        size_t used = 0;
+
+        void leave()
+        {
+            if (block != nullptr)
+                block->drop(VersionBlock::C_Versions - used + 1);
+            block = nullptr;
+        }
+        ~Carver() { leave(); }
+    };
+    thread_local Carver carver;
+    if (carver.block == nullptr || carver.used == VersionBlock::C_Versions) {
+        carver.leave();
+        carver.block = new VersionBlock;
+        carver.used = 0;
+    }
+    Version* version = new (carver.block->room[carver.used++]) Version;
+    version->home.block = carver.block;
+    return version;
+}
+
+void WZDBObject::VersionDelete::operator()(Version* version) const
+{
+    VersionBlock* block = version->home.block;
+    if (block == nullptr) {
+        delete version;
+        return;
+    }
+    version->~Version();
+#if WZ_ADDRESS_SANITIZER
+    // Its room is never carved again: a use after its end is caught.
+    ASAN_POISON_MEMORY_REGION(version, sizeof(Version));
+#endif
+    block->drop(1);
 }
 
 void WZDBObject::UnreadText::assign(const char* text, size_t size)
@@ -1199,11 +1285,157 @@ inline int field_int(const char* text, size_t size, int defaultValue)
 {
     if (size == 0)
         return defaultValue;
+    // Up to nine digits (every id a save writes) read digit by digit.
+    if (size <= 9) {
+        unsigned digits = 0;
+        size_t at = 0;
+        for (; at < size; ++at) {
+            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[at])) - '0';
+            if (digit > 9)
+                break;
+            digits = digits * 10 + digit;
+        }
+        if (at == size)
+            return static_cast<int>(digits);
+    }
     int value = 0;
     if (wz_read_whole_integer(std::string_view(text, size), value))
         return value;
     return any_field_int(text, size, defaultValue);
 }
+
+} // namespace
+
+namespace {
+
+// The base fields of a record, by their key after the prefix.
+enum FieldSlot : unsigned char {
+    S_I,
+    S_S,
+    S_E,
+    S_P,
+    S_C,
+    S_M,
+    S_O,
+    S_CT,
+    S_CI,
+    S_CH,
+    S_MT,
+    S_MB,
+    S_MH,
+    S_MW,
+    S_MV,
+    S_Count, // the single fields are those before
+    S_L,
+    S_V,
+    S_None
+};
+
+// The slot of each key of one or two capital letters: [first - 'A'][0] for
+// a key of one letter, [first - 'A'][second - 'A' + 1] for one of two.
+struct FieldKeys
+{
+    FieldSlot slot[26][27];
+
+    constexpr FieldKeys()
+        : slot()
+    {
+        for (auto& row : slot)
+            for (FieldSlot& s : row)
+                s = S_None;
+        const struct
+        {
+            const char* key;
+            FieldSlot slot;
+        } keys[] = {{"I", S_I},   {"S", S_S},   {"E", S_E},   {"P", S_P},   {"C", S_C},   {"M", S_M},
+                    {"O", S_O},   {"L", S_L},   {"V", S_V},   {"CT", S_CT}, {"CI", S_CI}, {"CH", S_CH},
+                    {"MT", S_MT}, {"MB", S_MB}, {"MH", S_MH}, {"MW", S_MW}, {"MV", S_MV}};
+        for (const auto& k : keys)
+            slot[k.key[0] - 'A'][k.key[1] == '\0' ? 0 : k.key[1] - 'A' + 1] = k.slot;
+    }
+};
+constexpr FieldKeys C_FieldKeys;
+
+// The slot of the key of size bytes (1 or 2) at key; S_None for any other.
+inline FieldSlot field_slot(const char* key, size_t size)
+{
+    const unsigned first = static_cast<unsigned>(static_cast<unsigned char>(key[0])) - 'A';
+    if (first >= 26)
+        return S_None;
+    if (size == 1)
+        return C_FieldKeys.slot[first][0];
+    const unsigned second = static_cast<unsigned>(static_cast<unsigned char>(key[1])) - 'A';
+    return second < 26 ? C_FieldKeys.slot[first][second + 1] : S_None;
+}
+
+// Whether a tag starts with the prefix, looked at for every line of a
+// record: a prefix of 8 to 16 bytes (a class name) is compared as two
+// words that overlap, read once from the prefix; any other byte by byte.
+class PrefixTest
+{
+public:
+    explicit PrefixTest(const std::string& prefix)
+        : m_text(prefix.data())
+        , m_size(prefix.size())
+        , m_words(m_size >= 8 && m_size <= 16)
+    {
+        if (m_words) {
+            std::memcpy(&m_head, m_text, sizeof m_head);
+            std::memcpy(&m_tail, m_text + m_size - 8, sizeof m_tail);
+        }
+    }
+    // The tag holds at least as many bytes as the prefix.
+    bool starts(const char* tag) const
+    {
+        if (!m_words)
+            return WZEntryList::same_bytes(tag, m_text, m_size);
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, tag, sizeof head);
+        std::memcpy(&tail, tag + m_size - 8, sizeof tail);
+        return ((head ^ m_head) | (tail ^ m_tail)) == 0;
+    }
+
+private:
+    const char* m_text;
+    size_t m_size;
+    bool m_words;
+    uint64_t m_head = 0;
+    uint64_t m_tail = 0;
+};
+
+// The indexes of the lines a record's fields take, ascending: on the stack
+// for all but records of many links or variables.
+class TakenLines
+{
+public:
+    void add(int index)
+    {
+        if (m_count < C_OnStack) {
+            m_onStack[m_count++] = index;
+            return;
+        }
+        if (m_more.empty())
+            m_more.assign(m_onStack, m_onStack + C_OnStack);
+        m_more.push_back(index);
+    }
+    // Adds an index that may lie before those added (none is added twice).
+    void insert(int index)
+    {
+        add(index);
+        int* const first = data();
+        int* const last = first + size() - 1;
+        std::rotate(std::upper_bound(first, last, index), last, last + 1);
+    }
+    int* data() { return m_more.empty() ? m_onStack : m_more.data(); }
+    size_t size() const { return m_more.empty() ? m_count : m_more.size(); }
+
+private:
+    static constexpr size_t C_OnStack = 32;
+    int m_onStack[C_OnStack];
+    size_t m_count = 0;
+    std::vector<int> m_more; // all of them, once more than C_OnStack
+};
 
 } // namespace
 
@@ -1216,29 +1448,6 @@ inline int field_int(const char* text, size_t size, int defaultValue)
 // one). What is taken leaves the list; everything else keeps its place.
 void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>& variables, bool& hasBlocks)
 {
-    enum Slot {
-        S_I,
-        S_S,
-        S_E,
-        S_P,
-        S_C,
-        S_M,
-        S_O,
-        S_CT,
-        S_CI,
-        S_CH,
-        S_MT,
-        S_MB,
-        S_MH,
-        S_MW,
-        S_MV,
-        S_Count,
-        S_L,
-        S_V,
-        S_None
-    };
-    int at[S_Count];
-    std::fill(at, at + S_Count, -1);
     // The lines' tags and values stay where they lie until the list changes.
     // Of each field found, its value, where it lies.
     struct Value
@@ -1247,92 +1456,43 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         size_t valueSize;
     };
     Value found[S_Count];
+    unsigned present = 0; // a bit per single field found
+    const auto has = [&](FieldSlot slot) { return (present & (1u << slot)) != 0; };
     int bareId = -1;
     Value bare{nullptr, 0};
-    // No call below reads a record, so one list per thread serves.
-    thread_local std::vector<int> t_taken;
-    std::vector<int>& taken = t_taken;
-    taken.clear();
+    TakenLines taken;
     impl->m_link.clear();
     hasBlocks = false;
     WZEntryList::Field field;
-    const size_t skip = prefix.empty() ? 0 : prefix.size() + 1;
+    const PrefixTest prefixTest(prefix);
+    const size_t prefixSize = prefix.size();
+    const size_t skip = prefixSize == 0 ? 0 : prefixSize + 1;
     const WZEntryList::Fields fields(m_readEntries);
     const int n = fields.count();
     for (int i = 0; i < n; ++i) {
         fields.get(i, field);
-        if (field.type == WZSerialisationEntry::E_TaggedClass) {
-            hasBlocks = true;
+        if (field.type != WZSerialisationEntry::E_TaggedField) {
+            if (field.type == WZSerialisationEntry::E_TaggedClass)
+                hasBlocks = true;
             continue;
         }
-        if (field.type != WZSerialisationEntry::E_TaggedField)
-            continue;
         const char* tag = field.tag;
         const size_t size = field.tagSize;
         if (bareId < 0 && size >= 1 && tag[size - 1] == 'I' && (size == 1 || tag[size - 2] == C_PrefixSep)) {
             bareId = i;
             bare = Value{field.value, field.valueSize};
         }
-        if (size <= skip || size > skip + 2
-            || (skip > 0
-                && (tag[prefix.size()] != C_PrefixSep || !WZEntryList::same_bytes(tag, prefix.data(), prefix.size()))))
+        // The key after the prefix is one or two bytes (a shorter tag wraps
+        // round to a large size).
+        if (size - skip - 1 > 1 || (skip > 0 && (tag[prefixSize] != C_PrefixSep || !prefixTest.starts(tag))))
             continue;
-        const char a = tag[skip];
-        Slot slot = S_None;
-        if (size == skip + 1) {
-            switch (a) {
-            case 'I':
-                slot = S_I;
-                break;
-            case 'S':
-                slot = S_S;
-                break;
-            case 'E':
-                slot = S_E;
-                break;
-            case 'P':
-                slot = S_P;
-                break;
-            case 'C':
-                slot = S_C;
-                break;
-            case 'M':
-                slot = S_M;
-                break;
-            case 'L':
-                slot = S_L;
-                break;
-            case 'O':
-                slot = S_O;
-                break;
-            case 'V':
-                slot = S_V;
-                break;
-            default:
-                break;
-            }
-        } else {
-            const char b = tag[skip + 1];
-            if (a == 'C' && b == 'T')
-                slot = S_CT;
-            else if (a == 'C' && b == 'I')
-                slot = S_CI;
-            else if (a == 'C' && b == 'H')
-                slot = S_CH;
-            else if (a == 'M' && b == 'T')
-                slot = S_MT;
-            else if (a == 'M' && b == 'B')
-                slot = S_MB;
-            else if (a == 'M' && b == 'H')
-                slot = S_MH;
-            else if (a == 'M' && b == 'W')
-                slot = S_MW;
-            else if (a == 'M' && b == 'V')
-                slot = S_MV;
-        }
-        if (slot == S_None)
-            continue;
-        if (slot == S_L) {
+        const FieldSlot slot = field_slot(tag + skip, size - skip);
+        if (slot < S_Count) {
+            if (has(slot))
+                continue; // a repeat stays kept
+            present |= 1u << slot;
+            found[slot] = Value{field.value, field.valueSize};
+        } else if (slot == S_L) {
             // The link text was escaped once more than its field line when
             // written; undone here, so a tag with a backslash reads back as
             // it was instead of doubling its backslashes at every save.
@@ -1344,21 +1504,19 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
                 wzdb_parse(wz_stream_in(std::string(field.value, field.valueSize)), link);
         } else if (slot == S_V) {
             variables.emplace_back(field.value, field.valueSize);
-        } else if (at[slot] < 0) {
-            at[slot] = i;
-            found[slot] = Value{field.value, field.valueSize};
         } else {
-            continue; // a repeat stays kept
+            continue;
         }
-        taken.push_back(i);
+        taken.add(i);
     }
-    if (at[S_I] < 0 && bareId >= 0) {
-        at[S_I] = bareId;
+    if (!has(S_I) && bareId >= 0) {
+        present |= 1u << S_I;
         found[S_I] = bare;
-        taken.push_back(bareId);
+        taken.insert(bareId);
     }
-    auto has = [&](Slot slot) { return at[slot] >= 0; };
-    auto number = [&](Slot slot) { return has(slot) ? field_int(found[slot].value, found[slot].valueSize, -1) : -1; };
+    auto number = [&](FieldSlot slot) {
+        return has(slot) ? field_int(found[slot].value, found[slot].valueSize, -1) : -1;
+    };
     impl->m_id = number(S_I);
     impl->m_state = E_Normal;
     if (has(S_S) && found[S_S].valueSize > 0)
@@ -1383,8 +1541,9 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     if (has(S_MT))
         wzdate_parse_stored(found[S_MT].value, found[S_MT].valueSize, impl->m_modifyTime);
     impl->m_version.reset();
-    if (has(S_MB) || has(S_MH) || has(S_MW) || has(S_MV)) {
-        Version& version = *(impl->m_version = std::unique_ptr<Version>(new Version));
+    if ((present & (1u << S_MB | 1u << S_MH | 1u << S_MW | 1u << S_MV)) != 0) {
+        impl->m_version.reset(make_loaded_version());
+        Version& version = *impl->m_version;
         // A mark that cannot be read is no mark: the version is then known
         // by its stamp alone, as one of an older program.
         bool readable = true;
@@ -1400,9 +1559,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         if (!readable)
             impl->m_version.reset();
     }
-    if (!std::is_sorted(taken.begin(), taken.end()))
-        std::sort(taken.begin(), taken.end());
-    WZEntryList::take_fields(m_readEntries, taken);
+    WZEntryList::take_fields(m_readEntries, taken.data(), taken.size());
 }
 
 int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
@@ -1447,10 +1604,15 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
 
         if (impl->m_id == impl->m_parentId)
             impl->m_parentId = -1;
-        const int content = WZ_PASS_ON(
-            read_variables_and_scripts(hasBlocks ? tag("SC") : C_WZEmptyString, variableEntries, flags));
-        if (iswzwarn(content))
-            return content;
+        // A record with no variable and no member block, read into an object
+        // that holds neither variables nor scripts (nearly every object of a
+        // load), leaves the reader of variables and scripts nothing to do.
+        if (hasBlocks || !variableEntries.empty() || variables().size() > 0 || scripts().size() > 0) {
+            const int content = WZ_PASS_ON(
+                read_variables_and_scripts(hasBlocks ? tag("SC") : C_WZEmptyString, variableEntries, flags));
+            if (iswzwarn(content))
+                return content;
+        }
         impl->m_objectSerialised = true;
         trigger_update_vars();
     } else if (out) {
@@ -1520,7 +1682,10 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         impl->m_modifyLoc = nullptr;
     if (!impl->m_modifyTime.is_ok())
         impl->m_modifyTime = impl->m_createTime;
-    return WZObject::serialise(in, out, "WZObject", flags);
+    // The base reads and writes nothing under its prefix: its name is made
+    // once, not for every record.
+    static const std::string baseName = "WZObject";
+    return WZObject::serialise(in, out, baseName, flags);
 }
 
 // ---------------------------------------------------------------- editing

@@ -344,6 +344,18 @@ private:
         size_t m_size = 0;
         std::string m_long; // the text when longer than C_InPlace
     };
+    // A load carves the versions of its marked records out of blocks of
+    // many, one allocation for many objects instead of one each; every
+    // other version has its own. A copy of a version is always its own.
+    struct VersionBlock;
+    class VersionHome
+    {
+    public:
+        VersionHome() = default;
+        VersionHome(const VersionHome&) {}
+        VersionHome& operator=(const VersionHome&) { return *this; }
+        VersionBlock* block = nullptr; // null: a heap allocation of its own
+    };
     struct Version
     {
         WZDate base = WZDate(WZDate::E_Blank);
@@ -364,7 +376,15 @@ private:
         int orderCount = 0;
         const std::string* device = nullptr;
         bool ordered = false;
+        VersionHome home;
     };
+    // Ends a version wherever it was made.
+    struct VersionDelete
+    {
+        void operator()(Version* version) const;
+    };
+    // A version for a load to fill, carved from the thread's block.
+    static Version* make_loaded_version();
     // Reads the stored text of the included changes, if any is left: kept
     // when it is readable and tied to the version's stamp, else dropped.
     void read_included() const;
@@ -411,7 +431,7 @@ private:
         const std::string* m_createHost = nullptr;
         // The version marks of a change made with copies (get_modify_host);
         // null while there are none.
-        std::unique_ptr<Version> m_version;
+        std::unique_ptr<Version, VersionDelete> m_version;
         int m_id = -1;
         int m_parentId = -1;
         int m_specId = -1;

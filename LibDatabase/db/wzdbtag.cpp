@@ -1,10 +1,9 @@
 #include "LibDatabase/db/wzdbtag.h"
 
-#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
-void WZDBTag::assign(const char* text, std::size_t size)
+void WZDBTag::assign_other(const char* text, std::size_t size)
 {
     if (size == 0) {
         m_text = nullptr;
@@ -15,8 +14,8 @@ void WZDBTag::assign(const char* text, std::size_t size)
     thread_local const std::string* t_recent[4] = {};
     thread_local unsigned t_next = 0;
     for (const std::string* recent : t_recent)
-        if (recent != nullptr && recent->size() == size && std::memcmp(recent->data(), text, size) == 0) {
-            m_text = recent;
+        if (recent != nullptr && recent->size() == size && WZEntryList::same_bytes(recent->data(), text, size)) {
+            m_text = t_last = recent;
             return;
         }
     static std::mutex mutex;
@@ -26,7 +25,7 @@ void WZDBTag::assign(const char* text, std::size_t size)
         // Elements of an unordered set keep their address while it grows.
         m_text = &*known.emplace(text, size).first;
     }
-    t_recent[t_next++ % 4] = m_text;
+    t_recent[t_next++ % 4] = t_last = m_text;
 }
 
 const std::string& WZDBTag::empty_text()

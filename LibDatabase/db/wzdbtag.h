@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LibObject/object/wzentrylist.h"
+
 #include <cstddef>
 #include <string>
 
@@ -19,8 +21,17 @@ public:
         assign(text.data(), text.size());
         return *this;
     }
-    // Takes the text of size bytes (it may hold any byte, NUL too).
-    void assign(const char* text, std::size_t size);
+    // Takes the text of size bytes (it may hold any byte, NUL too). A load
+    // sets the same tag record after record: the one found last on the
+    // thread is looked at inline.
+    void assign(const char* text, std::size_t size)
+    {
+        const std::string* last = t_last;
+        if (last != nullptr && last->size() == size && WZEntryList::same_bytes(last->data(), text, size))
+            m_text = last;
+        else
+            assign_other(text, size);
+    }
     void clear() { m_text = nullptr; }
 
     bool empty() const { return m_text == nullptr; }
@@ -35,6 +46,9 @@ public:
 
 private:
     static const std::string& empty_text();
+    void assign_other(const char* text, std::size_t size);
+
+    static inline thread_local const std::string* t_last = nullptr;
 
     const std::string* m_text = nullptr;
 };

@@ -357,7 +357,9 @@ bool read_slot_date(const char* text, size_t size, WZDate& date)
 
 // The slot as every save writes it, "start&" or "start=end", each date of
 // 21 or 27 digits: where the stream reader's scan would stop is known from
-// the length, so the dates are read at once. False for any other text.
+// the length, so the dates are read at once, straight into the slot (the
+// end first, so that a start that cannot be read leaves the slot as it
+// was). False, the slot untouched, for any other text.
 bool read_written_slot(WZDateSlot& value, const char* text, size_t size)
 {
     const size_t startSize = size > 21 && (text[21] == '&' || text[21] == '=')   ? 21
@@ -366,22 +368,18 @@ bool read_written_slot(WZDateSlot& value, const char* text, size_t size)
     if (startSize == 0)
         return false;
     const size_t endSize = size - startSize - 1;
-    const bool instant = text[startSize] == '&';
-    if (instant ? endSize != 0 : endSize != 21 && endSize != 27)
-        return false;
-    WZDate start = value.get_start();
-    if (!read_slot_date(text, startSize, start))
-        return false;
-    if (instant) {
-        value.set_start(start);
-        value.set_end(start);
+    if (text[startSize] == '&') {
+        if (endSize != 0 || !read_slot_date(text, startSize, value.m_start))
+            return false;
+        value.m_end = value.m_start;
         return true;
     }
-    WZDate end = value.get_end();
-    if (!read_slot_date(text + startSize + 1, endSize, end))
+    if (endSize != 21 && endSize != 27)
         return false;
-    value.set_start(start);
-    value.set_end(end);
+    WZDate end = value.m_end;
+    if (!read_slot_date(text + startSize + 1, endSize, end) || !read_slot_date(text, startSize, value.m_start))
+        return false;
+    value.m_end = end;
     return true;
 }
 

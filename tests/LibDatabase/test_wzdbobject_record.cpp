@@ -1,7 +1,10 @@
 // The base keys of an object's record and the text form of links.
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
 #include "tests/LibDatabase/dbtestutil.h"
@@ -17,8 +20,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -426,6 +431,52 @@ TEST(WZDBObjectRecord, IncludedChangesKeptUnreadReadTheSameAtEveryLength)
     }
 }
 
+// The versions of marked records read in a load are carved from blocks of
+// many. Objects read on a thread that has ended, over several blocks, each
+// keep the marks of their own record, whether copied, or ended before or
+// after their copies and neighbours, on another thread or on this one; the
+// address checker sees each version end once, none used after its end and
+// no block left behind.
+TEST(WZDBObjectRecord, LoadedVersionsLiveAndEndWithTheirObjects)
+{
+    const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
+    const int count = 300;
+    const auto maker = [](int i) { return "host" + std::to_string(i % 7); };
+    const auto stamp = [](int i) { return (70LL + i) * 1000000; };
+    std::vector<std::unique_ptr<WZDBObject>> objects(count);
+    std::thread reader([&] {
+        for (int i = 0; i < count; ++i)
+            objects[i] = read_created_by_alpha(created, "!MT!" + date_text(created + WZDuration(70L + i)) + "\n!MH!"
+                                                            + maker(i) + "\n!MV!alpha:0," + maker(i) + ":"
+                                                            + std::to_string(stamp(i)) + "\n");
+    });
+    reader.join();
+    const auto expect_marks = [&](const WZDBObject& object, int i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(object.get_modify_host(), maker(i));
+        auto included = object.get_included();
+        std::sort(included.begin(), included.end());
+        std::vector<std::pair<std::string, long long>> expected = {{"alpha", 0}, {maker(i), stamp(i)}};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(included, expected);
+    };
+    std::vector<std::pair<int, std::unique_ptr<WZDBObject>>> copies;
+    for (int i = 0; i < count; i += 3)
+        copies.emplace_back(i, std::unique_ptr<WZDBObject>(new WZDBObject(*objects[i])));
+    // Every other object ends on another thread, in an order of its own.
+    std::vector<std::unique_ptr<WZDBObject>> ending;
+    for (int i = count - 1; i >= 0; i -= 2)
+        ending.push_back(std::move(objects[i]));
+    std::thread ender([&] { ending.clear(); });
+    ender.join();
+    for (int i = 0; i < count; ++i)
+        if (objects[i])
+            expect_marks(*objects[i], i);
+    objects.clear();
+    for (const auto& copy : copies)
+        expect_marks(*copy.second, copy.first);
+}
+
 TEST(WZDBObjectRecord, ReadingCases)
 {
     struct Case
@@ -502,6 +553,137 @@ TEST(WZDBObjectRecord, FieldsAreTakenAndTheRestKeepsItsOrder)
         ASSERT_EQ(WZErrC_ok, again.object_from_string(c.written, 0));
         EXPECT_EQ(c.written, block_of(again));
     }
+}
+
+// Every key of one or two bytes, under the prefix and without one, is taken
+// exactly when it is one of the record's own keys (the list below), and
+// every other stays with the object: letters on both sides of the capitals,
+// small letters, digits, the prefix separator and a byte above ASCII, alone
+// and in every pair.
+TEST(WZDBObjectRecord, EveryShortKeyIsTakenExactlyWhenItIsARecordKey)
+{
+    const std::set<std::string> own = {"I",  "S",  "E",  "P",  "C",  "M",  "O",  "L", "V",
+                                       "CT", "CI", "CH", "MT", "MB", "MH", "MW", "MV"};
+    const std::string bytes = "@ABCEHILMOPSTVWZ[ai0+\xC1";
+    std::vector<std::string> keys;
+    for (const char a : bytes) {
+        keys.emplace_back(1, a);
+        for (const char b : bytes)
+            keys.push_back(std::string(1, a) + b);
+    }
+    for (const bool prefixed : {true, false}) {
+        for (const std::string& key : keys) {
+            const std::string tag = prefixed ? "WZDBObject+" + key : key;
+            SCOPED_TRACE(tag);
+            const std::string value = key == "V" ? "n#1 v" : "1";
+            std::unique_ptr<WZDBObject> object(prefixed ? new Prefixed() : new WZDBObject());
+            ASSERT_EQ(WZErrC_ok, object->object_from_string("{WZDBObject\n!" + tag + "!" + value + "\n}\n", 0));
+            // A bare "I" under another prefix is the id too.
+            const bool taken = own.count(key) != 0 || (key.size() == 2 && key == "+I");
+            EXPECT_EQ(object->get_nserentries(), taken ? 0 : 1);
+        }
+    }
+}
+
+// A field is taken only under the prefix it is read with, whatever the
+// prefix's length: for prefixes shorter than a word, of one or two words
+// and longer, a tag with any one byte of the prefix changed stays with the
+// object, and the tag under the prefix itself is taken.
+TEST(WZDBObjectRecord, FieldsAreTakenUnderTheirPrefixAtEveryLength)
+{
+    struct PrefixedBy : WZDBObject
+    {
+        std::string prefix;
+        int serialise(std::istream* in, std::ostream* out, const std::string&, int flags) override
+        {
+            return WZDBObject::serialise(in, out, prefix, flags);
+        }
+    };
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWX";
+    for (const size_t length : {1u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 24u}) {
+        const std::string prefix = letters.substr(0, length);
+        std::vector<std::string> tags = {prefix};
+        for (size_t at = 0; at < length; ++at) {
+            tags.push_back(prefix);
+            tags.back()[at] = 'a';
+        }
+        for (const std::string& tagPrefix : tags) {
+            SCOPED_TRACE(prefix + " / " + tagPrefix);
+            PrefixedBy object;
+            object.prefix = prefix;
+            ASSERT_EQ(WZErrC_ok, object.object_from_string("{WZDBObject\n!" + tagPrefix + "+P!3\n}\n", 0));
+            const bool taken = tagPrefix == prefix;
+            EXPECT_EQ(object.get_parent_id(), taken ? 3 : -1);
+            EXPECT_EQ(object.get_nserentries(), taken ? 0 : 1);
+        }
+    }
+}
+
+// A record's numbers read as the general reader of stored numbers reads
+// them, however they are written: ids of every width up to and past nine
+// digits and the int's range, signs, blanks, other bytes and none.
+TEST(WZDBObjectRecord, NumbersReadAsTheGeneralReaderReadsThem)
+{
+    const std::string texts[] = {
+        "0",  "7",  "05", "123456789", "999999999", "1000000000", "2147483647", "2147483648",   "99999999999", "-5",
+        "-0", "+5", " 5", "5 ",        "1a",        "a",          "-",          "12345678\xB9", "4.5",         ""};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("'" + text + "'");
+        Prefixed object;
+        ASSERT_EQ(WZErrC_ok, object.object_from_string("{WZDBObject\n!WZDBObject+CI!" + text + "\n}\n", 0));
+        EXPECT_EQ(object.get_create_id(), text.empty() ? -1 : wz_string_to_int(text, -1));
+    }
+}
+
+// A record read over an object gives the object that record, whatever
+// variables and scripts it held: each of a record with none, with a
+// variable and with a script, read over an object as each of them left it
+// (and over a fresh one), writes back as itself.
+TEST(WZDBObjectRecord, ARecordReadOverAnObjectBringsItsOwnVariablesAndScripts)
+{
+    Prefixed plain;
+    plain.set_id(4, WZDate(), true);
+    Prefixed withVariable(plain);
+    withVariable.add_var(new WZVariable("n", "v", true));
+    Prefixed withScript(plain);
+    withScript.add_script(new WZDBScript("s", "return 1;"));
+    const std::string records[] = {block_of(plain), block_of(withVariable), block_of(withScript)};
+    ASSERT_NE(records[1], records[0]);
+    ASSERT_NE(records[2], records[0]);
+    for (const std::string& before : {std::string(), records[0], records[1], records[2]}) {
+        for (const std::string& record : records) {
+            SCOPED_TRACE(before + " then " + record);
+            Prefixed object;
+            if (!before.empty())
+                ASSERT_EQ(WZErrC_ok, object.object_from_string(before, 0));
+            ASSERT_EQ(WZErrC_ok, object.object_from_string(record, 0));
+            EXPECT_EQ(block_of(object), record);
+            EXPECT_EQ(object.get_nvars(false), record == records[1] ? 1 : 0);
+            EXPECT_EQ(object.get_nscripts(), record == records[2] ? 1 : 0);
+        }
+    }
+}
+
+// A record of more links than a short list holds, its id under another
+// prefix before them: every link is taken in order, the id too, and what is
+// not taken keeps its order.
+TEST(WZDBObjectRecord, ManyLinksAndAnIdBeforeThemAreAllTaken)
+{
+    std::string record = "{WZDBObject\n!Other+I!7\n!Kept!a\n";
+    std::string links;
+    for (int i = 0; i < 70; ++i) {
+        const std::string line = "!WZDBObject+L!t" + std::to_string(i) + ":" + std::to_string(100 + i) + ":\n";
+        record += line;
+        links += line;
+        if (i == 40)
+            record += "!Kept!b\n";
+    }
+    record += "}\n";
+    Prefixed object;
+    ASSERT_EQ(WZErrC_ok, object.object_from_string(record, 0));
+    EXPECT_EQ(object.get_id(), 7);
+    EXPECT_EQ(object.get_all_links().size(), 70u);
+    EXPECT_EQ(block_of(object), "{WZDBObject\n!WZDBObject+I!7\n" + links + "!Kept!a\n!Kept!b\n}\n");
 }
 
 TEST(WZDBObjectRecord, ModifyLocationIsForgottenAfterADay)
