@@ -70,7 +70,8 @@ void append_scripts(const WZDBObject* owner, bool withTriggers, WZPtrArray<const
 
 int WZDBObject::get_nscripts() const
 {
-    return scripts().size();
+    // An object without branches (nearly every one) holds none.
+    return impl->m_branches ? scripts().size() : 0;
 }
 
 WZDBScript* WZDBObject::get_script_no(int index)
