@@ -2,6 +2,7 @@
 // promises: the list in the order objects were added, one object per id, an
 // add under a known id replacing (and deleting) that object in its place.
 //   WZDBObjectIndex - adds of dense, repeated, outlying and negative ids,
+//                     and of ids ahead of the table that it covers later,
 //                     extracts and removals, in long mixed runs
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbobjectindex.h"
@@ -63,7 +64,7 @@ void expect_same(const WZDBObjectIndex& index, const Model& model, const std::ve
 // about is looked up after every step.
 TEST(WZDBObjectIndex, FollowsItsModelThroughAddsExtractsAndReplacements)
 {
-    enum Kind { Dense, Repeat, Outlying, Negative, Extract, Remove, Back };
+    enum Kind { Dense, Ahead, Repeat, Outlying, Negative, Extract, Remove, Back };
     const struct
     {
         const char* name;
@@ -73,8 +74,9 @@ TEST(WZDBObjectIndex, FollowsItsModelThroughAddsExtractsAndReplacements)
         {"a load", {Dense}, 2000},
         {"outlying ids first", {Outlying, Outlying, Dense}, 1500},
         {"replacements", {Dense, Repeat}, 1500},
+        {"ids ahead of the table, met again once it covers them", {Dense, Dense, Ahead, Repeat}, 2000},
         {"extracted and put back", {Dense, Dense, Extract, Back}, 1500},
-        {"everything", {Dense, Dense, Dense, Repeat, Outlying, Negative, Extract, Remove, Back}, 2000},
+        {"everything", {Dense, Dense, Dense, Ahead, Repeat, Outlying, Negative, Extract, Remove, Back}, 2000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,12 +93,16 @@ TEST(WZDBObjectIndex, FollowsItsModelThroughAddsExtractsAndReplacements)
         };
         for (int step = 0; step < c.steps; ++step) {
             const Kind kind = c.kinds[random() % c.kinds.size()];
-            if (model.byId.empty() && kind != Dense && kind != Outlying && kind != Negative)
+            if (model.byId.empty() && (kind == Repeat || kind == Extract || kind == Remove))
                 continue;
             int id = -1;
             switch (kind) {
             case Dense:
                 id = nextDense++;
+                break;
+            case Ahead:
+                // Past what the table covers now, within what it will.
+                id = nextDense + 1100 + static_cast<int>(random() % 1500);
                 break;
             case Repeat:
                 id = any_id();
@@ -129,7 +135,7 @@ TEST(WZDBObjectIndex, FollowsItsModelThroughAddsExtractsAndReplacements)
                 model.add(object, id);
                 break;
             }
-            if (kind == Dense || kind == Repeat || kind == Outlying || kind == Negative) {
+            if (kind == Dense || kind == Ahead || kind == Repeat || kind == Outlying || kind == Negative) {
                 WZDBObject* object = new WZDBObject();
                 index.add(object, id);
                 model.add(object, id);
