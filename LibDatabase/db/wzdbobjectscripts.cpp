@@ -6,6 +6,7 @@
 
 #include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzobjectspec.h"
@@ -167,8 +168,10 @@ int WZDatabase::run_trigger_script(const std::string& event)
     WZDBScript* shared = nullptr; // the spec's or the database's trigger
     WZDBScript* common = nullptr; // the database's or its spec's
     bool commonLooked = false;
-    for (int i = 1; i < get_nobjects(); ++i) {
-        WZDBObject* object = get_object_by_index(i);
+    // Every object in index order, the index read at each step (a script
+    // may add or remove objects).
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        WZDBObject* object = impl->m_object[i];
         if (!object->can_run_scripts() || object->get_obj_state() == E_Deleted)
             continue;
         WZDBScript* script = nullptr;
