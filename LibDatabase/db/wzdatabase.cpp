@@ -684,25 +684,40 @@ int WZDatabase::resolve_containers()
         WZ_RETURN_ON_WARN(impl->m_objectSpec.add_object(spec.get()));
     for (int i = 0; i < impl->m_object.size(); ++i)
         WZ_RETURN_ON_WARN(impl->m_object[i]->clear_containers());
-    // The containers of the parent and tag met last: most objects share
-    // both with the one before, so each lookup is made once per run of them
-    // rather than once per object (the set of containers does not change
-    // here, only what they hold).
-    const WZDBObject* lastParent = nullptr;
-    std::string lastTag;
-    bool started = false;
-    WZDBContainerBase* own = nullptr;
-    WZDBContainerBase* all = nullptr;
-    WZDBContainerBase* any = nullptr;
+    // The containers of the two parent and tag pairs met last: most objects
+    // share both with one of them (the records of a document come in runs
+    // of one kind, or of two taking turns: a session, then its runs), so
+    // each lookup is made once per run of them rather than once per object
+    // (the set of containers does not change here, only what they hold).
+    // The one met last is first.
+    struct Slots
+    {
+        const WZDBObject* parent = nullptr;
+        std::string tag;
+        WZDBContainerBase* own = nullptr;
+        WZDBContainerBase* all = nullptr;
+        WZDBContainerBase* any = nullptr;
+    };
+    Slots recent[2];
+    // The parent found last, by its id (the index does not change here).
+    int lastParentId = -1;
+    WZDBObject* lastParent = nullptr;
     for (int i = 0; i < impl->m_object.size(); ++i) {
         WZDBObject* object = impl->m_object[i];
+        const int parentId = object->get_parent_id();
         // A top-level object read from a file belongs to this database too
         // (its scripts are looked up through its spec and the database).
-        if (object->get_parent_id() < 0)
+        if (parentId < 0) {
             object->set_parent_ptr(nullptr, this);
-        if (object->get_parent_id() < 0 || object->get_obj_state() == E_Deleted)
             continue;
-        WZDBObject* parent = get_object_by_id(object->get_parent_id());
+        }
+        if (object->get_obj_state() == E_Deleted)
+            continue;
+        if (lastParent == nullptr || parentId != lastParentId) {
+            lastParent = get_object_by_id(parentId);
+            lastParentId = parentId;
+        }
+        WZDBObject* parent = lastParent;
         if (parent == nullptr) {
             // An orphan turns into a deleted record under the database.
             object->set_parent(this, "", "", this);
@@ -710,24 +725,23 @@ int WZDatabase::resolve_containers()
             continue;
         }
         const std::string& tag = object->get_container_tag();
-        if (!started || lastTag != tag) {
-            all = get_container(C_DatabaseAllTag + tag);
-            own = parent->get_container(tag);
-            any = parent == lastParent ? any : parent->get_container("");
-            lastParent = parent;
-            lastTag = tag;
-            started = true;
-        } else if (parent != lastParent) {
-            own = parent->get_container(tag);
-            any = parent->get_container("");
-            lastParent = parent;
+        if (recent[0].parent != parent || recent[0].tag != tag) {
+            if (recent[1].parent != parent || recent[1].tag != tag) {
+                recent[1].parent = parent;
+                recent[1].tag = tag;
+                recent[1].own = parent->get_container(tag);
+                recent[1].all = get_container(C_DatabaseAllTag + tag);
+                recent[1].any = parent->get_container("");
+            }
+            std::swap(recent[0], recent[1]);
         }
-        if (own)
-            WZ_RETURN_ON_WARN(own->add_object(object));
-        if (all)
-            WZ_RETURN_ON_WARN(all->add_object(object));
-        if (any)
-            WZ_RETURN_ON_WARN(any->add_object(object));
+        const Slots& met = recent[0];
+        if (met.own)
+            WZ_RETURN_ON_WARN(met.own->add_object(object));
+        if (met.all)
+            WZ_RETURN_ON_WARN(met.all->add_object(object));
+        if (met.any)
+            WZ_RETURN_ON_WARN(met.any->add_object(object));
         object->set_parent_ptr(parent, this);
     }
     WZ_RETURN_ON_WARN(containers_resolved());

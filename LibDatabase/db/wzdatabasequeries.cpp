@@ -493,10 +493,13 @@ int WZDatabase::apply_objectspecs()
     int ret = WZ_PASS_ON(create_default_spec());
     if (ret != WZErrC_ok && iswzwarn(ret))
         return ret;
-    for (int i = 0; i < get_nobjects(); ++i) {
-        WZDBObject* object = get_object_by_index(i);
-        if (object == nullptr)
-            continue;
+    // The database object first, then every object in index order (read
+    // from the index at each step: applying a spec may add children).
+    ret = WZ_PASS_ON(apply_objectspec_to_db(this, get_specid(), false));
+    if (ret != WZErrC_ok && iswzwarn(ret))
+        return ret;
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        WZDBObject* object = impl->m_object[i];
         ret = WZ_PASS_ON(apply_objectspec_to_db(object, object->get_specid(), false));
         if (ret != WZErrC_ok && iswzwarn(ret))
             return ret;

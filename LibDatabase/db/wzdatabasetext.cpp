@@ -660,7 +660,7 @@ int WZDatabase::TextReader::read_record()
     ++recordNo;
     std::unique_ptr<WZObject> created;
     const int made = WZ_PASS_ON(WZObject::read_class(reader, created, appFileVersion));
-    if (iswzwarn(made))
+    if (made != WZErrC_ok && iswzwarn(made))
         return made;
     if (made == WZErrC_okEndOfFile || !block_was_closed(reader))
         return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
@@ -709,12 +709,16 @@ int WZDatabase::TextReader::check_record(const WZDBObject& object, bool isDataba
         damage = id == db.get_id() ? "holds the id of the database record" : "is a database record with an object's id";
     else if (id == -1)
         damage = "has no id";
-    else if (repeats_id_field(object))
+    // A field held twice leaves the second among the record's kept entries:
+    // a record that kept none (nearly every one) holds none twice.
+    const bool kept = damage == nullptr && object.get_nserentries() > 0;
+    if (kept && repeats_id_field(object))
         damage = "holds its id field twice";
-    else if (existing && !isPartial && existing->get_class_id() != object.get_class_id())
+    else if (damage == nullptr && existing && !isPartial && existing->get_class_id() != object.get_class_id())
         damage = "repeats the id of a record of another class";
-    // Any other field held twice (checked only for a record that kept
-    // entries, so a plain record costs nothing here).
+    if (damage == nullptr && !kept)
+        return WZErrC_ok;
+    // Any other field held twice.
     const std::string repeated = damage ? std::string() : object.repeated_field(appFileVersion);
     if (damage == nullptr && repeated.empty())
         return WZErrC_ok;

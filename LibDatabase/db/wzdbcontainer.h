@@ -7,6 +7,7 @@
 #include "LibDatabase/db/wzdbobject.h"
 
 #include <sstream>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -109,7 +110,10 @@ public:
 
     int add_object(WZDBObject* object) override
     {
-        T* member = dynamic_cast<T*>(object);
+        // An object of exactly the container's class (nearly every one: a
+        // load adds each object of a document) needs no search of its bases.
+        T* member = object != nullptr && typeid(*object) == typeid(T) ? static_cast<T*>(object)
+                                                                      : dynamic_cast<T*>(object);
         if (member == nullptr)
             return wzerror(WZErrC_DynamicCast, wzlocation(__FILE__, __LINE__),
                            "Could not cast object ID %d to WZDBObject.", object ? object->get_id() : -1);

@@ -6,6 +6,15 @@
 
 void WZDBObjectIndex::add(WZDBObject* object, int id)
 {
+    // A new id that the table covers goes straight in while the map is
+    // empty (only the map could hold an id under a slot the table leaves
+    // empty): a load adds every object so.
+    if (id >= 0 && static_cast<size_t>(id) < m_table.size() && m_table[static_cast<size_t>(id)] == nullptr
+        && m_map.empty()) {
+        m_list.push_back(object);
+        m_table[static_cast<size_t>(id)] = object;
+        return;
+    }
     WZDBObject** slot = find_slot(id);
     if (slot == nullptr) {
         m_list.push_back(object);
@@ -65,6 +74,8 @@ WZDBObject** WZDBObjectIndex::find_slot(int id)
 {
     if (id >= 0 && static_cast<size_t>(id) < m_table.size() && m_table[static_cast<size_t>(id)])
         return &m_table[static_cast<size_t>(id)];
+    if (m_map.empty())
+        return nullptr;
     auto it = m_map.find(id);
     return it == m_map.end() ? nullptr : &it->second;
 }

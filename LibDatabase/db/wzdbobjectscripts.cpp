@@ -6,6 +6,7 @@
 
 #include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzobjectspec.h"
@@ -70,7 +71,8 @@ void append_scripts(const WZDBObject* owner, bool withTriggers, WZPtrArray<const
 
 int WZDBObject::get_nscripts() const
 {
-    return scripts().size();
+    // An object without branches (nearly every one) holds none.
+    return impl->m_branches ? scripts().size() : 0;
 }
 
 WZDBScript* WZDBObject::get_script_no(int index)
@@ -166,8 +168,10 @@ int WZDatabase::run_trigger_script(const std::string& event)
     WZDBScript* shared = nullptr; // the spec's or the database's trigger
     WZDBScript* common = nullptr; // the database's or its spec's
     bool commonLooked = false;
-    for (int i = 1; i < get_nobjects(); ++i) {
-        WZDBObject* object = get_object_by_index(i);
+    // Every object in index order, the index read at each step (a script
+    // may add or remove objects).
+    for (int i = 0; i < impl->m_object.size(); ++i) {
+        WZDBObject* object = impl->m_object[i];
         if (!object->can_run_scripts() || object->get_obj_state() == E_Deleted)
             continue;
         WZDBScript* script = nullptr;
@@ -201,9 +205,16 @@ int WZDatabase::run_trigger_script(const std::string& event)
 
 // ---------------------------------------------------------------- record
 
+// scriptTag is empty when the record kept no member block, so that none of
+// its entries can be a script.
 int WZDBObject::read_variables_and_scripts(const std::string& scriptTag, const std::vector<std::string>& entries,
                                            int flags)
 {
+    // An object without branches holds no variables or scripts to clear or
+    // keep, and a record without blocks or variable lines gives it none:
+    // nearly every record of a document.
+    if (!impl->m_branches && scriptTag.empty() && entries.empty())
+        return WZErrC_ok;
     clear_scripts();
     for (int i = 0; i < get_nserentries();) {
         const WZSerialisationEntry* entry = get_serentry(i);

@@ -14,25 +14,31 @@
 namespace {
 const std::string C_GoClassName = "Go";
 WZObjectPreReg s_goRegister(C_GoClassName, Go::create_wzobject);
+// The tags of the record and the prefix of its base part, made once: a
+// load reads a record per run, and a literal passed as a string would make
+// each one again per record.
+const std::string C_ExerciseTag = "exercise";
+const std::string C_TimeTag = "time";
+const std::string C_CompleteTag = "complete";
+const std::string C_BasePrefix = "WZDBObject";
 } // namespace
 
 // A load makes one run per record and reads its fields over these values at
 // once: the members start as set_defaults leaves them, with nothing built
-// twice, and only the class is registered.
+// twice (no list of questions until the first one), and only the class is
+// registered.
 Go::Go()
     : WZDBObject(DerivedRegisters())
     , m_exercise(-1)
     , m_time(WZDate::E_Blank)
     , m_complete(false)
     , m_active(false)
-    , m_question(true)
 {
     register_wzobject();
 }
 
 Go::Go(const Go& other)
     : WZDBObject(other)
-    , m_question(true)
 {
     set_defaults(false);
     *this = other;
@@ -49,7 +55,7 @@ void Go::set_defaults(bool base)
     m_time.set_blank();
     m_complete = false;
     m_active = false;
-    m_question.clear();
+    m_question.reset();
 }
 
 Go& Go::operator=(const Go& other)
@@ -62,14 +68,21 @@ Go& Go::operator=(const Go& other)
     m_time.set_end(other.m_time.get_end());
     m_complete = other.m_complete;
     m_active = other.m_active;
-    m_question = other.m_question; // owning: new copies, null entries stay null
+    // Owning: new copies, null entries stay null.
+    if (other.get_nquestions() == 0)
+        m_question.reset();
+    else if (m_question)
+        *m_question = *other.m_question;
+    else
+        m_question.reset(new WZPtrArray<Question>(*other.m_question));
     return *this;
 }
 
 bool Go::operator==(const Go& other) const
 {
     return WZDBObject::operator==(other) && m_exercise == other.m_exercise && m_time == other.m_time
-           && m_complete == other.m_complete && m_active == other.m_active && m_question == other.m_question;
+           && m_complete == other.m_complete && m_active == other.m_active && get_nquestions() == other.get_nquestions()
+           && (get_nquestions() == 0 || *m_question == *other.m_question);
 }
 
 int Go::create_wzobject(WZObject*& out, const WZObject* source)
@@ -100,10 +113,10 @@ std::string Go::get_summary() const
 
 int Go::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "exercise", WZSrlValue<int>(m_exercise)));
-    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "time", WZSrlValue<WZDateSlot>(m_time)));
-    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "complete", WZSrlValue<bool>(m_complete)));
-    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, "WZDBObject", flags));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, C_ExerciseTag, WZSrlValue<int>(m_exercise)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, C_TimeTag, WZSrlValue<WZDateSlot>(m_time)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, C_CompleteTag, WZSrlValue<bool>(m_complete)));
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, C_BasePrefix, flags));
     return WZErrC_ok;
 }
 
@@ -128,35 +141,37 @@ void Go::set_time(const WZDateSlot& time)
 
 const Question* Go::get_question_no(int index) const
 {
-    if (index < 0 || index >= m_question.size())
+    if (index < 0 || index >= get_nquestions())
         return nullptr;
-    return m_question[index];
+    return (*m_question)[index];
 }
 
 Question* Go::get_question_no(int index)
 {
-    if (index < 0 || index >= m_question.size())
+    if (index < 0 || index >= get_nquestions())
         return nullptr;
-    return m_question[index];
+    return (*m_question)[index];
 }
 
 int Go::add_question(Question* question)
 {
     if (question == nullptr)
         return wzerror(WZErrC_Assert, wzlocation(__FILE__, __LINE__), "Assertion Failed: nentry != nullptr");
-    m_question.push_back(question);
+    if (!m_question)
+        m_question.reset(new WZPtrArray<Question>(true));
+    m_question->push_back(question);
     return WZErrC_ok;
 }
 
 int Go::update(bool stamp)
 {
-    if (m_question.size() == 0)
+    if (get_nquestions() == 0)
         return WZErrC_ok;
     keep_before_change();
     if (!m_complete) {
         bool all = true;
-        for (int i = 0; i < m_question.size(); ++i) {
-            const Question* q = m_question[i];
+        for (int i = 0; i < get_nquestions(); ++i) {
+            const Question* q = (*m_question)[i];
             if (q == nullptr || !q->get_complete()) {
                 all = false;
                 break;
@@ -201,7 +216,7 @@ int Go::clear()
     m_time.set_blank();
     m_active = false;
     m_complete = false;
-    m_question.clear();
+    m_question.reset();
     return WZErrC_ok;
 }
 
@@ -214,10 +229,10 @@ void Go::dump(std::ostream& out, int indent) const
     d.add_entry("m_time", time.str());
     d.add_entry("m_complete", wz_bool_to_string(m_complete));
     d.add_entry("m_active", wz_bool_to_string(m_active));
-    for (int i = 0; i < m_question.size(); ++i) {
+    for (int i = 0; i < get_nquestions(); ++i) {
         d.write_heading("m_question", i);
-        if (m_question[i] != nullptr)
-            m_question[i]->dump(d.get_stream(), indent + 1);
+        if ((*m_question)[i] != nullptr)
+            (*m_question)[i]->dump(d.get_stream(), indent + 1);
     }
     d.write_heading("Base Class");
     WZDBObject::dump(d.get_stream(), indent + 1);

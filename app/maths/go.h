@@ -6,6 +6,7 @@
 #include "app/maths/question.h"
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 // One practice run of an exercise: the exercise it belongs to, its time slot
@@ -46,7 +47,7 @@ public:
     // Whether the run has been stamped since it was last restarted or cleared.
     bool is_started() const { return m_time.is_ok(); }
 
-    int get_nquestions() const { return m_question.size(); }
+    int get_nquestions() const { return m_question ? m_question->size() : 0; }
     const Question* get_question_no(int index) const;
     Question* get_question_no(int index);
     // Appends the question; the run owns it. A null question is refused.
@@ -64,7 +65,9 @@ private:
     WZDateSlot m_time;
     bool m_complete;
     bool m_active;
-    WZPtrArray<Question> m_question;
+    // The questions, made with the first one: a run read from a file has
+    // none, and a document holds many runs.
+    std::unique_ptr<WZPtrArray<Question>> m_question;
 };
 
 std::ostream& operator<<(std::ostream& out, const Go& go);

@@ -3,18 +3,21 @@
 // tree kept a tree when an operation or a damaged file would loop it.
 //   WZDatabaseObjects - adding and its refusals, deleting, edit, commit and
 //                       revert, cloning, renumbering, merging, replacing and
-//                       re-parenting, active notes, outlying ids
+//                       re-parenting, active notes, outlying ids, the
+//                       containers rebuilt by parent and tag
 //   WZDatabaseMerge   - merging into itself or an object below changes nothing
 //   WZDatabaseCycles  - cloning an object whose parents loop (a damaged file)
 //                       ends
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbcontainer.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -392,6 +395,96 @@ TEST(WZDatabaseObjects, OutlyingIdStaysFoundWhileTheDocumentGrows)
     ASSERT_EQ(doc.db.change_id(*far, 6000), WZErrC_ok);
     EXPECT_EQ(doc.db.get_object_by_id(6000), far);
     EXPECT_EQ(doc.db.get_object_by_id(5000), nullptr);
+}
+
+namespace {
+// The database's containers beside "K", made before the document and so
+// outliving it: "J" for a second kind at the top, the ones that gather each
+// kind wherever it lies ("DB:" and the tag), and the one of every kind ("").
+struct MoreContainers
+{
+    WZDBContainer<WZDBObject> second{"J"};
+    WZDBContainer<WZDBObject> allK{WZDatabase::C_DatabaseAllTag + "K"};
+    WZDBContainer<WZDBObject> allJ{WZDatabase::C_DatabaseAllTag + "J"};
+    WZDBContainer<WZDBObject> every{""};
+};
+struct KindsDoc : MoreContainers, dbtest::BoxDoc
+{
+    KindsDoc()
+    {
+        db.add_container(second);
+        db.add_container(allK);
+        db.add_container(allJ);
+        db.add_container(every);
+    }
+};
+
+std::vector<const WZDBObject*> members(const WZDBContainerBase* container)
+{
+    std::vector<const WZDBObject*> held;
+    const auto* box = dynamic_cast<const WZDBContainer<WZDBObject>*>(container);
+    if (box != nullptr)
+        for (const WZDBObject* object : box->m_object)
+            held.push_back(object);
+    return held;
+}
+} // namespace
+
+// Rebuilding the containers puts each object in its parent's container of
+// its tag, in the database's container of every object of that tag, and in
+// its parent's container of every tag, in the order of the document, however
+// the objects' parents and tags follow each other: runs of one, two taking
+// turns, a third coming between them. The expectation is kept as the
+// objects are made.
+TEST(WZDatabaseObjects, RebuiltContainersHoldEachObjectByItsParentAndTag)
+{
+    wztest::TestClock clock;
+    KindsDoc doc;
+    WZDatabase& db = doc.db;
+    std::map<const WZDBContainerBase*, std::vector<const WZDBObject*>> expected;
+    std::vector<Box*> tops;
+    const auto add = [&](WZDBObject* parent, const std::string& tag) {
+        Box* box = new Box();
+        EXPECT_EQ(db.add_object(box, parent, tag, "", -1, "", -1), WZErrC_ok);
+        if (parent == &db) {
+            expected[tag == "K" ? &doc.top : &doc.second].push_back(box);
+            expected[&doc.every].push_back(box);
+        } else {
+            expected[&dynamic_cast<Box*>(parent)->kids].push_back(box);
+        }
+        expected[tag == "K" ? &doc.allK : &doc.allJ].push_back(box);
+        return box;
+    };
+    // Two boxes at the top, then rounds of: one of each kind in turn at the
+    // top, children taking turns between the two boxes and the top, a run of
+    // one parent and tag, and a child of a child.
+    tops.push_back(add(&db, "K"));
+    tops.push_back(add(&db, "J"));
+    for (int round = 0; round < 3; ++round) {
+        add(&db, "J");
+        add(&db, "K");
+        add(tops[0], "K");
+        add(tops[1], "K");
+        add(&db, "J");
+        add(tops[0], "K");
+        for (int i = 0; i < 3; ++i)
+            add(tops[0], "K");
+        add(add(tops[1], "K"), "K");
+        add(&db, "K");
+    }
+    ASSERT_EQ(db.resolve_containers(), WZErrC_ok);
+    for (const WZDBContainerBase* container :
+         {static_cast<const WZDBContainerBase*>(&doc.top), static_cast<const WZDBContainerBase*>(&doc.second),
+          static_cast<const WZDBContainerBase*>(&doc.allK), static_cast<const WZDBContainerBase*>(&doc.allJ),
+          static_cast<const WZDBContainerBase*>(&doc.every)})
+        EXPECT_EQ(members(container), expected[container]) << container->get_tag();
+    for (int i = 1; i < db.get_nobjects(); ++i) {
+        Box* box = dynamic_cast<Box*>(db.get_object_by_index(i));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(members(&box->kids), expected[&box->kids]) << box->get_id();
+        EXPECT_EQ(box->get_parent(),
+                  box->get_parent_id() == db.get_id() ? &db : db.get_object_by_id(box->get_parent_id()));
+    }
 }
 
 // Merging one object into another must keep the tree a tree and must never

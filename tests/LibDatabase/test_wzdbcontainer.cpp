@@ -1,4 +1,5 @@
-// Typed child containers: membership, lookups by member tag, the factory.
+// Typed child containers: membership, lookups by member tag, the classes a
+// container takes, the factory.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDatabase/db/wzdbcontainer.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -116,6 +118,52 @@ TEST(WZDBContainer, RefusesAnObjectOfAnotherClass)
     EXPECT_THROW(box.add_object(&pear), WZErrDetails);
     EXPECT_EQ("Could not cast object ID 7 to WZDBObject.", dbtest::take_error_text());
     EXPECT_EQ(0, box.m_object.size());
+}
+
+// A container takes an object of its own class, or of a class derived from
+// it (found by its bases, wherever the class's part lies in the object), and
+// refuses any other object and a null one.
+TEST(WZDBContainer, TakesItsClassAndTheClassesDerivedFromIt)
+{
+    class GreenApple : public Apple
+    {};
+    // The apple part after another base, so that the object's address and
+    // its apple part's differ.
+    class Basket : public Counted, public Apple
+    {};
+    Apple plain;
+    GreenApple green;
+    Basket basket;
+    Pear pear;
+    WZDBObject bare;
+    const struct
+    {
+        const char* name;
+        WZDBObject* object;
+        Apple* asApple; // what a box of apples holds, null when refused
+    } cases[] = {
+        {"apple", &plain, &plain}, {"green apple", &green, &green}, {"basket", &basket, &basket},
+        {"pear", &pear, nullptr},  {"bare object", &bare, nullptr}, {"null", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WZDBContainer<Apple> apples("A");
+        WZDBContainer<WZDBObject> any("A");
+        if (c.asApple != nullptr) {
+            ASSERT_EQ(WZErrC_ok, apples.add_object(c.object));
+            ASSERT_EQ(1, apples.m_object.size());
+            EXPECT_EQ(c.asApple, apples.m_object[0]);
+        } else {
+            EXPECT_THROW(apples.add_object(c.object), WZErrDetails);
+            const int id = c.object != nullptr ? c.object->get_id() : -1;
+            EXPECT_EQ("Could not cast object ID " + std::to_string(id) + " to WZDBObject.", dbtest::take_error_text());
+            EXPECT_EQ(0, apples.m_object.size());
+        }
+        if (c.object != nullptr) {
+            ASSERT_EQ(WZErrC_ok, any.add_object(c.object));
+            EXPECT_EQ(c.object, any.m_object[0]);
+        }
+    }
 }
 
 TEST(WZDBContainer, EqualityNeedsTheSameMembersInOrder)

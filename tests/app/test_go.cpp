@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <sstream>
+#include <string>
 
 using mathstest::at;
 using mathstest::change_mark;
@@ -194,6 +195,49 @@ TEST(Go, CopiesOwnTheirQuestions)
     Go other;
     other.set_exercise(4);
     EXPECT_FALSE(other == copy);
+}
+
+// A run takes another's questions as copies of its own whatever each held
+// before (none ever, some, some then cleared), and runs that differ only in
+// their questions are unequal; a run whose questions were cleared equals one
+// that never had any.
+TEST(Go, AssignmentAndEqualityFollowTheQuestionsAtEveryCount)
+{
+    const struct
+    {
+        int count;  // questions added
+        bool clear; // then cleared
+    } states[] = {{0, false}, {1, false}, {3, false}, {2, true}};
+    const auto make = [](int count, bool clear, int answered) {
+        auto go = std::make_unique<Go>();
+        go->set_exercise(4);
+        add_questions(*go, count, answered);
+        if (clear)
+            go->clear();
+        return go;
+    };
+    for (const auto& from : states) {
+        for (const auto& to : states) {
+            SCOPED_TRACE(std::to_string(from.count) + (from.clear ? " cleared" : "") + " onto "
+                         + std::to_string(to.count) + (to.clear ? " cleared" : ""));
+            auto source = make(from.count, from.clear, 1);
+            auto target = make(to.count, to.clear, 0);
+            const int held = from.clear ? 0 : from.count;
+            const int had = to.clear ? 0 : to.count;
+            // The source's first question is answered, the target's is not.
+            EXPECT_EQ(held == 0 && had == 0, *target == *source);
+            *target = *source;
+            EXPECT_TRUE(*target == *source);
+            ASSERT_EQ(held, target->get_nquestions());
+            for (int i = 0; i < held; ++i)
+                EXPECT_NE(source->get_question_no(i), target->get_question_no(i));
+            source.reset();
+            for (int i = 0; i < held; ++i)
+                EXPECT_EQ("2 x " + std::to_string(i + 1), target->get_question_no(i)->get_text());
+            EXPECT_EQ(nullptr, target->get_question_no(held));
+            EXPECT_TRUE(*target == *make(from.count, from.clear, 1));
+        }
+    }
 }
 
 TEST(Go, WritesThreeFieldsAndReadsBackWithoutQuestions)

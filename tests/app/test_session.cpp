@@ -1,3 +1,8 @@
+// Sessions: a new session, its run list, change marks, copies and its record.
+//   Session - the empty session, list changes, setters that mark only real
+//             changes, the record written and read back (each run list
+//             whole, whatever was read before it), copies and the create
+//             function
 #include "app/maths/go.h"
 #include "app/maths/session.h"
 
@@ -7,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using mathstest::at;
@@ -116,6 +122,41 @@ TEST(Session, WritesAndReadsBackEqual)
     EXPECT_EQ((std::vector<int>{5, 7, 5, 12}), ids_of(*read));
     EXPECT_TRUE(read->get_start() == s.get_start());
     EXPECT_TRUE(read->get_complete());
+}
+
+// Each record's run list is read whole and in order, whatever lists the
+// thread read before it (longer, shorter, none, one past the room the
+// reader keeps between records) and whatever the session held before (a
+// record read over a session, as a journal's replay does).
+TEST(Session, ReadsEachRunListWholeWhateverWasReadBefore)
+{
+    const auto count = [](int n, int from) {
+        std::vector<int> ids;
+        for (int i = 0; i < n; ++i)
+            ids.push_back(from + i);
+        return ids;
+    };
+    const std::vector<std::vector<int>> lists = {{}, {7},         count(10, 100), {3, 3, 3},   count(5000, 1),
+                                                 {}, {42, 0, 42}, count(10, 200), count(17, 1)};
+    Session into = with_gos({99, 98});
+    for (size_t i = 0; i < lists.size(); ++i) {
+        SCOPED_TRACE(i);
+        Session written;
+        for (int id : lists[i])
+            written.add_go(id);
+        std::string text;
+        ASSERT_EQ(WZErrC_ok, written.object_to_string(text, 0));
+
+        WZObject* created = nullptr;
+        ASSERT_EQ(WZErrC_ok, WZObject::object_from_string(text, created, 0));
+        std::unique_ptr<WZObject> owner(created);
+        const Session* read = dynamic_cast<Session*>(created);
+        ASSERT_NE(nullptr, read);
+        EXPECT_EQ(lists[i], ids_of(*read));
+
+        ASSERT_EQ(WZErrC_ok, into.object_from_string(text, 0));
+        EXPECT_EQ(lists[i], ids_of(into));
+    }
 }
 
 TEST(Session, CopiesCompareEqualAndCreateFunctionChecksTheClass)
