@@ -1404,39 +1404,6 @@ private:
     uint64_t m_tail = 0;
 };
 
-// The indexes of the lines a record's fields take, ascending: on the stack
-// for all but records of many links or variables.
-class TakenLines
-{
-public:
-    void add(int index)
-    {
-        if (m_count < C_OnStack) {
-            m_onStack[m_count++] = index;
-            return;
-        }
-        if (m_more.empty())
-            m_more.assign(m_onStack, m_onStack + C_OnStack);
-        m_more.push_back(index);
-    }
-    // Adds an index that may lie before those added (none is added twice).
-    void insert(int index)
-    {
-        add(index);
-        int* const first = data();
-        int* const last = first + size() - 1;
-        std::rotate(std::upper_bound(first, last, index), last, last + 1);
-    }
-    int* data() { return m_more.empty() ? m_onStack : m_more.data(); }
-    size_t size() const { return m_more.empty() ? m_count : m_more.size(); }
-
-private:
-    static constexpr size_t C_OnStack = 32;
-    int m_onStack[C_OnStack];
-    size_t m_count = 0;
-    std::vector<int> m_more; // all of them, once more than C_OnStack
-};
-
 } // namespace
 
 // The fields are found in one pass over the kept entries (the block's lines
@@ -1460,7 +1427,7 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     const auto has = [&](FieldSlot slot) { return (present & (1u << slot)) != 0; };
     int bareId = -1;
     Value bare{nullptr, 0};
-    TakenLines taken;
+    WZEntryList::Indexes taken;
     impl->m_link.clear();
     hasBlocks = false;
     WZEntryList::Field field;

@@ -210,11 +210,6 @@ int WZDatabase::run_trigger_script(const std::string& event)
 int WZDBObject::read_variables_and_scripts(const std::string& scriptTag, const std::vector<std::string>& entries,
                                            int flags)
 {
-    // An object without branches holds no variables or scripts to clear or
-    // keep, and a record without blocks or variable lines gives it none:
-    // nearly every record of a document.
-    if (!impl->m_branches && scriptTag.empty() && entries.empty())
-        return WZErrC_ok;
     clear_scripts();
     for (int i = 0; i < get_nserentries();) {
         const WZSerialisationEntry* entry = get_serentry(i);

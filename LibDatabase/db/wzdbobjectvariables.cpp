@@ -460,62 +460,53 @@ int WZDBObject::update_vars()
 {
     // Most objects of a document have no variables: nothing to work out.
     // An object without branches has none, and a load applies the specs and
-    // then updates every object, so that case is told apart at once, before
-    // the work below sets up its registers.
+    // then updates every object, so that case is told apart at once.
     if (!impl->m_branches) {
         impl->m_triggerUpdateVars = false;
         return WZErrC_ok;
     }
-    struct Listed
-    {
-        [[gnu::noinline]] static int update(WZDBObject& object)
-        {
-            const WZPtrArray<WZVariable>& list = object.variables();
-            if (list.size() == 0) {
-                object.clear_trigger_update_vars();
-                return WZErrC_ok;
-            }
-            for (int i = 0; i < list.size(); ++i) {
-                WZVariable* variable = list[i];
-                if (!variable)
-                    continue;
-                const std::string& tag = variable->get_tag();
-                if ((!variable->isderived() && variable->isinitialised()) || object.sysval_is_calculated(tag)) {
-                    if (variable->issysvalue())
-                        variable->set_value(object.get_sysvalue(tag), variable->isinitialised());
-                } else {
-                    variable->clone_spec();
-                }
-            }
-            for (bool progressed = true; progressed;) {
-                progressed = false;
-                for (int i = 0; i < list.size(); ++i) {
-                    WZVariable* variable = list[i];
-                    if (!variable || variable->isinitialised() || (variable->isprompt() && !variable->isderived())
-                        || object.sysval_is_calculated(variable->get_tag()))
-                        continue;
-                    const int ret = WZ_PASS_ON(object.expand_var(*variable));
-                    if (iswzwarn(ret))
-                        return ret;
-                    if (ret == WZErrC_okFinished) {
-                        progressed = true;
-                        if (variable->issysvalue())
-                            object.set_sysvalue(variable->get_tag(), variable->get_value());
-                    }
-                }
-            }
-            for (int i = 0; i < list.size(); ++i) {
-                WZVariable* variable = list[i];
-                if (variable && variable->issysvalue() && !variable->isinitialised()
-                    && (!variable->isprompt() || variable->isderived())
-                    && !object.sysval_is_calculated(variable->get_tag()))
-                    object.set_sysvalue(variable->get_tag(), variable->get_value());
-            }
-            object.clear_trigger_update_vars();
-            return WZErrC_ok;
+    const WZPtrArray<WZVariable>& list = variables();
+    if (list.size() == 0) {
+        clear_trigger_update_vars();
+        return WZErrC_ok;
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        WZVariable* variable = list[i];
+        if (!variable)
+            continue;
+        const std::string& tag = variable->get_tag();
+        if ((!variable->isderived() && variable->isinitialised()) || sysval_is_calculated(tag)) {
+            if (variable->issysvalue())
+                variable->set_value(get_sysvalue(tag), variable->isinitialised());
+        } else {
+            variable->clone_spec();
         }
-    };
-    return Listed::update(*this);
+    }
+    for (bool progressed = true; progressed;) {
+        progressed = false;
+        for (int i = 0; i < list.size(); ++i) {
+            WZVariable* variable = list[i];
+            if (!variable || variable->isinitialised() || (variable->isprompt() && !variable->isderived())
+                || sysval_is_calculated(variable->get_tag()))
+                continue;
+            const int ret = WZ_PASS_ON(expand_var(*variable));
+            if (iswzwarn(ret))
+                return ret;
+            if (ret == WZErrC_okFinished) {
+                progressed = true;
+                if (variable->issysvalue())
+                    set_sysvalue(variable->get_tag(), variable->get_value());
+            }
+        }
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        WZVariable* variable = list[i];
+        if (variable && variable->issysvalue() && !variable->isinitialised()
+            && (!variable->isprompt() || variable->isderived()) && !sysval_is_calculated(variable->get_tag()))
+            set_sysvalue(variable->get_tag(), variable->get_value());
+    }
+    clear_trigger_update_vars();
+    return WZErrC_ok;
 }
 
 int WZDBObject::locate_vars(const std::string& text)

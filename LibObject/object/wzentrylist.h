@@ -3,6 +3,7 @@
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibObject/object/wzserialisationentry.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -105,6 +106,39 @@ public:
         take_fields(slot, indexes.data(), indexes.size());
     }
     static void take_fields(Slot& slot, const int* indexes, size_t count);
+
+    // The indexes of the items a reader takes, ascending: on the stack while
+    // few (the fields of a record, a short list of ids), in a vector beyond.
+    class Indexes
+    {
+    public:
+        void add(int index)
+        {
+            if (m_count < C_OnStack) {
+                m_onStack[m_count++] = index;
+                return;
+            }
+            if (m_more.empty())
+                m_more.assign(m_onStack, m_onStack + C_OnStack);
+            m_more.push_back(index);
+        }
+        // Adds an index that may lie before those added (none is added twice).
+        void insert(int index)
+        {
+            add(index);
+            int* const first = data();
+            int* const last = first + size() - 1;
+            std::rotate(std::upper_bound(first, last, index), last, last + 1);
+        }
+        int* data() { return m_more.empty() ? m_onStack : m_more.data(); }
+        size_t size() const { return m_more.empty() ? m_count : m_more.size(); }
+
+    private:
+        static constexpr size_t C_OnStack = 32;
+        int m_onStack[C_OnStack];
+        size_t m_count = 0;
+        std::vector<int> m_more; // all of them, once more than C_OnStack
+    };
 
     // Deletes the entry at an index known to be in the list and closes the gap.
     static void erase_at(WZPtrArray<WZSerialisationEntry>& list, int index);

@@ -760,25 +760,12 @@ int take_fields(WZEntryList::Slot& slot, const std::string& prefix, std::string_
         }
         return WZErrC_ok;
     }
-    // The indexes of the items: on the stack while few (a record's list of
-    // ids), then in a vector.
-    const size_t C_Few = 32;
-    int few[C_Few];
-    size_t n = 0;
-    std::vector<int> many;
-    for (int i = 0; i < fields.count(); ++i) {
-        if (!matches(i))
-            continue;
-        if (n < C_Few) {
-            few[n++] = i;
-            continue;
-        }
-        if (many.empty())
-            many.assign(few, few + n);
-        many.push_back(i);
-        ++n;
-    }
-    int* indexes = many.empty() ? few : many.data();
+    WZEntryList::Indexes found;
+    for (int i = 0; i < fields.count(); ++i)
+        if (matches(i))
+            found.add(i);
+    const size_t n = found.size();
+    int* indexes = found.data();
     if (n > 0)
         expect(n);
     int result = WZErrC_ok;
