@@ -14,12 +14,8 @@
 namespace {
 const std::string C_GoClassName = "Go";
 WZObjectPreReg s_goRegister(C_GoClassName, Go::create_wzobject);
-// The tags of the record and the prefix of its base part, made once: a
-// load reads a record per run, and a literal passed as a string would make
-// each one again per record.
-const std::string C_ExerciseTag = "exercise";
-const std::string C_TimeTag = "time";
-const std::string C_CompleteTag = "complete";
+// The prefix of the record's base part, made once: a load reads a record
+// per run, and a literal passed as a string would make it again for each.
 const std::string C_BasePrefix = "WZDBObject";
 } // namespace
 
@@ -113,9 +109,9 @@ std::string Go::get_summary() const
 
 int Go::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, C_ExerciseTag, WZSrlValue<int>(m_exercise)));
-    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, C_TimeTag, WZSrlValue<WZDateSlot>(m_time)));
-    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, C_CompleteTag, WZSrlValue<bool>(m_complete)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "exercise", WZSrlValue<int>(m_exercise)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "time", WZSrlValue<WZDateSlot>(m_time)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "complete", WZSrlValue<bool>(m_complete)));
     WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, C_BasePrefix, flags));
     return WZErrC_ok;
 }

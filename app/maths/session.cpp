@@ -13,14 +13,9 @@
 namespace {
 const std::string C_SessionClassName = "Session";
 WZObjectPreReg s_sessionRegister(C_SessionClassName, Session::create_wzobject);
-// The tags of the record and the prefix of its base part, made once (a load
-// reads a record per session).
-const std::string C_GoTag = "go";
-const std::string C_StartTag = "start";
-const std::string C_CompleteTag = "complete";
+// The prefix of the record's base part, made once (a load reads a record
+// per session).
 const std::string C_BasePrefix = "WZDBObject";
-// The most ids the thread's list keeps room for between records.
-constexpr size_t C_KeptIds = 4096;
 } // namespace
 
 // A load makes one session per record: the members start as set_defaults
@@ -88,24 +83,9 @@ void Session::remap_ids(const std::function<int(int)>& newId)
 
 int Session::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
-    if (in != nullptr) {
-        // The ids are gathered in a list of the thread's, which keeps its
-        // room from record to record, and the session takes them in one
-        // piece of the size they need: growing the session's own list an id
-        // at a time cost an allocation per doubling, and left it up to twice
-        // as large as its ids.
-        thread_local std::vector<int> t_ids;
-        const int read = WZ_PASS_ON(serialise_value(in, nullptr, prefix, C_GoTag, WZSrlValueVector<int>(t_ids)));
-        m_go.assign(t_ids.begin(), t_ids.end());
-        if (t_ids.capacity() > C_KeptIds)
-            std::vector<int>().swap(t_ids);
-        if (read != WZErrC_ok && iswzwarn(read))
-            return read;
-    } else {
-        WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, C_GoTag, WZSrlValueVector<int>(m_go)));
-    }
-    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, C_StartTag, WZSrlValue<WZDate>(m_start)));
-    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, C_CompleteTag, WZSrlValue<bool>(m_complete)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "go", WZSrlValueVector<int>(m_go)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "start", WZSrlValue<WZDate>(m_start)));
+    WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "complete", WZSrlValue<bool>(m_complete)));
     WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, C_BasePrefix, flags));
     return WZErrC_ok;
 }
