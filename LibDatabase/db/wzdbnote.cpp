@@ -69,7 +69,7 @@ std::string WZDBNote::get_summary() const
 int WZDBNote::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
     WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "t", m_text, false));
-    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, "WZDBObject", flags));
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, base_prefix(), flags));
     return WZErrC_ok;
 }
 

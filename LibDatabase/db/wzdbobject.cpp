@@ -1529,6 +1529,12 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
     WZEntryList::take_fields(m_readEntries, taken.data(), taken.size());
 }
 
+const std::string& WZDBObject::base_prefix()
+{
+    static const std::string prefix = "WZDBObject";
+    return prefix;
+}
+
 int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
     std::string ctag;

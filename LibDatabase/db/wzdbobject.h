@@ -58,6 +58,10 @@ public:
     // Virtual operations, in slot order.
     void dump(std::ostream& os, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags) override;
+    // The prefix under which a derived class keeps this base part's fields
+    // ("WZDBObject"): one string for every caller, made once, since a load
+    // passes it for every record and a literal would be made a string each time.
+    static const std::string& base_prefix();
     void register_wzobject() override;
     // Replaces the id oldId wherever the object keeps it by newId.
     virtual void remap_id(int oldId, int newId);

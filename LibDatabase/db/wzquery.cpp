@@ -218,7 +218,7 @@ int WZQuery::serialise(std::istream* in, std::ostream* out, const std::string& p
         WZ_RETURN_ON_WARN(serialise_object(in, out, prefix, "field", WZSrlObjectArray<WZQueryField>(m_field, flags)));
         WZ_RETURN_ON_WARN(
             serialise_object(in, out, prefix, "prompt", WZSrlObjectArray<WZQueryPrompt>(m_prompt, flags)));
-        WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, "WZDBObject", flags));
+        WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, base_prefix(), flags));
         return WZErrC_ok;
     };
     const int ret = steps();

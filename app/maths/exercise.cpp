@@ -126,7 +126,7 @@ int Exercise::serialise(std::istream* in, std::ostream* out, const std::string& 
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "maxMistakes", WZSrlValue<int>(m_maxMistakes)));
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "active", WZSrlValue<bool>(m_active)));
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "schedule", WZSrlValue<int>(m_schedule)));
-    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, "WZDBObject", flags));
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, base_prefix(), flags));
     return WZErrC_ok;
 }
 

@@ -14,9 +14,6 @@
 namespace {
 const std::string C_GoClassName = "Go";
 WZObjectPreReg s_goRegister(C_GoClassName, Go::create_wzobject);
-// The prefix of the record's base part, made once: a load reads a record
-// per run, and a literal passed as a string would make it again for each.
-const std::string C_BasePrefix = "WZDBObject";
 } // namespace
 
 // A load makes one run per record and reads its fields over these values at
@@ -112,7 +109,7 @@ int Go::serialise(std::istream* in, std::ostream* out, const std::string& prefix
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "exercise", WZSrlValue<int>(m_exercise)));
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "time", WZSrlValue<WZDateSlot>(m_time)));
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "complete", WZSrlValue<bool>(m_complete)));
-    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, C_BasePrefix, flags));
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, base_prefix(), flags));
     return WZErrC_ok;
 }
 

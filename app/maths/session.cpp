@@ -13,9 +13,6 @@
 namespace {
 const std::string C_SessionClassName = "Session";
 WZObjectPreReg s_sessionRegister(C_SessionClassName, Session::create_wzobject);
-// The prefix of the record's base part, made once (a load reads a record
-// per session).
-const std::string C_BasePrefix = "WZDBObject";
 } // namespace
 
 // A load makes one session per record: the members start as set_defaults
@@ -86,7 +83,7 @@ int Session::serialise(std::istream* in, std::ostream* out, const std::string& p
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "go", WZSrlValueVector<int>(m_go)));
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "start", WZSrlValue<WZDate>(m_start)));
     WZ_RETURN_ON_WARN(serialise_value(in, out, prefix, "complete", WZSrlValue<bool>(m_complete)));
-    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, C_BasePrefix, flags));
+    WZ_RETURN_ON_WARN(WZDBObject::serialise(in, out, base_prefix(), flags));
     return WZErrC_ok;
 }
 
