@@ -812,8 +812,8 @@ int WZObject::serialise_string(std::istream* in, std::ostream* out, const std::s
     return WZErrC_ok;
 }
 
-int WZObject::serialise_tagged_value(std::istream* in, std::ostream* out, const std::string& prefix,
-                                     std::string_view tag, WZSrl& adaptor, bool bareTagFallback)
+int WZObject::serialise_value(std::istream* in, std::ostream* out, const std::string& prefix, std::string_view tag,
+                              WZSrl& adaptor, bool bareTagFallback)
 {
     if (in != nullptr) {
         WZ_RETURN_ON_WARN(adaptor.start_read());

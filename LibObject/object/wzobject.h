@@ -124,27 +124,14 @@ public:
     // Member operations, called by the classes' serialise.
     [[nodiscard]] int serialise_string(std::istream* in, std::ostream* out, const std::string& prefix,
                                        const std::string& tag, std::string& value, bool skipEmpty);
+    // The tag is read where it lies, a string's or a text in the caller's
+    // code (most are): no string is made of it for a read.
     [[nodiscard]] int serialise_value(std::istream* in, std::ostream* out, const std::string& prefix,
-                                      const std::string& tag, WZSrl& adaptor, bool bareTagFallback = false)
-    {
-        return serialise_tagged_value(in, out, prefix, std::string_view(tag), adaptor, bareTagFallback);
-    }
+                                      std::string_view tag, WZSrl& adaptor, bool bareTagFallback = false);
     [[nodiscard]] int serialise_value(std::istream* in, std::ostream* out, const std::string& prefix,
-                                      const std::string& tag, WZSrl&& adaptor, bool bareTagFallback = false)
+                                      std::string_view tag, WZSrl&& adaptor, bool bareTagFallback = false)
     {
-        return serialise_tagged_value(in, out, prefix, std::string_view(tag), adaptor, bareTagFallback);
-    }
-    // The same for a tag written in the caller's text (most are): no string
-    // is made of it for a read.
-    [[nodiscard]] int serialise_value(std::istream* in, std::ostream* out, const std::string& prefix, const char* tag,
-                                      WZSrl& adaptor, bool bareTagFallback = false)
-    {
-        return serialise_tagged_value(in, out, prefix, std::string_view(tag), adaptor, bareTagFallback);
-    }
-    [[nodiscard]] int serialise_value(std::istream* in, std::ostream* out, const std::string& prefix, const char* tag,
-                                      WZSrl&& adaptor, bool bareTagFallback = false)
-    {
-        return serialise_tagged_value(in, out, prefix, std::string_view(tag), adaptor, bareTagFallback);
+        return serialise_value(in, out, prefix, tag, adaptor, bareTagFallback);
     }
     [[nodiscard]] int serialise_object(std::istream* in, std::ostream* out, const std::string& prefix,
                                        const std::string& tag, WZSrl& adaptor);
@@ -184,9 +171,6 @@ protected:
 
 private:
     WZConnectionData& connection_data();
-    // serialise_value's body, the tag where it lies.
-    [[nodiscard]] int serialise_tagged_value(std::istream* in, std::ostream* out, const std::string& prefix,
-                                             std::string_view tag, WZSrl& adaptor, bool bareTagFallback);
     // The block reader behind the read_class forms: into an existing object
     // (into) or a new one held by *created as soon as it is made.
     [[nodiscard]] static int read_block(WZLineReader& in, std::unique_ptr<WZObject>* created, WZObject* into,
