@@ -68,36 +68,12 @@ bool stamp_key(const WZDate& stamp, const WZDate& created, long long& key)
     return true;
 }
 
-// The shared copy of a host name. A record names the same few hosts as the
-// one before: the last ones found on this thread are looked at before the
-// shared texts, whose own recent ones the other tags of a record keep busy.
-thread_local const std::string* t_hosts[4] = {};
-thread_local unsigned t_nextHost = 0;
-thread_local const std::string* t_lastHost = nullptr; // the one found last
-
-// Not inlined: the reader of a record's fields (the load's busiest
-// function) comes here only for a host other than the one found last.
-__attribute__((noinline)) const std::string* intern_other_host(const char* text, size_t size)
-{
-    for (const std::string* host : t_hosts)
-        if (host != nullptr && host->size() == size && WZEntryList::same_bytes(host->data(), text, size))
-            return t_lastHost = host;
-    WZDBTag shared;
-    shared.assign(text, size);
-    if (shared.empty())
-        return nullptr;
-    t_hosts[t_nextHost++ % 4] = &shared.str();
-    return t_lastHost = &shared.str();
-}
-
-// The host found last is looked at inline (a marked record names its
-// creating host and the maker, mostly one host).
+// The shared copy of a host name; null for an empty one.
 inline const std::string* intern_host(const char* text, size_t size)
 {
-    const std::string* last = t_lastHost;
-    if (last != nullptr && last->size() == size && WZEntryList::same_bytes(last->data(), text, size))
-        return last;
-    return intern_other_host(text, size);
+    WZDBTag shared;
+    shared.assign(text, size);
+    return shared.empty() ? nullptr : &shared.str();
 }
 
 // Reads a date of a version mark; false for a text no writer makes (the
