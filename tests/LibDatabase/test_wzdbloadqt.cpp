@@ -16,9 +16,8 @@
 //             link, each choice, with and without a journalled step).
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing,
 //             also with the document damaged after each (always asked
-//             about, and restored); what
-//             a save killed after its rename left is told in words, its
-//             document's type damaged or not.
+//             about, and restored); what a save killed after its rename
+//             left is told in words, its document's type damaged or not.
 //   Create:   overwrite question, templates, the first-run dialog.
 //   Values:   the values left as written at the end of an opening are told.
 #include "LibCore/application/wzapplication.h"

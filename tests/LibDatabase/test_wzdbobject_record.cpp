@@ -1,7 +1,6 @@
 // The base keys of an object's record and the text form of links.
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerror.h"
-#include "LibCore/textstr/wznumber.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzvariable.h"
@@ -619,19 +618,43 @@ TEST(WZDBObjectRecord, FieldsAreTakenUnderTheirPrefixAtEveryLength)
     }
 }
 
-// A record's numbers read as the general reader of stored numbers reads
-// them, however they are written: ids of every width up to and past nine
-// digits and the int's range, signs, blanks, other bytes and none.
+// A record's numbers read as every stored number is read, however they are
+// written: ids of every width up to and past nine digits and the int's
+// range (held at its limit), signs, blanks around it, the digits a text
+// starts with, no digits (0) and nothing at all (-1, no number).
 TEST(WZDBObjectRecord, NumbersReadAsTheGeneralReaderReadsThem)
 {
-    const std::string texts[] = {
-        "0",  "7",  "05", "123456789", "999999999", "1000000000", "2147483647", "2147483648",   "99999999999", "-5",
-        "-0", "+5", " 5", "5 ",        "1a",        "a",          "-",          "12345678\xB9", "4.5",         ""};
-    for (const std::string& text : texts) {
-        SCOPED_TRACE("'" + text + "'");
+    const struct
+    {
+        std::string text;
+        int number;
+    } cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"05", 5},
+        {"123456789", 123456789},
+        {"999999999", 999999999},
+        {"1000000000", 1000000000},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"99999999999", 2147483647},
+        {"-5", -5},
+        {"-0", 0},
+        {"+5", 5},
+        {" 5", 5},
+        {"5 ", 5},
+        {"1a", 1},
+        {"a", 0},
+        {"-", 0},
+        {"12345678\xB9", 12345678},
+        {"4.5", 4},
+        {"", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.text + "'");
         Prefixed object;
-        ASSERT_EQ(WZErrC_ok, object.object_from_string("{WZDBObject\n!WZDBObject+CI!" + text + "\n}\n", 0));
-        EXPECT_EQ(object.get_create_id(), text.empty() ? -1 : wz_string_to_int(text, -1));
+        ASSERT_EQ(WZErrC_ok, object.object_from_string("{WZDBObject\n!WZDBObject+CI!" + c.text + "\n}\n", 0));
+        EXPECT_EQ(object.get_create_id(), c.number);
     }
 }
 

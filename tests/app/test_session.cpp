@@ -124,10 +124,10 @@ TEST(Session, WritesAndReadsBackEqual)
     EXPECT_TRUE(read->get_complete());
 }
 
-// Each record's run list is read whole and in order, whatever lists the
-// thread read before it (longer, shorter, none, one past the room the
-// reader keeps between records) and whatever the session held before (a
-// record read over a session, as a journal's replay does).
+// Each record's run list is read whole and in order, whatever lists were
+// read before it (longer, shorter, none, one of thousands) and whatever the
+// session held before (a record read over a session, as a journal's replay
+// does).
 TEST(Session, ReadsEachRunListWholeWhateverWasReadBefore)
 {
     const auto count = [](int n, int from) {
