@@ -164,12 +164,22 @@ void WZDBImportQt::replace()
     while (std::getline(in, line))
         text += line + "\n";
     in.close();
+    // The text is read whole aside first: only one that reads replaces the
+    // document. The replacement itself starts by closing the document, and
+    // a text it cannot read then leaves the file's data without the steps
+    // journalled since the last save.
+    const int readable = WZ_CATCH_VALUE(m_db.check_text(text, m_importFile));
+    if (iswzwarn(readable)) {
+        const std::string why = wzuserinfo_get();
+        wzuserinfo_set("%s Nothing was imported; your document and its changes are as they were.", why.c_str());
+        end(readable, "");
+        return;
+    }
     const int replaced = WZ_CATCH_VALUE(m_db.replace_file(text));
     if (replaced != WZErrC_ok) {
-        // Not a database (the document holds its own file's data again), or
-        // the replacement failed: nothing is saved or pushed, and no
-        // completion is reported. The first is the user's wrong choice of
-        // file, told as a warning, not an error that ends the program.
+        // Not a database after all (the document holds its own file's data
+        // again), or the replacement failed: nothing is saved or pushed, and
+        // no completion is reported.
         if (get_wzerror()->get_code() == WZDatabase::WZErrC_DatabaseNotLoaded) {
             get_wzerror()->clear_all();
             end(wzwarnuser(WZErrC_FileRead, WZ_HERE, "%s is not a database of this application; nothing was imported.",
