@@ -82,8 +82,10 @@ void WZDBImportQt::end(int value, const std::string& loaded)
         return;
     }
     // A failure is shown and never reported as a completion; after an error
-    // of severity 2 or more nothing is reported at all.
-    if (wzhandle_error(value, 2) < 2)
+    // of severity 2 or more nothing is reported at all. An import that
+    // failed leaves the document as it was: the OK that closes the message
+    // ends the program only for a fatal error.
+    if (wzhandle_error(value, WZErrSeverityFatal) < WZErrSeverityWarning)
         emit load_failed();
 }
 
@@ -93,7 +95,7 @@ void WZDBImportQt::db_import1()
     const int asked = WZ_CATCH_VALUE(WZFileSelectQt::get_open_file(m_title, wzapplication()->get_documents_dir(),
                                                                    m_filter, false, inApp,
                                                                    WZSlotQt(this, SLOT(db_import2(string))), this));
-    if (wzhandle_error(asked, 2) >= 2) {
+    if (wzhandle_error(asked, WZErrSeverityFatal) >= WZErrSeverityWarning) {
         finish();
         return;
     }

@@ -10,6 +10,7 @@
 #include "LibGui/qt/wzfileselectqt.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
 
@@ -253,6 +254,39 @@ TEST_F(ImportOverlay, AReplaceByAFileThatDoesNotReadChangesNothingAndSaysWhy)
             EXPECT_EQ(model, overlaytest::notes_of(again));
             TearDown();
         }
+}
+
+// An import that fails with an error (a Merge of a file that does not
+// read, an Open whose copy cannot be made) is told, and the OK that closes
+// the message never ends the program; the document is as it was.
+TEST_F(ImportOverlay, AFailedImportIsToldAndNeverEndsTheProgram)
+{
+    for (const char* choice : {"Merge", "Open"}) {
+        SCOPED_TRACE(choice);
+        SetUp();
+        load_mine();
+        const std::string bad = m_dir + "/notes.zavozar";
+        wztest::write_file(bad, "just some text\n");
+        const bool merge = std::string(choice) == "Merge";
+        choose(merge ? bad : m_import);
+        const std::string data = wzapplication()->get_data_dir();
+        ASSERT_EQ(WZErrC_ok, wz_create_dir(data, true));
+        guitest::ShownErrors errors;
+        {
+            // Open copies into the data folder, which cannot be written.
+            const syscallfaults::Fault unwritable(syscallfaults::Call::CreateName, merge ? 0 : EACCES,
+                                                  [data](const std::string& at, bool) { return at == data; });
+            Answers answers({choice});
+            ASSERT_EQ(WZErrC_ok, start(true, false));
+            ASSERT_TRUE(run_until([this] { return m_win->window->findChild<WZDBImportQt*>() == nullptr; }));
+        }
+        ASSERT_EQ(1u, guitest::ShownErrors::ends().size()) << "the user is told";
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << guitest::ShownErrors::texts()[0];
+        EXPECT_EQ(0, m_out.completed.size());
+        EXPECT_EQ(std::vector<std::string>{"mine"}, overlaytest::notes_of(m_win->db));
+        EXPECT_EQ(std::vector<std::string>{"mine"}, on_disk(m_path));
+        TearDown();
+    }
 }
 
 TEST_F(ImportOverlay, OpenCopiesTheFileIntoTheDataFolderUnderAFreeName)
