@@ -50,6 +50,20 @@ const std::string WZDBLoadQt::C_AutoSaved = "Auto-Saved";
 
 namespace {
 
+// The keys of the overlay's questions. Return presses the button a box
+// frames (its Default, else its preset answer) and Esc answers the preset
+// (the key marked Escape, else the first; see ask). So that no key of
+// habit removes or overwrites what the user has, the answer that does
+// (Delete, Ok to a deletion, Yes to an overwrite) is never framed and
+// never the preset: it takes its own key or a click. Quit answers Esc
+// where it is offered, and keeps its own key.
+const std::string C_QuitOnEsc = WZMessageBoxQt::construct_key("Quit", /*isDefault=*/false, /*isEscape=*/true, "", "q");
+const std::string C_FindFramed = WZMessageBoxQt::construct_key(WZDBLoadQt::C_Find, /*isDefault=*/true,
+                                                               /*isEscape=*/false, "", "");
+const std::string C_OkToDelete = WZMessageBoxQt::construct_key("Ok", /*isDefault=*/false, /*isEscape=*/false, "", "");
+const std::string C_YesToOverwrite = WZMessageBoxQt::construct_key("Yes", /*isDefault=*/false, /*isEscape=*/false, "",
+                                                                   "y");
+
 // The start delay in force; negative for the program's own.
 int s_startDelay = -1;
 // The specs (with a reason) named at most when values were not worked out.
@@ -291,10 +305,17 @@ void WZDBLoadQt::ask(void (WZDBLoadQt::*slot)(string), const std::string& title,
                      const std::string& button1, const std::string& button2, const std::string& button3,
                      const std::string& button4)
 {
-    WZIdList ids;
-    ids.add(WZId());
-    WZMessageBoxQt::start(ids, this, slot, title, message, "", button1, button2, button3, button4,
-                          QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion), this);
+    // Every question ends in an answer: a box closed without a press (Esc
+    // where no button holds it, the close control) answers its preset, so
+    // that no way out of a box leaves the window waiting at "Loading...".
+    const std::string answer = WZMessageBoxQt::start(title, message, "", button1, button2, button3, button4,
+                                                     QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion),
+                                                     this);
+    // Empty only when the box went with the overlay.
+    if (answer.empty())
+        return;
+    // From the event loop, once the box has closed.
+    QTimer::singleShot(0, this, [this, slot, answer] { (this->*slot)(answer); });
 }
 
 // Load sequence.
@@ -386,13 +407,13 @@ void WZDBLoadQt::load_step3()
     }
     const bool previous = wzapplication()->get_recent_files().size() >= 2;
     ask(&WZDBLoadQt::file_create_choice, "Load File",
-        "Could not find or access " + m_fileName + ". Do you want to:", C_Find, C_Create,
-        previous ? C_Previous : std::string(), WZMessageBox::C_Quit);
+        "Could not find or access " + m_fileName + ". Do you want to:", C_FindFramed, C_Create,
+        previous ? C_Previous : std::string(), C_QuitOnEsc);
 }
 
 void WZDBLoadQt::file_create_choice(string option)
 {
-    if (option == C_Find) {
+    if (option == C_FindFramed) {
         WZApplication* app = wzapplication();
         m_fileChosen = false;
         if (stops(WZ_CATCH_VALUE(
@@ -436,14 +457,13 @@ void WZDBLoadQt::load_step4()
         load_step5();
         return;
     }
-    ask(&WZDBLoadQt::lock_choice, "Load File",
-        m_fileName + " is locked by another user.  Do you want to:", WZMessageBox::C_Quit, C_OpenAnyway, C_TryAgain,
-        "");
+    ask(&WZDBLoadQt::lock_choice, "Load File", m_fileName + " is locked by another user.  Do you want to:", C_QuitOnEsc,
+        C_OpenAnyway, C_TryAgain, "");
 }
 
 void WZDBLoadQt::lock_choice(string option)
 {
-    if (option == WZMessageBox::C_Quit) {
+    if (option == C_QuitOnEsc) {
         failed();
     } else if (option == C_OpenAnyway) {
         if (stops(WZ_CATCH_VALUE(m_window.lock(m_fileName, true))))
@@ -480,13 +500,13 @@ void WZDBLoadQt::ask_about_failed_load(int loaded)
         ask(&WZDBLoadQt::handle_partial, "Partial Save",
             "A partially saved version of " + name + " has been located, but is corrupt.\n" + unclean
                 + "You can delete the file, or just quit.",
-            WZMessageBox::C_Delete, WZMessageBox::C_Quit, "", "");
+            WZMessageBox::C_Delete, C_QuitOnEsc, "", "");
     } else if (code == WZDatabase::WZErrC_Intermediate) {
         m_tempFiles = true;
         ask(&WZDBLoadQt::handle_partial, "Temp Files",
             "Some temporary files from " + name + " have been located.\n" + unclean
                 + "You can delete these files, or just quit.",
-            WZMessageBox::C_Delete, WZMessageBox::C_Quit, "", "");
+            WZMessageBox::C_Delete, C_QuitOnEsc, "", "");
     } else {
         ask(&WZDBLoadQt::handle_load_fail, "Corrupt File",
             "There was a problem opening " + name
@@ -579,7 +599,7 @@ void WZDBLoadQt::handle_load_fail(string option)
         return;
     if (option == WZMessageBox::C_Delete) {
         ask(&WZDBLoadQt::handle_delete_corrupt, "Corrupt File", "Are you sure you want to delete " + m_fileName,
-            WZMessageBox::C_Ok, WZMessageBox::C_Cancel, "", "");
+            C_OkToDelete, WZMessageBox::C_Cancel, "", "");
         return;
     }
     if (option != C_AutoSaved) {
@@ -668,7 +688,7 @@ void WZDBLoadQt::handle_delete_corrupt(string option)
 {
     if (!close_failed_open())
         return;
-    if (option != WZMessageBox::C_Ok) {
+    if (option != C_OkToDelete) {
         offer_pending_error();
         failed();
         return;
@@ -697,7 +717,7 @@ void WZDBLoadQt::create_step1()
         ask(&WZDBLoadQt::create_choice, "Overrwrite File",
             "The file " + m_fileName + " already exists.\nDo you want to overwrite it?\nNOTE: All data in " + m_fileName
                 + " will be lost.",
-            WZMessageBox::C_Yes, WZMessageBox::C_No, WZMessageBox::C_Quit, "");
+            C_YesToOverwrite, WZMessageBox::C_No, WZMessageBox::C_Quit, "");
         return;
     }
     create_step2();
@@ -705,7 +725,7 @@ void WZDBLoadQt::create_step1()
 
 void WZDBLoadQt::create_choice(string option)
 {
-    if (option == WZMessageBox::C_Yes) {
+    if (option == C_YesToOverwrite) {
         if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
             return;
         if (stops(WZ_CATCH_VALUE(wz_delete_file(m_fileName, false))))

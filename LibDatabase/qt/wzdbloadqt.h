@@ -120,7 +120,9 @@ private:
                      const WZSlotQt& cancellation);
     void setup_form();
     // A question over the overlay whose answer reaches slot once it closed;
-    // an empty button spec shows no button.
+    // an empty button spec shows no button. A box closed without a press
+    // (Esc where no button holds it, the close control) answers its preset
+    // answer (WZMessageBoxQt): every question ends in an answer.
     void ask(void (WZDBLoadQt::*slot)(string), const std::string& title, const std::string& message,
              const std::string& button1, const std::string& button2, const std::string& button3,
              const std::string& button4);

@@ -19,6 +19,10 @@
 //             about, and restored); what a save killed after its rename
 //             left is told in words, its document's type damaged or not.
 //   Create:   overwrite question, templates, the first-run dialog.
+//   Keys:     every question answered by Return, keypad Enter and Esc ends
+//             in a defined state (Esc quits, or does what Ok does), and
+//             what removes or overwrites is never framed: it takes its own
+//             key.
 //   Values:   the values left as written at the end of an opening are told.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
@@ -48,6 +52,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QLockFile>
 #include <QPushButton>
 #include <QTest>
@@ -1281,6 +1286,227 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+using overlaytest::KeyPress;
+const KeyPress C_Return{Qt::Key_Return, Qt::NoModifier};
+const KeyPress C_KeypadEnter{Qt::Key_Enter, Qt::KeypadModifier};
+const KeyPress C_Esc{Qt::Key_Escape, Qt::NoModifier};
+
+std::string key_name(const KeyPress& press)
+{
+    return press.key == Qt::Key_Return   ? "Return"
+           : press.key == Qt::Key_Enter  ? "keypad Enter"
+           : press.key == Qt::Key_Escape ? "Esc"
+                                         : QKeySequence(press.key).toString().toStdString();
+}
+
+// The answers of a question that hurt: they remove or overwrite what the
+// user has.
+bool destructive(const overlaytest::Shown& shown, const std::string& label)
+{
+    if (label == "Delete")
+        return true;
+    if (shown.title == "Overrwrite File")
+        return label == "Yes";
+    return shown.message.rfind("Are you sure you want to delete", 0) == 0 && label == "Ok";
+}
+
+} // namespace
+
+// Every question of the load window answered from the keyboard alone:
+// Return and keypad Enter press the button it frames and Esc its safe
+// answer, and each ends in a defined state (the program ends, or the
+// document opens as Ok would have it); the destructive answer is never
+// framed and is reached by its own key ("d", "y").
+TEST_F(LoadOverlay, EveryQuestionEndsDefinedByReturnEnterOrEscAndDeletesOnlyByItsOwnKey)
+{
+    enum class Question { Missing, Locked, TempFiles, Corrupt, Overwrite };
+    struct Row
+    {
+        Question question;
+        std::vector<KeyPress> keys; // one for each box, in order
+        const char* outcome;        // "complete", "complete other", "failed", "cancelled"
+        bool removed;               // what the destructive answer removes is gone
+    };
+    const KeyPress d{Qt::Key_D, Qt::NoModifier};
+    const KeyPress y{Qt::Key_Y, Qt::NoModifier};
+    std::vector<Row> rows;
+    for (const KeyPress& key : {C_Return, C_KeypadEnter, C_Esc}) {
+        const bool esc = key.key == Qt::Key_Escape;
+        // Return finds another file, Esc quits.
+        rows.push_back({Question::Missing, {key}, esc ? "failed" : "complete other", false});
+        rows.push_back({Question::Locked, {key}, "failed", false});
+        rows.push_back({Question::TempFiles, {key}, "failed", false});
+        rows.push_back({Question::Corrupt, {key}, "failed", false});
+        rows.push_back({Question::Corrupt, {d, key}, "failed", false});
+        rows.push_back({Question::Overwrite, {key}, "cancelled", false});
+    }
+    rows.push_back({Question::TempFiles, {d, C_Esc}, "failed", true});
+    rows.push_back({Question::Overwrite, {y}, "complete", true});
+    const char* const names[] = {"Load File (missing)", "locked", "Temp Files", "Corrupt File", "Overwrite"};
+    for (const Row& row : rows) {
+        std::string keys;
+        for (const KeyPress& press : row.keys)
+            keys += " " + key_name(press);
+        SCOPED_TRACE(std::string(names[static_cast<int>(row.question)]) + ":" + keys);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("keys");
+        const std::string other = file("other");
+        overlaytest::make_document(other, {"other"});
+        std::unique_ptr<OtherInstance> holder;
+        std::string journalText;
+        switch (row.question) {
+        case Question::Missing:
+            WZFileSelectQt::set_platform_dialog([other](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&,
+                                                        const QString&,
+                                                        const QString&) { return QString::fromStdString(other); });
+            break;
+        case Question::Locked:
+            overlaytest::make_document(path, {"kept"});
+            holder.reset(new OtherInstance(path, false));
+            ASSERT_TRUE(holder->locked());
+            break;
+        case Question::TempFiles:
+            lost_run(path, [](WZDatabase& db) { dbtest::add_note(db, "journalled", "Add note"); });
+            journalText = wztest::read_file(WZDatabase::partial_name(path));
+            wztest::write_file(path + ".old", wztest::read_file(path));
+            damage(path);
+            break;
+        case Question::Corrupt:
+            overlaytest::make_document(path, {"kept"});
+            damage(path);
+            break;
+        case Question::Overwrite:
+            overlaytest::make_document(path, {"kept"});
+            break;
+        }
+        guitest::ShownErrors errors;
+        const Answers& answers = answer({});
+        size_t asked = 0;
+        const_cast<Answers&>(answers).key = [&row, &asked](const overlaytest::Shown&) {
+            return asked < row.keys.size() ? row.keys[asked++] : C_Esc;
+        };
+        ASSERT_EQ(WZErrC_ok, row.question == Question::Overwrite ? create(path) : load(path));
+        const bool ended = run_until([this] { return m_out.ended() > 0; });
+        EXPECT_TRUE(ended) << "the window waits at \"Loading...\"";
+        EXPECT_EQ(row.keys.size(), answers.shown().size());
+        for (const overlaytest::Shown& shown : answers.shown())
+            EXPECT_FALSE(destructive(shown, shown.framed))
+                << "\"" << shown.title << "\" frames " << shown.framed << ": Return presses it";
+        if (!ended) {
+            if (holder)
+                holder->release();
+            TearDown();
+            continue;
+        }
+        const std::string outcome = row.outcome;
+        EXPECT_EQ(outcome == "complete"         ? "complete " + path
+                  : outcome == "complete other" ? "complete " + other
+                                                : outcome,
+                  m_out.first());
+        switch (row.question) {
+        case Question::Missing:
+            EXPECT_FALSE(wz_file_exists(path));
+            break;
+        case Question::Locked:
+            EXPECT_FALSE(lock_free(path)) << "the other program keeps it";
+            holder->release();
+            break;
+        case Question::TempFiles:
+            EXPECT_EQ(!row.removed, wz_file_exists(path + ".old"));
+            EXPECT_EQ(journalText, wztest::read_file(WZDatabase::partial_name(path))) << "the journal is kept";
+            break;
+        case Question::Corrupt:
+            EXPECT_EQ(C_Damaged, wztest::read_file(path));
+            EXPECT_FALSE(wz_file_exists(path + ".bak"));
+            // Ok shows the error; Cancel of the deletion only hands it on.
+            EXPECT_EQ(row.keys.size() == 1 ? 1u : 0u, errors.texts().size());
+            break;
+        case Question::Overwrite: {
+            std::vector<std::string> notes = overlaytest::notes_of(db());
+            if (!row.removed) {
+                WZDatabase reread("T");
+                ASSERT_EQ(WZErrC_ok, reread.read(path, true, false));
+                notes = overlaytest::notes_of(reread);
+            }
+            EXPECT_EQ(row.removed ? std::vector<std::string>{} : std::vector<std::string>{"kept"}, notes);
+            break;
+        }
+        }
+        TearDown();
+    }
+}
+
+namespace {
+
+// A database whose set-up fails, once it is read, with the code of a
+// journal that cannot be replayed: the load window then asks "Partial
+// Save" (the engine itself keeps such a journal aside and opens what it
+// could read, so only a failing set-up brings that question now).
+class JournalFailingDB : public WZDatabase
+{
+public:
+    JournalFailingDB()
+        : WZDatabase("T")
+    {
+    }
+    int initialise(bool flag) override
+    {
+        WZ_RETURN_ON_WARN(WZDatabase::initialise(flag));
+        return wzwarnuser(WZDatabase::WZErrC_CorruptPartial, WZ_HERE, "The journal could not be replayed.");
+    }
+};
+
+} // namespace
+
+// "Partial Save" from the keyboard: Return, keypad Enter and Esc quit with
+// the journal kept; only Delete's own key removes it.
+TEST_F(LoadOverlay, PartialSaveQuitsByReturnEnterOrEscAndDeletesOnlyByItsOwnKey)
+{
+    const KeyPress d{Qt::Key_D, Qt::NoModifier};
+    const std::vector<std::vector<KeyPress>> rows = {{C_Return}, {C_KeypadEnter}, {C_Esc}, {d, C_Esc}};
+    for (const std::vector<KeyPress>& keys : rows) {
+        std::string named;
+        for (const KeyPress& press : keys)
+            named += " " + key_name(press);
+        SCOPED_TRACE(named);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("partial");
+        lost_run(path, [](WZDatabase& db) { dbtest::add_note(db, "journalled", "Add note"); });
+        const std::string journal = WZDatabase::partial_name(path);
+        const std::string journalText = wztest::read_file(journal);
+        ASSERT_FALSE(journalText.empty());
+        JournalFailingDB failing;
+        auto window = std::make_unique<WZDBManagerQt>(failing);
+        window->show();
+        const Answers& answers = answer({});
+        size_t asked = 0;
+        const_cast<Answers&>(answers).key = [&keys, &asked](const overlaytest::Shown&) {
+            return asked < keys.size() ? keys[asked++] : C_Esc;
+        };
+        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(failing, path, "", false, true, *window, m_out.completion(),
+                                                    m_out.failure(), m_out.cancellation()));
+        EXPECT_TRUE(run_until([this] { return m_out.ended() > 0; })) << "the window waits at \"Loading...\"";
+        ASSERT_EQ(keys.size(), answers.shown().size());
+        for (const overlaytest::Shown& shown : answers.shown()) {
+            EXPECT_EQ("Partial Save", shown.title);
+            EXPECT_EQ("Quit", shown.framed);
+        }
+        EXPECT_EQ("failed", m_out.first());
+        if (keys.size() == 1)
+            EXPECT_EQ(journalText, wztest::read_file(journal)) << "the journal is kept";
+        else
+            EXPECT_FALSE(wz_file_exists(journal)) << "Delete removes the journal";
+        (void)window->do_unload(); // the lock; nothing is loaded
+        window.reset();
+        get_wzerror()->clear_all();
+        TearDown();
+    }
+}
 
 TEST_F(LoadOverlay, ANewFileStartsFromTheChosenTemplate)
 {
