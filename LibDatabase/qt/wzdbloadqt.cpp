@@ -4,6 +4,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzdirectory.h"
@@ -18,6 +19,7 @@
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
+#include "LibDate/date/wzdate.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "LibGui/qt/wzambrelloadqt.h"
@@ -156,12 +158,23 @@ void tell_values_not_worked_out(const WZScriptWatch::Sweep& opening, WZDatabase&
         (void)stops(wzwarnuser(WZErrC_InvalidValue, WZ_HERE, "%s", told.c_str())); // a warning never stops
 }
 
+// What a record tells the user: its text for the user, or, for one raised
+// without such a text (which would read as the registry's default, as an
+// internal error), its own text, which names what happened.
+std::string told_of(const WZErrDetails& record)
+{
+    WZErrDetails none;
+    get_wzerror()->populate_error(none, record.get_code(), WZErrSeverityWarning, "", WZErrAspectSystem, WZDate::C_Blank,
+                                  "");
+    const std::string& user = record.get_details(WZErrAspectUser);
+    return user.empty() || user == none.get_details(WZErrAspectUser) ? record.get_details(WZErrAspectSystem) : user;
+}
+
 // Shows, as an open that goes on ends, what it left pending for the user:
 // a journal kept aside with the steps it holds, what an interrupted save
 // left and where it went. Nothing later shows a pending warning, and a step
 // kept aside is in no document until the user has read where it is. Every
-// record in one dialog, the oldest first; one with no text for the user is
-// in the log already.
+// record in one dialog, the oldest first, none left out.
 void tell_what_the_open_left()
 {
     WZError* registry = get_wzerror();
@@ -169,11 +182,10 @@ void tell_what_the_open_left()
         return;
     std::vector<std::string> texts;
     for (; registry->is_error(); registry->clear_last_error())
-        texts.push_back(registry->get_details(WZErrAspectUser));
-    const std::string nothingForTheUser = registry->get_details(WZErrAspectUser); // the text of no record
+        texts.push_back(told_of(*registry->error_details()));
     std::string told;
     for (auto text = texts.rbegin(); text != texts.rend(); ++text)
-        if (*text != nothingForTheUser)
+        if (!text->empty())
             told += (told.empty() ? "" : "\n\n") + *text;
     if (!told.empty())
         (void)stops(wzwarnuser(WZErrC_FileInvalid, WZ_HERE, "%s", told.c_str())); // a warning never stops

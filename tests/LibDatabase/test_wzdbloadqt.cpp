@@ -17,7 +17,9 @@
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing,
 //             also with the document damaged after each (always asked
 //             about, and restored); what a save killed after its rename
-//             left is told in words, its document's type damaged or not.
+//             left is told in words, its document's type damaged or not;
+//             a journal whose replay stops is told, where it is kept and
+//             the steps it holds.
 //   Create:   overwrite question, templates, the first-run dialog.
 //   Keys:     every question answered by Return, keypad Enter and Esc ends
 //             in a defined state (Esc quits, or does what Ok does), and
@@ -1178,6 +1180,48 @@ void lost_run(const std::string& path, F steps)
 }
 
 } // namespace
+
+// A journal whose replay stops at a record the program does not know (a
+// newer build's, or damage) is kept aside, and the end of the open tells
+// where, why and which steps it holds: every step saved or journalled is
+// in the document or named to the user.
+TEST_F(LoadOverlay, AJournalWhoseReplayStopsIsToldWithTheStepsItHolds)
+{
+    const std::string path = file("unreplayed");
+    const std::vector<std::string> all = {"E0", "E1", "E2", "E3"};
+    {
+        WZDatabase made("T");
+        ASSERT_EQ(WZErrC_ok, made.create(path, true));
+        for (const std::string& text : all) {
+            dbtest::add_note(made, text, "Add " + text);
+            if (text == "E1")
+                ASSERT_EQ(WZErrC_ok, made.save(false, false, /*validate=*/true));
+        }
+        // The run ends here without a save: killed.
+    }
+    const std::string journal = WZDatabase::partial_name(path);
+    std::string text = wztest::read_file(journal);
+    const size_t e3 = text.rfind("!Transaction!", text.find(":Add E3\n"));
+    ASSERT_NE(std::string::npos, e3) << text;
+    text.insert(e3, "@O:\n{NoSuchClass\n!x!1\n}\n");
+    wztest::write_file(journal, text);
+
+    guitest::ShownErrors errors;
+    answer({});
+    ASSERT_EQ(WZErrC_ok, load(path));
+    ASSERT_TRUE(ended());
+    ASSERT_EQ("complete " + path, m_out.first());
+    const std::string told = told_and_cleared();
+    const std::vector<std::string> notes = overlaytest::notes_of(db());
+    ASSERT_NE(notes, all) << "the replay stops at the damage";
+    for (const std::string& note : all)
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) {
+            EXPECT_NE(std::string::npos, told.find("\"Add " + note + "\"")) << note << " was lost untold\n" << told;
+        }
+    EXPECT_NE(std::string::npos, told.find(journal + ".unreplayed")) << told;
+    EXPECT_EQ(text, wztest::read_file(journal + ".unreplayed"));
+    EXPECT_EQ(std::string::npos, told.find("Internal program error.")) << told;
+}
 
 TEST_F(LoadOverlay, DeletingTempFilesKeepsTheJournal)
 {
