@@ -478,9 +478,21 @@ void WZDBLoadQt::lock_choice(string option)
     if (option == C_QuitOnEsc) {
         failed();
     } else if (option == C_OpenAnyway) {
-        if (stops(WZ_CATCH_VALUE(m_window.lock(m_fileName, true))))
+        const int locked = WZ_CATCH_VALUE(m_window.lock(m_fileName, true));
+        if (locked == WZErrC_ok) {
+            load_step5();
             return;
-        load_step5();
+        }
+        // Still held (by a program that runs, or its lock cannot be taken
+        // here): the user reads why in words, the program goes on, and the
+        // question comes again, where Try Again or Quit is the way on.
+        if (!iswzwarn(locked))
+            (void)wzwarnuser(WZErrC_FileOpen, WZ_HERE, "%s is in use by another program.", m_fileName.c_str());
+        const std::string why = told_of(*get_wzerror()->error_details());
+        wzuserinfo_set("%s was not opened: %s Close it in the other program, then choose Try Again.",
+                       m_fileName.c_str(), why.c_str());
+        (void)wzhandle_error(wzerrorvalue(), WZErrSeverityFatal); // told; only a fatal error ends the program
+        load_step4();
     } else {
         load_step4();
     }

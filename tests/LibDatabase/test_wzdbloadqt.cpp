@@ -4,7 +4,8 @@
 //   Loading:  the overlay and its text; load, lock held; the file already
 //             loaded; another file loaded (closed first).
 //   Missing:  Find It, Create New, Previous (two or more recent files), Quit.
-//   Locked:   Quit (with and without a fallback), Try Again, Open Anyway;
+//   Locked:   Quit (with and without a fallback), Try Again, Open Anyway
+//             (over a holder that runs: told in words, asked again);
 //             the file open elsewhere by another path, or by an earlier
 //             build, asks the same.
 //   Corrupt:  Auto-Saved (".lkg", else ".bk0", else a failure; the first
@@ -434,6 +435,34 @@ TEST_F(LoadOverlay, ALockedFileAsksAndEachAnswerEndsAsChosen)
         other.release();
         TearDown();
     }
+}
+
+// Open Anyway on a document another program that runs has open takes
+// nothing from it: the user is told so in words, the program goes on (OK
+// never ends it), and the question comes again, where Quit leaves the
+// document to that program.
+TEST_F(LoadOverlay, OpenAnywayOnADocumentAnotherProgramHoldsIsToldAndAskedAgain)
+{
+    const std::string path = file("held");
+    overlaytest::make_document(path, {"theirs"});
+    OtherInstance other(path, false);
+    ASSERT_TRUE(other.locked());
+    guitest::ShownErrors errors;
+    const Answers& answers = answer({"Open Anyway", "Quit"});
+    ASSERT_EQ(WZErrC_ok, load(path));
+    EXPECT_TRUE(run_until([this] { return m_out.ended() > 0; })) << "the window waits at \"Loading...\"";
+    EXPECT_EQ("failed", m_out.first());
+    ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+    const std::string told = guitest::ShownErrors::texts()[0];
+    EXPECT_EQ(std::string::npos, told.find("Internal program error")) << told;
+    EXPECT_NE(std::string::npos, told.find(path + " was not opened")) << told;
+    EXPECT_NE(std::string::npos, told.find("another")) << told;
+    EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+    ASSERT_EQ(2u, answers.shown().size());
+    EXPECT_EQ(answers.shown()[0].message, answers.shown()[1].message) << "the lock question again";
+    EXPECT_FALSE(db().is_loaded());
+    EXPECT_FALSE(lock_free(path)) << "the other program keeps it";
+    other.release();
 }
 
 // The file open in another program through another path, or in a program
