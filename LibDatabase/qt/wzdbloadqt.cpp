@@ -13,6 +13,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbsalvage.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
@@ -49,6 +50,7 @@ const std::string WZDBLoadQt::C_Previous = "Previous";
 const std::string WZDBLoadQt::C_OpenAnyway = "Open Anyway";
 const std::string WZDBLoadQt::C_TryAgain = "Try Again";
 const std::string WZDBLoadQt::C_AutoSaved = "Auto-Saved";
+const std::string WZDBLoadQt::C_DamagedText = "Damaged Text";
 
 namespace {
 
@@ -667,13 +669,91 @@ void WZDBLoadQt::handle_load_fail(string option)
     }
     if (!relock())
         return;
-    // The journal stays: the load below replays it over the restored copy
-    // when it continues that copy (the steps completed after the copy was
+    // The copy is never put back over a newer text untold: the refused text
+    // may hold saves the copy lacks, made later here or on another computer
+    // (a shared folder), whose clock orders nothing here. The user reads
+    // which is newer and chooses it, or the copy.
+    const WZDBSalvage refused = WZDBSalvage::of_file(m_db, file);
+    const WZDBSalvage kept = WZDBSalvage::of_file(m_db, copy);
+    const bool elsewhere = !refused.writer().empty() && refused.writer() != kept.writer();
+    const bool later = refused.written().is_ok() && kept.written().is_ok() && kept.written() < refused.written();
+    if (refused.reads() && (elsewhere || later)) {
+        ask_about_newer_text(refused, kept, copy);
+        return;
+    }
+    restore(copy, nullptr);
+}
+
+void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalvage& kept, const std::string& copy)
+{
+    m_restoreCopy = copy;
+    m_salvaged = refused.text();
+    m_salvageTold = refused.whole()
+                        ? "all " + std::to_string(refused.records()) + " of its records were read"
+                        : std::to_string(refused.records_read()) + " of its " + std::to_string(refused.records())
+                              + " records were read, and those after the damage are left out";
+    const std::string here = WZApplication::get_hostname();
+    const auto written = [&here](const WZDBSalvage& text) {
+        const std::string by = text.writer().empty() || text.writer() == here
+                                   ? std::string("on this computer")
+                                   : "by " + text.writer() + ", another computer,";
+        return "written " + by + " at " + text.written().to_string("%C");
+    };
+    // Another computer's clock may be set apart from this one's: the times
+    // are told as they were written, and the newer is the later of them.
+    const bool refusedNewer = kept.written() < refused.written();
+    const std::string file = found_file();
+    ask(&WZDBLoadQt::handle_newer_text, "Auto-Saved",
+        "The damaged text of " + wz_filename(m_fileName) + " was " + written(refused) + "; its auto-saved copy was "
+            + written(kept) + ". "
+            + (refusedNewer ? "The damaged text is newer: the auto-saved copy lacks what was saved after it."
+                            : "The auto-saved copy is newer.")
+            + "\nYou can open the damaged text as far as it reads, or the auto-saved copy. Either way the damaged text "
+              "is kept as "
+            + file + ".bak.",
+        WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/refusedNewer, false, "", ""),
+        WZMessageBoxQt::construct_key(C_AutoSaved, /*isDefault=*/!refusedNewer, false, "", ""), C_QuitOnEsc, "");
+}
+
+void WZDBLoadQt::handle_newer_text(string option)
+{
+    const auto pressed = [&option](const std::string& label) {
+        return option.compare(0, label.size() + 1, label + WZMessageBox::C_KeySeparator) == 0 || option == label;
+    };
+    const std::string copy = std::move(m_restoreCopy);
+    const std::string salvaged = std::move(m_salvaged);
+    if (pressed(C_DamagedText))
+        restore("", &salvaged);
+    else if (pressed(C_AutoSaved))
+        restore(copy, nullptr);
+    else
+        failed();
+}
+
+void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
+{
+    const std::string file = found_file();
+    const std::string name = reopen_name();
+    // The journal stays: the load below replays it over the restored text
+    // when it continues that text (the steps completed after the copy was
     // made come back), and keeps it aside and tells otherwise.
     if (!set_aside_damaged())
         return;
-    // A failed copy shows in the load that follows.
-    (void)WZ_CATCH_VALUE(wz_copy_file(copy, file, /*replace=*/true, /*create_folder=*/true));
+    if (salvaged != nullptr) {
+        WZWriteOptions options;
+        options.mode = 0666; // as the document was made; the umask applies
+        options.createFolder = true;
+        if (stops(WZ_CATCH_VALUE(wz_write_file(file, *salvaged, options))))
+            return;
+        // Told once the open ends, with what else it left.
+        (void)wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
+                         "%s was opened from its damaged text as far as it reads: %s. The damaged text is kept as "
+                         "%s.bak.",
+                         m_fileName.c_str(), m_salvageTold.c_str(), file.c_str());
+    } else {
+        // A failed copy shows in the load that follows.
+        (void)WZ_CATCH_VALUE(wz_copy_file(copy, file, /*replace=*/true, /*create_folder=*/true));
+    }
     (void)load_then_complete(goes_on_after_dialog, [this, name] {
         return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(name),

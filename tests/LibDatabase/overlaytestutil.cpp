@@ -133,8 +133,8 @@ void Answers::poll()
     m_shown.push_back(shown);
     if (beforePress)
         beforePress(index);
-    if (key) {
-        const KeyPress press = key(shown);
+    const KeyPress press = key ? key(shown) : KeyPress{Qt::Key_unknown, Qt::NoModifier};
+    if (press.key != Qt::Key_unknown) {
         QApplication::setActiveWindow(box);
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus != nullptr && focus->window() == box ? focus : box, press.key, press.modifiers);

@@ -91,7 +91,8 @@ public:
     std::function<std::string(const Shown&)> choose;
     // When set, answers each box as it was shown by a key instead, sent to
     // the widget that has the keys; a key that closes nothing fails the
-    // test (and the box is closed).
+    // test (and the box is closed). Qt::Key_unknown: the box is answered as
+    // it would be without this.
     std::function<KeyPress(const Shown&)> key;
 
 private:

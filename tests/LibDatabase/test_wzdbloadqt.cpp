@@ -12,7 +12,9 @@
 //             copy that loads, also after damage in place; the journal
 //             replayed over the copy it continues, else kept aside and
 //             named; a setting aside whose folder flush fails is told and
-//             the restore goes on), Ok, Delete; the damage table (six
+//             the restore goes on; a refused text newer than the copy, or
+//             another computer's, is told and offered as far as it
+//             reads), Ok, Delete; the damage table (six
 //             kinds of damage, opened directly, by a link or a link to a
 //             link, each choice, with and without a journalled step).
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing,
@@ -1576,6 +1578,111 @@ TEST_F(LoadOverlay, PartialSaveQuitsByReturnEnterOrEscAndDeletesOnlyByItsOwnKey)
             EXPECT_FALSE(wz_file_exists(journal)) << "Delete removes the journal";
         (void)window->do_unload(); // the lock; nothing is loaded
         window.reset();
+        get_wzerror()->clear_all();
+        TearDown();
+    }
+}
+
+// Auto-Saved never puts back a copy older than the text it refuses without
+// saying so: when the refused text was written later than the
+// last-known-good copy, or by another computer (a document in a shared
+// folder, then a line appended by a sync program), the user is told which
+// is newer and chooses between the refused text as far as it reads and the
+// copy; Esc quits with nothing changed. A text damaged after the save the
+// copy holds restores the copy without a question. The refused text is
+// kept as ".bak" whichever opens.
+TEST_F(LoadOverlay, AutoSavedTellsWhenTheRefusedTextIsNewerAndOffersItAsFarAsItReads)
+{
+    struct Row
+    {
+        const char* name;
+        bool laterSave;                  // the document was saved again after its copy
+        bool otherComputer;              // ... by another computer
+        const char* answer;              // to the question about the newer text; "" when none is asked
+        std::vector<std::string> opened; // empty: nothing opens
+    };
+    const std::vector<std::string> copy = {"x0", "x1"};
+    const std::vector<std::string> later = {"x0", "x1", "y1", "y2"};
+    const Row rows[] = {
+        {"saved later here, the refused text chosen", true, false, "Damaged Text", later},
+        {"saved later by another computer, the refused text chosen", true, true, "Damaged Text", later},
+        {"saved later by another computer, the copy chosen", true, true, "Auto-Saved", copy},
+        {"saved later by another computer, Esc", true, true, "Esc", {}},
+        {"damaged after the save the copy holds", false, false, "", copy},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        wztest::TestClock clock;
+        const std::string path = file("newer");
+        {
+            WZDatabase here("T");
+            ASSERT_EQ(WZErrC_ok, here.create(path, true));
+            for (const std::string& text : copy)
+                dbtest::add_note(here, text, "Add note");
+            ASSERT_EQ(WZErrC_ok, here.save(/*push=*/true, false, /*validate=*/true)); // the copy
+            ASSERT_EQ(WZErrC_ok, here.unload());
+        }
+        if (row.laterSave) {
+            clock.advance(3600);
+            WZDatabase there("T");
+            ASSERT_EQ(WZErrC_ok, there.load(path, false, "", true, false, false));
+            dbtest::add_note(there, "y1", "Add note");
+            dbtest::add_note(there, "y2", "Add note");
+            ASSERT_EQ(WZErrC_ok, there.save(/*push=*/true, false, /*validate=*/false));
+            ASSERT_EQ(WZErrC_ok, there.unload());
+        }
+        std::string text = wztest::read_file(path);
+        if (row.otherComputer) {
+            const std::string host = "!WriteHost!" + WZApplication::get_hostname() + "\n";
+            const size_t at = text.find(host);
+            ASSERT_NE(std::string::npos, at);
+            text.replace(at, host.size(), "!WriteHost!other-computer\n");
+        }
+        text += "a line a sync program appended\n";
+        wztest::write_file(path, text);
+
+        guitest::ShownErrors errors;
+        const Answers& answers = answer({"Auto-Saved"});
+        const_cast<Answers&>(answers).key = [&row](const overlaytest::Shown& shown) {
+            const bool esc = shown.title != "Corrupt File" && std::string(row.answer) == "Esc";
+            return esc ? C_Esc : KeyPress{Qt::Key_unknown, Qt::NoModifier};
+        };
+        const_cast<Answers&>(answers).choose = [&row](const overlaytest::Shown& shown) {
+            return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string(row.answer);
+        };
+        ASSERT_EQ(WZErrC_ok, load(path));
+        EXPECT_TRUE(run_until([this] { return m_out.ended() > 0; })) << "the window waits at \"Loading...\"";
+        ASSERT_GE(answers.shown().size(), 1u);
+        EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+        if (std::string(row.answer).empty()) {
+            EXPECT_EQ(1u, answers.shown().size())
+                << answers.shown().back().title << ": asked though the copy is as new";
+        } else {
+            ASSERT_EQ(2u, answers.shown().size()) << "the restore puts back an older copy untold";
+            const overlaytest::Shown& asked = answers.shown()[1];
+            EXPECT_NE(std::string::npos, asked.message.find("newer")) << asked.message;
+            EXPECT_NE(std::string::npos, asked.message.find(path + ".bak")) << asked.message;
+            if (row.otherComputer) {
+                EXPECT_NE(std::string::npos, asked.message.find("other-computer")) << asked.message;
+            }
+            EXPECT_NE(asked.framed, "Quit");
+        }
+        if (row.opened.empty()) {
+            EXPECT_EQ("failed", m_out.first());
+            EXPECT_EQ(text, wztest::read_file(path)) << "nothing changed";
+            EXPECT_FALSE(wz_file_exists(path + ".bak"));
+        } else {
+            EXPECT_EQ("complete " + path, m_out.first());
+            EXPECT_EQ(row.opened, overlaytest::notes_of(db()));
+            EXPECT_EQ(text, wztest::read_file(path + ".bak")) << "the refused text is kept";
+            if (row.opened == later) {
+                const std::string told = told_and_cleared();
+                EXPECT_NE(std::string::npos, told.find(path + ".bak")) << told;
+                EXPECT_NE(std::string::npos, told.find("as far as it reads")) << told;
+            }
+        }
         get_wzerror()->clear_all();
         TearDown();
     }
