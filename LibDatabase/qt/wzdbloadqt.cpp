@@ -13,16 +13,16 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
-#include "LibDatabase/db/wzdbsalvage.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbsalvage.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
-#include "LibDate/date/wzdate.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
+#include "LibDate/date/wzdate.h"
 #include "LibGui/qt/wzambrelloadqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wzfileselectqt.h"
@@ -717,14 +717,14 @@ void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalv
 
 void WZDBLoadQt::handle_newer_text(string option)
 {
-    const auto pressed = [&option](const std::string& label) {
-        return option.compare(0, label.size() + 1, label + WZMessageBox::C_KeySeparator) == 0 || option == label;
-    };
+    // The newer of the two is framed: its key carries a mark the other's
+    // lacks, and the answer is told by its label.
+    const std::string label = option.substr(0, option.find(WZMessageBox::C_KeySeparator));
     const std::string copy = std::move(m_restoreCopy);
     const std::string salvaged = std::move(m_salvaged);
-    if (pressed(C_DamagedText))
+    if (label == C_DamagedText)
         restore("", &salvaged);
-    else if (pressed(C_AutoSaved))
+    else if (label == C_AutoSaved)
         restore(copy, nullptr);
     else
         failed();
