@@ -337,6 +337,15 @@ public:
     // "Add objectspec". A failure before the specs leaves this database as
     // it was.
     int import_db(const std::string& fileName, const std::string* text);
+    // Whether a whole document text reads as a document of this database's
+    // type, read into a separate database (nothing here changes): a text is
+    // checked so before it replaces this one (replace_file), which reloads
+    // the file without its journal when the text does not read. Otherwise
+    // the warn-user WZErrC_CorruptDatabase "<source> does not read as a
+    // document of this application: <why>", why in words (it is empty, it
+    // is no database file, it was cut short or changed after it was written
+    // and so no longer matches its sum, it is another application's).
+    [[nodiscard]] int check_text(const std::string& text, const std::string& source) const;
     // The consistency checker of this database (owned by it).
     WZDBChecker* get_checker() const;
     // True when the ids are equal, or both are specs and the spec of specId

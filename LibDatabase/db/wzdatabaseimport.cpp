@@ -8,6 +8,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 
@@ -173,6 +174,48 @@ int WZDatabase::export_db(const std::string& fileName, std::string* text, bool r
     options.renameSeverity = WZErrSeverityError;
     WZ_RETURN_ON_WARN(wz_write_file(fileName, os.str(), options));
     return WZErrC_ok;
+}
+
+int WZDatabase::check_text(const std::string& text, const std::string& source) const
+{
+    std::string why;
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        why = "it is empty.";
+    } else {
+        std::unique_ptr<WZDatabase> scratch(create_verification_db(impl->m_appType));
+        scratch->set_scratch(true);
+        std::istringstream is(text);
+        const int pending = get_wzerror()->get_num_pending();
+        int read = WZErrC_ok;
+        {
+            wzdb_impl::ResolveLater later(scratch->impl->m_resolveOnRead); // nothing of it is used
+            read = WZ_CATCH_VALUE(scratch->read(is, /*isPartial=*/false, /*skipSaved=*/false));
+        }
+        if (iswzwarn(read)) {
+            const int code = get_wzerror()->get_code();
+            const std::string detail = get_wzerror()->get_details(WZErrAspectSystem);
+            get_wzerror()->clear_since(pending);
+            std::istringstream again(text);
+            WZDBTextSum sum(*again.rdbuf());
+            if (sum.finish() == WZDBTextSum::Verdict::Wrong && sum.sum_line().empty())
+                why = "it was cut short (or changed at its end) after it was written: it says that its sum follows, "
+                      "and ends without it.";
+            else if (sum.finish() == WZDBTextSum::Verdict::Wrong)
+                why = "it was changed after it was written, and no longer matches the sum saved in it. A document "
+                      "edited by hand reads again once its two lines that start with \"!"
+                      + WZDBTextSum::C_Tag + "!\" (the third line, and one at its end) are removed.";
+            else if (code == WZErrC_NotADatabase)
+                why = "it is not a database file.";
+            else
+                why = "it contains invalid data (" + detail + ").";
+        } else if (!impl->m_appType.empty() && scratch->get_app_type() != impl->m_appType) {
+            why = "it is a " + scratch->get_app_type() + " data file, not a " + impl->m_appType + " one.";
+        }
+    }
+    if (why.empty())
+        return WZErrC_ok;
+    return wzwarnuser(WZErrC_CorruptDatabase, WZ_HERE, "%s does not read as a document of this application: %s",
+                      source.c_str(), why.c_str());
 }
 
 // How another document comes in:

@@ -346,8 +346,13 @@ int WZDatabase::load_partial(bool skipSaved)
         const size_t end = text.rfind("\n" + C_ChunkEndLine);
         if (end != std::string::npos && end + 1 + C_ChunkEndLine.size() < text.size()) {
             text.resize(end + 1 + C_ChunkEndLine.size());
-            if (!impl->m_readOnly && ::truncate(journal.c_str(), static_cast<off_t>(text.size())) != 0)
+            if (!impl->m_readOnly && ::truncate(journal.c_str(), static_cast<off_t>(text.size())) != 0) {
                 wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not cut the unfinished end off %s", journal.c_str());
+                wzuserinfo_set("The journal %s ends with a step that was cut short (the program ended during it), "
+                               "and that end could not be cut off. The document holds every completed step; the "
+                               "next steps are written after that end.",
+                               journal.c_str());
+            }
         }
         std::istringstream in(in_replay_order(text));
         int ret = WZErrC_ok;
@@ -400,10 +405,40 @@ int WZDatabase::load_partial(bool skipSaved)
 
 // A journal that could not be replayed is kept beside itself under a new
 // name, never deleted: it holds every operation completed since the last
-// full save. The undo history built on it goes with it.
+// full save. The undo history built on it goes with it. The replay's
+// failure, pending, is the cause: it becomes the detail of the warning
+// that takes its place, which tells the user where the journal is kept
+// and which steps it holds (those from the damage on are in no document).
 int WZDatabase::set_aside_journal()
 {
     const std::string& journal = impl->m_partialFile;
+    std::string cause;
+    if (get_wzerror()->is_error()) {
+        cause = wzsysinfo_get();
+        get_wzerror()->clear_last_error();
+    }
+    // Read while the journal and its undo index are where they were. The
+    // steps the document's last save holds (its mark counts them, when the
+    // journal is of the mark's history) are the document's, not told again.
+    WZDBLineage::Journal read = WZDBLineage::read_journal(journal);
+    const std::string history = WZDBLineage::mark_history(impl->m_savedMark);
+    const int held = history.empty() ? -1
+                                     : wz_string_to_int(impl->m_savedMark.substr(impl->m_savedMark.rfind(':') + 1), -1);
+    if (held > 0 && std::find(read.histories.begin(), read.histories.end(), history) != read.histories.end())
+        read.steps.erase(std::remove_if(read.steps.begin(), read.steps.end(),
+                                        [held](const std::pair<int, std::string>& step) { return step.first < held; }),
+                         read.steps.end());
+    const std::string steps = WZDBLineage::steps_told(read, impl->m_indexFile);
+    const auto told = [&](int warned, const char* where) {
+        wzuserinfo_set("The journal of %s, which holds the steps since it was last saved, could not be read to its "
+                       "end: a record in it is damaged, or was written by a newer version of the program. The "
+                       "document opened with the steps before that record. The journal %s; since the last save it "
+                       "holds %s, and a step among them that the document lacks is only there.",
+                       impl->m_completeFile.c_str(), where, steps.c_str());
+        if (!cause.empty())
+            wzsysinfo_append(WZ_HERE, "%s", cause.c_str());
+        return warned;
+    };
     // The replay stopped before the database record that carries the next
     // free id: ids are kept above every object it did add, so that no new
     // object takes the id of one.
@@ -416,10 +451,12 @@ int WZDatabase::set_aside_journal()
         // A viewer leaves the writer's files as they are; only its own
         // history, which no longer matches what it shows, goes.
         impl->forget_history();
-        return wzwarning(WZErrC_CorruptPartial, WZ_HERE,
-                         "The journal %s could not be replayed; the document was opened read-only with what could "
-                         "be read.",
-                         journal.c_str());
+        const std::string where = "stays as it is at " + journal + " (the document was opened read-only)";
+        return told(wzwarning(WZErrC_CorruptPartial, WZ_HERE,
+                              "The journal %s could not be replayed; the document was opened read-only with what "
+                              "could be read.",
+                              journal.c_str()),
+                    where.c_str());
     }
     std::string aside = journal + WZDBFileSet::C_UnreplayedExtension;
     for (int n = 1; wz_file_exists(aside); ++n)
@@ -449,15 +486,21 @@ int WZDatabase::set_aside_journal()
     (void)WZ_CATCH_VALUE(append_journal("", false));
     if (impl->m_lastPartialWrite == 0)
         impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-    if (!setAside)
-        return wzwarning(WZErrC_CorruptPartial, WZ_HERE,
-                         "The journal of %s could not be replayed nor set aside as %s; the document opened with what "
-                         "could be read.",
-                         impl->m_completeFile.c_str(), aside.c_str());
-    return wzwarning(WZErrC_CorruptPartial, WZ_HERE,
-                     "The journal of %s could not be replayed; it was kept as %s and the document opened with what "
-                     "could be read.",
-                     impl->m_completeFile.c_str(), aside.c_str());
+    if (!setAside) {
+        const std::string where = "could not be set aside as " + aside + " and stays at " + journal
+                                  + ", where the next steps are added after it";
+        return told(wzwarning(WZErrC_CorruptPartial, WZ_HERE,
+                              "The journal of %s could not be replayed nor set aside as %s; the document opened with "
+                              "what could be read.",
+                              impl->m_completeFile.c_str(), aside.c_str()),
+                    where.c_str());
+    }
+    const std::string where = "is kept as " + aside;
+    return told(wzwarning(WZErrC_CorruptPartial, WZ_HERE,
+                          "The journal of %s could not be replayed; it was kept as %s and the document opened with "
+                          "what could be read.",
+                          impl->m_completeFile.c_str(), aside.c_str()),
+                where.c_str());
 }
 
 int WZDatabase::load_base()

@@ -82,8 +82,10 @@ void WZDBImportQt::end(int value, const std::string& loaded)
         return;
     }
     // A failure is shown and never reported as a completion; after an error
-    // of severity 2 or more nothing is reported at all.
-    if (wzhandle_error(value, 2) < 2)
+    // of severity 2 or more nothing is reported at all. An import that
+    // failed leaves the document as it was: the OK that closes the message
+    // ends the program only for a fatal error.
+    if (wzhandle_error(value, WZErrSeverityFatal) < WZErrSeverityWarning)
         emit load_failed();
 }
 
@@ -93,7 +95,7 @@ void WZDBImportQt::db_import1()
     const int asked = WZ_CATCH_VALUE(WZFileSelectQt::get_open_file(m_title, wzapplication()->get_documents_dir(),
                                                                    m_filter, false, inApp,
                                                                    WZSlotQt(this, SLOT(db_import2(string))), this));
-    if (wzhandle_error(asked, 2) >= 2) {
+    if (wzhandle_error(asked, WZErrSeverityFatal) >= WZErrSeverityWarning) {
         finish();
         return;
     }
@@ -164,12 +166,22 @@ void WZDBImportQt::replace()
     while (std::getline(in, line))
         text += line + "\n";
     in.close();
+    // The text is read whole aside first: only one that reads replaces the
+    // document. The replacement itself starts by closing the document, and
+    // a text it cannot read then leaves the file's data without the steps
+    // journalled since the last save.
+    const int readable = WZ_CATCH_VALUE(m_db.check_text(text, m_importFile));
+    if (iswzwarn(readable)) {
+        const std::string why = wzuserinfo_get();
+        wzuserinfo_set("%s Nothing was imported; your document and its changes are as they were.", why.c_str());
+        end(readable, "");
+        return;
+    }
     const int replaced = WZ_CATCH_VALUE(m_db.replace_file(text));
     if (replaced != WZErrC_ok) {
-        // Not a database (the document holds its own file's data again), or
-        // the replacement failed: nothing is saved or pushed, and no
-        // completion is reported. The first is the user's wrong choice of
-        // file, told as a warning, not an error that ends the program.
+        // Not a database after all (the document holds its own file's data
+        // again), or the replacement failed: nothing is saved or pushed, and
+        // no completion is reported.
         if (get_wzerror()->get_code() == WZDatabase::WZErrC_DatabaseNotLoaded) {
             get_wzerror()->clear_all();
             end(wzwarnuser(WZErrC_FileRead, WZ_HERE, "%s is not a database of this application; nothing was imported.",

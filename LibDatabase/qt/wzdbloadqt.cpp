@@ -4,6 +4,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrcodes.h"
+#include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzdirectory.h"
@@ -13,6 +14,7 @@
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbsalvage.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzvariable.h"
@@ -20,6 +22,7 @@
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
+#include "LibDate/date/wzdate.h"
 #include "LibGui/qt/wzambrelloadqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wzfileselectqt.h"
@@ -47,8 +50,23 @@ const std::string WZDBLoadQt::C_Previous = "Previous";
 const std::string WZDBLoadQt::C_OpenAnyway = "Open Anyway";
 const std::string WZDBLoadQt::C_TryAgain = "Try Again";
 const std::string WZDBLoadQt::C_AutoSaved = "Auto-Saved";
+const std::string WZDBLoadQt::C_DamagedText = "Damaged Text";
 
 namespace {
+
+// The keys of the overlay's questions. Return presses the button a box
+// frames (its Default, else its preset answer) and Esc answers the preset
+// (the key marked Escape, else the first; see ask). So that no key of
+// habit removes or overwrites what the user has, the answer that does
+// (Delete, Ok to a deletion, Yes to an overwrite) is never framed and
+// never the preset: it takes its own key or a click. Quit answers Esc
+// where it is offered, and keeps its own key.
+const std::string C_QuitOnEsc = WZMessageBoxQt::construct_key("Quit", /*isDefault=*/false, /*isEscape=*/true, "", "q");
+const std::string C_FindFramed = WZMessageBoxQt::construct_key(WZDBLoadQt::C_Find, /*isDefault=*/true,
+                                                               /*isEscape=*/false, "", "");
+const std::string C_OkToDelete = WZMessageBoxQt::construct_key("Ok", /*isDefault=*/false, /*isEscape=*/false, "", "");
+const std::string C_YesToOverwrite = WZMessageBoxQt::construct_key("Yes", /*isDefault=*/false, /*isEscape=*/false, "",
+                                                                   "y");
 
 // The start delay in force; negative for the program's own.
 int s_startDelay = -1;
@@ -142,12 +160,23 @@ void tell_values_not_worked_out(const WZScriptWatch::Sweep& opening, WZDatabase&
         (void)stops(wzwarnuser(WZErrC_InvalidValue, WZ_HERE, "%s", told.c_str())); // a warning never stops
 }
 
+// What a record tells the user: its text for the user, or, for one raised
+// without such a text (which would read as the registry's default, as an
+// internal error), its own text, which names what happened.
+std::string told_of(const WZErrDetails& record)
+{
+    WZErrDetails none;
+    get_wzerror()->populate_error(none, record.get_code(), WZErrSeverityWarning, "", WZErrAspectSystem, WZDate::C_Blank,
+                                  "");
+    const std::string& user = record.get_details(WZErrAspectUser);
+    return user.empty() || user == none.get_details(WZErrAspectUser) ? record.get_details(WZErrAspectSystem) : user;
+}
+
 // Shows, as an open that goes on ends, what it left pending for the user:
 // a journal kept aside with the steps it holds, what an interrupted save
 // left and where it went. Nothing later shows a pending warning, and a step
 // kept aside is in no document until the user has read where it is. Every
-// record in one dialog, the oldest first; one with no text for the user is
-// in the log already.
+// record in one dialog, the oldest first, none left out.
 void tell_what_the_open_left()
 {
     WZError* registry = get_wzerror();
@@ -155,11 +184,10 @@ void tell_what_the_open_left()
         return;
     std::vector<std::string> texts;
     for (; registry->is_error(); registry->clear_last_error())
-        texts.push_back(registry->get_details(WZErrAspectUser));
-    const std::string nothingForTheUser = registry->get_details(WZErrAspectUser); // the text of no record
+        texts.push_back(told_of(*registry->error_details()));
     std::string told;
     for (auto text = texts.rbegin(); text != texts.rend(); ++text)
-        if (*text != nothingForTheUser)
+        if (!text->empty())
             told += (told.empty() ? "" : "\n\n") + *text;
     if (!told.empty())
         (void)stops(wzwarnuser(WZErrC_FileInvalid, WZ_HERE, "%s", told.c_str())); // a warning never stops
@@ -291,10 +319,17 @@ void WZDBLoadQt::ask(void (WZDBLoadQt::*slot)(string), const std::string& title,
                      const std::string& button1, const std::string& button2, const std::string& button3,
                      const std::string& button4)
 {
-    WZIdList ids;
-    ids.add(WZId());
-    WZMessageBoxQt::start(ids, this, slot, title, message, "", button1, button2, button3, button4,
-                          QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion), this);
+    // Every question ends in an answer: a box closed without a press (Esc
+    // where no button holds it, the close control) answers its preset, so
+    // that no way out of a box leaves the window waiting at "Loading...".
+    const std::string answer = WZMessageBoxQt::start(title, message, "", button1, button2, button3, button4,
+                                                     QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion),
+                                                     this);
+    // Empty only when the box went with the overlay.
+    if (answer.empty())
+        return;
+    // From the event loop, once the box has closed.
+    QTimer::singleShot(0, this, [this, slot, answer] { (this->*slot)(answer); });
 }
 
 // Load sequence.
@@ -386,13 +421,13 @@ void WZDBLoadQt::load_step3()
     }
     const bool previous = wzapplication()->get_recent_files().size() >= 2;
     ask(&WZDBLoadQt::file_create_choice, "Load File",
-        "Could not find or access " + m_fileName + ". Do you want to:", C_Find, C_Create,
-        previous ? C_Previous : std::string(), WZMessageBox::C_Quit);
+        "Could not find or access " + m_fileName + ". Do you want to:", C_FindFramed, C_Create,
+        previous ? C_Previous : std::string(), C_QuitOnEsc);
 }
 
 void WZDBLoadQt::file_create_choice(string option)
 {
-    if (option == C_Find) {
+    if (option == C_FindFramed) {
         WZApplication* app = wzapplication();
         m_fileChosen = false;
         if (stops(WZ_CATCH_VALUE(
@@ -436,19 +471,30 @@ void WZDBLoadQt::load_step4()
         load_step5();
         return;
     }
-    ask(&WZDBLoadQt::lock_choice, "Load File",
-        m_fileName + " is locked by another user.  Do you want to:", WZMessageBox::C_Quit, C_OpenAnyway, C_TryAgain,
-        "");
+    ask(&WZDBLoadQt::lock_choice, "Load File", m_fileName + " is locked by another user.  Do you want to:", C_QuitOnEsc,
+        C_OpenAnyway, C_TryAgain, "");
 }
 
 void WZDBLoadQt::lock_choice(string option)
 {
-    if (option == WZMessageBox::C_Quit) {
+    if (option == C_QuitOnEsc) {
         failed();
     } else if (option == C_OpenAnyway) {
-        if (stops(WZ_CATCH_VALUE(m_window.lock(m_fileName, true))))
+        const int locked = WZ_CATCH_VALUE(m_window.lock(m_fileName, true));
+        if (locked == WZErrC_ok) {
+            load_step5();
             return;
-        load_step5();
+        }
+        // Still held (by a program that runs, or its lock cannot be taken
+        // here): the user reads why in words, the program goes on, and the
+        // question comes again, where Try Again or Quit is the way on.
+        if (!iswzwarn(locked))
+            (void)wzwarnuser(WZErrC_FileOpen, WZ_HERE, "%s is in use by another program.", m_fileName.c_str());
+        const std::string why = told_of(*get_wzerror()->error_details());
+        wzuserinfo_set("%s was not opened: %s Close it in the other program, then choose Try Again.",
+                       m_fileName.c_str(), why.c_str());
+        (void)wzhandle_error(wzerrorvalue(), WZErrSeverityFatal); // told; only a fatal error ends the program
+        load_step4();
     } else {
         load_step4();
     }
@@ -480,13 +526,13 @@ void WZDBLoadQt::ask_about_failed_load(int loaded)
         ask(&WZDBLoadQt::handle_partial, "Partial Save",
             "A partially saved version of " + name + " has been located, but is corrupt.\n" + unclean
                 + "You can delete the file, or just quit.",
-            WZMessageBox::C_Delete, WZMessageBox::C_Quit, "", "");
+            WZMessageBox::C_Delete, C_QuitOnEsc, "", "");
     } else if (code == WZDatabase::WZErrC_Intermediate) {
         m_tempFiles = true;
         ask(&WZDBLoadQt::handle_partial, "Temp Files",
             "Some temporary files from " + name + " have been located.\n" + unclean
                 + "You can delete these files, or just quit.",
-            WZMessageBox::C_Delete, WZMessageBox::C_Quit, "", "");
+            WZMessageBox::C_Delete, C_QuitOnEsc, "", "");
     } else {
         ask(&WZDBLoadQt::handle_load_fail, "Corrupt File",
             "There was a problem opening " + name
@@ -579,7 +625,7 @@ void WZDBLoadQt::handle_load_fail(string option)
         return;
     if (option == WZMessageBox::C_Delete) {
         ask(&WZDBLoadQt::handle_delete_corrupt, "Corrupt File", "Are you sure you want to delete " + m_fileName,
-            WZMessageBox::C_Ok, WZMessageBox::C_Cancel, "", "");
+            C_OkToDelete, WZMessageBox::C_Cancel, "", "");
         return;
     }
     if (option != C_AutoSaved) {
@@ -623,13 +669,91 @@ void WZDBLoadQt::handle_load_fail(string option)
     }
     if (!relock())
         return;
-    // The journal stays: the load below replays it over the restored copy
-    // when it continues that copy (the steps completed after the copy was
+    // The copy is never put back over a newer text untold: the refused text
+    // may hold saves the copy lacks, made later here or on another computer
+    // (a shared folder), whose clock orders nothing here. The user reads
+    // which is newer and chooses it, or the copy.
+    const WZDBSalvage refused = WZDBSalvage::of_file(m_db, file);
+    const WZDBSalvage kept = WZDBSalvage::of_file(m_db, copy);
+    const bool elsewhere = !refused.writer().empty() && refused.writer() != kept.writer();
+    const bool later = refused.written().is_ok() && kept.written().is_ok() && kept.written() < refused.written();
+    if (refused.reads() && (elsewhere || later)) {
+        ask_about_newer_text(refused, kept, copy);
+        return;
+    }
+    restore(copy, nullptr);
+}
+
+void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalvage& kept, const std::string& copy)
+{
+    m_restoreCopy = copy;
+    m_salvaged = refused.text();
+    m_salvageTold = refused.whole()
+                        ? "all " + std::to_string(refused.records()) + " of its records were read"
+                        : std::to_string(refused.records_read()) + " of its " + std::to_string(refused.records())
+                              + " records were read, and those after the damage are left out";
+    const std::string here = WZApplication::get_hostname();
+    const auto written = [&here](const WZDBSalvage& text) {
+        const std::string by = text.writer().empty() || text.writer() == here
+                                   ? std::string("on this computer")
+                                   : "by " + text.writer() + ", another computer,";
+        return "written " + by + " at " + text.written().to_string("%C");
+    };
+    // Another computer's clock may be set apart from this one's: the times
+    // are told as they were written, and the newer is the later of them.
+    const bool refusedNewer = kept.written() < refused.written();
+    const std::string file = found_file();
+    ask(&WZDBLoadQt::handle_newer_text, "Auto-Saved",
+        "The damaged text of " + wz_filename(m_fileName) + " was " + written(refused) + "; its auto-saved copy was "
+            + written(kept) + ". "
+            + (refusedNewer ? "The damaged text is newer: the auto-saved copy lacks what was saved after it."
+                            : "The auto-saved copy is newer.")
+            + "\nYou can open the damaged text as far as it reads, or the auto-saved copy. Either way the damaged text "
+              "is kept as "
+            + file + ".bak.",
+        WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/refusedNewer, false, "", ""),
+        WZMessageBoxQt::construct_key(C_AutoSaved, /*isDefault=*/!refusedNewer, false, "", ""), C_QuitOnEsc, "");
+}
+
+void WZDBLoadQt::handle_newer_text(string option)
+{
+    // The newer of the two is framed: its key carries a mark the other's
+    // lacks, and the answer is told by its label.
+    const std::string label = option.substr(0, option.find(WZMessageBox::C_KeySeparator));
+    const std::string copy = std::move(m_restoreCopy);
+    const std::string salvaged = std::move(m_salvaged);
+    if (label == C_DamagedText)
+        restore("", &salvaged);
+    else if (label == C_AutoSaved)
+        restore(copy, nullptr);
+    else
+        failed();
+}
+
+void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
+{
+    const std::string file = found_file();
+    const std::string name = reopen_name();
+    // The journal stays: the load below replays it over the restored text
+    // when it continues that text (the steps completed after the copy was
     // made come back), and keeps it aside and tells otherwise.
     if (!set_aside_damaged())
         return;
-    // A failed copy shows in the load that follows.
-    (void)WZ_CATCH_VALUE(wz_copy_file(copy, file, /*replace=*/true, /*create_folder=*/true));
+    if (salvaged != nullptr) {
+        WZWriteOptions options;
+        options.mode = 0666; // as the document was made; the umask applies
+        options.createFolder = true;
+        if (stops(WZ_CATCH_VALUE(wz_write_file(file, *salvaged, options))))
+            return;
+        // Told once the open ends, with what else it left.
+        (void)wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
+                         "%s was opened from its damaged text as far as it reads: %s. The damaged text is kept as "
+                         "%s.bak.",
+                         m_fileName.c_str(), m_salvageTold.c_str(), file.c_str());
+    } else {
+        // A failed copy shows in the load that follows.
+        (void)WZ_CATCH_VALUE(wz_copy_file(copy, file, /*replace=*/true, /*create_folder=*/true));
+    }
     (void)load_then_complete(goes_on_after_dialog, [this, name] {
         return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(name),
@@ -668,7 +792,7 @@ void WZDBLoadQt::handle_delete_corrupt(string option)
 {
     if (!close_failed_open())
         return;
-    if (option != WZMessageBox::C_Ok) {
+    if (option != C_OkToDelete) {
         offer_pending_error();
         failed();
         return;
@@ -697,7 +821,7 @@ void WZDBLoadQt::create_step1()
         ask(&WZDBLoadQt::create_choice, "Overrwrite File",
             "The file " + m_fileName + " already exists.\nDo you want to overwrite it?\nNOTE: All data in " + m_fileName
                 + " will be lost.",
-            WZMessageBox::C_Yes, WZMessageBox::C_No, WZMessageBox::C_Quit, "");
+            C_YesToOverwrite, WZMessageBox::C_No, WZMessageBox::C_Quit, "");
         return;
     }
     create_step2();
@@ -705,7 +829,7 @@ void WZDBLoadQt::create_step1()
 
 void WZDBLoadQt::create_choice(string option)
 {
-    if (option == WZMessageBox::C_Yes) {
+    if (option == C_YesToOverwrite) {
         if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
             return;
         if (stops(WZ_CATCH_VALUE(wz_delete_file(m_fileName, false))))

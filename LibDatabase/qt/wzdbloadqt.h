@@ -13,6 +13,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class WZDatabase;
 class WZDBManagerQt;
+class WZDBSalvage;
 
 // The "Loading..." overlay of a document window: a translucent panel over
 // the whole window that opens or creates the window's one database file
@@ -39,6 +40,9 @@ public:
     static const std::string C_OpenAnyway;
     static const std::string C_TryAgain;
     static const std::string C_AutoSaved;
+    // Opens the refused text as far as it reads, beside Auto-Saved, when
+    // that text is newer than the copy or another computer's.
+    static const std::string C_DamagedText;
 
     // Build an overlay over the window, connect its three signals to the
     // callbacks, show it and start its first step 200 ms later (the start
@@ -98,6 +102,7 @@ public slots:
     void handle_partial(string option);
     void handle_load_fail(string option);
     void handle_delete_corrupt(string option);
+    void handle_newer_text(string option);
     void create_step1();
     void create_choice(string option);
     void create_base_selected(string fileName);
@@ -120,7 +125,9 @@ private:
                      const WZSlotQt& cancellation);
     void setup_form();
     // A question over the overlay whose answer reaches slot once it closed;
-    // an empty button spec shows no button.
+    // an empty button spec shows no button. A box closed without a press
+    // (Esc where no button holds it, the close control) answers its preset
+    // answer (WZMessageBoxQt): every question ends in an answer.
     void ask(void (WZDBLoadQt::*slot)(string), const std::string& title, const std::string& message,
              const std::string& button1, const std::string& button2, const std::string& button3,
              const std::string& button4);
@@ -151,6 +158,12 @@ private:
     // with the new name and the restore goes on; false (after showing why)
     // when the document could not be set aside.
     bool set_aside_damaged();
+    // The refused text is newer than the copy Auto-Saved would put back, or
+    // another computer's: asks which of them to open.
+    void ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalvage& kept, const std::string& copy);
+    // Sets the damaged document aside as D.bak and opens, in its place,
+    // the recovery copy, or the salvaged part of the refused text (told).
+    void restore(const std::string& copy, const std::string* salvaged);
     void choose_base(const std::string& label);
     // Loads with `load` and completes when `goesOn` holds for its value;
     // the load's value. All that an opening runs (the scripts and
@@ -175,6 +188,12 @@ private:
     // The file chooser of Find It has delivered a path.
     bool m_fileChosen;
     int m_loadError;
+    // While the question about a newer refused text is asked: the copy
+    // Auto-Saved would put back, the part of the refused text that reads,
+    // and what was read of it.
+    std::string m_restoreCopy;
+    std::string m_salvaged;
+    std::string m_salvageTold;
     Form m_form;
 };
 

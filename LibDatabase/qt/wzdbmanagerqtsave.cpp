@@ -139,7 +139,9 @@ void WZDBManagerQt::db_export(string fileName)
         WZ_RETURN_ON_WARN(wz_write_file(WZDBFileSet::canonical_path(fileName), os.str()));
         return static_cast<int>(WZErrC_ok);
     }());
-    wzhandle_error(value, 2);
+    // An export that failed leaves the document as it was: the OK that
+    // closes the message ends the program only for a fatal error.
+    wzhandle_error(value, WZErrSeverityFatal);
 }
 
 int WZDBManagerQt::open_cloud_file(const std::string& source)

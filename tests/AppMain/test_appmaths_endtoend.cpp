@@ -453,7 +453,7 @@ std::string reach_filled_window(const Desk& desk, QProcess& program, std::string
             const std::string temp = desk.window("Temp Files");
             if (!temp.empty()) {
                 desk.focus(temp);
-                desk.keys({"Return"}); // Delete
+                desk.keys({"d"}); // Delete, by its own key: Return quits
                 return false;
             }
             main = desk.window("WazeloMaths");

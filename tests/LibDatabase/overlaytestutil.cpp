@@ -124,12 +124,26 @@ void Answers::poll()
     shown.title = box->windowTitle().toStdString();
     shown.message = box->form().messageField->text().toStdString();
     for (QPushButton* button : box->form().button)
-        if (!button->isHidden() && (button->parentWidget() == nullptr || !button->parentWidget()->isHidden()))
+        if (!button->isHidden() && (button->parentWidget() == nullptr || !button->parentWidget()->isHidden())) {
             shown.buttons.push_back(button->text().toStdString());
+            if (box->focusWidget() == button && (button->isDefault() || button->autoDefault()))
+                shown.framed = button->text().toStdString();
+        }
     const size_t index = m_shown.size();
     m_shown.push_back(shown);
     if (beforePress)
         beforePress(index);
+    const KeyPress press = key ? key(shown) : KeyPress{Qt::Key_unknown, Qt::NoModifier};
+    if (press.key != Qt::Key_unknown) {
+        QApplication::setActiveWindow(box);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr && focus->window() == box ? focus : box, press.key, press.modifiers);
+        if (box->isVisible()) {
+            ADD_FAILURE() << "the key answered nothing in \"" << shown.title << "\"";
+            box->reject();
+        }
+        return;
+    }
     const std::string label = choose ? choose(shown) : index < m_labels.size() ? m_labels[index] : std::string();
     if (!label.empty()) {
         for (QPushButton* button : box->form().button)

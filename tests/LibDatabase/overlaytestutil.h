@@ -61,6 +61,14 @@ struct Shown
     std::string title;
     std::string message;
     std::vector<std::string> buttons; // the visible labels, first key first
+    std::string framed;               // the label of the button Return presses
+};
+
+// A key with its modifiers, as a user presses it.
+struct KeyPress
+{
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
 };
 
 // Answers every question box that opens while it lives: the n-th box gets
@@ -81,6 +89,11 @@ public:
     // When set, picks the label to press for each box as it was shown,
     // instead of the list (an empty label: the box's preset).
     std::function<std::string(const Shown&)> choose;
+    // When set, answers each box as it was shown by a key instead, sent to
+    // the widget that has the keys; a key that closes nothing fails the
+    // test (and the box is closed). Qt::Key_unknown: the box is answered as
+    // it would be without this.
+    std::function<KeyPress(const Shown&)> key;
 
 private:
     void poll();

@@ -5,8 +5,9 @@
 //                               to exact states, with unnamed changes and
 //                               operations of several steps; replay after a
 //                               kill; journals, bases and index entries that
-//                               are damaged, cut short or another's; one that
-//                               cannot be set aside is not told as kept
+//                               are damaged, cut short or another's (the user
+//                               told where one is kept and its steps); one
+//                               that cannot be set aside is not told as kept
 //   WZDatabaseJournalRecovery - removing the journal by the document's name;
 //                               a damaged undo base is reported, loses nothing
 //   WZDatabaseRecovery        - undo after a recovered open reaches back over
@@ -410,6 +411,10 @@ TEST(WZDatabaseJournal, JournalThatCannotBeReplayedIsKept)
 
         WZDatabase reopened("T");
         ASSERT_EQ(open_document(reopened, path), WZErrC_ok);
+        // The user reads where the journal is kept and the steps it holds.
+        const std::string user = get_wzerror()->get_details(WZErrAspectUser);
+        EXPECT_NE(user.find("kept as " + journal + ".unreplayed"), std::string::npos) << user;
+        EXPECT_NE(user.find("\"Add note\""), std::string::npos) << user;
         const std::string warning = dbtest::take_error_text();
         EXPECT_NE(warning.find(journal + ".unreplayed"), std::string::npos) << warning;
         // A fresh journal holds what was read; the damaged one is kept as it was.
@@ -447,6 +452,9 @@ TEST(WZDatabaseJournal, JournalThatCannotBeSetAsideIsNotToldAsKept)
         EXPECT_FALSE(iswzerr(dbtest::value_of([&] { return open_document(reopened, path); })));
         EXPECT_GT(unwritable.failed(), 0);
     }
+    const std::string user = get_wzerror()->get_details(WZErrAspectUser);
+    EXPECT_NE(user.find("stays at " + journal), std::string::npos) << user;
+    EXPECT_NE(user.find("\"Add note\""), std::string::npos) << user;
     const std::string warning = dbtest::take_error_text();
     ASSERT_FALSE(dbtest::exists(journal + ".unreplayed"));
     EXPECT_EQ(warning.find("kept as"), std::string::npos) << warning;

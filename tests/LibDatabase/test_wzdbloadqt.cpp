@@ -4,21 +4,30 @@
 //   Loading:  the overlay and its text; load, lock held; the file already
 //             loaded; another file loaded (closed first).
 //   Missing:  Find It, Create New, Previous (two or more recent files), Quit.
-//   Locked:   Quit (with and without a fallback), Try Again, Open Anyway;
+//   Locked:   Quit (with and without a fallback), Try Again, Open Anyway
+//             (over a holder that runs: told in words, asked again);
 //             the file open elsewhere by another path, or by an earlier
 //             build, asks the same.
 //   Corrupt:  Auto-Saved (".lkg", else ".bk0", else a failure; the first
 //             copy that loads, also after damage in place; the journal
 //             replayed over the copy it continues, else kept aside and
 //             named; a setting aside whose folder flush fails is told and
-//             the restore goes on), Ok, Delete; the damage table (six
+//             the restore goes on; a refused text newer than the copy, or
+//             another computer's, is told and offered as far as it
+//             reads), Ok, Delete; the damage table (six
 //             kinds of damage, opened directly, by a link or a link to a
 //             link, each choice, with and without a journalled step).
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing,
 //             also with the document damaged after each (always asked
 //             about, and restored); what a save killed after its rename
-//             left is told in words, its document's type damaged or not.
+//             left is told in words, its document's type damaged or not;
+//             a journal whose replay stops is told, where it is kept and
+//             the steps it holds.
 //   Create:   overwrite question, templates, the first-run dialog.
+//   Keys:     every question answered by Return, keypad Enter and Esc ends
+//             in a defined state (Esc quits, or does what Ok does), and
+//             what removes or overwrites is never framed: it takes its own
+//             key.
 //   Values:   the values left as written at the end of an opening are told.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
@@ -48,6 +57,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QLockFile>
 #include <QPushButton>
 #include <QTest>
@@ -427,6 +437,34 @@ TEST_F(LoadOverlay, ALockedFileAsksAndEachAnswerEndsAsChosen)
         other.release();
         TearDown();
     }
+}
+
+// Open Anyway on a document another program that runs has open takes
+// nothing from it: the user is told so in words, the program goes on (OK
+// never ends it), and the question comes again, where Quit leaves the
+// document to that program.
+TEST_F(LoadOverlay, OpenAnywayOnADocumentAnotherProgramHoldsIsToldAndAskedAgain)
+{
+    const std::string path = file("held");
+    overlaytest::make_document(path, {"theirs"});
+    OtherInstance other(path, false);
+    ASSERT_TRUE(other.locked());
+    guitest::ShownErrors errors;
+    const Answers& answers = answer({"Open Anyway", "Quit"});
+    ASSERT_EQ(WZErrC_ok, load(path));
+    EXPECT_TRUE(run_until([this] { return m_out.ended() > 0; })) << "the window waits at \"Loading...\"";
+    EXPECT_EQ("failed", m_out.first());
+    ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+    const std::string told = guitest::ShownErrors::texts()[0];
+    EXPECT_EQ(std::string::npos, told.find("Internal program error")) << told;
+    EXPECT_NE(std::string::npos, told.find(path + " was not opened")) << told;
+    EXPECT_NE(std::string::npos, told.find("another")) << told;
+    EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+    ASSERT_EQ(2u, answers.shown().size());
+    EXPECT_EQ(answers.shown()[0].message, answers.shown()[1].message) << "the lock question again";
+    EXPECT_FALSE(db().is_loaded());
+    EXPECT_FALSE(lock_free(path)) << "the other program keeps it";
+    other.release();
 }
 
 // The file open in another program through another path, or in a program
@@ -1174,6 +1212,48 @@ void lost_run(const std::string& path, F steps)
 
 } // namespace
 
+// A journal whose replay stops at a record the program does not know (a
+// newer build's, or damage) is kept aside, and the end of the open tells
+// where, why and which steps it holds: every step saved or journalled is
+// in the document or named to the user.
+TEST_F(LoadOverlay, AJournalWhoseReplayStopsIsToldWithTheStepsItHolds)
+{
+    const std::string path = file("unreplayed");
+    const std::vector<std::string> all = {"E0", "E1", "E2", "E3"};
+    {
+        WZDatabase made("T");
+        ASSERT_EQ(WZErrC_ok, made.create(path, true));
+        for (const std::string& text : all) {
+            dbtest::add_note(made, text, "Add " + text);
+            if (text == "E1")
+                ASSERT_EQ(WZErrC_ok, made.save(false, false, /*validate=*/true));
+        }
+        // The run ends here without a save: killed.
+    }
+    const std::string journal = WZDatabase::partial_name(path);
+    std::string text = wztest::read_file(journal);
+    const size_t e3 = text.rfind("!Transaction!", text.find(":Add E3\n"));
+    ASSERT_NE(std::string::npos, e3) << text;
+    text.insert(e3, "@O:\n{NoSuchClass\n!x!1\n}\n");
+    wztest::write_file(journal, text);
+
+    guitest::ShownErrors errors;
+    answer({});
+    ASSERT_EQ(WZErrC_ok, load(path));
+    ASSERT_TRUE(ended());
+    ASSERT_EQ("complete " + path, m_out.first());
+    const std::string told = told_and_cleared();
+    const std::vector<std::string> notes = overlaytest::notes_of(db());
+    ASSERT_NE(notes, all) << "the replay stops at the damage";
+    for (const std::string& note : all)
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) {
+            EXPECT_NE(std::string::npos, told.find("\"Add " + note + "\"")) << note << " was lost untold\n" << told;
+        }
+    EXPECT_NE(std::string::npos, told.find(journal + ".unreplayed")) << told;
+    EXPECT_EQ(text, wztest::read_file(journal + ".unreplayed"));
+    EXPECT_EQ(std::string::npos, told.find("Internal program error.")) << told;
+}
+
 TEST_F(LoadOverlay, DeletingTempFilesKeepsTheJournal)
 {
     const std::string path = file("temp");
@@ -1281,6 +1361,332 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+using overlaytest::KeyPress;
+const KeyPress C_Return{Qt::Key_Return, Qt::NoModifier};
+const KeyPress C_KeypadEnter{Qt::Key_Enter, Qt::KeypadModifier};
+const KeyPress C_Esc{Qt::Key_Escape, Qt::NoModifier};
+
+std::string key_name(const KeyPress& press)
+{
+    return press.key == Qt::Key_Return   ? "Return"
+           : press.key == Qt::Key_Enter  ? "keypad Enter"
+           : press.key == Qt::Key_Escape ? "Esc"
+                                         : QKeySequence(press.key).toString().toStdString();
+}
+
+// The answers of a question that hurt: they remove or overwrite what the
+// user has.
+bool destructive(const overlaytest::Shown& shown, const std::string& label)
+{
+    if (label == "Delete")
+        return true;
+    if (shown.title == "Overrwrite File")
+        return label == "Yes";
+    return shown.message.rfind("Are you sure you want to delete", 0) == 0 && label == "Ok";
+}
+
+} // namespace
+
+// Every question of the load window answered from the keyboard alone:
+// Return and keypad Enter press the button it frames and Esc its safe
+// answer, and each ends in a defined state (the program ends, or the
+// document opens as Ok would have it); the destructive answer is never
+// framed and is reached by its own key ("d", "y").
+TEST_F(LoadOverlay, EveryQuestionEndsDefinedByReturnEnterOrEscAndDeletesOnlyByItsOwnKey)
+{
+    enum class Question { Missing, Locked, TempFiles, Corrupt, Overwrite };
+    struct Row
+    {
+        Question question;
+        std::vector<KeyPress> keys; // one for each box, in order
+        const char* outcome;        // "complete", "complete other", "failed", "cancelled"
+        bool removed;               // what the destructive answer removes is gone
+    };
+    const KeyPress d{Qt::Key_D, Qt::NoModifier};
+    const KeyPress y{Qt::Key_Y, Qt::NoModifier};
+    std::vector<Row> rows;
+    for (const KeyPress& key : {C_Return, C_KeypadEnter, C_Esc}) {
+        const bool esc = key.key == Qt::Key_Escape;
+        // Return finds another file, Esc quits.
+        rows.push_back({Question::Missing, {key}, esc ? "failed" : "complete other", false});
+        rows.push_back({Question::Locked, {key}, "failed", false});
+        rows.push_back({Question::TempFiles, {key}, "failed", false});
+        rows.push_back({Question::Corrupt, {key}, "failed", false});
+        rows.push_back({Question::Corrupt, {d, key}, "failed", false});
+        rows.push_back({Question::Overwrite, {key}, "cancelled", false});
+    }
+    rows.push_back({Question::TempFiles, {d, C_Esc}, "failed", true});
+    rows.push_back({Question::Overwrite, {y}, "complete", true});
+    const char* const names[] = {"Load File (missing)", "locked", "Temp Files", "Corrupt File", "Overwrite"};
+    for (const Row& row : rows) {
+        std::string keys;
+        for (const KeyPress& press : row.keys)
+            keys += " " + key_name(press);
+        SCOPED_TRACE(std::string(names[static_cast<int>(row.question)]) + ":" + keys);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("keys");
+        const std::string other = file("other");
+        overlaytest::make_document(other, {"other"});
+        std::unique_ptr<OtherInstance> holder;
+        std::string journalText;
+        switch (row.question) {
+        case Question::Missing:
+            WZFileSelectQt::set_platform_dialog([other](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&,
+                                                        const QString&,
+                                                        const QString&) { return QString::fromStdString(other); });
+            break;
+        case Question::Locked:
+            overlaytest::make_document(path, {"kept"});
+            holder.reset(new OtherInstance(path, false));
+            ASSERT_TRUE(holder->locked());
+            break;
+        case Question::TempFiles:
+            lost_run(path, [](WZDatabase& db) { dbtest::add_note(db, "journalled", "Add note"); });
+            journalText = wztest::read_file(WZDatabase::partial_name(path));
+            wztest::write_file(path + ".old", wztest::read_file(path));
+            damage(path);
+            break;
+        case Question::Corrupt:
+            overlaytest::make_document(path, {"kept"});
+            damage(path);
+            break;
+        case Question::Overwrite:
+            overlaytest::make_document(path, {"kept"});
+            break;
+        }
+        guitest::ShownErrors errors;
+        const Answers& answers = answer({});
+        size_t asked = 0;
+        const_cast<Answers&>(answers).key = [&row, &asked](const overlaytest::Shown&) {
+            return asked < row.keys.size() ? row.keys[asked++] : C_Esc;
+        };
+        ASSERT_EQ(WZErrC_ok, row.question == Question::Overwrite ? create(path) : load(path));
+        const bool ended = run_until([this] { return m_out.ended() > 0; });
+        EXPECT_TRUE(ended) << "the window waits at \"Loading...\"";
+        EXPECT_EQ(row.keys.size(), answers.shown().size());
+        for (const overlaytest::Shown& shown : answers.shown())
+            EXPECT_FALSE(destructive(shown, shown.framed))
+                << "\"" << shown.title << "\" frames " << shown.framed << ": Return presses it";
+        if (!ended) {
+            if (holder)
+                holder->release();
+            TearDown();
+            continue;
+        }
+        const std::string outcome = row.outcome;
+        EXPECT_EQ(outcome == "complete"         ? "complete " + path
+                  : outcome == "complete other" ? "complete " + other
+                                                : outcome,
+                  m_out.first());
+        switch (row.question) {
+        case Question::Missing:
+            EXPECT_FALSE(wz_file_exists(path));
+            break;
+        case Question::Locked:
+            EXPECT_FALSE(lock_free(path)) << "the other program keeps it";
+            holder->release();
+            break;
+        case Question::TempFiles:
+            EXPECT_EQ(!row.removed, wz_file_exists(path + ".old"));
+            EXPECT_EQ(journalText, wztest::read_file(WZDatabase::partial_name(path))) << "the journal is kept";
+            break;
+        case Question::Corrupt:
+            EXPECT_EQ(C_Damaged, wztest::read_file(path));
+            EXPECT_FALSE(wz_file_exists(path + ".bak"));
+            // Ok shows the error; Cancel of the deletion only hands it on.
+            EXPECT_EQ(row.keys.size() == 1 ? 1u : 0u, errors.texts().size());
+            break;
+        case Question::Overwrite: {
+            std::vector<std::string> notes = overlaytest::notes_of(db());
+            if (!row.removed) {
+                WZDatabase reread("T");
+                ASSERT_EQ(WZErrC_ok, reread.read(path, true, false));
+                notes = overlaytest::notes_of(reread);
+            }
+            EXPECT_EQ(row.removed ? std::vector<std::string>{} : std::vector<std::string>{"kept"}, notes);
+            break;
+        }
+        }
+        TearDown();
+    }
+}
+
+namespace {
+
+// A database whose set-up fails, once it is read, with the code of a
+// journal that cannot be replayed: the load window then asks "Partial
+// Save" (the engine itself keeps such a journal aside and opens what it
+// could read, so only a failing set-up brings that question now).
+class JournalFailingDB : public WZDatabase
+{
+public:
+    JournalFailingDB()
+        : WZDatabase("T")
+    {
+    }
+    int initialise(bool flag) override
+    {
+        WZ_RETURN_ON_WARN(WZDatabase::initialise(flag));
+        return wzwarnuser(WZDatabase::WZErrC_CorruptPartial, WZ_HERE, "The journal could not be replayed.");
+    }
+};
+
+} // namespace
+
+// "Partial Save" from the keyboard: Return, keypad Enter and Esc quit with
+// the journal kept; only Delete's own key removes it.
+TEST_F(LoadOverlay, PartialSaveQuitsByReturnEnterOrEscAndDeletesOnlyByItsOwnKey)
+{
+    const KeyPress d{Qt::Key_D, Qt::NoModifier};
+    const std::vector<std::vector<KeyPress>> rows = {{C_Return}, {C_KeypadEnter}, {C_Esc}, {d, C_Esc}};
+    for (const std::vector<KeyPress>& keys : rows) {
+        std::string named;
+        for (const KeyPress& press : keys)
+            named += " " + key_name(press);
+        SCOPED_TRACE(named);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("partial");
+        lost_run(path, [](WZDatabase& db) { dbtest::add_note(db, "journalled", "Add note"); });
+        const std::string journal = WZDatabase::partial_name(path);
+        const std::string journalText = wztest::read_file(journal);
+        ASSERT_FALSE(journalText.empty());
+        JournalFailingDB failing;
+        auto window = std::make_unique<WZDBManagerQt>(failing);
+        window->show();
+        const Answers& answers = answer({});
+        size_t asked = 0;
+        const_cast<Answers&>(answers).key = [&keys, &asked](const overlaytest::Shown&) {
+            return asked < keys.size() ? keys[asked++] : C_Esc;
+        };
+        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(failing, path, "", false, true, *window, m_out.completion(),
+                                                    m_out.failure(), m_out.cancellation()));
+        EXPECT_TRUE(run_until([this] { return m_out.ended() > 0; })) << "the window waits at \"Loading...\"";
+        ASSERT_EQ(keys.size(), answers.shown().size());
+        for (const overlaytest::Shown& shown : answers.shown()) {
+            EXPECT_EQ("Partial Save", shown.title);
+            EXPECT_EQ("Quit", shown.framed);
+        }
+        EXPECT_EQ("failed", m_out.first());
+        if (keys.size() == 1)
+            EXPECT_EQ(journalText, wztest::read_file(journal)) << "the journal is kept";
+        else
+            EXPECT_FALSE(wz_file_exists(journal)) << "Delete removes the journal";
+        (void)window->do_unload(); // the lock; nothing is loaded
+        window.reset();
+        get_wzerror()->clear_all();
+        TearDown();
+    }
+}
+
+// Auto-Saved never puts back a copy older than the text it refuses without
+// saying so: when the refused text was written later than the
+// last-known-good copy, or by another computer (a document in a shared
+// folder, then a line appended by a sync program), the user is told which
+// is newer and chooses between the refused text as far as it reads and the
+// copy; Esc quits with nothing changed. A text damaged after the save the
+// copy holds restores the copy without a question. The refused text is
+// kept as ".bak" whichever opens.
+TEST_F(LoadOverlay, AutoSavedTellsWhenTheRefusedTextIsNewerAndOffersItAsFarAsItReads)
+{
+    struct Row
+    {
+        const char* name;
+        bool laterSave;                  // the document was saved again after its copy
+        bool otherComputer;              // ... by another computer
+        const char* answer;              // to the question about the newer text; "" when none is asked
+        std::vector<std::string> opened; // empty: nothing opens
+    };
+    const std::vector<std::string> copy = {"x0", "x1"};
+    const std::vector<std::string> later = {"x0", "x1", "y1", "y2"};
+    const Row rows[] = {
+        {"saved later here, the refused text chosen", true, false, "Damaged Text", later},
+        {"saved later by another computer, the refused text chosen", true, true, "Damaged Text", later},
+        {"saved later by another computer, the copy chosen", true, true, "Auto-Saved", copy},
+        {"saved later by another computer, Esc", true, true, "Esc", {}},
+        {"damaged after the save the copy holds", false, false, "", copy},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        wztest::TestClock clock;
+        const std::string path = file("newer");
+        {
+            WZDatabase here("T");
+            ASSERT_EQ(WZErrC_ok, here.create(path, true));
+            for (const std::string& text : copy)
+                dbtest::add_note(here, text, "Add note");
+            ASSERT_EQ(WZErrC_ok, here.save(/*push=*/true, false, /*validate=*/true)); // the copy
+            ASSERT_EQ(WZErrC_ok, here.unload());
+        }
+        if (row.laterSave) {
+            clock.advance(3600);
+            WZDatabase there("T");
+            ASSERT_EQ(WZErrC_ok, there.load(path, false, "", true, false, false));
+            dbtest::add_note(there, "y1", "Add note");
+            dbtest::add_note(there, "y2", "Add note");
+            ASSERT_EQ(WZErrC_ok, there.save(/*push=*/true, false, /*validate=*/false));
+            ASSERT_EQ(WZErrC_ok, there.unload());
+        }
+        std::string text = wztest::read_file(path);
+        if (row.otherComputer) {
+            const std::string host = "!WriteHost!" + WZApplication::get_hostname() + "\n";
+            const size_t at = text.find(host);
+            ASSERT_NE(std::string::npos, at);
+            text.replace(at, host.size(), "!WriteHost!other-computer\n");
+        }
+        text += "a line a sync program appended\n";
+        wztest::write_file(path, text);
+
+        guitest::ShownErrors errors;
+        const Answers& answers = answer({"Auto-Saved"});
+        const_cast<Answers&>(answers).key = [&row](const overlaytest::Shown& shown) {
+            const bool esc = shown.title != "Corrupt File" && std::string(row.answer) == "Esc";
+            return esc ? C_Esc : KeyPress{Qt::Key_unknown, Qt::NoModifier};
+        };
+        const_cast<Answers&>(answers).choose = [&row](const overlaytest::Shown& shown) {
+            return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string(row.answer);
+        };
+        ASSERT_EQ(WZErrC_ok, load(path));
+        EXPECT_TRUE(run_until([this] { return m_out.ended() > 0; })) << "the window waits at \"Loading...\"";
+        ASSERT_GE(answers.shown().size(), 1u);
+        EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+        if (std::string(row.answer).empty()) {
+            EXPECT_EQ(1u, answers.shown().size())
+                << answers.shown().back().title << ": asked though the copy is as new";
+        } else {
+            ASSERT_EQ(2u, answers.shown().size()) << "the restore puts back an older copy untold";
+            const overlaytest::Shown& asked = answers.shown()[1];
+            EXPECT_NE(std::string::npos, asked.message.find("newer")) << asked.message;
+            EXPECT_NE(std::string::npos, asked.message.find(path + ".bak")) << asked.message;
+            if (row.otherComputer) {
+                EXPECT_NE(std::string::npos, asked.message.find("other-computer")) << asked.message;
+            }
+            EXPECT_NE(asked.framed, "Quit");
+        }
+        if (row.opened.empty()) {
+            EXPECT_EQ("failed", m_out.first());
+            EXPECT_EQ(text, wztest::read_file(path)) << "nothing changed";
+            EXPECT_FALSE(wz_file_exists(path + ".bak"));
+        } else {
+            EXPECT_EQ("complete " + path, m_out.first());
+            EXPECT_EQ(row.opened, overlaytest::notes_of(db()));
+            EXPECT_EQ(text, wztest::read_file(path + ".bak")) << "the refused text is kept";
+            if (row.opened == later) {
+                const std::string told = told_and_cleared();
+                EXPECT_NE(std::string::npos, told.find(path + ".bak")) << told;
+                EXPECT_NE(std::string::npos, told.find("as far as it reads")) << told;
+            }
+        }
+        get_wzerror()->clear_all();
+        TearDown();
+    }
+}
 
 TEST_F(LoadOverlay, ANewFileStartsFromTheChosenTemplate)
 {
