@@ -71,6 +71,10 @@ WZNotifyBarQt::WZNotifyBarQt(QWidget* parent)
     // Its rows open a box when clicked: a click (on a row or on the list's
     // frame) takes no keys from the window's controls; Tab reaches it.
     notifyList->setFocusPolicy(Qt::TabFocus);
+    // With the keys it is framed in the selection colour, as the strips'
+    // buttons are: its rows' own colours hid the style's mark of the
+    // current row, and Tab reached it showing nothing.
+    notifyList->setStyleSheet("QTreeView:focus {\nborder: 2px solid palette(highlight)\n}");
     horizontalLayout->addWidget(notifyList, 1);
 
     expandButton = make_bar_button(this, "expandButton", C_GrowIcon);

@@ -2906,3 +2906,54 @@ TEST_F(QueuedInput, WithNoRowsTheKeysAreOnTheFirstTabStopShown)
     EXPECT_NE(nullptr, qobject_cast<QAbstractButton*>(focus)) << describe(focus);
     EXPECT_TRUE(draws_focus(*focus)) << describe(focus);
 }
+
+namespace {
+
+// The share of the pixels of the outermost line of two grabs of a widget, all
+// round, that differ: 1 when the one is framed where the other is not.
+double edge_changed(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size() || one.isNull())
+        return 0;
+    int edge = 0, changed = 0;
+    const auto look = [&](int x, int y) {
+        ++edge;
+        if (one.pixel(x, y) != other.pixel(x, y))
+            ++changed;
+    };
+    for (int x = 0; x < one.width(); ++x) {
+        look(x, 0);
+        look(x, one.height() - 1);
+    }
+    for (int y = 1; y + 1 < one.height(); ++y) {
+        look(0, y);
+        look(one.width() - 1, y);
+    }
+    return static_cast<double>(changed) / edge;
+}
+
+} // namespace
+
+// Tab from home (the run to do's Go) past the rows reaches the notes list
+// first, and the list shows that it has the keys: it is framed with them,
+// all round, and not without them.
+TEST_F(KeysAfterClicks, TabFromHomeReachesTheNotesListFramed)
+{
+    start_two_runs_and_two_notes();
+    QTreeWidget* rows = window->get_session_tree();
+    QPushButton* home = row_button(home_run());
+    ASSERT_NE(nullptr, home);
+    home->setFocus(Qt::OtherFocusReason);
+    drain();
+    ASSERT_EQ(home, QApplication::focusWidget()) << "the keys are home";
+    WZTreeWidgetQt* notes = window->get_notify_bar()->get_tree();
+    const QImage without = notes->grab().toImage();
+    QTest::keyClick(home, Qt::Key_Tab);
+    while (QApplication::focusWidget() != nullptr && rows->isAncestorOf(QApplication::focusWidget()))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the other rows' buttons
+    drain();
+    ASSERT_EQ(notes, QApplication::focusWidget())
+        << "the first Tab past the rows reaches the notes list, not " << describe(QApplication::focusWidget());
+    EXPECT_TRUE(draws_focus(*notes)) << "a current row, in a window worked by the keyboard";
+    EXPECT_DOUBLE_EQ(1.0, edge_changed(without, notes->grab().toImage())) << "framed all round with the keys";
+}
