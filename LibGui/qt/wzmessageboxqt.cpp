@@ -64,13 +64,16 @@ public:
         const QSize frame = size() - contentsRect().size();
         return static_cast<int>(std::ceil(lay_out(layout, width - frame.width()))) + frame.height();
     }
-    // Each line of the text unbroken.
+    // Each line of the text unbroken: as wide as the widest.
     QSize sizeHint() const override
     {
         QTextLayout layout;
         const qreal height = lay_out(layout, QWIDGETSIZE_MAX);
+        qreal width = 0;
+        for (int i = 0; i < layout.lineCount(); ++i)
+            width = std::max(width, layout.lineAt(i).naturalTextWidth());
         const QSize frame = size() - contentsRect().size();
-        return QSize(static_cast<int>(std::ceil(layout.maximumWidth())), static_cast<int>(std::ceil(height))) + frame;
+        return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))) + frame;
     }
     // A character wide and a line high: the box's width decides the rest.
     QSize minimumSizeHint() const override
