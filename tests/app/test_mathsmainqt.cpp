@@ -2909,33 +2909,35 @@ TEST_F(QueuedInput, WithNoRowsTheKeysAreOnTheFirstTabStopShown)
 
 namespace {
 
-// The share of the pixels of the outermost line of two grabs of a widget, all
-// round, that differ: 1 when the one is framed where the other is not.
-double edge_changed(const QImage& one, const QImage& other)
+// The share of the pixels just outside `rect`, all round, that differ
+// between two grabs: 1 when the one rings the rectangle where the other
+// does not.
+double ring_changed(const QImage& one, const QImage& other, const QRect& rect)
 {
-    if (one.size() != other.size() || one.isNull())
+    const QRect ring = rect.adjusted(-1, -1, 1, 1);
+    if (one.size() != other.size() || !one.rect().contains(ring))
         return 0;
-    int edge = 0, changed = 0;
+    int pixels = 0, changed = 0;
     const auto look = [&](int x, int y) {
-        ++edge;
+        ++pixels;
         if (one.pixel(x, y) != other.pixel(x, y))
             ++changed;
     };
-    for (int x = 0; x < one.width(); ++x) {
-        look(x, 0);
-        look(x, one.height() - 1);
+    for (int x = ring.left(); x <= ring.right(); ++x) {
+        look(x, ring.top());
+        look(x, ring.bottom());
     }
-    for (int y = 1; y + 1 < one.height(); ++y) {
-        look(0, y);
-        look(one.width() - 1, y);
+    for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
+        look(ring.left(), y);
+        look(ring.right(), y);
     }
-    return static_cast<double>(changed) / edge;
+    return static_cast<double>(changed) / pixels;
 }
 
 } // namespace
 
 // Tab from home (the run to do's Go) past the rows reaches the notes list
-// first, and the list shows that it has the keys: it is framed with them,
+// first, and the list shows that it has the keys: it is ringed with them,
 // all round, and not without them.
 TEST_F(KeysAfterClicks, TabFromHomeReachesTheNotesListFramed)
 {
@@ -2946,8 +2948,9 @@ TEST_F(KeysAfterClicks, TabFromHomeReachesTheNotesListFramed)
     home->setFocus(Qt::OtherFocusReason);
     drain();
     ASSERT_EQ(home, QApplication::focusWidget()) << "the keys are home";
-    WZTreeWidgetQt* notes = window->get_notify_bar()->get_tree();
-    const QImage without = notes->grab().toImage();
+    WZNotifyBarQt* bar = window->get_notify_bar();
+    WZTreeWidgetQt* notes = bar->get_tree();
+    const QImage without = bar->grab().toImage();
     QTest::keyClick(home, Qt::Key_Tab);
     while (QApplication::focusWidget() != nullptr && rows->isAncestorOf(QApplication::focusWidget()))
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the other rows' buttons
@@ -2955,5 +2958,6 @@ TEST_F(KeysAfterClicks, TabFromHomeReachesTheNotesListFramed)
     ASSERT_EQ(notes, QApplication::focusWidget())
         << "the first Tab past the rows reaches the notes list, not " << describe(QApplication::focusWidget());
     EXPECT_TRUE(draws_focus(*notes)) << "a current row, in a window worked by the keyboard";
-    EXPECT_DOUBLE_EQ(1.0, edge_changed(without, notes->grab().toImage())) << "framed all round with the keys";
+    EXPECT_DOUBLE_EQ(1.0, ring_changed(without, bar->grab().toImage(), notes->geometry()))
+        << "ringed all round with the keys";
 }
